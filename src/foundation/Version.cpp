@@ -1,0 +1,6 @@
+#include "foundation/Version.h"
+
+QString dovrinVersion()
+{
+    return QStringLiteral(DOVRIN_VERSION);
+}
