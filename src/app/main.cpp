@@ -1,12 +1,73 @@
+#include "app/MainWindow.h"
+#include "foundation/Version.h"
+#include "platform/Theme.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] = "Usage: dovrin [--version] [--help]\n"
+                      "A desktop companion for leading an engineering team on GitHub.\n"
+                      "\n"
+                      "  -v, --version  Print the version and exit.\n"
+                      "  -h, --help     Print this help and exit.\n";
+
+// Answered before any application object exists, so that they work without a display.
+// Returns the exit code, or -1 to go on and start the program.
+int answerInformationalOptions(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-v") == 0) {
+            std::printf("Dovrin %s\n", qPrintable(dovrinVersion()));
+            return 0;
+        }
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// The preferences and data folders are found through these names.
+void setIdentity()
+{
+    QApplication::setOrganizationName(QStringLiteral("orvik"));
+    QApplication::setApplicationName(QStringLiteral("dovrin"));
+    QApplication::setApplicationVersion(dovrinVersion());
+    QApplication::setDesktopFileName(QStringLiteral("dev.orvik.dovrin"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo.svg")));
+}
+
+// The desktop's palette only decides light or dark; the colours and text are the theme's.
+void applyTheme(QApplication &app)
+{
+    const QByteArray forced = qgetenv("DOVRIN_APPEARANCE");
+    if (forced == "dark")
+        theme::setAppearanceOverride(Appearance::Dark);
+    else if (forced == "light")
+        theme::setAppearanceOverride(Appearance::Light);
+    app.setPalette(theme::palette(theme::appearance()));
+    app.setFont(theme::font(TextStyle::Body));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (const int code = answerInformationalOptions(argc, argv); code >= 0)
+        return code;
+
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Dovrin"));
-    window.resize(1280, 800);
+    setIdentity();
+    applyTheme(app);
+
+    MainWindow window;
     window.show();
     return app.exec();
 }

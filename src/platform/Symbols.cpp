@@ -1,0 +1,220 @@
+#include "platform/Symbols.h"
+
+#include "platform/Theme.h"
+
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSet>
+
+#include <optional>
+
+Q_LOGGING_CATEGORY(lcSymbols, "dovrin.symbols")
+
+namespace {
+
+const QString kTablePath = QStringLiteral(":/icons/symbols.tsv");
+const QString kResourceRoot = QStringLiteral(":/icons/");
+// The name of the row that gives the placeholder icon.
+const QString kPlaceholderName = QStringLiteral("*");
+// Kept in step with the placeholder row, for a table that lost it.
+const QString kPlaceholderFile = QStringLiteral("outline/point.svg");
+
+struct Table
+{
+    QHash<QString, QString> paths; // name -> resource path
+    QString placeholder;
+};
+
+Table readTable()
+{
+    Table table;
+    table.placeholder = kResourceRoot + kPlaceholderFile;
+    QFile file(kTablePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCWarning(lcSymbols) << "cannot read the symbol table" << kTablePath;
+        return table;
+    }
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        ++lineNumber;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() != 2 || fields[0].isEmpty() || fields[1].isEmpty()) {
+            qCWarning(lcSymbols) << "symbol table line" << lineNumber << "is not name<TAB>icon";
+            continue;
+        }
+        const QString path = kResourceRoot + fields[1];
+        if (fields[0] == kPlaceholderName)
+            table.placeholder = path;
+        else
+            table.paths.insert(fields[0], path);
+    }
+    return table;
+}
+
+const Table &table()
+{
+    static const Table loaded = readTable();
+    return loaded;
+}
+
+void reportUnknown(const QString &name)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    const QMutexLocker lock(&mutex);
+    if (!reported.contains(name)) {
+        reported.insert(name);
+        qCWarning(lcSymbols) << "no icon for the symbol" << name << "- drawing the placeholder";
+    }
+}
+
+QImage render(const QString &path, const QColor &tint, const QSize &pixelSize)
+{
+    if (pixelSize.isEmpty())
+        return {};
+    const int side = qMin(pixelSize.width(), pixelSize.height());
+    QImageReader reader(path, "svg");
+    reader.setScaledSize(QSize(side, side));
+    QImage drawn = reader.read();
+    if (drawn.isNull()) {
+        qCWarning(lcSymbols) << "cannot draw" << path << ":" << reader.errorString();
+        return {};
+    }
+    drawn = std::move(drawn).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        // Keep the drawing's coverage, take the colour (and its alpha) from the tint.
+        QPainter painter(&drawn);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(drawn.rect(), tint);
+    }
+    if (drawn.size() == pixelSize)
+        return drawn;
+    QImage framed(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    framed.fill(Qt::transparent);
+    QPainter painter(&framed);
+    painter.drawImage((pixelSize.width() - side) / 2, (pixelSize.height() - side) / 2, drawn);
+    return framed;
+}
+
+QColor faded(QColor c)
+{
+    c.setAlphaF(c.alphaF() * 0.35f);
+    return c;
+}
+
+// Draws a symbol at whatever size and mode it is asked for, choosing the colour at paint time so
+// that a template icon follows a change of appearance.
+class SymbolIconEngine final : public QIconEngine
+{
+public:
+    SymbolIconEngine(QString name, std::optional<QColor> tint)
+        : m_name(std::move(name))
+        , m_tint(std::move(tint))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, Symbols::pixmap(m_name, colorFor(mode), rect.size(), ratio));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        return Symbols::pixmap(m_name, colorFor(mode), size);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        return Symbols::pixmap(m_name, colorFor(mode), size, scale);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine *clone() const override { return new SymbolIconEngine(m_name, m_tint); }
+    QString key() const override { return QStringLiteral("DovrinSymbol"); }
+    QString iconName() override { return m_name; }
+    bool isNull() override { return false; }
+
+private:
+    QColor colorFor(QIcon::Mode mode) const
+    {
+        if (m_tint)
+            return mode == QIcon::Disabled ? faded(*m_tint) : *m_tint;
+        switch (mode) {
+        case QIcon::Selected: return theme::color(ThemeColor::TextOnAccent);
+        case QIcon::Disabled: return faded(theme::color(ThemeColor::TextPrimary));
+        default: return theme::color(ThemeColor::TextPrimary);
+        }
+    }
+
+    QString m_name;
+    std::optional<QColor> m_tint;
+};
+
+} // namespace
+
+bool Symbols::isKnown(QStringView name)
+{
+    return table().paths.contains(name.toString());
+}
+
+QString Symbols::path(QStringView name)
+{
+    const QString key = name.toString();
+    const auto found = table().paths.constFind(key);
+    if (found != table().paths.cend())
+        return *found;
+    reportUnknown(key);
+    return table().placeholder;
+}
+
+QStringList Symbols::names()
+{
+    QStringList all = table().paths.keys();
+    all.sort();
+    return all;
+}
+
+QIcon Symbols::icon(QStringView name)
+{
+    return QIcon(new SymbolIconEngine(name.toString(), std::nullopt));
+}
+
+QIcon Symbols::icon(QStringView name, const QColor &tint)
+{
+    return QIcon(new SymbolIconEngine(name.toString(), tint));
+}
+
+QImage Symbols::image(QStringView name, const QColor &tint, const QSize &pixelSize)
+{
+    return render(path(name), tint, pixelSize);
+}
+
+QPixmap Symbols::pixmap(QStringView name, const QColor &tint, const QSize &size, qreal devicePixelRatio)
+{
+    const QString file = path(name);
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
+    const QString cacheKey = QStringLiteral("dovrin-symbol:%1:%2:%3x%4@%5")
+                                 .arg(file, tint.name(QColor::HexArgb))
+                                 .arg(pixels.width())
+                                 .arg(pixels.height())
+                                 .arg(devicePixelRatio);
+    QPixmap result;
+    if (QPixmapCache::find(cacheKey, &result))
+        return result;
+    result = QPixmap::fromImage(render(file, tint, pixels));
+    if (!result.isNull()) {
+        result.setDevicePixelRatio(devicePixelRatio);
+        QPixmapCache::insert(cacheKey, result);
+    }
+    return result;
+}

@@ -1,0 +1,169 @@
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QStringList>
+
+namespace {
+
+// How much of the image is drawn, and whether every drawn pixel has the tint's colour.
+struct Coverage
+{
+    int drawn = 0;
+    int offColour = 0;
+    int maxAlpha = 0;
+};
+
+Coverage coverageOf(const QImage &image, const QColor &tint)
+{
+    Coverage c;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor px = argb.pixelColor(x, y);
+            if (px.alpha() == 0)
+                continue;
+            ++c.drawn;
+            c.maxAlpha = std::max(c.maxAlpha, px.alpha());
+            // Un-premultiplying faint edge pixels loses precision, so compare loosely.
+            if (px.alpha() > 64 && (std::abs(px.red() - tint.red()) > 8 || std::abs(px.green() - tint.green()) > 8 ||
+                                    std::abs(px.blue() - tint.blue()) > 8))
+                ++c.offColour;
+        }
+    }
+    return c;
+}
+
+TEST(Symbols, EveryNameInTheTableDrawsItsBundledIcon)
+{
+    const QStringList names = Symbols::names();
+    ASSERT_GT(names.size(), 100);
+    const QColor tint(200, 40, 60);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(Symbols::isKnown(name));
+        const QString path = Symbols::path(name);
+        EXPECT_TRUE(path.startsWith(QStringLiteral(":/icons/")) && path.endsWith(QStringLiteral(".svg"))) << path.toStdString();
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        const QImage image = Symbols::image(name, tint, QSize(24, 24));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(24, 24));
+        const Coverage c = coverageOf(image, tint);
+        EXPECT_GT(c.drawn, 10);
+        EXPECT_LT(c.drawn, 24 * 24); // a symbol, not a filled square
+        EXPECT_EQ(c.offColour, 0);
+    }
+}
+
+TEST(Symbols, NamesTheViewsUseAreKnown)
+{
+    for (const char *name : {"person.2", "arrow.clockwise", "gearshape", "checkmark.circle.fill", "xmark.circle.fill",
+                             "exclamationmark.triangle.fill", "doc.on.doc", "arrow.triangle.pull", "arrow.triangle.merge",
+                             "chevron.right", "magnifyingglass", "terminal", "eye.slash", "internaldrive", "tray"})
+        EXPECT_TRUE(Symbols::isKnown(QString::fromLatin1(name))) << name;
+}
+
+TEST(Symbols, FilledAndOutlinedVariantsDiffer)
+{
+    const QColor tint(Qt::black);
+    const Coverage outline = coverageOf(Symbols::image(u"checkmark.circle", tint, QSize(32, 32)), tint);
+    const Coverage filled = coverageOf(Symbols::image(u"checkmark.circle.fill", tint, QSize(32, 32)), tint);
+    EXPECT_GT(filled.drawn, outline.drawn + 100);
+}
+
+TEST(Symbols, UnknownNameFallsBackToThePlaceholderAndIsReportedOnce)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg)
+            warnings.append(text);
+    });
+
+    const QString unknown = QStringLiteral("no.such.symbol.anywhere");
+    EXPECT_FALSE(Symbols::isKnown(unknown));
+    EXPECT_FALSE(Symbols::isKnown(u"*")); // the placeholder row is not a name
+    EXPECT_FALSE(Symbols::isKnown(u""));
+    const QString path = Symbols::path(unknown);
+    const QImage image = Symbols::image(unknown, QColor(Qt::black), QSize(16, 16));
+    Symbols::path(unknown);
+    qInstallMessageHandler(previous);
+
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(Symbols::names().contains(unknown));
+    for (const QString &name : Symbols::names())
+        EXPECT_NE(Symbols::path(name), path) << "the placeholder must not look like a real symbol: " << name.toStdString();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_GT(coverageOf(image, QColor(Qt::black)).drawn, 0);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings.first().contains(unknown));
+}
+
+TEST(Symbols, TintKeepsItsAlpha)
+{
+    const QColor halfBlack(0, 0, 0, 128);
+    const Coverage c = coverageOf(Symbols::image(u"gearshape", halfBlack, QSize(32, 32)), halfBlack);
+    EXPECT_GT(c.drawn, 0);
+    EXPECT_LE(c.maxAlpha, 129);
+    EXPECT_GE(c.maxAlpha, 120);
+}
+
+TEST(Symbols, NonSquareImagesCentreTheSymbol)
+{
+    const QImage image = Symbols::image(u"circle.fill", QColor(Qt::blue), QSize(40, 20));
+    ASSERT_EQ(image.size(), QSize(40, 20));
+    EXPECT_EQ(image.pixelColor(2, 10).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(37, 10).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(20, 10), QColor(Qt::blue));
+}
+
+TEST(Symbols, PixmapsAreSizedForTheScreen)
+{
+    const QPixmap pixmap = Symbols::pixmap(u"folder", QColor(Qt::black), QSize(16, 16), 2.0);
+    EXPECT_EQ(pixmap.size(), QSize(32, 32));
+    EXPECT_DOUBLE_EQ(pixmap.devicePixelRatio(), 2.0);
+    EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(16, 16));
+}
+
+TEST(Symbols, TemplateIconsFollowTheAppearanceAndMode)
+{
+    struct Expect
+    {
+        Appearance appearance;
+        QIcon::Mode mode;
+        QColor colour;
+    };
+    const Expect cases[] = {
+        {Appearance::Light, QIcon::Normal, theme::color(ThemeColor::TextPrimary, Appearance::Light)},
+        {Appearance::Dark, QIcon::Normal, theme::color(ThemeColor::TextPrimary, Appearance::Dark)},
+        {Appearance::Light, QIcon::Selected, theme::color(ThemeColor::TextOnAccent, Appearance::Light)},
+        {Appearance::Dark, QIcon::Selected, theme::color(ThemeColor::TextOnAccent, Appearance::Dark)},
+    };
+    const QIcon icon = Symbols::icon(u"circle.fill");
+    ASSERT_FALSE(icon.isNull());
+    for (const Expect &e : cases) {
+        theme::setAppearanceOverride(e.appearance);
+        const QImage image = icon.pixmap(QSize(20, 20), 1.0, e.mode).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QColor centre = image.pixelColor(10, 10);
+        EXPECT_NEAR(centre.red(), e.colour.red(), 2);
+        EXPECT_NEAR(centre.green(), e.colour.green(), 2);
+        EXPECT_NEAR(centre.blue(), e.colour.blue(), 2);
+        EXPECT_NEAR(centre.alpha(), e.colour.alpha(), 2);
+    }
+    theme::setAppearanceOverride(std::nullopt);
+}
+
+TEST(Symbols, TintedIconsFadeWhenDisabled)
+{
+    const QIcon icon = Symbols::icon(u"circle.fill", QColor(Qt::red));
+    const QColor normal = icon.pixmap(QSize(20, 20), 1.0, QIcon::Normal).toImage().pixelColor(10, 10);
+    const QColor disabled = icon.pixmap(QSize(20, 20), 1.0, QIcon::Disabled).toImage().pixelColor(10, 10);
+    EXPECT_EQ(normal, QColor(Qt::red));
+    EXPECT_LT(disabled.alpha(), 128);
+    EXPECT_GT(disabled.alpha(), 0);
+}
+
+} // namespace

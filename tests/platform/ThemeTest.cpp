@@ -1,0 +1,110 @@
+#include "platform/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QGuiApplication>
+
+namespace {
+
+int index(ThemeColor c)
+{
+    return int(c);
+}
+
+TEST(Theme, AdaptiveColoursDifferBetweenLightAndDark)
+{
+    for (ThemeColor role : theme::kAllColors) {
+        const QColor light = theme::color(role, Appearance::Light);
+        const QColor dark = theme::color(role, Appearance::Dark);
+        EXPECT_TRUE(light.isValid() && dark.isValid()) << index(role);
+        if (role == ThemeColor::TextOnAccent)
+            EXPECT_EQ(light, dark); // white on a coloured fill in both
+        else
+            EXPECT_NE(light, dark) << index(role);
+    }
+}
+
+TEST(Theme, TextIsDarkOnLightAndLightOnDark)
+{
+    for (ThemeColor text : {ThemeColor::TextPrimary, ThemeColor::TextSecondary, ThemeColor::BadgeText}) {
+        EXPECT_LT(theme::color(text, Appearance::Light).lightness(),
+                  theme::color(ThemeColor::WindowBackground, Appearance::Light).lightness());
+        EXPECT_GT(theme::color(text, Appearance::Dark).lightness(),
+                  theme::color(ThemeColor::WindowBackground, Appearance::Dark).lightness());
+    }
+}
+
+TEST(Theme, TextLevelsFadeInOrder)
+{
+    for (Appearance a : {Appearance::Light, Appearance::Dark}) {
+        const float primary = theme::color(ThemeColor::TextPrimary, a).alphaF();
+        const float secondary = theme::color(ThemeColor::TextSecondary, a).alphaF();
+        const float tertiary = theme::color(ThemeColor::TextTertiary, a).alphaF();
+        const float quaternary = theme::color(ThemeColor::TextQuaternary, a).alphaF();
+        EXPECT_GT(primary, secondary);
+        EXPECT_GT(secondary, tertiary);
+        EXPECT_GT(tertiary, quaternary);
+        EXPECT_GT(quaternary, 0.f);
+    }
+}
+
+TEST(Theme, AppearanceIsReadFromThePaletteUnlessOverridden)
+{
+    EXPECT_EQ(theme::appearanceOf(theme::palette(Appearance::Light)), Appearance::Light);
+    EXPECT_EQ(theme::appearanceOf(theme::palette(Appearance::Dark)), Appearance::Dark);
+
+    const QPalette original = QGuiApplication::palette();
+    QGuiApplication::setPalette(theme::palette(Appearance::Dark));
+    EXPECT_EQ(theme::appearance(), Appearance::Dark);
+    EXPECT_EQ(theme::color(ThemeColor::Accent), theme::color(ThemeColor::Accent, Appearance::Dark));
+
+    theme::setAppearanceOverride(Appearance::Light);
+    EXPECT_EQ(theme::appearance(), Appearance::Light);
+    EXPECT_EQ(theme::color(ThemeColor::Accent), theme::color(ThemeColor::Accent, Appearance::Light));
+
+    theme::setAppearanceOverride(std::nullopt);
+    EXPECT_EQ(theme::appearance(), Appearance::Dark);
+    QGuiApplication::setPalette(original);
+}
+
+TEST(Theme, PaletteCarriesTheThemeColours)
+{
+    for (Appearance a : {Appearance::Light, Appearance::Dark}) {
+        const QPalette p = theme::palette(a);
+        EXPECT_EQ(p.color(QPalette::Window), theme::color(ThemeColor::WindowBackground, a));
+        EXPECT_EQ(p.color(QPalette::Base), theme::color(ThemeColor::ControlBackground, a));
+        EXPECT_EQ(p.color(QPalette::Active, QPalette::Highlight), theme::color(ThemeColor::SelectionBackground, a));
+        EXPECT_EQ(p.color(QPalette::Link), theme::color(ThemeColor::Link, a));
+        EXPECT_EQ(p.color(QPalette::Text).alpha(), 255); // flattened for styles that blend it themselves
+        EXPECT_NE(p.color(QPalette::Disabled, QPalette::Text), p.color(QPalette::Active, QPalette::Text));
+    }
+}
+
+TEST(Theme, EveryTextStyleHasAFont)
+{
+    for (TextStyle style : theme::kAllTextStyles) {
+        const QFont font = theme::font(style);
+        EXPECT_GT(theme::textSize(style), 0) << int(style);
+        EXPECT_EQ(font.pixelSize(), theme::textSize(style)) << int(style);
+        EXPECT_EQ(font.weight(), theme::textWeight(style)) << int(style);
+        EXPECT_FALSE(QFontInfo(font).family().isEmpty()) << int(style);
+    }
+    EXPECT_EQ(theme::textSize(TextStyle::Body), 13);
+    EXPECT_EQ(theme::textWeight(TextStyle::Headline), QFont::Bold);
+    EXPECT_EQ(theme::font(TextStyle::Caption, QFont::DemiBold).weight(), QFont::DemiBold);
+    EXPECT_TRUE(QFontInfo(theme::font(TextStyle::Monospaced)).fixedPitch());
+    EXPECT_FALSE(QFontInfo(theme::font(TextStyle::Body)).fixedPitch());
+}
+
+TEST(Theme, TextStylesShrinkFromTitleToCaption)
+{
+    const TextStyle ordered[] = {TextStyle::LargeTitle, TextStyle::Title, TextStyle::Title2, TextStyle::Title3,
+                                 TextStyle::Body, TextStyle::Callout, TextStyle::Subheadline, TextStyle::Footnote,
+                                 TextStyle::Caption2};
+    for (size_t i = 1; i < std::size(ordered); ++i)
+        EXPECT_GE(theme::textSize(ordered[i - 1]), theme::textSize(ordered[i])) << i;
+    EXPECT_GT(theme::textSize(TextStyle::LargeTitle), theme::textSize(TextStyle::Caption));
+}
+
+} // namespace
