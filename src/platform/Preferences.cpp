@@ -1,0 +1,222 @@
+#include "platform/Preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
+#include <QPointer>
+#include <QSettings>
+
+#include <optional>
+
+namespace {
+
+QString configDirOverride()
+{
+    return qEnvironmentVariable("DOVRIN_CONFIG_DIR");
+}
+
+// Keys that need escaping, with their stored form. '%' must stay first so that decoding is exact.
+struct Escape
+{
+    QChar plain;
+    QLatin1StringView stored;
+};
+constexpr Escape escapes[] = {
+    { u'%', QLatin1StringView("%25") },
+    { u'/', QLatin1StringView("%2F") },
+    { u'\\', QLatin1StringView("%5C") },
+};
+
+std::optional<bool> parseBool(const QVariant &stored)
+{
+    switch (stored.typeId()) {
+    case QMetaType::Bool:
+        return stored.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return stored.toLongLong() != 0;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = stored.toString().trimmed().toLower();
+        if (text == u"true" || text == u"1")
+            return true;
+        if (text == u"false" || text == u"0")
+            return false;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+Preferences &Preferences::shared()
+{
+    // One object per location, so that a test (or demo) that points DOVRIN_CONFIG_DIR elsewhere gets
+    // a domain of its own while references to the earlier one stay usable.
+    static QHash<QString, QPointer<Preferences>> instances;
+    QPointer<Preferences> &instance = instances[configDirOverride()];
+    if (!instance)
+        instance = new Preferences(organisationName, applicationName, QCoreApplication::instance());
+    return *instance;
+}
+
+Preferences::Preferences(const QString &organisation, const QString &application, QObject *parent)
+    : QObject(parent)
+    , m_organisation(organisation)
+    , m_application(application)
+{
+    const QString dir = configDirOverride();
+    if (dir.isEmpty()) {
+        m_settings = std::make_unique<QSettings>(
+            QSettings::NativeFormat, QSettings::UserScope, organisation, application);
+    } else {
+        const QString file = QDir(dir).filePath(organisation + u'/' + application + QStringLiteral(".ini"));
+        m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    }
+}
+
+Preferences::~Preferences() = default;
+
+QString Preferences::fileName() const
+{
+    return m_settings->fileName();
+}
+
+bool Preferences::contains(const QString &key) const
+{
+    return !key.isEmpty() && m_settings->contains(encodeKey(key));
+}
+
+QVariant Preferences::value(const QString &key, const QVariant &defaultValue) const
+{
+    if (key.isEmpty())
+        return defaultValue;
+    return m_settings->value(encodeKey(key), defaultValue);
+}
+
+void Preferences::setValue(const QString &key, const QVariant &value)
+{
+    if (key.isEmpty())
+        return;
+    if (!value.isValid()) {
+        remove(key);
+        return;
+    }
+    const QString stored = encodeKey(key);
+    if (m_settings->contains(stored)) {
+        // Compare in the new value's type: what came back from the file may be its text form.
+        bool ok = false;
+        const QVariant old = convert(m_settings->value(stored), value.metaType(), &ok);
+        if (ok && old == value)
+            return;
+    }
+    m_settings->setValue(stored, value);
+    m_settings->sync();
+    Q_EMIT changed(key);
+}
+
+void Preferences::remove(const QString &key)
+{
+    if (!contains(key))
+        return;
+    m_settings->remove(encodeKey(key));
+    m_settings->sync();
+    Q_EMIT changed(key);
+}
+
+QStringList Preferences::allKeys() const
+{
+    QStringList keys;
+    const QStringList stored = m_settings->allKeys();
+    keys.reserve(stored.size());
+    for (const QString &key : stored)
+        keys.append(decodeKey(key));
+    return keys;
+}
+
+QVariantMap Preferences::entries() const
+{
+    QVariantMap result;
+    const QStringList stored = m_settings->allKeys();
+    for (const QString &key : stored)
+        result.insert(decodeKey(key), m_settings->value(key));
+    return result;
+}
+
+bool Preferences::sync()
+{
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+QString Preferences::encodeKey(const QString &key)
+{
+    QString result;
+    result.reserve(key.size());
+    for (const QChar c : key) {
+        bool escaped = false;
+        for (const Escape &e : escapes) {
+            if (c == e.plain) {
+                result.append(e.stored);
+                escaped = true;
+                break;
+            }
+        }
+        if (!escaped)
+            result.append(c);
+    }
+    return result;
+}
+
+QString Preferences::decodeKey(const QString &storedKey)
+{
+    QString result;
+    result.reserve(storedKey.size());
+    for (qsizetype i = 0; i < storedKey.size(); ++i) {
+        bool decoded = false;
+        if (storedKey[i] == u'%') {
+            const QStringView code = QStringView(storedKey).mid(i, 3);
+            for (const Escape &e : escapes) {
+                if (code.compare(e.stored, Qt::CaseInsensitive) == 0) {
+                    result.append(e.plain);
+                    i += 2;
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (!decoded)
+            result.append(storedKey[i]);
+    }
+    return result;
+}
+
+QVariant Preferences::convert(const QVariant &stored, QMetaType type, bool *ok)
+{
+    *ok = false;
+    if (stored.metaType() == type) {
+        *ok = true;
+        return stored;
+    }
+    // QSettings writes an empty list as "@Invalid()". (A one-element list comes back as its only
+    // element, which QVariant converts back to a list.)
+    if (!stored.isValid()
+        && (type == QMetaType::fromType<QStringList>() || type == QMetaType::fromType<QVariantList>())) {
+        *ok = true;
+        return QVariant(type);
+    }
+    if (type == QMetaType::fromType<bool>()) {
+        const std::optional<bool> parsed = parseBool(stored);
+        *ok = parsed.has_value();
+        return QVariant(parsed.value_or(false));
+    }
+    if (!stored.isValid())
+        return QVariant(type);
+    QVariant converted = stored;
+    *ok = converted.convert(type);
+    return converted;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+class QSettings;
+
+//! The user's preferences of one domain (an organisation and application name pair), kept in Qt's
+//! settings.
+//!
+//! Keys are flat: any text is a key, "/" and "\" included (QSettings would read them as group
+//! separators, so they are escaped in the file and come back unchanged). When DOVRIN_CONFIG_DIR is
+//! set, the domain is the INI file "<DOVRIN_CONFIG_DIR>/<organisation>/<application>.ini"; otherwise
+//! it is Qt's native settings location. The variable is read when the object is made.
+//!
+//! In the INI file a value keeps its text but not always its type (a bool comes back as "true", a
+//! one-element string list as a string): read values through get<T>() or the typed getters, which
+//! convert what the file gives back. Every change is written to disk at once.
+//!
+//! Several objects may open the same domain; they share what is stored, but each emits changed()
+//! only for its own writes. Main thread only.
+class Preferences final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Preferences)
+
+public:
+    static inline const QString organisationName = QStringLiteral("orvik");
+    static inline const QString applicationName = QStringLiteral("dovrin");
+
+    //! Dovrin's own domain ("orvik", "dovrin") at the location the environment gives now. A new
+    //! object is made when DOVRIN_CONFIG_DIR has changed since the last call; earlier ones stay
+    //! valid (they keep their own file) until the application object goes.
+    static Preferences &shared();
+
+    //! Opens the domain of `organisation` and `application`, e.g. an older build's.
+    Preferences(const QString &organisation, const QString &application, QObject *parent = nullptr);
+    ~Preferences() override;
+
+    const QString &organisation() const { return m_organisation; }
+    const QString &application() const { return m_application; }
+    //! The file that holds the domain.
+    QString fileName() const;
+
+    bool contains(const QString &key) const;
+    //! The value as the store gives it back (see the class note on types), or `defaultValue` when
+    //! the key is absent.
+    QVariant value(const QString &key, const QVariant &defaultValue = {}) const;
+    //! The value converted to T, or `defaultValue` when the key is absent or its value does not
+    //! convert to T.
+    template<class T> T get(const QString &key, const T &defaultValue = T()) const;
+
+    bool boolValue(const QString &key, bool defaultValue = false) const { return get(key, defaultValue); }
+    int intValue(const QString &key, int defaultValue = 0) const { return get(key, defaultValue); }
+    QString stringValue(const QString &key, const QString &defaultValue = {}) const
+    {
+        return get(key, defaultValue);
+    }
+    QStringList stringListValue(const QString &key, const QStringList &defaultValue = {}) const
+    {
+        return get(key, defaultValue);
+    }
+    QByteArray bytesValue(const QString &key, const QByteArray &defaultValue = {}) const
+    {
+        return get(key, defaultValue);
+    }
+
+    //! Stores `value` under `key` (an empty key is ignored) and emits changed() when the stored
+    //! value differs from before.
+    void setValue(const QString &key, const QVariant &value);
+    //! Removes `key`; emits changed() when it was there.
+    void remove(const QString &key);
+
+    //! Every key of the domain, as it was given to setValue().
+    QStringList allKeys() const;
+    //! Every key with its value as the store gives it back.
+    QVariantMap entries() const;
+
+    //! Writes pending changes and reloads changes made by other processes; false when the file
+    //! cannot be written or read.
+    bool sync();
+
+    //! The stored form of a key: "%", "/" and "\" percent-encoded, everything else unchanged.
+    static QString encodeKey(const QString &key);
+    //! The inverse of encodeKey().
+    static QString decodeKey(const QString &storedKey);
+
+Q_SIGNALS:
+    //! `key` was set to a different value or removed.
+    void changed(const QString &key);
+
+private:
+    //! Converts a value read back from the store to `type`; `ok` tells whether it could.
+    static QVariant convert(const QVariant &stored, QMetaType type, bool *ok);
+
+    QString m_organisation;
+    QString m_application;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+template<class T> T Preferences::get(const QString &key, const T &defaultValue) const
+{
+    if (!contains(key))
+        return defaultValue;
+    bool ok = false;
+    const QVariant converted = convert(value(key), QMetaType::fromType<T>(), &ok);
+    return ok ? converted.value<T>() : defaultValue;
+}
+
+//! A preference declared once, with its key and default together:
+//!
+//!     inline const Setting<bool> showMenuBarExtra{"showMenuBarExtra", true};
+//!     if (showMenuBarExtra.get()) ...
+//!
+//! Reads and writes go to Preferences::shared() unless another domain is passed.
+template<class T> struct Setting
+{
+    const char *key;
+    T defaultValue;
+
+    QString name() const { return QString::fromUtf8(key); }
+    T get(const Preferences &preferences = Preferences::shared()) const
+    {
+        return preferences.get<T>(name(), defaultValue);
+    }
+    void set(const T &value, Preferences &preferences = Preferences::shared()) const
+    {
+        preferences.setValue(name(), QVariant::fromValue(value));
+    }
+    //! Back to the default: the key is removed.
+    void reset(Preferences &preferences = Preferences::shared()) const { preferences.remove(name()); }
+    bool isSet(const Preferences &preferences = Preferences::shared()) const
+    {
+        return preferences.contains(name());
+    }
+};

@@ -1,0 +1,304 @@
+#include "platform/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+std::string describe(const QVariant &value)
+{
+    QString text;
+    QDebug(&text) << value;
+    return text.toStdString();
+}
+
+// Opens a copy of the domain's file under another folder: Qt keeps a file it has open in a
+// per-process cache, and only a path it has not seen is read back from disk, as after a restart.
+std::unique_ptr<Preferences> reopenedFromDisk(const Preferences &preferences, const QTemporaryDir &folder)
+{
+    const QString copy = folder.filePath(
+        preferences.organisation() + u'/' + preferences.application() + QStringLiteral(".ini"));
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QFile::remove(copy);
+    if (!QFile::copy(preferences.fileName(), copy))
+        return nullptr;
+    const QByteArray before = qgetenv("DOVRIN_CONFIG_DIR");
+    qputenv("DOVRIN_CONFIG_DIR", folder.path().toUtf8());
+    auto reopened = std::make_unique<Preferences>(preferences.organisation(), preferences.application());
+    qputenv("DOVRIN_CONFIG_DIR", before);
+    return reopened;
+}
+
+TEST(Preferences, KeysWithSeparatorsAndPercentRoundTrip)
+{
+    const QStringList keys = {
+        QStringLiteral("sessionsHarnessPath.acme/harness"),
+        QStringLiteral("/leading"),
+        QStringLiteral("trailing/"),
+        QStringLiteral("double//slash"),
+        QStringLiteral("back\\slash"),
+        QStringLiteral("100%"),
+        QStringLiteral("literal%2Fcode"),
+        QStringLiteral("%5C%25"),
+        QStringLiteral("all/of\\them%"),
+        QStringLiteral("spaces ; = [brackets] \"quotes\""),
+        QStringLiteral("ünïcødé/ключ"),
+        QStringLiteral("General"),
+        QStringLiteral("plain"),
+    };
+    Preferences &preferences = Preferences::shared();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        preferences.setValue(keys[i], QStringLiteral("value %1").arg(i));
+
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const std::unique_ptr<Preferences> fromDisk = reopenedFromDisk(preferences, elsewhere);
+    ASSERT_NE(fromDisk, nullptr);
+    Preferences sameFile(Preferences::organisationName, Preferences::applicationName);
+
+    for (const Preferences *reader : { &preferences, &sameFile, fromDisk.get() }) {
+        QStringList listed = reader->allKeys();
+        QStringList expected = keys;
+        listed.sort();
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            SCOPED_TRACE(keys[i].toStdString());
+            EXPECT_TRUE(reader->contains(keys[i]));
+            EXPECT_EQ(reader->stringValue(keys[i]), QStringLiteral("value %1").arg(i));
+        }
+    }
+
+    // Nothing turned into a settings group: every key sits at the top level of the file.
+    QSettings raw(preferences.fileName(), QSettings::IniFormat);
+    EXPECT_TRUE(raw.childGroups().isEmpty()) << raw.childGroups().join(u',').toStdString();
+    EXPECT_EQ(raw.childKeys().size(), keys.size());
+}
+
+TEST(Preferences, KeyEncodingIsReversible)
+{
+    for (const QString &key : { QStringLiteral("a/b"), QStringLiteral("%2F"), QStringLiteral("%%//\\\\"),
+             QStringLiteral("%zz%"), QStringLiteral("%2f"), QString() }) {
+        const QString encoded = Preferences::encodeKey(key);
+        EXPECT_FALSE(encoded.contains(u'/') || encoded.contains(u'\\')) << encoded.toStdString();
+        EXPECT_EQ(Preferences::decodeKey(encoded), key) << key.toStdString();
+    }
+}
+
+struct TypedCase
+{
+    const char *key;
+    QVariant written;
+    std::function<QVariant(const Preferences &, const QString &)> readBack;
+};
+
+// `fallback` differs from `value`, so that a value that fails to convert cannot pass for it.
+template<class T> TypedCase typed(const char *key, const T &value, const T &fallback)
+{
+    return { key, QVariant::fromValue(value),
+        [fallback](const Preferences &preferences, const QString &name) {
+            return QVariant::fromValue(preferences.get<T>(name, fallback));
+        } };
+}
+
+TEST(Preferences, TypedValuesRoundTripThroughTheFile)
+{
+    constexpr char rawBytes[] = "\x00\xff\xfe\x80 {\"a\":1}\n\\x41";
+    const QByteArray notUtf8(rawBytes, sizeof rawBytes - 1);
+    const QByteArray json = R"({"login":"ada","ids":[1,2,3],"note":"a, b; \"c\" \\ é"})";
+    const QStringList otherList { QStringLiteral("fallback") };
+    const QByteArray otherBytes("fallback");
+    const QList<TypedCase> cases = {
+        typed("boolTrue", true, false),
+        typed("boolFalse", false, true),
+        typed("int", 42, -1),
+        typed("negativeInt", -7, -1),
+        typed("zero", 0, -1),
+        typed("int64", qint64(1) << 40, qint64(-1)),
+        typed("double", 2.5, -1.0),
+        typed("string", QStringLiteral("héllo, wörld"), QStringLiteral("fallback")),
+        typed("stringWithNewline", QStringLiteral("line one\nline two\ttab"), QStringLiteral("fallback")),
+        typed("stringLikeAMarker", QStringLiteral("@ByteArray(not really)"), QStringLiteral("fallback")),
+        typed("stringEmpty", QString(), QStringLiteral("fallback")),
+        typed("stringLooksLikeBool", QStringLiteral("true"), QStringLiteral("fallback")),
+        typed("listEmpty", QStringList(), otherList),
+        typed("listOne", QStringList { QStringLiteral("only") }, otherList),
+        typed("listOneEmpty", QStringList { QString() }, otherList),
+        typed("listMany",
+            QStringList { QStringLiteral("a, b"), QStringLiteral("c"), QStringLiteral("\"d\"") }, otherList),
+        typed("bytesNotUtf8", notUtf8, otherBytes),
+        typed("bytesJson", json, otherBytes),
+        typed("bytesEmpty", QByteArray(), otherBytes),
+        typed("dateTime", QDateTime(QDate(2024, 3, 1), QTime(10, 0, 5, 250), Qt::UTC), QDateTime()),
+        typed("map", QVariantMap { { QStringLiteral("x"), 1 }, { QStringLiteral("y"), QStringLiteral("z") } },
+            QVariantMap()),
+    };
+    Preferences &preferences = Preferences::shared();
+    for (const TypedCase &c : cases)
+        preferences.setValue(QString::fromUtf8(c.key), c.written);
+
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const std::unique_ptr<Preferences> fromDisk = reopenedFromDisk(preferences, elsewhere);
+    ASSERT_NE(fromDisk, nullptr);
+
+    for (const Preferences *reader : { &preferences, fromDisk.get() }) {
+        for (const TypedCase &c : cases) {
+            const QVariant read = c.readBack(*reader, QString::fromUtf8(c.key));
+            EXPECT_TRUE(read == c.written)
+                << c.key << ": wrote " << describe(c.written) << ", read " << describe(read)
+                << (reader == &preferences ? " (same object)" : " (from disk)");
+        }
+    }
+    // The named getters agree with get<T>().
+    EXPECT_TRUE(fromDisk->boolValue(QStringLiteral("boolTrue")));
+    EXPECT_EQ(fromDisk->intValue(QStringLiteral("negativeInt")), -7);
+    EXPECT_EQ(fromDisk->stringListValue(QStringLiteral("listOne")), QStringList { QStringLiteral("only") });
+    EXPECT_EQ(fromDisk->bytesValue(QStringLiteral("bytesNotUtf8")), notUtf8);
+}
+
+TEST(Preferences, AbsentOrUnconvertibleValuesGiveTheDefault)
+{
+    Preferences &preferences = Preferences::shared();
+    preferences.setValue(QStringLiteral("word"), QStringLiteral("abc"));
+
+    EXPECT_EQ(preferences.intValue(QStringLiteral("missing"), 9), 9);
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("missing"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_TRUE(preferences.boolValue(QStringLiteral("missing"), true));
+    EXPECT_EQ(preferences.value(QStringLiteral("missing"), 3), QVariant(3));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("missing")));
+
+    EXPECT_EQ(preferences.intValue(QStringLiteral("word"), 9), 9);
+    EXPECT_TRUE(preferences.boolValue(QStringLiteral("word"), true));
+    EXPECT_FALSE(preferences.boolValue(QStringLiteral("word"), false));
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("word")), QStringLiteral("abc"));
+
+    // An empty key is not a key.
+    preferences.setValue(QString(), 1);
+    EXPECT_FALSE(preferences.contains(QString()));
+    EXPECT_EQ(preferences.allKeys(), QStringList { QStringLiteral("word") });
+}
+
+TEST(Preferences, ConfigDirIsHonouredWhenTheObjectIsMade)
+{
+    const QString configDir = qEnvironmentVariable("DOVRIN_CONFIG_DIR");
+    ASSERT_FALSE(configDir.isEmpty());
+    Preferences &first = Preferences::shared();
+    EXPECT_EQ(&Preferences::shared(), &first);
+    const QString expectedFile = QDir(configDir).filePath(QStringLiteral("orvik/dovrin.ini"));
+    EXPECT_EQ(QFileInfo(first.fileName()).absoluteFilePath(), QFileInfo(expectedFile).absoluteFilePath());
+    EXPECT_FALSE(QFile::exists(expectedFile));
+    first.setValue(QStringLiteral("k"), 1);
+    EXPECT_TRUE(QFile::exists(expectedFile));
+
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    qputenv("DOVRIN_CONFIG_DIR", other.path().toUtf8());
+    Preferences &second = Preferences::shared();
+    EXPECT_NE(&second, &first);
+    EXPECT_TRUE(second.fileName().startsWith(other.path()));
+    EXPECT_FALSE(second.contains(QStringLiteral("k")));
+    second.setValue(QStringLiteral("k"), 2);
+    EXPECT_EQ(first.intValue(QStringLiteral("k")), 1);
+
+    qputenv("DOVRIN_CONFIG_DIR", configDir.toUtf8());
+    EXPECT_EQ(&Preferences::shared(), &first);
+}
+
+TEST(Preferences, DomainsAreSeparate)
+{
+    Preferences current(QStringLiteral("orvik"), QStringLiteral("dovrin"));
+    Preferences older(QStringLiteral("orvik"), QStringLiteral("getdovrin"));
+    EXPECT_NE(current.fileName(), older.fileName());
+    EXPECT_TRUE(older.fileName().startsWith(qEnvironmentVariable("DOVRIN_CONFIG_DIR")));
+
+    older.setValue(QStringLiteral("viewer"), QByteArray("{\"login\":\"ada\"}"));
+    older.setValue(QStringLiteral("a/b"), true);
+    current.setValue(QStringLiteral("viewer"), QByteArray("{\"login\":\"bea\"}"));
+
+    EXPECT_FALSE(current.contains(QStringLiteral("a/b")));
+    EXPECT_EQ(current.bytesValue(QStringLiteral("viewer")), QByteArray("{\"login\":\"bea\"}"));
+    const QVariantMap olderEntries = older.entries();
+    EXPECT_EQ(olderEntries.size(), 2);
+    EXPECT_EQ(olderEntries.value(QStringLiteral("viewer")).toByteArray(), QByteArray("{\"login\":\"ada\"}"));
+    EXPECT_TRUE(olderEntries.contains(QStringLiteral("a/b")));
+    EXPECT_EQ(Preferences::shared().fileName(), current.fileName());
+}
+
+TEST(Preferences, ChangedIsEmittedOnlyForRealChanges)
+{
+    Preferences &preferences = Preferences::shared();
+    QSignalSpy changed(&preferences, &Preferences::changed);
+    const QString key = QStringLiteral("a/b");
+
+    preferences.setValue(key, true);
+    preferences.setValue(key, true);
+    preferences.setValue(key, false);
+    preferences.remove(key);
+    preferences.remove(key);
+    preferences.remove(QStringLiteral("never set"));
+    preferences.setValue(key, QVariant()); // nothing to remove
+
+    ASSERT_EQ(changed.size(), 3);
+    for (const QList<QVariant> &arguments : changed)
+        EXPECT_EQ(arguments.at(0).toString(), key);
+    EXPECT_FALSE(preferences.contains(key));
+
+    // A value read back from the file as text still counts as the same value.
+    preferences.setValue(QStringLiteral("n"), 5);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const std::unique_ptr<Preferences> fromDisk = reopenedFromDisk(preferences, elsewhere);
+    ASSERT_NE(fromDisk, nullptr);
+    QSignalSpy changedOnDisk(fromDisk.get(), &Preferences::changed);
+    fromDisk->setValue(QStringLiteral("n"), 5);
+    EXPECT_EQ(changedOnDisk.size(), 0);
+    fromDisk->setValue(QStringLiteral("n"), 6);
+    EXPECT_EQ(changedOnDisk.size(), 1);
+}
+
+const Setting<bool> showExtra { "showMenuBarExtra", true };
+const Setting<QStringList> hiddenRepos { "hiddenRepositories/acme", {} };
+const Setting<int> refreshMinutes { "refreshMinutes", 15 };
+
+TEST(Preferences, DeclaredSettingsCarryKeyAndDefault)
+{
+    Preferences &preferences = Preferences::shared();
+    EXPECT_TRUE(showExtra.get());
+    EXPECT_FALSE(showExtra.isSet());
+    EXPECT_EQ(refreshMinutes.get(), 15);
+    EXPECT_TRUE(hiddenRepos.get().isEmpty());
+
+    showExtra.set(false);
+    refreshMinutes.set(5);
+    hiddenRepos.set({ QStringLiteral("acme/web") });
+    EXPECT_FALSE(showExtra.get());
+    EXPECT_TRUE(showExtra.isSet());
+    EXPECT_EQ(preferences.value(QStringLiteral("showMenuBarExtra")), QVariant(false));
+    EXPECT_EQ(refreshMinutes.get(), 5);
+    EXPECT_EQ(hiddenRepos.get(), QStringList { QStringLiteral("acme/web") });
+    EXPECT_TRUE(preferences.allKeys().contains(QStringLiteral("hiddenRepositories/acme")));
+
+    showExtra.reset();
+    EXPECT_TRUE(showExtra.get());
+    EXPECT_FALSE(preferences.contains(QStringLiteral("showMenuBarExtra")));
+
+    // A setting can be read in another domain too.
+    Preferences older(QStringLiteral("orvik"), QStringLiteral("getdovrin"));
+    refreshMinutes.set(30, older);
+    EXPECT_EQ(refreshMinutes.get(older), 30);
+    EXPECT_EQ(refreshMinutes.get(), 5);
+}
+
+} // namespace
