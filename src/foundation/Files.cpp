@@ -1,1 +1,154 @@
 #include "foundation/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr qsizetype longestSafeName = 100;
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString reasonOf(const std::error_code &error)
+{
+    return QString::fromLocal8Bit(error.message().c_str());
+}
+
+[[noreturn]] void failToSave(const QString &path, const QString &reason)
+{
+    throw FileError(QStringLiteral("Couldn't save “%1”: %2.").arg(shown(path), reason), path);
+}
+
+} // namespace
+
+namespace files {
+
+QString dataFolder()
+{
+    const QString overridden = qEnvironmentVariable("DOVRIN_DATA_DIR");
+    if (!overridden.isEmpty())
+        return QDir::cleanPath(overridden);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/dovrin");
+}
+
+QString bundleFolder()
+{
+    const QString folder = dataFolder() + QStringLiteral("/dev.orvik.dovrin");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void writeAtomically(const QString &path, const QByteArray &contents)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent))
+        failToSave(path, QStringLiteral("the folder “%1” could not be created").arg(shown(parent)));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        failToSave(path, file.errorString());
+    if (file.write(contents) != contents.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        failToSave(path, reason);
+    }
+    if (!file.commit())
+        failToSave(path, file.errorString());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    QString reason;
+    if (!info.exists())
+        reason = QStringLiteral("the file doesn't exist");
+    else if (info.isDir())
+        reason = QStringLiteral("it is a folder, not a file");
+    else if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    if (reason.isEmpty()) {
+        QByteArray contents = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return contents;
+        reason = file.errorString();
+    }
+    throw FileError(QStringLiteral("Couldn't read “%1”: %2.").arg(shown(path), reason), path);
+}
+
+std::optional<QByteArray> readIfPresent(const QString &path)
+{
+    try {
+        return readFile(path);
+    } catch (const FileError &) {
+        return std::nullopt;
+    }
+}
+
+void copyFolder(const QString &source, const QString &destination)
+{
+    const auto fail = [&](const QString &reason) {
+        throw FileError(QStringLiteral("Couldn't copy the folder “%1” to “%2”: %3.")
+                            .arg(shown(source), shown(destination), reason),
+                        destination);
+    };
+
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.isDir())
+        fail(QStringLiteral("there is no such folder"));
+    const QFileInfo destinationInfo(destination);
+    if (destinationInfo.exists() || destinationInfo.isSymLink())
+        fail(QStringLiteral("something of that name is already there"));
+
+    // A destination inside the source would be copied into itself while it is being read.
+    const QString from = sourceInfo.canonicalFilePath();
+    const QString to = QDir::cleanPath(destinationInfo.absoluteFilePath());
+    const QString parent = QFileInfo(to).absolutePath();
+    if (!QDir().mkpath(parent))
+        fail(QStringLiteral("the folder “%1” could not be created").arg(shown(parent)));
+    const QString canonicalTo = QFileInfo(parent).canonicalFilePath() + QLatin1Char('/') + QFileInfo(to).fileName();
+    if (canonicalTo == from || canonicalTo.startsWith(from + QLatin1Char('/')))
+        fail(QStringLiteral("the destination is inside the folder being copied"));
+
+    std::error_code error;
+    std::filesystem::copy(fsPath(from), fsPath(to),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                          error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove_all(fsPath(to), ignored);
+        fail(reasonOf(error));
+    }
+}
+
+std::optional<QString> safeFileName(QStringView name)
+{
+    if (name.isEmpty() || name.size() > longestSafeName)
+        return std::nullopt;
+    if (name == u"." || name == u"..")
+        return std::nullopt;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || u == u'-' || u == u'_' || u == u'.';
+        if (!allowed)
+            return std::nullopt;
+    }
+    return name.toString();
+}
+
+} // namespace files

@@ -1,1 +1,61 @@
 #pragma once
+
+#include "foundation/Errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+//! A file or folder could not be read, written or copied. The message names the file.
+class FileError final : public AppError
+{
+public:
+    FileError(QString message, QString path)
+        : AppError(std::move(message))
+        , m_path(std::move(path))
+    {
+    }
+
+    //! The file or folder the failure is about.
+    const QString &path() const noexcept { return m_path; }
+
+private:
+    QString m_path;
+};
+
+//! Dovrin's folders and the file operations every cache and store goes through.
+namespace files {
+
+//! Dovrin's own data folder: $DOVRIN_DATA_DIR when set (tests and demos), otherwise
+//! $XDG_DATA_HOME/dovrin (usually ~/.local/share/dovrin). Read afresh on every call; not created.
+QString dataFolder();
+
+//! The application-support folder, "dev.orvik.dovrin" inside the data folder. Created when
+//! missing; if that fails, the path is still returned and the first write reports the failure.
+QString bundleFolder();
+
+//! Replaces the file at `path` with `contents` in one step (a reader sees the old file or the new
+//! one, never a half-written one), creating missing parent folders. Throws FileError.
+void writeAtomically(const QString &path, const QByteArray &contents);
+
+//! The whole contents of the file at `path`. Throws FileError when it is missing or unreadable.
+QByteArray readFile(const QString &path);
+
+//! The contents of the file at `path`, or nothing when it is missing or unreadable: for caches,
+//! which are rebuilt rather than reported when they cannot be read.
+std::optional<QByteArray> readIfPresent(const QString &path);
+
+//! Copies the folder `source` with everything in it (hidden files, subfolders, symbolic links as
+//! links) to `destination`, which must not exist yet; its parent folders are created. On failure
+//! nothing is left at `destination` and FileError is thrown.
+void copyFolder(const QString &source, const QString &destination);
+
+//! The one way a login, a repository name or a country code becomes part of a file name: the
+//! name itself when it is 1 to 100 characters of GitHub's own set (ASCII letters, digits, '-',
+//! '_', '.') and not "." or ".."; nothing otherwise (separators, control characters, spaces,
+//! non-ASCII letters, empty or over-long names).
+std::optional<QString> safeFileName(QStringView name);
+
+} // namespace files

@@ -1,1 +1,259 @@
 #include "foundation/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+#include <sys/stat.h>
+
+// Readable failure messages (internal linkage: other test files may print QString too).
+static void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv final
+{
+public:
+    ScopedEnv(const char *name, const QString &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    Q_DISABLE_COPY_MOVE(ScopedEnv)
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+void writePlain(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(contents), contents.size());
+}
+
+class FilesTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(FilesTest, DataFolderFollowsTheEnvironmentOnEveryCall)
+{
+    {
+        const ScopedEnv data("DOVRIN_DATA_DIR", path(QStringLiteral("one/")));
+        EXPECT_EQ(files::dataFolder(), path(QStringLiteral("one")));
+        EXPECT_EQ(files::bundleFolder(), path(QStringLiteral("one/dev.orvik.dovrin")));
+        EXPECT_TRUE(QFileInfo(path(QStringLiteral("one/dev.orvik.dovrin"))).isDir());
+    }
+    {
+        const ScopedEnv data("DOVRIN_DATA_DIR", QString());
+        const ScopedEnv xdg("XDG_DATA_HOME", path(QStringLiteral("xdg")));
+        EXPECT_EQ(files::dataFolder(), path(QStringLiteral("xdg/dovrin")));
+        EXPECT_EQ(files::bundleFolder(), path(QStringLiteral("xdg/dovrin/dev.orvik.dovrin")));
+    }
+    {
+        const ScopedEnv data("DOVRIN_DATA_DIR", QStringLiteral(""));
+        const ScopedEnv xdg("XDG_DATA_HOME", path(QStringLiteral("xdg2")));
+        EXPECT_EQ(files::dataFolder(), path(QStringLiteral("xdg2/dovrin")));
+    }
+}
+
+TEST_F(FilesTest, WritesAtomicallyAndReadsBack)
+{
+    const QString file = path(QStringLiteral("nested/deeper/cache.json"));
+    files::writeAtomically(file, QByteArrayLiteral("{\"first\":1}"));
+    EXPECT_EQ(files::readFile(file), QByteArrayLiteral("{\"first\":1}"));
+
+    // A second write replaces the whole file and leaves no temporary file beside it.
+    files::writeAtomically(file, QByteArrayLiteral("[]"));
+    EXPECT_EQ(files::readFile(file), QByteArrayLiteral("[]"));
+    EXPECT_EQ(QDir(path(QStringLiteral("nested/deeper"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("cache.json")});
+
+    files::writeAtomically(file, QByteArray());
+    EXPECT_EQ(files::readFile(file), QByteArray());
+    EXPECT_EQ(files::readIfPresent(file), QByteArray());
+}
+
+TEST_F(FilesTest, WriteFailuresNameTheFile)
+{
+    writePlain(path(QStringLiteral("blocker")), "a file, not a folder");
+    const QString inside = path(QStringLiteral("blocker/cache.json"));
+    const QString directory = path(QStringLiteral("a-folder"));
+    QDir().mkpath(directory);
+    for (const QString &target : {inside, directory}) {
+        SCOPED_TRACE(target.toStdString());
+        try {
+            files::writeAtomically(target, "data");
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const FileError &error) {
+            EXPECT_EQ(error.path(), target);
+            EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(target))) << error.what();
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Couldn't save"))) << error.what();
+        }
+    }
+    // The folder that stood in the way is untouched.
+    EXPECT_EQ(files::readFile(path(QStringLiteral("blocker"))), QByteArrayLiteral("a file, not a folder"));
+}
+
+TEST_F(FilesTest, ReadFailures)
+{
+    const QString missing = path(QStringLiteral("missing.json"));
+    try {
+        files::readFile(missing);
+        ADD_FAILURE() << "reading a missing file did not fail";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.path(), missing);
+        EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(missing))) << error.what();
+    }
+    EXPECT_THROW(files::readFile(m_dir.path()), FileError);
+    EXPECT_EQ(files::readIfPresent(missing), std::nullopt);
+    EXPECT_EQ(files::readIfPresent(m_dir.path()), std::nullopt);
+}
+
+TEST_F(FilesTest, CopiesAWholeFolder)
+{
+    const QString source = path(QStringLiteral("source"));
+    writePlain(source + QStringLiteral("/top.json"), "top");
+    writePlain(source + QStringLiteral("/.hidden"), "hidden");
+    writePlain(source + QStringLiteral("/sub/inner/deep.txt"), "deep");
+    QDir().mkpath(source + QStringLiteral("/empty"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("top.json"), source + QStringLiteral("/link")));
+
+    const QString destination = path(QStringLiteral("new/place/copy"));
+    files::copyFolder(source, destination);
+
+    EXPECT_EQ(files::readFile(destination + QStringLiteral("/top.json")), QByteArrayLiteral("top"));
+    EXPECT_EQ(files::readFile(destination + QStringLiteral("/.hidden")), QByteArrayLiteral("hidden"));
+    EXPECT_EQ(files::readFile(destination + QStringLiteral("/sub/inner/deep.txt")), QByteArrayLiteral("deep"));
+    EXPECT_TRUE(QFileInfo(destination + QStringLiteral("/empty")).isDir());
+    const QFileInfo link(destination + QStringLiteral("/link"));
+    EXPECT_TRUE(link.isSymLink());
+    EXPECT_EQ(link.symLinkTarget(), QFileInfo(destination + QStringLiteral("/top.json")).absoluteFilePath());
+    // The source is left as it was.
+    EXPECT_EQ(files::readFile(source + QStringLiteral("/sub/inner/deep.txt")), QByteArrayLiteral("deep"));
+}
+
+TEST_F(FilesTest, FolderCopyFailsCleanly)
+{
+    const QString source = path(QStringLiteral("source"));
+    writePlain(source + QStringLiteral("/a.txt"), "a");
+    const QString existing = path(QStringLiteral("existing"));
+    writePlain(existing + QStringLiteral("/keep.txt"), "keep");
+    writePlain(path(QStringLiteral("plain-file")), "not a folder");
+
+    struct Case
+    {
+        QString from;
+        QString to;
+    };
+    const Case cases[] = {
+        {path(QStringLiteral("no-such-folder")), path(QStringLiteral("target1"))},
+        {path(QStringLiteral("plain-file")), path(QStringLiteral("target2"))},
+        {source, existing},
+        {source, source + QStringLiteral("/inside")},
+        {source, path(QStringLiteral("plain-file/below"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.from + QStringLiteral(" -> ") + c.to).toStdString());
+        const bool existed = QFileInfo::exists(c.to);
+        try {
+            files::copyFolder(c.from, c.to);
+            ADD_FAILURE() << "the copy did not fail";
+        } catch (const FileError &error) {
+            EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(c.from))) << error.what();
+            EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(c.to))) << error.what();
+        }
+        EXPECT_EQ(QFileInfo::exists(c.to), existed);
+    }
+    // What was in the way is untouched.
+    EXPECT_EQ(QDir(existing).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
+}
+
+TEST_F(FilesTest, FolderCopyThatBreaksHalfwayLeavesNothing)
+{
+    // A named pipe cannot be copied: the copy fails after some files were already written.
+    const QString source = path(QStringLiteral("source"));
+    writePlain(source + QStringLiteral("/a.txt"), "a");
+    writePlain(source + QStringLiteral("/sub/b.txt"), "b");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(source + QStringLiteral("/sub/pipe")).constData(), 0600), 0);
+
+    const QString destination = path(QStringLiteral("copy"));
+    EXPECT_THROW(files::copyFolder(source, destination), FileError);
+    EXPECT_FALSE(QFileInfo::exists(destination));
+}
+
+TEST(SafeFileNameTest, AcceptsOnlyGitHubNames)
+{
+    struct Case
+    {
+        QString name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {QStringLiteral("octo-org"), true},
+        {QStringLiteral(".github"), true},
+        {QStringLiteral("repo.name"), true},
+        {QStringLiteral("under_score"), true},
+        {QStringLiteral("Octocat42"), true},
+        {QStringLiteral("GB"), true},
+        {QStringLiteral("a"), true},
+        {QStringLiteral("..."), true},
+        {QString(100, QLatin1Char('x')), true},
+        {QString(101, QLatin1Char('x')), false},
+        {QString(), false},
+        {QStringLiteral("."), false},
+        {QStringLiteral(".."), false},
+        {QStringLiteral("../x"), false},
+        {QStringLiteral("a/b"), false},
+        {QStringLiteral("/"), false},
+        {QStringLiteral("a\\b"), false},
+        {QStringLiteral("\\"), false},
+        {QStringLiteral("\n"), false},
+        {QStringLiteral("tab\there"), false},
+        {QString(QChar(u'\0')) + QStringLiteral("x"), false},
+        {QStringLiteral("ünïcode"), false},
+        {QStringLiteral("space name"), false},
+        {QStringLiteral("semi;colon"), false},
+        {QStringLiteral("star*"), false},
+        {QStringLiteral("ｏｃｔｏ"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const std::optional<QString> safe = files::safeFileName(c.name);
+        EXPECT_EQ(safe.has_value(), c.safe);
+        if (safe) {
+            EXPECT_EQ(*safe, c.name);
+        }
+    }
+}
+
+} // namespace
