@@ -1,0 +1,126 @@
+'use strict';
+// Actions: workflows per repository and their runs. Runs are kept compact; the jobs and steps
+// of a run (and of its earlier attempts) are built on demand from the run's id, so a world of
+// a hundred thousand runs stays cheap to build.
+
+const { Random, hashSeed } = require('../random');
+const { DAY, HOUR, MINUTE, SECOND } = require('../time');
+
+const WORKFLOWS = [
+  { name: 'CI', file: 'ci.yml', share: 60, events: [['pull_request', 6], ['push', 4]], jobs: ['lint', 'build', 'test (ubuntu-latest)', 'test (macos-latest)'], minutes: 8 },
+  { name: 'Deploy', file: 'deploy.yml', share: 15, events: [['push', 8], ['workflow_dispatch', 2]], jobs: ['build-image', 'deploy-staging', 'deploy-production'], minutes: 12 },
+  { name: 'Nightly', file: 'nightly.yml', share: 15, events: [['schedule', 1]], jobs: ['integration', 'e2e'], minutes: 25 },
+  { name: 'CodeQL', file: 'codeql.yml', share: 10, events: [['schedule', 1], ['pull_request', 1]], jobs: ['analyze'], minutes: 6 },
+];
+
+const STEPS = {
+  default: ['Set up job', 'Checkout', 'Set up toolchain', 'Restore cache', 'Install dependencies', 'Run', 'Post Restore cache', 'Post Checkout', 'Complete job'],
+};
+
+function generateActions(world, owners, total, activity, rng) {
+  const repos = [];
+  for (const owner of owners) for (const r of owner.repos) if (!r.isArchived) repos.push(r);
+  let workflowId = 50000000;
+  for (const repo of repos) {
+    for (const shape of WORKFLOWS) {
+      if (shape.name === 'CodeQL' && repo.weight < 3) continue;
+      workflowId += 1;
+      repo.workflows.push({
+        id: workflowId, nodeId: world.ids.node('W'), name: shape.name, path: `.github/workflows/${shape.file}`,
+        state: 'active', createdAt: repo.createdAt + DAY, updatedAt: repo.createdAt + 30 * DAY, repo, shape,
+      });
+    }
+  }
+  const weights = repos.map((r) => [r, r.weight]);
+  const logins = activity.map(([l]) => l);
+  const runs = [];
+  const span = world.presetDays * DAY;
+  for (let i = 0; i < total; i++) {
+    const repo = rng.weighted(weights);
+    const wf = rng.weighted(repo.workflows.map((w) => [w, w.shape.share]));
+    const event = rng.weighted(wf.shape.events);
+    const createdAt = Math.floor((world.now - rng.float() * span) / 1000) * 1000;
+    const duration = Math.max(20 * SECOND, rng.logNormal(wf.shape.minutes * MINUTE, 0.5));
+    const queued = rng.int(2, 40) * SECOND;
+    let status = 'completed';
+    let conclusion = rng.weighted([['success', 82], ['failure', 11], ['cancelled', 4], ['skipped', 2], ['timed_out', 1]]);
+    if (createdAt + queued + duration > world.now) {
+      status = createdAt + queued > world.now ? 'queued' : 'in_progress';
+      conclusion = null;
+    }
+    const attempt = conclusion === 'success' && rng.chance(0.06) ? 2 : conclusion === 'failure' && rng.chance(0.1) ? 2 : 1;
+    const pulls = event === 'pull_request' ? repo.pulls.filter((p) => p.createdAt <= createdAt && (!p.closedAt || p.closedAt >= createdAt)) : [];
+    const pr = pulls.length ? pulls[Math.floor(rng.float() * pulls.length)] : null;
+    runs.push({
+      id: 0, workflow: wf, repo, runNumber: 0, runAttempt: attempt, event, status, conclusion,
+      headBranch: pr ? pr.headRefName : event === 'schedule' ? repo.defaultBranch : rng.chance(0.7) ? repo.defaultBranch : `${rng.pick(logins)}/work`,
+      headSha: rng.hex(40), actor: event === 'schedule' ? logins[0] : pr ? (pr.authorIsBot ? logins[0] : pr.author) : rng.pick(logins),
+      createdAt, startedAt: createdAt + queued, updatedAt: status === 'completed' ? createdAt + queued + Math.round(duration / 1000) * 1000 : world.now,
+      pullRequest: pr,
+    });
+  }
+  runs.sort((a, b) => a.createdAt - b.createdAt);
+  let runId = 9000000000;
+  const numbers = new Map();
+  for (const run of runs) {
+    runId += rng.int(1, 40);
+    run.id = runId;
+    const n = (numbers.get(run.workflow.id) || 0) + 1;
+    numbers.set(run.workflow.id, n);
+    run.runNumber = n;
+    (run.repo.runs || (run.repo.runs = [])).push(run);
+  }
+  world.runs = runs;
+  world.runsById = new Map(runs.map((r) => [r.id, r]));
+}
+
+// The jobs of one attempt of a run, with their steps. Deterministic per run and attempt.
+function jobsFor(world, run, attempt = run.runAttempt) {
+  const rng = new Random(hashSeed(world.seed, `jobs:${run.id}:${attempt}`));
+  const final = attempt === run.runAttempt;
+  const names = run.workflow.shape.jobs;
+  const jobs = [];
+  let failedOne = false;
+  const conclusion = final ? run.conclusion : 'failure';
+  const status = final ? run.status : 'completed';
+  const runStart = final ? run.startedAt : run.startedAt - (run.runAttempt - attempt) * HOUR;
+  const runEnd = final ? run.updatedAt : runStart + (run.updatedAt - run.startedAt);
+  names.forEach((name, k) => {
+    const start = runStart + k * rng.int(0, 20) * SECOND;
+    const end = Math.max(start + 10 * SECOND, Math.min(runEnd, start + (runEnd - runStart) * (0.5 + rng.float() / 2)));
+    let jobConclusion = conclusion;
+    if (conclusion === 'failure') {
+      jobConclusion = !failedOne && (k === names.length - 1 || rng.chance(0.5)) ? 'failure' : 'success';
+      if (jobConclusion === 'failure') failedOne = true;
+    }
+    const jobStatus = status === 'completed' ? 'completed' : k === 0 ? 'in_progress' : 'queued';
+    const steps = [];
+    let t = start;
+    const stepNames = STEPS.default;
+    const stepSpan = (end - start) / stepNames.length;
+    let broke = false;
+    stepNames.forEach((sn, s) => {
+      const stepEnd = Math.round((t + stepSpan * (0.5 + rng.float())) / 1000) * 1000;
+      let sc = jobStatus === 'completed' ? 'success' : null;
+      if (broke) sc = 'skipped';
+      if (jobConclusion === 'failure' && sn === 'Run') {
+        sc = 'failure';
+        broke = true;
+      }
+      if (jobConclusion === 'cancelled' && sn === 'Run') sc = 'cancelled';
+      steps.push({
+        name: sn === 'Run' ? `Run ${name.split(' ')[0]}` : sn, status: jobStatus === 'completed' ? 'completed' : s === 0 ? 'in_progress' : 'queued',
+        conclusion: sc, number: s + 1, startedAt: Math.round(t / 1000) * 1000, completedAt: jobStatus === 'completed' ? Math.min(stepEnd, end) : null,
+      });
+      t = Math.min(stepEnd, end);
+    });
+    jobs.push({
+      id: run.id * 100 + (attempt - 1) * 10 + k, run, attempt, name, status: jobStatus,
+      conclusion: jobStatus === 'completed' ? jobConclusion : null, startedAt: start, completedAt: jobStatus === 'completed' ? end : null,
+      createdAt: runStart, steps, runnerName: `GitHub Actions ${rng.int(1, 400)}`, labels: [name.includes('macos') ? 'macos-latest' : 'ubuntu-latest'],
+    });
+  });
+  return jobs;
+}
+
+module.exports = { generateActions, jobsFor, WORKFLOWS };
