@@ -1,0 +1,66 @@
+#include "github/APIError.h"
+
+#include "foundation/Json.h"
+
+APIError::APIError(Kind kind, QString sentence)
+    : AppError(std::move(sentence))
+    , m_kind(kind)
+{
+}
+
+APIError APIError::http(qint64 status, QString body)
+{
+    QString sentence = (status >= 502 && status <= 504)
+        ? QStringLiteral("GitHub timed out. Try again in a moment.")
+        : QStringLiteral("GitHub returned HTTP ") + QString::number(status) + QStringLiteral(": ") + messageOfBody(body);
+    APIError error(Kind::Http, std::move(sentence));
+    error.m_status = status;
+    error.m_body = std::move(body);
+    return error;
+}
+
+APIError APIError::network(QString description)
+{
+    APIError error(Kind::Network, QStringLiteral("Network error: ") + description);
+    error.m_detail = std::move(description);
+    return error;
+}
+
+APIError APIError::graphQL(QStringList messages)
+{
+    APIError error(Kind::GraphQL, messages.join(u'\n'));
+    error.m_messages = std::move(messages);
+    return error;
+}
+
+APIError APIError::decoding(QString description)
+{
+    APIError error(Kind::Decoding, QStringLiteral("Could not read GitHub's response: ") + description);
+    error.m_detail = std::move(description);
+    return error;
+}
+
+APIError APIError::unauthorized()
+{
+    return APIError(Kind::Unauthorized, QStringLiteral("Your GitHub session has expired. Sign in again."));
+}
+
+bool APIError::isGatewayFailure() const noexcept
+{
+    return m_kind == Kind::Http && m_status >= 502 && m_status <= 504;
+}
+
+QString APIError::messageOfBody(const QString &body)
+{
+    try {
+        const json::Document document = json::parse(body.toUtf8());
+        const json::Value root = document.root();
+        if (root.isObject()) {
+            if (const std::optional<json::Value> message = root.find("message"); message && message->isString())
+                return message->toString();
+        }
+    } catch (const json::DecodeError &) {
+        // Not JSON: the body speaks for itself.
+    }
+    return body;
+}

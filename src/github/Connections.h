@@ -1,0 +1,61 @@
+#pragma once
+
+#include "foundation/Json.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+//! The "pageInfo" of a connection read page by page.
+struct PageInfo
+{
+    bool hasNextPage = false;
+    std::optional<QString> endCursor;
+
+    friend bool operator==(const PageInfo &, const PageInfo &) = default;
+};
+
+inline void fromJson(const json::Value &v, PageInfo &out)
+{
+    out.hasNextPage = v.required<bool>("hasNextPage");
+    out.endCursor = v.optional<QString>("endCursor");
+}
+
+//! A connection read page by page: pass `pageInfo.endCursor` back as the next page's cursor while
+//! `pageInfo.hasNextPage` is true. `totalCount` (a connection's own total) and `issueCount` (a
+//! search's number of matches) are there when the query selects them.
+template<class Node>
+struct PagedConnection
+{
+    PageInfo pageInfo;
+    QList<Node> nodes;
+    std::optional<qint64> totalCount;
+    std::optional<qint64> issueCount;
+
+    friend bool operator==(const PagedConnection &, const PagedConnection &) = default;
+};
+
+template<class Node>
+void fromJson(const json::Value &v, PagedConnection<Node> &out)
+{
+    out.pageInfo = v.required<PageInfo>("pageInfo");
+    out.nodes = v.required<QList<Node>>("nodes");
+    out.totalCount = v.optional<qint64>("totalCount");
+    out.issueCount = v.optional<qint64>("issueCount");
+}
+
+//! A connection read in one piece, such as the assignees of an issue.
+template<class Node>
+struct Connection
+{
+    QList<Node> nodes;
+
+    friend bool operator==(const Connection &, const Connection &) = default;
+};
+
+template<class Node>
+void fromJson(const json::Value &v, Connection<Node> &out)
+{
+    out.nodes = v.required<QList<Node>>("nodes");
+}

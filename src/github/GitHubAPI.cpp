@@ -1,0 +1,359 @@
+#include "github/GitHubAPI.h"
+
+#include "github/GitHubHosts.h"
+#include "platform/Network.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVariant>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+namespace {
+
+const QString rateLimitSelection = QStringLiteral(" rateLimit { cost remaining limit resetAt } ");
+
+struct LaterDeleter
+{
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+using ReplyHandle = std::unique_ptr<QNetworkReply, LaterDeleter>;
+
+// One entry of a GraphQL reply's "errors".
+struct GraphQLMessage
+{
+    QString message;
+};
+
+void fromJson(const json::Value &v, GraphQLMessage &out)
+{
+    out.message = v.required<QString>("message");
+}
+
+void assertMainThread()
+{
+    Q_ASSERT_X(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(),
+               "GitHubAPI", "requests are sent from the main thread");
+}
+
+// Whether the transfer itself failed, as opposed to an HTTP reply with an error status (which Qt
+// also reports through error()). Errors below 200 are the connection's and the proxy's, 301 to
+// 399 the protocol's; an error without any status means nothing usable came back either.
+bool transferFailed(const QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::NoError)
+        return false;
+    const int code = int(error);
+    if ((code >= 1 && code <= 199) || (code >= 301 && code <= 399))
+        return true;
+    return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+// Waits for `reply` to finish. Cancelling `cancel` aborts the transfer, which then ends in
+// CancelledError; any other failed transfer ends in APIError::network.
+QCoro::Task<> awaitTransfer(QNetworkReply *reply, CancellationToken cancel)
+{
+    CancellationRegistration registration = cancel.onCancel([guard = QPointer<QNetworkReply>(reply)] {
+        // Aborted from the event loop rather than inside cancel(), so that the request does not
+        // resume in the middle of whoever is cancelling.
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    co_await reply;
+    registration.reset();
+    if (transferFailed(*reply)) {
+        if (cancel.isCancelled())
+            throw CancelledError();
+        throw APIError::network(reply->errorString());
+    }
+}
+
+bool isHttpResponse(const QNetworkReply &reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+qint64 statusOf(const QNetworkReply &reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toLongLong() : 0;
+}
+
+bool isSuccess(qint64 status)
+{
+    return status >= 200 && status <= 299;
+}
+
+bool isGatewayStatus(qint64 status)
+{
+    return status >= 502 && status <= 504;
+}
+
+// The body as UTF-8 text; empty when the bytes are no valid UTF-8.
+QString bodyText(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {};
+    return text;
+}
+
+void setCommonHeaders(QNetworkRequest &request, const GitHubAPI &api)
+{
+    request.setTransferTimeout(int(std::chrono::milliseconds(GitHubAPI::transferTimeout).count()));
+    // Redirects stay on GitHub's host: the token must never follow one elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + api.token.toUtf8());
+}
+
+QNetworkRequest restRequest(const GitHubAPI &api, const QUrl &url)
+{
+    QNetworkRequest request(url);
+    setCommonHeaders(request, api);
+    request.setRawHeader("Accept", "application/vnd.github+json");
+    request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
+    return request;
+}
+
+bool codePointLess(const QString &a, const QString &b)
+{
+    const QList<uint> left = a.toUcs4();
+    const QList<uint> right = b.toUcs4();
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+}
+
+// QUrlQuery takes "%" followed by two hex digits as already encoded; a literal "%" must stay one.
+QString literalForQuery(const QString &text)
+{
+    QString out = text;
+    out.replace(u'%', QStringLiteral("%25"));
+    return out;
+}
+
+QUrl restUrl(const QString &path, const QMap<QString, QString> &query)
+{
+    QUrl url = github::restBaseURL();
+    url.setPath(url.path(QUrl::FullyDecoded) + path, QUrl::DecodedMode);
+    if (!query.isEmpty()) {
+        QList<std::pair<QString, QString>> items;
+        for (auto it = query.cbegin(); it != query.cend(); ++it)
+            items.emplace_back(it.key(), it.value());
+        std::stable_sort(items.begin(), items.end(),
+                         [](const auto &a, const auto &b) { return codePointLess(a.first, b.first); });
+        QUrlQuery urlQuery;
+        for (const auto &[name, value] : items)
+            urlQuery.addQueryItem(literalForQuery(name), literalForQuery(value));
+        url.setQuery(urlQuery);
+    }
+    return url;
+}
+
+void reportRESTRateLimit(const GitHubAPI &api, const QNetworkReply &reply)
+{
+    if (!api.onRESTRateLimit)
+        return;
+    if (const std::optional<RateLimit> budget = RateLimit::fromResponse(reply))
+        api.onRESTRateLimit(*budget);
+}
+
+// "Retry-After" as a whole number of seconds; an HTTP date, a fraction or anything else is none.
+std::optional<qint64> retryAfterSeconds(const QNetworkReply &reply)
+{
+    if (!reply.hasRawHeader("Retry-After"))
+        return std::nullopt;
+    return github::parseWholeNumber(reply.rawHeader("Retry-After"));
+}
+
+// The "rateLimit" block of a reply's data. Whatever is wrong with it only means no reading.
+std::optional<RateLimit> readRateLimit(const json::Value &data)
+{
+    if (!data.isObject())
+        return std::nullopt;
+    try {
+        return data.optional<RateLimit>("rateLimit");
+    } catch (const json::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool GitHubAPI::isMutation(const QString &query)
+{
+    return query.trimmed().startsWith(QLatin1StringView("mutation"));
+}
+
+QString GitHubAPI::addingRateLimit(const QString &query)
+{
+    if (isMutation(query))
+        return query;
+    const qsizetype brace = query.indexOf(u'{');
+    if (brace < 0)
+        return query;
+    QString out = query;
+    out.insert(brace + 1, rateLimitSelection);
+    return out;
+}
+
+QSet<QString> GitHubAPI::parseScopes(QByteArrayView header)
+{
+    QSet<QString> scopes;
+    const QString text = QString::fromUtf8(header);
+    for (const QString &piece : text.split(u',', Qt::SkipEmptyParts)) {
+        qsizetype begin = 0;
+        qsizetype end = piece.size();
+        while (begin < end && (piece[begin] == u' ' || piece[begin] == u'\t'))
+            ++begin;
+        while (end > begin && (piece[end - 1] == u' ' || piece[end - 1] == u'\t'))
+            --end;
+        scopes.insert(piece.sliced(begin, end - begin));
+    }
+    return scopes;
+}
+
+std::chrono::seconds GitHubAPI::gatewayRetryWait(int retriesSoFar)
+{
+    return std::chrono::seconds((retriesSoFar + 1) * 2);
+}
+
+QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject variables, RequestContext ctx,
+                                     DataDecoder decodeData)
+{
+    assertMainThread();
+    const bool mutation = isMutation(query);
+
+    QNetworkRequest request(github::graphQLEndpoint());
+    setCommonHeaders(request, api);
+    request.setRawHeader("Content-Type", "application/json");
+    const QJsonObject envelope{{QStringLiteral("query"), addingRateLimit(query)},
+                               {QStringLiteral("variables"), variables}};
+    const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+
+    const ReplyHandle reply(network::shared().post(request, body));
+    co_await awaitTransfer(reply.get(), ctx.cancel);
+
+    const bool http = isHttpResponse(*reply);
+    const qint64 status = statusOf(*reply);
+    if (http && api.onScopes && reply->hasRawHeader("X-OAuth-Scopes"))
+        api.onScopes(parseScopes(reply->rawHeader("X-OAuth-Scopes")));
+    if (status == 401)
+        throw APIError::unauthorized();
+    const QByteArray bytes = reply->readAll();
+    if (!isSuccess(status))
+        throw APIError::http(status, bodyText(bytes));
+
+    bool hasData = false;
+    std::optional<RateLimit> budget;
+    std::optional<QList<GraphQLMessage>> errors;
+    try {
+        const json::Document document = json::parse(bytes);
+        const json::Value root = document.root();
+        if (!root.isObject())
+            root.fail(QStringLiteral("expected an object"));
+        if (const std::optional<json::Value> data = root.optional<json::Value>("data")) {
+            hasData = true;
+            try {
+                decodeData(*data);
+            } catch (const json::DecodeError &error) {
+                root.rethrowWithin(error, "data");
+            }
+            budget = readRateLimit(*data);
+        }
+        errors = root.optional<QList<GraphQLMessage>>("errors");
+    } catch (const json::DecodeError &error) {
+        throw APIError::decoding(error.message());
+    }
+
+    QStringList messages;
+    if (errors) {
+        for (const GraphQLMessage &entry : std::as_const(*errors))
+            messages.push_back(entry.message);
+    }
+
+    if (hasData && budget) {
+        if (api.onRateLimit)
+            api.onRateLimit(*budget);
+        if (ctx.step && ctx.step->run)
+            ctx.step->run->addCost(budget->cost, ctx.step->id);
+    }
+    // A query's partial data is still worth showing; a mutation that reports errors may have done
+    // only part of its work, and its caller must hear about it.
+    if (hasData && !(mutation && !messages.isEmpty()))
+        co_return;
+    throw APIError::graphQL(std::move(messages));
+}
+
+QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap<QString, QString> query,
+                                               RequestContext ctx)
+{
+    assertMainThread();
+    // Built once: every attempt sends the same request.
+    const QNetworkRequest request = restRequest(api, restUrl(path, query));
+    int retries = 0;
+    for (;;) {
+        ReplyHandle reply(network::shared().get(request));
+        co_await awaitTransfer(reply.get(), ctx.cancel);
+        if (!isHttpResponse(*reply))
+            throw APIError::http(0, bodyText(reply->readAll()));
+        const qint64 status = statusOf(*reply);
+        reportRESTRateLimit(api, *reply);
+        if (status == 401)
+            throw APIError::unauthorized();
+        if (isGatewayStatus(status) && retries < maxGatewayRetries) {
+            reply.reset();
+            co_await async::sleepFor(gatewayRetryWait(retries), ctx.cancel);
+            ++retries;
+            continue;
+        }
+        if ((status == 403 || status == 429) && retries == 0) {
+            const std::optional<qint64> seconds = retryAfterSeconds(*reply);
+            if (seconds && *seconds <= longestRetryAfter) {
+                reply.reset();
+                if (*seconds > 0)
+                    co_await async::sleepFor(std::chrono::seconds(*seconds), ctx.cancel);
+                retries = 1;
+                continue;
+            }
+        }
+        QByteArray bytes = reply->readAll();
+        if (!isSuccess(status))
+            throw APIError::http(status, bodyText(bytes));
+        co_return bytes;
+    }
+}
+
+QCoro::Task<QByteArray> GitHubAPI::sendRESTPost(GitHubAPI api, QString path, QByteArray jsonBody, RequestContext ctx)
+{
+    assertMainThread();
+    QNetworkRequest request = restRequest(api, restUrl(path, {}));
+    request.setRawHeader("Content-Type", "application/json");
+    const ReplyHandle reply(network::shared().post(request, jsonBody));
+    co_await awaitTransfer(reply.get(), ctx.cancel);
+    if (!isHttpResponse(*reply))
+        throw APIError::http(0, bodyText(reply->readAll()));
+    const qint64 status = statusOf(*reply);
+    reportRESTRateLimit(api, *reply);
+    if (status == 401)
+        throw APIError::unauthorized();
+    QByteArray bytes = reply->readAll();
+    if (!isSuccess(status))
+        throw APIError::http(status, bodyText(bytes));
+    co_return bytes;
+}

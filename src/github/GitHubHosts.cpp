@@ -1,0 +1,101 @@
+#include "github/GitHubHosts.h"
+
+#include "platform/Preferences.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace github {
+
+namespace {
+
+const QString defaultWebUrl = QStringLiteral("https://github.com");
+const QString defaultApiUrl = QStringLiteral("https://api.github.com/");
+
+// An absolute http(s) address with a host, or nothing.
+std::optional<QUrl> usableUrl(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
+        return std::nullopt;
+    if (url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QUrl configuredUrl(const char *environment, const QString &setting, const QString &fallback)
+{
+    if (std::optional<QUrl> url = usableUrl(qEnvironmentVariable(environment)))
+        return *url;
+    if (std::optional<QUrl> url = usableUrl(Preferences::shared().stringValue(setting)))
+        return *url;
+    return QUrl(fallback);
+}
+
+QUrl withPath(QUrl url, QString path)
+{
+    url.setPath(path, QUrl::DecodedMode);
+    return url;
+}
+
+} // namespace
+
+QUrl webUrl()
+{
+    QUrl url = configuredUrl("DOVRIN_GITHUB_WEB_URL", webUrlSetting, defaultWebUrl);
+    QString path = url.path(QUrl::FullyDecoded);
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return withPath(std::move(url), path);
+}
+
+QUrl webUrl(const QString &path)
+{
+    QUrl root = webUrl();
+    QString relative = path;
+    while (relative.startsWith(u'/'))
+        relative.remove(0, 1);
+    const QString base = root.path(QUrl::FullyDecoded);
+    return withPath(std::move(root), base + u'/' + relative);
+}
+
+QUrl apiUrl()
+{
+    QUrl url = configuredUrl("DOVRIN_GITHUB_API_URL", apiUrlSetting, defaultApiUrl);
+    QString path = url.path(QUrl::FullyDecoded);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return withPath(std::move(url), path);
+}
+
+QString clientId()
+{
+    const QString fromEnvironment = qEnvironmentVariable("DOVRIN_GITHUB_CLIENT_ID").trimmed();
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return Preferences::shared().stringValue(clientIdSetting).trimmed();
+}
+
+QUrl restBaseURL()
+{
+    return apiUrl();
+}
+
+QUrl graphQLEndpoint()
+{
+    QUrl root = apiUrl();
+    const QString path = root.path(QUrl::FullyDecoded);
+    static const QString enterpriseRest = QStringLiteral("api/v3/");
+    if (path.endsWith(enterpriseRest)) {
+        const QString prefix = path.first(path.size() - enterpriseRest.size());
+        return withPath(std::move(root), prefix + QStringLiteral("api/graphql"));
+    }
+    return withPath(std::move(root), path + QStringLiteral("graphql"));
+}
+
+} // namespace github

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+//! Where GitHub is: github.com by default, an Enterprise server or the simulated GitHub when the
+//! settings or the environment say so.
+//!
+//! Each value comes from, in this order: the environment (DOVRIN_GITHUB_WEB_URL,
+//! DOVRIN_GITHUB_API_URL, DOVRIN_GITHUB_CLIENT_ID; for tests and the demo), the stored setting
+//! ("githubWebURL", "githubAPIURL", "githubClientID"), the default. A URL that is not an absolute
+//! http or https address with a host is ignored, so a typo falls back to the next source instead of
+//! sending the token somewhere odd. Everything is read afresh on each call (cheap), so a test may
+//! point the program at another simulator between two requests. Main thread only.
+namespace github {
+
+inline const QString webUrlSetting = QStringLiteral("githubWebURL");
+inline const QString apiUrlSetting = QStringLiteral("githubAPIURL");
+inline const QString clientIdSetting = QStringLiteral("githubClientID");
+
+//! The web host, default "https://github.com"; without a trailing slash.
+QUrl webUrl();
+//! `path` (relative, e.g. "login/device/code") under the web host, whatever path the host has.
+QUrl webUrl(const QString &path);
+//! The API root, default "https://api.github.com/"; always ends with a slash.
+QUrl apiUrl();
+//! The OAuth app's client id (public, not a secret); empty until someone sets it.
+QString clientId();
+
+//! The root of the REST API: apiUrl(). REST paths are appended to it.
+QUrl restBaseURL();
+//! The GraphQL endpoint: "graphql" under the API root; for an Enterprise root that ends in
+//! "api/v3/" it is the server's "api/graphql", where Enterprise serves it.
+QUrl graphQLEndpoint();
+
+} // namespace github

@@ -1,0 +1,497 @@
+// The GraphQL request and its retrying form, against the simulated GitHub; hand-made envelopes
+// that GitHub sends only in odd moments come from a stub server on loopback.
+#include "ClientTestStub.h"
+#include "GitHubSim.h"
+
+#include "github/GitHubAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+[[maybe_unused]] const auto *const g_environment = testing::AddGlobalTestEnvironment(new GitHubSimEnvironment);
+
+struct Profile
+{
+    QString login;
+    std::optional<QString> name;
+};
+
+void fromJson(const json::Value &v, Profile &out)
+{
+    out.login = v.required<QString>("login");
+    out.name = v.optional<QString>("name");
+}
+
+struct ProfileReply
+{
+    Profile viewer;
+};
+
+void fromJson(const json::Value &v, ProfileReply &out)
+{
+    out.viewer = v.required<Profile>("viewer");
+}
+
+const QString profileQuery = QStringLiteral("query { viewer { login name } }");
+const QString starMutation = QStringLiteral("mutation { addStar(input: {starrableId: \"R_1\"}) { clientMutationId } }");
+
+// What the callbacks of an API value heard.
+struct Reports
+{
+    QList<RateLimit> budgets;
+    QList<QSet<QString>> scopes;
+    QList<RateLimit> restBudgets;
+};
+
+GitHubAPI apiReportingTo(const QString &token, Reports &reports)
+{
+    return GitHubAPI{
+        token,
+        [&reports](const RateLimit &budget) { reports.budgets.push_back(budget); },
+        [&reports](const QSet<QString> &scopes) { reports.scopes.push_back(scopes); },
+        [&reports](const RateLimit &budget) { reports.restBudgets.push_back(budget); },
+    };
+}
+
+QSet<QString> defaultScopes()
+{
+    return {QStringLiteral("read:user"), QStringLiteral("read:org"), QStringLiteral("repo"), QStringLiteral("project")};
+}
+
+// A fresh token on the simulator, and the requests it has made since it was issued.
+class SimGraphQL : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        m_sim.useForApplication();
+        m_token = m_sim.issueToken({}, m_scopes);
+        ASSERT_FALSE(m_token.isEmpty());
+        // The log names tokens by a reference of their own: learn this one's.
+        ASSERT_EQ(m_sim.send("GET", QStringLiteral("rate_limit"), {}, m_token).status, 200);
+        const QList<QJsonObject> log = m_sim.requestLog();
+        ASSERT_FALSE(log.isEmpty());
+        m_tokenRef = log.last().value(QStringLiteral("token")).toString();
+        ASSERT_FALSE(m_tokenRef.isEmpty());
+        m_logStart = log.size();
+    }
+
+    void addFault(QJsonObject fault)
+    {
+        fault.insert(QStringLiteral("token"), m_token);
+        ASSERT_TRUE(m_sim.addFault(fault));
+    }
+
+    QList<QJsonObject> requests() const
+    {
+        QList<QJsonObject> mine;
+        const QList<QJsonObject> log = m_sim.requestLog();
+        for (qsizetype i = m_logStart; i < log.size(); ++i) {
+            if (log[i].value(QStringLiteral("token")).toString() == m_tokenRef)
+                mine.push_back(log[i]);
+        }
+        return mine;
+    }
+
+    GitHubAPI api() { return apiReportingTo(m_token, m_reports); }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    QStringList m_scopes;
+    QString m_token;
+    QString m_tokenRef;
+    qsizetype m_logStart = 0;
+    Reports m_reports;
+};
+
+class NarrowScopes : public SimGraphQL
+{
+protected:
+    void SetUp() override
+    {
+        m_scopes = {QStringLiteral("repo"), QStringLiteral("read:org")};
+        SimGraphQL::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(SimGraphQL, SendsTheQueryWithTheBlockAndReportsBudgetAndScopes)
+{
+    const ProfileReply reply = async::runToCompletion(api().graphQL<ProfileReply>(profileQuery));
+    EXPECT_EQ(reply.viewer.login, m_sim.viewerLogin());
+
+    ASSERT_EQ(m_reports.budgets.size(), 1);
+    const RateLimit &budget = m_reports.budgets.first();
+    EXPECT_GE(budget.cost, 1);
+    EXPECT_EQ(budget.limit, 5000);
+    EXPECT_LT(budget.remaining, budget.limit);
+    EXPECT_TRUE(budget.resetAt.isValid());
+    EXPECT_EQ(m_reports.scopes, (QList<QSet<QString>>{defaultScopes()}));
+    EXPECT_TRUE(m_reports.restBudgets.isEmpty());
+
+    const QList<QJsonObject> sent = requests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+    EXPECT_EQ(sent[0].value(QStringLiteral("path")).toString(), QStringLiteral("/graphql"));
+    EXPECT_EQ(sent[0].value(QStringLiteral("document")).toString(), GitHubAPI::addingRateLimit(profileQuery));
+    EXPECT_EQ(sent[0].value(QStringLiteral("variables")).toObject(), QJsonObject());
+}
+
+TEST_F(SimGraphQL, SendsTheVariables)
+{
+    const QString query = QStringLiteral("query($login: String!) { user(login: $login) { login name } }");
+    const QJsonObject variables{{QStringLiteral("login"), m_sim.viewerLogin()}};
+    const json::RawJson data = async::runToCompletion(api().graphQL<json::RawJson>(query, variables));
+    const QJsonObject user = QJsonDocument::fromJson(data.text).object().value(QStringLiteral("user")).toObject();
+    EXPECT_EQ(user.value(QStringLiteral("login")).toString(), m_sim.viewerLogin());
+
+    const QList<QJsonObject> sent = requests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].value(QStringLiteral("variables")).toObject(), variables);
+    EXPECT_EQ(sent[0].value(QStringLiteral("document")).toString(), GitHubAPI::addingRateLimit(query));
+}
+
+TEST_F(NarrowScopes, ARefusedTokenReportsItsScopesThenFails)
+{
+    addFault({{QStringLiteral("status"), 401}});
+    SyncRun run(SyncRun::Kind::Workload);
+    run.addStep(QStringLiteral("members"), QStringLiteral("Members"));
+    const std::optional<APIError> error = apiErrorOf(
+        api().graphQL<ProfileReply>(profileQuery, {}, {CancellationToken(), SyncContext::Step{&run, QStringLiteral("members")}}));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), APIError::Kind::Unauthorized);
+    EXPECT_EQ(error->message(), QStringLiteral("Your GitHub session has expired. Sign in again."));
+    EXPECT_EQ(m_reports.scopes, (QList<QSet<QString>>{{QStringLiteral("repo"), QStringLiteral("read:org")}}));
+    EXPECT_TRUE(m_reports.budgets.isEmpty());
+    EXPECT_EQ(run.totalCost(), 0);
+}
+
+TEST_F(SimGraphQL, FailingStatusesBecomeHttpErrorsWithoutRetry)
+{
+    struct Case
+    {
+        int status;
+        QString text;
+    };
+    const Case cases[] = {
+        {500, QStringLiteral("GitHub returned HTTP 500: Server Error")},
+        {403, QStringLiteral("GitHub returned HTTP 403: API rate limit exceeded for user ID ")},
+        {502, QStringLiteral("GitHub timed out. Try again in a moment.")},
+        {503, QStringLiteral("GitHub timed out. Try again in a moment.")},
+        {504, QStringLiteral("GitHub timed out. Try again in a moment.")},
+    };
+    qsizetype sentBefore = 0;
+    for (const Case &c : cases) {
+        addFault({{QStringLiteral("status"), c.status}});
+        const std::optional<APIError> error = apiErrorOf(api().graphQL<ProfileReply>(profileQuery));
+        ASSERT_TRUE(error.has_value()) << c.status;
+        EXPECT_EQ(error->kind(), APIError::Kind::Http);
+        EXPECT_EQ(error->status(), c.status);
+        EXPECT_TRUE(error->message().startsWith(c.text)) << error->message().toStdString();
+        EXPECT_FALSE(error->body().isEmpty());
+        EXPECT_FALSE(error->message().contains(m_token));
+        const qsizetype sent = requests().size();
+        EXPECT_EQ(sent - sentBefore, 1) << c.status;
+        sentBefore = sent;
+    }
+    // Scopes come with every reply, failed or not; a budget with none of them.
+    EXPECT_EQ(m_reports.scopes.size(), 5);
+    EXPECT_TRUE(m_reports.budgets.isEmpty());
+}
+
+TEST_F(SimGraphQL, AReplyWithoutDataFailsWithItsMessages)
+{
+    addFault({{QStringLiteral("errors"), true}, {QStringLiteral("message"), QStringLiteral("Something went wrong")}});
+    const std::optional<APIError> error = apiErrorOf(api().graphQL<ProfileReply>(profileQuery));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), APIError::Kind::GraphQL);
+    EXPECT_EQ(error->messages(), QStringList{QStringLiteral("Something went wrong")});
+    EXPECT_EQ(error->message(), QStringLiteral("Something went wrong"));
+    EXPECT_TRUE(m_reports.budgets.isEmpty());
+}
+
+TEST_F(SimGraphQL, AQueryKeepsItsDataDespiteErrors)
+{
+    addFault({{QStringLiteral("partial"), true}});
+    const ProfileReply reply = async::runToCompletion(api().graphQL<ProfileReply>(profileQuery));
+    EXPECT_EQ(reply.viewer.login, m_sim.viewerLogin());
+    EXPECT_EQ(m_reports.budgets.size(), 1);
+}
+
+TEST_F(SimGraphQL, AMutationGoesOutUnchangedAndFailsWhenTheReplyHasErrors)
+{
+    const QString mutation = QStringLiteral("\n  ") + starMutation;
+    const json::RawJson data = async::runToCompletion(api().graphQL<json::RawJson>(mutation));
+    EXPECT_EQ(data.text, QByteArray(R"({"addStar":null})"));
+
+    addFault({{QStringLiteral("partial"), true}, {QStringLiteral("message"), QStringLiteral("Could not star")}});
+    const std::optional<APIError> error = apiErrorOf(api().graphQL<json::RawJson>(mutation));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), APIError::Kind::GraphQL);
+    EXPECT_EQ(error->messages(), QStringList{QStringLiteral("Could not star")});
+
+    const QList<QJsonObject> sent = requests();
+    ASSERT_EQ(sent.size(), 2);
+    for (const QJsonObject &entry : sent)
+        EXPECT_EQ(entry.value(QStringLiteral("document")).toString(), mutation);
+    EXPECT_TRUE(m_reports.budgets.isEmpty());
+}
+
+TEST_F(SimGraphQL, CostGoesToTheStepItsTaskRuns)
+{
+    SyncRun run(SyncRun::Kind::Workload);
+    run.addStep(QStringLiteral("members"), QStringLiteral("Members"));
+    run.addStep(QStringLiteral("teams"), QStringLiteral("Teams"));
+
+    auto send = [&](std::optional<SyncContext::Step> step) {
+        async::runToCompletion(api().graphQL<ProfileReply>(profileQuery, {}, {CancellationToken(), step}));
+        return m_reports.budgets.last().cost;
+    };
+    const qint64 first = send(SyncContext::Step{&run, QStringLiteral("teams")});
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(run.step(QStringLiteral("teams"))->cost, first);
+    EXPECT_EQ(run.step(QStringLiteral("members"))->cost, 0);
+    EXPECT_EQ(run.overheadCost(), 0);
+
+    const qint64 second = send(SyncContext::Step{&run, QStringLiteral("no such step")});
+    const qint64 third = send(SyncContext::Step{&run, QString()});
+    EXPECT_EQ(run.overheadCost(), second + third);
+
+    // Outside every step nothing is charged, though the budget is still reported.
+    const qint64 before = run.totalCost();
+    send(std::nullopt);
+    EXPECT_EQ(run.totalCost(), before);
+    EXPECT_EQ(m_reports.budgets.size(), 4);
+
+    // A failed request charges nothing.
+    addFault({{QStringLiteral("errors"), true}});
+    EXPECT_TRUE(apiErrorOf(api().graphQL<ProfileReply>(profileQuery, {}, {CancellationToken(), SyncContext::Step{&run, QStringLiteral("teams")}})));
+    EXPECT_EQ(run.totalCost(), before);
+}
+
+TEST_F(SimGraphQL, RetriesGatewayFailuresOnly)
+{
+    struct Case
+    {
+        QJsonObject fault;
+        std::vector<std::chrono::milliseconds> waits;
+        qsizetype requests;
+        std::optional<APIError::Kind> failure;
+        int status = 0;
+    };
+    const auto status = [](int code, int count) {
+        return QJsonObject{{QStringLiteral("status"), code}, {QStringLiteral("count"), count}};
+    };
+    const std::vector<Case> cases = {
+        {status(502, 1), {2s}, 2, std::nullopt},
+        {status(503, 2), {2s, 4s}, 3, std::nullopt},
+        {status(504, 3), {2s, 4s}, 3, APIError::Kind::Http, 504},
+        {status(500, 1), {}, 1, APIError::Kind::Http, 500},
+        {status(401, 1), {}, 1, APIError::Kind::Unauthorized},
+        {QJsonObject{{QStringLiteral("errors"), true}}, {}, 1, APIError::Kind::GraphQL},
+    };
+    for (const Case &c : cases) {
+        const qsizetype before = requests().size();
+        addFault(c.fault);
+        async::ScopedSleepOverride sleeps;
+        const auto sends = [&] { return api().graphQLRetrying<ProfileReply>(profileQuery); };
+        const std::optional<APIError> error = apiErrorOf(sends());
+        const QByteArray label = QJsonDocument(c.fault).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(sleeps.recorded(), c.waits) << label.toStdString();
+        EXPECT_EQ(requests().size() - before, c.requests) << label.toStdString();
+        ASSERT_EQ(error.has_value(), c.failure.has_value()) << label.toStdString();
+        if (error) {
+            EXPECT_EQ(error->kind(), *c.failure);
+            EXPECT_EQ(error->status(), c.status);
+        }
+    }
+}
+
+TEST_F(SimGraphQL, CancellingDuringTheTransferEndsCancelled)
+{
+    addFault({{QStringLiteral("delayMs"), 3000}, {QStringLiteral("count"), 1}});
+    CancellationToken token;
+    QTimer::singleShot(100ms, [token] { token.cancel(); });
+    EXPECT_TRUE(endsCancelled(api().graphQL<ProfileReply>(profileQuery, {}, {token})));
+    EXPECT_TRUE(m_reports.scopes.isEmpty());
+    EXPECT_TRUE(m_reports.budgets.isEmpty());
+
+    // Cancelled before it starts: the same.
+    CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_TRUE(endsCancelled(api().graphQLRetrying<ProfileReply>(profileQuery, {}, {cancelled})));
+}
+
+TEST_F(SimGraphQL, CancellingDuringARetryWaitSendsNothingMore)
+{
+    addFault({{QStringLiteral("status"), 502}, {QStringLiteral("count"), 3}});
+    CancellationToken token;
+    async::ScopedSleepOverride sleeps([token](std::chrono::milliseconds) { token.cancel(); });
+    EXPECT_TRUE(endsCancelled(api().graphQLRetrying<ProfileReply>(profileQuery, {}, {token})));
+    EXPECT_EQ(sleeps.recorded(), (std::vector<std::chrono::milliseconds>{2s}));
+    EXPECT_EQ(requests().size(), 1);
+}
+
+// --- Replies the simulator does not make ---------------------------------------------------------
+
+TEST(StubGraphQL, SendsAnAuthorisedJsonPost)
+{
+    StubServer stub;
+    ASSERT_TRUE(stub.isListening());
+    const ScopedApiHost host(stub.url());
+    stub.addJson(200, R"({"data":{"viewer":{"login":"mara"}}})");
+    const QJsonObject variables{{QStringLiteral("cursor"), QStringLiteral("Y3Vy")}, {QStringLiteral("first"), 100}};
+    async::runToCompletion(GitHubAPI{QStringLiteral("gho_secret")}.graphQL<ProfileReply>(profileQuery, variables));
+
+    ASSERT_EQ(stub.requests().size(), 1);
+    const StubServer::Request &request = stub.requests().first();
+    EXPECT_EQ(request.method, QByteArray("POST"));
+    EXPECT_EQ(request.target, QByteArray("/graphql"));
+    EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer gho_secret"));
+    EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    EXPECT_EQ(body.value(QStringLiteral("query")).toString(), GitHubAPI::addingRateLimit(profileQuery));
+    EXPECT_EQ(body.value(QStringLiteral("variables")).toObject(), variables);
+    EXPECT_EQ(body.size(), 2);
+}
+
+TEST(StubGraphQL, DecodesTheEnvelope)
+{
+    const QByteArray budget = R"({"cost":2,"remaining":4000,"limit":5000,"resetAt":"2024-03-01T10:00:00Z"})";
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        bool mutation = false;
+        // The login read, or the failure.
+        std::optional<QString> login;
+        std::optional<APIError::Kind> failure;
+        QString text; // the failure's sentence; a prefix for invalid JSON
+        bool budgetReported = false;
+    };
+    const QString mara = QStringLiteral("mara");
+    const Case cases[] = {
+        {"no data, two errors", R"({"data":null,"errors":[{"message":"first"},{"message":"second","type":"X"}]})", false,
+         std::nullopt, APIError::Kind::GraphQL, QStringLiteral("first\nsecond")},
+        {"query: data and errors", R"({"data":{"viewer":{"login":"mara"},"rateLimit":)" + budget + R"(},"errors":[{"message":"partial"}]})",
+         false, mara, std::nullopt, {}, true},
+        {"mutation: data and errors", R"({"data":{"viewer":{"login":"mara"}},"errors":[{"message":"not all done"}]})", true,
+         std::nullopt, APIError::Kind::GraphQL, QStringLiteral("not all done")},
+        {"mutation: data and no errors", R"({"data":{"viewer":{"login":"mara"}},"errors":[]})", true, mara, std::nullopt, {}},
+        {"neither data nor errors", "{}", false, std::nullopt, APIError::Kind::GraphQL, QString()},
+        {"both null", R"({"data":null,"errors":null})", false, std::nullopt, APIError::Kind::GraphQL, QString()},
+        {"not JSON", "<html>hello</html>", false, std::nullopt, APIError::Kind::Decoding,
+         QStringLiteral("Could not read GitHub's response: not valid JSON")},
+        {"JSON of another shape", "[1,2]", false, std::nullopt, APIError::Kind::Decoding,
+         QStringLiteral("Could not read GitHub's response: expected an object")},
+        {"data that does not fit", R"({"data":{"viewer":{"name":"Mara"},"rateLimit":)" + budget + "}}", false,
+         std::nullopt, APIError::Kind::Decoding, QStringLiteral("Could not read GitHub's response: data.viewer.login: missing")},
+        {"an error without a message", R"({"data":null,"errors":[{"text":"x"}]})", false, std::nullopt,
+         APIError::Kind::Decoding, QStringLiteral("Could not read GitHub's response: errors[0].message: missing")},
+        {"rateLimit null", R"({"data":{"viewer":{"login":"mara"},"rateLimit":null}})", false, mara, std::nullopt, {}},
+        {"rateLimit without resetAt", R"({"data":{"viewer":{"login":"mara"},"rateLimit":{"cost":1,"remaining":1,"limit":5}}})",
+         false, mara, std::nullopt, {}},
+        {"rateLimit with a fraction of a second",
+         R"({"data":{"viewer":{"login":"mara"},"rateLimit":{"cost":1,"remaining":1,"limit":5,"resetAt":"2024-03-01T10:00:00.250Z"}}})",
+         false, mara, std::nullopt, {}},
+        {"rateLimit of another type", R"({"data":{"viewer":{"login":"mara"},"rateLimit":[]}})", false, mara, std::nullopt, {}},
+        {"no rateLimit", R"({"data":{"viewer":{"login":"mara"}}})", false, mara, std::nullopt, {}},
+        {"with rateLimit", R"({"data":{"viewer":{"login":"mara"},"rateLimit":)" + budget + "}}", false, mara, std::nullopt, {}, true},
+    };
+    for (const Case &c : cases) {
+        StubServer stub;
+        const ScopedApiHost host(stub.url());
+        stub.addJson(200, c.body, {{"X-OAuth-Scopes", "repo"}});
+        Reports reports;
+        SyncRun run(SyncRun::Kind::Issues);
+        const RequestContext ctx{CancellationToken(), SyncContext::Step{&run, QString()}};
+        const QString query = c.mutation ? starMutation : profileQuery;
+        std::optional<ProfileReply> reply;
+        std::optional<APIError> error;
+        try {
+            reply = async::runToCompletion(apiReportingTo(QStringLiteral("t"), reports).graphQL<ProfileReply>(query, {}, ctx));
+        } catch (const APIError &e) {
+            error = e;
+        }
+        SCOPED_TRACE(c.name);
+        if (c.login) {
+            ASSERT_TRUE(reply.has_value()) << (error ? error->message().toStdString() : std::string());
+            EXPECT_EQ(reply->viewer.login, *c.login);
+        } else {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->kind(), *c.failure);
+            if (*c.failure == APIError::Kind::Decoding && c.text.endsWith(u"not valid JSON"))
+                EXPECT_TRUE(error->message().startsWith(c.text)) << error->message().toStdString();
+            else
+                EXPECT_EQ(error->message(), c.text);
+        }
+        EXPECT_EQ(reports.budgets.size(), c.budgetReported ? 1 : 0);
+        EXPECT_EQ(run.overheadCost(), c.budgetReported ? 2 : 0);
+        EXPECT_EQ(reports.scopes, (QList<QSet<QString>>{{QStringLiteral("repo")}}));
+    }
+}
+
+TEST(StubGraphQL, ScopesOnlyWhenTheHeaderIsThere)
+{
+    StubServer stub;
+    const ScopedApiHost host(stub.url());
+    stub.addJson(200, R"({"data":{"viewer":{"login":"mara"}}})");
+    stub.addJson(200, R"({"data":{"viewer":{"login":"mara"}}})", {{"x-oauth-scopes", "repo,  gist"}});
+    Reports reports;
+    const GitHubAPI api = apiReportingTo(QStringLiteral("t"), reports);
+    async::runToCompletion(api.graphQL<ProfileReply>(profileQuery));
+    EXPECT_TRUE(reports.scopes.isEmpty());
+    async::runToCompletion(api.graphQL<ProfileReply>(profileQuery));
+    EXPECT_EQ(reports.scopes, (QList<QSet<QString>>{{QStringLiteral("repo"), QStringLiteral("gist")}}));
+    // (A header with an empty value never reaches us: Qt's HTTP client drops it, so it reads as
+    // no header. parseScopes() itself turns an empty value into the empty set.)
+}
+
+TEST(StubGraphQL, AnErrorBodyThatIsNoUtf8IsShownEmpty)
+{
+    StubServer stub;
+    const ScopedApiHost host(stub.url());
+    stub.add({404, {}, QByteArray("\xff\xfe\x00oops", 7)});
+    const std::optional<APIError> error = apiErrorOf(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->status(), 404);
+    EXPECT_EQ(error->body(), QString());
+    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 404: "));
+}
+
+TEST(StubGraphQL, ARedirectStatusHandedBackIsAnHttpError)
+{
+    StubServer stub;
+    const ScopedApiHost host(stub.url());
+    stub.addJson(304, {});
+    const std::optional<APIError> error = apiErrorOf(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), APIError::Kind::Http);
+    EXPECT_EQ(error->status(), 304);
+}
+
+TEST(StubGraphQL, AFailedTransferIsANetworkError)
+{
+    QUrl closed;
+    {
+        StubServer gone;
+        closed = gone.url();
+    }
+    const ScopedApiHost host(closed);
+    const std::optional<APIError> error = apiErrorOf(GitHubAPI{QStringLiteral("gho_secret")}.graphQL<ProfileReply>(profileQuery));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), APIError::Kind::Network);
+    EXPECT_EQ(error->message(), QStringLiteral("Network error: ") + error->detail());
+    EXPECT_FALSE(error->detail().isEmpty());
+    EXPECT_FALSE(error->message().contains(QStringLiteral("gho_secret")));
+}

@@ -1,0 +1,364 @@
+// The client's plain values: the sentences of APIError, budgets from headers and JSON, the
+// connection shapes, the rate-limit block, scopes, and where GitHub is.
+#include "ClientTestStub.h"
+
+#include "foundation/Json.h"
+#include "github/GitHubAPI.h"
+#include "github/GitHubHosts.h"
+#include "platform/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+namespace {
+
+struct Node
+{
+    int id = 0;
+    friend bool operator==(const Node &, const Node &) = default;
+};
+
+void fromJson(const json::Value &v, Node &out)
+{
+    out.id = v.required<int>("id");
+}
+
+// Sets or clears an environment variable for one test.
+class ScopedEnvironment final
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_previous(qgetenv(name))
+        , m_hadPrevious(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_hadPrevious)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+    Q_DISABLE_COPY_MOVE(ScopedEnvironment)
+
+private:
+    const char *m_name;
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+QDateTime utc(qint64 secondsSinceEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC);
+}
+
+} // namespace
+
+TEST(APIErrorText, EveryCaseReadsAsTheUserSeesIt)
+{
+    struct Case
+    {
+        APIError error;
+        APIError::Kind kind;
+        QString text;
+    };
+    const QString timedOut = QStringLiteral("GitHub timed out. Try again in a moment.");
+    const Case cases[] = {
+        {APIError::http(502, QStringLiteral("{\"message\":\"Bad Gateway\"}")), APIError::Kind::Http, timedOut},
+        {APIError::http(503, QStringLiteral("<html>busy</html>")), APIError::Kind::Http, timedOut},
+        {APIError::http(504, {}), APIError::Kind::Http, timedOut},
+        {APIError::http(501, QStringLiteral("{\"message\":\"Not Implemented\"}")), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 501: Not Implemented")},
+        {APIError::http(505, QStringLiteral("plain")), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 505: plain")},
+        {APIError::http(404, QStringLiteral("{\"message\":\"Not Found\",\"documentation_url\":\"x\"}")),
+         APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 404: Not Found")},
+        // Not a text message, not an object, not JSON: the whole body, untouched.
+        {APIError::http(422, QStringLiteral("{\"message\":42}")), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 422: {\"message\":42}")},
+        {APIError::http(400, QStringLiteral("[{\"message\":\"x\"}]")), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 400: [{\"message\":\"x\"}]")},
+        {APIError::http(403, QStringLiteral("  Forbidden \n")), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 403:   Forbidden \n")},
+        {APIError::http(418, {}), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 418: ")},
+        {APIError::http(0, QStringLiteral("odd")), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 0: odd")},
+        {APIError::network(QStringLiteral("Connection refused")), APIError::Kind::Network,
+         QStringLiteral("Network error: Connection refused")},
+        {APIError::graphQL({QStringLiteral("first"), QStringLiteral("second")}), APIError::Kind::GraphQL,
+         QStringLiteral("first\nsecond")},
+        {APIError::graphQL({}), APIError::Kind::GraphQL, QString()},
+        {APIError::decoding(QStringLiteral("data.viewer.login: missing")), APIError::Kind::Decoding,
+         QStringLiteral("Could not read GitHub's response: data.viewer.login: missing")},
+        {APIError::unauthorized(), APIError::Kind::Unauthorized,
+         QStringLiteral("Your GitHub session has expired. Sign in again.")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.error.kind(), c.kind) << c.text.toStdString();
+        EXPECT_EQ(c.error.errorDescription(), c.text);
+        EXPECT_EQ(c.error.message(), c.text);
+        EXPECT_STREQ(c.error.what(), c.text.toUtf8().constData());
+    }
+}
+
+TEST(APIErrorText, KeepsItsPayload)
+{
+    const APIError http = APIError::http(504, QStringLiteral("gateway"));
+    EXPECT_EQ(http.status(), 504);
+    EXPECT_EQ(http.body(), QStringLiteral("gateway"));
+    EXPECT_TRUE(http.isGatewayFailure());
+    EXPECT_FALSE(APIError::http(500, {}).isGatewayFailure());
+    EXPECT_FALSE(APIError::http(505, {}).isGatewayFailure());
+    EXPECT_FALSE(APIError::unauthorized().isGatewayFailure());
+
+    EXPECT_EQ(APIError::graphQL({QStringLiteral("a"), QStringLiteral("b")}).messages(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(APIError::network(QStringLiteral("reset")).detail(), QStringLiteral("reset"));
+    EXPECT_EQ(APIError::decoding(QStringLiteral("why")).detail(), QStringLiteral("why"));
+
+    // Cancellation is never an APIError.
+    const bool cancellationIsApiError = std::is_base_of_v<APIError, CancelledError>;
+    EXPECT_FALSE(cancellationIsApiError);
+}
+
+TEST(RateLimitReading, FromHeaders)
+{
+    struct Case
+    {
+        std::optional<QByteArray> remaining, limit, reset;
+        std::optional<RateLimit> expected;
+    };
+    const std::optional<QByteArray> none;
+    const Case cases[] = {
+        {"4999", "5000", "1712345678", RateLimit{1, 4999, 5000, utc(1712345678)}},
+        {"+12", "-3", "0", RateLimit{1, 12, -3, utc(0)}},
+        {"9223372036854775807", "-9223372036854775808", "1.5",
+         RateLimit{1, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
+                   QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC)}},
+        {"1", "2", "1.7e9", RateLimit{1, 1, 2, utc(1700000000)}},
+        // A header that is missing...
+        {none, "5000", "1712345678", std::nullopt},
+        {"1", none, "1712345678", std::nullopt},
+        {"1", "5000", none, std::nullopt},
+        // ...or that does not parse.
+        {"abc", "5000", "1712345678", std::nullopt},
+        {"", "5000", "1712345678", std::nullopt},
+        {" 1", "5000", "1712345678", std::nullopt},
+        {"1 ", "5000", "1712345678", std::nullopt},
+        {"1.0", "5000", "1712345678", std::nullopt},
+        {"+", "5000", "1712345678", std::nullopt},
+        {"9223372036854775808", "5000", "1712345678", std::nullopt},
+        {"1", "5,000", "1712345678", std::nullopt},
+        {"1", "5000", " 1712345678", std::nullopt},
+        {"1", "5000", "soon", std::nullopt},
+        {"1", "5000", "nan", std::nullopt},
+        {"1", "5000", "inf", std::nullopt},
+        {"1", "5000", "0x10", std::nullopt},
+        {"1", "5000", "Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<RateLimit> reading = RateLimit::fromHeaders(c.remaining, c.limit, c.reset);
+        EXPECT_EQ(reading, c.expected) << c.remaining.value_or("<none>").toStdString() << " / "
+                                       << c.limit.value_or("<none>").toStdString() << " / "
+                                       << c.reset.value_or("<none>").toStdString();
+    }
+}
+
+TEST(RateLimitReading, FromJsonNeedsAllFourKeys)
+{
+    const RateLimit reading = json::decode<RateLimit>(
+        R"({"cost":3,"remaining":4990,"limit":5000,"resetAt":"2024-03-01T10:00:00Z"})");
+    EXPECT_EQ(reading, (RateLimit{3, 4990, 5000, QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC)}));
+    EXPECT_THROW(json::decode<RateLimit>(R"({"cost":3,"remaining":4990,"limit":5000})"), json::DecodeError);
+    EXPECT_THROW(json::decode<RateLimit>(R"({"cost":3,"remaining":4990,"resetAt":"2024-03-01T10:00:00Z"})"),
+                 json::DecodeError);
+    // Dates are whole seconds: a fraction is another form.
+    EXPECT_THROW(json::decode<RateLimit>(
+                     R"({"cost":3,"remaining":4990,"limit":5000,"resetAt":"2024-03-01T10:00:00.5Z"})"),
+                 json::DecodeError);
+
+    // Readings that differ only in when they reset differ.
+    RateLimit later = reading;
+    later.resetAt = later.resetAt.addSecs(1);
+    EXPECT_NE(reading, later);
+}
+
+TEST(ConnectionShapes, DecodeWithTheirRules)
+{
+    EXPECT_EQ(json::decode<PageInfo>(R"({"hasNextPage":true,"endCursor":null})"), (PageInfo{true, std::nullopt}));
+    EXPECT_EQ(json::decode<PageInfo>(R"({"hasNextPage":false,"endCursor":"Y3Vy"})"),
+              (PageInfo{false, QStringLiteral("Y3Vy")}));
+    EXPECT_EQ(json::decode<PageInfo>(R"({"hasNextPage":true})"), (PageInfo{true, std::nullopt}));
+    try {
+        json::decode<PageInfo>(R"({"endCursor":"x"})");
+        ADD_FAILURE() << "a page info without hasNextPage decoded";
+    } catch (const json::DecodeError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("hasNextPage: missing"));
+    }
+
+    const auto plain = json::decode<PagedConnection<Node>>(
+        R"({"pageInfo":{"hasNextPage":false,"endCursor":null},"nodes":[{"id":1},{"id":2}],"edges":[]})");
+    EXPECT_EQ(plain.nodes, (QList<Node>{{1}, {2}}));
+    EXPECT_EQ(plain.totalCount, std::nullopt);
+    EXPECT_EQ(plain.issueCount, std::nullopt);
+
+    const auto counted = json::decode<PagedConnection<Node>>(
+        R"({"pageInfo":{"hasNextPage":true,"endCursor":"c"},"nodes":[],"totalCount":2500,"issueCount":7})");
+    EXPECT_EQ(counted.totalCount, 2500);
+    EXPECT_EQ(counted.issueCount, 7);
+
+    EXPECT_THROW(json::decode<PagedConnection<Node>>(R"({"pageInfo":{"hasNextPage":false}})"), json::DecodeError);
+    EXPECT_THROW(json::decode<PagedConnection<Node>>(R"({"nodes":[]})"), json::DecodeError);
+
+    EXPECT_EQ(json::decode<Connection<Node>>(R"({"nodes":[{"id":5}],"totalCount":1})").nodes, (QList<Node>{{5}}));
+    EXPECT_THROW(json::decode<Connection<Node>>(R"({"totalCount":1})"), json::DecodeError);
+}
+
+TEST(RateLimitBlock, GoesAfterTheFirstBraceOfQueriesOnly)
+{
+    const QString block = QStringLiteral(" rateLimit { cost remaining limit resetAt } ");
+    ASSERT_EQ(block.size(), 44);
+    struct Case
+    {
+        QString query;
+        QString sent;
+    };
+    const Case cases[] = {
+        {QStringLiteral("query { viewer { login } }"), QStringLiteral("query {") + block + QStringLiteral(" viewer { login } }")},
+        {QStringLiteral("query($login: String!) { organization(login: $login) { name } }"),
+         QStringLiteral("query($login: String!) {") + block + QStringLiteral(" organization(login: $login) { name } }")},
+        {QStringLiteral("{ viewer { login } }"), QStringLiteral("{") + block + QStringLiteral(" viewer { login } }")},
+        // Only a lower-case "mutation" at the start, after any blanks and line breaks, is one.
+        {QStringLiteral("mutation { addStar(input: {starrableId: \"1\"}) { clientMutationId } }"),
+         QStringLiteral("mutation { addStar(input: {starrableId: \"1\"}) { clientMutationId } }")},
+        {QStringLiteral(" \n\t mutation M { a }\n"), QStringLiteral(" \n\t mutation M { a }\n")},
+        {QStringLiteral("Mutation { a }"), QStringLiteral("Mutation {") + block + QStringLiteral(" a }")},
+        {QStringLiteral("query { mutation }"), QStringLiteral("query {") + block + QStringLiteral(" mutation }")},
+        {QStringLiteral("query"), QStringLiteral("query")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(GitHubAPI::addingRateLimit(c.query), c.sent);
+    }
+    EXPECT_TRUE(GitHubAPI::isMutation(QStringLiteral("\r\n  mutation{a}")));
+    EXPECT_FALSE(GitHubAPI::isMutation(QStringLiteral("# mutation\nquery { a }")));
+}
+
+TEST(GrantedScopes, ReadFromTheHeader)
+{
+    struct Case
+    {
+        QByteArray header;
+        QSet<QString> scopes;
+    };
+    const Case cases[] = {
+        {"repo, read:org", {QStringLiteral("repo"), QStringLiteral("read:org")}},
+        {"", {}},
+        {"repo, repo,repo", {QStringLiteral("repo")}},
+        {"\trepo\t ,  project ", {QStringLiteral("repo"), QStringLiteral("project")}},
+        {"repo,,read:user", {QStringLiteral("repo"), QStringLiteral("read:user")}},
+        {"read:user", {QStringLiteral("read:user")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GitHubAPI::parseScopes(c.header), c.scopes) << c.header.toStdString();
+}
+
+TEST(GatewayRetry, WaitsTwoThenFourSeconds)
+{
+    EXPECT_EQ(GitHubAPI::gatewayRetryWait(0), std::chrono::seconds(2));
+    EXPECT_EQ(GitHubAPI::gatewayRetryWait(1), std::chrono::seconds(4));
+}
+
+TEST(GitHubHosts, DefaultsSettingsAndEnvironment)
+{
+    const ScopedEnvironment noApi("DOVRIN_GITHUB_API_URL", QByteArray());
+    const ScopedEnvironment noWeb("DOVRIN_GITHUB_WEB_URL", QByteArray());
+    const ScopedEnvironment noClient("DOVRIN_GITHUB_CLIENT_ID", QByteArray());
+    Preferences &preferences = Preferences::shared();
+
+    EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://api.github.com/")));
+    EXPECT_EQ(github::restBaseURL(), QUrl(QStringLiteral("https://api.github.com/")));
+    EXPECT_EQ(github::graphQLEndpoint(), QUrl(QStringLiteral("https://api.github.com/graphql")));
+    EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("https://github.com")));
+    EXPECT_EQ(github::webUrl(QStringLiteral("login/device/code")), QUrl(QStringLiteral("https://github.com/login/device/code")));
+    EXPECT_EQ(github::clientId(), QString());
+
+    // An Enterprise server, from the settings; its GraphQL lives beside its REST root.
+    preferences.setValue(github::apiUrlSetting, QStringLiteral("https://ghe.example.com/api/v3"));
+    preferences.setValue(github::webUrlSetting, QStringLiteral("https://ghe.example.com/"));
+    preferences.setValue(github::clientIdSetting, QStringLiteral(" Iv1.settings "));
+    EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
+    EXPECT_EQ(github::graphQLEndpoint(), QUrl(QStringLiteral("https://ghe.example.com/api/graphql")));
+    EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("https://ghe.example.com")));
+    EXPECT_EQ(github::webUrl(QStringLiteral("/login/device")), QUrl(QStringLiteral("https://ghe.example.com/login/device")));
+    EXPECT_EQ(github::clientId(), QStringLiteral("Iv1.settings"));
+
+    {
+        // The environment wins, and is read on every call.
+        const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "http://127.0.0.1:4000");
+        const ScopedEnvironment web("DOVRIN_GITHUB_WEB_URL", "http://127.0.0.1:4000/");
+        const ScopedEnvironment client("DOVRIN_GITHUB_CLIENT_ID", "Iv1.environment");
+        EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("http://127.0.0.1:4000/")));
+        EXPECT_EQ(github::graphQLEndpoint(), QUrl(QStringLiteral("http://127.0.0.1:4000/graphql")));
+        EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("http://127.0.0.1:4000")));
+        EXPECT_EQ(github::clientId(), QStringLiteral("Iv1.environment"));
+    }
+    {
+        // Something that is no web address is passed over, never used.
+        const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "ftp://example.com/");
+        const ScopedEnvironment web("DOVRIN_GITHUB_WEB_URL", "not a url");
+        EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
+        EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("https://ghe.example.com")));
+    }
+    preferences.setValue(github::apiUrlSetting, QStringLiteral("javascript:alert(1)"));
+    EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://api.github.com/")));
+}
+
+TEST(SyncRunCost, GoesToTheFirstStepWithTheIdOrToTheOverhead)
+{
+    SyncRun run(SyncRun::Kind::Workload);
+    run.addStep(QStringLiteral("members"), QStringLiteral("Members"));
+    run.addStep(QStringLiteral("repos"), QStringLiteral("Repositories"), QStringLiteral("last 30 days"));
+    run.addStep(QStringLiteral("members"), QStringLiteral("Members again"));
+    int stepSignals = 0;
+    int overheadSignals = 0;
+    QObject::connect(&run, &SyncRun::stepsChanged, [&] { ++stepSignals; });
+    QObject::connect(&run, &SyncRun::overheadCostChanged, [&] { ++overheadSignals; });
+
+    run.addCost(5, QStringLiteral("members"));
+    run.addCost(2, QStringLiteral("repos"));
+    run.addCost(3, QStringLiteral("nobody"));
+    run.addCost(4, QString());
+    run.addCost(0, QString());
+
+    EXPECT_EQ(run.steps().at(0).cost, 5);
+    EXPECT_EQ(run.steps().at(1).cost, 2);
+    EXPECT_EQ(run.steps().at(2).cost, 0);
+    EXPECT_EQ(run.overheadCost(), 7);
+    EXPECT_EQ(run.totalCost(), 14);
+    EXPECT_EQ(stepSignals, 2);
+    EXPECT_EQ(overheadSignals, 2);
+
+    EXPECT_EQ(run.steps().at(1).detail, QStringLiteral("last 30 days"));
+    EXPECT_EQ(run.steps().at(1).state, SyncStep::State::pending());
+    EXPECT_EQ(run.kind(), SyncRun::Kind::Workload);
+    EXPECT_FALSE(run.id().isNull());
+    EXPECT_NE(run.id(), SyncRun(SyncRun::Kind::Workload).id());
+}
+
+TEST(SyncRunKind, TitlesInDisplayOrder)
+{
+    QStringList titles;
+    for (const SyncRun::Kind kind : SyncRun::allKinds())
+        titles.push_back(SyncRun::title(kind));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Workload"), QStringLiteral("Metrics"), QStringLiteral("Work log"),
+                                   QStringLiteral("Issues"), QStringLiteral("Issue text"), QStringLiteral("Project"),
+                                   QStringLiteral("Actions")}));
+    EXPECT_EQ(SyncRun::kindFromTitle(QStringLiteral("Work log")), SyncRun::Kind::WorkLog);
+    EXPECT_EQ(SyncRun::kindFromTitle(QStringLiteral("work log")), std::nullopt);
+}
