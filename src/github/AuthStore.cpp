@@ -1,0 +1,182 @@
+#include "github/AuthStore.h"
+
+#include "github/TokenKeychain.h"
+#include "platform/Preferences.h"
+
+#include <QPointer>
+
+AuthStore::AuthStore(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AuthStore::~AuthStore() = default;
+
+QCoro::Task<std::unique_ptr<AuthStore>> AuthStore::create()
+{
+    auto store = std::make_unique<AuthStore>();
+    co_await store->load();
+    co_return store;
+}
+
+QCoro::Task<> AuthStore::load()
+{
+    QPointer<AuthStore> self(this);
+    std::optional<QString> token = co_await readKeychainToken();
+    if (!self)
+        co_return;
+    setToken(std::move(token));
+    if (!m_token)
+        co_return; // the cache stays until the next sign-out or sign-in replaces it
+
+    const Preferences &preferences = Preferences::shared();
+    if (!preferences.contains(viewerKey))
+        co_return;
+    try {
+        setViewer(json::decode<Viewer>(preferences.bytesValue(viewerKey)));
+    } catch (const json::DecodeError &) {
+        // Counts as no cached user; the next successful refresh replaces it.
+    }
+}
+
+void AuthStore::setToken(std::optional<QString> token)
+{
+    if (token == m_token)
+        return;
+    m_token = std::move(token);
+    Q_EMIT tokenChanged();
+    updateSignedIn();
+}
+
+void AuthStore::setViewer(std::optional<Viewer> viewer)
+{
+    if (viewer == m_viewer)
+        return;
+    m_viewer = std::move(viewer);
+    Q_EMIT viewerChanged();
+    updateSignedIn();
+}
+
+void AuthStore::setRateLimit(std::optional<RateLimit> reading)
+{
+    if (reading == m_rateLimit)
+        return;
+    m_rateLimit = std::move(reading);
+    Q_EMIT rateLimitChanged();
+}
+
+void AuthStore::setRESTRateLimit(std::optional<RateLimit> reading)
+{
+    if (reading == m_restRateLimit)
+        return;
+    m_restRateLimit = std::move(reading);
+    Q_EMIT restRateLimitChanged();
+}
+
+void AuthStore::setGrantedScopes(std::optional<QSet<QString>> scopes)
+{
+    if (scopes == m_grantedScopes)
+        return;
+    m_grantedScopes = std::move(scopes);
+    Q_EMIT grantedScopesChanged();
+}
+
+void AuthStore::updateSignedIn()
+{
+    const bool signedIn = isSignedIn();
+    if (signedIn == m_signedIn)
+        return;
+    m_signedIn = signedIn;
+    Q_EMIT signedInChanged(signedIn);
+}
+
+bool AuthStore::isBudgetLow(const std::optional<RateLimit> &reading, const QDateTime &now)
+{
+    if (!reading)
+        return false;
+    const qint64 threshold = reading->limit >= 2500 ? reading->limit / 10 : 250;
+    if (reading->remaining >= threshold)
+        return false;
+    // A low reading whose window has already been renewed no longer holds anything back.
+    return reading->resetAt.isValid() && reading->resetAt > now;
+}
+
+bool AuthStore::isRateLimitLow() const
+{
+    return isBudgetLow(m_rateLimit, QDateTime::currentDateTimeUtc());
+}
+
+bool AuthStore::isRESTRateLimitLow() const
+{
+    return isBudgetLow(m_restRateLimit, QDateTime::currentDateTimeUtc());
+}
+
+std::optional<GitHubAPI> AuthStore::api() const
+{
+    if (!m_token)
+        return std::nullopt;
+    // The callbacks may outlive the store (a request still under way): they hold it weakly.
+    const QPointer<AuthStore> self(const_cast<AuthStore *>(this));
+    GitHubAPI api;
+    api.token = *m_token;
+    api.onRateLimit = [self](const RateLimit &reading) {
+        if (self)
+            self->setRateLimit(reading);
+    };
+    api.onScopes = [self](const QSet<QString> &scopes) {
+        if (self)
+            self->setGrantedScopes(scopes);
+    };
+    api.onRESTRateLimit = [self](const RateLimit &reading) {
+        if (self)
+            self->setRESTRateLimit(reading);
+    };
+    return api;
+}
+
+void AuthStore::saveViewer(Viewer viewer)
+{
+    const QByteArray data = json::encode(viewer);
+    setViewer(std::move(viewer));
+    Preferences::shared().setValue(viewerKey, data);
+}
+
+QCoro::Task<> AuthStore::signOut()
+{
+    QPointer<AuthStore> self(this);
+    co_await deleteKeychainToken();
+    if (!self)
+        co_return;
+    setToken(std::nullopt);
+    setViewer(std::nullopt);
+    setRateLimit(std::nullopt);
+    setRESTRateLimit(std::nullopt);
+    setGrantedScopes(std::nullopt);
+    Preferences::shared().remove(viewerKey);
+}
+
+QCoro::Task<> AuthStore::refreshViewer()
+{
+    const std::optional<GitHubAPI> api = this->api();
+    if (!api)
+        co_return;
+    QPointer<AuthStore> self(this);
+    std::optional<Viewer> fetched;
+    bool refused = false;
+    try {
+        ViewerReply reply = co_await api->graphQLRetrying<ViewerReply>(viewerQuery);
+        fetched = std::move(reply.viewer);
+    } catch (const APIError &error) {
+        refused = error.kind() == APIError::Kind::Unauthorized;
+    } catch (const AppError &) {
+        // Offline or GitHub in trouble: stay signed in with the cached user.
+    }
+    // Signed out, or signed in anew, while the request was under way: its answer is about a token
+    // the store no longer holds.
+    if (!self || self->m_token != api->token)
+        co_return;
+    if (fetched)
+        self->saveViewer(std::move(*fetched));
+    else if (refused)
+        co_await self->signOut();
+}

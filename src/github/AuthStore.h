@@ -1,0 +1,101 @@
+#pragma once
+
+#include "github/GitHubAPI.h"
+#include "org/Viewer.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+//! Whether the user is signed in to GitHub: the access token (kept in the keychain), the signed-in
+//! user (cached in the preferences under "viewer"), the latest GraphQL and REST budget readings and
+//! the token's OAuth scopes. It hands out the GitHubAPI value every GitHub request goes through.
+//!
+//! One instance, made at start-up right after the move from the older bundle identifier and kept
+//! for the application's life. Main thread only. Every property notifies only when it is given a
+//! value that differs from the one it holds; signedInChanged() follows token and viewer.
+class AuthStore final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY signedInChanged)
+
+public:
+    //! The preference key of the cached user.
+    static inline const QString viewerKey = QStringLiteral("viewer");
+
+    //! A store with every property empty; load() fills it.
+    explicit AuthStore(QObject *parent = nullptr);
+    ~AuthStore() override;
+
+    //! A store loaded from the keychain and the cache, as the application makes it at start-up.
+    static QCoro::Task<std::unique_ptr<AuthStore>> create();
+
+    //! Reads the token from the keychain and, when there is one, the cached user (a cache that does
+    //! not decode counts as none and is left as it is). Without a token the cache is not read.
+    QCoro::Task<> load();
+
+    const std::optional<Viewer> &viewer() const { return m_viewer; }
+    const std::optional<QString> &token() const { return m_token; }
+    const std::optional<RateLimit> &rateLimit() const { return m_rateLimit; }
+    const std::optional<RateLimit> &restRateLimit() const { return m_restRateLimit; }
+    const std::optional<QSet<QString>> &grantedScopes() const { return m_grantedScopes; }
+
+    //! Sets the token in memory only: the sign-in screen saves it in the keychain first.
+    void setToken(std::optional<QString> token);
+
+    //! A token and a user are both present.
+    bool isSignedIn() const { return m_token.has_value() && m_viewer.has_value(); }
+
+    //! Whether the last GraphQL budget reading is low and its reset still ahead.
+    bool isRateLimitLow() const;
+    //! The same for the last REST budget reading.
+    bool isRESTRateLimitLow() const;
+    //! The rule behind both: below a tenth of the limit (or below 250 for limits under 2500), while
+    //! the reset time is after `now`. No reading is never low.
+    static bool isBudgetLow(const std::optional<RateLimit> &reading, const QDateTime &now);
+
+    //! Nothing without a token; otherwise a new value carrying a copy of the current token, whose
+    //! callbacks write the budget readings and scopes back into this store (and do nothing once the
+    //! store is gone).
+    std::optional<GitHubAPI> api() const;
+
+    //! Sets the user and caches it in the preferences.
+    void saveViewer(Viewer viewer);
+
+    //! Deletes the keychain item, then empties token, viewer, rateLimit, restRateLimit and
+    //! grantedScopes in that order, then removes the cached user. Nothing else is touched.
+    QCoro::Task<> signOut();
+
+    //! Fetches the signed-in user again with the current token and caches it. A token GitHub
+    //! refuses signs out; any other failure changes nothing and is shown nowhere. Without a token
+    //! nothing is sent.
+    QCoro::Task<> refreshViewer();
+
+Q_SIGNALS:
+    void viewerChanged();
+    void tokenChanged();
+    void rateLimitChanged();
+    void restRateLimitChanged();
+    void grantedScopesChanged();
+    void signedInChanged(bool signedIn);
+
+private:
+    void setViewer(std::optional<Viewer> viewer);
+    void setRateLimit(std::optional<RateLimit> reading);
+    void setRESTRateLimit(std::optional<RateLimit> reading);
+    void setGrantedScopes(std::optional<QSet<QString>> scopes);
+    void updateSignedIn();
+
+    std::optional<Viewer> m_viewer;
+    std::optional<QString> m_token;
+    std::optional<RateLimit> m_rateLimit;
+    std::optional<RateLimit> m_restRateLimit;
+    std::optional<QSet<QString>> m_grantedScopes;
+    bool m_signedIn = false;
+};

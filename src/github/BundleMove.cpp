@@ -1,0 +1,89 @@
+#include "github/BundleMove.h"
+
+#include "foundation/Files.h"
+#include "github/TokenKeychain.h"
+#include "platform/Preferences.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <memory>
+
+namespace {
+
+// The preferences domain of a reverse-DNS identifier: ("orvik", "dovrin") for "dev.orvik.dovrin".
+std::unique_ptr<Preferences> domainOf(const QString &identifier)
+{
+    const QStringList parts = identifier.split(u'.');
+    if (parts.size() < 3 || parts.at(parts.size() - 2).isEmpty() || parts.last().isEmpty())
+        return nullptr;
+    return std::make_unique<Preferences>(parts.at(parts.size() - 2), parts.last());
+}
+
+// Adds the older domain's keys that the current domain lacks; false when the result could not be
+// written.
+bool mergePreferences(const QString &identifier)
+{
+    const std::unique_ptr<Preferences> older = domainOf(bundlemove::olderIdentifier);
+    const QVariantMap olderEntries = older->entries();
+    if (olderEntries.isEmpty())
+        return true;
+    const std::unique_ptr<Preferences> current = domainOf(identifier);
+    if (!current)
+        return true;
+    for (auto it = olderEntries.cbegin(); it != olderEntries.cend(); ++it) {
+        if (current->contains(it.key()))
+            continue;
+        // The store hands an empty list back as an invalid value; write it as the empty list it
+        // was, so the key is not lost.
+        current->setValue(it.key(), it.value().isValid() ? it.value() : QVariant(QStringList()));
+    }
+    return current->sync();
+}
+
+bool exists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Copies the older data subfolder when ours is not there yet; false when the copy failed.
+bool copyDataFolder(const QString &identifier)
+{
+    const QString support = files::dataFolder();
+    const QString olderFolder = support + u'/' + bundlemove::olderIdentifier;
+    const QString currentFolder = support + u'/' + identifier;
+    if (!exists(olderFolder) || exists(currentFolder))
+        return true;
+    try {
+        files::copyFolder(olderFolder, currentFolder);
+    } catch (const FileError &) {
+        // copyFolder leaves nothing behind, so the next start finds no folder and tries again.
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QCoro::Task<> migrateFromOldBundle(std::optional<QString> identifier)
+{
+    if (Preferences::shared().boolValue(bundlemove::doneKey))
+        co_return;
+    // Under the older identifier the move would copy onto itself; it runs once we are ourselves.
+    if (identifier && *identifier == bundlemove::olderIdentifier)
+        co_return;
+
+    bool succeeded = true;
+    if (identifier) {
+        succeeded = mergePreferences(*identifier) && succeeded;
+        succeeded = copyDataFolder(*identifier) && succeeded;
+    }
+    try {
+        co_await migrateKeychainToken(bundlemove::olderKeychainService);
+    } catch (const AppError &) {
+        succeeded = false;
+    }
+    if (succeeded)
+        Preferences::shared().setValue(bundlemove::doneKey, true);
+}

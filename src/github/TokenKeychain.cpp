@@ -1,0 +1,67 @@
+#include "github/TokenKeychain.h"
+
+#include "platform/Keychain.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+std::optional<QString> tokenFromData(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    // Stateless, so that a sequence cut off at the end counts as invalid; a leading byte-order mark
+    // is kept as a character, since the token is whatever was saved.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(data);
+    if (decoder.hasError() || text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QCoro::Task<std::optional<QString>> readToken(QString service)
+{
+    std::optional<QByteArray> data;
+    try {
+        data = co_await keychain::read(service, tokenKeychainAccount);
+    } catch (const AppError &) {
+        // Locked, refused or no keychain at all: the user is simply signed out.
+        co_return std::nullopt;
+    }
+    if (!data)
+        co_return std::nullopt;
+    co_return tokenFromData(*data);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> readKeychainToken()
+{
+    return readToken(tokenKeychainService);
+}
+
+QCoro::Task<> saveKeychainToken(QString token)
+{
+    // The keychain replaces the secret of an existing item in place. Deleting first would lose the
+    // signed-in token whenever the write then failed.
+    co_await keychain::write(tokenKeychainService, tokenKeychainAccount, token.toUtf8());
+}
+
+QCoro::Task<> deleteKeychainToken()
+{
+    try {
+        co_await keychain::remove(tokenKeychainService, tokenKeychainAccount);
+    } catch (const AppError &) {
+        // Nothing the caller could do: signing out goes on regardless.
+    }
+}
+
+QCoro::Task<> migrateKeychainToken(QString olderService)
+{
+    if (co_await readKeychainToken())
+        co_return;
+    const std::optional<QString> older = co_await readToken(olderService);
+    if (older)
+        co_await saveKeychainToken(*older);
+}

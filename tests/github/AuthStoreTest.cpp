@@ -1,0 +1,428 @@
+#include "github/AuthStore.h"
+
+#include "GitHubSim.h"
+#include "foundation/Async.h"
+#include "github/TokenKeychain.h"
+#include "platform/Keychain.h"
+#include "platform/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QTcpServer>
+
+namespace {
+
+const Viewer cachedViewer{ QStringLiteral("cached-user"), QStringLiteral("Cached User"),
+                           QUrl(QStringLiteral("https://avatars.example/u/9")) };
+
+RateLimit reading(qint64 limit, qint64 remaining, QDateTime resetAt, qint64 cost = 1)
+{
+    return RateLimit{ cost, remaining, limit, std::move(resetAt) };
+}
+
+// Every signal of the store, in the order they came.
+class SignalLog
+{
+public:
+    explicit SignalLog(AuthStore &store)
+    {
+        const auto record = [this](const char *name) { return [this, name] { m_names.append(QString::fromUtf8(name)); }; };
+        QObject::connect(&store, &AuthStore::tokenChanged, &m_context, record("token"));
+        QObject::connect(&store, &AuthStore::viewerChanged, &m_context, record("viewer"));
+        QObject::connect(&store, &AuthStore::rateLimitChanged, &m_context, record("rateLimit"));
+        QObject::connect(&store, &AuthStore::restRateLimitChanged, &m_context, record("restRateLimit"));
+        QObject::connect(&store, &AuthStore::grantedScopesChanged, &m_context, record("grantedScopes"));
+        QObject::connect(&store, &AuthStore::signedInChanged, &m_context, [this](bool signedIn) {
+            m_names.append(signedIn ? QStringLiteral("signedIn=true") : QStringLiteral("signedIn=false"));
+        });
+    }
+    const QStringList &names() const { return m_names; }
+    void clear() { m_names.clear(); }
+
+private:
+    QObject m_context;
+    QStringList m_names;
+};
+
+// The keychain item is the real one, so these run only in the private keyring that CTest starts.
+// Requests go to the simulated GitHub.
+class AuthStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+            GTEST_SKIP() << "needs the private keyring: run through ctest";
+        async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+    }
+
+    static GitHubSim &sim()
+    {
+        GitHubSim &s = GitHubSim::shared();
+        s.useForApplication();
+        return s;
+    }
+
+    static std::unique_ptr<AuthStore> create() { return async::runToCompletion(AuthStore::create()); }
+    static void saveToken(const QString &token) { async::runToCompletion(saveKeychainToken(token)); }
+    static std::optional<QString> keychainToken() { return async::runToCompletion(readKeychainToken()); }
+    static void cache(const QByteArray &data) { Preferences::shared().setValue(QStringLiteral("viewer"), data); }
+    static std::optional<QByteArray> cached()
+    {
+        if (!Preferences::shared().contains(QStringLiteral("viewer")))
+            return std::nullopt;
+        return Preferences::shared().bytesValue(QStringLiteral("viewer"));
+    }
+
+    // A store signed in with `token`, its user cached, and a reading and scopes reported.
+    static std::unique_ptr<AuthStore> signedInStore(const QString &token)
+    {
+        saveToken(token);
+        cache(json::encode(cachedViewer));
+        auto store = create();
+        EXPECT_TRUE(store->isSignedIn());
+        const GitHubAPI api = *store->api();
+        api.onRateLimit(reading(5000, 4990, QDateTime::currentDateTimeUtc().addSecs(3600), 3));
+        api.onRESTRateLimit(reading(5000, 4000, QDateTime::currentDateTimeUtc().addSecs(3600)));
+        api.onScopes({ QStringLiteral("repo"), QStringLiteral("read:org") });
+        return store;
+    }
+
+    static void refresh(AuthStore &store) { async::runToCompletion(store.refreshViewer()); }
+};
+
+TEST_F(AuthStoreTest, StartsSignedInWithTokenAndCachedUser)
+{
+    saveToken(QStringLiteral("gho_from_an_earlier_run"));
+    cache(json::encode(cachedViewer));
+
+    const auto store = create();
+
+    EXPECT_TRUE(store->isSignedIn());
+    EXPECT_EQ(store->token(), QStringLiteral("gho_from_an_earlier_run"));
+    EXPECT_EQ(store->viewer(), cachedViewer);
+    EXPECT_EQ(store->rateLimit(), std::nullopt);
+    EXPECT_EQ(store->restRateLimit(), std::nullopt);
+    EXPECT_EQ(store->grantedScopes(), std::nullopt);
+}
+
+TEST_F(AuthStoreTest, TokenWithoutCachedUserSignsInOnRefresh)
+{
+    GitHubSim &github = sim();
+    saveToken(github.issueToken({}, { QStringLiteral("repo"), QStringLiteral("read:org") }));
+    const auto store = create();
+    ASSERT_TRUE(store->token());
+    EXPECT_EQ(store->viewer(), std::nullopt);
+    EXPECT_FALSE(store->isSignedIn());
+    SignalLog log(*store);
+
+    refresh(*store);
+
+    ASSERT_TRUE(store->isSignedIn());
+    EXPECT_EQ(store->viewer()->login, github.viewerLogin());
+    EXPECT_EQ(log.names().count(QStringLiteral("signedIn=true")), 1);
+    EXPECT_EQ(json::decode<Viewer>(cached().value_or("{}")), *store->viewer());
+    // The request's own reports came back into the store.
+    ASSERT_TRUE(store->rateLimit());
+    EXPECT_EQ(store->rateLimit()->limit, 5000);
+    EXPECT_EQ(store->grantedScopes(), (QSet<QString>{ QStringLiteral("repo"), QStringLiteral("read:org") }));
+}
+
+TEST_F(AuthStoreTest, CachedUserThatDoesNotDecodeCountsAsNone)
+{
+    for (const QByteArray &data : { QByteArray("not json"), QByteArray(R"({"name":"no login"})") }) {
+        saveToken(QStringLiteral("gho_token"));
+        cache(data);
+
+        const auto store = create();
+
+        EXPECT_EQ(store->token(), QStringLiteral("gho_token"));
+        EXPECT_EQ(store->viewer(), std::nullopt) << data.constData();
+        EXPECT_FALSE(store->isSignedIn());
+        EXPECT_EQ(cached(), data) << "left as it is";
+    }
+}
+
+TEST_F(AuthStoreTest, CachedUserWithoutTokenIsNotRead)
+{
+    cache(json::encode(cachedViewer));
+
+    const auto store = create();
+
+    EXPECT_EQ(store->token(), std::nullopt);
+    EXPECT_EQ(store->viewer(), std::nullopt);
+    EXPECT_FALSE(store->isSignedIn());
+    EXPECT_EQ(cached(), json::encode(cachedViewer));
+}
+
+TEST_F(AuthStoreTest, RefreshWithoutTokenSendsNothing)
+{
+    GitHubSim &github = sim();
+    const auto store = create();
+    SignalLog log(*store);
+    const qsizetype requests = github.requestLog().size();
+
+    refresh(*store);
+
+    EXPECT_EQ(github.requestLog().size(), requests);
+    EXPECT_TRUE(log.names().isEmpty());
+}
+
+TEST_F(AuthStoreTest, RefusedTokenSignsOutEverywhere)
+{
+    GitHubSim &github = sim();
+    struct Case
+    {
+        const char *what;
+        bool validToken;
+    };
+    for (const Case c : { Case{ "a token GitHub does not know", false }, Case{ "a revoked token", true } }) {
+        SCOPED_TRACE(c.what);
+        const QString token = c.validToken ? github.issueToken() : QStringLiteral("gho_never_issued");
+        if (c.validToken) {
+            ASSERT_TRUE(github.addFault({ { "status", 401 }, { "token", token } }));
+        }
+        Preferences::shared().setValue(QStringLiteral("lookbackDays"), 30);
+        const auto store = signedInStore(token);
+
+        refresh(*store);
+
+        EXPECT_EQ(store->token(), std::nullopt);
+        EXPECT_EQ(store->viewer(), std::nullopt);
+        EXPECT_EQ(store->rateLimit(), std::nullopt);
+        EXPECT_EQ(store->restRateLimit(), std::nullopt);
+        EXPECT_EQ(store->grantedScopes(), std::nullopt);
+        EXPECT_FALSE(store->isSignedIn());
+        EXPECT_EQ(keychainToken(), std::nullopt);
+        EXPECT_EQ(cached(), std::nullopt);
+        EXPECT_EQ(Preferences::shared().intValue(QStringLiteral("lookbackDays")), 30) << "other keys stay";
+    }
+}
+
+TEST_F(AuthStoreTest, OtherFailuresChangeNothing)
+{
+    GitHubSim &github = sim();
+    // A loopback port nobody listens on.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    struct Case
+    {
+        const char *what;
+        QJsonObject fault; // empty: the API host cannot be reached
+    };
+    const Case cases[] = {
+        { "network failure", {} },
+        { "server error", { { "status", 500 } } },
+        { "rate limited", { { "status", 403 } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        github.useForApplication();
+        const QString token = github.issueToken();
+        if (c.fault.isEmpty()) {
+            qputenv("DOVRIN_GITHUB_API_URL", QStringLiteral("http://127.0.0.1:%1/").arg(closedPort).toUtf8());
+        } else {
+            QJsonObject fault = c.fault;
+            fault.insert(QStringLiteral("token"), token);
+            ASSERT_TRUE(github.addFault(fault));
+        }
+        const auto store = signedInStore(token);
+        const auto rateLimit = store->rateLimit();
+        const auto restRateLimit = store->restRateLimit();
+        const auto scopes = store->grantedScopes();
+
+        refresh(*store);
+        github.useForApplication();
+
+        EXPECT_TRUE(store->isSignedIn());
+        EXPECT_EQ(store->token(), token);
+        EXPECT_EQ(store->viewer(), cachedViewer);
+        EXPECT_EQ(cached(), json::encode(cachedViewer));
+        EXPECT_EQ(keychainToken(), token);
+        EXPECT_EQ(store->rateLimit(), rateLimit);
+        EXPECT_EQ(store->restRateLimit(), restRateLimit);
+        if (c.fault.isEmpty()) {
+            EXPECT_EQ(store->grantedScopes(), scopes) << "no reply, no scopes";
+        }
+    }
+}
+
+TEST_F(AuthStoreTest, AnswerForAReplacedTokenIsDropped)
+{
+    GitHubSim &github = sim();
+    struct Case
+    {
+        const char *what;
+        bool refused;
+    };
+    for (const Case c : { Case{ "a profile", false }, Case{ "a refusal", true } }) {
+        SCOPED_TRACE(c.what);
+        const QString sent = c.refused ? QStringLiteral("gho_never_issued") : github.issueToken();
+        saveToken(QStringLiteral("gho_kept_in_keychain"));
+        const auto store = std::make_unique<AuthStore>();
+        store->setToken(sent);
+
+        QCoro::Task<> refreshing = store->refreshViewer(); // the request is on its way
+        store->setToken(QStringLiteral("gho_signed_in_anew"));
+        async::runToCompletion(std::move(refreshing));
+
+        EXPECT_EQ(store->token(), QStringLiteral("gho_signed_in_anew"));
+        EXPECT_EQ(store->viewer(), std::nullopt);
+        EXPECT_EQ(cached(), std::nullopt);
+        EXPECT_EQ(keychainToken(), QStringLiteral("gho_kept_in_keychain"));
+    }
+}
+
+TEST_F(AuthStoreTest, SignOutDeletesTheItemFirstThenClearsInOrder)
+{
+    Preferences::shared().setValue(QStringLiteral("personalAccounts"), QStringList{ QStringLiteral("octocat") });
+    const auto store = signedInStore(QStringLiteral("gho_signing_out"));
+    SignalLog log(*store);
+    // Whoever hears the token go finds the keychain item already gone.
+    bool tokenWent = false;
+    std::optional<QString> itemWhenTokenWent = QStringLiteral("not read");
+    QObject::connect(store.get(), &AuthStore::tokenChanged, store.get(), [&] {
+        tokenWent = true;
+        itemWhenTokenWent = keychainToken();
+    });
+
+    async::runToCompletion(store->signOut());
+
+    EXPECT_EQ(log.names(), (QStringList{ "token", "signedIn=false", "viewer", "rateLimit", "restRateLimit",
+                                         "grantedScopes" }));
+    EXPECT_TRUE(tokenWent);
+    EXPECT_EQ(itemWhenTokenWent, std::nullopt);
+    EXPECT_EQ(keychainToken(), std::nullopt);
+    EXPECT_EQ(cached(), std::nullopt);
+    EXPECT_TRUE(Preferences::shared().contains(QStringLiteral("personalAccounts"))) << "nothing else is removed";
+    EXPECT_FALSE(store->api().has_value());
+}
+
+TEST_F(AuthStoreTest, SignOutWhenSignedOutOnlyRemovesTheCache)
+{
+    cache(json::encode(cachedViewer));
+    const auto store = create();
+    SignalLog log(*store);
+
+    async::runToCompletion(store->signOut());
+
+    EXPECT_TRUE(log.names().isEmpty());
+    EXPECT_EQ(cached(), std::nullopt);
+    EXPECT_EQ(keychainToken(), std::nullopt);
+}
+
+TEST_F(AuthStoreTest, BudgetIsLowBelowItsThresholdUntilReset)
+{
+    const QDateTime now = QDateTime(QDate(2024, 5, 6), QTime(10, 0), Qt::UTC);
+    const QDateTime later = now.addSecs(600);
+    struct Case
+    {
+        std::optional<RateLimit> reading;
+        bool low;
+    };
+    const Case cases[] = {
+        { reading(5000, 499, later), true },
+        { reading(5000, 500, later), false },
+        { reading(1000, 249, later), true },
+        { reading(1000, 250, later), false },
+        { reading(2500, 249, later), true },
+        { reading(2500, 250, later), false },
+        { reading(2499, 249, later), true },
+        { reading(10000, 999, later), true },
+        { reading(10000, 1000, later), false },
+        { reading(5000, 0, now), false },
+        { reading(5000, 0, now.addSecs(-1)), false },
+        { reading(5000, 0, now.addSecs(1)), true },
+        { reading(5000, 0, QDateTime()), false },
+        { std::nullopt, false },
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.reading ? QStringLiteral("%1 of %2, reset %3 s from now")
+                                                 .arg(c.reading->remaining)
+                                                 .arg(c.reading->limit)
+                                                 .arg(now.secsTo(c.reading->resetAt))
+                                                 .toStdString()
+                                           : "no reading";
+        EXPECT_EQ(AuthStore::isBudgetLow(c.reading, now), c.low) << what;
+    }
+}
+
+TEST_F(AuthStoreTest, StoreTestsItsOwnReadingsAgainstTheClock)
+{
+    AuthStore store;
+    EXPECT_FALSE(store.isRateLimitLow());
+    EXPECT_FALSE(store.isRESTRateLimitLow());
+    store.setToken(QStringLiteral("gho_token"));
+    const GitHubAPI api = *store.api();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    api.onRateLimit(reading(5000, 499, now.addSecs(3600)));
+    EXPECT_TRUE(store.isRateLimitLow());
+    EXPECT_FALSE(store.isRESTRateLimitLow());
+
+    api.onRESTRateLimit(reading(5000, 10, now.addSecs(3600)));
+    EXPECT_TRUE(store.isRESTRateLimitLow());
+
+    api.onRateLimit(reading(5000, 499, now.addSecs(-60)));
+    EXPECT_FALSE(store.isRateLimitLow());
+}
+
+TEST_F(AuthStoreTest, PropertiesNotifyOnlyWhenTheValueDiffers)
+{
+    AuthStore store;
+    SignalLog log(store);
+    const QDateTime resetAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+
+    store.setToken(QStringLiteral("gho_token"));
+    store.setToken(QStringLiteral("gho_token"));
+    const GitHubAPI api = *store.api();
+    api.onRateLimit(reading(5000, 4000, resetAt, 2));
+    api.onRateLimit(reading(5000, 4000, resetAt, 2));
+    api.onRateLimit(reading(5000, 4000, resetAt, 1)); // only the cost differs
+    api.onRESTRateLimit(reading(5000, 4000, resetAt));
+    api.onRESTRateLimit(reading(5000, 4000, resetAt));
+    api.onScopes({ QStringLiteral("repo") });
+    api.onScopes({ QStringLiteral("repo") });
+    api.onScopes({});
+    store.saveViewer(cachedViewer);
+    store.saveViewer(cachedViewer);
+
+    EXPECT_EQ(log.names(), (QStringList{ "token", "rateLimit", "rateLimit", "restRateLimit", "grantedScopes",
+                                         "grantedScopes", "viewer", "signedIn=true" }));
+    EXPECT_EQ(store.grantedScopes(), QSet<QString>()) << "no scopes is a value, not none";
+    EXPECT_EQ(cached(), json::encode(cachedViewer));
+}
+
+TEST_F(AuthStoreTest, ApiValuesCarryTheTokenOfTheirTime)
+{
+    auto store = std::make_unique<AuthStore>();
+    EXPECT_FALSE(store->api().has_value());
+
+    saveToken(QStringLiteral("gho_token"));
+    async::runToCompletion(store->load());
+    const std::optional<GitHubAPI> first = store->api();
+    const std::optional<GitHubAPI> second = store->api();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->token, QStringLiteral("gho_token"));
+    EXPECT_EQ(second->token, QStringLiteral("gho_token"));
+
+    async::runToCompletion(store->signOut());
+    EXPECT_FALSE(store->api().has_value());
+    EXPECT_EQ(first->token, QStringLiteral("gho_token"));
+
+    // A request that ends after sign-out still reports into the store...
+    first->onScopes({ QStringLiteral("repo") });
+    EXPECT_EQ(store->grantedScopes(), QSet<QString>{ QStringLiteral("repo") });
+    // ...and one that ends after the store is gone reports into nothing.
+    store.reset();
+    first->onScopes({ QStringLiteral("gist") });
+    first->onRateLimit(reading(5000, 1, QDateTime::currentDateTimeUtc()));
+    first->onRESTRateLimit(reading(5000, 1, QDateTime::currentDateTimeUtc()));
+}
+
+} // namespace
