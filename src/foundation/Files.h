@@ -28,11 +28,12 @@ private:
 //! Dovrin's folders and the file operations every cache and store goes through.
 namespace files {
 
-//! Dovrin's own data folder: $DOVRIN_DATA_DIR when set (tests and demos), otherwise
-//! $XDG_DATA_HOME/dovrin (usually ~/.local/share/dovrin). Read afresh on every call; not created.
+//! Dovrin's own data folder, the application-support folder: $DOVRIN_DATA_DIR when set (tests and
+//! demos), otherwise $XDG_DATA_HOME/dovrin (usually ~/.local/share/dovrin). Read afresh on every
+//! call; not created.
 QString dataFolder();
 
-//! The application-support folder, "dev.orvik.dovrin" inside the data folder. Created when
+//! The bundle-identifier subfolder, "dev.orvik.dovrin" inside the data folder. Created when
 //! missing; if that fails, the path is still returned and the first write reports the failure.
 QString bundleFolder();
 

@@ -1,0 +1,108 @@
+#include "storage/HiddenStore.h"
+
+#include "foundation/Files.h"
+#include "storage/UserDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class HiddenStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_database = std::make_unique<UserDatabase>();
+        m_database->setChangeCheckInterval(20);
+    }
+
+    std::unique_ptr<UserDatabase> m_database;
+};
+
+} // namespace
+
+TEST_F(HiddenStoreTest, TogglingHidesAndShowsAndIsKept)
+{
+    struct Case
+    {
+        const char *name;
+        QString key;
+    };
+    const Case cases[] = {
+        {"a pull request's node id", QStringLiteral("PR_kwDOAbc123")},
+        {"an issue's node id", QStringLiteral("I_kwDOAbc456")},
+        {"a person", HiddenStore::personKey(QStringLiteral("ada"))},
+        {"an item's web address", QStringLiteral("https://github.com/acme/app/pull/7")},
+    };
+    HiddenStore store(*m_database);
+    QSignalSpy changed(&store, &HiddenStore::keysChanged);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSet<QString> before = store.keys();
+        store.toggle(c.key);
+        EXPECT_TRUE(store.isHidden(c.key));
+        EXPECT_EQ(store.keys(), before + QSet<QString>{c.key}) << "adds that key and no other";
+        EXPECT_TRUE(m_database->loadHiddenKeys().contains(c.key));
+
+        store.toggle(c.key);
+        EXPECT_FALSE(store.isHidden(c.key));
+        EXPECT_EQ(store.keys(), before) << "toggling twice leaves the set as it was";
+        EXPECT_FALSE(m_database->loadHiddenKeys().contains(c.key)) << "and the stored records too";
+
+        store.toggle(c.key); // hidden again, to be found after the reopen
+    }
+    EXPECT_EQ(changed.count(), 3 * int(std::size(cases)));
+    EXPECT_EQ(HiddenStore::personKey(QStringLiteral("ada")), QStringLiteral("person:ada"));
+
+    m_database.reset();
+    m_database = std::make_unique<UserDatabase>();
+    const HiddenStore reopened(*m_database);
+    EXPECT_EQ(reopened.keys().size(), qsizetype(std::size(cases)));
+    for (const Case &c : cases)
+        EXPECT_TRUE(reopened.isHidden(c.key)) << c.name;
+}
+
+TEST_F(HiddenStoreTest, ReloadsWhenAnotherProcessHidesSomething)
+{
+    HiddenStore store(*m_database);
+    store.toggle(QStringLiteral("I_mine"));
+    QSignalSpy changed(&store, &HiddenStore::keysChanged);
+
+    store.reload();
+    EXPECT_EQ(changed.count(), 0) << "reading the same set announces nothing";
+
+    {
+        UserDatabase other; // another process on the same file
+        other.setHidden(HiddenStore::personKey(QStringLiteral("lin")), true);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));
+    EXPECT_EQ(store.keys(), (QSet<QString>{QStringLiteral("I_mine"), QStringLiteral("person:lin")}));
+    QTest::qWait(600);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(HiddenStoreTest, ClearingTheUserDataLeavesNothingHidden)
+{
+    HiddenStore store(*m_database);
+    store.toggle(QStringLiteral("I_1"));
+    store.toggle(QStringLiteral("person:ada"));
+    QSignalSpy changed(&store, &HiddenStore::keysChanged);
+
+    // What the storage settings do when the user deletes the user data.
+    m_database->deleteAllHidden();
+    store.setKeys({});
+    EXPECT_TRUE(store.keys().isEmpty());
+    EXPECT_FALSE(store.isHidden(QStringLiteral("I_1")));
+    EXPECT_EQ(changed.count(), 1);
+    store.setKeys({});
+    EXPECT_EQ(changed.count(), 1) << "an equal set announces nothing";
+
+    store.reload();
+    EXPECT_TRUE(store.keys().isEmpty());
+    EXPECT_TRUE(m_database->loadHiddenKeys().isEmpty());
+}
