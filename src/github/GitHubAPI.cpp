@@ -52,15 +52,16 @@ void assertMainThread()
 }
 
 // Whether the transfer itself failed, as opposed to an HTTP reply with an error status (which Qt
-// also reports through error()). Errors below 200 are the connection's and the proxy's, 301 to
-// 399 the protocol's; an error without any status means nothing usable came back either.
+// also reports through error(), filing some statuses such as 400 and 422 under "protocol" errors).
+// Errors below 200 are the connection's and the proxy's; past that, a reply that carries a status
+// is an HTTP answer, and one without any status means nothing usable came back.
 bool transferFailed(const QNetworkReply &reply)
 {
     const QNetworkReply::NetworkError error = reply.error();
     if (error == QNetworkReply::NoError)
         return false;
     const int code = int(error);
-    if ((code >= 1 && code <= 199) || (code >= 301 && code <= 399))
+    if (code >= 1 && code <= 199)
         return true;
     return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }

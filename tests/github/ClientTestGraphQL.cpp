@@ -495,3 +495,21 @@ TEST(StubGraphQL, AFailedTransferIsANetworkError)
     EXPECT_FALSE(error->detail().isEmpty());
     EXPECT_FALSE(error->message().contains(QStringLiteral("gho_secret")));
 }
+
+// Qt reports some HTTP statuses as protocol errors (400, 405, 418, 422...): they are still HTTP
+// replies, with the status and body GitHub sent, never network failures.
+TEST(StubGraphQL, EveryHttpStatusIsAnHttpErrorWhateverQtCallsIt)
+{
+    for (const int status : {400, 403, 404, 405, 409, 410, 418, 422, 500, 501, 505}) {
+        SCOPED_TRACE(status);
+        StubServer stub;
+        const ScopedApiHost host(stub.url());
+        stub.addJson(status, R"({"message":"Nope"})");
+        const std::optional<APIError> error
+            = apiErrorOf(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), APIError::Kind::Http);
+        EXPECT_EQ(error->status(), status);
+        EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP %1: Nope").arg(status));
+    }
+}
