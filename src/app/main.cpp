@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "app/AppStartup.h"
 #include "foundation/Version.h"
 #include "platform/Theme.h"
 
@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -56,6 +57,18 @@ void applyTheme(QApplication &app)
     app.setFont(theme::font(TextStyle::Body));
 }
 
+// Runs the start-up; a failure ends the program with a word on the terminal instead of leaving
+// it running without a window.
+QCoro::Task<> start(AppStartup &startup)
+{
+    try {
+        co_await startup.run();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Dovrin could not start: %s\n", error.what());
+        QApplication::exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,7 +80,9 @@ int main(int argc, char **argv)
     setIdentity();
     applyTheme(app);
 
-    MainWindow window;
-    window.show();
+    // The stores and the first window are made asynchronously (the keychain answers over D-Bus);
+    // the event loop runs meanwhile.
+    AppStartup startup;
+    start(startup);
     return app.exec();
 }

@@ -1,0 +1,55 @@
+#include "app/RootView.h"
+
+#include "github/AuthStore.h"
+
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+RootView::RootView(AuthStore &auth, SignInView::OpenUrlAction openUrl, QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_openUrl(std::move(openUrl))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_auth, &AuthStore::signedInChanged, this, &RootView::showCurrent);
+    showCurrent();
+}
+
+void RootView::showCurrent()
+{
+    const bool signedIn = m_auth.isSignedIn();
+    if (signedIn ? !m_main.isNull() : !m_signIn.isNull())
+        return;
+
+    // The screen that goes is dropped with its state (a sign-in under way is cancelled); it is
+    // deleted later because the change may come from inside its own sign-in.
+    QWidget *leaving = signedIn ? static_cast<QWidget *>(m_signIn.data()) : m_main.data();
+    if (leaving) {
+        layout()->removeWidget(leaving);
+        leaving->hide();
+        leaving->deleteLater();
+    }
+    m_signIn.clear();
+    m_main.clear();
+
+    if (signedIn) {
+        // The main window's content is built by the window framework; until then it is empty.
+        m_main = new QWidget(this);
+        m_main->setObjectName(QStringLiteral("mainContent"));
+        layout()->addWidget(m_main);
+        m_main->show();
+    } else {
+        m_signIn = new SignInView(m_auth, m_openUrl, this);
+        layout()->addWidget(m_signIn);
+        m_signIn->show();
+        m_signIn->setFocus();
+    }
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_auth.refreshViewer(); // runs on by itself; it reports nothing
+}

@@ -1,0 +1,566 @@
+#include "github/SignInView.h"
+
+#include "github/AuthStore.h"
+#include "github/GitHubAPI.h"
+#include "github/GitHubHosts.h"
+#include "github/TokenKeychain.h"
+#include "org/Viewer.h"
+#include "platform/Clipboard.h"
+#include "platform/OpenUrl.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+
+#include <QBasicTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <exception>
+
+namespace {
+
+// Layout, in points.
+constexpr int screenPadding = 48;
+constexpr int rowSpacing = 48;
+constexpr int screenMinWidth = 720;
+constexpr int screenMinHeight = 440;
+constexpr int logoSize = 180;
+constexpr int columnWidth = 360;
+constexpr int columnSpacing = 16;
+constexpr int codeBlockSpacing = 12;
+constexpr int codeRowSpacing = 10;
+constexpr int statusRowSpacing = 8;
+constexpr int userCodeSize = 30;
+constexpr int userCodeTracking = 3;
+constexpr int userCodePaddingV = 10;
+constexpr int userCodePaddingH = 16;
+constexpr int userCodeRadius = 8;
+constexpr int largeControlHeight = 32;
+constexpr int spinnerSize = 16;
+constexpr std::chrono::milliseconds copiedFor{1500};
+
+const QString signInText = QStringLiteral("Sign in with GitHub");
+
+// A small indeterminate spinner: twelve spokes, the brightest one going round. It only ticks while
+// it is visible.
+class Spinner final : public QWidget
+{
+public:
+    explicit Spinner(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(spinnerSize, spinnerSize);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_timer.start(80, this); }
+    void hideEvent(QHideEvent *) override { m_timer.stop(); }
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId())
+            return QWidget::timerEvent(event);
+        m_step = (m_step + 1) % spokes;
+        update();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        QColor colour = theme::color(ThemeColor::TextSecondary);
+        const qreal baseAlpha = colour.alphaF();
+        const qreal outer = qMin(width(), height()) / 2.0;
+        QPen pen;
+        pen.setWidthF(outer / 4.5);
+        pen.setCapStyle(Qt::RoundCap);
+        for (int i = 0; i < spokes; ++i) {
+            const int age = (m_step - i + spokes) % spokes;
+            colour.setAlphaF(baseAlpha * (1.0 - 0.75 * age / spokes));
+            pen.setColor(colour);
+            painter.setPen(pen);
+            painter.save();
+            painter.rotate(360.0 * i / spokes);
+            painter.drawLine(QPointF(0, -outer * 0.45), QPointF(0, -outer * 0.85));
+            painter.restore();
+        }
+    }
+
+private:
+    static constexpr int spokes = 12;
+    QBasicTimer m_timer;
+    int m_step = 0;
+};
+
+// The user code on its rounded, lightly filled plate.
+class CodePlate final : public QLabel
+{
+public:
+    explicit CodePlate(QWidget *parent)
+        : QLabel(parent)
+    {
+        setContentsMargins(userCodePaddingH, userCodePaddingV, userCodePaddingH, userCodePaddingV);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setTextFormat(Qt::PlainText);
+        QFont font = theme::font(TextStyle::Monospaced, QFont::Bold);
+        font.setPixelSize(userCodeSize);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, userCodeTracking);
+        setFont(font);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath plate;
+            plate.addRoundedRect(QRectF(rect()), userCodeRadius, userCodeRadius);
+            painter.fillPath(plate, theme::color(ThemeColor::TextQuaternary));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *statusRow(const QString &text, QList<QLabel *> &secondaryLabels, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(statusRowSpacing);
+    layout->addWidget(new Spinner(row), 0, Qt::AlignVCenter);
+    QLabel *label = secondaryLabel(text, row);
+    label->setWordWrap(false);
+    secondaryLabels.append(label);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
+
+void stylePlainButton(QPushButton *button)
+{
+    button->setAutoDefault(false);
+    button->setDefault(false);
+}
+
+// The filled, accent-coloured look of a primary button.
+void styleProminentButton(QPushButton *button, bool large)
+{
+    stylePlainButton(button);
+    const QColor fill = theme::color(ThemeColor::Accent);
+    const QColor text = theme::color(ThemeColor::TextOnAccent);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
+                                         " border-radius: %3px; padding: %4px %5px; }"
+                                         "QPushButton:hover { background-color: %6; }"
+                                         "QPushButton:pressed { background-color: %7; }")
+                              .arg(fill.name(), text.name())
+                              .arg(theme::radius::medium)
+                              .arg(large ? theme::spacing::compact : theme::spacing::small)
+                              .arg(large ? theme::spacing::large : theme::spacing::medium)
+                              .arg(fill.lighter(108).name(), fill.darker(115).name()));
+    if (large)
+        button->setMinimumHeight(largeControlHeight);
+}
+
+} // namespace
+
+const QString &SignInView::clientIdMissingMessage()
+{
+    static const QString message = QStringLiteral(
+        "No GitHub OAuth client ID is set. Set it in Settings, or start Dovrin with "
+        "DOVRIN_GITHUB_CLIENT_ID, then try again.");
+    return message;
+}
+
+SignInView::SignInView(AuthStore &auth, OpenUrlAction openUrl, QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_openUrl(openUrl ? std::move(openUrl) : OpenUrlAction(&desktop::openUrl))
+{
+    build();
+    applyColours();
+    refresh();
+}
+
+SignInView::~SignInView()
+{
+    cancelTask();
+    m_lifetime.cancel();
+}
+
+void SignInView::build()
+{
+    setObjectName(QStringLiteral("SignInView"));
+    setMinimumSize(screenMinWidth, screenMinHeight);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(screenPadding, screenPadding, screenPadding, screenPadding);
+
+    auto *row = new QWidget(this);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(rowSpacing);
+    outer->addWidget(row, 0, Qt::AlignCenter);
+
+    m_logo = new QLabel(row);
+    m_logo->setObjectName(QStringLiteral("logo"));
+    m_logo->setFixedSize(logoSize, logoSize);
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_logo->setAccessibleName(QStringLiteral("Dovrin"));
+    rowLayout->addWidget(m_logo, 0, Qt::AlignVCenter);
+
+    auto *column = new QWidget(row);
+    column->setFixedWidth(columnWidth);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(columnSpacing);
+    rowLayout->addWidget(column, 0, Qt::AlignVCenter);
+
+    auto *title = new QLabel(QStringLiteral("Dovrin"), column);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(theme::font(TextStyle::LargeTitle, QFont::DemiBold));
+    columnLayout->addWidget(title);
+
+    QLabel *tagline = secondaryLabel(
+        QStringLiteral("See what your teams are working on across your GitHub orgs."), column);
+    tagline->setObjectName(QStringLiteral("tagline"));
+    m_secondaryLabels.append(tagline);
+    columnLayout->addWidget(tagline);
+
+    // Phase: idle.
+    m_idleBlock = new QWidget(column);
+    auto *idleLayout = new QHBoxLayout(m_idleBlock);
+    idleLayout->setContentsMargins(0, 0, 0, 0);
+    m_signInButton = new QPushButton(signInText, m_idleBlock);
+    m_signInButton->setObjectName(QStringLiteral("signInButton"));
+    m_signInButton->setFont(theme::font(TextStyle::Body, QFont::DemiBold));
+    m_signInButton->setCursor(Qt::PointingHandCursor);
+    connect(m_signInButton, &QPushButton::clicked, this, &SignInView::start);
+    idleLayout->addWidget(m_signInButton);
+    idleLayout->addStretch(1);
+    columnLayout->addWidget(m_idleBlock);
+
+    // Return presses the sign-in button, and only while it shows (see refresh()).
+    m_returnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    m_enterShortcut = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+    for (QShortcut *shortcut : {m_returnShortcut, m_enterShortcut}) {
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, m_signInButton, &QPushButton::click);
+    }
+
+    // Phase: requesting.
+    m_requestingBlock = statusRow(QStringLiteral("Contacting GitHub"), m_secondaryLabels, column);
+    m_requestingBlock->setObjectName(QStringLiteral("requestingStatus"));
+    columnLayout->addWidget(m_requestingBlock);
+
+    // Phase: awaiting the user, with a code.
+    m_codeBlock = new QWidget(column);
+    m_codeBlock->setObjectName(QStringLiteral("codeBlock"));
+    auto *codeLayout = new QVBoxLayout(m_codeBlock);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->setSpacing(codeBlockSpacing);
+    QLabel *prompt = secondaryLabel(QStringLiteral("Enter this code on GitHub:"), m_codeBlock);
+    m_secondaryLabels.append(prompt);
+    codeLayout->addWidget(prompt);
+
+    auto *codeRow = new QHBoxLayout;
+    codeRow->setSpacing(codeRowSpacing);
+    m_userCodeLabel = new CodePlate(m_codeBlock);
+    m_userCodeLabel->setObjectName(QStringLiteral("userCode"));
+    codeRow->addWidget(m_userCodeLabel, 0, Qt::AlignVCenter);
+    m_copyButton = new QPushButton(m_codeBlock);
+    m_copyButton->setObjectName(QStringLiteral("copyButton"));
+    m_copyButton->setToolTip(QStringLiteral("Copy code"));
+    m_copyButton->setAccessibleName(QStringLiteral("Copy code"));
+    stylePlainButton(m_copyButton);
+    connect(m_copyButton, &QPushButton::clicked, this, [this] {
+        if (m_code)
+            copy(m_code->userCode);
+    });
+    codeRow->addWidget(m_copyButton, 0, Qt::AlignVCenter);
+    codeRow->addStretch(1);
+    codeLayout->addLayout(codeRow);
+
+    auto *buttonRow = new QHBoxLayout;
+    m_openButton = new QPushButton(QStringLiteral("Open GitHub"), m_codeBlock);
+    m_openButton->setObjectName(QStringLiteral("openButton"));
+    m_openButton->setCursor(Qt::PointingHandCursor);
+    connect(m_openButton, &QPushButton::clicked, this, [this] {
+        if (m_code)
+            m_openUrl(m_code->verificationURI);
+    });
+    buttonRow->addWidget(m_openButton);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), m_codeBlock);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    stylePlainButton(m_cancelButton);
+    connect(m_cancelButton, &QPushButton::clicked, this, &SignInView::cancel);
+    buttonRow->addWidget(m_cancelButton);
+    buttonRow->addStretch(1);
+    codeLayout->addLayout(buttonRow);
+
+    QWidget *waiting = statusRow(QStringLiteral("Waiting for you to authorise"), m_secondaryLabels, m_codeBlock);
+    codeLayout->addWidget(waiting);
+    columnLayout->addWidget(m_codeBlock);
+
+    // Phase: finishing.
+    m_finishingBlock = statusRow(QStringLiteral("Authorised, loading your profile"), m_secondaryLabels, column);
+    m_finishingBlock->setObjectName(QStringLiteral("finishingStatus"));
+    columnLayout->addWidget(m_finishingBlock);
+
+    // The error line.
+    m_errorRow = new QWidget(column);
+    m_errorRow->setObjectName(QStringLiteral("errorRow"));
+    auto *errorLayout = new QHBoxLayout(m_errorRow);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorLayout->setSpacing(theme::spacing::compact);
+    m_errorIcon = new QLabel(m_errorRow);
+    m_errorIcon->setObjectName(QStringLiteral("errorIcon"));
+    errorLayout->addWidget(m_errorIcon, 0, Qt::AlignTop);
+    m_errorLabel = new QLabel(m_errorRow);
+    m_errorLabel->setObjectName(QStringLiteral("errorMessage"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLayout->addWidget(m_errorLabel, 1);
+    columnLayout->addWidget(m_errorRow);
+}
+
+void SignInView::applyColours()
+{
+    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    const QColor red = theme::color(ThemeColor::Red);
+    for (QLabel *label : std::as_const(m_secondaryLabels)) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, secondary);
+        label->setPalette(palette);
+    }
+    QPalette errorPalette = m_errorLabel->palette();
+    errorPalette.setColor(QPalette::WindowText, red);
+    m_errorLabel->setPalette(errorPalette);
+    const int iconSize = QFontMetrics(m_errorLabel->font()).height();
+    m_errorIcon->setPixmap(Symbols::pixmap(u"exclamationmark.triangle.fill", red, QSize(iconSize, iconSize),
+                                           devicePixelRatioF()));
+
+    styleProminentButton(m_signInButton, true);
+    m_signInButton->setIcon(Symbols::icon(u"arrow.right.circle.fill", theme::color(ThemeColor::TextOnAccent)));
+    styleProminentButton(m_openButton, false);
+
+    m_logo->setPixmap(QIcon(QStringLiteral(":/images/logo.svg")).pixmap(QSize(logoSize, logoSize), devicePixelRatioF()));
+}
+
+void SignInView::refresh()
+{
+    m_idleBlock->setVisible(m_phase == Phase::Idle);
+    m_requestingBlock->setVisible(m_phase == Phase::Requesting);
+    m_codeBlock->setVisible(m_phase == Phase::AwaitingUser && m_code.has_value());
+    m_finishingBlock->setVisible(m_phase == Phase::Finishing);
+    m_returnShortcut->setEnabled(m_phase == Phase::Idle);
+    m_enterShortcut->setEnabled(m_phase == Phase::Idle);
+
+    m_userCodeLabel->setText(m_code ? m_code->userCode : QString());
+    const QString symbol = m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
+    if (m_copyButton->property("symbol").toString() != symbol) {
+        m_copyButton->setIcon(Symbols::icon(symbol));
+        m_copyButton->setProperty("symbol", symbol);
+    }
+
+    m_errorRow->setVisible(m_errorMessage.has_value());
+    m_errorLabel->setText(m_errorMessage.value_or(QString()));
+}
+
+void SignInView::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    refresh();
+    Q_EMIT phaseChanged(phase);
+}
+
+void SignInView::setCode(std::optional<DeviceCode> code)
+{
+    m_code = std::move(code);
+    refresh();
+}
+
+void SignInView::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    refresh();
+    Q_EMIT errorMessageChanged();
+}
+
+void SignInView::setCopied(bool copied)
+{
+    if (m_copied == copied)
+        return;
+    m_copied = copied;
+    refresh();
+    Q_EMIT copiedChanged(copied);
+}
+
+void SignInView::cancelTask()
+{
+    if (m_task) {
+        const CancellationToken token = *m_task;
+        m_task.reset();
+        token.cancel();
+    }
+}
+
+bool SignInView::isCurrent(const CancellationToken &token) const
+{
+    return m_task && m_task->sharesStateWith(token);
+}
+
+void SignInView::start()
+{
+    setErrorMessage(std::nullopt);
+    // Without a client id GitHub cannot be asked; say what to set instead.
+    if (github::clientId().isEmpty()) {
+        cancelTask();
+        setPhase(Phase::Idle);
+        setErrorMessage(clientIdMissingMessage());
+        return;
+    }
+    setPhase(Phase::Requesting);
+    cancelTask();
+    const CancellationToken token;
+    m_task = token;
+    signIn(token); // runs on by itself; every failure is caught inside
+}
+
+void SignInView::cancel()
+{
+    cancelTask();
+    setPhase(Phase::Idle);
+    setCode(std::nullopt);
+}
+
+void SignInView::copy(const QString &text)
+{
+    clipboard::copyText(text);
+    setCopied(true);
+    clearCopiedLater();
+}
+
+QCoro::Task<> SignInView::clearCopiedLater()
+{
+    // Every copy starts its own timer and none is cancelled but by the view going, so the first
+    // to end clears the checkmark.
+    const QPointer<SignInView> self(this);
+    const CancellationToken lifetime = m_lifetime;
+    try {
+        co_await async::sleepFor(copiedFor, lifetime);
+    } catch (const CancelledError &) {
+    }
+    if (self)
+        self->setCopied(false);
+}
+
+QCoro::Task<> SignInView::signIn(CancellationToken token)
+{
+    // The view may be gone when an await returns: nothing below touches it without `self`.
+    const QPointer<SignInView> self(this);
+    const QPointer<AuthStore> auth(&m_auth);
+    std::optional<QString> failure;
+    try {
+        const DeviceCode code = co_await requestDeviceCode(token);
+        if (!self || token.isCancelled())
+            co_return;
+        self->setCode(code);
+        self->setPhase(Phase::AwaitingUser);
+        self->copy(code.userCode);
+        self->m_openUrl(code.verificationURI);
+
+        const QString accessToken = co_await pollForToken(code, token);
+        if (!self || token.isCancelled())
+            co_return;
+        self->setPhase(Phase::Finishing);
+
+        // A value without callbacks: this check reports no budget or scopes to AuthStore.
+        GitHubAPI api;
+        api.token = accessToken;
+        RequestContext context;
+        context.cancel = token;
+        const ViewerReply reply = co_await api.graphQLRetrying<ViewerReply>(viewerQuery, {}, context);
+        if (!self || token.isCancelled())
+            co_return;
+
+        // Only a token the keychain kept is handed on: one that is gone at the next start would
+        // sign the user out without a word.
+        co_await saveKeychainToken(accessToken);
+        if (auth) {
+            auth->setToken(accessToken);
+            auth->saveViewer(reply.viewer);
+        }
+    } catch (const CancelledError &) {
+        // Cancelled: nothing to show.
+    } catch (const AppError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || !self->isCurrent(token))
+        co_return;
+    self->m_task.reset();
+    if (failure)
+        self->setErrorMessage(failure);
+    self->setPhase(Phase::Idle);
+    self->setCode(std::nullopt);
+}
+
+void SignInView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_autoStarted && qEnvironmentVariable("DOVRIN_DEMO_AUTO_SIGN_IN") == QLatin1String("1")) {
+        // The demo signs in by itself: the simulated GitHub approves the code on its own.
+        m_autoStarted = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_phase == Phase::Idle && !m_errorMessage)
+                start();
+        });
+    }
+}
+
+void SignInView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Minimising is no reason to stop; the screen being replaced or its window closing is.
+    if (!event->spontaneous() && m_task) {
+        cancelTask();
+        setPhase(Phase::Idle);
+        setCode(std::nullopt);
+    }
+}
+
+void SignInView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyColours();
+}

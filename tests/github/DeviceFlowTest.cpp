@@ -1,0 +1,664 @@
+#include "github/DeviceFlow.h"
+
+#include "GitHubSim.h"
+#include "foundation/Async.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArrayList>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// Readable failures: gtest finds these by argument-dependent lookup.
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+void PrintTo(const AuthError &error, std::ostream *out)
+{
+    *out << "AuthError(" << error.what() << ')';
+}
+
+namespace {
+
+using Waits = std::vector<std::chrono::milliseconds>;
+
+Waits seconds(std::initializer_list<qint64> values)
+{
+    Waits out;
+    for (qint64 v : values)
+        out.push_back(std::chrono::seconds(v));
+    return out;
+}
+
+// Runs `task` and returns the AuthError it fails with (or fails the test).
+template<typename T>
+std::optional<AuthError> authErrorOf(QCoro::Task<T> task)
+{
+    try {
+        async::runToCompletion(std::move(task));
+    } catch (const AuthError &error) {
+        return error;
+    } catch (const std::exception &other) {
+        ADD_FAILURE() << "expected an AuthError, got: " << other.what();
+        return std::nullopt;
+    }
+    ADD_FAILURE() << "expected an AuthError, the call succeeded";
+    return std::nullopt;
+}
+
+// A scripted HTTP server on loopback for replies the simulated GitHub never gives (odd fields,
+// broken bodies, dropped connections). Each request takes the next scripted answer; it records
+// what it was sent.
+class StubServer
+{
+public:
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+        bool broken = false; //!< break the connection half-way through the reply
+    };
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QByteArray header(const QByteArray &name) const
+        {
+            for (const auto &[key, value] : headers) {
+                if (key.compare(name, Qt::CaseInsensitive) == 0)
+                    return value;
+            }
+            return {};
+        }
+    };
+
+    StubServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    static Answer broken() { return Answer{0, QByteArray(), true}; }
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
+    void answer(Answer a) { m_script.push_back(std::move(a)); }
+    void answerJson(const QJsonObject &object) { answer({200, QJsonDocument(object).toJson(QJsonDocument::Compact)}); }
+    const QList<Request> &requests() const { return m_requests; }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        Request request;
+        const QByteArrayList lines = buffer.left(headerEnd).split('\n');
+        const QByteArrayList requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.path = requestLine.value(1);
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray name = lines[i].left(colon).trimmed();
+            const QByteArray value = lines[i].mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                length = value.toLongLong();
+        }
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        m_buffers.remove(socket);
+        m_requests.append(request);
+
+        const Answer a = m_script.empty() ? Answer{404, "{\"error\":\"unscripted\"}"} : m_script.front();
+        if (!m_script.empty())
+            m_script.pop_front();
+        if (a.broken) {
+            // The connection breaks in the middle of the reply. (Closed before any answer, the
+            // network layer would quietly send the request again, up to three times.)
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n{\"acc");
+            socket->disconnectFromHost();
+            return;
+        }
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Scripted\r\n"
+                           "Content-Type: application/json\r\nConnection: close\r\n"
+                           "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n" + a.body;
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    std::deque<Answer> m_script;
+    QList<Request> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+QJsonObject deviceCodeReply(qint64 interval = 5, qint64 expiresIn = 900)
+{
+    return QJsonObject{{QStringLiteral("device_code"), QStringLiteral("dc-123")},
+                       {QStringLiteral("user_code"), QStringLiteral("WDJB-MJHT")},
+                       {QStringLiteral("verification_uri"), QStringLiteral("https://github.com/login/device")},
+                       {QStringLiteral("expires_in"), expiresIn},
+                       {QStringLiteral("interval"), interval}};
+}
+
+DeviceCode stubCode(qint64 interval = 5, qint64 expiresIn = 900)
+{
+    return DeviceCode{QStringLiteral("dc-123"), QStringLiteral("WDJB-MJHT"),
+                      QUrl(QStringLiteral("https://github.com/login/device")), expiresIn, interval};
+}
+
+QJsonObject errorReply(const QString &error)
+{
+    return QJsonObject{{QStringLiteral("error"), error}};
+}
+
+// The form's items, whatever their order.
+QSet<QByteArray> formItems(const QByteArray &body)
+{
+    const QByteArrayList items = body.split('&');
+    return QSet<QByteArray>(items.begin(), items.end());
+}
+
+// --- The exact sentences --------------------------------------------------------------------
+
+TEST(AuthError, SentencesAndEquality)
+{
+    struct Case
+    {
+        AuthError error;
+        AuthError::Kind kind;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {AuthError::http(502, QStringLiteral("{\"message\":\"Server Error\"}")), AuthError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 502: {\"message\":\"Server Error\"}")},
+        {AuthError::http(0, QString()), AuthError::Kind::Http, QStringLiteral("GitHub returned HTTP 0: ")},
+        {AuthError::network(QStringLiteral("Connection refused")), AuthError::Kind::Network,
+         QStringLiteral("Network error: Connection refused")},
+        {AuthError::parse(AuthError::notAnObject), AuthError::Kind::Parse,
+         QStringLiteral("Could not parse GitHub response: response is not a JSON object")},
+        {AuthError::parse(AuthError::deviceCodeFieldsMissing), AuthError::Kind::Parse,
+         QStringLiteral("Could not parse GitHub response: device code response missing fields")},
+        {AuthError::parse(AuthError::tokenFieldsMissing), AuthError::Kind::Parse,
+         QStringLiteral("Could not parse GitHub response: token response missing 'access_token' and 'error'")},
+        {AuthError::server(QStringLiteral("bad_verification_code")), AuthError::Kind::Server,
+         QStringLiteral("GitHub error: bad_verification_code")},
+        {AuthError::denied(), AuthError::Kind::Denied, QStringLiteral("Authorization was denied.")},
+        {AuthError::expired(), AuthError::Kind::Expired,
+         QStringLiteral("The code expired before you authorized. Try again.")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.error.kind(), c.kind);
+        EXPECT_EQ(c.error.message(), c.sentence);
+        EXPECT_STREQ(c.error.what(), c.sentence.toUtf8().constData());
+    }
+    EXPECT_EQ(AuthError::http(502, QStringLiteral("x")), AuthError::http(502, QStringLiteral("x")));
+    EXPECT_FALSE(AuthError::http(502, QStringLiteral("x")) == AuthError::http(503, QStringLiteral("x")));
+    EXPECT_FALSE(AuthError::http(502, QStringLiteral("x")) == AuthError::http(502, QStringLiteral("y")));
+    EXPECT_FALSE(AuthError::server(QStringLiteral("x")) == AuthError::parse(QStringLiteral("x")));
+    EXPECT_EQ(AuthError::denied(), AuthError::denied());
+    EXPECT_FALSE(AuthError::denied() == AuthError::expired());
+}
+
+TEST(DeviceFlowForm, PercentEncodesAsAQueryComponentWithSpacesAsPercent20AndColonsKept)
+{
+    struct Case
+    {
+        QString value;
+        QByteArray encoded;
+    };
+    const Case cases[] = {
+        {QStringLiteral("read:user read:org repo project"), "read:user%20read:org%20repo%20project"},
+        {QStringLiteral("urn:ietf:params:oauth:grant-type:device_code"), "urn:ietf:params:oauth:grant-type:device_code"},
+        {QStringLiteral("AZaz09-._~"), "AZaz09-._~"},
+        {QStringLiteral("a+b&c=d/e?f#g"), "a%2Bb%26c%3Dd%2Fe%3Ff%23g"},
+        {QStringLiteral("é"), "%C3%A9"},
+        {QString(), ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(deviceflow::formBody({{QStringLiteral("v"), c.value}}), "v=" + c.encoded) << c.value.toStdString();
+
+    const QByteArray two = deviceflow::formBody({{QStringLiteral("a b"), QStringLiteral("1")}, {QStringLiteral("c"), QStringLiteral("2")}});
+    EXPECT_EQ(formItems(two), (QSet<QByteArray>{"a%20b=1", "c=2"}));
+    EXPECT_EQ(two.count('&'), 1);
+}
+
+// --- Against the simulated GitHub -----------------------------------------------------------
+
+class DeviceFlowSimTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim().reset());
+        sim().useForApplication();
+        m_logStart = sim().requestLog().size();
+    }
+
+    static GitHubSim &sim() { return GitHubSim::shared(); }
+
+    // The log entries of this test for one path.
+    QList<QJsonObject> logged(const QString &path) const
+    {
+        QList<QJsonObject> out;
+        const QList<QJsonObject> all = sim().requestLog();
+        for (qsizetype i = m_logStart; i < all.size(); ++i) {
+            if (all[i].value(QStringLiteral("path")).toString() == path)
+                out.append(all[i]);
+        }
+        return out;
+    }
+
+    qsizetype m_logStart = 0;
+};
+
+TEST_F(DeviceFlowSimTest, RequestsACodeWithTheClientIdAndScope)
+{
+    async::ScopedSleepOverride sleeps;
+    const DeviceCode code = async::runToCompletion(requestDeviceCode());
+    EXPECT_FALSE(code.deviceCode.isEmpty());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z2-9]{4}-[A-Z2-9]{4}$")).match(code.userCode).hasMatch())
+        << code.userCode.toStdString();
+    EXPECT_EQ(code.verificationURI, QUrl(sim().webUrl().toString() + QStringLiteral("/login/device")));
+    EXPECT_EQ(code.expiresIn, 900);
+    EXPECT_EQ(code.interval, 1);
+    EXPECT_TRUE(sleeps.recorded().empty());
+
+    const QList<QJsonObject> posts = logged(QStringLiteral("/login/device/code"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+    const QJsonObject form = posts[0].value(QStringLiteral("form")).toObject();
+    EXPECT_EQ(form.value(QStringLiteral("client_id")).toString(), GitHubSim::clientId());
+    EXPECT_EQ(form.value(QStringLiteral("scope")).toString(), QStringLiteral("read:user read:org repo project"));
+}
+
+TEST_F(DeviceFlowSimTest, PollsThroughPendingUntilTheTokenComes)
+{
+    ASSERT_TRUE(sim().configureDeviceFlow({{QStringLiteral("approveAfter"), 2}}));
+    async::ScopedSleepOverride sleeps;
+    const DeviceCode code = async::runToCompletion(requestDeviceCode());
+    const QString token = async::runToCompletion(pollForToken(code));
+
+    // Two pending answers, then the token; a wait of the interval before each poll.
+    EXPECT_EQ(sleeps.recorded(), seconds({1, 1, 1}));
+    const QList<QJsonObject> polls = logged(QStringLiteral("/login/oauth/access_token"));
+    ASSERT_EQ(polls.size(), 3);
+    for (const QJsonObject &poll : polls) {
+        const QJsonObject form = poll.value(QStringLiteral("form")).toObject();
+        EXPECT_EQ(form.value(QStringLiteral("client_id")).toString(), GitHubSim::clientId());
+        EXPECT_EQ(form.value(QStringLiteral("grant_type")).toString(),
+                  QStringLiteral("urn:ietf:params:oauth:grant-type:device_code"));
+    }
+    // The token is a real one: GitHub knows whose it is.
+    const QJsonObject viewer = sim().graphql(QStringLiteral("query { viewer { login } }"), {}, token).json();
+    EXPECT_EQ(viewer.value(QStringLiteral("data")).toObject().value(QStringLiteral("viewer")).toObject()
+                  .value(QStringLiteral("login")).toString(),
+              sim().viewerLogin());
+}
+
+TEST_F(DeviceFlowSimTest, IntervalsOfTheCodeAndOfSlowDown)
+{
+    struct Case
+    {
+        const char *name;
+        QJsonObject settings;
+        Waits waits;
+    };
+    const Case cases[] = {
+        // 0 is raised to 1, before the first poll and every later one.
+        {"interval 0", {{"interval", 0}, {"approveAfter", 1}}, seconds({1, 1})},
+        {"interval 5", {{"interval", 5}, {"approveAfter", 0}}, seconds({5})},
+        // GitHub's slow_down carries the new interval (5 + 5 here), which wins over our own +5 only when larger.
+        {"slow_down with interval", {{"interval", 5}, {"slowDown", 1}, {"approveAfter", 1}}, seconds({5, 10, 10})},
+        {"two slow_downs", {{"interval", 5}, {"slowDown", 2}, {"approveAfter", 0}}, seconds({5, 10, 15})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sim().reset());
+        ASSERT_TRUE(sim().configureDeviceFlow(c.settings));
+        async::ScopedSleepOverride sleeps;
+        const DeviceCode code = async::runToCompletion(requestDeviceCode());
+        EXPECT_FALSE(async::runToCompletion(pollForToken(code)).isEmpty());
+        EXPECT_EQ(sleeps.recorded(), c.waits);
+    }
+}
+
+TEST_F(DeviceFlowSimTest, RefusedAndExpiredCodes)
+{
+    struct Case
+    {
+        const char *outcome;
+        AuthError expected;
+    };
+    const Case cases[] = {
+        {"deny", AuthError::denied()},
+        {"expire", AuthError::expired()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.outcome);
+        ASSERT_TRUE(sim().reset());
+        ASSERT_TRUE(sim().configureDeviceFlow({{QStringLiteral("outcome"), QString::fromLatin1(c.outcome)},
+                                               {QStringLiteral("approveAfter"), 1}}));
+        async::ScopedSleepOverride sleeps;
+        const DeviceCode code = async::runToCompletion(requestDeviceCode());
+        const std::optional<AuthError> error = authErrorOf(pollForToken(code));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, c.expected);
+        EXPECT_EQ(error->message(), c.expected.message());
+        EXPECT_EQ(sleeps.recorded().size(), 2u); // one pending answer, then the outcome
+    }
+}
+
+TEST_F(DeviceFlowSimTest, AGatewayFailureOfTheTokenEndpointStopsPolling)
+{
+    ASSERT_TRUE(sim().addFault({{QStringLiteral("status"), 502}, {QStringLiteral("path"), QStringLiteral("/login/oauth/access_token")}}));
+    async::ScopedSleepOverride sleeps;
+    const DeviceCode code = async::runToCompletion(requestDeviceCode());
+    const std::optional<AuthError> error = authErrorOf(pollForToken(code));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), AuthError::Kind::Http);
+    EXPECT_EQ(error->status(), 502);
+    const QJsonObject body = QJsonDocument::fromJson(error->payload().toUtf8()).object();
+    EXPECT_EQ(body.value(QStringLiteral("message")).toString(), QStringLiteral("Server Error"));
+    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 502: ") + error->payload());
+    EXPECT_EQ(logged(QStringLiteral("/login/oauth/access_token")).size(), 1);
+}
+
+TEST_F(DeviceFlowSimTest, CancellingDuringAWaitSendsNoFurtherRequest)
+{
+    ASSERT_TRUE(sim().configureDeviceFlow({{QStringLiteral("approveAfter"), 100}}));
+    CancellationToken token;
+    int sleepsSeen = 0;
+    // The second wait is cancelled while it runs: one poll has gone out, no other may follow.
+    async::ScopedSleepOverride sleeps([&](std::chrono::milliseconds) {
+        if (++sleepsSeen == 2)
+            token.cancel();
+    });
+    const DeviceCode code = async::runToCompletion(requestDeviceCode());
+    EXPECT_THROW(async::runToCompletion(pollForToken(code, token)), CancelledError);
+    EXPECT_EQ(sleepsSeen, 2);
+    EXPECT_EQ(logged(QStringLiteral("/login/oauth/access_token")).size(), 1);
+}
+
+TEST_F(DeviceFlowSimTest, CancellingDuringARequestEndsWithCancellation)
+{
+    ASSERT_TRUE(sim().addFault({{QStringLiteral("delayMs"), 20000}, {QStringLiteral("path"), QStringLiteral("/login/device/code")}}));
+    CancellationToken token;
+    QTimer::singleShot(50, [token] { token.cancel(); });
+    EXPECT_THROW(async::runToCompletion(requestDeviceCode(token), 15s), CancelledError);
+}
+
+TEST_F(DeviceFlowSimTest, AnAlreadyCancelledTokenSendsNothing)
+{
+    CancellationToken token;
+    token.cancel();
+    EXPECT_THROW(async::runToCompletion(requestDeviceCode(token)), CancelledError);
+    EXPECT_THROW(async::runToCompletion(pollForToken(stubCode(), token)), CancelledError);
+    EXPECT_TRUE(logged(QStringLiteral("/login/device/code")).isEmpty());
+    EXPECT_TRUE(logged(QStringLiteral("/login/oauth/access_token")).isEmpty());
+}
+
+// --- Against scripted replies ---------------------------------------------------------------
+
+class DeviceFlowStubTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("DOVRIN_GITHUB_WEB_URL", m_stub.url().toString().toUtf8());
+        qputenv("DOVRIN_GITHUB_CLIENT_ID", "Iv1.0123456789abcdef");
+    }
+    void TearDown() override
+    {
+        qunsetenv("DOVRIN_GITHUB_WEB_URL");
+        qunsetenv("DOVRIN_GITHUB_CLIENT_ID");
+    }
+
+    StubServer m_stub;
+};
+
+TEST_F(DeviceFlowStubTest, SendsFormPostsWithTheirHeadersAndEncoding)
+{
+    m_stub.answerJson(deviceCodeReply(5));
+    m_stub.answerJson({{QStringLiteral("access_token"), QStringLiteral("gho_abc")}});
+    async::ScopedSleepOverride sleeps;
+    const DeviceCode code = async::runToCompletion(requestDeviceCode());
+    EXPECT_EQ(code, stubCode(5));
+    EXPECT_EQ(async::runToCompletion(pollForToken(code)), QStringLiteral("gho_abc"));
+
+    ASSERT_EQ(m_stub.requests().size(), 2);
+    const StubServer::Request &ask = m_stub.requests()[0];
+    EXPECT_EQ(ask.method, "POST");
+    EXPECT_EQ(ask.path, "/login/device/code");
+    EXPECT_EQ(ask.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(ask.header("Accept"), "application/json");
+    EXPECT_EQ(formItems(ask.body),
+              (QSet<QByteArray>{"client_id=Iv1.0123456789abcdef", "scope=read:user%20read:org%20repo%20project"}));
+
+    const StubServer::Request &poll = m_stub.requests()[1];
+    EXPECT_EQ(poll.method, "POST");
+    EXPECT_EQ(poll.path, "/login/oauth/access_token");
+    EXPECT_EQ(poll.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(poll.header("Accept"), "application/json");
+    EXPECT_EQ(formItems(poll.body),
+              (QSet<QByteArray>{"client_id=Iv1.0123456789abcdef", "device_code=dc-123",
+                                "grant_type=urn:ietf:params:oauth:grant-type:device_code"}));
+}
+
+TEST_F(DeviceFlowStubTest, DeviceCodeRepliesThatDoNotFit)
+{
+    const auto without = [](const char *key) {
+        QJsonObject reply = deviceCodeReply();
+        reply.remove(QString::fromLatin1(key));
+        return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    };
+    const auto with = [](const char *key, const QJsonValue &value) {
+        QJsonObject reply = deviceCodeReply();
+        reply.insert(QString::fromLatin1(key), value);
+        return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    };
+    const AuthError missing = AuthError::parse(AuthError::deviceCodeFieldsMissing);
+    const AuthError notObject = AuthError::parse(AuthError::notAnObject);
+    struct Case
+    {
+        const char *name;
+        StubServer::Answer answer;
+        AuthError expected;
+    };
+    const Case cases[] = {
+        {"no interval", {200, without("interval")}, missing},
+        {"no device_code", {200, without("device_code")}, missing},
+        {"expires_in as a string", {200, with("expires_in", QStringLiteral("900"))}, missing},
+        {"interval with a fraction", {200, with("interval", 5.5)}, missing},
+        {"user_code a number", {200, with("user_code", 1234)}, missing},
+        {"verification_uri null", {200, with("verification_uri", QJsonValue::Null)}, missing},
+        {"verification_uri not a URL", {200, with("verification_uri", QStringLiteral("http://exa mple.com/%zz"))}, missing},
+        {"verification_uri empty", {200, with("verification_uri", QString())}, missing},
+        {"a JSON array", {200, "[1,2,3]"}, notObject},
+        {"not JSON", {200, "<html>hi</html>"}, notObject},
+        {"an empty body", {200, ""}, notObject},
+        {"a JSON string", {200, "\"text\""}, notObject},
+        {"status 404", {404, "{\"error\":\"Not Found\"}"}, AuthError::http(404, QStringLiteral("{\"error\":\"Not Found\"}"))},
+        // Statuses the network layer files under protocol errors are still GitHub's answer.
+        {"status 400", {400, "{\"error\":\"bad\"}"}, AuthError::http(400, QStringLiteral("{\"error\":\"bad\"}"))},
+        {"status 418", {418, "teapot"}, AuthError::http(418, QStringLiteral("teapot"))},
+        {"status 401", {401, ""}, AuthError::http(401, QString())},
+        {"status 500 with a body that is not UTF-8", {500, "\xff\xfe"}, AuthError::http(500, QString())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_stub.answer(c.answer);
+        const std::optional<AuthError> error = authErrorOf(requestDeviceCode());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, c.expected);
+        EXPECT_EQ(error->message(), c.expected.message());
+    }
+    // The sentence the screen shows for a missing field.
+    EXPECT_EQ(missing.message(), QStringLiteral("Could not parse GitHub response: device code response missing fields"));
+}
+
+TEST_F(DeviceFlowStubTest, DeviceCodeValuesAreTakenAsTheyCome)
+{
+    // No clamping at this step: the poll raises the interval, not the request.
+    m_stub.answerJson(deviceCodeReply(0, -3));
+    const DeviceCode code = async::runToCompletion(requestDeviceCode());
+    EXPECT_EQ(code.interval, 0);
+    EXPECT_EQ(code.expiresIn, -3);
+}
+
+TEST_F(DeviceFlowStubTest, TokenReplies)
+{
+    const auto slowDown = [](std::optional<QJsonValue> interval) {
+        QJsonObject reply = errorReply(QStringLiteral("slow_down"));
+        if (interval)
+            reply.insert(QStringLiteral("interval"), *interval);
+        return StubServer::Answer{200, QJsonDocument(reply).toJson(QJsonDocument::Compact)};
+    };
+    const auto json = [](const QJsonObject &o) { return StubServer::Answer{200, QJsonDocument(o).toJson(QJsonDocument::Compact)}; };
+    const StubServer::Answer token = json({{QStringLiteral("access_token"), QStringLiteral("gho_tok")}});
+    const StubServer::Answer pending = json(errorReply(QStringLiteral("authorization_pending")));
+
+    struct Case
+    {
+        const char *name;
+        std::vector<StubServer::Answer> answers;
+        std::optional<QString> token; //!< the result, or
+        std::optional<AuthError> error; //!< the failure
+        Waits waits;
+    };
+    const std::vector<Case> cases = {
+        {"slow_down without interval", {slowDown(std::nullopt), token}, QStringLiteral("gho_tok"), {}, seconds({5, 10})},
+        {"slow_down asking 20", {slowDown(20), token}, QStringLiteral("gho_tok"), {}, seconds({5, 20})},
+        {"slow_down asking 7", {slowDown(7), token}, QStringLiteral("gho_tok"), {}, seconds({5, 10})},
+        {"slow_down interval as a string", {slowDown(QStringLiteral("30")), token}, QStringLiteral("gho_tok"), {}, seconds({5, 10})},
+        {"second slow_down builds on the first", {slowDown(std::nullopt), slowDown(std::nullopt), token}, QStringLiteral("gho_tok"), {}, seconds({5, 10, 15})},
+        {"slow_down holds for later polls", {slowDown(20), pending, pending, token}, QStringLiteral("gho_tok"), {}, seconds({5, 20, 20, 20})},
+        {"token and error together", {json({{"access_token", "gho_both"}, {"error", "access_denied"}})}, QStringLiteral("gho_both"), {}, seconds({5})},
+        {"an empty token", {json({{"access_token", ""}})}, QString(), {}, seconds({5})},
+        {"other error with description", {json({{"error", "incorrect_client_credentials"}, {"error_description", "The client_id and/or client_secret passed are incorrect."}})},
+         {}, AuthError::server(QStringLiteral("The client_id and/or client_secret passed are incorrect.")), seconds({5})},
+        {"other error without description", {json(errorReply(QStringLiteral("unsupported_grant_type")))},
+         {}, AuthError::server(QStringLiteral("unsupported_grant_type")), seconds({5})},
+        {"other error with a description that is no text", {json({{"error", "odd"}, {"error_description", 42}})},
+         {}, AuthError::server(QStringLiteral("odd")), seconds({5})},
+        {"neither token nor error", {json({{"token_type", "bearer"}})}, {}, AuthError::parse(AuthError::tokenFieldsMissing), seconds({5})},
+        {"token that is no text", {json({{"access_token", 12}})}, {}, AuthError::parse(AuthError::tokenFieldsMissing), seconds({5})},
+        {"a JSON array", {{200, "[{\"access_token\":\"x\"}]"}}, {}, AuthError::parse(AuthError::notAnObject), seconds({5})},
+        {"status 502", {pending, {502, "bad gateway"}}, {}, AuthError::http(502, QStringLiteral("bad gateway")), seconds({5, 5})},
+        {"expired_token", {pending, json(errorReply(QStringLiteral("expired_token")))}, {}, AuthError::expired(), seconds({5, 5})},
+        {"access_denied", {json(errorReply(QStringLiteral("access_denied")))}, {}, AuthError::denied(), seconds({5})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = m_stub.requests().size();
+        for (const StubServer::Answer &a : c.answers)
+            m_stub.answer(a);
+        async::ScopedSleepOverride sleeps;
+        if (c.token) {
+            EXPECT_EQ(async::runToCompletion(pollForToken(stubCode(5))), *c.token);
+        } else {
+            const std::optional<AuthError> error = authErrorOf(pollForToken(stubCode(5)));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(*error, *c.error);
+            EXPECT_EQ(error->message(), c.error->message());
+        }
+        EXPECT_EQ(sleeps.recorded(), c.waits);
+        EXPECT_EQ(m_stub.requests().size() - before, qsizetype(c.answers.size())); // nothing after the end
+    }
+}
+
+TEST_F(DeviceFlowStubTest, AnIntervalNearTheIntegerLimitDoesNotOverflow)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    m_stub.answerJson(errorReply(QStringLiteral("slow_down")));
+    m_stub.answerJson({{QStringLiteral("access_token"), QStringLiteral("gho_late")}});
+    async::ScopedSleepOverride sleeps;
+    EXPECT_EQ(async::runToCompletion(pollForToken(stubCode(largest - 2))), QStringLiteral("gho_late"));
+    ASSERT_EQ(sleeps.recorded().size(), 2u);
+    // The interval cannot grow past the largest wait, and never wraps round to a short one.
+    EXPECT_GT(sleeps.recorded()[0], std::chrono::hours(24 * 365));
+    EXPECT_EQ(sleeps.recorded()[1], sleeps.recorded()[0]);
+}
+
+TEST_F(DeviceFlowStubTest, ANetworkFailureBeforeTheDeadlineIsPolledAgain)
+{
+    m_stub.answer(StubServer::broken());
+    m_stub.answerJson(errorReply(QStringLiteral("authorization_pending")));
+    m_stub.answer(StubServer::broken());
+    m_stub.answerJson({{QStringLiteral("access_token"), QStringLiteral("gho_after_drop")}});
+    async::ScopedSleepOverride sleeps;
+    EXPECT_EQ(async::runToCompletion(pollForToken(stubCode(3, 900))), QStringLiteral("gho_after_drop"));
+    EXPECT_EQ(sleeps.recorded(), seconds({3, 3, 3, 3}));
+}
+
+TEST_F(DeviceFlowStubTest, ANetworkFailureAtTheDeadlineReadsAsExpired)
+{
+    // A lifetime of 0 puts the deadline at the start of polling.
+    m_stub.answer(StubServer::broken());
+    async::ScopedSleepOverride sleeps;
+    const std::optional<AuthError> error = authErrorOf(pollForToken(stubCode(1, 0)));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, AuthError::expired());
+    EXPECT_EQ(error->message(), QStringLiteral("The code expired before you authorized. Try again."));
+    EXPECT_EQ(sleeps.recorded(), seconds({1}));
+}
+
+TEST(DeviceFlowNetwork, AClosedPortFailsTheCodeRequestAndExpiresPolling)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    } // closed: nothing listens there now
+    qputenv("DOVRIN_GITHUB_WEB_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(port));
+    qputenv("DOVRIN_GITHUB_CLIENT_ID", "Iv1.0123456789abcdef");
+
+    const std::optional<AuthError> error = authErrorOf(requestDeviceCode());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), AuthError::Kind::Network);
+    EXPECT_FALSE(error->payload().isEmpty());
+    EXPECT_EQ(error->message(), QStringLiteral("Network error: ") + error->payload());
+
+    async::ScopedSleepOverride sleeps;
+    const std::optional<AuthError> polled = authErrorOf(pollForToken(stubCode(2, 0)));
+    ASSERT_TRUE(polled);
+    EXPECT_EQ(*polled, AuthError::expired());
+
+    qunsetenv("DOVRIN_GITHUB_WEB_URL");
+    qunsetenv("DOVRIN_GITHUB_CLIENT_ID");
+}
+
+} // namespace
