@@ -1,0 +1,551 @@
+#include "storage/StorageSettings.h"
+
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::filesystem::path fsPath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// Bytes of the blocks the file system gave a regular file; nothing for anything else.
+std::optional<qint64> regularFileAllocation(const std::filesystem::path &path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return static_cast<qint64>(info.st_blocks) * 512;
+}
+
+bool isInside(const QString &candidate, const QString &root)
+{
+    return candidate.startsWith(root + QLatin1Char('/')) && candidate.size() > root.size() + 1;
+}
+
+} // namespace
+
+namespace storage {
+
+QString title(StorageCache cache)
+{
+    switch (cache) {
+    case StorageCache::Snapshots: return QStringLiteral("Workload snapshots");
+    case StorageCache::Metrics: return QStringLiteral("Merged PR history");
+    case StorageCache::Issues: return QStringLiteral("Issue history");
+    case StorageCache::IssueText: return QStringLiteral("Issue search index");
+    case StorageCache::WorkLog: return QStringLiteral("Work log");
+    case StorageCache::Projects: return QStringLiteral("Project boards");
+    case StorageCache::Actions: return QStringLiteral("Actions runs");
+    case StorageCache::Details: return QStringLiteral("PR and issue details");
+    case StorageCache::BankHolidays: return QStringLiteral("Bank holidays");
+    }
+    return {};
+}
+
+QString detail(StorageCache cache)
+{
+    switch (cache) {
+    case StorageCache::Snapshots:
+        return QStringLiteral("Members, teams, open and recently merged PRs, and open issues, per org");
+    case StorageCache::Metrics:
+        return QStringLiteral("Merged PRs with their review timings, behind the delivery and people stats");
+    case StorageCache::Issues:
+        return QStringLiteral("Issues with their board history, behind the issue metrics and investments");
+    case StorageCache::IssueText:
+        return QStringLiteral("Issues' descriptions and recent comments, for searching them");
+    case StorageCache::WorkLog: return QStringLiteral("PRs with their commits and reviews, behind Activity");
+    case StorageCache::Projects: return QStringLiteral("Project board definitions and items");
+    case StorageCache::Actions: return QStringLiteral("Workflow runs and the jobs of those opened, behind Actions");
+    case StorageCache::Details: return QStringLiteral("Bodies, comments and checks of items you've opened");
+    case StorageCache::BankHolidays:
+        return QStringLiteral("Public holidays by country and year, from ") + bankHolidaysHost();
+    }
+    return {};
+}
+
+QString bankHolidaysHost()
+{
+    // The public-holidays service the bank-holiday store is built against.
+    return QStringLiteral("date.nager.at");
+}
+
+QString location(StorageCache cache)
+{
+    const QString support = files::bundleFolder();
+    const auto in = [&](const char *name) { return support + QLatin1Char('/') + QLatin1String(name); };
+    switch (cache) {
+    case StorageCache::Snapshots: return in("Snapshots");
+    case StorageCache::Metrics: return in("Metrics");
+    case StorageCache::Issues: return in("Issues");
+    // The index lies in the folder named by the bundle identifier, which bundleFolder() is.
+    case StorageCache::IssueText: return in("IssueText.sqlite");
+    case StorageCache::WorkLog: return in("WorkLog");
+    case StorageCache::Projects: return in("Projects");
+    case StorageCache::Actions: return in("Actions");
+    case StorageCache::Details: return in("Details.json");
+    case StorageCache::BankHolidays: return in("BankHolidays");
+    }
+    return {};
+}
+
+QStringList locationsToRemove(StorageCache cache)
+{
+    const QString main = location(cache);
+    if (cache == StorageCache::IssueText)
+        return { main, main + QStringLiteral("-wal"), main + QStringLiteral("-shm") };
+    return { main };
+}
+
+QString userDataFolder()
+{
+    return files::bundleFolder() + QStringLiteral("/UserData");
+}
+
+qint64 userDataStoreSize()
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(fsPath(userDataFolder()), error);
+    if (error)
+        return 0;
+    qint64 total = 0;
+    for (const std::filesystem::directory_entry &entry : it)
+        total += regularFileAllocation(entry.path()).value_or(0);
+    return total;
+}
+
+qint64 allocatedSize(const QString &path)
+{
+    const std::filesystem::path root = fsPath(path);
+    if (const std::optional<qint64> file = regularFileAllocation(root))
+        return *file;
+
+    std::error_code error;
+    // A link is not entered: it would measure whatever it points at, inside our folder or not.
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(root, error)))
+        return 0;
+    std::filesystem::recursive_directory_iterator it(root, error);
+    if (error)
+        return 0;
+    qint64 total = 0;
+    const std::filesystem::recursive_directory_iterator end;
+    while (it != end) {
+        total += regularFileAllocation(it->path()).value_or(0);
+        it.increment(error);
+        if (error) {
+            // An unreadable sub-folder: skip it and go on with its siblings.
+            error.clear();
+            if (it != end)
+                it.disable_recursion_pending();
+        }
+    }
+    return total;
+}
+
+QString formatSize(qint64 bytes)
+{
+    if (bytes == 0)
+        return QStringLiteral("Empty");
+    if (bytes < 0)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1000)
+        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
+
+    struct Unit
+    {
+        const char *name;
+        double size;
+        int decimals;
+    };
+    static constexpr Unit units[] = {
+        { "KB", 1e3, 0 }, { "MB", 1e6, 1 }, { "GB", 1e9, 2 }, { "TB", 1e12, 2 }, { "PB", 1e15, 2 },
+    };
+    const double value = static_cast<double>(bytes);
+    const Unit *unit = &units[0];
+    for (const Unit &candidate : units) {
+        // Round first, so that 999,999 bytes reads "1 MB" rather than "1000 KB".
+        const double scale = std::pow(10.0, unit->decimals);
+        if (std::round(value / unit->size * scale) / scale < 1000.0)
+            break;
+        unit = &candidate;
+    }
+    QString number = QString::number(value / unit->size, 'f', unit->decimals);
+    if (number.contains(QLatin1Char('.'))) {
+        while (number.endsWith(QLatin1Char('0')))
+            number.chop(1);
+        if (number.endsWith(QLatin1Char('.')))
+            number.chop(1);
+    }
+    return number + QLatin1Char(' ') + QLatin1String(unit->name);
+}
+
+Removal removeInsideDataFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return Removal::Refused;
+    const QString root = QFileInfo(files::dataFolder()).canonicalFilePath();
+    const QFileInfo target(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString name = target.fileName();
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return Removal::Refused;
+    // Resolve the folder it is in (links and all); the last component itself is not followed, so a
+    // link is removed as a link.
+    const QString parent = QFileInfo(target.absolutePath()).canonicalFilePath();
+    if (root.isEmpty() || parent.isEmpty()) {
+        // No data folder or no parent folder: nothing of ours can be there. Refuse what lies
+        // outside anyway, so callers see the same answer whether or not it exists.
+        const QString plainRoot = QDir::cleanPath(QFileInfo(files::dataFolder()).absoluteFilePath());
+        return isInside(target.absoluteFilePath(), plainRoot) ? Removal::Missing : Removal::Refused;
+    }
+    const QString resolved = parent + QLatin1Char('/') + name;
+    if (!isInside(resolved, root))
+        return Removal::Refused;
+
+    const std::filesystem::path victim = fsPath(resolved);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(victim, error);
+    if (error || !std::filesystem::exists(status))
+        return Removal::Missing;
+    std::filesystem::remove_all(victim, error);
+    return error ? Removal::Failed : Removal::Removed;
+}
+
+} // namespace storage
+
+// MARK: - StorageHooks
+
+StorageHooks::StorageHooks(QObject *parent)
+    : QObject(parent)
+{
+}
+
+StorageHooks::~StorageHooks() = default;
+
+void StorageHooks::onClearCache(StorageCache cache, QObject *owner, Action clear)
+{
+    m_clearers.insert(cache, hook(owner, std::move(clear)));
+}
+
+void StorageHooks::onClearCacheAsync(StorageCache cache, QObject *owner, AsyncAction erase)
+{
+    m_asyncClearers.insert(cache, hook(owner, std::move(erase)));
+}
+
+void StorageHooks::onClearOrgCache(QObject *owner, Action clear)
+{
+    m_clearOrgCache = hook(owner, std::move(clear));
+}
+
+void StorageHooks::onDiscardPendingTeamEdits(QObject *owner, Action discard)
+{
+    m_discardPending = hook(owner, std::move(discard));
+}
+
+void StorageHooks::providePeopleDates(QObject *owner, std::function<PeopleFigures()> figures, Action deleteAll)
+{
+    m_peopleFigures = hook(owner, std::move(figures));
+    m_deleteAllPeople = hook(owner, std::move(deleteAll));
+    Q_EMIT userDataChanged();
+}
+
+void StorageHooks::provideOrgConfigs(QObject *owner, std::function<int()> count, Action deleteAll)
+{
+    m_orgConfigs = Counted{ hook(owner, std::move(count)), hook(owner, std::move(deleteAll)) };
+    Q_EMIT userDataChanged();
+}
+
+void StorageHooks::provideHidden(QObject *owner, std::function<int()> count, Action deleteAll)
+{
+    m_hidden = Counted{ hook(owner, std::move(count)), hook(owner, std::move(deleteAll)) };
+    Q_EMIT userDataChanged();
+}
+
+void StorageHooks::provideStars(QObject *owner, std::function<int()> count, Action deleteAll)
+{
+    m_stars = Counted{ hook(owner, std::move(count)), hook(owner, std::move(deleteAll)) };
+    Q_EMIT userDataChanged();
+}
+
+void StorageHooks::provideStoreSize(QObject *owner, std::function<qint64()> size)
+{
+    m_storeSize = hook(owner, std::move(size));
+    Q_EMIT userDataChanged();
+}
+
+void StorageHooks::notifyUserDataChanged()
+{
+    Q_EMIT userDataChanged();
+}
+
+bool StorageHooks::hasCacheClearer(StorageCache cache) const
+{
+    const auto sync = m_clearers.constFind(cache);
+    const auto async = m_asyncClearers.constFind(cache);
+    return (sync != m_clearers.cend() && sync->live()) || (async != m_asyncClearers.cend() && async->live());
+}
+
+bool StorageHooks::clearCache(StorageCache cache)
+{
+    const auto it = m_clearers.constFind(cache);
+    if (it == m_clearers.cend() || !it->live())
+        return false;
+    // A copy: the hook may re-register and so replace the entry while it runs.
+    const Action clear = it->function;
+    clear();
+    return true;
+}
+
+std::optional<QCoro::Task<>> StorageHooks::eraseCacheAsync(StorageCache cache)
+{
+    const auto it = m_asyncClearers.constFind(cache);
+    if (it == m_asyncClearers.cend() || !it->live())
+        return std::nullopt;
+    // The copy lives in the frame: a lambda coroutine's captures live in the lambda object, which must
+    // outlive the task it started.
+    return [](AsyncAction erase) -> QCoro::Task<> { co_await erase(); }(it->function);
+}
+
+bool StorageHooks::clearOrgCache()
+{
+    if (!m_clearOrgCache.live())
+        return false;
+    const Action clear = m_clearOrgCache.function;
+    clear();
+    return true;
+}
+
+void StorageHooks::discardPendingTeamEdits()
+{
+    if (m_discardPending.live())
+        m_discardPending.function();
+}
+
+StorageHooks::PeopleFigures StorageHooks::peopleFigures() const
+{
+    return m_peopleFigures.live() ? m_peopleFigures.function() : PeopleFigures{};
+}
+
+int StorageHooks::orgConfigCount() const
+{
+    return m_orgConfigs.value();
+}
+
+int StorageHooks::hiddenCount() const
+{
+    return m_hidden.value();
+}
+
+int StorageHooks::starCount() const
+{
+    return m_stars.value();
+}
+
+qint64 StorageHooks::storeSize() const
+{
+    return m_storeSize.live() ? m_storeSize.function() : storage::userDataStoreSize();
+}
+
+void StorageHooks::deleteAllPeople()
+{
+    if (m_deleteAllPeople.live())
+        m_deleteAllPeople.function();
+}
+
+void StorageHooks::deleteAllOrgConfigs()
+{
+    m_orgConfigs.erase();
+}
+
+void StorageHooks::deleteAllHidden()
+{
+    m_hidden.erase();
+}
+
+void StorageHooks::deleteAllStars()
+{
+    m_stars.erase();
+}
+
+// MARK: - StorageSettings
+
+StorageSettings::StorageSettings(AuthStore &auth, StorageHooks &hooks, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_hooks(hooks)
+{
+    connect(&m_hooks, &StorageHooks::userDataChanged, this, &StorageSettings::userDataChanged);
+}
+
+StorageSettings::~StorageSettings() = default;
+
+qint64 StorageSettings::totalSize() const
+{
+    qint64 total = 0;
+    for (const qint64 bytes : m_sizes)
+        total += bytes;
+    return total;
+}
+
+void StorageSettings::measure()
+{
+    QHash<StorageCache, qint64> sizes;
+    for (const StorageCache cache : storage::allCaches)
+        sizes.insert(cache, storage::allocatedSize(storage::location(cache)));
+    m_sizes = std::move(sizes);
+    Q_EMIT measured();
+}
+
+void StorageSettings::clearNow(StorageCache cache)
+{
+    if (std::optional<QCoro::Task<>> erase = m_hooks.eraseCacheAsync(cache)) {
+        // The files go once the store has closed them; measure again then.
+        ++m_pendingErases;
+        const QPointer<StorageSettings> self(this);
+        [](QCoro::Task<> running, QPointer<StorageSettings> owner, StorageCache which) -> QCoro::Task<> {
+            try {
+                co_await std::move(running);
+            } catch (...) {
+                // A failed erase reports nothing; what is left on disk shows in the next measure.
+            }
+            for (const QString &path : storage::locationsToRemove(which))
+                storage::removeInsideDataFolder(path);
+            if (owner) {
+                --owner->m_pendingErases;
+                owner->measure();
+            }
+        }(std::move(*erase), self, cache);
+        return;
+    }
+    m_hooks.clearCache(cache);
+    for (const QString &path : storage::locationsToRemove(cache))
+        storage::removeInsideDataFolder(path);
+}
+
+void StorageSettings::clear(StorageCache cache)
+{
+    clearNow(cache);
+    measure();
+}
+
+void StorageSettings::clearAllCaches()
+{
+    for (const StorageCache cache : storage::allCaches)
+        clear(cache);
+}
+
+void StorageSettings::deleteYourData()
+{
+    m_hooks.discardPendingTeamEdits();
+    m_hooks.deleteAllPeople();
+    m_hooks.deleteAllOrgConfigs();
+    m_hooks.deleteAllHidden();
+    m_hooks.deleteAllStars();
+    Q_EMIT userDataChanged();
+}
+
+void StorageSettings::clearOrgCache()
+{
+    if (m_hooks.clearOrgCache())
+        return;
+    // No organisation store yet: forget what it would have kept.
+    Preferences::shared().remove(QStringLiteral("orgs"));
+    storage::removeInsideDataFolder(storage::location(StorageCache::Snapshots));
+}
+
+QCoro::Task<> StorageSettings::eraseEverything()
+{
+    const QPointer<StorageSettings> self(this);
+    clearAllCaches();
+    deleteYourData();
+    co_await m_auth.signOut();
+    if (!self)
+        co_return;
+    clearOrgCache();
+    measure();
+}
+
+QCoro::Task<> StorageSettings::signOut()
+{
+    const QPointer<StorageSettings> self(this);
+    co_await m_auth.signOut();
+    if (self)
+        clearOrgCache();
+}
+
+QString StorageSettings::peopleSummary() const
+{
+    const StorageHooks::PeopleFigures figures = m_hooks.peopleFigures();
+    if (figures.people <= 0)
+        return QStringLiteral("None");
+    return QStringLiteral("%1 %2, %3 time off %4")
+        .arg(figures.people)
+        .arg(figures.people == 1 ? QStringLiteral("person") : QStringLiteral("people"))
+        .arg(figures.timeOffEntries)
+        .arg(figures.timeOffEntries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));
+}
+
+QString StorageSettings::orgSettingsSummary() const
+{
+    const int count = m_hooks.orgConfigCount();
+    if (count <= 0)
+        return QStringLiteral("Defaults");
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? QStringLiteral("org") : QStringLiteral("orgs"));
+}
+
+int StorageSettings::hiddenCount() const
+{
+    return m_hooks.hiddenCount();
+}
+
+int StorageSettings::starredCount() const
+{
+    return m_hooks.starCount();
+}
+
+qint64 StorageSettings::storedSize() const
+{
+    return m_hooks.storeSize();
+}
+
+bool StorageSettings::hasUserData() const
+{
+    return m_hooks.peopleFigures().organisations > 0 || m_hooks.orgConfigCount() > 0 || m_hooks.hiddenCount() > 0
+        || m_hooks.starCount() > 0;
+}
+
+StorageSettings::Question StorageSettings::question(Confirmation which) const
+{
+    switch (which) {
+    case Confirmation::Caches:
+        return { QStringLiteral("Clear all caches?"),
+                 QStringLiteral("Everything fetched from GitHub is fetched again as it's needed."),
+                 QStringLiteral("Clear All Caches") };
+    case Confirmation::YourData:
+        return { QStringLiteral("Delete everything you've entered?"),
+                 QStringLiteral("Removes ") + peopleSummary().toLower() + QStringLiteral(", every org's settings, ")
+                     + QString::number(hiddenCount()) + QStringLiteral(" hidden items and ")
+                     + QString::number(starredCount())
+                     + QStringLiteral(" stars, and changes not yet committed to a harness. What's in a harness "
+                                      "stays there. This can't be undone."),
+                 QStringLiteral("Delete Your Data") };
+    case Confirmation::Everything:
+        return { QStringLiteral("Erase everything and sign out?"),
+                 QStringLiteral("Removes every cache and everything you've entered, and signs you out. This can't "
+                                "be undone."),
+                 QStringLiteral("Erase Everything") };
+    }
+    return {};
+}

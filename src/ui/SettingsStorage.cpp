@@ -1,0 +1,218 @@
+#include "ui/SettingsStorage.h"
+
+#include "platform/Theme.h"
+#include "ui/SettingsForm.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int pageWidth = 560;
+constexpr int pageMinimumHeight = 520;
+
+QLabel *figure(const QString &name, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel;
+    label->setObjectName(name);
+    label->setFont(theme::font(TextStyle::Monospaced, weight));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QPushButton *destructiveButton(const QString &title, const QString &name)
+{
+    auto *button = new QPushButton(title);
+    button->setObjectName(name);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, theme::color(ThemeColor::Red));
+    button->setPalette(palette);
+    return button;
+}
+
+} // namespace
+
+QString StorageSettingsView::sizeLabelName(StorageCache cache)
+{
+    return QStringLiteral("cacheSize%1").arg(static_cast<int>(cache));
+}
+
+QString StorageSettingsView::clearButtonName(StorageCache cache)
+{
+    return QStringLiteral("cacheClear%1").arg(static_cast<int>(cache));
+}
+
+StorageSettingsView::StorageSettingsView(StorageSettings &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setFixedWidth(pageWidth);
+    setMinimumHeight(pageMinimumHeight);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(theme::spacing::large, theme::spacing::large, theme::spacing::large,
+                             theme::spacing::large);
+    page->setSpacing(theme::spacing::standard);
+
+    // 1. Fetched from GitHub.
+    {
+        settingsform::Section fetched = settingsform::section(QStringLiteral("Fetched from GitHub"), page);
+        for (const StorageCache cache : storage::allCaches) {
+            // One row spanning the form: the title with its detail under it, then size and button.
+            auto *row = new QWidget;
+            auto *rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            rowLayout->setSpacing(10);
+            auto *labelColumn = new QVBoxLayout;
+            labelColumn->setSpacing(theme::spacing::tiny);
+            labelColumn->addWidget(new QLabel(storage::title(cache)));
+            labelColumn->addWidget(settingsform::note(storage::detail(cache)));
+            rowLayout->addLayout(labelColumn, 1);
+            QLabel *size = figure(sizeLabelName(cache));
+            settingsform::makeSecondary(size);
+            auto *clear = new QPushButton(QStringLiteral("Clear"));
+            clear->setObjectName(clearButtonName(cache));
+            rowLayout->addWidget(size, 0, Qt::AlignVCenter);
+            rowLayout->addWidget(clear, 0, Qt::AlignVCenter);
+            connect(clear, &QPushButton::clicked, this, [this, cache] { m_model.clear(cache); });
+            m_sizeLabels.insert(cache, size);
+            m_clearButtons.insert(cache, clear);
+            fetched.form->addRow(row);
+        }
+        m_total = figure(QStringLiteral("totalSize"), QFont::DemiBold);
+        fetched.form->addRow(QStringLiteral("Total"), m_total);
+        m_clearAll = new QPushButton(QStringLiteral("Clear All Caches"));
+        m_clearAll->setObjectName(QStringLiteral("clearAllCaches"));
+        connect(m_clearAll, &QPushButton::clicked, this, [this] { ask(StorageSettings::Confirmation::Caches); });
+        fetched.form->addRow(m_clearAll);
+        settingsform::footer(
+            QStringLiteral("Kept so pages open warm. Cleared data is fetched again when a page next needs it or on "
+                           "Refresh (Ctrl+R); a large org's history can take a few minutes."),
+            page);
+    }
+
+    // 2. Entered in Dovrin.
+    {
+        settingsform::Section entered = settingsform::section(QStringLiteral("Entered in Dovrin"), page);
+        const auto row = [&](const QString &title, QLabel *value) {
+            settingsform::makeSecondary(value);
+            entered.form->addRow(title, value);
+        };
+        m_people = new QLabel;
+        m_people->setObjectName(QStringLiteral("peopleSummary"));
+        m_people->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row(QStringLiteral("People's dates and time off"), m_people);
+        m_orgSettings = new QLabel;
+        m_orgSettings->setObjectName(QStringLiteral("orgSettings"));
+        m_orgSettings->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row(QStringLiteral("Org settings"), m_orgSettings);
+        m_hidden = figure(QStringLiteral("hiddenCount"));
+        row(QStringLiteral("Hidden items"), m_hidden);
+        m_starred = figure(QStringLiteral("starredCount"));
+        row(QStringLiteral("Starred orgs"), m_starred);
+        m_stored = figure(QStringLiteral("storedSize"));
+        row(QStringLiteral("Stored"), m_stored);
+        m_deleteYourData = destructiveButton(QStringLiteral("Delete Your Data"), QStringLiteral("deleteYourData"));
+        connect(m_deleteYourData, &QPushButton::clicked, this,
+                [this] { ask(StorageSettings::Confirmation::YourData); });
+        entered.form->addRow(m_deleteYourData);
+        settingsform::footer(
+            QStringLiteral("Stored only on this device and never sent anywhere. What the team shares belongs in the "
+                           "org's harness (Settings › Harness), where everyone reads the same copy. Deleting it "
+                           "can't be undone."),
+            page);
+    }
+
+    // 3. Erase everything.
+    {
+        settingsform::Section erase = settingsform::section(QString(), page);
+        m_eraseEverything = destructiveButton(QStringLiteral("Erase Everything and Sign Out"),
+                                              QStringLiteral("eraseEverything"));
+        connect(m_eraseEverything, &QPushButton::clicked, this,
+                [this] { ask(StorageSettings::Confirmation::Everything); });
+        erase.form->addRow(m_eraseEverything);
+        settingsform::footer(QStringLiteral("Clears every cache and everything you've entered, removes your GitHub "
+                                            "token from the keychain, and signs you out."),
+                             page);
+    }
+    page->addStretch();
+
+    connect(&m_model, &StorageSettings::measured, this, &StorageSettingsView::refresh);
+    connect(&m_model, &StorageSettings::userDataChanged, this, &StorageSettingsView::refresh);
+    refresh();
+}
+
+StorageSettingsView::~StorageSettingsView() = default;
+
+void StorageSettingsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model.measure();
+}
+
+void StorageSettingsView::refresh()
+{
+    for (const StorageCache cache : storage::allCaches) {
+        const qint64 bytes = m_model.size(cache);
+        m_sizeLabels.value(cache)->setText(storage::formatSize(bytes));
+        m_clearButtons.value(cache)->setEnabled(bytes > 0);
+    }
+    const qint64 total = m_model.totalSize();
+    m_total->setText(storage::formatSize(total));
+    m_clearAll->setEnabled(total > 0);
+
+    m_people->setText(m_model.peopleSummary());
+    m_orgSettings->setText(m_model.orgSettingsSummary());
+    m_hidden->setText(QString::number(m_model.hiddenCount()));
+    m_starred->setText(QString::number(m_model.starredCount()));
+    m_stored->setText(storage::formatSize(m_model.storedSize()));
+    m_deleteYourData->setEnabled(m_model.hasUserData());
+}
+
+void StorageSettingsView::ask(StorageSettings::Confirmation which)
+{
+    if (m_confirmation)
+        m_confirmation->deleteLater();
+    const StorageSettings::Question question = m_model.question(which);
+    m_confirmation = new QMessageBox(QMessageBox::Warning, question.title, question.title, QMessageBox::NoButton, this);
+    m_confirmation->setObjectName(QStringLiteral("storageConfirmation"));
+    m_confirmation->setInformativeText(question.message);
+    QPushButton *confirm = m_confirmation->addButton(question.confirmButton, QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    QPushButton *cancel = m_confirmation->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    m_confirmation->setDefaultButton(cancel);
+    m_confirmation->setEscapeButton(cancel);
+    m_confirmation->setWindowModality(Qt::WindowModal);
+    QMessageBox *box = m_confirmation;
+    connect(box, &QMessageBox::finished, this, [this, box, confirm, which] {
+        const bool confirmed = box->clickedButton() == confirm;
+        if (m_confirmation == box)
+            m_confirmation = nullptr;
+        box->deleteLater();
+        if (confirmed)
+            run(which);
+    });
+    m_confirmation->open();
+}
+
+void StorageSettingsView::run(StorageSettings::Confirmation which)
+{
+    switch (which) {
+    case StorageSettings::Confirmation::Caches:
+        m_model.clearAllCaches();
+        break;
+    case StorageSettings::Confirmation::YourData:
+        m_model.deleteYourData();
+        break;
+    case StorageSettings::Confirmation::Everything:
+        // Sign-out is asynchronous; the page follows the model's signals as it goes.
+        [](StorageSettings *model) -> QCoro::Task<> { co_await model->eraseEverything(); }(&m_model);
+        break;
+    }
+    refresh();
+}

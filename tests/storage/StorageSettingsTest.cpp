@@ -1,0 +1,441 @@
+#include "storage/StorageSettings.h"
+
+#include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "github/TokenKeychain.h"
+#include "platform/Keychain.h"
+#include "platform/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void writeFile(const QString &path, qsizetype bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(QByteArray(bytes, 'x')), bytes);
+}
+
+QString support(const QString &relative)
+{
+    return files::bundleFolder() + QLatin1Char('/') + relative;
+}
+
+// The whole allocation of a file, measured by itself: the folder sums are checked against these.
+qint64 fileSize(const QString &relative)
+{
+    return storage::allocatedSize(support(relative));
+}
+
+// Everything a test's stores did, in order.
+struct Log
+{
+    QStringList entries;
+    std::function<void()> record(const QString &entry)
+    {
+        return [this, entry] { entries.append(entry); };
+    }
+};
+
+// MARK: - Sizes and their text
+
+TEST(StorageSizes, MissingAndEmptyLocationsMeasureZero)
+{
+    EXPECT_EQ(storage::allocatedSize(support(QStringLiteral("Nothing"))), 0);
+    QDir().mkpath(support(QStringLiteral("Metrics/empty/deeper")));
+    EXPECT_EQ(storage::allocatedSize(support(QStringLiteral("Metrics"))), 0);
+}
+
+TEST(StorageSizes, FolderSumsEveryNestedFileAndFollowsNoLinks)
+{
+    writeFile(support(QStringLiteral("Snapshots/acme.json")), 10'000);
+    writeFile(support(QStringLiteral("Snapshots/a/b/deep.json")), 70'000);
+    writeFile(support(QStringLiteral("Snapshots/.hidden")), 5'000);
+
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("big")), 500'000);
+    ASSERT_TRUE(QFile::link(outside.path(), support(QStringLiteral("Snapshots/link"))));
+
+    const qint64 first = fileSize(QStringLiteral("Snapshots/acme.json"));
+    const qint64 deep = fileSize(QStringLiteral("Snapshots/a/b/deep.json"));
+    const qint64 hidden = fileSize(QStringLiteral("Snapshots/.hidden"));
+    EXPECT_GE(first, 10'000);
+    EXPECT_GE(deep, 70'000);
+    EXPECT_GT(hidden, 0);
+    EXPECT_EQ(storage::allocatedSize(support(QStringLiteral("Snapshots"))), first + deep + hidden);
+    // A link to a file is not a regular file either.
+    EXPECT_EQ(storage::allocatedSize(support(QStringLiteral("Snapshots/link"))), 0);
+}
+
+TEST(StorageSizes, FormatsByteCounts)
+{
+    const struct
+    {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        { 0, "Empty" },           { 1, "1 byte" },           { 999, "999 bytes" },
+        { 1'000, "1 KB" },        { 1'499, "1 KB" },         { 12'345, "12 KB" },
+        { 999'999, "1 MB" },      { 1'500'000, "1.5 MB" },   { 2'000'000, "2 MB" },
+        { 2'250'000'000, "2.25 GB" }, { 3'000'000'000'000, "3 TB" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(storage::formatSize(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+}
+
+TEST(StorageSizes, CacheLocationsLieInTheSupportFolder)
+{
+    EXPECT_EQ(storage::location(StorageCache::Snapshots), support(QStringLiteral("Snapshots")));
+    EXPECT_EQ(storage::location(StorageCache::Details), support(QStringLiteral("Details.json")));
+    EXPECT_EQ(storage::location(StorageCache::IssueText), support(QStringLiteral("IssueText.sqlite")));
+    EXPECT_EQ(storage::locationsToRemove(StorageCache::IssueText),
+              QStringList({ support(QStringLiteral("IssueText.sqlite")), support(QStringLiteral("IssueText.sqlite-wal")),
+                            support(QStringLiteral("IssueText.sqlite-shm")) }));
+    EXPECT_TRUE(storage::detail(StorageCache::BankHolidays).endsWith(storage::bankHolidaysHost()));
+}
+
+// MARK: - Deleting only inside the data folder
+
+TEST(StorageRemoval, DeletesInsideAndRefusesEverythingElse)
+{
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("keep/precious.txt")), 10);
+    writeFile(support(QStringLiteral("Issues/acme/history.json")), 10);
+    writeFile(support(QStringLiteral("Details.json")), 10);
+    const QString data = files::dataFolder();
+    // A link inside our folder to a folder outside it.
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("keep")), support(QStringLiteral("Projects"))));
+
+    const struct
+    {
+        QString path;
+        storage::Removal expected;
+    } cases[] = {
+        { support(QStringLiteral("Issues")), storage::Removal::Removed },
+        { support(QStringLiteral("Details.json")), storage::Removal::Removed },
+        { support(QStringLiteral("Metrics")), storage::Removal::Missing },
+        { QString(), storage::Removal::Refused },
+        { data, storage::Removal::Refused },
+        { data + QStringLiteral("/"), storage::Removal::Refused },
+        { data + QStringLiteral("/."), storage::Removal::Refused },
+        { outside.filePath(QStringLiteral("keep")), storage::Removal::Refused },
+        { data + QStringLiteral("/../") + QFileInfo(data).fileName(), storage::Removal::Refused },
+        { support(QStringLiteral("../../")) + QFileInfo(outside.path()).fileName(), storage::Removal::Refused },
+        // Through the link: it resolves outside, so nothing there is touched.
+        { support(QStringLiteral("Projects/precious.txt")), storage::Removal::Refused },
+        // The link itself is ours: it goes, its target stays.
+        { support(QStringLiteral("Projects")), storage::Removal::Removed },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(storage::removeInsideDataFolder(c.path), c.expected) << c.path.toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Issues"))));
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Details.json"))));
+    EXPECT_FALSE(QFileInfo(support(QStringLiteral("Projects"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("keep/precious.txt"))));
+    EXPECT_TRUE(QFileInfo(data).isDir());
+}
+
+TEST(StorageRemoval, DataFolderReachedThroughALinkStillWorks)
+{
+    QTemporaryDir real;
+    QTemporaryDir holder;
+    const QString linked = holder.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QFile::link(real.path(), linked));
+    qputenv("DOVRIN_DATA_DIR", linked.toUtf8());
+    writeFile(support(QStringLiteral("WorkLog/acme.json")), 10);
+    EXPECT_EQ(storage::removeInsideDataFolder(support(QStringLiteral("WorkLog"))), storage::Removal::Removed);
+    EXPECT_FALSE(QFileInfo::exists(real.filePath(QStringLiteral("dev.orvik.dovrin/WorkLog"))));
+}
+
+// MARK: - The pane's model
+
+class StorageSettingsTest : public testing::Test
+{
+protected:
+    AuthStore auth;
+    StorageHooks hooks;
+    StorageSettings model{ auth, hooks };
+    Log log;
+};
+
+TEST_F(StorageSettingsTest, NothingMeasuredReadsEmpty)
+{
+    EXPECT_TRUE(model.sizes().isEmpty());
+    EXPECT_EQ(model.totalSize(), 0);
+    model.measure();
+    EXPECT_EQ(model.sizes().size(), qsizetype(storage::allCaches.size()));
+    EXPECT_EQ(model.totalSize(), 0);
+}
+
+TEST_F(StorageSettingsTest, MeasuresEachCacheAndClearsOneThroughItsStore)
+{
+    writeFile(support(QStringLiteral("Snapshots/acme.json")), 20'000);
+    writeFile(support(QStringLiteral("Snapshots/sub/other.json")), 5'000);
+    writeFile(support(QStringLiteral("Details.json")), 3'000);
+    writeFile(support(QStringLiteral("BankHolidays/GB/2026.json")), 1'000);
+    const qint64 details = fileSize(QStringLiteral("Details.json"));
+    const qint64 holidays = fileSize(QStringLiteral("BankHolidays/GB/2026.json"));
+    const qint64 snapshots = storage::allocatedSize(support(QStringLiteral("Snapshots")));
+
+    QObject store;
+    hooks.onClearCache(StorageCache::Snapshots, &store, log.record(QStringLiteral("snapshots memory")));
+    QSignalSpy measured(&model, &StorageSettings::measured);
+    model.measure();
+    EXPECT_EQ(model.size(StorageCache::Snapshots), snapshots);
+    EXPECT_EQ(model.size(StorageCache::Details), details);
+    EXPECT_EQ(model.size(StorageCache::BankHolidays), holidays);
+    EXPECT_EQ(model.size(StorageCache::Metrics), 0);
+    EXPECT_EQ(model.totalSize(), snapshots + details + holidays);
+
+    model.clear(StorageCache::Snapshots);
+    EXPECT_EQ(log.entries, QStringList{ QStringLiteral("snapshots memory") });
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Snapshots"))));
+    EXPECT_EQ(model.size(StorageCache::Snapshots), 0);
+    EXPECT_EQ(model.totalSize(), details + holidays);
+    EXPECT_EQ(measured.count(), 2);
+
+    // No store registered for the details: its file goes all the same.
+    model.clear(StorageCache::Details);
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Details.json"))));
+    EXPECT_EQ(model.totalSize(), holidays);
+}
+
+TEST_F(StorageSettingsTest, AStoreThatIsGoneIsSkipped)
+{
+    writeFile(support(QStringLiteral("Metrics/acme.json")), 100);
+    auto store = std::make_unique<QObject>();
+    hooks.onClearCache(StorageCache::Metrics, store.get(), log.record(QStringLiteral("metrics memory")));
+    EXPECT_TRUE(hooks.hasCacheClearer(StorageCache::Metrics));
+    store.reset();
+    EXPECT_FALSE(hooks.hasCacheClearer(StorageCache::Metrics));
+    model.clear(StorageCache::Metrics);
+    EXPECT_TRUE(log.entries.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Metrics"))));
+}
+
+TEST_F(StorageSettingsTest, TheIndexIsErasedAsynchronouslyAndMeasuredAgain)
+{
+    writeFile(support(QStringLiteral("IssueText.sqlite")), 40'000);
+    writeFile(support(QStringLiteral("IssueText.sqlite-wal")), 1'000);
+    writeFile(support(QStringLiteral("Issues/acme.json")), 2'000);
+    const qint64 issues = storage::allocatedSize(support(QStringLiteral("Issues")));
+    const qint64 index = fileSize(QStringLiteral("IssueText.sqlite"));
+
+    hooks.onClearCacheAsync(StorageCache::IssueText, nullptr, [this]() -> QCoro::Task<> {
+        log.entries.append(QStringLiteral("erase started"));
+        co_await async::sleepFor(1ms);
+        log.entries.append(QStringLiteral("erase finished"));
+    });
+    model.measure();
+    EXPECT_EQ(model.totalSize(), issues + index);
+
+    QSignalSpy measured(&model, &StorageSettings::measured);
+    model.clear(StorageCache::IssueText);
+    // Measured at once, while the index still holds its files.
+    EXPECT_EQ(measured.count(), 1);
+    EXPECT_EQ(model.pendingErases(), 1);
+    EXPECT_EQ(log.entries, QStringList{ QStringLiteral("erase started") });
+
+    ASSERT_TRUE(measured.wait(5000));
+    EXPECT_EQ(model.pendingErases(), 0);
+    EXPECT_EQ(log.entries.last(), QStringLiteral("erase finished"));
+    EXPECT_EQ(model.size(StorageCache::IssueText), 0);
+    EXPECT_EQ(model.totalSize(), issues);
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("IssueText.sqlite-wal"))));
+}
+
+TEST_F(StorageSettingsTest, ClearAllGoesThroughEveryStoreInOrder)
+{
+    for (const StorageCache cache : storage::allCaches)
+        hooks.onClearCache(cache, nullptr, log.record(storage::title(cache)));
+    QSignalSpy measured(&model, &StorageSettings::measured);
+    model.clearAllCaches();
+    QStringList titles;
+    for (const StorageCache cache : storage::allCaches)
+        titles.append(storage::title(cache));
+    EXPECT_EQ(log.entries, titles);
+    EXPECT_EQ(measured.count(), qsizetype(storage::allCaches.size()));
+}
+
+// MARK: - What the user entered
+
+struct Figures
+{
+    StorageHooks::PeopleFigures people;
+    int configs = 0;
+    int hidden = 0;
+    int stars = 0;
+};
+
+TEST_F(StorageSettingsTest, UserDataFiguresReadAsWritten)
+{
+    Figures figures;
+    hooks.providePeopleDates(nullptr, [&] { return figures.people; }, {});
+    hooks.provideOrgConfigs(nullptr, [&] { return figures.configs; }, {});
+    hooks.provideHidden(nullptr, [&] { return figures.hidden; }, {});
+    hooks.provideStars(nullptr, [&] { return figures.stars; }, {});
+
+    const struct
+    {
+        Figures figures;
+        const char *people;
+        const char *orgs;
+        bool hasData;
+    } cases[] = {
+        { {}, "None", "Defaults", false },
+        { { { 1, 3, 1 }, 0, 0, 0 }, "3 people, 1 time off entry", "Defaults", true },
+        { { { 1, 1, 1 }, 0, 0, 0 }, "1 person, 1 time off entry", "Defaults", true },
+        { { { 1, 2, 0 }, 0, 0, 0 }, "2 people, 0 time off entries", "Defaults", true },
+        // An organisation entry with nobody in it still counts as data.
+        { { { 1, 0, 0 }, 0, 0, 0 }, "None", "Defaults", true },
+        { { {}, 1, 0, 0 }, "None", "1 org", true },
+        { { {}, 3, 0, 0 }, "None", "3 orgs", true },
+        { { {}, 0, 1, 0 }, "None", "Defaults", true },
+        { { {}, 0, 0, 1 }, "None", "Defaults", true },
+    };
+    for (const auto &c : cases) {
+        figures = c.figures;
+        EXPECT_EQ(model.peopleSummary(), QString::fromUtf8(c.people));
+        EXPECT_EQ(model.orgSettingsSummary(), QString::fromUtf8(c.orgs));
+        EXPECT_EQ(model.hasUserData(), c.hasData) << c.people << " " << c.orgs;
+    }
+}
+
+TEST_F(StorageSettingsTest, PendingHarnessEditsAloneAreNoUserData)
+{
+    hooks.onDiscardPendingTeamEdits(nullptr, log.record(QStringLiteral("discard")));
+    EXPECT_FALSE(model.hasUserData());
+}
+
+TEST_F(StorageSettingsTest, TheDeleteQuestionNamesTheFigures)
+{
+    hooks.provideHidden(nullptr, [] { return 1; }, {});
+    hooks.provideStars(nullptr, [] { return 1; }, {});
+    EXPECT_EQ(model.question(StorageSettings::Confirmation::YourData).message,
+              QStringLiteral("Removes none, every org's settings, 1 hidden items and 1 stars, and changes not yet "
+                             "committed to a harness. What's in a harness stays there. This can't be undone."));
+    hooks.providePeopleDates(nullptr, [] { return StorageHooks::PeopleFigures{ 1, 3, 1 }; }, {});
+    EXPECT_TRUE(model.question(StorageSettings::Confirmation::YourData)
+                    .message.startsWith(QStringLiteral("Removes 3 people, 1 time off entry, every org's settings, ")));
+    EXPECT_EQ(model.question(StorageSettings::Confirmation::Everything).confirmButton,
+              QStringLiteral("Erase Everything"));
+}
+
+TEST_F(StorageSettingsTest, StoredSizeIsTheUserDataFolderWithoutSubfolders)
+{
+    writeFile(support(QStringLiteral("UserData/Dovrin.store")), 8'000);
+    writeFile(support(QStringLiteral("UserData/Dovrin.store-wal")), 2'000);
+    writeFile(support(QStringLiteral("UserData/backup/old.store")), 50'000);
+    EXPECT_EQ(model.storedSize(),
+              fileSize(QStringLiteral("UserData/Dovrin.store")) + fileSize(QStringLiteral("UserData/Dovrin.store-wal")));
+    hooks.provideStoreSize(nullptr, [] { return qint64(42); });
+    EXPECT_EQ(model.storedSize(), 42);
+}
+
+TEST_F(StorageSettingsTest, DeletingYourDataEmptiesEachStoreInOrder)
+{
+    hooks.provideStars(nullptr, [] { return 2; }, log.record(QStringLiteral("stars")));
+    hooks.provideHidden(nullptr, [] { return 1; }, log.record(QStringLiteral("hidden")));
+    hooks.provideOrgConfigs(nullptr, [] { return 1; }, log.record(QStringLiteral("org settings")));
+    hooks.providePeopleDates(nullptr, [] { return StorageHooks::PeopleFigures{}; }, log.record(QStringLiteral("people")));
+    hooks.onDiscardPendingTeamEdits(nullptr, log.record(QStringLiteral("pending team edits")));
+    writeFile(support(QStringLiteral("Snapshots/acme.json")), 10);
+
+    QSignalSpy measured(&model, &StorageSettings::measured);
+    model.deleteYourData();
+    EXPECT_EQ(log.entries, QStringList({ QStringLiteral("pending team edits"), QStringLiteral("people"),
+                                         QStringLiteral("org settings"), QStringLiteral("hidden"),
+                                         QStringLiteral("stars") }));
+    // The caches are not touched or measured.
+    EXPECT_EQ(measured.count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("Snapshots/acme.json"))));
+}
+
+// MARK: - Erasing everything (signs out through the keychain)
+
+class StorageEraseTest : public StorageSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+            GTEST_SKIP() << "needs the private keyring: run through ctest";
+        async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+        auth.setToken(QStringLiteral("gho_erase_me"));
+        auth.saveViewer(Viewer{ QStringLiteral("lead"), std::nullopt, std::nullopt });
+        ASSERT_TRUE(auth.isSignedIn());
+    }
+};
+
+TEST_F(StorageEraseTest, ErasesInTheOrderGivenAndSignsOut)
+{
+    for (const StorageCache cache : storage::allCaches)
+        hooks.onClearCache(cache, nullptr, log.record(QStringLiteral("cache")));
+    hooks.onDiscardPendingTeamEdits(nullptr, log.record(QStringLiteral("pending team edits")));
+    hooks.providePeopleDates(nullptr, [] { return StorageHooks::PeopleFigures{}; }, log.record(QStringLiteral("people")));
+    hooks.provideOrgConfigs(nullptr, [] { return 0; }, log.record(QStringLiteral("org settings")));
+    hooks.provideHidden(nullptr, [] { return 0; }, log.record(QStringLiteral("hidden")));
+    hooks.provideStars(nullptr, [] { return 0; }, log.record(QStringLiteral("stars")));
+    hooks.onClearOrgCache(nullptr, [this] {
+        log.entries.append(auth.isSignedIn() ? QStringLiteral("org cache while signed in")
+                                             : QStringLiteral("org cache"));
+    });
+    QObject::connect(&auth, &AuthStore::signedInChanged, &model, [this](bool signedIn) {
+        log.entries.append(signedIn ? QStringLiteral("signed in") : QStringLiteral("signed out"));
+    });
+    QObject::connect(&model, &StorageSettings::measured, &model, [this] {
+        if (log.entries.isEmpty() || log.entries.last() != QStringLiteral("measured"))
+            log.entries.append(QStringLiteral("measured"));
+    });
+    writeFile(support(QStringLiteral("Actions/acme.json")), 1'000);
+
+    async::runToCompletion(model.eraseEverything());
+
+    QStringList expected;
+    for (size_t i = 0; i < storage::allCaches.size(); ++i)
+        expected << QStringLiteral("cache") << QStringLiteral("measured");
+    expected << QStringLiteral("pending team edits") << QStringLiteral("people") << QStringLiteral("org settings")
+             << QStringLiteral("hidden") << QStringLiteral("stars") << QStringLiteral("signed out")
+             << QStringLiteral("org cache") << QStringLiteral("measured");
+    EXPECT_EQ(log.entries, expected);
+    EXPECT_FALSE(auth.isSignedIn());
+    EXPECT_FALSE(auth.token().has_value());
+    EXPECT_EQ(model.totalSize(), 0);
+    EXPECT_FALSE(async::runToCompletion(readKeychainToken()).has_value());
+}
+
+TEST_F(StorageEraseTest, WithoutAnOrganisationStoreItsListAndSnapshotsStillGo)
+{
+    Preferences::shared().setValue(QStringLiteral("orgs"), QStringLiteral("[{\"login\":\"acme\"}]"));
+    Preferences::shared().setValue(QStringLiteral("fieldNotes"), QStringLiteral("{}"));
+    Preferences::shared().setValue(QStringLiteral("lookbackDays"), 30);
+    writeFile(support(QStringLiteral("Snapshots/acme.json")), 1'000);
+    writeFile(support(QStringLiteral("UserData/Dovrin.store")), 1'000);
+
+    async::runToCompletion(model.eraseEverything());
+
+    EXPECT_FALSE(Preferences::shared().contains(QStringLiteral("orgs")));
+    EXPECT_FALSE(Preferences::shared().contains(AuthStore::viewerKey));
+    EXPECT_TRUE(Preferences::shared().contains(QStringLiteral("fieldNotes")));
+    EXPECT_EQ(Preferences::shared().intValue(QStringLiteral("lookbackDays")), 30);
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Snapshots"))));
+    // The user-data store file itself stays.
+    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("UserData/Dovrin.store"))));
+}
+
+} // namespace
