@@ -1,0 +1,119 @@
+#include "ui/Avatar.h"
+
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/AvatarCache.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+Avatar::Avatar(std::optional<QUrl> url, qreal size, QWidget *parent)
+    : Avatar(std::move(url), size, AvatarCache::shared(), parent)
+{
+}
+
+Avatar::Avatar(std::optional<QUrl> url, qreal size, AvatarCache &cache, QWidget *parent)
+    : QWidget(parent)
+    , m_cache(cache)
+    , m_url(std::move(url))
+    , m_size(size)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&m_cache, &AvatarCache::loaded, this, [this](const QUrl &loadedUrl, const QImage &image) {
+        if (m_url && *m_url == loadedUrl) {
+            m_image = image;
+            update();
+        }
+    });
+    if (m_url) {
+        if (auto image = m_cache.cached(*m_url))
+            m_image = *image;
+    }
+}
+
+void Avatar::setUrl(std::optional<QUrl> url)
+{
+    if (url == m_url)
+        return;
+    m_url = std::move(url);
+    m_image = QImage();
+    if (m_url) {
+        if (auto image = m_cache.cached(*m_url))
+            m_image = *image;
+    }
+    if (isVisible())
+        request();
+    update();
+}
+
+void Avatar::setDiameter(qreal size)
+{
+    m_size = size;
+    updateGeometry();
+    update();
+}
+
+void Avatar::setRing(const QColor &color, qreal width)
+{
+    m_ringColor = color;
+    m_ringWidth = width;
+    update();
+}
+
+QSize Avatar::sizeHint() const
+{
+    const int side = static_cast<int>(std::ceil(m_size));
+    return {side, side};
+}
+
+void Avatar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    request();
+}
+
+void Avatar::request()
+{
+    if (!m_url || !m_image.isNull())
+        return;
+    if (auto image = m_cache.cached(*m_url)) {
+        m_image = *image;
+        update();
+        return;
+    }
+    m_cache.load(*m_url);
+}
+
+void Avatar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF square((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
+
+    QPainterPath circle;
+    circle.addEllipse(square);
+    painter.save();
+    painter.setClipPath(circle);
+    if (!m_image.isNull()) {
+        // Fill the square keeping the aspect ratio; what overflows is cut off.
+        const QSizeF filled = QSizeF(m_image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(square.center().x() - filled.width() / 2, square.center().y() - filled.height() / 2,
+                            filled.width(), filled.height());
+        painter.drawImage(target, m_image);
+    } else {
+        const QSize side = square.size().toSize();
+        const QPixmap symbol = Symbols::pixmap(u"person.crop.circle.fill", theme::color(ThemeColor::TextTertiary),
+                                               side, devicePixelRatioF());
+        painter.drawPixmap(square.topLeft(), symbol);
+    }
+    painter.restore();
+
+    if (m_ringWidth > 0) {
+        painter.setPen(QPen(m_ringColor, m_ringWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(square);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+class AvatarCache;
+
+//! A person's picture in a circle of `size` points. Until the picture has arrived (or when there is
+//! no address, or the load failed) it shows the person symbol in the tertiary colour.
+class Avatar final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Avatar(std::optional<QUrl> url, qreal size, QWidget *parent = nullptr);
+    //! The same with another picture cache (tests); `cache` must outlive the view.
+    Avatar(std::optional<QUrl> url, qreal size, AvatarCache &cache, QWidget *parent = nullptr);
+
+    const std::optional<QUrl> &url() const { return m_url; }
+    void setUrl(std::optional<QUrl> url);
+    qreal diameter() const { return m_size; }
+    void setDiameter(qreal size);
+
+    //! A ring drawn over the picture's edge (centred on it), as in a row of overlapping pictures.
+    void setRing(const QColor &color, qreal width);
+
+    //! Whether the picture is shown rather than the placeholder symbol.
+    bool isShowingImage() const { return !m_image.isNull(); }
+    const QImage &image() const { return m_image; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void request();
+
+    AvatarCache &m_cache;
+    std::optional<QUrl> m_url;
+    qreal m_size;
+    QImage m_image;
+    QColor m_ringColor;
+    qreal m_ringWidth = 0;
+};

@@ -1,0 +1,109 @@
+#include "ui/AvatarCache.h"
+
+#include "platform/Network.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+constexpr int kCacheKilobytes = 48 * 1024;
+constexpr int kTransferTimeoutMs = 30'000;
+
+QImage decode(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > AvatarCache::kMaxEdge || size.height() > AvatarCache::kMaxEdge))
+        reader.setScaledSize(size.scaled(AvatarCache::kMaxEdge, AvatarCache::kMaxEdge, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+} // namespace
+
+AvatarCache::AvatarCache(QObject *parent)
+    : QObject(parent)
+    , m_images(kCacheKilobytes)
+{
+}
+
+AvatarCache::~AvatarCache()
+{
+    for (const QPointer<QNetworkReply> &reply : std::as_const(m_loading)) {
+        if (!reply)
+            continue;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+AvatarCache &AvatarCache::shared()
+{
+    static QPointer<AvatarCache> instance;
+    if (!instance)
+        instance = new AvatarCache(QCoreApplication::instance());
+    return *instance;
+}
+
+std::optional<QImage> AvatarCache::cached(const QUrl &url) const
+{
+    if (const QImage *image = m_images.object(url))
+        return *image;
+    return std::nullopt;
+}
+
+void AvatarCache::load(const QUrl &url)
+{
+    if (m_images.contains(url) || m_loading.contains(url))
+        return;
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https")) {
+        // Only web addresses are fetched: a picture address never reads a local file.
+        QTimer::singleShot(0, this, [this, url] { Q_EMIT failed(url); });
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = network::shared().get(request);
+    m_loading.insert(url, reply);
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > kMaxBytes || total > kMaxBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finish(reply, url); });
+}
+
+void AvatarCache::finish(QNetworkReply *reply, const QUrl &url)
+{
+    reply->deleteLater();
+    if (m_loading.value(url) == reply)
+        m_loading.remove(url);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QImage image;
+    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+        image = decode(reply->readAll());
+    if (image.isNull()) {
+        Q_EMIT failed(url);
+        return;
+    }
+    const qsizetype kilobytes = image.sizeInBytes() / 1024 + 1;
+    m_images.insert(url, new QImage(image), static_cast<int>(kilobytes));
+    Q_EMIT loaded(url, image);
+}
+
+void AvatarCache::clear()
+{
+    m_images.clear();
+}

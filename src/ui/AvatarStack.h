@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+class Avatar;
+
+//! A row of up to four overlapping pictures of people, each overlapping the one before by a third
+//! of its diameter and separated by a ring in the window's colour. Further people are not shown and
+//! nothing counts them. Hovering a picture names the person.
+class AvatarStack final : public QWidget
+{
+    Q_OBJECT
+public:
+    //! Who a picture stands for: any person record with a login, an optional name and an optional
+    //! picture address converts through `facesOf`.
+    struct Face
+    {
+        QString login;
+        std::optional<QString> name;
+        std::optional<QUrl> avatarUrl;
+    };
+
+    static constexpr int kMaxShown = 4;
+
+    explicit AvatarStack(QList<Face> people, qreal size, QWidget *parent = nullptr);
+
+    template<class Person>
+    static QList<Face> facesOf(const QList<Person> &people)
+    {
+        QList<Face> faces;
+        faces.reserve(people.size());
+        for (const Person &p : people)
+            faces.append(Face{p.login, p.name, p.avatarUrl});
+        return faces;
+    }
+
+    void setPeople(QList<Face> people);
+    //! The pictures shown, in order; each is named by its person's login.
+    QList<Avatar *> avatars() const { return m_avatars; }
+    //! The hover text of a person: the name when it is set and not empty, else the login.
+    static QString helpText(const Face &face);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void place();
+    void applyRing();
+
+    qreal m_size;
+    QList<Avatar *> m_avatars;
+};

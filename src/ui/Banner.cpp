@@ -1,0 +1,106 @@
+#include "ui/Banner.h"
+
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kInsetX = 8;
+constexpr int kInsetY = 5;
+constexpr int kSpacing = 6;
+constexpr int kMinGap = 4;
+constexpr qreal kRadius = 6;
+
+// One line of plain text, cut at the end to the width it is given. Plain text: a message that
+// happens to hold markup or an address is shown as written and never becomes a link.
+class ElidedLabel final : public QLabel
+{
+public:
+    explicit ElidedLabel(QString text, QWidget *parent)
+        : QLabel(parent)
+        , m_full(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::NoTextInteraction);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(m_full);
+    }
+
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+} // namespace
+
+Banner::Banner(QString message, QString systemImage, QColor tint, std::function<void()> retry, QWidget *parent)
+    : QWidget(parent)
+    , m_message(std::move(message))
+    , m_tint(std::move(tint))
+    , m_onRetry(std::move(retry))
+{
+    const QFont caption = theme::font(TextStyle::Caption);
+    setFont(caption);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, m_tint);
+    palette.setColor(QPalette::ButtonText, m_tint);
+    setPalette(palette);
+    setToolTip(m_message);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(kInsetX, kInsetY, kInsetX, kInsetY);
+    row->setSpacing(kSpacing);
+
+    auto *icon = new QLabel(this);
+    const int side = theme::textSize(TextStyle::Caption);
+    icon->setPixmap(Symbols::pixmap(systemImage, m_tint, QSize(side, side), devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+
+    m_text = new ElidedLabel(m_message, this);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    // The row's spacing (6) already keeps more than the least gap (4) before the button.
+    static_assert(kSpacing >= kMinGap);
+
+    if (m_onRetry) {
+        m_retry = new QPushButton(tr("Retry"), this);
+        m_retry->setFont(caption);
+        m_retry->setAttribute(Qt::WA_MacSmallSize);
+        m_retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(m_retry, &QPushButton::clicked, this, [this] {
+            if (m_onRetry)
+                m_onRetry();
+        });
+        row->addWidget(m_retry, 0, Qt::AlignVCenter);
+    }
+}
+
+QString Banner::shownText() const
+{
+    return m_text->text();
+}
+
+void Banner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_tint;
+    fill.setAlphaF(m_tint.alphaF() * 0.10f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}

@@ -1,0 +1,79 @@
+#include "ui/Pill.h"
+
+#include "platform/Theme.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+constexpr int kInsetX = 6;
+constexpr int kInsetY = 2;
+
+QFont pillFont()
+{
+    return theme::font(TextStyle::Caption2, QFont::DemiBold);
+}
+} // namespace
+
+Pill::Pill(QString text, QColor color, QWidget *parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_color(std::move(color))
+{
+    setFont(pillFont());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Pill::setText(QString text)
+{
+    m_text = std::move(text);
+    updateGeometry();
+    update();
+}
+
+void Pill::setColor(QColor color)
+{
+    m_color = std::move(color);
+    update();
+}
+
+void Pill::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A font resolved against a new parent measures differently: ask the layout again.
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+}
+
+QColor Pill::fillColor() const
+{
+    QColor fill = m_color;
+    fill.setAlphaF(m_color.alphaF() * 0.15f);
+    return fill;
+}
+
+QSize Pill::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) + 2 * kInsetX,
+            static_cast<int>(std::ceil(metrics.height())) + 2 * kInsetY};
+}
+
+void Pill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    const qreal radius = box.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor());
+    painter.drawRoundedRect(box, radius, radius);
+    painter.setPen(m_color);
+    painter.setFont(font());
+    // Drawn as given: a label's name is never translated or interpreted.
+    const QRect inner = rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY);
+    painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine,
+                     QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, inner.width()));
+}

@@ -1,0 +1,263 @@
+// The small shared views, offscreen: what each shows, in which colour, and what it does.
+#include "PictureServer.h"
+
+#include "platform/Theme.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
+#include "ui/AvatarStack.h"
+#include "ui/Banner.h"
+#include "ui/CountBadge.h"
+#include "ui/LabelChip.h"
+#include "ui/Pill.h"
+#include "ui/RelativeDate.h"
+#include "ui/RelativeDateText.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 20000);
+}
+
+QColor centre(QWidget &widget)
+{
+    const QImage image = widget.grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+struct Person
+{
+    QString login;
+    std::optional<QString> name;
+    std::optional<QUrl> avatarUrl;
+};
+
+struct Label
+{
+    QString name;
+    QString color;
+};
+
+} // namespace
+
+TEST(Avatar, ShowsThePlaceholderUntilThePictureArrives)
+{
+    PictureServer server(QColor(30, 160, 90));
+    server.hold();
+    AvatarCache cache;
+    Avatar avatar(server.url(QStringLiteral("/u/7")), 32, cache);
+    EXPECT_EQ(avatar.sizeHint(), QSize(32, 32));
+    avatar.show();
+    ASSERT_TRUE(waitFor([&] { return server.requests() == 1; }));
+    EXPECT_FALSE(avatar.isShowingImage());
+    EXPECT_NE(centre(avatar).rgb(), server.color().rgb());
+
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return avatar.isShowingImage(); }));
+    EXPECT_EQ(centre(avatar).rgb(), server.color().rgb());
+    // Clipped to a circle: a corner stays clear of the picture.
+    const QImage drawn = avatar.grab().toImage();
+    EXPECT_NE(drawn.pixelColor(0, 0).rgb(), server.color().rgb());
+}
+
+TEST(Avatar, ViewsOfOneAddressShareOneLoadAndALaterViewShowsItAtOnce)
+{
+    PictureServer server;
+    AvatarCache cache;
+    Avatar first(server.url(QStringLiteral("/u/1")), 20, cache);
+    Avatar second(server.url(QStringLiteral("/u/1")), 40, cache);
+    first.show();
+    second.show();
+    ASSERT_TRUE(waitFor([&] { return first.isShowingImage() && second.isShowingImage(); }));
+    EXPECT_EQ(server.requests(), 1);
+
+    Avatar later(server.url(QStringLiteral("/u/1")), 24, cache);
+    EXPECT_TRUE(later.isShowingImage()); // from memory, before it is even shown
+    later.show();
+    QTest::qWait(20);
+    EXPECT_EQ(server.requests(), 1);
+}
+
+TEST(Avatar, NoAddressOrAFailedLoadKeepsThePlaceholder)
+{
+    PictureServer server;
+    AvatarCache cache;
+    Avatar none(std::nullopt, 24, cache);
+    Avatar missing(server.url(QStringLiteral("/missing")), 24, cache);
+    none.show();
+    missing.show();
+    ASSERT_TRUE(waitFor([&] { return server.requests() == 1 && !cache.isLoading(server.url(QStringLiteral("/missing"))); }));
+    QTest::qWait(20);
+    EXPECT_FALSE(none.isShowingImage());
+    EXPECT_FALSE(missing.isShowingImage());
+    // Both draw the same placeholder, and it is not empty.
+    const QImage placeholder = none.grab().toImage();
+    EXPECT_EQ(placeholder, missing.grab().toImage());
+    bool inked = false;
+    for (int x = 0; x < placeholder.width() && !inked; ++x)
+        inked = placeholder.pixelColor(x, placeholder.height() / 2) != placeholder.pixelColor(0, 0);
+    EXPECT_TRUE(inked);
+}
+
+TEST(AvatarStack, ShowsTheFirstFourPeopleOverlappingByAThird)
+{
+    QList<Person> people;
+    for (int i = 1; i <= 6; ++i)
+        people.append(Person{QStringLiteral("user%1").arg(i), std::nullopt, std::nullopt});
+    people[0].name = QStringLiteral("Ada Lovelace");
+    people[1].name = QString(); // empty name: the login is shown
+    AvatarStack stack(AvatarStack::facesOf(people), 24);
+    stack.resize(stack.sizeHint());
+    stack.show();
+    const QList<Avatar *> avatars = stack.avatars();
+    ASSERT_EQ(avatars.size(), 4);
+    EXPECT_EQ(avatars[0]->objectName(), QStringLiteral("user1"));
+    EXPECT_EQ(avatars[3]->objectName(), QStringLiteral("user4"));
+    EXPECT_EQ(avatars[0]->toolTip(), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(avatars[1]->toolTip(), QStringLiteral("user2"));
+    EXPECT_EQ(avatars[2]->toolTip(), QStringLiteral("user3"));
+    // Four pictures of 24 overlapping by 8: 24 + 3 * 16.
+    EXPECT_EQ(stack.sizeHint(), QSize(72, 24));
+    EXPECT_EQ(avatars[1]->x() - avatars[0]->x(), 16);
+    EXPECT_EQ(stack.findChildren<QLabel *>().size(), 0); // nothing counts the two left out
+
+    AvatarStack empty({}, 24);
+    EXPECT_TRUE(empty.avatars().isEmpty());
+    EXPECT_EQ(empty.sizeHint().width(), 0);
+}
+
+TEST(CountBadge, ShowsTheCountInItsTintUnlessItIsZero)
+{
+    const QColor tint(220, 60, 40);
+    CountBadge badge(12, QStringLiteral("exclamationmark.triangle"), QStringLiteral("Stale pull requests"), tint);
+    badge.show();
+    EXPECT_EQ(badge.text(), QStringLiteral("12"));
+    EXPECT_EQ(badge.color(), tint);
+    EXPECT_EQ(badge.toolTip(), QStringLiteral("Stale pull requests"));
+    EXPECT_TRUE(badge.isVisible()); // always shown, zero included
+
+    badge.setCount(0);
+    EXPECT_EQ(badge.text(), QStringLiteral("0"));
+    QColor faded = theme::color(ThemeColor::TextSecondary);
+    EXPECT_NEAR(badge.color().alphaF(), faded.alphaF() * 0.5, 0.01);
+    EXPECT_EQ(badge.color().rgb(), faded.rgb());
+    EXPECT_TRUE(badge.isVisible());
+
+    badge.setCount(12345);
+    EXPECT_EQ(badge.text(), QStringLiteral("12345")); // a whole number, no separators
+}
+
+TEST(LabelChip, TakesItsColourFromTheLabelOrFallsBackToSecondary)
+{
+    const struct
+    {
+        Label label;
+        QColor expected;
+    } cases[] = {
+        {{QStringLiteral("bug"), QStringLiteral("d73a4a")}, QColor(215, 58, 74)},
+        {{QStringLiteral("bug"), QStringLiteral("D73A4A")}, QColor(215, 58, 74)},
+        {{QStringLiteral("odd"), QStringLiteral("#d73a4a")}, theme::color(ThemeColor::TextSecondary)},
+        {{QStringLiteral("short"), QStringLiteral("fff")}, theme::color(ThemeColor::TextSecondary)},
+    };
+    for (const auto &c : cases) {
+        LabelChip chip(c.label);
+        EXPECT_EQ(chip.pill()->text(), c.label.name);
+        EXPECT_EQ(chip.pill()->color(), c.expected) << c.label.color.toStdString();
+    }
+}
+
+TEST(Pill, DrawsItsTextOnAFaintCapsuleOfItsColour)
+{
+    const QColor purple(130, 80, 223);
+    Pill pill(QStringLiteral("<b>Merged</b>"), purple);
+    EXPECT_EQ(pill.text(), QStringLiteral("<b>Merged</b>")); // shown as written
+    EXPECT_EQ(pill.fillColor().rgb(), purple.rgb());
+    EXPECT_NEAR(pill.fillColor().alphaF(), 0.15, 0.01);
+    const QFontMetricsF metrics(pill.font());
+    EXPECT_EQ(pill.sizeHint(), QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(pill.text()))) + 12,
+                                     static_cast<int>(std::ceil(metrics.height())) + 4));
+    EXPECT_EQ(pill.font().weight(), QFont::DemiBold);
+    pill.resize(pill.sizeHint());
+    const QImage drawn = pill.grab().toImage();
+    // Left edge, middle height: inside the capsule, outside the text.
+    const QColor fill = drawn.pixelColor(pill.sizeHint().height() / 2, 1);
+    EXPECT_GT(fill.alpha(), 0);
+}
+
+TEST(Banner, ShowsItsMessageAndCallsRetry)
+{
+    int retries = 0;
+    const QColor orange(240, 140, 20);
+    Banner banner(QStringLiteral("Could not load the workload."), QStringLiteral("exclamationmark.triangle"),
+                  orange, [&] { ++retries; });
+    banner.resize(400, banner.sizeHint().height());
+    banner.show();
+    EXPECT_EQ(banner.message(), QStringLiteral("Could not load the workload."));
+    EXPECT_EQ(banner.shownText(), banner.message());
+    EXPECT_EQ(banner.toolTip(), banner.message());
+    ASSERT_NE(banner.retryButton(), nullptr);
+    EXPECT_EQ(banner.retryButton()->text(), QStringLiteral("Retry"));
+    QTest::mouseClick(banner.retryButton(), Qt::LeftButton);
+    QTest::mouseClick(banner.retryButton(), Qt::LeftButton);
+    EXPECT_EQ(retries, 2);
+}
+
+TEST(Banner, WithoutRetryHasNoButtonAndALongMessageIsCut)
+{
+    const QString message = QStringLiteral("The organisation could not be refreshed because GitHub answered with an "
+                                           "error several times in a row; the numbers shown may be out of date.");
+    Banner banner(message, QStringLiteral("exclamationmark.triangle"), QColor(200, 0, 0));
+    EXPECT_EQ(banner.retryButton(), nullptr);
+    EXPECT_TRUE(banner.findChildren<QPushButton *>().isEmpty());
+    banner.resize(200, banner.sizeHint().height());
+    banner.show();
+    QTest::qWait(1);
+    EXPECT_NE(banner.shownText(), message);
+    EXPECT_TRUE(banner.shownText().endsWith(QChar(0x2026))) << banner.shownText().toStdString();
+    EXPECT_EQ(banner.toolTip(), message); // hovering shows all of it
+}
+
+TEST(Banner, MarkupInAMessageNeverBecomesALink)
+{
+    const QString message = QStringLiteral("<a href=\"file:///etc/passwd\">open</a>");
+    Banner banner(message, QStringLiteral("exclamationmark.triangle"), QColor(200, 0, 0));
+    banner.resize(600, banner.sizeHint().height());
+    banner.show();
+    for (QLabel *label : banner.findChildren<QLabel *>()) {
+        EXPECT_EQ(label->textFormat() == Qt::PlainText || !label->pixmap().isNull(), true);
+        EXPECT_FALSE(label->openExternalLinks());
+    }
+    EXPECT_EQ(banner.shownText(), message);
+}
+
+TEST(RelativeDate, ShowsWordsAndTheFullDateAndKeepsThemCurrent)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    relative::ScopedNowOverride pinned(now);
+    RelativeDate view(now.addSecs(-50));
+    view.show();
+    EXPECT_EQ(view.text(), QStringLiteral("50 seconds ago"));
+    EXPECT_EQ(view.toolTip(), relative::helpText(now.addSecs(-50), QTimeZone::systemTimeZone(), QLocale()));
+    EXPECT_TRUE(view.refreshTimer()->isActive());
+    EXPECT_EQ(view.refreshTimer()->interval(), 1000);
+
+    // Time passes: the view updates itself, and refreshes less often once minutes are shown.
+    pinned.set(now.addSecs(30));
+    ASSERT_TRUE(waitFor([&] { return view.text() == QStringLiteral("1 minute ago"); })) << view.text().toStdString();
+    EXPECT_EQ(view.refreshTimer()->interval(), 10000);
+
+    view.hide();
+    EXPECT_FALSE(view.refreshTimer()->isActive());
+
+    view.setDate(now.addDays(-3));
+    EXPECT_EQ(view.text(), QStringLiteral("3 days ago"));
+}
