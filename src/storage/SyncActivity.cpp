@@ -1,5 +1,8 @@
 #include "storage/SyncActivity.h"
 
+#include <QLatin1StringView>
+
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -21,6 +24,56 @@ constexpr std::array<KindTitle, 7> kindTitles{{
 }};
 
 } // namespace
+
+double SyncStep::progress() const
+{
+    switch (state.status) {
+    case Status::Pending:
+        return 0;
+    case Status::Done:
+    case Status::Skipped:
+    case Status::Failed:
+        return 1;
+    case Status::Running:
+        break;
+    }
+    if (total && *total > 0)
+        return std::min(1.0, double(count.value_or(0)) / double(*total));
+    if (parts && parts->of > 0)
+        return double(parts->done) / double(parts->of);
+    return 0;
+}
+
+std::optional<double> SyncStep::duration() const
+{
+    if (!startedAt || !finishedAt)
+        return std::nullopt;
+    return double(startedAt->msecsTo(*finishedAt)) / 1000.0;
+}
+
+void SyncStep::fail(const std::exception_ptr &error, bool cancelled, const QDateTime &now)
+{
+    const std::optional<QString> text = cancelled ? std::nullopt : failureText(error);
+    state = text ? State::failed(*text) : State::skipped();
+    finishedAt = now;
+}
+
+std::optional<QString> SyncStep::failureText(const std::exception_ptr &error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancelledError &) {
+        return std::nullopt;
+    } catch (const AppError &appError) {
+        return appError.message();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("Something went wrong.");
+    }
+}
 
 QString SyncRun::title(Kind kind)
 {
@@ -83,13 +136,94 @@ void SyncRun::addStep(QString id, QString title, std::optional<QString> detail)
     Q_EMIT stepsChanged();
 }
 
+void SyncRun::startStep(const QString &id)
+{
+    updateStep(id, [now = QDateTime::currentDateTimeUtc()](SyncStep &step) {
+        step.state = SyncStep::State::running();
+        step.startedAt = now;
+    });
+}
+
+void SyncRun::setStepCount(const QString &id, qint64 count, std::optional<qint64> total)
+{
+    updateStep(id, [&](SyncStep &step) {
+        step.count = count;
+        if (total)
+            step.total = total;
+    });
+}
+
+void SyncRun::setStepTotal(const QString &id, qint64 total)
+{
+    updateStep(id, [&](SyncStep &step) { step.total = total; });
+}
+
+void SyncRun::setStepParts(const QString &id, qint64 done, qint64 of)
+{
+    updateStep(id, [&](SyncStep &step) { step.parts = SyncStep::Parts{done, of}; });
+}
+
 void SyncRun::addStepCost(const QString &id, qint64 points)
 {
-    const qsizetype index = indexOfStep(id);
-    if (index < 0 || points == 0)
+    if (points == 0)
         return;
-    m_steps[index].cost += points;
+    updateStep(id, [&](SyncStep &step) { step.cost += points; });
+}
+
+void SyncRun::updateStep(const QString &id, const std::function<void(SyncStep &)> &change)
+{
+    const qsizetype index = indexOfStep(id);
+    if (index < 0)
+        return;
+    SyncStep changed = m_steps.at(index);
+    change(changed);
+    if (changed == m_steps.at(index))
+        return;
+    m_steps[index] = std::move(changed);
     Q_EMIT stepsChanged();
+}
+
+void SyncRun::failStep(const QString &id, const std::exception_ptr &error, bool cancelled)
+{
+    updateStep(id, [&, now = QDateTime::currentDateTimeUtc()](SyncStep &step) { step.fail(error, cancelled, now); });
+}
+
+void SyncRun::completeStep(const QString &id, std::optional<qint64> count)
+{
+    updateStep(id, [&, now = QDateTime::currentDateTimeUtc()](SyncStep &step) {
+        step.state = SyncStep::State::done();
+        step.count = count;
+        step.finishedAt = now;
+    });
+}
+
+SyncRun::Reporter SyncRun::reporter(const QString &id)
+{
+    return [run = QPointer<SyncRun>(this), id](qint64 count, std::optional<qint64> total) {
+        if (run)
+            run->setStepCount(id, count, total);
+    };
+}
+
+void SyncRun::finish(const std::exception_ptr &error)
+{
+    bool stepsChangedHere = false;
+    for (SyncStep &each : m_steps) {
+        if (each.state.status == SyncStep::Status::Pending || each.state.status == SyncStep::Status::Running) {
+            each.state = SyncStep::State::skipped();
+            stepsChangedHere = true;
+        }
+    }
+    if (stepsChangedHere)
+        Q_EMIT stepsChanged();
+
+    if (std::optional<QString> text = SyncStep::failureText(error); text && text != m_failure) {
+        m_failure = std::move(text);
+        Q_EMIT failureChanged();
+    }
+
+    m_finishedAt = QDateTime::currentDateTimeUtc();
+    Q_EMIT finishedAtChanged();
 }
 
 void SyncRun::addCost(qint64 points, const QString &stepId)
@@ -111,4 +245,67 @@ qsizetype SyncRun::indexOfStep(const QString &id) const
             return i;
     }
     return -1;
+}
+
+SyncActivity::SyncActivity(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SyncActivity::~SyncActivity()
+{
+    // Runs outlive the activity when a store still holds one: they must not call back into it.
+    for (const auto &byKind : std::as_const(m_runs)) {
+        for (const std::shared_ptr<SyncRun> &run : byKind)
+            disconnect(run.get(), nullptr, this, nullptr);
+    }
+}
+
+std::shared_ptr<SyncRun> SyncActivity::begin(SyncRun::Kind kind, const QString &org)
+{
+    auto run = std::make_shared<SyncRun>(kind);
+    std::shared_ptr<SyncRun> &slot = m_runs[org][kind];
+    // A replaced run may go on working; its changes are no longer this organisation's news.
+    if (slot)
+        disconnect(slot.get(), nullptr, this, nullptr);
+    slot = run;
+    const auto announce = [this, org] { Q_EMIT orgChanged(org); };
+    connect(run.get(), &SyncRun::stepsChanged, this, announce);
+    connect(run.get(), &SyncRun::overheadCostChanged, this, announce);
+    connect(run.get(), &SyncRun::finishedAtChanged, this, announce);
+    connect(run.get(), &SyncRun::failureChanged, this, announce);
+    Q_EMIT orgChanged(org);
+    return run;
+}
+
+QList<std::shared_ptr<SyncRun>> SyncActivity::orgRuns(const QString &org) const
+{
+    QList<std::shared_ptr<SyncRun>> listed;
+    const auto found = m_runs.constFind(org);
+    if (found == m_runs.constEnd())
+        return listed;
+    // QMap keeps its keys sorted, and the kinds are declared in display order.
+    for (const std::shared_ptr<SyncRun> &run : *found)
+        listed.push_back(run);
+    return listed;
+}
+
+bool SyncActivity::isSyncing(const QString &org) const
+{
+    const QList<std::shared_ptr<SyncRun>> listed = orgRuns(org);
+    return std::any_of(listed.cbegin(), listed.cend(),
+                       [](const std::shared_ptr<SyncRun> &run) { return !run->isFinished(); });
+}
+
+void SyncActivity::removeAll()
+{
+    if (m_runs.isEmpty())
+        return;
+    const Runs forgotten = std::exchange(m_runs, {});
+    for (auto it = forgotten.cbegin(); it != forgotten.cend(); ++it) {
+        for (const std::shared_ptr<SyncRun> &run : it.value())
+            disconnect(run.get(), nullptr, this, nullptr);
+    }
+    for (auto it = forgotten.cbegin(); it != forgotten.cend(); ++it)
+        Q_EMIT orgChanged(it.key());
 }

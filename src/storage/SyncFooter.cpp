@@ -1,0 +1,446 @@
+#include "storage/SyncFooter.h"
+
+#include "github/AuthStore.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncPanel.h"
+#include "storage/SyncStatus.h"
+
+#include <QAction>
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTransform>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <chrono>
+
+namespace {
+
+// Layout, in points.
+constexpr int rowSpacing = 8;
+constexpr int rowPaddingH = 12;
+constexpr int rowPaddingV = 8;
+constexpr int barHeight = 2;
+constexpr int toggleSize = 16;
+constexpr int progressAnimationMs = 300;
+constexpr int expandAnimationMs = 250;
+constexpr int heightAnimationMs = 200;
+constexpr std::chrono::seconds statusPeriod{30};
+constexpr std::chrono::seconds closeDelay{3};
+
+const QString refreshText = QStringLiteral("Refresh");
+const QString retryText = QStringLiteral("Retry");
+
+// A thin separator; while a sync runs, an accent bar as wide as the progress lies over it.
+class ProgressLine final : public QWidget
+{
+public:
+    explicit ProgressLine(QWidget *parent)
+        : QWidget(parent)
+        , m_animation(new QVariantAnimation(this))
+    {
+        setFixedHeight(barHeight);
+        m_animation->setDuration(progressAnimationMs);
+        m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_shown = value.toDouble();
+            update();
+        });
+    }
+
+    void setProgress(bool visible, double fraction)
+    {
+        m_barVisible = visible;
+        if (!isVisible() || !visible) {
+            m_animation->stop();
+            m_shown = visible ? fraction : 0;
+        } else if (m_animation->endValue().toDouble() != fraction) {
+            m_animation->stop();
+            m_animation->setStartValue(m_shown);
+            m_animation->setEndValue(fraction);
+            m_animation->start();
+        }
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, (height() - 1) / 2, width(), 1), theme::color(ThemeColor::Separator));
+        if (m_barVisible && m_shown > 0)
+            painter.fillRect(QRectF(0, 0, width() * m_shown, height()), theme::color(ThemeColor::Accent));
+    }
+
+private:
+    QVariantAnimation *m_animation;
+    double m_shown = 0;
+    bool m_barVisible = false;
+};
+
+// A button drawn as a link. It remembers the modifiers of the click that pressed it, which the
+// footer reads to tell a full refresh from a normal one.
+class LinkButton final : public QPushButton
+{
+public:
+    explicit LinkButton(QWidget *parent)
+        : QPushButton(parent)
+    {
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFont(theme::font(TextStyle::Callout));
+        setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+    void setTint(const QColor &colour)
+    {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::ButtonText, colour);
+        palette.setColor(QPalette::WindowText, colour);
+        setPalette(palette);
+    }
+
+    //! The modifiers of the click that ends now, or the keyboard's when it was not a click.
+    Qt::KeyboardModifiers pressModifiers() const
+    {
+        return m_fromMouse ? m_modifiers : QGuiApplication::keyboardModifiers();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_fromMouse = true;
+        m_modifiers = event->modifiers();
+        QPushButton::mouseReleaseEvent(event);
+        m_fromMouse = false;
+    }
+
+private:
+    bool m_fromMouse = false;
+    Qt::KeyboardModifiers m_modifiers;
+};
+
+QLabel *separatorLine(QWidget *parent)
+{
+    auto *line = new QLabel(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, theme::color(ThemeColor::Separator));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &refresh, QString org,
+                       QWidget *parent)
+    : QWidget(parent)
+    , m_activity(activity)
+    , m_auth(auth)
+    , m_refresh(refresh)
+    , m_org(std::move(org))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The panel region: the panel at its natural height, shown as tall as the region allows.
+    m_clip = new QWidget(this);
+    m_clip->setFixedHeight(0);
+    m_clip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_panelDivider = separatorLine(m_clip);
+    m_panel = new SyncPanel(m_clip);
+    m_panel->hide();
+    column->addWidget(m_clip);
+
+    m_progressLine = new ProgressLine(this);
+    column->addWidget(m_progressLine);
+
+    auto *row = new QWidget(this);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(rowPaddingH, rowPaddingV, rowPaddingH, rowPaddingV);
+    rowLayout->setSpacing(rowSpacing);
+
+    m_syncingLabel = new QLabel(row);
+    m_syncingLabel->setTextFormat(Qt::PlainText);
+    QFont digits = theme::font(TextStyle::Monospaced);
+    digits.setPixelSize(theme::textSize(TextStyle::Callout));
+    m_syncingLabel->setFont(digits);
+    QPalette secondary = m_syncingLabel->palette();
+    secondary.setColor(QPalette::WindowText, theme::color(ThemeColor::TextSecondary));
+    m_syncingLabel->setPalette(secondary);
+    rowLayout->addWidget(m_syncingLabel);
+
+    auto *button = new LinkButton(row);
+    m_refreshButton = button;
+    connect(button, &QPushButton::clicked, this, [this, button] {
+        startRefresh(button->pressModifiers().testFlag(Qt::AltModifier) ? ManualRefresh::Mode::Full
+                                                                          : ManualRefresh::Mode::Manual);
+    });
+    m_fullRefreshAction = new QAction(QStringLiteral("Full Refresh"), button);
+    connect(m_fullRefreshAction, &QAction::triggered, this, [this] { startRefresh(ManualRefresh::Mode::Full); });
+    button->addAction(m_fullRefreshAction);
+    button->setContextMenuPolicy(Qt::ActionsContextMenu);
+    rowLayout->addWidget(button);
+    rowLayout->addStretch(1);
+
+    m_badge = new RateLimitBadge(row);
+    rowLayout->addWidget(m_badge);
+
+    auto *toggle = new QToolButton(row);
+    m_toggle = toggle;
+    toggle->setAutoRaise(true);
+    toggle->setFixedSize(toggleSize, toggleSize);
+    toggle->setIconSize(QSize(theme::textSize(TextStyle::Caption), theme::textSize(TextStyle::Caption)));
+    toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+    connect(toggle, &QToolButton::clicked, this, &SyncFooter::toggleExpanded);
+    rowLayout->addWidget(toggle);
+    column->addWidget(row);
+
+    m_refreshAction = new QAction(QStringLiteral("Refresh"), this);
+    m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_refreshAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_refreshAction, &QAction::triggered, this, [this] { startRefresh(ManualRefresh::Mode::Manual); });
+    addAction(m_refreshAction);
+
+    m_clipAnimation = new QVariantAnimation(this);
+    m_clipAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_clipAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_clip->setFixedHeight(value.toInt()); });
+    connect(m_clipAnimation, &QVariantAnimation::finished, this, [this] {
+        if (!m_expanded)
+            m_panel->hide();
+    });
+
+    m_tick = new QTimer(this);
+    m_tick->setInterval(statusPeriod);
+    connect(m_tick, &QTimer::timeout, this, &SyncFooter::render);
+    m_tick->start();
+
+    connect(&m_activity, &SyncActivity::orgChanged, this, [this](const QString &changed) {
+        if (changed == m_org)
+            render();
+    });
+    connect(&m_auth, &AuthStore::rateLimitChanged, this, &SyncFooter::render);
+    connect(&m_refresh, &ManualRefresh::snapshotTimeChanged, this, [this](const QString &changed) {
+        if (changed == m_org)
+            render();
+    });
+    connect(m_panel, &SyncPanel::contentChanged, this, [this] {
+        // Sections and rows are laid out on the next turn of the event loop.
+        QTimer::singleShot(0, this, &SyncFooter::measurePanel);
+    });
+
+    // The first render does not open the panel for a sync already under way.
+    m_lastSyncing = m_activity.isSyncing(m_org);
+    renderToggle();
+    render();
+}
+
+SyncFooter::~SyncFooter()
+{
+    m_lifetime.cancel();
+}
+
+void SyncFooter::setOrg(QString org)
+{
+    if (org == m_org)
+        return;
+    m_org = std::move(org);
+    m_openedForSync = false;
+    setExpanded(false);
+    m_lastSyncing = m_activity.isSyncing(m_org);
+    render();
+}
+
+bool SyncFooter::isSyncing() const
+{
+    return m_activity.isSyncing(m_org);
+}
+
+double SyncFooter::progress() const
+{
+    return syncstatus::progress(syncstatus::currentRuns(m_activity.orgRuns(m_org)));
+}
+
+int SyncFooter::panelRegionHeight() const
+{
+    return m_expanded ? m_panelHeight : 0;
+}
+
+QString SyncFooter::statusText() const
+{
+    return isSyncing() ? m_syncingLabel->text() : m_refreshButton->text();
+}
+
+QString SyncFooter::refreshHelpText() const
+{
+    const QList<std::shared_ptr<SyncRun>> runs = m_activity.orgRuns(m_org);
+    return syncstatus::refreshHelpText(syncstatus::firstFailure(runs), m_refresh.snapshotTime(m_org),
+                                       QDateTime::currentDateTimeUtc());
+}
+
+QAbstractButton *SyncFooter::refreshButton() const
+{
+    return m_refreshButton;
+}
+
+QAbstractButton *SyncFooter::toggleButton() const
+{
+    return m_toggle;
+}
+
+void SyncFooter::startRefresh(ManualRefresh::Mode mode)
+{
+    if (isSyncing())
+        return;
+    // Not tied to the footer: the refresh goes on when the footer goes.
+    m_refresh.refresh({m_org, mode, m_windowDays});
+}
+
+void SyncFooter::toggleExpanded()
+{
+    m_openedForSync = false;
+    setExpanded(!m_expanded);
+}
+
+void SyncFooter::renderToggle()
+{
+    m_toggle->setToolTip(m_expanded ? QStringLiteral("Hide sync details") : QStringLiteral("Show sync details"));
+    // The chevron points up while collapsed and down, turned half a turn, while expanded.
+    const int size = theme::textSize(TextStyle::Caption);
+    QPixmap chevron = Symbols::pixmap(u"chevron.up", theme::color(ThemeColor::TextSecondary), QSize(size, size),
+                                      devicePixelRatioF());
+    if (m_expanded)
+        chevron = chevron.transformed(QTransform().rotate(180));
+    m_toggle->setIcon(QIcon(chevron));
+}
+
+void SyncFooter::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    renderToggle();
+    if (m_expanded)
+        measurePanel();
+    if (m_expanded)
+        m_panel->show();
+    applyPanelHeight(true);
+    render();
+}
+
+void SyncFooter::render()
+{
+    const QList<std::shared_ptr<SyncRun>> runs = m_activity.orgRuns(m_org);
+    const bool syncing = m_activity.isSyncing(m_org);
+    const syncstatus::RunList current = syncstatus::currentRuns(runs);
+    const std::optional<QString> failure = syncstatus::firstFailure(runs);
+
+    m_syncingLabel->setVisible(syncing);
+    m_syncingLabel->setText(syncstatus::syncingText(syncstatus::tally(current)));
+    auto *button = static_cast<LinkButton *>(m_refreshButton);
+    button->setVisible(!syncing);
+    button->setText(failure ? retryText : refreshText);
+    button->setTint(theme::color(failure ? ThemeColor::Red : ThemeColor::Link));
+    button->setToolTip(refreshHelpText());
+    m_refreshAction->setEnabled(!syncing);
+    m_fullRefreshAction->setEnabled(!syncing);
+
+    m_progress = syncing ? syncstatus::progress(current) : 0;
+    static_cast<ProgressLine *>(m_progressLine)->setProgress(syncing, m_progress);
+
+    if (const std::optional<RateLimit> &reading = m_auth.rateLimit()) {
+        m_badge->setRateLimit(*reading);
+        m_badge->show();
+    } else {
+        m_badge->hide();
+    }
+
+    renderPanel();
+
+    // The panel opens by itself when a sync starts, and closes after it when a sync opened it.
+    if (syncing != m_lastSyncing) {
+        m_lastSyncing = syncing;
+        if (syncing && !m_expanded) {
+            m_openedForSync = true;
+            setExpanded(true);
+        } else if (!syncing && m_openedForSync) {
+            closeLater();
+        }
+    }
+}
+
+void SyncFooter::renderPanel()
+{
+    m_panel->setRuns(m_activity.orgRuns(m_org));
+}
+
+QCoro::Task<> SyncFooter::closeLater()
+{
+    const QPointer<SyncFooter> self(this);
+    const CancellationToken lifetime = m_lifetime;
+    try {
+        co_await async::sleepFor(closeDelay, lifetime);
+    } catch (const CancelledError &) {
+        // Ended early: the check below still decides.
+    }
+    if (!self)
+        co_return;
+    if (!self->m_activity.isSyncing(self->m_org) && self->m_openedForSync) {
+        self->m_openedForSync = false;
+        self->setExpanded(false);
+    }
+}
+
+void SyncFooter::measurePanel()
+{
+    const int width = std::max(1, m_clip->width());
+    const int divider = 1;
+    const int natural
+        = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width) : m_panel->sizeHint().height();
+    const int height = divider + natural;
+    m_panel->setGeometry(0, divider, width, natural);
+    m_panelDivider->setGeometry(0, 0, width, divider);
+    if (height == m_panelHeight)
+        return;
+    m_panelHeight = height;
+    if (m_expanded)
+        applyPanelHeight(true);
+}
+
+void SyncFooter::applyPanelHeight(bool animate)
+{
+    const int target = panelRegionHeight();
+    m_clipAnimation->stop();
+    if (!animate || !isVisible()) {
+        m_clip->setFixedHeight(target);
+    } else {
+        m_clipAnimation->setDuration(m_expanded && m_clip->height() != 0 ? heightAnimationMs : expandAnimationMs);
+        m_clipAnimation->setStartValue(m_clip->height());
+        m_clipAnimation->setEndValue(target);
+        m_clipAnimation->start();
+    }
+    // A collapsed panel takes no clicks and is hidden from accessibility once it has closed.
+    if (!m_expanded && m_clipAnimation->state() != QAbstractAnimation::Running)
+        m_panel->hide();
+}
+
+void SyncFooter::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    measurePanel();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "foundation/Async.h"
+#include "storage/SyncRefresh.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class AuthStore;
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QTimer;
+class QVariantAnimation;
+class RateLimitBadge;
+class SyncActivity;
+class SyncPanel;
+
+//! The strip at the bottom of the sidebar for the organisation it shows: whether that
+//! organisation's data is being fetched and how far it has come, the manual refresh (a click or
+//! Ctrl+R; Alt-click or "Full Refresh" for a full one), the GraphQL budget badge, and a collapsible
+//! panel listing the organisation's sync runs.
+//!
+//! It keeps no data: everything is read from the sync activity, the sign-in store's budget reading
+//! and the manual refresh's snapshot times whenever they change, and every 30 seconds so that the
+//! ages stay current.
+class SyncFooter final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    //! The preference of the window that holds the metrics window code (see ManualRefresh).
+    static inline const QString windowDaysKey = QStringLiteral("metricsWindowDays");
+
+    SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &refresh, QString org,
+               QWidget *parent = nullptr);
+    ~SyncFooter() override;
+
+    const QString &org() const { return m_org; }
+    //! Shows another organisation; the panel collapses.
+    void setOrg(QString org);
+
+    //! The window's metrics window code, handed to the refresh.
+    int windowDays() const { return m_windowDays; }
+    void setWindowDays(int windowDays) { m_windowDays = windowDays; }
+
+    bool isSyncing() const;
+    bool isExpanded() const { return m_expanded; }
+    //! The panel is open only because a sync opened it.
+    bool isOpenedForSync() const { return m_openedForSync; }
+    //! The share of the width the progress bar is heading for; 0 while nothing syncs.
+    double progress() const;
+    //! The height the panel region is heading for: the panel's natural height while expanded.
+    int panelRegionHeight() const;
+
+    //! "Syncing 2 of 5" while syncing, otherwise the refresh button's "Refresh" or "Retry".
+    QString statusText() const;
+    //! The refresh button's help text.
+    QString refreshHelpText() const;
+
+    //! The refresh button; hidden while any run of the organisation is open.
+    QAbstractButton *refreshButton() const;
+    //! Ctrl+R; disabled while any run of the organisation is open.
+    QAction *refreshAction() const { return m_refreshAction; }
+    //! The refresh button's one context item.
+    QAction *fullRefreshAction() const { return m_fullRefreshAction; }
+    QAbstractButton *toggleButton() const;
+    //! Hidden while there is no GraphQL budget reading.
+    RateLimitBadge *badge() const { return m_badge; }
+    SyncPanel *panel() const { return m_panel; }
+
+public Q_SLOTS:
+    //! Starts the manual refresh of the organisation, unless one of its runs is open. It runs on
+    //! by itself, also when the footer goes.
+    void startRefresh(ManualRefresh::Mode mode);
+    //! What the panel toggle does.
+    void toggleExpanded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void render();
+    void renderPanel();
+    void renderToggle();
+    void setExpanded(bool expanded);
+    void measurePanel();
+    void applyPanelHeight(bool animate);
+    //! Collapses a panel that a sync opened, 3 seconds after the syncing ends, unless a sync runs
+    //! again or the user has taken over.
+    QCoro::Task<> closeLater();
+
+    SyncActivity &m_activity;
+    AuthStore &m_auth;
+    ManualRefresh &m_refresh;
+    QString m_org;
+    int m_windowDays = ManualRefresh::defaultWindowDays;
+
+    bool m_expanded = false;
+    int m_panelHeight = 0;
+    bool m_openedForSync = false;
+    //! What the last render saw, so that only a change opens or closes the panel.
+    bool m_lastSyncing = false;
+    double m_progress = 0;
+
+    QWidget *m_clip = nullptr;
+    QWidget *m_panelDivider = nullptr;
+    SyncPanel *m_panel = nullptr;
+    QWidget *m_progressLine = nullptr;
+    QLabel *m_syncingLabel = nullptr;
+    QAbstractButton *m_refreshButton = nullptr;
+    RateLimitBadge *m_badge = nullptr;
+    QAbstractButton *m_toggle = nullptr;
+    QAction *m_refreshAction = nullptr;
+    QAction *m_fullRefreshAction = nullptr;
+    QTimer *m_tick = nullptr;
+    QVariantAnimation *m_clipAnimation = nullptr;
+    //! Cancelled when the footer goes, so that a close timer stops waiting for it.
+    CancellationToken m_lifetime;
+};

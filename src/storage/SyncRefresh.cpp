@@ -1,0 +1,70 @@
+#include "storage/SyncRefresh.h"
+
+#include "foundation/Async.h"
+#include "foundation/Errors.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+
+namespace {
+Q_LOGGING_CATEGORY(lcRefresh, "dovrin.sync.refresh")
+}
+
+ManualRefresh::ManualRefresh(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ManualRefresh::add(QString name, Refresh refresh)
+{
+    m_entries.push_back({std::move(name), std::move(refresh)});
+}
+
+QStringList ManualRefresh::names() const
+{
+    QStringList listed;
+    for (const Entry &entry : m_entries)
+        listed.push_back(entry.name);
+    return listed;
+}
+
+QCoro::Task<> ManualRefresh::refresh(Request request)
+{
+    // A copy: the refresh outlives the footer that started it, and a store registered meanwhile
+    // joins the next refresh.
+    const QList<Entry> entries = m_entries;
+    TaskGroup group;
+    for (const Entry &entry : entries)
+        group.spawn(runOne(entry, request));
+    co_await group.wait();
+}
+
+QCoro::Task<> ManualRefresh::runOne(Entry entry, Request request)
+{
+    // `entry` lives in this frame, so a registered lambda's captures outlive its coroutine. Every
+    // failure stops here: the stores record their own outcomes, and one must not cancel the rest.
+    try {
+        // Made before it is awaited: GCC 12 may destroy temporaries of an awaited expression twice.
+        QCoro::Task<> work = entry.refresh(std::move(request));
+        co_await std::move(work);
+    } catch (const CancelledError &) {
+        qCDebug(lcRefresh) << "refresh cancelled:" << entry.name;
+    } catch (const std::exception &error) {
+        qCWarning(lcRefresh) << "refresh of" << entry.name << "failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcRefresh) << "refresh of" << entry.name << "failed";
+    }
+}
+
+void ManualRefresh::setSnapshotTime(SnapshotTime snapshotTime)
+{
+    m_snapshotTime = std::move(snapshotTime);
+}
+
+std::optional<QDateTime> ManualRefresh::snapshotTime(const QString &org) const
+{
+    if (!m_snapshotTime)
+        return std::nullopt;
+    return m_snapshotTime(org);
+}

@@ -1,0 +1,273 @@
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "platform/Theme.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncFooter.h"
+#include "storage/SyncPanel.h"
+#include "storage/SyncRefresh.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString org = QStringLiteral("acme");
+const QString hint = QStringLiteral("Fetch what's changed on GitHub (Ctrl+R). Alt-click for a full refresh.");
+
+// Turns the event loop until `done` holds, a bounded number of times.
+bool settle(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 50 && !done(); ++i)
+        QApplication::processEvents();
+    return done();
+}
+
+class SyncFooterTest : public testing::Test
+{
+protected:
+    SyncFooterTest()
+    {
+        // Two stand-ins for the stores the manual refresh starts.
+        for (const QString &name : QStringList{QStringLiteral("snapshot"), QStringLiteral("metrics")}) {
+            m_refresh.add(name, [this, name](ManualRefresh::Request request) -> QCoro::Task<> {
+                m_started.push_back({name, request});
+                co_return;
+            });
+        }
+    }
+
+    std::unique_ptr<SyncFooter> makeFooter(const QString &login = org)
+    {
+        auto footer = std::make_unique<SyncFooter>(m_activity, m_auth, m_refresh, login);
+        footer->resize(320, footer->sizeHint().height());
+        footer->show();
+        QApplication::processEvents();
+        return footer;
+    }
+
+    struct Started
+    {
+        QString name;
+        ManualRefresh::Request request;
+    };
+
+    SyncActivity m_activity;
+    AuthStore m_auth;
+    ManualRefresh m_refresh;
+    QList<Started> m_started;
+};
+
+} // namespace
+
+TEST_F(SyncFooterTest, AnOrganisationNeverFetchedOffersARefresh)
+{
+    const auto footer = makeFooter();
+    EXPECT_FALSE(footer->isSyncing());
+    EXPECT_EQ(footer->statusText(), QStringLiteral("Refresh"));
+    EXPECT_TRUE(footer->refreshButton()->isVisible());
+    EXPECT_EQ(footer->refreshButton()->toolTip(), QStringLiteral("Not synced yet.\n") + hint);
+    EXPECT_EQ(footer->refreshButton()->palette().color(QPalette::ButtonText), theme::color(ThemeColor::Link));
+    EXPECT_FALSE(footer->badge()->isVisible()); // no budget reading yet
+    EXPECT_DOUBLE_EQ(footer->progress(), 0);
+
+    // Once the snapshot store tells its time, the help says how old it is.
+    const QDateTime fetched = QDateTime::currentDateTimeUtc().addSecs(-300);
+    m_refresh.setSnapshotTime([&](const QString &login) {
+        return login == org ? std::optional<QDateTime>(fetched) : std::nullopt;
+    });
+    m_refresh.notifySnapshot(org);
+    EXPECT_EQ(footer->refreshButton()->toolTip(), QStringLiteral("Updated 5m ago.\n") + hint);
+}
+
+TEST_F(SyncFooterTest, ClickAltClickAndTheMenuItemStartTheRefreshOfTheOrganisation)
+{
+    const auto footer = makeFooter();
+    footer->setWindowDays(-2);
+
+    QTest::mouseClick(footer->refreshButton(), Qt::LeftButton);
+    ASSERT_EQ(m_started.size(), 2);
+    EXPECT_EQ(m_started.at(0).name, QStringLiteral("snapshot"));
+    EXPECT_EQ(m_started.at(1).name, QStringLiteral("metrics"));
+    EXPECT_EQ(m_started.at(0).request, (ManualRefresh::Request{org, ManualRefresh::Mode::Manual, -2}));
+
+    QTest::mouseClick(footer->refreshButton(), Qt::LeftButton, Qt::AltModifier);
+    ASSERT_EQ(m_started.size(), 4);
+    EXPECT_EQ(m_started.at(2).request, (ManualRefresh::Request{org, ManualRefresh::Mode::Full, -2}));
+
+    footer->fullRefreshAction()->trigger();
+    ASSERT_EQ(m_started.size(), 6);
+    EXPECT_EQ(m_started.at(4).request.mode, ManualRefresh::Mode::Full);
+
+    // Ctrl+R anywhere in the footer's window.
+    footer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(footer.get()));
+    QTest::keyClick(footer.get(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(m_started.size(), 8);
+    EXPECT_EQ(m_started.at(6).request, (ManualRefresh::Request{org, ManualRefresh::Mode::Manual, -2}));
+}
+
+TEST_F(SyncFooterTest, TheRefreshGoesOnWhenTheFooterGoes)
+{
+    CancellationToken gate;
+    bool ended = false;
+    m_refresh.add(QStringLiteral("slow"), [&](ManualRefresh::Request) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> wait = async::sleepFor(std::chrono::hours(1), gate);
+            co_await std::move(wait);
+        } catch (const CancelledError &) {
+        }
+        ended = true;
+    });
+    auto footer = makeFooter();
+    QTest::mouseClick(footer->refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(m_started.size(), 2);
+    footer.reset();
+    gate.cancel();
+    EXPECT_TRUE(settle([&] { return ended; }));
+}
+
+TEST_F(SyncFooterTest, WhileSyncingItCountsStepsAndNothingStartsAnotherRefresh)
+{
+    const auto footer = makeFooter();
+    // Two done and one running in the snapshot run, two pending in the metrics run.
+    const std::shared_ptr<SyncRun> workload = m_activity.begin(SyncRun::Kind::Workload, org);
+    for (const char *id : {"members", "repos", "prs"})
+        workload->addStep(QString::fromLatin1(id), QString::fromLatin1(id));
+    const std::shared_ptr<SyncRun> metrics = m_activity.begin(SyncRun::Kind::Metrics, org);
+    metrics->addStep(QStringLiteral("merged"), QStringLiteral("Merged"));
+    metrics->addStep(QStringLiteral("opened"), QStringLiteral("Opened"));
+    for (const char *id : {"members", "repos"}) {
+        workload->startStep(QString::fromLatin1(id));
+        workload->updateStep(QString::fromLatin1(id), [](SyncStep &step) { step.state = SyncStep::State::done(); });
+    }
+    workload->startStep(QStringLiteral("prs"));
+
+    EXPECT_TRUE(footer->isSyncing());
+    EXPECT_EQ(footer->statusText(), QStringLiteral("Syncing 2 of 5"));
+    EXPECT_FALSE(footer->refreshButton()->isVisible());
+    EXPECT_DOUBLE_EQ(footer->progress(), 0.4);
+
+    // The running step's count moves the bar by its weight: (1 + 1 + 50/100 * 100) / 104.
+    workload->setStepCount(QStringLiteral("prs"), 50, 100);
+    EXPECT_DOUBLE_EQ(footer->progress(), 52.0 / 104.0);
+
+    footer->refreshAction()->trigger();
+    footer->fullRefreshAction()->trigger();
+    footer->startRefresh(ManualRefresh::Mode::Manual);
+    EXPECT_TRUE(m_started.isEmpty());
+    EXPECT_FALSE(footer->refreshAction()->isEnabled());
+
+    workload->finish();
+    metrics->finish(std::make_exception_ptr(AppError(QStringLiteral("Rate limit exceeded."))));
+    EXPECT_FALSE(footer->isSyncing());
+    EXPECT_EQ(footer->statusText(), QStringLiteral("Retry"));
+    EXPECT_TRUE(footer->refreshButton()->isVisible());
+    EXPECT_EQ(footer->refreshButton()->palette().color(QPalette::ButtonText), theme::color(ThemeColor::Red));
+    EXPECT_EQ(footer->refreshButton()->toolTip(),
+              QStringLiteral("Last sync failed: Rate limit exceeded.\nNot synced yet.\n") + hint);
+    EXPECT_TRUE(footer->refreshAction()->isEnabled());
+}
+
+TEST_F(SyncFooterTest, TheBudgetBadgeFollowsTheSignInStoresReading)
+{
+    const auto footer = makeFooter();
+    m_auth.setToken(QStringLiteral("test-token"));
+    const std::optional<GitHubAPI> api = m_auth.api();
+    ASSERT_TRUE(api && api->onRateLimit);
+    api->onRateLimit(RateLimit{1, 450, 5000, QDateTime::currentDateTimeUtc().addSecs(41 * 60 + 30)});
+    EXPECT_TRUE(footer->badge()->isVisible());
+    EXPECT_EQ(footer->badge()->text(), QStringLiteral("9") + QLocale().percent() + QStringLiteral(" · 42m"));
+    EXPECT_TRUE(footer->badge()->isLow());
+    EXPECT_TRUE(footer->badge()->toolTip().endsWith(QStringLiteral(" Automatic refreshes wait until then.")));
+
+    api->onRateLimit(RateLimit{1, 4500, 5000, QDateTime::currentDateTimeUtc().addSecs(600)});
+    EXPECT_FALSE(footer->badge()->isLow());
+    EXPECT_EQ(footer->badge()->text(), QStringLiteral("90") + QLocale().percent() + QStringLiteral(" · 10m"));
+}
+
+TEST_F(SyncFooterTest, APanelOpenedForASyncClosesThreeSecondsAfterIt)
+{
+    const auto footer = makeFooter();
+    EXPECT_FALSE(footer->isExpanded());
+    EXPECT_EQ(footer->panelRegionHeight(), 0);
+    EXPECT_EQ(footer->toggleButton()->toolTip(), QStringLiteral("Show sync details"));
+
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Workload, org);
+    run->addStep(QStringLiteral("members"), QStringLiteral("Members"));
+    EXPECT_TRUE(footer->isExpanded());
+    EXPECT_TRUE(footer->isOpenedForSync());
+    EXPECT_EQ(footer->toggleButton()->toolTip(), QStringLiteral("Hide sync details"));
+    ASSERT_TRUE(settle([&] { return footer->panelRegionHeight() > 1; }));
+    EXPECT_EQ(footer->panel()->sections().size(), 1);
+
+    // A sync that starts again while the close timer waits keeps the panel open.
+    std::shared_ptr<SyncRun> again;
+    {
+        async::ScopedSleepOverride clock([&](std::chrono::milliseconds) {
+            again = m_activity.begin(SyncRun::Kind::Metrics, org);
+        });
+        run->finish();
+        ASSERT_TRUE(settle([&] { return again != nullptr; }));
+        settle([] { return false; });
+        EXPECT_EQ(clock.recorded(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)}));
+        EXPECT_TRUE(footer->isExpanded());
+    }
+
+    // When the last run ends, the panel closes after the wait.
+    async::ScopedSleepOverride clock;
+    again->finish();
+    ASSERT_TRUE(settle([&] { return !footer->isExpanded(); }));
+    EXPECT_EQ(clock.recorded(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)}));
+    EXPECT_FALSE(footer->isOpenedForSync());
+    EXPECT_EQ(footer->panelRegionHeight(), 0);
+}
+
+TEST_F(SyncFooterTest, APanelTheUserOpenedStaysOpenAndSwitchingOrganisationCollapses)
+{
+    async::ScopedSleepOverride clock;
+    const auto footer = makeFooter();
+    QTest::mouseClick(footer->toggleButton(), Qt::LeftButton);
+    EXPECT_TRUE(footer->isExpanded());
+    EXPECT_FALSE(footer->isOpenedForSync());
+    EXPECT_TRUE(footer->panel()->emptyLabel()->isVisible());
+
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Workload, org);
+    run->finish();
+    settle([] { return false; });
+    EXPECT_TRUE(footer->isExpanded());
+    EXPECT_TRUE(clock.recorded().empty()); // no close timer for a panel the user opened
+
+    // Closed and reopened by the user during a sync: still the user's choice afterwards.
+    const std::shared_ptr<SyncRun> second = m_activity.begin(SyncRun::Kind::Metrics, org);
+    footer->toggleExpanded();
+    footer->toggleExpanded();
+    second->finish();
+    settle([] { return false; });
+    EXPECT_TRUE(footer->isExpanded());
+
+    footer->setOrg(QStringLiteral("other"));
+    EXPECT_FALSE(footer->isExpanded());
+    EXPECT_TRUE(footer->panel()->sections().isEmpty());
+}
+
+TEST_F(SyncFooterTest, AFooterFirstShownDuringASyncLeavesItsPanelCollapsed)
+{
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Workload, org);
+    const auto footer = makeFooter();
+    EXPECT_TRUE(footer->isSyncing());
+    EXPECT_FALSE(footer->isExpanded());
+    run->addStep(QStringLiteral("members"), QStringLiteral("Members"));
+    EXPECT_FALSE(footer->isExpanded());
+
+    // Runs of another organisation do not concern this footer.
+    m_activity.begin(SyncRun::Kind::Workload, QStringLiteral("other"));
+    EXPECT_FALSE(footer->isExpanded());
+}

@@ -1,0 +1,236 @@
+#include "github/RateLimit.h"
+#include "platform/Theme.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+
+#include <memory>
+
+namespace {
+
+const QString org = QStringLiteral("acme");
+
+// Shows a widget offscreen at a given width and lets its layouts settle.
+void showAt(QWidget &widget, int width)
+{
+    widget.resize(width, widget.sizeHint().height());
+    widget.show();
+    QApplication::processEvents();
+    widget.resize(width, widget.heightForWidth(width) > 0 ? widget.heightForWidth(width) : widget.sizeHint().height());
+    QApplication::processEvents();
+}
+
+SyncStep makeStep(const QString &id, SyncStep::State state, std::optional<qint64> count = std::nullopt,
+                  std::optional<qint64> total = std::nullopt, std::optional<SyncStep::Parts> parts = std::nullopt)
+{
+    SyncStep step;
+    step.id = id;
+    step.title = id;
+    step.state = std::move(state);
+    step.count = count;
+    step.total = total;
+    step.parts = parts;
+    return step;
+}
+
+// Whether the pixel at (x, middle) of the row differs from the same row drawn without a highlight.
+bool tintedAt(const QImage &image, const QImage &plain, int x)
+{
+    return image.pixelColor(x, image.height() / 2) != plain.pixelColor(x, plain.height() / 2);
+}
+
+} // namespace
+
+TEST(SyncPanelView, WithoutRunsSaysSoAndNothingElse)
+{
+    SyncPanel panel;
+    showAt(panel, 280);
+    EXPECT_TRUE(panel.sections().isEmpty());
+    EXPECT_TRUE(panel.emptyLabel()->isVisible());
+    EXPECT_EQ(panel.emptyLabel()->text(), QStringLiteral("Nothing synced yet this session."));
+}
+
+TEST(SyncPanelView, ShowsEachRunsStepsStatesCountsAndCostsAndFollowsChanges)
+{
+    SyncActivity activity;
+    const std::shared_ptr<SyncRun> workload = activity.begin(SyncRun::Kind::Workload, org);
+    workload->addStep(QStringLiteral("members"), QStringLiteral("Members"));
+    workload->addStep(QStringLiteral("prs"), QStringLiteral("Open pull requests"), QStringLiteral("last 14 days"));
+    workload->addStep(QStringLiteral("issues"), QStringLiteral("Issues"));
+    workload->startStep(QStringLiteral("members"));
+    workload->addStepCost(QStringLiteral("members"), 3);
+    workload->updateStep(QStringLiteral("members"), [](SyncStep &step) {
+        step.state = SyncStep::State::done();
+        step.count = 42;
+        step.finishedAt = step.startedAt;
+    });
+    workload->startStep(QStringLiteral("prs"));
+    workload->setStepCount(QStringLiteral("prs"), 30, 120);
+    const std::shared_ptr<SyncRun> metrics = activity.begin(SyncRun::Kind::Metrics, org);
+
+    SyncPanel panel;
+    panel.setRuns(activity.orgRuns(org));
+    showAt(panel, 320);
+
+    EXPECT_FALSE(panel.emptyLabel()->isVisible());
+    ASSERT_EQ(panel.sections().size(), 2);
+    const SyncRunSection *first = panel.sections().at(0);
+    EXPECT_EQ(first->run(), workload);
+    ASSERT_EQ(first->rows().size(), 3);
+
+    struct Expected
+    {
+        QString title;
+        QString symbol;
+        QString count;
+        QString help;
+    };
+    const Expected expected[] = {
+        {QStringLiteral("Members"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("42"),
+         QStringLiteral("Members\n42 fetched, in 0.0s, 3 pts")},
+        {QStringLiteral("Open pull requests"), QString(), QStringLiteral("30"),
+         QStringLiteral("Open pull requests\nlast 14 days\n30 of 120 so far")},
+        {QStringLiteral("Issues"), QStringLiteral("circle.dashed"), QString(), QStringLiteral("Issues\nWaiting")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const SyncStepRow *row = first->rows().at(i);
+        EXPECT_EQ(row->titleText(), expected[i].title) << i;
+        EXPECT_EQ(row->stateSymbol(), expected[i].symbol) << i;
+        EXPECT_EQ(row->countText(), expected[i].count) << i;
+        QString help = expected[i].help;
+        help.replace(QStringLiteral("0.0s"), QLocale().toString(0.0, 'f', 1) + QLatin1Char('s'));
+        EXPECT_EQ(row->toolTip(), help) << i;
+    }
+    EXPECT_FALSE(first->emptyLabel()->isVisible());
+    EXPECT_FALSE(first->showsFailure());
+
+    // The metrics run has no steps.
+    const SyncRunSection *second = panel.sections().at(1);
+    EXPECT_TRUE(second->emptyLabel()->isVisible());
+    EXPECT_EQ(second->emptyLabel()->text(), QStringLiteral("Nothing to fetch"));
+    EXPECT_TRUE(second->rows().isEmpty());
+
+    // The panel follows its runs as they change: a failed run shows its failure in red under its
+    // steps, and the cost of a request reaches its step's help.
+    workload->addCost(2, QStringLiteral("prs"));
+    workload->finish(std::make_exception_ptr(AppError(QStringLiteral("GitHub timed out."))));
+    QApplication::processEvents();
+    EXPECT_EQ(first->rows().at(1)->stateSymbol(), QStringLiteral("minus.circle"));
+    EXPECT_EQ(first->rows().at(1)->toolTip(), QStringLiteral("Open pull requests\nlast 14 days\nSkipped"));
+    EXPECT_EQ(first->rows().at(1)->step().cost, 2);
+    EXPECT_TRUE(first->showsFailure());
+    EXPECT_EQ(first->failureLabel()->text(), QStringLiteral("GitHub timed out."));
+    EXPECT_EQ(first->failureLabel()->palette().color(QPalette::WindowText), theme::color(ThemeColor::Red));
+
+    metrics->addStep(QStringLiteral("merged"), QStringLiteral("Merged pull requests"));
+    metrics->failStep(QStringLiteral("merged"), std::make_exception_ptr(AppError(QStringLiteral("No access."))));
+    QApplication::processEvents();
+    ASSERT_EQ(second->rows().size(), 1);
+    EXPECT_FALSE(second->emptyLabel()->isVisible());
+    EXPECT_EQ(second->rows().at(0)->stateSymbol(), QStringLiteral("xmark.circle.fill"));
+    EXPECT_EQ(second->rows().at(0)->toolTip(), QStringLiteral("Merged pull requests\nNo access."));
+
+    // A new run of a kind replaces the section of the old one.
+    panel.setRuns(activity.orgRuns(org));
+    EXPECT_EQ(panel.sections().at(0), first);
+    activity.begin(SyncRun::Kind::Workload, org);
+    panel.setRuns(activity.orgRuns(org));
+    QApplication::processEvents(); // new sections are shown on the next turn of the event loop
+    ASSERT_EQ(panel.sections().size(), 2);
+    EXPECT_NE(panel.sections().at(0)->run(), workload);
+    EXPECT_TRUE(panel.sections().at(0)->emptyLabel()->isVisible());
+}
+
+TEST(SyncPanelView, AFailureShowsTwoLinesAndHelpsWithAll)
+{
+    SyncActivity activity;
+    const std::shared_ptr<SyncRun> run = activity.begin(SyncRun::Kind::Issues, org);
+    const QString failure = QStringLiteral("First line\nSecond line\nThird line");
+    run->finish(std::make_exception_ptr(AppError(failure)));
+    SyncRunSection section(run);
+    showAt(section, 300);
+    EXPECT_TRUE(section.emptyLabel()->isVisible()); // no steps: "Nothing to fetch" as well
+    ASSERT_TRUE(section.showsFailure());
+    EXPECT_EQ(section.failureLabel()->lineCount(), 3);
+    EXPECT_EQ(section.failureLabel()->shownLineCount(), 2);
+    EXPECT_EQ(section.failureLabel()->height(), 2 * QFontMetrics(section.failureLabel()->font()).lineSpacing());
+    EXPECT_EQ(section.failureLabel()->parentWidget()->toolTip(), failure);
+}
+
+TEST(SyncPanelView, TheRunningHighlightIsAsWideAsTheProgress)
+{
+    struct Case
+    {
+        const char *name;
+        SyncStep step;
+        double fraction;
+    };
+    const Case cases[] = {
+        {"a quarter by count", makeStep(QStringLiteral("a"), SyncStep::State::running(), 30, 120), 0.25},
+        {"capped", makeStep(QStringLiteral("b"), SyncStep::State::running(), 200, 120), 1.0},
+        {"a quarter by parts",
+         makeStep(QStringLiteral("c"), SyncStep::State::running(), std::nullopt, std::nullopt, SyncStep::Parts{2, 8}),
+         0.25},
+        {"neither", makeStep(QStringLiteral("d"), SyncStep::State::running(), 40), 0.0},
+        {"done steps have none", makeStep(QStringLiteral("e"), SyncStep::State::done(), 30, 120), 0.0},
+    };
+    for (const Case &c : cases) {
+        SyncStepRow row(c.step);
+        row.resize(400, row.sizeHint().height());
+        // The same row without a highlight, and without title or count in the way.
+        SyncStep bare = c.step;
+        bare.state = SyncStep::State::pending();
+        bare.title.clear();
+        bare.count.reset();
+        SyncStepRow plainRow(bare);
+        plainRow.resize(row.size());
+        const QImage plain = plainRow.grab().toImage();
+        EXPECT_DOUBLE_EQ(row.highlightFraction(), c.fraction) << c.name;
+        // What is painted: tinted up to the fraction of the width, plain beyond it.
+        const QImage image = row.grab().toImage();
+        const int width = image.width();
+        if (c.fraction > 0) {
+            EXPECT_TRUE(tintedAt(image, plain, int(width * c.fraction) - 3)) << c.name;
+        } else {
+            EXPECT_FALSE(tintedAt(image, plain, width / 2)) << c.name;
+        }
+        if (c.fraction < 1) {
+            EXPECT_FALSE(tintedAt(image, plain, std::min(width - 2, int(width * c.fraction) + 3))) << c.name;
+        }
+    }
+}
+
+TEST(SyncPanelView, TheBudgetBadgeShowsWhatIsLeftAndTurnsOrangeWhenLow)
+{
+    const QDateTime reset = QDateTime::currentDateTimeUtc().addSecs(41 * 60 + 30);
+    struct Case
+    {
+        qint64 remaining;
+        qint64 limit;
+        bool low;
+        QString percent;
+    };
+    const Case cases[] = {
+        {4350, 5000, false, QStringLiteral("87")},
+        {499, 5000, true, QStringLiteral("10")},
+        {500, 5000, false, QStringLiteral("10")},
+        {249, 1000, true, QStringLiteral("25")},
+    };
+    for (const Case &c : cases) {
+        RateLimitBadge badge;
+        badge.setRateLimit(RateLimit{1, c.remaining, c.limit, reset});
+        EXPECT_EQ(badge.isLow(), c.low) << c.remaining;
+        EXPECT_EQ(badge.text(), c.percent + QLocale().percent() + QStringLiteral(" · 42m")) << c.remaining;
+        EXPECT_EQ(badge.palette().color(QPalette::WindowText),
+                  theme::color(c.low ? ThemeColor::Orange : ThemeColor::TextSecondary))
+            << c.remaining;
+        EXPECT_TRUE(badge.toolTip().startsWith(badge.text().section(QLatin1Char(' '), 0, 0)
+                                               + QStringLiteral(" of the GitHub API budget left")))
+            << badge.toolTip().toStdString();
+    }
+}
