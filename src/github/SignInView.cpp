@@ -9,8 +9,8 @@
 #include "platform/OpenUrl.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Spinner.h"
 
-#include <QBasicTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -24,7 +24,6 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -53,57 +52,6 @@ constexpr int spinnerSize = 16;
 constexpr std::chrono::milliseconds copiedFor{1500};
 
 const QString signInText = QStringLiteral("Sign in with GitHub");
-
-// A small indeterminate spinner: twelve spokes, the brightest one going round. It only ticks while
-// it is visible.
-class Spinner final : public QWidget
-{
-public:
-    explicit Spinner(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(spinnerSize, spinnerSize);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(80, this); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void timerEvent(QTimerEvent *event) override
-    {
-        if (event->timerId() != m_timer.timerId())
-            return QWidget::timerEvent(event);
-        m_step = (m_step + 1) % spokes;
-        update();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        QColor colour = theme::color(ThemeColor::TextSecondary);
-        const qreal baseAlpha = colour.alphaF();
-        const qreal outer = qMin(width(), height()) / 2.0;
-        QPen pen;
-        pen.setWidthF(outer / 4.5);
-        pen.setCapStyle(Qt::RoundCap);
-        for (int i = 0; i < spokes; ++i) {
-            const int age = (m_step - i + spokes) % spokes;
-            colour.setAlphaF(baseAlpha * (1.0 - 0.75 * age / spokes));
-            pen.setColor(colour);
-            painter.setPen(pen);
-            painter.save();
-            painter.rotate(360.0 * i / spokes);
-            painter.drawLine(QPointF(0, -outer * 0.45), QPointF(0, -outer * 0.85));
-            painter.restore();
-        }
-    }
-
-private:
-    static constexpr int spokes = 12;
-    QBasicTimer m_timer;
-    int m_step = 0;
-};
 
 // The user code on its rounded, lightly filled plate.
 class CodePlate final : public QLabel
@@ -150,7 +98,7 @@ QWidget *statusRow(const QString &text, QList<QLabel *> &secondaryLabels, QWidge
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(statusRowSpacing);
-    layout->addWidget(new Spinner(row), 0, Qt::AlignVCenter);
+    layout->addWidget(new Spinner(spinnerSize, row), 0, Qt::AlignVCenter);
     QLabel *label = secondaryLabel(text, row);
     label->setWordWrap(false);
     secondaryLabels.append(label);

@@ -2,16 +2,15 @@
 
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Spinner.h"
 #include "storage/SyncStatus.h"
 
-#include <QBasicTimer>
 #include <QEasingCurve>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -52,56 +51,6 @@ QLabel *plainLabel(const QString &text, TextStyle textStyle, ThemeColor colour, 
     applyTextStyle(label, textStyle, colour);
     return label;
 }
-
-// A mini indeterminate spinner; it only ticks while visible.
-class Spinner final : public QWidget
-{
-public:
-    explicit Spinner(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(spinnerSize, spinnerSize);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(80, this); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void timerEvent(QTimerEvent *event) override
-    {
-        if (event->timerId() != m_timer.timerId())
-            return QWidget::timerEvent(event);
-        m_step = (m_step + 1) % spokes;
-        update();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        QColor colour = theme::color(ThemeColor::TextSecondary);
-        const qreal baseAlpha = colour.alphaF();
-        const qreal outer = qMin(width(), height()) / 2.0;
-        QPen pen;
-        pen.setWidthF(outer / 4.0);
-        pen.setCapStyle(Qt::RoundCap);
-        for (int i = 0; i < spokes; ++i) {
-            const int age = (m_step - i + spokes) % spokes;
-            colour.setAlphaF(baseAlpha * (1.0 - 0.75 * age / spokes));
-            pen.setColor(colour);
-            painter.setPen(pen);
-            painter.save();
-            painter.rotate(360.0 * i / spokes);
-            painter.drawLine(QPointF(0, -outer * 0.4), QPointF(0, -outer * 0.9));
-            painter.restore();
-        }
-    }
-
-private:
-    static constexpr int spokes = 8;
-    QBasicTimer m_timer;
-    int m_step = 0;
-};
 
 // One line of text, cut at the tail with "…" when the row is too narrow.
 class ElidedLabel final : public QWidget
@@ -402,7 +351,7 @@ SyncStepRow::SyncStepRow(const SyncStep &step, QWidget *parent)
     m_icon = new QLabel(iconFrame);
     m_icon->setAlignment(Qt::AlignCenter);
     iconLayout->addWidget(m_icon, 0, Qt::AlignCenter);
-    m_spinner = new Spinner(iconFrame);
+    m_spinner = new Spinner(spinnerSize, iconFrame);
     iconLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     layout->addWidget(iconFrame);
 

@@ -15,4 +15,5 @@ target_sources(dovrin_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LabelChip.cpp ${CMAKE_CURRENT_LIST_DIR}/LabelChip.h
   ${CMAKE_CURRENT_LIST_DIR}/Pill.cpp ${CMAKE_CURRENT_LIST_DIR}/Pill.h
   ${CMAKE_CURRENT_LIST_DIR}/RelativeDate.cpp ${CMAKE_CURRENT_LIST_DIR}/RelativeDate.h
-  ${CMAKE_CURRENT_LIST_DIR}/SearchablePicker.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchablePicker.h)
+  ${CMAKE_CURRENT_LIST_DIR}/SearchablePicker.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchablePicker.h
+  ${CMAKE_CURRENT_LIST_DIR}/Spinner.cpp ${CMAKE_CURRENT_LIST_DIR}/Spinner.h)
