@@ -1,0 +1,80 @@
+#include "org/OrgListQuery.h"
+
+#include "org/RawRecords.h"
+#include "org/SnapshotQueries.h"
+
+#include <utility>
+
+namespace {
+
+struct OrganisationsReply
+{
+    struct ViewerOrgs
+    {
+        PagedConnection<Organisation> organizations;
+    };
+    ViewerOrgs viewer;
+};
+
+void fromJson(const json::Value &v, OrganisationsReply::ViewerOrgs &out)
+{
+    out.organizations = v.required<PagedConnection<Organisation>>("organizations");
+}
+
+void fromJson(const json::Value &v, OrganisationsReply &out)
+{
+    out.viewer = v.required<OrganisationsReply::ViewerOrgs>("viewer");
+}
+
+QCoro::Task<PagedConnection<Organisation>> organisationsPage(GitHubAPI api, std::optional<QString> cursor,
+                                                             RequestContext ctx)
+{
+    auto request = api.graphQLRetrying<OrganisationsReply>(orgqueries::organisationsPageQuery(),
+                                                           orgqueries::cursorVariables(cursor), std::move(ctx));
+    OrganisationsReply reply = co_await std::move(request);
+    co_return std::move(reply.viewer.organizations);
+}
+
+} // namespace
+
+QCoro::Task<QList<Organisation>> fetchOrganisations(GitHubAPI api, RequestContext ctx)
+{
+    GitHubAPI::PageFunction<Organisation> page = [=](std::optional<QString> cursor) {
+        return organisationsPage(api, std::move(cursor), ctx);
+    };
+    auto paging = GitHubAPI::fetchPages<Organisation>(orgqueries::organisationLimit, std::move(page));
+    co_return co_await std::move(paging);
+}
+
+QCoro::Task<QMap<QString, qint64>> fetchCounts(GitHubAPI api, QMap<QString, QString> searches,
+                                               std::optional<QString> organisationLogin, RequestContext ctx)
+{
+    orgqueries::CountsRequest request = orgqueries::countsRequest(searches, organisationLogin);
+    QMap<QString, qint64> counts;
+    if (request.query.isEmpty())
+        co_return counts;
+    using Answer = QMap<QString, std::optional<CountNode>>;
+    auto send = api.graphQLRetrying<Answer>(request.query, request.variables, std::move(ctx));
+    const Answer answer = co_await std::move(send);
+    for (qsizetype i = 0; i < request.keys.size(); ++i) {
+        const auto it = answer.constFind(QStringLiteral("s") + QString::number(i));
+        if (it != answer.cend() && it.value() && it.value()->issueCount)
+            counts.insert(request.keys[i], *it.value()->issueCount);
+    }
+    if (request.organisation) {
+        const auto org = answer.constFind(QStringLiteral("org"));
+        if (org != answer.cend() && org.value()) {
+            // Set after the search counts, so they replace a caller key of the same name.
+            const CountNode &node = *org.value();
+            if (node.membersWithRole)
+                counts.insert(QStringLiteral("members"), node.membersWithRole->totalCount);
+            else
+                counts.remove(QStringLiteral("members"));
+            if (node.teams)
+                counts.insert(QStringLiteral("teams"), node.teams->totalCount);
+            else
+                counts.remove(QStringLiteral("teams"));
+        }
+    }
+    co_return counts;
+}

@@ -1,0 +1,295 @@
+#pragma once
+
+#include "foundation/Json.h"
+#include "org/Viewer.h"
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// The values through which the whole application speaks about an organisation on GitHub. Their
+// JSON members are exactly the field names (GitHub's own names where a query reads them directly);
+// an absent optional is left out, never written as null; no member stands in for a missing one.
+// Points in time go to disk as whole-second ISO 8601 in UTC.
+
+//! Any GitHub user: a member, author, assignee, reviewer or commenter. Same fields as Viewer, but
+//! a type of its own, and only a Person has an identity (its login).
+struct Person
+{
+    QString login;
+    //! Absent where a query asks only for login and avatar.
+    std::optional<QString> name;
+    std::optional<QUrl> avatarUrl;
+
+    const QString &id() const noexcept { return login; }
+
+    friend bool operator==(const Person &, const Person &) = default;
+};
+
+size_t qHash(const Person &person, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, Person &out);
+void toJson(json::Writer &w, const Person &person);
+
+//! The same user as the other type, field for field.
+Person toPerson(const Viewer &viewer);
+Viewer toViewer(const Person &person);
+
+//! A GitHub team of an organisation.
+struct Team
+{
+    QString id;
+    QString slug;
+    QString name;
+    //! Member logins in GitHub's order.
+    QStringList members;
+
+    friend bool operator==(const Team &, const Team &) = default;
+};
+
+size_t qHash(const Team &team, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, Team &out);
+void toJson(json::Writer &w, const Team &team);
+
+//! An entry of the organisation list.
+struct Organisation
+{
+    //! GitHub's node id; "user:" + login for the signed-in user's own account.
+    QString id;
+    QString login;
+    std::optional<QString> name;
+    std::optional<QUrl> avatarUrl;
+    std::optional<QString> description;
+    //! True on the personal-account entry; entries read from GitHub leave it absent (not false).
+    std::optional<bool> isUser;
+
+    //! `name` when present and not empty, else `login`: what the list sorts and shows by.
+    QString displayName() const;
+
+    friend bool operator==(const Organisation &, const Organisation &) = default;
+};
+
+size_t qHash(const Organisation &org, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, Organisation &out);
+void toJson(json::Writer &w, const Organisation &org);
+
+//! One label of an issue.
+struct IssueLabel
+{
+    QString name;
+    //! The colour as the text GitHub gives.
+    QString color;
+
+    friend bool operator==(const IssueLabel &, const IssueLabel &) = default;
+};
+
+size_t qHash(const IssueLabel &label, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, IssueLabel &out);
+void toJson(json::Writer &w, const IssueLabel &label);
+
+//! An issue or pull request seen from the other side of a closing reference.
+struct LinkedItem
+{
+    QString id;
+    qint64 number = 0;
+    QString title;
+    QUrl url;
+    //! owner/name
+    QString repo;
+    //! GitHub's state text, kept as it comes (not an enumeration).
+    QString state;
+
+    friend bool operator==(const LinkedItem &, const LinkedItem &) = default;
+};
+
+size_t qHash(const LinkedItem &item, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, LinkedItem &out);
+void toJson(json::Writer &w, const LinkedItem &item);
+
+//! One comment of an issue or pull request; identified by its url.
+struct Comment
+{
+    QUrl url;
+    std::optional<Person> author;
+    QString body;
+    QDateTime createdAt;
+
+    const QUrl &id() const noexcept { return url; }
+
+    friend bool operator==(const Comment &, const Comment &) = default;
+};
+
+size_t qHash(const Comment &comment, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, Comment &out);
+void toJson(json::Writer &w, const Comment &comment);
+
+//! What is fetched on demand for one issue or pull request.
+struct ItemDetail
+{
+    //! GitHub's status rollup state of a commit.
+    enum class CheckState : quint8
+    {
+        Success,
+        Failure,
+        Error,
+        Pending,
+        Expected
+    };
+
+    //! Markdown description.
+    QString body;
+    qint64 commentCount = 0;
+    //! The latest comments, oldest first.
+    QList<Comment> recentComments;
+    //! Branch names of a pull request; absent for an issue.
+    std::optional<QString> headRef;
+    std::optional<QString> baseRef;
+    std::optional<CheckState> checks;
+    std::optional<QDateTime> updatedAt;
+
+    friend bool operator==(const ItemDetail &, const ItemDetail &) = default;
+};
+
+//! "SUCCESS", "FAILURE", "ERROR", "PENDING", "EXPECTED".
+QString checkStateText(ItemDetail::CheckState state);
+//! Exact, case-sensitive match with the texts above; anything else gives none.
+std::optional<ItemDetail::CheckState> checkStateFromText(QStringView text);
+
+size_t qHash(ItemDetail::CheckState state, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, ItemDetail::CheckState &out);
+void toJson(json::Writer &w, ItemDetail::CheckState state);
+
+size_t qHash(const ItemDetail &detail, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, ItemDetail &out);
+void toJson(json::Writer &w, const ItemDetail &detail);
+
+//! One pull request.
+struct PullRequest
+{
+    //! GitHub's review decision.
+    enum class ReviewState : quint8
+    {
+        Approved,
+        ChangesRequested,
+        ReviewRequired
+    };
+
+    QString id;
+    qint64 number = 0;
+    QString title;
+    QUrl url;
+    //! owner/name (GitHub's nameWithOwner).
+    QString repo;
+    std::optional<Person> author;
+    bool isDraft = false;
+    //! "OPEN", "CLOSED" or "MERGED", as GitHub gives it.
+    QString state;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    std::optional<QDateTime> mergedAt;
+    std::optional<ReviewState> reviewDecision;
+    qint64 additions = 0;
+    qint64 deletions = 0;
+    QList<Person> assignees;
+    //! Users whose review is requested and still pending.
+    QList<Person> requestedReviewers;
+    //! The latest time a review was requested from each login.
+    QMap<QString, QDateTime> reviewRequestedAt;
+    //! Authors of the latest reviews.
+    QList<Person> reviewers;
+    //! Issues this pull request closes when merged.
+    QList<LinkedItem> linkedIssues;
+    //! Rollup of the last commit's checks; absent when none or not one of the five texts.
+    std::optional<ItemDetail::CheckState> checks;
+
+    //! Whether `mergedAt` is present; `state` is not consulted.
+    bool isMerged() const noexcept { return mergedAt.has_value(); }
+    //! The assignees' logins plus the author's, each once.
+    QSet<QString> ownerLogins() const;
+
+    friend bool operator==(const PullRequest &, const PullRequest &) = default;
+};
+
+//! "APPROVED", "CHANGES_REQUESTED", "REVIEW_REQUIRED".
+QString reviewStateText(PullRequest::ReviewState state);
+//! Exact, case-sensitive match with the texts above; anything else gives none.
+std::optional<PullRequest::ReviewState> reviewStateFromText(QStringView text);
+
+size_t qHash(PullRequest::ReviewState state, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, PullRequest::ReviewState &out);
+void toJson(json::Writer &w, PullRequest::ReviewState state);
+
+size_t qHash(const PullRequest &pr, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, PullRequest &out);
+void toJson(json::Writer &w, const PullRequest &pr);
+
+//! One issue.
+struct Issue
+{
+    QString id;
+    qint64 number = 0;
+    QString title;
+    QUrl url;
+    QString repo;
+    std::optional<Person> author;
+    //! "OPEN" or "CLOSED".
+    QString state;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    std::optional<QDateTime> closedAt;
+    QList<Person> assignees;
+    QList<IssueLabel> labels;
+    //! Pull requests that close this issue, closed ones included.
+    QList<LinkedItem> linkedPullRequests;
+
+    friend bool operator==(const Issue &, const Issue &) = default;
+};
+
+size_t qHash(const Issue &issue, size_t seed = 0) noexcept;
+void fromJson(const json::Value &v, Issue &out);
+void toJson(json::Writer &w, const Issue &issue);
+
+//! One organisation as last fetched. Written to and read from JSON only: snapshots are never
+//! compared as wholes, so there is no equality.
+struct OrgSnapshot
+{
+    //! The organisation's login (the user's own for the personal account).
+    QString orgLogin;
+    //! Last fetched, fully or in part.
+    QDateTime fetchedAt;
+    //! When members and teams were last fetched; absent when never.
+    std::optional<QDateTime> peopleFetchedAt;
+    //! When every open and merged pull request and open issue was last fetched; absent when never.
+    std::optional<QDateTime> fullFetchedAt;
+    //! How far back `mergedPullRequests` reaches, as of the last full fetch.
+    qint64 lookbackDays = 0;
+    QList<Person> members;
+    QList<Team> teams;
+    QList<PullRequest> openPullRequests;
+    QList<PullRequest> mergedPullRequests;
+    QList<Issue> issues;
+    //! Sentences about parts of the last fetch that failed ("Teams unavailable: …").
+    QStringList warnings;
+};
+
+void fromJson(const json::Value &v, OrgSnapshot &out);
+void toJson(json::Writer &w, const OrgSnapshot &snapshot);
+
+template<> struct std::hash<Person>
+{
+    size_t operator()(const Person &p) const noexcept { return qHash(p); }
+};
+template<> struct std::hash<Team>
+{
+    size_t operator()(const Team &t) const noexcept { return qHash(t); }
+};
+template<> struct std::hash<Organisation>
+{
+    size_t operator()(const Organisation &o) const noexcept { return qHash(o); }
+};

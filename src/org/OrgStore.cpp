@@ -1,0 +1,517 @@
+#include "org/OrgStore.h"
+
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "org/OrgListQuery.h"
+#include "platform/Preferences.h"
+#include "storage/StorageSettings.h"
+#include "storage/UserDatabase.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 defaultLookbackDays = 14;
+// Members and teams change slowly: an automatic refresh fetches them at most hourly.
+constexpr qint64 peopleMaxAgeSeconds = 3600;
+// A delta is only trusted on top of a full fetch made within the last day.
+constexpr qint64 fullFetchMaxAgeSeconds = 86400;
+// A delta reaches back a little before the last fetch, so edits made during it are not missed.
+constexpr qint64 deltaOverlapSeconds = 300;
+
+// Runs on a worker thread: reads and decodes one snapshot file. The json values live and die
+// here, on the thread that parsed them; only the plain record crosses back.
+std::optional<OrgSnapshot> readSnapshotFile(const QString &path)
+{
+    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    if (!bytes)
+        return std::nullopt;
+    json::reserveForParse(*bytes);
+    try {
+        return json::decode<OrgSnapshot>(*bytes);
+    } catch (const json::DecodeError &) {
+        // A damaged cache is not the user's problem: the next refresh is a full fetch and
+        // replaces the file.
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString OrgStore::personalAccountDescription()
+{
+    return QStringLiteral("Your personal account");
+}
+
+OrgStore::OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, QObject *parent)
+    : OrgStore(auth, activity, database, gitHubFetchers(), parent)
+{ }
+
+OrgStore::OrgStore(
+    AuthStore &auth, SyncActivity &activity, UserDatabase &database, Fetchers fetchers, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_activity(activity)
+    , m_database(database)
+    , m_fetchers(std::move(fetchers))
+{
+    m_starred = m_database.loadStarredOrgs();
+    const QPointer<OrgStore> self(this);
+    m_database.addListener([self] {
+        if (self)
+            self->setStarred(self->m_database.loadStarredOrgs());
+    });
+    loadRememberedOrgs();
+}
+
+OrgStore::~OrgStore() = default;
+
+void OrgStore::loadRememberedOrgs()
+{
+    const Preferences &preferences = Preferences::shared();
+    if (!preferences.contains(orgsKey))
+        return;
+    QList<Organisation> orgs;
+    try {
+        orgs = json::decode<QList<Organisation>>(preferences.bytesValue(orgsKey));
+    } catch (const json::DecodeError &) {
+        return; // stays empty until the list is loaded from GitHub
+    }
+    QSet<QString> personal;
+    for (const Organisation &org : std::as_const(orgs)) {
+        if (org.isUser.value_or(false))
+            personal.insert(org.login);
+    }
+    setPersonalAccounts(personal);
+    setOrgs(std::move(orgs));
+}
+
+// --- State ----------------------------------------------------------------------------------
+
+const OrgSnapshot *OrgStore::snapshot(const QString &login) const
+{
+    const auto it = m_snapshots.constFind(login);
+    return it == m_snapshots.cend() ? nullptr : &*it;
+}
+
+std::optional<QString> OrgStore::error(const QString &key) const
+{
+    const auto it = m_errors.constFind(key);
+    if (it == m_errors.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<Organisation> OrgStore::organisation(const QString &login) const
+{
+    for (const Organisation &org : m_orgs) {
+        if (org.login == login)
+            return org;
+    }
+    return std::nullopt;
+}
+
+QList<Organisation> OrgStore::starredOrganisations() const
+{
+    QList<Organisation> out;
+    for (const Organisation &org : m_orgs) {
+        if (m_starred.contains(org.login))
+            out.append(org);
+    }
+    return out;
+}
+
+QDateTime OrgStore::now() const
+{
+    return m_now ? m_now() : QDateTime::currentDateTimeUtc();
+}
+
+void OrgStore::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
+void OrgStore::setOrgs(QList<Organisation> orgs)
+{
+    if (orgs == m_orgs)
+        return;
+    m_orgs = std::move(orgs);
+    Q_EMIT orgsChanged();
+}
+
+void OrgStore::setStarred(QSet<QString> starred)
+{
+    if (starred == m_starred)
+        return;
+    m_starred = std::move(starred);
+    Q_EMIT starredChanged();
+}
+
+void OrgStore::setLoadingOrgs(bool loading)
+{
+    if (loading == m_loadingOrgs)
+        return;
+    m_loadingOrgs = loading;
+    Q_EMIT loadingOrgsChanged(loading);
+}
+
+void OrgStore::setError(const QString &key, std::optional<QString> sentence)
+{
+    if (sentence) {
+        const auto it = m_errors.constFind(key);
+        if (it != m_errors.cend() && *it == *sentence)
+            return;
+        m_errors.insert(key, *sentence);
+    } else if (m_errors.remove(key) == 0) {
+        return;
+    }
+    Q_EMIT errorsChanged();
+}
+
+void OrgStore::putSnapshot(const QString &login, OrgSnapshot snapshot)
+{
+    m_snapshots.insert(login, std::move(snapshot));
+    ++m_revisions[login];
+    Q_EMIT snapshotChanged(login);
+}
+
+void OrgStore::setRefreshing(const QString &login, bool refreshing)
+{
+    const bool changed = refreshing ? !m_refreshing.contains(login) : m_refreshing.contains(login);
+    if (!changed)
+        return;
+    if (refreshing)
+        m_refreshing.insert(login);
+    else
+        m_refreshing.remove(login);
+    Q_EMIT refreshingChanged();
+}
+
+// --- Stars and the organisation list --------------------------------------------------------
+
+void OrgStore::toggleStar(const Organisation &org)
+{
+    QSet<QString> starred = m_starred;
+    const bool star = !starred.contains(org.login);
+    if (star)
+        starred.insert(org.login);
+    else
+        starred.remove(org.login);
+    setStarred(std::move(starred));
+    m_database.setStarred(org.login, star);
+}
+
+Organisation OrgStore::personalEntry(const Viewer &viewer)
+{
+    Organisation entry;
+    entry.id = QStringLiteral("user:") + viewer.login;
+    entry.login = viewer.login;
+    entry.name = viewer.name;
+    entry.avatarUrl = viewer.avatarUrl;
+    entry.description = personalAccountDescription();
+    entry.isUser = true;
+    return entry;
+}
+
+QList<Organisation> OrgStore::sortedByDisplayName(QList<Organisation> orgs)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(orgs.begin(), orgs.end(), [&collator](const Organisation &a, const Organisation &b) {
+        return collator.compare(a.displayName(), b.displayName()) < 0;
+    });
+    return orgs;
+}
+
+QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
+{
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api)
+        co_return;
+    const QPointer<OrgStore> self(this);
+    const quint64 generation = m_generation;
+    setLoadingOrgs(true);
+    std::exception_ptr failure;
+    try {
+        // Tasks are named before they are awaited: GCC 12 may destroy temporaries of an awaited
+        // expression twice.
+        QCoro::Task<ViewerReply> viewerTask
+            = api->graphQLRetrying<ViewerReply>(viewerQuery, {}, RequestContext(token));
+        const ViewerReply reply = co_await std::move(viewerTask);
+        QCoro::Task<QList<Organisation>> orgsTask = m_fetchers.organisations(*api, token);
+        QList<Organisation> fetched = co_await std::move(orgsTask);
+        if (!self)
+            co_return;
+        if (generation == m_generation) {
+            QList<Organisation> orgs { personalEntry(reply.viewer) };
+            orgs.append(sortedByDisplayName(std::move(fetched)));
+            setPersonalAccounts({ reply.viewer.login });
+            setError(orgsErrorKey, std::nullopt);
+            Preferences::shared().setValue(orgsKey, json::encode(orgs));
+            setOrgs(std::move(orgs));
+        }
+        setLoadingOrgs(false);
+    } catch (const CancelledError &) {
+        if (self)
+            self->setLoadingOrgs(false);
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure)
+        co_return;
+    setLoadingOrgs(false);
+    if (generation == m_generation) {
+        QCoro::Task<> recording = recordError(failure, orgsErrorKey);
+        co_await std::move(recording);
+    }
+}
+
+// --- Snapshots ------------------------------------------------------------------------------
+
+QString OrgStore::snapshotFolder()
+{
+    return storage::location(StorageCache::Snapshots);
+}
+
+std::optional<QString> OrgStore::snapshotPath(QStringView login)
+{
+    const std::optional<QString> name = files::safeFileName(login);
+    if (!name)
+        return std::nullopt;
+    return snapshotFolder() + QLatin1Char('/') + *name + QStringLiteral(".json");
+}
+
+QCoro::Task<> OrgStore::loadSnapshot(QString login)
+{
+    if (m_snapshots.contains(login))
+        co_return;
+    const std::optional<QString> path = snapshotPath(login);
+    // No file (the usual case for a new organisation) is settled here, without a worker.
+    if (!path || !QFileInfo::exists(*path))
+        co_return;
+    QFuture<std::optional<OrgSnapshot>> load = m_loads.value(login);
+    const bool started = !load.isValid();
+    if (started) {
+        load = QtConcurrent::run(readSnapshotFile, *path);
+        m_loads.insert(login, load);
+    }
+    const QPointer<OrgStore> self(this);
+    const quint64 generation = m_generation;
+    std::optional<OrgSnapshot> snapshot = co_await load;
+    if (!self)
+        co_return;
+    if (started)
+        m_loads.remove(login);
+    // A refresh may have landed, or the store been cleared, while the file was decoded: both win.
+    if (snapshot && generation == m_generation && !m_snapshots.contains(login))
+        putSnapshot(login, std::move(*snapshot));
+}
+
+OrgStore::Plan OrgStore::planFor(
+    const std::optional<OrgSnapshot> &previous, RefreshMode mode, qint64 lookbackDays, const QDateTime &now)
+{
+    Plan plan;
+    if (!previous || mode == RefreshMode::Full)
+        return plan;
+    if (mode == RefreshMode::Automatic)
+        plan.people
+            = !previous->peopleFetchedAt || previous->peopleFetchedAt->secsTo(now) > peopleMaxAgeSeconds;
+    if (previous->fullFetchedAt && previous->fullFetchedAt->secsTo(now) < fullFetchMaxAgeSeconds
+        && previous->lookbackDays == lookbackDays)
+        plan.changesSince = previous->fetchedAt.addSecs(-deltaOverlapSeconds);
+    return plan;
+}
+
+qint64 OrgStore::lookbackDays()
+{
+    const qint64 days = Preferences::shared().get<qint64>(lookbackDaysKey, defaultLookbackDays);
+    return days < 1 ? defaultLookbackDays : days;
+}
+
+QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationToken token)
+{
+    const QPointer<OrgStore> self(this);
+    QCoro::Task<> loading = loadSnapshot(login);
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api || m_refreshing.contains(login))
+        co_return;
+    setRefreshing(login, true);
+
+    const quint64 generation = m_generation;
+    std::optional<OrgSnapshot> previous;
+    if (const OrgSnapshot *current = snapshot(login))
+        previous = *current;
+    const Plan plan = planFor(previous, mode, lookbackDays(), now());
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Workload, login);
+
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<OrgSnapshot> fetching
+            = m_fetchers.snapshot(*api, login, lookbackDays(), std::move(previous), plan, run, token);
+        OrgSnapshot fetched = co_await std::move(fetching);
+        if (!self) {
+            run->finish();
+            co_return;
+        }
+        if (generation == m_generation) {
+            putSnapshot(login, fetched);
+            setError(login, std::nullopt);
+            if (const std::optional<QString> path = snapshotPath(login)) {
+                // Encoding a large organisation takes a while: do it off the main thread. The
+                // future is named before it is awaited: GCC 12 may destroy temporaries of an
+                // awaited expression twice.
+                QFuture<QByteArray> encoding
+                    = QtConcurrent::run([snapshot = std::move(fetched)] { return json::encode(snapshot); });
+                const QByteArray bytes = co_await encoding;
+                if (!self) {
+                    run->finish();
+                    co_return;
+                }
+                if (generation == m_generation) {
+                    try {
+                        files::writeAtomically(*path, bytes);
+                    } catch (const FileError &) {
+                        // The old file stays; the next successful refresh writes it again.
+                    }
+                }
+            }
+        }
+        run->finish();
+    } catch (const CancelledError &) {
+        run->finish(std::current_exception());
+        if (self)
+            self->setRefreshing(login, false);
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The run shows the failure before the store acts on it (which may sign out and clear).
+        run->finish(failure);
+        if (!self)
+            co_return;
+        setRefreshing(login, false);
+        if (generation == m_generation) {
+            QCoro::Task<> recording = recordError(failure, login);
+            co_await std::move(recording);
+        }
+        co_return;
+    }
+    if (self)
+        setRefreshing(login, false);
+}
+
+QCoro::Task<> OrgStore::refreshIfStale(QString login, double maxAgeSeconds, CancellationToken token)
+{
+    const QPointer<OrgStore> self(this);
+    QCoro::Task<> loading = loadSnapshot(login);
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    if (const OrgSnapshot *current = snapshot(login)) {
+        const double age = double(current->fetchedAt.msecsTo(now())) / 1000.0;
+        if (age < maxAgeSeconds)
+            co_return;
+        // Waiting costs nothing when there is a snapshot to show meanwhile.
+        if (m_auth.isRateLimitLow())
+            co_return;
+    }
+    QCoro::Task<> refreshing = refresh(login, RefreshMode::Automatic, token);
+    co_await std::move(refreshing);
+}
+
+void OrgStore::deleteSnapshotFolder()
+{
+    storage::removeInsideDataFolder(snapshotFolder());
+}
+
+void OrgStore::removeSnapshots()
+{
+    ++m_generation;
+    const bool hadSnapshots = !m_snapshots.isEmpty();
+    m_snapshots.clear();
+    for (auto it = m_revisions.begin(); it != m_revisions.end(); ++it)
+        ++it.value();
+    if (hadSnapshots)
+        Q_EMIT snapshotChanged(QString());
+    if (!m_errors.isEmpty()) {
+        m_errors.clear();
+        Q_EMIT errorsChanged();
+    }
+    deleteSnapshotFolder();
+}
+
+void OrgStore::clearCache()
+{
+    removeSnapshots();
+    setOrgs({});
+    m_activity.removeAll();
+    Preferences::shared().remove(orgsKey);
+}
+
+QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
+{
+    std::optional<QString> sentence;
+    bool refused = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        refused = apiError.kind() == APIError::Kind::Unauthorized;
+        sentence = apiError.message();
+    } catch (const CancelledError &) {
+        // Nothing to tell anyone.
+    } catch (const AppError &appError) {
+        sentence = appError.message();
+    } catch (const std::exception &other) {
+        sentence = QString::fromUtf8(other.what());
+    }
+    if (refused) {
+        const QPointer<OrgStore> self(this);
+        QCoro::Task<> signingOut = m_auth.signOut();
+        co_await std::move(signingOut);
+        if (self)
+            self->clearCache();
+        co_return;
+    }
+    if (sentence)
+        setError(key, *sentence);
+}
+
+void OrgStore::registerStorageHooks(StorageHooks &hooks)
+{
+    hooks.onClearCache(StorageCache::Snapshots, this, [this] { removeSnapshots(); });
+    hooks.onClearOrgCache(this, [this] { clearCache(); });
+    hooks.provideStars(
+        this, [this] { return int(m_starred.size()); },
+        [this] {
+            m_database.deleteAllStars();
+            setStarred({});
+        });
+}
+
+OrgStore::Fetchers OrgStore::gitHubFetchers()
+{
+    return Fetchers {
+        // The store holds the run until the fetch has ended, so the reference stays good.
+        [](GitHubAPI api, QString login, qint64 lookback, std::optional<OrgSnapshot> previous, Plan plan,
+            std::shared_ptr<SyncRun> run, CancellationToken token) {
+            return fetchSnapshot(std::move(api), std::move(login), lookback, std::move(previous),
+                std::move(plan), *run, std::move(token));
+        },
+        [](GitHubAPI api, CancellationToken token) {
+            return fetchOrganisations(std::move(api), RequestContext(token));
+        },
+    };
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "foundation/Async.h"
+#include "github/GitHubAPI.h"
+#include "org/OrgRecords.h"
+#include "org/SnapshotFetch.h"
+#include "storage/SyncActivity.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AuthStore;
+class StorageHooks;
+class UserDatabase;
+
+//! The organisations the signed-in user can look at, and one snapshot of each.
+//!
+//! Keeps the organisation list (the personal account first, remembered in the preferences under
+//! "orgs"), the starred organisations (in the user database), the latest snapshot of every
+//! organisation (cached as a JSON file each, read the first time it is needed and never at
+//! start-up), which organisations are being refreshed, and one error sentence per organisation
+//! (and one under "orgs" for the list).
+//!
+//! Made once at start-up; main thread only. Every change emits the signal of what changed, and
+//! only when it changed. A snapshot file is decoded on a worker thread and applied here, so that a
+//! large organisation does not stall the window.
+class OrgStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OrgStore)
+
+public:
+    //! What a refresh fetches when there is a snapshot already:
+    //! - Automatic: members and teams only when last fetched over an hour ago; pull requests and
+    //!   issues changed since the last fetch (less 5 minutes) when the last full fetch is under a
+    //!   day old and the look-back is unchanged, else everything;
+    //! - Manual: as Automatic, but always members and teams;
+    //! - Full: everything.
+    //! Without a snapshot every mode fetches everything.
+    enum class RefreshMode : quint8
+    {
+        Automatic,
+        Manual,
+        Full
+    };
+
+    //! What one snapshot fetch covers: members and teams again or not, everything or only what
+    //! changed since a time.
+    using Plan = SnapshotPlan;
+
+    //! Fetches one organisation's snapshot into `run` (which the store opened and finishes).
+    using SnapshotFetch = std::function<QCoro::Task<OrgSnapshot>(GitHubAPI api, QString login,
+        qint64 lookbackDays, std::optional<OrgSnapshot> previous, Plan plan, std::shared_ptr<SyncRun> run,
+        CancellationToken token)>;
+    //! Fetches the organisations the signed-in user belongs to, in any order.
+    using OrganisationsFetch
+        = std::function<QCoro::Task<QList<Organisation>>(GitHubAPI api, CancellationToken token)>;
+
+    struct Fetchers
+    {
+        SnapshotFetch snapshot;
+        OrganisationsFetch organisations;
+    };
+
+    //! The preference key of the remembered organisation list.
+    static inline const QString orgsKey = QStringLiteral("orgs");
+    //! The key of the organisation list's error in errors().
+    static inline const QString orgsErrorKey = QStringLiteral("orgs");
+    //! The preference key of the look-back in days.
+    static inline const QString lookbackDaysKey = QStringLiteral("lookbackDays");
+    //! The description of the personal-account entry.
+    static QString personalAccountDescription();
+
+    //! The fetches that go to GitHub: fetchSnapshot() and fetchOrganisations().
+    static Fetchers gitHubFetchers();
+
+    //! Loads the stars and the remembered organisation list (which also sets the personal-account
+    //! logins); no request is made and no snapshot file is read.
+    OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, QObject *parent = nullptr);
+    //! The same with other fetches (tests).
+    OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, Fetchers fetchers,
+        QObject *parent = nullptr);
+    ~OrgStore() override;
+
+    // --- State ----------------------------------------------------------------------------------
+
+    //! The personal account first, then the organisations by display name.
+    const QList<Organisation> &orgs() const { return m_orgs; }
+    const QSet<QString> &starred() const { return m_starred; }
+    //! Every snapshot in memory, by login.
+    const QHash<QString, OrgSnapshot> &snapshots() const { return m_snapshots; }
+    //! The organisation's snapshot, or null; valid until snapshotChanged() for that login.
+    const OrgSnapshot *snapshot(const QString &login) const;
+    //! Goes up by one with every change of the organisation's snapshot (never back), so derived
+    //! values can be cached against it.
+    quint64 snapshotRevision(const QString &login) const { return m_revisions.value(login, 0); }
+    const QSet<QString> &refreshing() const { return m_refreshing; }
+    bool isRefreshing(const QString &login) const { return m_refreshing.contains(login); }
+    //! The last error sentence by key: a login for its refresh, "orgs" for the list.
+    const QHash<QString, QString> &errors() const { return m_errors; }
+    std::optional<QString> error(const QString &key) const;
+    bool isLoadingOrgs() const { return m_loadingOrgs; }
+
+    //! The first entry of orgs() whose login is `login` exactly.
+    std::optional<Organisation> organisation(const QString &login) const;
+    //! The starred entries of orgs(), in list order.
+    QList<Organisation> starredOrganisations() const;
+
+    // --- Operations -----------------------------------------------------------------------------
+
+    //! Stars the organisation when it isn't starred, else removes the star; saves the change.
+    void toggleStar(const Organisation &org);
+
+    //! The organisation list from GitHub: the signed-in user's personal entry, then their
+    //! organisations by display name. Remembered in the preferences; the personal-account logins
+    //! become the user's alone. Without a token nothing happens. Failures are recorded under
+    //! "orgs" and leave the list as it was.
+    QCoro::Task<> loadOrganisations(CancellationToken token = {});
+
+    //! Reads the organisation's snapshot file into snapshots() unless a snapshot is there already.
+    //! The file is decoded on a worker thread; a missing, unsafe or damaged file is ignored.
+    //! Concurrent calls for one login share one read.
+    QCoro::Task<> loadSnapshot(QString login);
+
+    //! Fetches the organisation's snapshot as a sync run of kind Workload, keeps it and caches it.
+    //! One refresh per organisation at a time (a second call returns at once); without a token
+    //! nothing happens. A failure is recorded under the login and keeps the previous snapshot; a
+    //! refused token signs the user out and clears the store. Cancellation ends the run without
+    //! a failure and is passed on.
+    QCoro::Task<> refresh(QString login, RefreshMode mode, CancellationToken token = {});
+
+    //! Refreshes in the Automatic mode when there is no snapshot (whatever the budget), or when
+    //! the snapshot is at least `maxAgeSeconds` old and the GraphQL budget is not low.
+    QCoro::Task<> refreshIfStale(QString login, double maxAgeSeconds, CancellationToken token = {});
+
+    //! Forgets every snapshot and error and deletes the snapshot folder.
+    void removeSnapshots();
+    //! Forgets the list, snapshots, errors and every sync run; removes the remembered list and
+    //! the snapshot folder. Stars and the personal-account logins stay.
+    void clearCache();
+
+    //! The store's one error path: a refused token signs out and clears the store (nothing is
+    //! recorded); any other error's sentence goes under `key`. Cancellation is never recorded.
+    QCoro::Task<> recordError(std::exception_ptr error, QString key);
+
+    //! Lets the storage pane and sign-out clear this store through its own operations.
+    void registerStorageHooks(StorageHooks &hooks);
+
+    // --- Rules, exposed for the tests -----------------------------------------------------------
+
+    //! What a refresh in `mode` over `previous` fetches, at `now` with the current look-back.
+    static Plan planFor(const std::optional<OrgSnapshot> &previous, RefreshMode mode, qint64 lookbackDays,
+        const QDateTime &now);
+    //! The "lookbackDays" preference; 14 when unset or below 1.
+    static qint64 lookbackDays();
+    //! The personal-account entry of `viewer`.
+    static Organisation personalEntry(const Viewer &viewer);
+    //! `orgs` by display name, localised and ignoring case; equal names keep their order.
+    static QList<Organisation> sortedByDisplayName(QList<Organisation> orgs);
+    //! The snapshot file of `login`: "<login>.json" in the snapshot folder; none for a login that
+    //! cannot safely be a file name (then there is no cache file at all).
+    static std::optional<QString> snapshotPath(QStringView login);
+    //! The folder of the snapshot files.
+    static QString snapshotFolder();
+
+    //! Replaces the clock (tests). The default is the current time in UTC.
+    void setClock(std::function<QDateTime()> now);
+
+Q_SIGNALS:
+    void orgsChanged();
+    void starredChanged();
+    //! The organisation's snapshot was set or removed; an empty login means all of them.
+    void snapshotChanged(const QString &login);
+    void refreshingChanged();
+    void errorsChanged();
+    void loadingOrgsChanged(bool loading);
+
+private:
+    QDateTime now() const;
+    void setOrgs(QList<Organisation> orgs);
+    void setStarred(QSet<QString> starred);
+    void setLoadingOrgs(bool loading);
+    void setError(const QString &key, std::optional<QString> sentence);
+    void putSnapshot(const QString &login, OrgSnapshot snapshot);
+    void setRefreshing(const QString &login, bool refreshing);
+    void loadRememberedOrgs();
+    void deleteSnapshotFolder();
+
+    AuthStore &m_auth;
+    SyncActivity &m_activity;
+    UserDatabase &m_database;
+    Fetchers m_fetchers;
+    std::function<QDateTime()> m_now;
+
+    QList<Organisation> m_orgs;
+    QSet<QString> m_starred;
+    QHash<QString, OrgSnapshot> m_snapshots;
+    QHash<QString, quint64> m_revisions;
+    QSet<QString> m_refreshing;
+    QHash<QString, QString> m_errors;
+    bool m_loadingOrgs = false;
+
+    // Snapshot files being decoded, by login.
+    QHash<QString, QFuture<std::optional<OrgSnapshot>>> m_loads;
+    // Bumped by removeSnapshots() and clearCache(): work that started before writes nothing.
+    quint64 m_generation = 0;
+};

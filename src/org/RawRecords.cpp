@@ -1,0 +1,267 @@
+#include "org/RawRecords.h"
+
+#include <utility>
+
+void fromJson(const json::Value &v, RawActor &out)
+{
+    out.login = v.optional<QString>("login");
+    out.avatarUrl = v.optional<QUrl>("avatarUrl");
+}
+
+void fromJson(const json::Value &v, RawRepository &out)
+{
+    out.nameWithOwner = v.required<QString>("nameWithOwner");
+}
+
+void fromJson(const json::Value &v, RawLinked &out)
+{
+    out.id = v.required<QString>("id");
+    out.number = v.required<qint64>("number");
+    out.title = v.required<QString>("title");
+    out.url = v.required<QUrl>("url");
+    out.state = v.required<QString>("state");
+    out.repository = v.required<RawRepository>("repository");
+}
+
+void fromJson(const json::Value &v, RawPullRequest::ReviewRequest &out)
+{
+    out.requestedReviewer = v.optional<RawActor>("requestedReviewer");
+}
+
+void fromJson(const json::Value &v, RawPullRequest::Review &out)
+{
+    out.author = v.optional<RawActor>("author");
+}
+
+void fromJson(const json::Value &v, RawPullRequest::RequestedEvent &out)
+{
+    out.createdAt = v.optional<QDateTime>("createdAt");
+    out.requestedReviewer = v.optional<RawActor>("requestedReviewer");
+}
+
+void fromJson(const json::Value &v, RawPullRequest::CommitNode::Commit::Rollup &out)
+{
+    out.state = v.required<QString>("state");
+}
+
+void fromJson(const json::Value &v, RawPullRequest::CommitNode::Commit &out)
+{
+    out.statusCheckRollup = v.optional<RawPullRequest::CommitNode::Commit::Rollup>("statusCheckRollup");
+}
+
+void fromJson(const json::Value &v, RawPullRequest::CommitNode &out)
+{
+    out.commit = v.required<RawPullRequest::CommitNode::Commit>("commit");
+}
+
+void fromJson(const json::Value &v, RawPullRequest &out)
+{
+    out.id = v.required<QString>("id");
+    out.number = v.required<qint64>("number");
+    out.title = v.required<QString>("title");
+    out.url = v.required<QUrl>("url");
+    out.isDraft = v.required<bool>("isDraft");
+    out.state = v.required<QString>("state");
+    out.createdAt = v.required<QDateTime>("createdAt");
+    out.updatedAt = v.required<QDateTime>("updatedAt");
+    out.mergedAt = v.optional<QDateTime>("mergedAt");
+    out.reviewDecision = v.optional<PullRequest::ReviewState>("reviewDecision");
+    out.additions = v.required<qint64>("additions");
+    out.deletions = v.required<qint64>("deletions");
+    out.repository = v.required<RawRepository>("repository");
+    out.author = v.optional<RawActor>("author");
+    out.assignees = v.required<Connection<RawActor>>("assignees");
+    out.reviewRequests = v.optional<Connection<RawPullRequest::ReviewRequest>>("reviewRequests");
+    out.latestReviews = v.optional<Connection<RawPullRequest::Review>>("latestReviews");
+    out.closingIssuesReferences = v.optional<Connection<RawLinked>>("closingIssuesReferences");
+    out.timelineItems = v.optional<Connection<json::Lossy<RawPullRequest::RequestedEvent>>>("timelineItems");
+    out.commits = v.optional<Connection<RawPullRequest::CommitNode>>("commits");
+}
+
+void fromJson(const json::Value &v, RawIssue &out)
+{
+    out.id = v.required<QString>("id");
+    out.number = v.required<qint64>("number");
+    out.title = v.required<QString>("title");
+    out.url = v.required<QUrl>("url");
+    out.state = v.required<QString>("state");
+    out.createdAt = v.required<QDateTime>("createdAt");
+    out.updatedAt = v.required<QDateTime>("updatedAt");
+    out.closedAt = v.optional<QDateTime>("closedAt");
+    out.repository = v.required<RawRepository>("repository");
+    out.author = v.optional<RawActor>("author");
+    out.assignees = v.required<Connection<RawActor>>("assignees");
+    out.labels = v.optional<Connection<IssueLabel>>("labels");
+    out.closedByPullRequestsReferences = v.optional<Connection<RawLinked>>("closedByPullRequestsReferences");
+}
+
+void fromJson(const json::Value &v, RawTeam::Member &out)
+{
+    out.login = v.required<QString>("login");
+}
+
+void fromJson(const json::Value &v, RawTeam &out)
+{
+    out.id = v.required<QString>("id");
+    out.slug = v.required<QString>("slug");
+    out.name = v.required<QString>("name");
+    out.members = v.required<Connection<RawTeam::Member>>("members");
+}
+
+void fromJson(const json::Value &v, CountNode::Total &out)
+{
+    out.totalCount = v.required<qint64>("totalCount");
+}
+
+void fromJson(const json::Value &v, CountNode &out)
+{
+    out.issueCount = v.optional<qint64>("issueCount");
+    out.membersWithRole = v.optional<CountNode::Total>("membersWithRole");
+    out.teams = v.optional<CountNode::Total>("teams");
+}
+
+// --- Conversions ---------------------------------------------------------------------------------
+
+std::optional<Person> RawActor::person() const
+{
+    if (!login)
+        return std::nullopt;
+    return Person{*login, std::nullopt, avatarUrl};
+}
+
+LinkedItem RawLinked::linkedItem() const
+{
+    return LinkedItem{id, number, title, url, repository.nameWithOwner, state};
+}
+
+namespace {
+
+QList<Person> peopleOf(const QList<RawActor> &actors)
+{
+    QList<Person> people;
+    people.reserve(actors.size());
+    for (const RawActor &actor : actors) {
+        if (std::optional<Person> person = actor.person())
+            people.push_back(std::move(*person));
+    }
+    return people;
+}
+
+template<class Node, class Pick>
+QList<Person> peopleOf(const std::optional<Connection<Node>> &connection, Pick pick)
+{
+    QList<Person> people;
+    if (!connection)
+        return people;
+    for (const Node &node : connection->nodes) {
+        const std::optional<RawActor> &actor = pick(node);
+        if (!actor)
+            continue;
+        if (std::optional<Person> person = actor->person())
+            people.push_back(std::move(*person));
+    }
+    return people;
+}
+
+QList<LinkedItem> linkedItemsOf(const std::optional<Connection<RawLinked>> &connection)
+{
+    QList<LinkedItem> items;
+    if (!connection)
+        return items;
+    items.reserve(connection->nodes.size());
+    for (const RawLinked &linked : connection->nodes)
+        items.push_back(linked.linkedItem());
+    return items;
+}
+
+// The latest request time per user login, whatever the order of the events.
+QMap<QString, QDateTime>
+requestTimesOf(const std::optional<Connection<json::Lossy<RawPullRequest::RequestedEvent>>> &timeline)
+{
+    QMap<QString, QDateTime> times;
+    if (!timeline)
+        return times;
+    for (const json::Lossy<RawPullRequest::RequestedEvent> &element : timeline->nodes) {
+        if (!element.value)
+            continue;
+        const RawPullRequest::RequestedEvent &event = *element.value;
+        if (!event.requestedReviewer || !event.requestedReviewer->login || !event.createdAt)
+            continue;
+        const QString &login = *event.requestedReviewer->login;
+        auto it = times.find(login);
+        if (it == times.end())
+            times.insert(login, *event.createdAt);
+        else if (*event.createdAt >= *it)
+            *it = *event.createdAt;
+    }
+    return times;
+}
+
+std::optional<ItemDetail::CheckState>
+checksOf(const std::optional<Connection<RawPullRequest::CommitNode>> &commits)
+{
+    if (!commits || commits->nodes.isEmpty())
+        return std::nullopt;
+    const auto &rollup = commits->nodes.front().commit.statusCheckRollup;
+    if (!rollup)
+        return std::nullopt;
+    return checkStateFromText(rollup->state);
+}
+
+} // namespace
+
+PullRequest RawPullRequest::pullRequest() const
+{
+    PullRequest pr;
+    pr.id = id;
+    pr.number = number;
+    pr.title = title;
+    pr.url = url;
+    pr.repo = repository.nameWithOwner;
+    pr.author = author ? author->person() : std::nullopt;
+    pr.isDraft = isDraft;
+    pr.state = state;
+    pr.createdAt = createdAt;
+    pr.updatedAt = updatedAt;
+    pr.mergedAt = mergedAt;
+    pr.reviewDecision = reviewDecision;
+    pr.additions = additions;
+    pr.deletions = deletions;
+    pr.assignees = peopleOf(assignees.nodes);
+    pr.requestedReviewers
+        = peopleOf(reviewRequests, [](const ReviewRequest &r) -> const std::optional<RawActor> & { return r.requestedReviewer; });
+    pr.reviewRequestedAt = requestTimesOf(timelineItems);
+    pr.reviewers = peopleOf(latestReviews, [](const Review &r) -> const std::optional<RawActor> & { return r.author; });
+    pr.linkedIssues = linkedItemsOf(closingIssuesReferences);
+    pr.checks = checksOf(commits);
+    return pr;
+}
+
+Issue RawIssue::issue() const
+{
+    Issue out;
+    out.id = id;
+    out.number = number;
+    out.title = title;
+    out.url = url;
+    out.repo = repository.nameWithOwner;
+    out.author = author ? author->person() : std::nullopt;
+    out.state = state;
+    out.createdAt = createdAt;
+    out.updatedAt = updatedAt;
+    out.closedAt = closedAt;
+    out.assignees = peopleOf(assignees.nodes);
+    if (labels)
+        out.labels = labels->nodes;
+    out.linkedPullRequests = linkedItemsOf(closedByPullRequestsReferences);
+    return out;
+}
+
+Team RawTeam::team() const
+{
+    QStringList logins;
+    logins.reserve(members.nodes.size());
+    for (const Member &member : members.nodes)
+        logins.push_back(member.login);
+    return Team{id, slug, name, logins};
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "foundation/Async.h"
+#include "github/GitHubAPI.h"
+#include "org/OrgRecords.h"
+#include "storage/SyncActivity.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+//! What one snapshot fetch covers. The organisation store decides it from the refresh mode and
+//! the previous snapshot's times.
+struct SnapshotPlan
+{
+    //! Fetch members and teams again; otherwise they are carried over from the previous snapshot.
+    bool people = true;
+    //! None: everything (open pull requests, those merged within the look-back, open issues).
+    //! Set: only the pull requests and issues updated at or after it, merged into the previous
+    //! snapshot. Ignored without a previous snapshot.
+    std::optional<QDateTime> changesSince;
+
+    friend bool operator==(const SnapshotPlan &, const SnapshotPlan &) = default;
+};
+
+//! What a delta brought: the pull requests and issues updated since the plan's time, in any state.
+struct SnapshotChanges
+{
+    QList<PullRequest> pullRequests;
+    QList<Issue> issues;
+    //! A search matched more than its 1000 results, so the lists are incomplete.
+    bool truncated = false;
+};
+
+//! The three lists of a snapshot.
+struct SnapshotLists
+{
+    QList<PullRequest> openPullRequests;
+    QList<PullRequest> mergedPullRequests;
+    QList<Issue> issues;
+};
+
+//! `previous`'s lists with `changes` applied: an open pull request is (re)placed in the open list,
+//! a merged one in the merged list, any other state leaves both; an open issue is (re)placed, any
+//! other leaves. The last change of an id wins; a duplicate id in `previous` keeps its first
+//! occurrence. Merged entries merged before `cutoff` (or with no merge time) are dropped, changed
+//! or not. Each list sorted by updatedAt, newest first. `changes.truncated` is not read.
+SnapshotLists applyingChanges(const OrgSnapshot &previous, const SnapshotChanges &changes, const QDateTime &cutoff);
+
+//! Where a fetch reads the present and the user's time zone from. Tests pin both.
+struct SnapshotClock
+{
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    QTimeZone zone = QTimeZone::systemTimeZone();
+};
+
+//! Fetches the snapshot of `login` as steps of `run` (already begun; this never finishes it).
+//!
+//! Steps, in this order: "members" and "teams" when people are fetched (the plan says so, or
+//! there is no previous snapshot); then "open-prs", "merged-prs" and "issues" for a full fetch,
+//! or "changed-prs" and "changed-issues" for a delta (a plan with changesSince and a previous
+//! snapshot). One counts request, charged to the run's overhead, gives the steps their totals
+//! (its failure is ignored). Then every part runs at once: a failing part other than teams
+//! cancels the others (their steps end skipped) and the fetch fails with its error. A teams
+//! failure only leaves the snapshot without teams, with the warning "Teams unavailable: …". A
+//! delta that matched more than 1000 items is replaced by a full fetch without people, whose
+//! steps are added to the same run. `lookbackDays` is at least 1 (the caller substitutes 14 for an
+//! unset preference). fetchedAt is the moment the fetch started.
+QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 lookbackDays,
+                                       std::optional<OrgSnapshot> previous, SnapshotPlan plan, SyncRun &run,
+                                       CancellationToken token = {}, SnapshotClock clock = {});

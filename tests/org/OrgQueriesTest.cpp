@@ -1,0 +1,304 @@
+// The snapshot's queries against the simulated GitHub, which checks every document against
+// GitHub's schema: search paging, members and teams, the organisation list, counts, item detail.
+#include "FetchTestSupport.h"
+
+#include "org/ItemDetailQuery.h"
+#include "org/OrgListQuery.h"
+#include "org/PeopleQueries.h"
+#include "org/SearchPaging.h"
+#include "org/SnapshotQueries.h"
+
+#include <QJsonArray>
+
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Progress
+{
+    qint64 read = 0;
+    std::optional<qint64> total;
+    friend bool operator==(const Progress &, const Progress &) = default;
+};
+
+void PrintTo(const Progress &p, std::ostream *out)
+{
+    *out << "(" << p.read << ", " << (p.total ? std::to_string(*p.total) : std::string("none")) << ")";
+}
+
+struct Recorder
+{
+    std::vector<Progress> reports;
+    GitHubAPI::ProgressCallback callback()
+    {
+        return [this](qint64 read, std::optional<qint64> total) { reports.push_back({read, total}); };
+    }
+};
+
+const QString acme = QStringLiteral("acme");
+
+class OrgQueries : public SimFetchTest
+{
+protected:
+    //! A number the simulator reports for `query` (with $login = acme), read at `path`.
+    qint64 direct(const QString &query, const QStringList &path, const QJsonObject &variables = {})
+    {
+        const QJsonObject reply = m_sim->graphql(query, variables, m_token).json();
+        QJsonValue value = reply.value(QStringLiteral("data"));
+        for (const QString &key : path)
+            value = value.toObject().value(key);
+        return value.toInteger(-1);
+    }
+
+    qint64 matches(const QString &search)
+    {
+        return direct(QStringLiteral("query($q: String!) { search(query: $q, type: ISSUE, first: 1) { issueCount } }"),
+                      {QStringLiteral("search"), QStringLiteral("issueCount")}, {{QStringLiteral("q"), search}});
+    }
+};
+
+TEST_F(OrgQueries, SearchReadsEveryPageAndConvertsEachHit)
+{
+    const QString query = QStringLiteral("org:acme archived:false is:issue is:open sort:updated-desc");
+    const qint64 expected = matches(query);
+    ASSERT_GT(expected, 100) << "the demo world should need more than one page";
+    Recorder progress;
+    const SearchResult<Issue> result = async::runToCompletion(searchIssues(api(), query, {}, progress.callback()));
+    EXPECT_EQ(result.items.size(), expected);
+    EXPECT_EQ(result.total, expected);
+    const QList<QJsonObject> pages = requestsWith(QStringLiteral("search(query: $q, type: ISSUE, first: 100"));
+    ASSERT_EQ(pages.size(), (expected + 99) / 100);
+    ASSERT_EQ(progress.reports.size(), pages.size());
+    EXPECT_EQ(progress.reports.back(), (Progress{expected, expected}));
+    // The first page has no cursor; each later one passes a cursor of its own.
+    EXPECT_EQ(pages[0].value(QStringLiteral("variables")).toObject(), (QJsonObject{{QStringLiteral("q"), query}}));
+    QSet<QString> cursors;
+    for (qsizetype i = 1; i < pages.size(); ++i) {
+        const QJsonObject variables = pages[i].value(QStringLiteral("variables")).toObject();
+        EXPECT_EQ(variables.value(QStringLiteral("q")).toString(), query);
+        cursors.insert(variables.value(QStringLiteral("cursor")).toString());
+    }
+    EXPECT_EQ(cursors.size(), pages.size() - 1);
+    EXPECT_FALSE(cursors.contains(QString()));
+    for (const Issue &issue : result.items) {
+        EXPECT_EQ(issue.state, QStringLiteral("OPEN"));
+        EXPECT_TRUE(issue.repo.startsWith(QStringLiteral("acme/")));
+    }
+}
+
+TEST_F(OrgQueries, PullRequestSearchUsesItsFragment)
+{
+    const QString query = QStringLiteral("org:acme archived:false is:pr is:open sort:updated-desc");
+    const SearchResult<PullRequest> result = async::runToCompletion(searchPullRequests(api(), query));
+    EXPECT_EQ(result.total, matches(query));
+    EXPECT_EQ(result.items.size(), result.total);
+    ASSERT_FALSE(requestsWith(orgqueries::pullRequestFragment()).isEmpty());
+    EXPECT_EQ(requestsWith(QStringLiteral("first: 50, after: $cursor")).size(), (result.items.size() + 49) / 50);
+    bool anyReviewer = false;
+    for (const PullRequest &pr : result.items) {
+        EXPECT_EQ(pr.state, QStringLiteral("OPEN"));
+        EXPECT_FALSE(pr.isMerged());
+        anyReviewer = anyReviewer || !pr.requestedReviewers.isEmpty();
+    }
+    EXPECT_TRUE(anyReviewer);
+}
+
+TEST_F(OrgQueries, GatewayFailuresAreRetriedWithTheSameCursorOthersFailAtOnce)
+{
+    const QString query = QStringLiteral("org:acme archived:false is:issue is:open");
+    {
+        async::ScopedSleepOverride sleeps;
+        ASSERT_TRUE(addFault({{QStringLiteral("status"), 503}, {QStringLiteral("count"), 2}}));
+        const SearchResult<Issue> result = async::runToCompletion(searchIssues(api(), query));
+        EXPECT_EQ(result.total, matches(query));
+        EXPECT_EQ(sleeps.recorded(), (std::vector<std::chrono::milliseconds>{2s, 4s}));
+        const QList<QJsonObject> pages = requestsWith(QStringLiteral("search(query: $q"));
+        ASSERT_GE(pages.size(), 3);
+        EXPECT_EQ(pages[0].value(QStringLiteral("variables")), pages[2].value(QStringLiteral("variables")));
+    }
+    {
+        async::ScopedSleepOverride sleeps;
+        ASSERT_TRUE(addFault({{QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}}));
+        try {
+            async::runToCompletion(searchIssues(api(), query));
+            ADD_FAILURE() << "a 500 should end the search";
+        } catch (const APIError &error) {
+            EXPECT_EQ(error.status(), 500);
+        }
+        EXPECT_TRUE(sleeps.recorded().empty());
+    }
+}
+
+TEST_F(OrgQueries, MembersAndTeamsOfAnOrganisation)
+{
+    const qint64 memberCount = direct(QStringLiteral("query { organization(login: \"acme\") { membersWithRole(first: 1) { totalCount } } }"),
+                                      {QStringLiteral("organization"), QStringLiteral("membersWithRole"), QStringLiteral("totalCount")});
+    ASSERT_GT(memberCount, 0);
+    Recorder progress;
+    const QList<Person> members = async::runToCompletion(fetchMembers(api(), acme, {}, progress.callback()));
+    EXPECT_EQ(members.size(), memberCount);
+    EXPECT_EQ(progress.reports.back(), (Progress{memberCount, memberCount}));
+    ASSERT_EQ(requestsWith(QStringLiteral("membersWithRole(first: 100, after: $cursor)")).size(), 1);
+    EXPECT_EQ(requestsWith(QStringLiteral("membersWithRole(first: 100, after: $cursor)"))[0].value(QStringLiteral("variables")).toObject(),
+              (QJsonObject{{QStringLiteral("login"), acme}}));
+
+    Recorder teamProgress;
+    const QList<Team> teams = async::runToCompletion(fetchTeams(api(), acme, {}, teamProgress.callback()));
+    ASSERT_FALSE(teams.isEmpty());
+    EXPECT_EQ(teamProgress.reports.back(), (Progress{teams.size(), teams.size()}));
+    QSet<QString> logins;
+    for (const Person &person : members)
+        logins.insert(person.login);
+    for (const Team &team : teams) {
+        EXPECT_FALSE(team.slug.isEmpty());
+        for (const QString &login : team.members)
+            EXPECT_TRUE(logins.contains(login)) << login.toStdString();
+    }
+}
+
+TEST_F(OrgQueries, PersonalAccountHasItselfAndNoTeams)
+{
+    setPersonalAccounts({QStringLiteral("mara")});
+    Recorder progress;
+    const QList<Person> members = async::runToCompletion(fetchMembers(api(), QStringLiteral("mara"), {}, progress.callback()));
+    ASSERT_EQ(members.size(), 1);
+    EXPECT_EQ(members[0].login, QStringLiteral("mara"));
+    EXPECT_EQ(progress.reports, (std::vector<Progress>{{1, 1}}));
+    EXPECT_EQ(requestsWith(QStringLiteral("user(login: $login) { login name avatarUrl }")).size(), 1);
+
+    Recorder teamProgress;
+    EXPECT_TRUE(async::runToCompletion(fetchTeams(api(), QStringLiteral("mara"), {}, teamProgress.callback())).isEmpty());
+    EXPECT_TRUE(teamProgress.reports.empty());
+    EXPECT_EQ(graphQLRequests().size(), 1);
+
+    // No organisation part for a personal account, and then nothing to ask at all.
+    EXPECT_TRUE(async::runToCompletion(fetchCounts(api(), {}, QStringLiteral("mara"))).isEmpty());
+    EXPECT_EQ(graphQLRequests().size(), 1);
+}
+
+TEST_F(OrgQueries, AnOrganisationGitHubDoesNotKnowHasNoMembers)
+{
+    Recorder progress;
+    EXPECT_TRUE(async::runToCompletion(fetchMembers(api(), QStringLiteral("no-such-org"), {}, progress.callback())).isEmpty());
+    EXPECT_TRUE(async::runToCompletion(fetchTeams(api(), QStringLiteral("no-such-org"), {}, progress.callback())).isEmpty());
+    EXPECT_TRUE(progress.reports.empty());
+    EXPECT_EQ(graphQLRequests().size(), 2);
+}
+
+TEST_F(OrgQueries, CountsComeBackUnderTheCallersKeys)
+{
+    const QMap<QString, QString> searches{
+        {QStringLiteral("b"), QStringLiteral("org:acme archived:false is:issue is:open")},
+        {QStringLiteral("a"), QStringLiteral("org:acme archived:false is:pr is:open")},
+        {QStringLiteral("c"), QStringLiteral("org:acme archived:false is:pr is:merged")},
+        {QStringLiteral("teams"), QStringLiteral("org:acme is:pr")}, // replaced by the organisation's total
+    };
+    const QMap<QString, qint64> counts = async::runToCompletion(fetchCounts(api(), searches, acme));
+    EXPECT_EQ(counts.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                          QStringLiteral("members"), QStringLiteral("teams")}));
+    for (const QString &key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        EXPECT_EQ(counts.value(key), matches(searches.value(key))) << key.toStdString();
+    EXPECT_EQ(counts.value(QStringLiteral("members")),
+              direct(QStringLiteral("query { organization(login: \"acme\") { membersWithRole(first: 1) { totalCount } } }"),
+                     {QStringLiteral("organization"), QStringLiteral("membersWithRole"), QStringLiteral("totalCount")}));
+    EXPECT_EQ(counts.value(QStringLiteral("teams")),
+              direct(QStringLiteral("query { organization(login: \"acme\") { teams(first: 1) { totalCount } } }"),
+                     {QStringLiteral("organization"), QStringLiteral("teams"), QStringLiteral("totalCount")}));
+    const QList<QJsonObject> sent = requestsWith(QStringLiteral("s0: search(query: $q0"));
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject variables = sent[0].value(QStringLiteral("variables")).toObject();
+    EXPECT_EQ(variables.value(QStringLiteral("q0")).toString(), searches.value(QStringLiteral("a")));
+    EXPECT_EQ(variables.value(QStringLiteral("q1")).toString(), searches.value(QStringLiteral("b")));
+    EXPECT_EQ(variables.value(QStringLiteral("q2")).toString(), searches.value(QStringLiteral("c")));
+    EXPECT_EQ(variables.value(QStringLiteral("login")).toString(), acme);
+
+    // An organisation GitHub does not know only loses its totals.
+    const QMap<QString, qint64> unknown = async::runToCompletion(
+        fetchCounts(api(), {{QStringLiteral("a"), searches.value(QStringLiteral("a"))}}, QStringLiteral("no-such-org")));
+    EXPECT_EQ(unknown.keys(), QStringList{QStringLiteral("a")});
+}
+
+TEST_F(OrgQueries, OrganisationsOfTheViewer)
+{
+    const QList<Organisation> orgs = async::runToCompletion(fetchOrganisations(api()));
+    ASSERT_FALSE(orgs.isEmpty());
+    bool found = false;
+    for (const Organisation &org : orgs) {
+        EXPECT_FALSE(org.id.isEmpty());
+        EXPECT_EQ(org.isUser, std::nullopt);
+        found = found || org.login == acme;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(requestsWith(QStringLiteral("organizations(first: 100, after: $cursor)")).size(), 1);
+}
+
+TEST_F(OrgQueries, ItemDetailOfAnIssueAPullRequestAndOfNeither)
+{
+    const SearchResult<PullRequest> prs = async::runToCompletion(
+        searchPullRequests(api(), QStringLiteral("org:acme archived:false is:pr is:open sort:updated-desc")));
+    const SearchResult<Issue> issues = async::runToCompletion(
+        searchIssues(api(), QStringLiteral("org:acme archived:false is:issue is:open sort:updated-desc")));
+    ASSERT_FALSE(prs.items.isEmpty());
+    ASSERT_FALSE(issues.items.isEmpty());
+
+    const std::optional<ItemDetail> pr = async::runToCompletion(fetchItemDetail(api(), prs.items[0].id));
+    ASSERT_TRUE(pr.has_value());
+    EXPECT_TRUE(pr->headRef.has_value());
+    EXPECT_TRUE(pr->baseRef.has_value());
+    EXPECT_EQ(pr->checks, prs.items[0].checks);
+    EXPECT_EQ(pr->updatedAt, prs.items[0].updatedAt);
+    EXPECT_LE(pr->recentComments.size(), 5);
+    EXPECT_GE(pr->commentCount, pr->recentComments.size());
+
+    const std::optional<ItemDetail> issue = async::runToCompletion(fetchItemDetail(api(), issues.items[0].id));
+    ASSERT_TRUE(issue.has_value());
+    EXPECT_EQ(issue->headRef, std::nullopt);
+    EXPECT_EQ(issue->baseRef, std::nullopt);
+    EXPECT_EQ(issue->checks, std::nullopt);
+    EXPECT_EQ(issue->updatedAt, issues.items[0].updatedAt);
+
+    const QList<QJsonObject> sent = requestsWith(QStringLiteral("query($id: ID!)"));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].value(QStringLiteral("variables")).toObject(), (QJsonObject{{QStringLiteral("id"), prs.items[0].id}}));
+
+    // An organisation's node is neither kind; an id GitHub does not resolve is none, not an error.
+    const QList<Organisation> orgs = async::runToCompletion(fetchOrganisations(api()));
+    ASSERT_FALSE(orgs.isEmpty());
+    EXPECT_EQ(async::runToCompletion(fetchItemDetail(api(), orgs[0].id)), std::nullopt);
+    EXPECT_EQ(async::runToCompletion(fetchItemDetail(api(), QStringLiteral("I_doesNotExist"))), std::nullopt);
+}
+
+TEST_F(OrgQueries, ItemDetailKeepsTheLastFiveCommentsInGitHubsOrder)
+{
+    const QJsonObject reply = m_sim->graphql(
+        QStringLiteral("query { search(query: \"org:acme is:issue\", type: ISSUE, first: 100) { nodes { ... on Issue { id "
+                       "comments(last: 5) { totalCount nodes { url } } } } } }"), {}, m_token).json();
+    QString id;
+    qint64 total = 0;
+    QStringList urls;
+    const QJsonArray found = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("search")).toObject()
+                                 .value(QStringLiteral("nodes")).toArray();
+    for (const QJsonValue &node : found) {
+        const QJsonObject comments = node.toObject().value(QStringLiteral("comments")).toObject();
+        if (comments.value(QStringLiteral("totalCount")).toInteger() > 5) {
+            id = node.toObject().value(QStringLiteral("id")).toString();
+            total = comments.value(QStringLiteral("totalCount")).toInteger();
+            for (const QJsonValue &comment : comments.value(QStringLiteral("nodes")).toArray())
+                urls.push_back(comment.toObject().value(QStringLiteral("url")).toString());
+            break;
+        }
+    }
+    ASSERT_FALSE(id.isEmpty()) << "the demo world should have an issue with more than five comments";
+    const std::optional<ItemDetail> detail = async::runToCompletion(fetchItemDetail(api(), id));
+    ASSERT_TRUE(detail.has_value());
+    EXPECT_EQ(detail->commentCount, total);
+    QStringList got;
+    for (const Comment &comment : detail->recentComments)
+        got.push_back(comment.url.toString());
+    EXPECT_EQ(got, urls);
+}
+
+} // namespace

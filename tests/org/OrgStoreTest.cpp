@@ -1,0 +1,729 @@
+#include "org/OrgStore.h"
+
+#include "GitHubSim.h"
+#include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using Mode = OrgStore::RefreshMode;
+
+QDateTime at(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+// What the store asked the fetch for.
+struct FetchCall
+{
+    QString login;
+    qint64 lookbackDays = 0;
+    std::optional<OrgSnapshot> previous;
+    OrgStore::Plan plan;
+    std::shared_ptr<SyncRun> run;
+};
+
+OrgSnapshot snapshotOf(
+    const QString &login, const QDateTime &fetchedAt, const QString &prTitle = QStringLiteral("Fix"))
+{
+    OrgSnapshot s;
+    s.orgLogin = login;
+    s.fetchedAt = fetchedAt;
+    s.peopleFetchedAt = fetchedAt;
+    s.fullFetchedAt = fetchedAt;
+    s.lookbackDays = 14;
+    s.members = { Person { QStringLiteral("alice"), QStringLiteral("Alice"), std::nullopt } };
+    PullRequest pr;
+    pr.id = QStringLiteral("PR_") + login;
+    pr.number = 1;
+    pr.title = prTitle;
+    pr.url = QUrl(QStringLiteral("https://github.com/%1/api/pull/1").arg(login));
+    pr.repo = login + QStringLiteral("/api");
+    pr.state = QStringLiteral("OPEN");
+    pr.createdAt = fetchedAt.addDays(-1);
+    pr.updatedAt = fetchedAt;
+    s.openPullRequests = { pr };
+    return s;
+}
+
+// Stands in for GitHub behind the store: records each call and answers as the test says.
+class FakeFetch
+{
+public:
+    QList<FetchCall> calls;
+    //! The snapshot to return, or a throw.
+    std::function<OrgSnapshot(const FetchCall &)> answer = [](const FetchCall &call) {
+        return snapshotOf(call.login, QDateTime::currentDateTimeUtc().addSecs(-1));
+    };
+    //! When set, a fetch waits for release() before it answers.
+    bool hold = false;
+    QList<Organisation> organisations;
+    std::optional<APIError> organisationsError;
+
+    OrgStore::Fetchers fetchers()
+    {
+        return OrgStore::Fetchers {
+            [this](GitHubAPI, QString login, qint64 lookbackDays, std::optional<OrgSnapshot> previous,
+                OrgStore::Plan plan, std::shared_ptr<SyncRun> run, CancellationToken token) {
+                return fetch(this,
+                    FetchCall { std::move(login), lookbackDays, std::move(previous), plan, std::move(run) },
+                    std::move(token));
+            },
+            [this](GitHubAPI, CancellationToken) { return fetchOrganisations(this); },
+        };
+    }
+
+    void release() { m_released.cancel(); }
+
+private:
+    static QCoro::Task<OrgSnapshot> fetch(FakeFetch *self, FetchCall call, CancellationToken token)
+    {
+        self->calls.append(call);
+        call.run->addStep(QStringLiteral("members"), QStringLiteral("Members"));
+        if (self->hold) {
+            try {
+                co_await async::sleepFor(std::chrono::hours(1), self->m_released);
+            } catch (const CancelledError &) { }
+        }
+        token.throwIfCancelled();
+        co_return self->answer(call);
+    }
+
+    static QCoro::Task<QList<Organisation>> fetchOrganisations(FakeFetch *self)
+    {
+        co_await async::sleepFor(std::chrono::milliseconds(0));
+        if (self->organisationsError)
+            throw *self->organisationsError;
+        co_return self->organisations;
+    }
+
+    CancellationToken m_released;
+};
+
+Organisation org(const QString &login, std::optional<QString> name = std::nullopt)
+{
+    return Organisation { QStringLiteral("O_") + login, login, std::move(name), std::nullopt, std::nullopt,
+        std::nullopt };
+}
+
+QStringList loginsOf(const QList<Organisation> &orgs)
+{
+    QStringList out;
+    for (const Organisation &o : orgs)
+        out.append(o.login);
+    return out;
+}
+
+void writeCache(const QString &login, const OrgSnapshot &snapshot)
+{
+    files::writeAtomically(*OrgStore::snapshotPath(login), json::encode(snapshot));
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(QDir(folder).relativeFilePath(it.next()));
+    out.sort();
+    return out;
+}
+
+class OrgStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        personalaccounts::resetForTesting();
+        m_database = std::make_unique<UserDatabase>();
+        m_auth.setToken(QStringLiteral("test-token"));
+    }
+
+    std::unique_ptr<OrgStore> makeStore()
+    {
+        auto store = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_fake.fetchers());
+        return store;
+    }
+
+    void reportBudget(qint64 limit, qint64 remaining, const QDateTime &resetAt)
+    {
+        m_auth.api()->onRateLimit(RateLimit { 1, remaining, limit, resetAt });
+    }
+
+    static bool inKeyring() { return qEnvironmentVariable("DOVRIN_IN_KEYRING") == u"1"; }
+
+    AuthStore m_auth;
+    SyncActivity m_activity;
+    std::unique_ptr<UserDatabase> m_database;
+    FakeFetch m_fake;
+};
+
+} // namespace
+
+// --- The organisation list ----------------------------------------------------------------------
+
+TEST_F(OrgStoreTest, OrganisationListPutsThePersonalAccountFirstThenSortsByDisplayName)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    m_auth.setToken(sim.issueToken());
+
+    struct Case
+    {
+        const char *name;
+        QList<Organisation> fromGitHub;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "logins only", { org("zeta"), org("Acme"), org("beta") }, { "mara", "Acme", "beta", "zeta" } },
+        { "names before logins",
+            { org("zz", QStringLiteral("Beta Corp")), org("alpha", QString()), org("cobalt"),
+                org("aaa", QStringLiteral("Zulu")) },
+            { "mara", "alpha", "zz", "cobalt", "aaa" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_fake.organisations = c.fromGitHub;
+        auto store = makeStore();
+        async::runToCompletion(store->loadOrganisations());
+        EXPECT_EQ(loginsOf(store->orgs()), c.expected);
+        EXPECT_FALSE(store->isLoadingOrgs());
+        EXPECT_EQ(store->error(OrgStore::orgsErrorKey), std::nullopt);
+    }
+
+    auto store = makeStore();
+    const Organisation &personal = store->orgs().at(0);
+    EXPECT_EQ(personal.id, QStringLiteral("user:mara"));
+    EXPECT_EQ(personal.description, QStringLiteral("Your personal account"));
+    EXPECT_EQ(personal.isUser, true);
+    EXPECT_EQ(store->orgs().at(1).isUser, std::nullopt);
+    EXPECT_TRUE(isPersonalAccount(u"mara"));
+    EXPECT_FALSE(isPersonalAccount(u"cobalt"));
+}
+
+TEST_F(OrgStoreTest, RememberedListIsRestoredBeforeAnyRequest)
+{
+    QList<Organisation> remembered {
+        OrgStore::personalEntry(Viewer { QStringLiteral("lee"), std::nullopt, std::nullopt }), org("acme")
+    };
+    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(remembered));
+    m_auth.setToken(std::nullopt);
+
+    auto store = makeStore();
+    EXPECT_EQ(store->orgs(), remembered);
+    EXPECT_EQ(store->organisation(QStringLiteral("acme")), org("acme"));
+    EXPECT_EQ(store->organisation(QStringLiteral("ACME")), std::nullopt);
+    personalaccounts::resetForTesting();
+    EXPECT_TRUE(isPersonalAccount(u"lee"));
+    EXPECT_FALSE(isPersonalAccount(u"acme"));
+
+    // Without a token nothing is fetched and nothing changes.
+    async::runToCompletion(store->loadOrganisations());
+    EXPECT_EQ(store->orgs(), remembered);
+
+    // A remembered list that does not read is ignored.
+    Preferences::shared().setValue(OrgStore::orgsKey, QByteArray("[{\"login\":1}]"));
+    EXPECT_TRUE(makeStore()->orgs().isEmpty());
+}
+
+TEST_F(OrgStoreTest, FailedListLoadKeepsTheListAndRecordsTheSentence)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    m_auth.setToken(sim.issueToken());
+    m_fake.organisations = { org("acme") };
+    auto store = makeStore();
+    async::runToCompletion(store->loadOrganisations());
+    const QList<Organisation> before = store->orgs();
+    ASSERT_EQ(before.size(), 2);
+
+    const APIError failure = APIError::http(502, QStringLiteral("Bad gateway"));
+    m_fake.organisationsError = failure;
+    async::runToCompletion(store->loadOrganisations());
+    EXPECT_EQ(store->orgs(), before);
+    EXPECT_EQ(store->error(OrgStore::orgsErrorKey), failure.message());
+    EXPECT_FALSE(store->isLoadingOrgs());
+}
+
+// --- Stars --------------------------------------------------------------------------------------
+
+TEST_F(OrgStoreTest, StarsFollowTheDatabaseBothWays)
+{
+    auto store = makeStore();
+    store->toggleStar(org("acme"));
+    EXPECT_EQ(store->starred(), QSet<QString> { QStringLiteral("acme") });
+    EXPECT_EQ(m_database->loadStarredOrgs(), QSet<QString> { QStringLiteral("acme") });
+    store->toggleStar(org("acme"));
+    EXPECT_TRUE(store->starred().isEmpty());
+    EXPECT_TRUE(m_database->loadStarredOrgs().isEmpty());
+
+    // Another process stars an organisation; the store hears of it through the listener.
+    {
+        UserDatabase other(m_database->storePath());
+        other.setStarred(QStringLiteral("beta"), true);
+    }
+    m_database->scheduleReload();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->starred().contains(QStringLiteral("beta")); }, 5000));
+
+    Preferences::shared().setValue(
+        OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme"), org("beta") }));
+    EXPECT_EQ(loginsOf(makeStore()->starredOrganisations()), QStringList { QStringLiteral("beta") });
+}
+
+// --- Plans and staleness ------------------------------------------------------------------------
+
+TEST_F(OrgStoreTest, PlanForEachModeAndAge)
+{
+    const QDateTime now = at("2024-05-15T12:00:00Z");
+    const auto previous
+        = [&](std::optional<qint64> peopleAge, std::optional<qint64> fullAge, qint64 lookback = 14) {
+              OrgSnapshot s = snapshotOf(QStringLiteral("acme"), now.addSecs(-600));
+              s.peopleFetchedAt = peopleAge ? std::optional(now.addSecs(-*peopleAge)) : std::nullopt;
+              s.fullFetchedAt = fullAge ? std::optional(now.addSecs(-*fullAge)) : std::nullopt;
+              s.lookbackDays = lookback;
+              return std::optional<OrgSnapshot>(s);
+          };
+    const std::optional<QDateTime> delta = now.addSecs(-600 - 300);
+    struct Case
+    {
+        const char *name;
+        std::optional<OrgSnapshot> previous;
+        Mode mode;
+        qint64 lookback;
+        OrgStore::Plan expected;
+    };
+    const Case cases[] = {
+        { "no snapshot, automatic", std::nullopt, Mode::Automatic, 14, { true, std::nullopt } },
+        { "no snapshot, manual", std::nullopt, Mode::Manual, 14, { true, std::nullopt } },
+        { "full mode", previous(60, 60), Mode::Full, 14, { true, std::nullopt } },
+        { "automatic, people 30 min old", previous(1800, 7200), Mode::Automatic, 14, { false, delta } },
+        { "automatic, people 2 h old", previous(7200, 7200), Mode::Automatic, 14, { true, delta } },
+        { "automatic, people exactly 1 h old", previous(3600, 7200), Mode::Automatic, 14, { false, delta } },
+        { "automatic, people never fetched", previous(std::nullopt, 7200), Mode::Automatic, 14,
+            { true, delta } },
+        { "manual, people 30 min old", previous(1800, 7200), Mode::Manual, 14, { true, delta } },
+        { "full fetch 25 h old", previous(1800, 25 * 3600), Mode::Automatic, 14, { false, std::nullopt } },
+        { "full fetch exactly a day old", previous(1800, 86400), Mode::Manual, 14, { true, std::nullopt } },
+        { "never fully fetched", previous(1800, std::nullopt), Mode::Automatic, 14, { false, std::nullopt } },
+        { "look-back changed", previous(1800, 7200, 14), Mode::Automatic, 30, { false, std::nullopt } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OrgStore::Plan plan = OrgStore::planFor(c.previous, c.mode, c.lookback, now);
+        EXPECT_EQ(plan.people, c.expected.people);
+        EXPECT_EQ(plan.changesSince, c.expected.changesSince);
+    }
+}
+
+TEST_F(OrgStoreTest, LookbackPreferenceBelowOneCountsAsFourteen)
+{
+    EXPECT_EQ(OrgStore::lookbackDays(), 14);
+    const std::pair<int, qint64> cases[] = { { 0, 14 }, { -3, 14 }, { 1, 1 }, { 30, 30 } };
+    for (const auto &[stored, expected] : cases) {
+        Preferences::shared().setValue(OrgStore::lookbackDaysKey, stored);
+        EXPECT_EQ(OrgStore::lookbackDays(), expected) << stored;
+    }
+    // A stored 0 still allows a delta over a snapshot made with 14.
+    Preferences::shared().setValue(OrgStore::lookbackDaysKey, 0);
+    QDateTime fetchedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+    fetchedAt.setTime(QTime(fetchedAt.time().hour(), fetchedAt.time().minute(), fetchedAt.time().second()));
+    OrgSnapshot previous = snapshotOf(QStringLiteral("acme"), fetchedAt);
+    writeCache(QStringLiteral("acme"), previous);
+    auto store = makeStore();
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
+    ASSERT_EQ(m_fake.calls.size(), 1);
+    EXPECT_EQ(m_fake.calls[0].lookbackDays, 14);
+    EXPECT_EQ(m_fake.calls[0].plan.changesSince, previous.fetchedAt.addSecs(-300));
+}
+
+TEST_F(OrgStoreTest, RefreshIfStaleBoundaries)
+{
+    const QDateTime now = at("2030-01-01T12:00:00Z");
+    const QDateTime future = QDateTime::currentDateTimeUtc().addSecs(3600);
+    const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    struct Budget
+    {
+        qint64 limit;
+        qint64 remaining;
+        QDateTime resetAt;
+    };
+    struct Case
+    {
+        const char *name;
+        std::optional<qint64> ageMs; // none: no snapshot on disk
+        std::optional<Budget> budget;
+        bool refreshes;
+    };
+    const Case cases[] = {
+        { "200 s old", 200'000, std::nullopt, false },
+        { "299 s old", 299'000, std::nullopt, false },
+        { "exactly 300 s old", 300'000, std::nullopt, true },
+        { "400 s old, 4000 of 5000 left", 400'000, Budget { 5000, 4000, future }, true },
+        { "400 s old, 400 of 5000 left", 400'000, Budget { 5000, 400, future }, false },
+        { "400 s old, 400 of 5000 left, reset passed", 400'000, Budget { 5000, 400, past }, true },
+        { "400 s old, 500 of 5000 left", 400'000, Budget { 5000, 500, future }, true },
+        { "small limit, 249 left", 400'000, Budget { 1000, 249, future }, false },
+        { "small limit, 250 left", 400'000, Budget { 1000, 250, future }, true },
+        { "no snapshot, budget low", std::nullopt, Budget { 5000, 10, future }, true },
+    };
+    int previousCalls = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(OrgStore::snapshotFolder()).removeRecursively();
+        if (c.ageMs)
+            writeCache(QStringLiteral("acme"), snapshotOf(QStringLiteral("acme"), now.addMSecs(-*c.ageMs)));
+        if (c.budget)
+            reportBudget(c.budget->limit, c.budget->remaining, c.budget->resetAt);
+        else
+            reportBudget(5000, 5000, future);
+        auto store = makeStore();
+        store->setClock([now] { return now; });
+        async::runToCompletion(store->refreshIfStale(QStringLiteral("acme"), 300));
+        EXPECT_EQ(m_fake.calls.size() - previousCalls, c.refreshes ? 1 : 0);
+        // The cached file was read before deciding, whatever was decided.
+        EXPECT_EQ(store->snapshot(QStringLiteral("acme")) != nullptr, c.ageMs.has_value() || c.refreshes);
+        if (c.refreshes) {
+            EXPECT_EQ(m_fake.calls.last().previous.has_value(), c.ageMs.has_value());
+        }
+        previousCalls = int(m_fake.calls.size());
+    }
+}
+
+// --- Refreshes and the cache --------------------------------------------------------------------
+
+TEST_F(OrgStoreTest, RefreshCachesTheSnapshotAndANewStoreReadsItBackOffTheMainThread)
+{
+    auto store = makeStore();
+    QSignalSpy changed(store.get(), &OrgStore::snapshotChanged);
+    m_fake.answer = [](const FetchCall &call) {
+        OrgSnapshot s
+            = snapshotOf(call.login, at("2030-01-01T12:00:00Z"), QStringLiteral("Make it \"fast\""));
+        s.warnings = { QStringLiteral("Teams unavailable: forbidden") };
+        return s;
+    };
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
+
+    ASSERT_EQ(m_fake.calls.size(), 1);
+    EXPECT_FALSE(m_fake.calls[0].previous.has_value());
+    EXPECT_EQ(m_fake.calls[0].plan, (OrgStore::Plan { true, std::nullopt }));
+    ASSERT_NE(store->snapshot(QStringLiteral("acme")), nullptr);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(store->snapshotRevision(QStringLiteral("acme")), 1u);
+    EXPECT_TRUE(store->refreshing().isEmpty());
+
+    // The run the store opened is listed and finished without a failure.
+    const std::shared_ptr<SyncRun> run
+        = m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Workload);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run, m_fake.calls[0].run);
+    EXPECT_TRUE(run->isFinished());
+    EXPECT_EQ(run->failure(), std::nullopt);
+
+    // One file under its own name, nothing left over from the atomic write.
+    EXPECT_EQ(filesUnder(OrgStore::snapshotFolder()), QStringList { QStringLiteral("acme.json") });
+    const QByteArray bytes = files::readFile(OrgStore::snapshotFolder() + QStringLiteral("/acme.json"));
+    EXPECT_EQ(bytes, json::encode(*store->snapshot(QStringLiteral("acme"))));
+
+    // A new store reads the file only when asked, and the read does not finish inside the call.
+    auto restarted = makeStore();
+    EXPECT_EQ(restarted->snapshot(QStringLiteral("acme")), nullptr);
+    QCoro::Task<> load = restarted->loadSnapshot(QStringLiteral("acme"));
+    EXPECT_EQ(restarted->snapshot(QStringLiteral("acme")), nullptr);
+    // A second request joins the read under way.
+    QCoro::Task<> again = restarted->loadSnapshot(QStringLiteral("acme"));
+    QSignalSpy loaded(restarted.get(), &OrgStore::snapshotChanged);
+    async::runToCompletion(std::move(load));
+    async::runToCompletion(std::move(again));
+    ASSERT_NE(restarted->snapshot(QStringLiteral("acme")), nullptr);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(json::encode(*restarted->snapshot(QStringLiteral("acme"))), bytes);
+    EXPECT_EQ(restarted->snapshot(QStringLiteral("acme"))->openPullRequests[0].title,
+        QStringLiteral("Make it \"fast\""));
+
+    // The next refresh builds on what was read.
+    async::runToCompletion(restarted->refresh(QStringLiteral("acme"), Mode::Automatic));
+    ASSERT_EQ(m_fake.calls.size(), 2);
+    ASSERT_TRUE(m_fake.calls[1].previous.has_value());
+    EXPECT_EQ(json::encode(*m_fake.calls[1].previous), bytes);
+}
+
+TEST_F(OrgStoreTest, DamagedCacheFilesAreIgnoredAndReplaced)
+{
+    const std::pair<const char *, QByteArray> cases[] = {
+        { "not JSON", QByteArray("{\"orgLogin\": \"acme\", ") },
+        { "a member missing",
+            QByteArray(
+                R"({"orgLogin":"acme","fetchedAt":"2030-01-01T00:00:00Z","lookbackDays":14,)"
+                R"("members":[],"teams":[],"openPullRequests":[],"mergedPullRequests":[],"issues":[]})") },
+        { "wrong shape", QByteArray("[1,2,3]") },
+    };
+    for (const auto &[name, contents] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = *OrgStore::snapshotPath(u"acme");
+        files::writeAtomically(path, contents);
+        auto store = makeStore();
+        async::runToCompletion(store->loadSnapshot(QStringLiteral("acme")));
+        EXPECT_EQ(store->snapshot(QStringLiteral("acme")), nullptr);
+        EXPECT_TRUE(store->errors().isEmpty());
+        EXPECT_EQ(files::readFile(path), contents); // left alone until a refresh succeeds
+
+        async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Automatic));
+        EXPECT_FALSE(m_fake.calls.last().previous.has_value());
+        EXPECT_EQ(m_fake.calls.last().plan, (OrgStore::Plan { true, std::nullopt }));
+        EXPECT_NO_THROW(json::decode<OrgSnapshot>(files::readFile(path)));
+    }
+}
+
+TEST_F(OrgStoreTest, UnsafeLoginGetsNoCacheFile)
+{
+    const QString logins[] = { QStringLiteral("../evil"), QStringLiteral("a/b"), QStringLiteral(".."),
+        QStringLiteral("spa ce") };
+    for (const QString &login : logins) {
+        SCOPED_TRACE(login.toStdString());
+        EXPECT_EQ(OrgStore::snapshotPath(login), std::nullopt);
+        auto store = makeStore();
+        async::runToCompletion(store->refresh(login, Mode::Manual));
+        ASSERT_NE(store->snapshot(login), nullptr); // kept in memory all the same
+        EXPECT_TRUE(store->errors().isEmpty());
+    }
+    EXPECT_TRUE(filesUnder(OrgStore::snapshotFolder()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(files::dataFolder() + QStringLiteral("/evil.json")));
+    EXPECT_FALSE(QFileInfo::exists(files::bundleFolder() + QStringLiteral("/evil.json")));
+    EXPECT_EQ(
+        OrgStore::snapshotPath(u"my-org.v2"), OrgStore::snapshotFolder() + QStringLiteral("/my-org.v2.json"));
+}
+
+TEST_F(OrgStoreTest, ErrorsAreKeptPerOrganisation)
+{
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
+    writeCache(QStringLiteral("beta"), snapshotOf(QStringLiteral("beta"), old));
+    const APIError failure = APIError::http(502, QStringLiteral("Bad gateway"));
+    m_fake.answer = [&failure](const FetchCall &call) -> OrgSnapshot {
+        if (call.login == u"beta")
+            throw failure;
+        return snapshotOf(call.login, QDateTime::currentDateTimeUtc());
+    };
+    auto store = makeStore();
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
+    async::runToCompletion(store->refresh(QStringLiteral("beta"), Mode::Manual));
+
+    EXPECT_EQ(store->errors(), (QHash<QString, QString> { { QStringLiteral("beta"), failure.message() } }));
+    ASSERT_NE(store->snapshot(QStringLiteral("beta")), nullptr);
+    EXPECT_EQ(store->snapshot(QStringLiteral("beta"))->fetchedAt, old.addMSecs(-old.time().msec()));
+    EXPECT_EQ(json::decode<OrgSnapshot>(files::readFile(*OrgStore::snapshotPath(u"beta"))).fetchedAt,
+        store->snapshot(QStringLiteral("beta"))->fetchedAt);
+    const std::shared_ptr<SyncRun> betaRun = m_fake.calls.last().run;
+    EXPECT_TRUE(betaRun->isFinished());
+    EXPECT_EQ(betaRun->failure(), failure.message());
+    EXPECT_EQ(betaRun->step(QStringLiteral("members"))->state.status, SyncStep::Status::Skipped);
+    EXPECT_EQ(m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Workload)->failure(),
+        std::nullopt);
+    EXPECT_TRUE(store->refreshing().isEmpty());
+
+    // The next successful refresh clears that organisation's error only.
+    store->clearCache();
+    async::runToCompletion(store->refresh(QStringLiteral("beta"), Mode::Manual));
+    EXPECT_EQ(store->error(QStringLiteral("beta")), failure.message());
+    m_fake.answer
+        = [](const FetchCall &call) { return snapshotOf(call.login, QDateTime::currentDateTimeUtc()); };
+    async::runToCompletion(store->refresh(QStringLiteral("beta"), Mode::Manual));
+    EXPECT_EQ(store->error(QStringLiteral("beta")), std::nullopt);
+}
+
+TEST_F(OrgStoreTest, RefusedTokenFinishesTheRunThenSignsOutAndClears)
+{
+    if (!inKeyring())
+        GTEST_SKIP() << "signing out deletes the keychain item: run through ctest";
+    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
+    writeCache(QStringLiteral("beta"),
+        snapshotOf(QStringLiteral("beta"), QDateTime::currentDateTimeUtc().addDays(-2)));
+    m_fake.answer = [](const FetchCall &) -> OrgSnapshot { throw APIError::unauthorized(); };
+    auto store = makeStore();
+    async::runToCompletion(store->loadSnapshot(QStringLiteral("beta")));
+    store->toggleStar(org("acme"));
+
+    // When the token goes, the run must already show the failure.
+    std::optional<QString> failureAtSignOut;
+    bool finishedAtSignOut = false;
+    QObject::connect(&m_auth, &AuthStore::tokenChanged, store.get(), [&] {
+        const std::shared_ptr<SyncRun> run = m_fake.calls.value(0).run;
+        finishedAtSignOut = run && run->isFinished();
+        failureAtSignOut = run ? run->failure() : std::nullopt;
+    });
+    async::runToCompletion(store->refresh(QStringLiteral("beta"), Mode::Manual));
+
+    EXPECT_TRUE(finishedAtSignOut);
+    EXPECT_EQ(failureAtSignOut, APIError::unauthorized().message());
+    EXPECT_EQ(m_auth.token(), std::nullopt);
+    EXPECT_TRUE(store->orgs().isEmpty());
+    EXPECT_TRUE(store->snapshots().isEmpty());
+    EXPECT_TRUE(store->errors().isEmpty());
+    EXPECT_TRUE(m_activity.runs().isEmpty());
+    EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder()));
+    EXPECT_TRUE(store->refreshing().isEmpty());
+    EXPECT_EQ(
+        store->starred(), QSet<QString> { QStringLiteral("acme") }); // stars are the user's, not a cache
+}
+
+TEST_F(OrgStoreTest, OneRefreshPerOrganisationAtATime)
+{
+    m_fake.hold = true;
+    auto store = makeStore();
+    QCoro::Task<> first = store->refresh(QStringLiteral("acme"), Mode::Manual);
+    ASSERT_TRUE(store->isRefreshing(QStringLiteral("acme")));
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Full));
+    EXPECT_EQ(m_fake.calls.size(), 1);
+    // Another organisation may refresh meanwhile.
+    QCoro::Task<> other = store->refresh(QStringLiteral("beta"), Mode::Manual);
+    EXPECT_EQ(m_fake.calls.size(), 2);
+    m_fake.release();
+    async::runToCompletion(std::move(first));
+    async::runToCompletion(std::move(other));
+    EXPECT_TRUE(store->refreshing().isEmpty());
+    EXPECT_NE(store->snapshot(QStringLiteral("acme")), nullptr);
+    EXPECT_NE(store->snapshot(QStringLiteral("beta")), nullptr);
+}
+
+TEST_F(OrgStoreTest, CancelledRefreshEndsTheRunWithoutAFailure)
+{
+    m_fake.hold = true;
+    auto store = makeStore();
+    CancellationToken token;
+    QCoro::Task<> refresh = store->refresh(QStringLiteral("acme"), Mode::Manual, token);
+    token.cancel();
+    m_fake.release();
+    EXPECT_THROW(async::runToCompletion(std::move(refresh)), CancelledError);
+    const std::shared_ptr<SyncRun> run = m_fake.calls.at(0).run;
+    EXPECT_TRUE(run->isFinished());
+    EXPECT_EQ(run->failure(), std::nullopt);
+    EXPECT_TRUE(store->errors().isEmpty());
+    EXPECT_TRUE(store->refreshing().isEmpty());
+    EXPECT_EQ(store->snapshot(QStringLiteral("acme")), nullptr);
+}
+
+TEST_F(OrgStoreTest, NoTokenNoRefresh)
+{
+    m_auth.setToken(std::nullopt);
+    auto store = makeStore();
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Full));
+    EXPECT_TRUE(m_fake.calls.isEmpty());
+    EXPECT_TRUE(m_activity.runs().isEmpty());
+    EXPECT_TRUE(store->errors().isEmpty());
+}
+
+TEST_F(OrgStoreTest, RemovingSnapshotsKeepsTheListClearingTheCacheDoesNot)
+{
+    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
+    auto store = makeStore();
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
+    ASSERT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    const quint64 revision = store->snapshotRevision(QStringLiteral("acme"));
+
+    store->removeSnapshots();
+    EXPECT_TRUE(store->snapshots().isEmpty());
+    EXPECT_GT(store->snapshotRevision(QStringLiteral("acme")), revision);
+    EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder()));
+    EXPECT_EQ(store->orgs().size(), 1);
+    EXPECT_TRUE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_FALSE(m_activity.runs().isEmpty());
+
+    store->clearCache();
+    EXPECT_TRUE(store->orgs().isEmpty());
+    EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_TRUE(m_activity.runs().isEmpty());
+}
+
+// --- Against the simulated GitHub ---------------------------------------------------------------
+
+TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    m_auth.setToken(sim.issueToken());
+    OrgStore store(m_auth, m_activity, *m_database);
+
+    async::runToCompletion(store.loadOrganisations());
+    ASSERT_EQ(store.error(OrgStore::orgsErrorKey), std::nullopt);
+    ASSERT_GE(store.orgs().size(), 2);
+    EXPECT_EQ(store.orgs().at(0).id, QStringLiteral("user:") + sim.viewerLogin());
+    ASSERT_TRUE(store.organisation(QStringLiteral("acme")).has_value());
+    EXPECT_EQ(OrgStore::sortedByDisplayName(store.orgs().mid(1)), store.orgs().mid(1));
+
+    // First refresh: everything, people included.
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Automatic));
+    ASSERT_EQ(store.error(QStringLiteral("acme")), std::nullopt);
+    const OrgSnapshot *first = store.snapshot(QStringLiteral("acme"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->orgLogin, QStringLiteral("acme"));
+    EXPECT_FALSE(first->members.isEmpty());
+    EXPECT_TRUE(first->peopleFetchedAt.has_value());
+    EXPECT_TRUE(first->fullFetchedAt.has_value());
+    EXPECT_EQ(first->lookbackDays, 14);
+    const std::shared_ptr<SyncRun> fullRun
+        = m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Workload);
+    ASSERT_TRUE(fullRun);
+    EXPECT_TRUE(fullRun->isFinished());
+    EXPECT_EQ(fullRun->failure(), std::nullopt);
+    EXPECT_TRUE(fullRun->step(QStringLiteral("members")).has_value());
+    EXPECT_TRUE(fullRun->step(QStringLiteral("open-prs")).has_value());
+    EXPECT_GT(fullRun->totalCost(), 0);
+    const QByteArray cached = files::readFile(*OrgStore::snapshotPath(u"acme"));
+    EXPECT_EQ(json::decode<OrgSnapshot>(cached).members, first->members);
+
+    // Right after: an automatic refresh is a delta without people.
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Automatic));
+    const std::shared_ptr<SyncRun> deltaRun
+        = m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Workload);
+    ASSERT_NE(deltaRun, fullRun);
+    EXPECT_EQ(deltaRun->failure(), std::nullopt);
+    EXPECT_FALSE(deltaRun->step(QStringLiteral("members")).has_value());
+    EXPECT_TRUE(deltaRun->step(QStringLiteral("changed-prs")).has_value());
+    EXPECT_EQ(store.snapshot(QStringLiteral("acme"))->members, json::decode<OrgSnapshot>(cached).members);
+
+    // A new store finds the young cache on disk and sends nothing.
+    SyncActivity otherActivity;
+    OrgStore restarted(m_auth, otherActivity, *m_database);
+    const qsizetype requestsBefore = sim.requestLog().size();
+    async::runToCompletion(restarted.refreshIfStale(QStringLiteral("acme"), 300));
+    EXPECT_NE(restarted.snapshot(QStringLiteral("acme")), nullptr);
+    EXPECT_TRUE(otherActivity.runs().isEmpty());
+    EXPECT_EQ(sim.requestLog().size(), requestsBefore);
+
+    // The personal account is fetched as a user: the user alone as its member, no teams.
+    async::runToCompletion(store.refresh(sim.viewerLogin(), Mode::Manual));
+    ASSERT_EQ(store.error(sim.viewerLogin()), std::nullopt);
+    ASSERT_NE(store.snapshot(sim.viewerLogin()), nullptr);
+    ASSERT_EQ(store.snapshot(sim.viewerLogin())->members.size(), 1);
+    EXPECT_EQ(store.snapshot(sim.viewerLogin())->members[0].login, sim.viewerLogin());
+    EXPECT_TRUE(store.snapshot(sim.viewerLogin())->teams.isEmpty());
+}
+
+TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubSignsOut)
+{
+    if (!inKeyring())
+        GTEST_SKIP() << "signing out deletes the keychain item: run through ctest";
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    m_auth.setToken(QStringLiteral("not-a-token-the-simulator-issued"));
+    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
+    OrgStore store(m_auth, m_activity, *m_database);
+
+    async::runToCompletion(store.loadOrganisations());
+    EXPECT_EQ(m_auth.token(), std::nullopt);
+    EXPECT_TRUE(store.orgs().isEmpty());
+    EXPECT_TRUE(store.errors().isEmpty());
+    EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
+}
