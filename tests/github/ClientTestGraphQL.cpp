@@ -1,6 +1,6 @@
 // The GraphQL request and its retrying form, against the simulated GitHub; hand-made envelopes
 // that GitHub sends only in odd moments come from a stub server on loopback.
-#include "ClientTestStub.h"
+#include "ClientTestSupport.h"
 #include "GitHubSim.h"
 
 #include "github/GitHubAPI.h"
@@ -67,49 +67,12 @@ QSet<QString> defaultScopes()
     return {QStringLiteral("read:user"), QStringLiteral("read:org"), QStringLiteral("repo"), QStringLiteral("project")};
 }
 
-// A fresh token on the simulator, and the requests it has made since it was issued.
-class SimGraphQL : public testing::Test
+// The GraphQL client against the simulator, reporting what it learns to m_reports.
+class SimGraphQL : public SimTokenTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_sim.isRunning());
-        m_sim.useForApplication();
-        m_token = m_sim.issueToken({}, m_scopes);
-        ASSERT_FALSE(m_token.isEmpty());
-        // The log names tokens by a reference of their own: learn this one's.
-        ASSERT_EQ(m_sim.send("GET", QStringLiteral("rate_limit"), {}, m_token).status, 200);
-        const QList<QJsonObject> log = m_sim.requestLog();
-        ASSERT_FALSE(log.isEmpty());
-        m_tokenRef = log.last().value(QStringLiteral("token")).toString();
-        ASSERT_FALSE(m_tokenRef.isEmpty());
-        m_logStart = log.size();
-    }
-
-    void addFault(QJsonObject fault)
-    {
-        fault.insert(QStringLiteral("token"), m_token);
-        ASSERT_TRUE(m_sim.addFault(fault));
-    }
-
-    QList<QJsonObject> requests() const
-    {
-        QList<QJsonObject> mine;
-        const QList<QJsonObject> log = m_sim.requestLog();
-        for (qsizetype i = m_logStart; i < log.size(); ++i) {
-            if (log[i].value(QStringLiteral("token")).toString() == m_tokenRef)
-                mine.push_back(log[i]);
-        }
-        return mine;
-    }
-
     GitHubAPI api() { return apiReportingTo(m_token, m_reports); }
 
-    GitHubSim &m_sim = GitHubSim::shared();
-    QStringList m_scopes;
-    QString m_token;
-    QString m_tokenRef;
-    qsizetype m_logStart = 0;
     Reports m_reports;
 };
 
@@ -166,7 +129,7 @@ TEST_F(NarrowScopes, ARefusedTokenReportsItsScopesThenFails)
     addFault({{QStringLiteral("status"), 401}});
     SyncRun run(SyncRun::Kind::Workload);
     run.addStep(QStringLiteral("members"), QStringLiteral("Members"));
-    const std::optional<APIError> error = apiErrorOf(
+    const std::optional<APIError> error = failureOf<APIError>(
         api().graphQL<ProfileReply>(profileQuery, {}, {CancellationToken(), SyncContext::Step{&run, QStringLiteral("members")}}));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), APIError::Kind::Unauthorized);
@@ -193,7 +156,7 @@ TEST_F(SimGraphQL, FailingStatusesBecomeHttpErrorsWithoutRetry)
     qsizetype sentBefore = 0;
     for (const Case &c : cases) {
         addFault({{QStringLiteral("status"), c.status}});
-        const std::optional<APIError> error = apiErrorOf(api().graphQL<ProfileReply>(profileQuery));
+        const std::optional<APIError> error = failureOf<APIError>(api().graphQL<ProfileReply>(profileQuery));
         ASSERT_TRUE(error.has_value()) << c.status;
         EXPECT_EQ(error->kind(), APIError::Kind::Http);
         EXPECT_EQ(error->status(), c.status);
@@ -212,7 +175,7 @@ TEST_F(SimGraphQL, FailingStatusesBecomeHttpErrorsWithoutRetry)
 TEST_F(SimGraphQL, AReplyWithoutDataFailsWithItsMessages)
 {
     addFault({{QStringLiteral("errors"), true}, {QStringLiteral("message"), QStringLiteral("Something went wrong")}});
-    const std::optional<APIError> error = apiErrorOf(api().graphQL<ProfileReply>(profileQuery));
+    const std::optional<APIError> error = failureOf<APIError>(api().graphQL<ProfileReply>(profileQuery));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), APIError::Kind::GraphQL);
     EXPECT_EQ(error->messages(), QStringList{QStringLiteral("Something went wrong")});
@@ -235,7 +198,7 @@ TEST_F(SimGraphQL, AMutationGoesOutUnchangedAndFailsWhenTheReplyHasErrors)
     EXPECT_EQ(data.text, QByteArray(R"({"addStar":null})"));
 
     addFault({{QStringLiteral("partial"), true}, {QStringLiteral("message"), QStringLiteral("Could not star")}});
-    const std::optional<APIError> error = apiErrorOf(api().graphQL<json::RawJson>(mutation));
+    const std::optional<APIError> error = failureOf<APIError>(api().graphQL<json::RawJson>(mutation));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), APIError::Kind::GraphQL);
     EXPECT_EQ(error->messages(), QStringList{QStringLiteral("Could not star")});
@@ -275,7 +238,7 @@ TEST_F(SimGraphQL, CostGoesToTheStepItsTaskRuns)
 
     // A failed request charges nothing.
     addFault({{QStringLiteral("errors"), true}});
-    EXPECT_TRUE(apiErrorOf(api().graphQL<ProfileReply>(profileQuery, {}, {CancellationToken(), SyncContext::Step{&run, QStringLiteral("teams")}})));
+    EXPECT_TRUE(failureOf<APIError>(api().graphQL<ProfileReply>(profileQuery, {}, {CancellationToken(), SyncContext::Step{&run, QStringLiteral("teams")}})));
     EXPECT_EQ(run.totalCost(), before);
 }
 
@@ -305,7 +268,7 @@ TEST_F(SimGraphQL, RetriesGatewayFailuresOnly)
         addFault(c.fault);
         async::ScopedSleepOverride sleeps;
         const auto sends = [&] { return api().graphQLRetrying<ProfileReply>(profileQuery); };
-        const std::optional<APIError> error = apiErrorOf(sends());
+        const std::optional<APIError> error = failureOf<APIError>(sends());
         const QByteArray label = QJsonDocument(c.fault).toJson(QJsonDocument::Compact);
         EXPECT_EQ(sleeps.recorded(), c.waits) << label.toStdString();
         EXPECT_EQ(requests().size() - before, c.requests) << label.toStdString();
@@ -462,7 +425,7 @@ TEST(StubGraphQL, AnErrorBodyThatIsNoUtf8IsShownEmpty)
     StubServer stub;
     const ScopedApiHost host(stub.url());
     stub.add({404, {}, QByteArray("\xff\xfe\x00oops", 7)});
-    const std::optional<APIError> error = apiErrorOf(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
+    const std::optional<APIError> error = failureOf<APIError>(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 404);
     EXPECT_EQ(error->body(), QString());
@@ -474,7 +437,7 @@ TEST(StubGraphQL, ARedirectStatusHandedBackIsAnHttpError)
     StubServer stub;
     const ScopedApiHost host(stub.url());
     stub.addJson(304, {});
-    const std::optional<APIError> error = apiErrorOf(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
+    const std::optional<APIError> error = failureOf<APIError>(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), APIError::Kind::Http);
     EXPECT_EQ(error->status(), 304);
@@ -488,7 +451,7 @@ TEST(StubGraphQL, AFailedTransferIsANetworkError)
         closed = gone.url();
     }
     const ScopedApiHost host(closed);
-    const std::optional<APIError> error = apiErrorOf(GitHubAPI{QStringLiteral("gho_secret")}.graphQL<ProfileReply>(profileQuery));
+    const std::optional<APIError> error = failureOf<APIError>(GitHubAPI{QStringLiteral("gho_secret")}.graphQL<ProfileReply>(profileQuery));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), APIError::Kind::Network);
     EXPECT_EQ(error->message(), QStringLiteral("Network error: ") + error->detail());
@@ -506,7 +469,7 @@ TEST(StubGraphQL, EveryHttpStatusIsAnHttpErrorWhateverQtCallsIt)
         const ScopedApiHost host(stub.url());
         stub.addJson(status, R"({"message":"Nope"})");
         const std::optional<APIError> error
-            = apiErrorOf(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
+            = failureOf<APIError>(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->kind(), APIError::Kind::Http);
         EXPECT_EQ(error->status(), status);

@@ -1,6 +1,6 @@
 // The paged read: its limit, its progress reports and its early ends, over page functions that
 // hand out made-up pages (no network: the pages' own requests are tested elsewhere).
-#include "ClientTestStub.h"
+#include "ClientTestSupport.h"
 
 #include "github/GitHubAPI.h"
 
@@ -158,7 +158,7 @@ TEST(FetchPages, AFailingPageFailsTheReadAndKeepsEarlierReports)
     pages.size = 100;
     pages.failOnPage = 3;
     std::vector<Progress> reports;
-    const std::optional<APIError> error = apiErrorOf(GitHubAPI::fetchPages<int>(
+    const std::optional<APIError> error = failureOf<APIError>(GitHubAPI::fetchPages<int>(
         1000, pages.function(), [&](qint64 read, std::optional<qint64> total) { reports.push_back({read, total}); }));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 500);

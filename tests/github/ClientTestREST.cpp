@@ -1,6 +1,6 @@
 // The REST read and write, against the simulated GitHub; replies it does not make (garbled
 // headers, bodies that are no UTF-8, dates in Retry-After) come from a stub server on loopback.
-#include "ClientTestStub.h"
+#include "ClientTestSupport.h"
 #include "GitHubSim.h"
 
 #include "foundation/Json.h"
@@ -51,28 +51,9 @@ void fromJson(const json::Value &v, Created &out)
 
 using Waits = std::vector<std::chrono::milliseconds>;
 
-class SimREST : public testing::Test
+class SimREST : public SimTokenTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_sim.isRunning());
-        m_sim.useForApplication();
-        m_token = m_sim.issueToken();
-        ASSERT_FALSE(m_token.isEmpty());
-        ASSERT_EQ(m_sim.send("GET", QStringLiteral("rate_limit"), {}, m_token).status, 200);
-        const QList<QJsonObject> log = m_sim.requestLog();
-        ASSERT_FALSE(log.isEmpty());
-        m_tokenRef = log.last().value(QStringLiteral("token")).toString();
-        m_logStart = log.size();
-    }
-
-    void addFault(QJsonObject fault)
-    {
-        fault.insert(QStringLiteral("token"), m_token);
-        ASSERT_TRUE(m_sim.addFault(fault));
-    }
-
     // This token's logged requests since SetUp, as the log file spells them (members in order).
     QList<QByteArray> requestLines() const
     {
@@ -106,10 +87,6 @@ protected:
         return value;
     }
 
-    GitHubSim &m_sim = GitHubSim::shared();
-    QString m_token;
-    QString m_tokenRef;
-    qsizetype m_logStart = 0;
     QList<RateLimit> m_restBudgets;
     int m_graphQLReports = 0;
 };
@@ -200,7 +177,7 @@ TEST_F(SimREST, RetriesGatewayFailuresAndHonoursAShortRetryAfterOnce)
         for (const QJsonObject &fault : c.faults)
             addFault(fault);
         async::ScopedSleepOverride sleeps;
-        std::optional<APIError> error = apiErrorOf(api().restGet<RestUser>(QStringLiteral("user")));
+        std::optional<APIError> error = failureOf<APIError>(api().restGet<RestUser>(QStringLiteral("user")));
         EXPECT_EQ(sleeps.recorded(), c.waits);
         const qsizetype sent = requestCount() - before;
         EXPECT_EQ(sent, c.requests);
@@ -221,7 +198,7 @@ TEST_F(SimREST, ARefusedTokenStillReportsTheBudget)
 {
     addFault(statusFault(401, 1));
     async::ScopedSleepOverride sleeps;
-    const std::optional<APIError> error = apiErrorOf(api().restGet<RestUser>(QStringLiteral("user")));
+    const std::optional<APIError> error = failureOf<APIError>(api().restGet<RestUser>(QStringLiteral("user")));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), APIError::Kind::Unauthorized);
     EXPECT_EQ(m_restBudgets.size(), 1);
@@ -344,7 +321,7 @@ TEST(StubREST, ARetryAfterDateOrFractionIsNotWaitedFor)
         const ScopedApiHost host(stub.url());
         stub.addJson(429, R"({"message":"slow down"})", {{"Retry-After", retryAfter}});
         async::ScopedSleepOverride sleeps;
-        const std::optional<APIError> error = apiErrorOf(GitHubAPI{QStringLiteral("t")}.restGet<RestUser>(QStringLiteral("user")));
+        const std::optional<APIError> error = failureOf<APIError>(GitHubAPI{QStringLiteral("t")}.restGet<RestUser>(QStringLiteral("user")));
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 429: slow down"));
         EXPECT_TRUE(sleeps.recorded().empty()) << retryAfter.toStdString();
@@ -374,7 +351,7 @@ TEST(StubREST, FailuresCarryTheStatusAndReadableBody)
         StubServer stub;
         const ScopedApiHost host(stub.url());
         stub.add({c.status, {}, c.body});
-        const std::optional<APIError> error = apiErrorOf(GitHubAPI{QStringLiteral("t")}.restGet<RestUser>(QStringLiteral("user")));
+        const std::optional<APIError> error = failureOf<APIError>(GitHubAPI{QStringLiteral("t")}.restGet<RestUser>(QStringLiteral("user")));
         ASSERT_TRUE(error.has_value()) << c.status;
         EXPECT_EQ(error->kind(), c.kind);
         EXPECT_EQ(error->message(), c.text);
@@ -409,17 +386,17 @@ TEST(StubREST, PostsJsonOnceAndDecodesTheReply)
     // A write is never repeated: a gateway failure is reported at once.
     stub.addJson(502, R"({"message":"Server Error"})");
     async::ScopedSleepOverride sleeps;
-    const std::optional<APIError> error = apiErrorOf(api.restPost<void>(QStringLiteral("user/repos"), "{}"));
+    const std::optional<APIError> error = failureOf<APIError>(api.restPost<void>(QStringLiteral("user/repos"), "{}"));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 502);
     EXPECT_TRUE(sleeps.recorded().empty());
     EXPECT_EQ(stub.requests().size(), 2);
 
     stub.addJson(401, R"({"message":"Bad credentials"})");
-    const std::optional<APIError> refused = apiErrorOf(api.restPost<void>(QStringLiteral("user/repos"), "{}"));
+    const std::optional<APIError> refused = failureOf<APIError>(api.restPost<void>(QStringLiteral("user/repos"), "{}"));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->kind(), APIError::Kind::Unauthorized);
 
     stub.addJson(204, {});
-    EXPECT_FALSE(apiErrorOf(api.restPost<void>(QStringLiteral("user/repos"), "{}")).has_value());
+    EXPECT_FALSE(failureOf<APIError>(api.restPost<void>(QStringLiteral("user/repos"), "{}")).has_value());
 }

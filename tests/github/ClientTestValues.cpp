@@ -1,6 +1,6 @@
 // The client's plain values: the sentences of APIError, budgets from headers and JSON, the
 // connection shapes, the rate-limit block, scopes, and where GitHub is.
-#include "ClientTestStub.h"
+#include "ClientTestSupport.h"
 
 #include "foundation/Json.h"
 #include "github/GitHubAPI.h"
@@ -23,35 +23,6 @@ void fromJson(const json::Value &v, Node &out)
 {
     out.id = v.required<int>("id");
 }
-
-// Sets or clears an environment variable for one test.
-class ScopedEnvironment final
-{
-public:
-    ScopedEnvironment(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_previous(qgetenv(name))
-        , m_hadPrevious(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_hadPrevious)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    Q_DISABLE_COPY_MOVE(ScopedEnvironment)
-
-private:
-    const char *m_name;
-    QByteArray m_previous;
-    bool m_hadPrevious;
-};
 
 QDateTime utc(qint64 secondsSinceEpoch)
 {

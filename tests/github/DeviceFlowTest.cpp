@@ -1,6 +1,10 @@
 #include "github/DeviceFlow.h"
 
 #include "GitHubSim.h"
+#include "QtPrinters.h"
+#include "ScopedEnvironment.h"
+#include "StubServer.h"
+#include "TaskOutcome.h"
 #include "foundation/Async.h"
 
 #include <gtest/gtest.h>
@@ -10,25 +14,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
 
-// Readable failures: gtest finds these by argument-dependent lookup.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+// Readable failures: gtest finds this by argument-dependent lookup.
 void PrintTo(const AuthError &error, std::ostream *out)
 {
     *out << "AuthError(" << error.what() << ')';
@@ -46,123 +43,16 @@ Waits seconds(std::initializer_list<qint64> values)
     return out;
 }
 
-// Runs `task` and returns the AuthError it fails with (or fails the test).
-template<typename T>
-std::optional<AuthError> authErrorOf(QCoro::Task<T> task)
+// Replies as GitHub's sign-in host sends them: a JSON content type whatever the body holds.
+StubServer::Reply jsonReply(int status, QByteArray body)
 {
-    try {
-        async::runToCompletion(std::move(task));
-    } catch (const AuthError &error) {
-        return error;
-    } catch (const std::exception &other) {
-        ADD_FAILURE() << "expected an AuthError, got: " << other.what();
-        return std::nullopt;
-    }
-    ADD_FAILURE() << "expected an AuthError, the call succeeded";
-    return std::nullopt;
+    return StubServer::Reply::json(status, std::move(body));
 }
 
-// A scripted HTTP server on loopback for replies the simulated GitHub never gives (odd fields,
-// broken bodies, dropped connections). Each request takes the next scripted answer; it records
-// what it was sent.
-class StubServer
+QByteArray compact(const QJsonObject &object)
 {
-public:
-    struct Answer
-    {
-        int status = 200;
-        QByteArray body;
-        bool broken = false; //!< break the connection half-way through the reply
-    };
-    struct Request
-    {
-        QByteArray method;
-        QByteArray path;
-        QList<QPair<QByteArray, QByteArray>> headers;
-        QByteArray body;
-        QByteArray header(const QByteArray &name) const
-        {
-            for (const auto &[key, value] : headers) {
-                if (key.compare(name, Qt::CaseInsensitive) == 0)
-                    return value;
-            }
-            return {};
-        }
-    };
-
-    StubServer()
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-
-    static Answer broken() { return Answer{0, QByteArray(), true}; }
-
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
-    void answer(Answer a) { m_script.push_back(std::move(a)); }
-    void answerJson(const QJsonObject &object) { answer({200, QJsonDocument(object).toJson(QJsonDocument::Compact)}); }
-    const QList<Request> &requests() const { return m_requests; }
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    void read(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        Request request;
-        const QByteArrayList lines = buffer.left(headerEnd).split('\n');
-        const QByteArrayList requestLine = lines.value(0).trimmed().split(' ');
-        request.method = requestLine.value(0);
-        request.path = requestLine.value(1);
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon < 0)
-                continue;
-            const QByteArray name = lines[i].left(colon).trimmed();
-            const QByteArray value = lines[i].mid(colon + 1).trimmed();
-            request.headers.append({name, value});
-            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
-                length = value.toLongLong();
-        }
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        request.body = buffer.mid(headerEnd + 4, length);
-        m_buffers.remove(socket);
-        m_requests.append(request);
-
-        const Answer a = m_script.empty() ? Answer{404, "{\"error\":\"unscripted\"}"} : m_script.front();
-        if (!m_script.empty())
-            m_script.pop_front();
-        if (a.broken) {
-            // The connection breaks in the middle of the reply. (Closed before any answer, the
-            // network layer would quietly send the request again, up to three times.)
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n{\"acc");
-            socket->disconnectFromHost();
-            return;
-        }
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " Scripted\r\n"
-                           "Content-Type: application/json\r\nConnection: close\r\n"
-                           "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n" + a.body;
-        socket->write(reply);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    std::deque<Answer> m_script;
-    QList<Request> m_requests;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 QJsonObject deviceCodeReply(qint64 interval = 5, qint64 expiresIn = 900)
 {
@@ -272,13 +162,7 @@ protected:
     // The log entries of this test for one path.
     QList<QJsonObject> logged(const QString &path) const
     {
-        QList<QJsonObject> out;
-        const QList<QJsonObject> all = sim().requestLog();
-        for (qsizetype i = m_logStart; i < all.size(); ++i) {
-            if (all[i].value(QStringLiteral("path")).toString() == path)
-                out.append(all[i]);
-        }
-        return out;
+        return sim().requestLog(m_logStart, QStringLiteral("path"), path);
     }
 
     qsizetype m_logStart = 0;
@@ -373,7 +257,7 @@ TEST_F(DeviceFlowSimTest, RefusedAndExpiredCodes)
                                                {QStringLiteral("approveAfter"), 1}}));
         async::ScopedSleepOverride sleeps;
         const DeviceCode code = async::runToCompletion(requestDeviceCode());
-        const std::optional<AuthError> error = authErrorOf(pollForToken(code));
+        const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(code));
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, c.expected);
         EXPECT_EQ(error->message(), c.expected.message());
@@ -386,7 +270,7 @@ TEST_F(DeviceFlowSimTest, AGatewayFailureOfTheTokenEndpointStopsPolling)
     ASSERT_TRUE(sim().addFault({{QStringLiteral("status"), 502}, {QStringLiteral("path"), QStringLiteral("/login/oauth/access_token")}}));
     async::ScopedSleepOverride sleeps;
     const DeviceCode code = async::runToCompletion(requestDeviceCode());
-    const std::optional<AuthError> error = authErrorOf(pollForToken(code));
+    const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(code));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), AuthError::Kind::Http);
     EXPECT_EQ(error->status(), 502);
@@ -435,24 +319,18 @@ TEST_F(DeviceFlowSimTest, AnAlreadyCancelledTokenSendsNothing)
 class DeviceFlowStubTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("DOVRIN_GITHUB_WEB_URL", m_stub.url().toString().toUtf8());
-        qputenv("DOVRIN_GITHUB_CLIENT_ID", "Iv1.0123456789abcdef");
-    }
-    void TearDown() override
-    {
-        qunsetenv("DOVRIN_GITHUB_WEB_URL");
-        qunsetenv("DOVRIN_GITHUB_CLIENT_ID");
-    }
+    // A reply whose connection breaks a few bytes into the body.
+    void addDroppedReply() { m_stub.addCutShort(jsonReply(200, "{\"access_token\":\"gho_lost\"}"), 5); }
 
     StubServer m_stub;
+    const ScopedEnvironment m_webHost{"DOVRIN_GITHUB_WEB_URL", m_stub.url().toString().toUtf8()};
+    const ScopedEnvironment m_clientId{"DOVRIN_GITHUB_CLIENT_ID", "Iv1.0123456789abcdef"};
 };
 
 TEST_F(DeviceFlowStubTest, SendsFormPostsWithTheirHeadersAndEncoding)
 {
-    m_stub.answerJson(deviceCodeReply(5));
-    m_stub.answerJson({{QStringLiteral("access_token"), QStringLiteral("gho_abc")}});
+    m_stub.addJson(200, compact(deviceCodeReply(5)));
+    m_stub.addJson(200, compact({{QStringLiteral("access_token"), QStringLiteral("gho_abc")}}));
     async::ScopedSleepOverride sleeps;
     const DeviceCode code = async::runToCompletion(requestDeviceCode());
     EXPECT_EQ(code, stubCode(5));
@@ -461,7 +339,7 @@ TEST_F(DeviceFlowStubTest, SendsFormPostsWithTheirHeadersAndEncoding)
     ASSERT_EQ(m_stub.requests().size(), 2);
     const StubServer::Request &ask = m_stub.requests()[0];
     EXPECT_EQ(ask.method, "POST");
-    EXPECT_EQ(ask.path, "/login/device/code");
+    EXPECT_EQ(ask.target, "/login/device/code");
     EXPECT_EQ(ask.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(ask.header("Accept"), "application/json");
     EXPECT_EQ(formItems(ask.body),
@@ -469,7 +347,7 @@ TEST_F(DeviceFlowStubTest, SendsFormPostsWithTheirHeadersAndEncoding)
 
     const StubServer::Request &poll = m_stub.requests()[1];
     EXPECT_EQ(poll.method, "POST");
-    EXPECT_EQ(poll.path, "/login/oauth/access_token");
+    EXPECT_EQ(poll.target, "/login/oauth/access_token");
     EXPECT_EQ(poll.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(poll.header("Accept"), "application/json");
     EXPECT_EQ(formItems(poll.body),
@@ -494,33 +372,33 @@ TEST_F(DeviceFlowStubTest, DeviceCodeRepliesThatDoNotFit)
     struct Case
     {
         const char *name;
-        StubServer::Answer answer;
+        StubServer::Reply reply;
         AuthError expected;
     };
     const Case cases[] = {
-        {"no interval", {200, without("interval")}, missing},
-        {"no device_code", {200, without("device_code")}, missing},
-        {"expires_in as a string", {200, with("expires_in", QStringLiteral("900"))}, missing},
-        {"interval with a fraction", {200, with("interval", 5.5)}, missing},
-        {"user_code a number", {200, with("user_code", 1234)}, missing},
-        {"verification_uri null", {200, with("verification_uri", QJsonValue::Null)}, missing},
-        {"verification_uri not a URL", {200, with("verification_uri", QStringLiteral("http://exa mple.com/%zz"))}, missing},
-        {"verification_uri empty", {200, with("verification_uri", QString())}, missing},
-        {"a JSON array", {200, "[1,2,3]"}, notObject},
-        {"not JSON", {200, "<html>hi</html>"}, notObject},
-        {"an empty body", {200, ""}, notObject},
-        {"a JSON string", {200, "\"text\""}, notObject},
-        {"status 404", {404, "{\"error\":\"Not Found\"}"}, AuthError::http(404, QStringLiteral("{\"error\":\"Not Found\"}"))},
+        {"no interval", jsonReply(200, without("interval")), missing},
+        {"no device_code", jsonReply(200, without("device_code")), missing},
+        {"expires_in as a string", jsonReply(200, with("expires_in", QStringLiteral("900"))), missing},
+        {"interval with a fraction", jsonReply(200, with("interval", 5.5)), missing},
+        {"user_code a number", jsonReply(200, with("user_code", 1234)), missing},
+        {"verification_uri null", jsonReply(200, with("verification_uri", QJsonValue::Null)), missing},
+        {"verification_uri not a URL", jsonReply(200, with("verification_uri", QStringLiteral("http://exa mple.com/%zz"))), missing},
+        {"verification_uri empty", jsonReply(200, with("verification_uri", QString())), missing},
+        {"a JSON array", jsonReply(200, "[1,2,3]"), notObject},
+        {"not JSON", jsonReply(200, "<html>hi</html>"), notObject},
+        {"an empty body", jsonReply(200, ""), notObject},
+        {"a JSON string", jsonReply(200, "\"text\""), notObject},
+        {"status 404", jsonReply(404, "{\"error\":\"Not Found\"}"), AuthError::http(404, QStringLiteral("{\"error\":\"Not Found\"}"))},
         // Statuses the network layer files under protocol errors are still GitHub's answer.
-        {"status 400", {400, "{\"error\":\"bad\"}"}, AuthError::http(400, QStringLiteral("{\"error\":\"bad\"}"))},
-        {"status 418", {418, "teapot"}, AuthError::http(418, QStringLiteral("teapot"))},
-        {"status 401", {401, ""}, AuthError::http(401, QString())},
-        {"status 500 with a body that is not UTF-8", {500, "\xff\xfe"}, AuthError::http(500, QString())},
+        {"status 400", jsonReply(400, "{\"error\":\"bad\"}"), AuthError::http(400, QStringLiteral("{\"error\":\"bad\"}"))},
+        {"status 418", jsonReply(418, "teapot"), AuthError::http(418, QStringLiteral("teapot"))},
+        {"status 401", jsonReply(401, ""), AuthError::http(401, QString())},
+        {"status 500 with a body that is not UTF-8", jsonReply(500, "\xff\xfe"), AuthError::http(500, QString())},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_stub.answer(c.answer);
-        const std::optional<AuthError> error = authErrorOf(requestDeviceCode());
+        m_stub.add(c.reply);
+        const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode());
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, c.expected);
         EXPECT_EQ(error->message(), c.expected.message());
@@ -532,7 +410,7 @@ TEST_F(DeviceFlowStubTest, DeviceCodeRepliesThatDoNotFit)
 TEST_F(DeviceFlowStubTest, DeviceCodeValuesAreTakenAsTheyCome)
 {
     // No clamping at this step: the poll raises the interval, not the request.
-    m_stub.answerJson(deviceCodeReply(0, -3));
+    m_stub.addJson(200, compact(deviceCodeReply(0, -3)));
     const DeviceCode code = async::runToCompletion(requestDeviceCode());
     EXPECT_EQ(code.interval, 0);
     EXPECT_EQ(code.expiresIn, -3);
@@ -544,16 +422,16 @@ TEST_F(DeviceFlowStubTest, TokenReplies)
         QJsonObject reply = errorReply(QStringLiteral("slow_down"));
         if (interval)
             reply.insert(QStringLiteral("interval"), *interval);
-        return StubServer::Answer{200, QJsonDocument(reply).toJson(QJsonDocument::Compact)};
+        return jsonReply(200, compact(reply));
     };
-    const auto json = [](const QJsonObject &o) { return StubServer::Answer{200, QJsonDocument(o).toJson(QJsonDocument::Compact)}; };
-    const StubServer::Answer token = json({{QStringLiteral("access_token"), QStringLiteral("gho_tok")}});
-    const StubServer::Answer pending = json(errorReply(QStringLiteral("authorization_pending")));
+    const auto json = [](const QJsonObject &o) { return jsonReply(200, compact(o)); };
+    const StubServer::Reply token = json({{QStringLiteral("access_token"), QStringLiteral("gho_tok")}});
+    const StubServer::Reply pending = json(errorReply(QStringLiteral("authorization_pending")));
 
     struct Case
     {
         const char *name;
-        std::vector<StubServer::Answer> answers;
+        std::vector<StubServer::Reply> replies;
         std::optional<QString> token; //!< the result, or
         std::optional<AuthError> error; //!< the failure
         Waits waits;
@@ -575,35 +453,35 @@ TEST_F(DeviceFlowStubTest, TokenReplies)
          {}, AuthError::server(QStringLiteral("odd")), seconds({5})},
         {"neither token nor error", {json({{"token_type", "bearer"}})}, {}, AuthError::parse(AuthError::tokenFieldsMissing), seconds({5})},
         {"token that is no text", {json({{"access_token", 12}})}, {}, AuthError::parse(AuthError::tokenFieldsMissing), seconds({5})},
-        {"a JSON array", {{200, "[{\"access_token\":\"x\"}]"}}, {}, AuthError::parse(AuthError::notAnObject), seconds({5})},
-        {"status 502", {pending, {502, "bad gateway"}}, {}, AuthError::http(502, QStringLiteral("bad gateway")), seconds({5, 5})},
+        {"a JSON array", {jsonReply(200, "[{\"access_token\":\"x\"}]")}, {}, AuthError::parse(AuthError::notAnObject), seconds({5})},
+        {"status 502", {pending, jsonReply(502, "bad gateway")}, {}, AuthError::http(502, QStringLiteral("bad gateway")), seconds({5, 5})},
         {"expired_token", {pending, json(errorReply(QStringLiteral("expired_token")))}, {}, AuthError::expired(), seconds({5, 5})},
         {"access_denied", {json(errorReply(QStringLiteral("access_denied")))}, {}, AuthError::denied(), seconds({5})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = m_stub.requests().size();
-        for (const StubServer::Answer &a : c.answers)
-            m_stub.answer(a);
+        for (const StubServer::Reply &r : c.replies)
+            m_stub.add(r);
         async::ScopedSleepOverride sleeps;
         if (c.token) {
             EXPECT_EQ(async::runToCompletion(pollForToken(stubCode(5))), *c.token);
         } else {
-            const std::optional<AuthError> error = authErrorOf(pollForToken(stubCode(5)));
+            const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(stubCode(5)));
             ASSERT_TRUE(error);
             EXPECT_EQ(*error, *c.error);
             EXPECT_EQ(error->message(), c.error->message());
         }
         EXPECT_EQ(sleeps.recorded(), c.waits);
-        EXPECT_EQ(m_stub.requests().size() - before, qsizetype(c.answers.size())); // nothing after the end
+        EXPECT_EQ(m_stub.requests().size() - before, qsizetype(c.replies.size())); // nothing after the end
     }
 }
 
 TEST_F(DeviceFlowStubTest, AnIntervalNearTheIntegerLimitDoesNotOverflow)
 {
     constexpr qint64 largest = std::numeric_limits<qint64>::max();
-    m_stub.answerJson(errorReply(QStringLiteral("slow_down")));
-    m_stub.answerJson({{QStringLiteral("access_token"), QStringLiteral("gho_late")}});
+    m_stub.addJson(200, compact(errorReply(QStringLiteral("slow_down"))));
+    m_stub.addJson(200, compact({{QStringLiteral("access_token"), QStringLiteral("gho_late")}}));
     async::ScopedSleepOverride sleeps;
     EXPECT_EQ(async::runToCompletion(pollForToken(stubCode(largest - 2))), QStringLiteral("gho_late"));
     ASSERT_EQ(sleeps.recorded().size(), 2u);
@@ -614,10 +492,10 @@ TEST_F(DeviceFlowStubTest, AnIntervalNearTheIntegerLimitDoesNotOverflow)
 
 TEST_F(DeviceFlowStubTest, ANetworkFailureBeforeTheDeadlineIsPolledAgain)
 {
-    m_stub.answer(StubServer::broken());
-    m_stub.answerJson(errorReply(QStringLiteral("authorization_pending")));
-    m_stub.answer(StubServer::broken());
-    m_stub.answerJson({{QStringLiteral("access_token"), QStringLiteral("gho_after_drop")}});
+    addDroppedReply();
+    m_stub.addJson(200, compact(errorReply(QStringLiteral("authorization_pending"))));
+    addDroppedReply();
+    m_stub.addJson(200, compact({{QStringLiteral("access_token"), QStringLiteral("gho_after_drop")}}));
     async::ScopedSleepOverride sleeps;
     EXPECT_EQ(async::runToCompletion(pollForToken(stubCode(3, 900))), QStringLiteral("gho_after_drop"));
     EXPECT_EQ(sleeps.recorded(), seconds({3, 3, 3, 3}));
@@ -626,9 +504,9 @@ TEST_F(DeviceFlowStubTest, ANetworkFailureBeforeTheDeadlineIsPolledAgain)
 TEST_F(DeviceFlowStubTest, ANetworkFailureAtTheDeadlineReadsAsExpired)
 {
     // A lifetime of 0 puts the deadline at the start of polling.
-    m_stub.answer(StubServer::broken());
+    addDroppedReply();
     async::ScopedSleepOverride sleeps;
-    const std::optional<AuthError> error = authErrorOf(pollForToken(stubCode(1, 0)));
+    const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(stubCode(1, 0)));
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, AuthError::expired());
     EXPECT_EQ(error->message(), QStringLiteral("The code expired before you authorized. Try again."));
@@ -643,22 +521,19 @@ TEST(DeviceFlowNetwork, AClosedPortFailsTheCodeRequestAndExpiresPolling)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     } // closed: nothing listens there now
-    qputenv("DOVRIN_GITHUB_WEB_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(port));
-    qputenv("DOVRIN_GITHUB_CLIENT_ID", "Iv1.0123456789abcdef");
+    const ScopedEnvironment webHost("DOVRIN_GITHUB_WEB_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(port));
+    const ScopedEnvironment clientId("DOVRIN_GITHUB_CLIENT_ID", "Iv1.0123456789abcdef");
 
-    const std::optional<AuthError> error = authErrorOf(requestDeviceCode());
+    const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), AuthError::Kind::Network);
     EXPECT_FALSE(error->payload().isEmpty());
     EXPECT_EQ(error->message(), QStringLiteral("Network error: ") + error->payload());
 
     async::ScopedSleepOverride sleeps;
-    const std::optional<AuthError> polled = authErrorOf(pollForToken(stubCode(2, 0)));
+    const std::optional<AuthError> polled = failureOf<AuthError>(pollForToken(stubCode(2, 0)));
     ASSERT_TRUE(polled);
     EXPECT_EQ(*polled, AuthError::expired());
-
-    qunsetenv("DOVRIN_GITHUB_WEB_URL");
-    qunsetenv("DOVRIN_GITHUB_CLIENT_ID");
 }
 
 } // namespace

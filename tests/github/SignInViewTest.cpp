@@ -1,6 +1,8 @@
 #include "github/SignInView.h"
 
 #include "GitHubSim.h"
+#include "LockedKeyring.h"
+#include "QtPrinters.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "github/TokenKeychain.h"
@@ -9,12 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QDBusArgument>
-#include <QDBusInterface>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLabel>
@@ -26,88 +22,9 @@
 
 using namespace std::chrono_literals;
 
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-// A secret as the Secret Service passes it over D-Bus: (session, parameters, value, content type).
-struct ServiceSecret
-{
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-Q_DECLARE_METATYPE(ServiceSecret)
-
-QDBusArgument &operator<<(QDBusArgument &argument, const ServiceSecret &secret)
-{
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, ServiceSecret &secret)
-{
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
 namespace {
 
 using Phase = SignInView::Phase;
-
-const QString secretsName = QStringLiteral("org.freedesktop.secrets");
-const QString secretsPath = QStringLiteral("/org/freedesktop/secrets");
-
-// Locks the private keyring while it lives, as when the user's keychain is locked and nobody
-// answers the prompt; then unlocks it with the password tests/support/with-keyring gave it.
-class LockedKeyring
-{
-public:
-    LockedKeyring()
-    {
-        QDBusInterface service(secretsName, secretsPath, QStringLiteral("org.freedesktop.Secret.Service"));
-        const QDBusReply<QDBusObjectPath> alias = service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
-        m_collection = alias.value();
-        service.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{m_collection}));
-    }
-    ~LockedKeyring()
-    {
-        qDBusRegisterMetaType<ServiceSecret>();
-        QDBusInterface service(secretsName, secretsPath, QStringLiteral("org.freedesktop.Secret.Service"));
-        const QDBusMessage opened = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
-                                                 QVariant::fromValue(QDBusVariant(QString())));
-        if (opened.arguments().size() < 2) {
-            ADD_FAILURE() << "no Secret Service session: " << opened.errorMessage().toStdString();
-            return;
-        }
-        const auto session = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
-        QDBusInterface keyring(secretsName, secretsPath,
-                               QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
-        const QDBusMessage unlocked = keyring.call(
-            QStringLiteral("UnlockWithMasterPassword"), QVariant::fromValue(m_collection),
-            QVariant::fromValue(ServiceSecret{session, {}, "pw\n", QStringLiteral("text/plain")}));
-        if (unlocked.type() == QDBusMessage::ErrorMessage)
-            ADD_FAILURE() << "could not unlock the keyring again: " << unlocked.errorMessage().toStdString();
-        QDBusInterface(secretsName, session.path(), QStringLiteral("org.freedesktop.Secret.Session"))
-            .call(QStringLiteral("Close"));
-    }
-    Q_DISABLE_COPY_MOVE(LockedKeyring)
-
-    bool isLocked() const
-    {
-        QDBusInterface collection(secretsName, m_collection.path(), QStringLiteral("org.freedesktop.Secret.Collection"));
-        return collection.property("Locked").toBool();
-    }
-
-private:
-    QDBusObjectPath m_collection;
-};
 
 // Stands in for the browser: remembers every address it was asked to open.
 struct OpenUrlDouble
@@ -185,13 +102,7 @@ protected:
 
     QList<QJsonObject> logged(const QString &path) const
     {
-        QList<QJsonObject> out;
-        const QList<QJsonObject> all = sim().requestLog();
-        for (qsizetype i = m_logStart; i < all.size(); ++i) {
-            if (all[i].value(QStringLiteral("path")).toString() == path)
-                out.append(all[i]);
-        }
-        return out;
+        return sim().requestLog(m_logStart, QStringLiteral("path"), path);
     }
     qsizetype polls() const { return logged(QStringLiteral("/login/oauth/access_token")).size(); }
     qsizetype codeRequests() const { return logged(QStringLiteral("/login/device/code")).size(); }

@@ -1,95 +1,12 @@
 #include "github/TokenKeychain.h"
 
+#include "LockedKeyring.h"
 #include "foundation/Async.h"
 #include "platform/Keychain.h"
 
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusVariant>
-
-// A secret as the Secret Service passes it over D-Bus: (session, parameters, value, content type).
-struct ServiceSecret
-{
-    QDBusObjectPath session;
-    QByteArray parameters;
-    QByteArray value;
-    QString contentType;
-};
-Q_DECLARE_METATYPE(ServiceSecret)
-
-QDBusArgument &operator<<(QDBusArgument &argument, const ServiceSecret &secret)
-{
-    argument.beginStructure();
-    argument << secret.session << secret.parameters << secret.value << secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, ServiceSecret &secret)
-{
-    argument.beginStructure();
-    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
-    argument.endStructure();
-    return argument;
-}
-
 namespace {
-
-const QString secretsName = QStringLiteral("org.freedesktop.secrets");
-const QString secretsPath = QStringLiteral("/org/freedesktop/secrets");
-
-// Locks the private keyring's default collection while it lives, as a user's keychain is locked
-// and no one answers the unlock prompt; then unlocks it again with the password the private
-// keyring was started with (tests/support/with-keyring).
-class LockedKeyring
-{
-public:
-    LockedKeyring()
-    {
-        QDBusInterface service(secretsName, secretsPath, QStringLiteral("org.freedesktop.Secret.Service"));
-        const QDBusReply<QDBusObjectPath> alias = service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
-        m_collection = alias.value();
-        service.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{ m_collection }));
-    }
-    ~LockedKeyring()
-    {
-        qDBusRegisterMetaType<ServiceSecret>();
-        QDBusInterface service(secretsName, secretsPath, QStringLiteral("org.freedesktop.Secret.Service"));
-        const QDBusMessage opened = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
-                                                 QVariant::fromValue(QDBusVariant(QString())));
-        if (opened.arguments().size() < 2) {
-            ADD_FAILURE() << "no Secret Service session: " << opened.errorMessage().toStdString();
-            return;
-        }
-        const auto session = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
-        QDBusInterface gnomeKeyring(secretsName, secretsPath,
-                                    QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
-        // The password as with-keyring feeds it to the daemon, line break included.
-        const QDBusMessage unlocked = gnomeKeyring.call(
-            QStringLiteral("UnlockWithMasterPassword"), QVariant::fromValue(m_collection),
-            QVariant::fromValue(ServiceSecret{ session, {}, "pw\n", QStringLiteral("text/plain") }));
-        if (unlocked.type() == QDBusMessage::ErrorMessage)
-            ADD_FAILURE() << "could not unlock the keyring again: " << unlocked.errorMessage().toStdString();
-        QDBusInterface(secretsName, session.path(), QStringLiteral("org.freedesktop.Secret.Session"))
-            .call(QStringLiteral("Close"));
-    }
-    Q_DISABLE_COPY_MOVE(LockedKeyring)
-
-    bool isLocked() const
-    {
-        QDBusInterface collection(secretsName, m_collection.path(), QStringLiteral("org.freedesktop.Secret.Collection"));
-        return collection.property("Locked").toBool();
-    }
-
-private:
-    QDBusObjectPath m_collection;
-};
 
 const QString olderService = QStringLiteral("dev.orvik.getdovrin.github");
 

@@ -304,6 +304,17 @@ QList<QJsonObject> GitHubSim::requestLog() const
     return entries;
 }
 
+QList<QJsonObject> GitHubSim::requestLog(qsizetype from, const QString &key, const QString &value) const
+{
+    QList<QJsonObject> matching;
+    const QList<QJsonObject> entries = requestLog();
+    for (qsizetype i = from; i < entries.size(); ++i) {
+        if (entries[i].value(key).toString() == value)
+            matching.append(entries[i]);
+    }
+    return matching;
+}
+
 void GitHubSimEnvironment::SetUp()
 {
     GitHubSim &sim = GitHubSim::shared();

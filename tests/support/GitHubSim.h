@@ -76,6 +76,9 @@ public:
     QJsonObject info();
     //! Every request the simulator has logged so far, oldest first.
     QList<QJsonObject> requestLog() const;
+    //! The entries from index `from` on whose `key` is `value`: what one test sent to one path,
+    //! or with one token.
+    QList<QJsonObject> requestLog(qsizetype from, const QString &key, const QString &value) const;
 
     //! A raw request to the simulator; `path` is relative to its root ("graphql", "user").
     Reply send(const QByteArray &method, const QString &path, const QByteArray &body = {},

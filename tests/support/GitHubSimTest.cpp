@@ -102,6 +102,28 @@ TEST(GitHubSim, RequestLogHoldsWhatWasSent)
     EXPECT_FALSE(QJsonDocument(last).toJson().contains(token.toUtf8())) << "tokens never reach the log";
 }
 
+TEST(GitHubSim, RequestLogPicksOneFieldsEntriesFromAPoint)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    const QString token = sim.issueToken();
+    const qsizetype start = sim.requestLog().size();
+    ASSERT_EQ(sim.send("GET", QStringLiteral("rate_limit"), {}, token).status, 200);
+    ASSERT_EQ(sim.graphql(kProfile, {}, token).status, 200);
+    ASSERT_EQ(sim.send("GET", QStringLiteral("rate_limit"), {}, token).status, 200);
+
+    const QList<QJsonObject> limits = sim.requestLog(start, QStringLiteral("path"), QStringLiteral("/rate_limit"));
+    ASSERT_EQ(limits.size(), 2);
+    for (const QJsonObject &entry : limits)
+        EXPECT_EQ(entry.value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
+    const QList<QJsonObject> queries = sim.requestLog(start, QStringLiteral("path"), QStringLiteral("/graphql"));
+    ASSERT_EQ(queries.size(), 1);
+    EXPECT_EQ(queries[0].value(QStringLiteral("document")).toString(), kProfile);
+    // Entries before the starting point do not count.
+    EXPECT_EQ(sim.requestLog(sim.requestLog().size() - 1, QStringLiteral("path"), QStringLiteral("/rate_limit")).size(), 1);
+    EXPECT_TRUE(sim.requestLog(sim.requestLog().size(), QStringLiteral("path"), QStringLiteral("/rate_limit")).isEmpty());
+    EXPECT_TRUE(sim.requestLog(start, QStringLiteral("path"), QStringLiteral("/nowhere")).isEmpty());
+}
+
 TEST(GitHubSim, SignsInThroughTheDeviceFlowWithItsClientId)
 {
     GitHubSim &sim = GitHubSim::shared();

@@ -58,6 +58,7 @@ TEST(Avatar, ShowsThePlaceholderUntilThePictureArrives)
     EXPECT_EQ(avatar.sizeHint(), QSize(32, 32));
     avatar.show();
     ASSERT_TRUE(waitFor([&] { return server.requests() == 1; }));
+    QTest::qWait(100); // time for a picture that was not held back to arrive
     EXPECT_FALSE(avatar.isShowingImage());
     EXPECT_NE(centre(avatar).rgb(), server.color().rgb());
 

@@ -1,0 +1,69 @@
+#pragma once
+
+// Helpers of the GitHub client's tests: a guard that points the client at a host for one test,
+// and a fixture with a fresh token on the simulated GitHub.
+
+#include "GitHubSim.h"
+#include "QtPrinters.h"
+#include "ScopedEnvironment.h"
+#include "StubServer.h"
+#include "TaskOutcome.h"
+#include "github/APIError.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+//! Points the client's API host at `url` for the life of the guard.
+class ScopedApiHost final
+{
+public:
+    explicit ScopedApiHost(const QUrl &url)
+        : m_host("DOVRIN_GITHUB_API_URL", url.toString().toUtf8())
+    {
+    }
+
+private:
+    ScopedEnvironment m_host;
+};
+
+//! A fresh token on the simulator (with m_scopes, when a subclass sets them before SetUp), its
+//! faults, and the requests it has made since it was issued.
+class SimTokenTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        m_sim.useForApplication();
+        m_token = m_sim.issueToken({}, m_scopes);
+        ASSERT_FALSE(m_token.isEmpty());
+        // The log names tokens by a reference of their own: learn this one's.
+        ASSERT_EQ(m_sim.send("GET", QStringLiteral("rate_limit"), {}, m_token).status, 200);
+        const QList<QJsonObject> log = m_sim.requestLog();
+        ASSERT_FALSE(log.isEmpty());
+        m_tokenRef = log.last().value(QStringLiteral("token")).toString();
+        ASSERT_FALSE(m_tokenRef.isEmpty());
+        m_logStart = log.size();
+    }
+
+    //! A fault that hits this test's token only.
+    void addFault(QJsonObject fault)
+    {
+        fault.insert(QStringLiteral("token"), m_token);
+        ASSERT_TRUE(m_sim.addFault(fault));
+    }
+
+    //! This token's logged requests since SetUp.
+    QList<QJsonObject> requests() const { return m_sim.requestLog(m_logStart, QStringLiteral("token"), m_tokenRef); }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    QStringList m_scopes; //!< empty: the default scopes
+    QString m_token;
+    QString m_tokenRef;
+    qsizetype m_logStart = 0;
+};
