@@ -1,0 +1,20 @@
+#pragma once
+
+#include "foundation/Json.h"
+#include "org/OrgConfigJson.h"
+
+#include <QString>
+#include <QUuid>
+
+//! A saved field view. Only its identity and name are read here; the rest of its stored form is
+//! kept as it is for the field-views feature.
+struct FieldView
+{
+    QUuid id;
+    QString name;
+    ExtraMembers extra;
+
+    friend bool operator==(const FieldView &, const FieldView &) = default;
+};
+void fromJson(const json::Value &v, FieldView &out);
+void toJson(json::Writer &w, const FieldView &view);

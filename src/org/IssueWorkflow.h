@@ -1,0 +1,26 @@
+#pragma once
+
+#include "foundation/Json.h"
+#include "org/OrgConfigJson.h"
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+//! Which board, and which of its statuses, count as work in progress.
+struct IssueWorkflow
+{
+    //! The board whose statuses count; none for any.
+    std::optional<int> projectNumber;
+    QSet<QString> inProgressStatuses { QStringLiteral("In Progress") };
+    bool fallBackToPullRequests = true;
+    ExtraMembers extra;
+
+    //! Whether `status` is one of inProgressStatuses, ignoring letter case.
+    bool isInProgressStatus(QStringView status) const;
+
+    friend bool operator==(const IssueWorkflow &, const IssueWorkflow &) = default;
+};
+void fromJson(const json::Value &v, IssueWorkflow &out);
+void toJson(json::Writer &w, const IssueWorkflow &workflow);

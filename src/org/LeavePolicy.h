@@ -1,0 +1,20 @@
+#pragma once
+
+#include "foundation/Json.h"
+#include "org/OrgConfigJson.h"
+
+#include <optional>
+
+//! The organisation's leave year and allowance. The leave feature interprets these; until then
+//! each is kept as stored (absent when the record had none) so a written record reads back the same.
+struct LeavePolicy
+{
+    std::optional<int> yearStartMonth;
+    std::optional<double> allowance;
+    std::optional<bool> proRataPartTime;
+    ExtraMembers extra;
+
+    friend bool operator==(const LeavePolicy &, const LeavePolicy &) = default;
+};
+void fromJson(const json::Value &v, LeavePolicy &out);
+void toJson(json::Writer &w, const LeavePolicy &policy);

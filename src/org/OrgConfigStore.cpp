@@ -1,0 +1,324 @@
+#include "org/OrgConfigStore.h"
+
+#include "platform/Preferences.h"
+#include "storage/StorageSettings.h"
+#include "storage/UserDatabase.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+namespace {
+
+//! A stored record as it was found: the settings, or why they could not be read. Decoding never
+//! fails, so a record of the wrong shape reaches the store instead of being left out.
+struct StoredOrgConfig
+{
+    std::optional<OrgConfig> config;
+    QString failure;
+};
+
+void fromJson(const json::Value &v, StoredOrgConfig &out)
+{
+    try {
+        out.config = v.as<OrgConfig>();
+    } catch (const json::DecodeError &error) {
+        out.config.reset();
+        out.failure = error.message();
+    }
+}
+
+} // namespace
+
+OrgConfigStore::OrgConfigStore(UserDatabase &database, QObject *parent)
+    : OrgConfigStore(database, Preferences::shared(), parent)
+{ }
+
+OrgConfigStore::OrgConfigStore(UserDatabase &database, Preferences &preferences, QObject *parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_preferences(preferences)
+{
+    m_focus = loadFocus(m_preferences);
+    load(m_configs, m_unreadable);
+    QPointer<OrgConfigStore> self(this);
+    m_database.addListener([self] {
+        if (self)
+            self->reload();
+    });
+}
+
+OrgConfigStore::~OrgConfigStore() = default;
+
+void OrgConfigStore::load(QMap<QString, OrgConfig> &configs, QMap<QString, Unreadable> &unreadable)
+{
+    configs.clear();
+    unreadable.clear();
+    const auto stored = m_database.loadOrgConfigs<StoredOrgConfig>();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (!it->config)
+            unreadable.insert(it.key(), Unreadable { it->failure });
+        else if (!it->config->isEmpty())
+            configs.insert(it.key(), *it->config);
+    }
+}
+
+// --- Reading -------------------------------------------------------------------------------------
+
+quint64 OrgConfigStore::storeRevision(const QString &org) const
+{
+    return std::max(m_allRevision, m_orgRevision.value(org));
+}
+
+quint64 OrgConfigStore::teamRevision(const QString &org) const
+{
+    return m_team ? m_team->revision(org) : 0;
+}
+
+quint64 OrgConfigStore::revision(const QString &org) const
+{
+    return storeRevision(org) + teamRevision(org);
+}
+
+const OrgConfig &OrgConfigStore::mergedConfig(const QString &org) const
+{
+    const quint64 ownRevision = storeRevision(org);
+    const quint64 teamRev = teamRevision(org);
+    Cached &cached = m_merged[org];
+    if (cached.value && cached.storeRevision == ownRevision && cached.teamRevision == teamRev)
+        return *cached.value;
+
+    // A record that cannot be read counts as the defaults until the user resets it.
+    OrgConfig base = m_configs.value(org);
+    if (m_team && m_team->hasTeamData(org))
+        base = m_team->apply(org, base);
+    base.focusRepos.reset();
+    cached = Cached { ownRevision, teamRev, std::make_shared<const OrgConfig>(std::move(base)) };
+    return *cached.value;
+}
+
+const OrgConfig &OrgConfigStore::config(const QString &org) const
+{
+    const OrgConfig &merged = mergedConfig(org);
+    const quint64 ownRevision = storeRevision(org);
+    const quint64 teamRev = teamRevision(org);
+    Cached &cached = m_effective[org];
+    if (cached.value && cached.storeRevision == ownRevision && cached.teamRevision == teamRev)
+        return *cached.value;
+
+    const auto focused = m_focus.constFind(org);
+    std::optional<RepoProject> project;
+    if (focused != m_focus.cend())
+        project = repoProjects::find(merged.repoProjects, *focused);
+    if (!project) {
+        // No focus, or one on a project that is gone: the merged settings serve as they are.
+        cached = Cached { ownRevision, teamRev, m_merged.value(org).value };
+        return *cached.value;
+    }
+    OrgConfig effective = merged;
+    effective.focusRepos = NameSet(project->repos);
+    cached = Cached { ownRevision, teamRev, std::make_shared<const OrgConfig>(std::move(effective)) };
+    return *cached.value;
+}
+
+// --- Records that could not be read --------------------------------------------------------------
+
+QString OrgConfigStore::readFailure(const QString &org) const
+{
+    const auto it = m_unreadable.constFind(org);
+    if (it == m_unreadable.cend())
+        return {};
+    return tr("The stored settings of %1 could not be read (%2). They are kept as they are and "
+              "nothing is saved over them; reset the settings to start again from the defaults.")
+        .arg(org, it->reason);
+}
+
+void OrgConfigStore::resetStoredSettings(const QString &org)
+{
+    const bool wasUnreadable = m_unreadable.remove(org) > 0;
+    const bool hadRecord = m_configs.remove(org) > 0;
+    m_database.saveOrgConfig<OrgConfig>(org, std::nullopt);
+    if (wasUnreadable || hadRecord)
+        changed(org);
+}
+
+// --- Writing -------------------------------------------------------------------------------------
+
+bool OrgConfigStore::update(const QString &org, const Change &change)
+{
+    // Saving over a record we could not read would lose it for good.
+    if (m_unreadable.contains(org))
+        return false;
+
+    const OrgConfig before = mergedConfig(org);
+    OrgConfig after = before;
+    change(after);
+    after.focusRepos.reset();
+    if (after == before)
+        return false;
+
+    if (m_team && m_team->hasTeamData(org)) {
+        m_team->stageChanges(org, before, after);
+        if (after.harness != before.harness || after.otherHarnesses != before.otherHarnesses) {
+            OrgConfig local = m_configs.value(org);
+            local.harness = after.harness;
+            local.otherHarnesses = after.otherHarnesses;
+            store(org, local);
+        } else {
+            changed(org);
+        }
+        return true;
+    }
+    store(org, after);
+    return true;
+}
+
+void OrgConfigStore::store(const QString &org, const OrgConfig &record)
+{
+    std::optional<OrgConfig> kept;
+    if (!record.isEmpty()) {
+        kept = record;
+        kept->focusRepos.reset();
+    }
+    if (kept)
+        m_configs.insert(org, *kept);
+    else
+        m_configs.remove(org);
+    m_database.saveOrgConfig<OrgConfig>(org, kept);
+    changed(org);
+}
+
+void OrgConfigStore::changed(const QString &org)
+{
+    m_orgRevision.insert(org, ++m_counter);
+    Q_EMIT configChanged(org);
+}
+
+void OrgConfigStore::reload()
+{
+    QMap<QString, OrgConfig> configs;
+    QMap<QString, Unreadable> unreadable;
+    load(configs, unreadable);
+    if (configs == m_configs && unreadable == m_unreadable)
+        return;
+
+    QStringList touched;
+    auto collect = [&touched](const auto &before, const auto &after) {
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (!after.contains(it.key()) || after.value(it.key()) != it.value())
+                touched.append(it.key());
+        }
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (!before.contains(it.key()))
+                touched.append(it.key());
+        }
+    };
+    collect(m_configs, configs);
+    collect(m_unreadable, unreadable);
+    touched.removeDuplicates();
+
+    m_configs = std::move(configs);
+    m_unreadable = std::move(unreadable);
+    for (const QString &org : std::as_const(touched))
+        changed(org);
+}
+
+void OrgConfigStore::clear()
+{
+    QStringList touched = m_configs.keys() + m_unreadable.keys();
+    touched.removeDuplicates();
+    m_configs.clear();
+    m_unreadable.clear();
+    for (const QString &org : std::as_const(touched))
+        changed(org);
+}
+
+void OrgConfigStore::provideTo(StorageHooks &hooks)
+{
+    hooks.provideOrgConfigs(
+        this, [this] { return int(m_configs.size() + m_unreadable.size()); },
+        [this] {
+            clear();
+            m_database.deleteAllOrgConfigs();
+        });
+    connect(this, &OrgConfigStore::configChanged, &hooks, &StorageHooks::notifyUserDataChanged);
+}
+
+// --- Team data -----------------------------------------------------------------------------------
+
+void OrgConfigStore::setTeam(OrgTeamOverlay *team)
+{
+    m_team = team;
+    teamDataChanged();
+}
+
+void OrgConfigStore::teamDataChanged(const QString &org)
+{
+    if (!org.isEmpty()) {
+        changed(org);
+        return;
+    }
+    m_allRevision = ++m_counter;
+    QStringList orgs = m_configs.keys() + m_merged.keys();
+    orgs.removeDuplicates();
+    for (const QString &one : std::as_const(orgs))
+        Q_EMIT configChanged(one);
+}
+
+// --- Focus ---------------------------------------------------------------------------------------
+
+QMap<QString, QUuid> OrgConfigStore::loadFocus(const Preferences &preferences)
+{
+    QMap<QString, QUuid> focus;
+    const QVariant stored = preferences.value(focusPreferenceKey);
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return focus;
+    const QVariantMap map = stored.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            return {};
+    }
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QString text = it.value().toString();
+        const QUuid id = text.size() == 36 ? QUuid::fromString(text) : QUuid();
+        if (!id.isNull())
+            focus.insert(it.key(), id);
+    }
+    return focus;
+}
+
+void OrgConfigStore::setFocus(const std::optional<QUuid> &project, const QString &org)
+{
+    const auto current = m_focus.constFind(org);
+    const std::optional<QUuid> before = current == m_focus.cend() ? std::nullopt : std::optional(*current);
+    if (before == project)
+        return;
+    if (project)
+        m_focus.insert(org, *project);
+    else
+        m_focus.remove(org);
+
+    QVariantMap stored;
+    for (auto it = m_focus.cbegin(); it != m_focus.cend(); ++it)
+        stored.insert(it.key(), it.value().toString(QUuid::WithoutBraces).toUpper());
+    m_preferences.setValue(focusPreferenceKey, stored);
+
+    Q_EMIT focusChanged(org);
+    changed(org);
+}
+
+std::optional<RepoProject> OrgConfigStore::focusedProject(const QString &org) const
+{
+    const auto it = m_focus.constFind(org);
+    if (it == m_focus.cend())
+        return std::nullopt;
+    return repoProjects::find(mergedConfig(org).repoProjects, *it);
+}
+
+std::optional<FieldView> OrgConfigStore::fieldView(const QUuid &id, const QString &org) const
+{
+    for (const FieldView &view : config(org).fieldViews) {
+        if (view.id == id)
+            return view;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "org/OrgConfig.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Preferences;
+class StorageHooks;
+class UserDatabase;
+
+//! The team's shared settings kept in the organisation's harness, laid over the local record.
+//! The harness team store implements it; until it is handed over, every read and write works on
+//! the local records alone.
+class OrgTeamOverlay
+{
+public:
+    virtual ~OrgTeamOverlay() = default;
+    //! Whether the harness holds the team's settings for `org` now.
+    virtual bool hasTeamData(const QString &org) const = 0;
+    //! Changes whenever what apply() gives for `org` changes.
+    virtual quint64 revision(const QString &org) const = 0;
+    //! `base` with every team field replaced from the team data; harness fields stay the base's.
+    virtual OrgConfig apply(const QString &org, const OrgConfig &base) const = 0;
+    //! Records the team files that differ between the two records as pending harness changes.
+    virtual void stageChanges(const QString &org, const OrgConfig &before, const OrgConfig &after) = 0;
+};
+
+//! Every organisation's settings: the locally stored records (kept in the user database), the
+//! team's settings from the harness laid over them, and the repository project each organisation
+//! is focused on. Main thread only; one for the application.
+//!
+//! Reads are cached: config() and mergedConfig() work an organisation's settings out once per
+//! change of their inputs (its stored record, its focus, its team data) and hand out the same
+//! object until then. Every change goes through update().
+//!
+//! A stored record that cannot be read is never overwritten: the organisation works with the
+//! defaults, readFailure() says why for the settings page, edits are refused, and only
+//! resetStoredSettings() replaces the record.
+class OrgConfigStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OrgConfigStore)
+
+public:
+    using Change = std::function<void(OrgConfig &)>;
+
+    //! Loads the focus preference and every stored record, and reloads when the database notices
+    //! another process's change.
+    explicit OrgConfigStore(UserDatabase &database, QObject *parent = nullptr);
+    OrgConfigStore(UserDatabase &database, Preferences &preferences, QObject *parent = nullptr);
+    ~OrgConfigStore() override;
+
+    // --- Reading ---------------------------------------------------------------------------------
+
+    //! The locally stored record of each organisation that has one (none is empty).
+    const QMap<QString, OrgConfig> &configs() const { return m_configs; }
+    //! The effective settings: merged, with the focused project's repositories as focusRepos. The
+    //! reference stays valid until the organisation's settings next change.
+    const OrgConfig &config(const QString &org) const;
+    //! The stored record (or the defaults) with the team's settings laid over it; no focus.
+    const OrgConfig &mergedConfig(const QString &org) const;
+    //! Changes whenever config(org) may give something else: the key for caches derived from it.
+    quint64 revision(const QString &org) const;
+
+    // --- Records that could not be read ----------------------------------------------------------
+
+    bool isUnreadable(const QString &org) const { return m_unreadable.contains(org); }
+    //! The sentence for the settings page while the stored record cannot be read; empty otherwise.
+    QString readFailure(const QString &org) const;
+    //! Deletes the organisation's stored record (readable or not): it starts again from the defaults.
+    void resetStoredSettings(const QString &org);
+
+    // --- Writing ---------------------------------------------------------------------------------
+
+    //! The one write path: applies `change` to a copy of the merged settings and, when that changed
+    //! anything, stages it in the harness's team data or saves the local record. False when nothing
+    //! was written (no change, or the stored record cannot be read).
+    bool update(const QString &org, const Change &change);
+    //! Reads the records again (the database's listener); notifies only what changed.
+    void reload();
+    //! The user's data was deleted: forget every record (the caller empties the database).
+    void clear();
+    //! Lets the storage pane count the stored settings and delete them all (memory first, then
+    //! the database's records).
+    void provideTo(StorageHooks &hooks);
+
+    // --- Team data -------------------------------------------------------------------------------
+
+    //! Handed over once at start-up; not owned.
+    void setTeam(OrgTeamOverlay *team);
+    OrgTeamOverlay *team() const { return m_team; }
+    //! The team data of `org` (of every organisation when empty) changed.
+    void teamDataChanged(const QString &org = {});
+
+    // --- Focus -----------------------------------------------------------------------------------
+
+    const QMap<QString, QUuid> &focus() const { return m_focus; }
+    //! Sets or clears the organisation's focus and writes the "repoFocus" preference.
+    void setFocus(const std::optional<QUuid> &project, const QString &org);
+    std::optional<RepoProject> focusedProject(const QString &org) const;
+    std::optional<FieldView> fieldView(const QUuid &id, const QString &org) const;
+    //! The "repoFocus" preference: login → project id; entries that are not UUIDs are dropped,
+    //! and a value of the wrong kind gives none at all.
+    static QMap<QString, QUuid> loadFocus(const Preferences &preferences);
+    static inline const QString focusPreferenceKey = QStringLiteral("repoFocus");
+
+    // --- Named changes ---------------------------------------------------------------------------
+    // Each is one update(); names and logins compare without letter case.
+
+    void toggleExcludedRepo(const QString &org, const QString &repo);
+    void toggleRepoWithoutReview(const QString &org, const QString &repo);
+    void toggleExcludedPerson(const QString &org, const QString &login);
+    //! The goals of the team with that slug, or of the organisation when `team` is empty.
+    void updateGoals(
+        const QString &org, const QString &team, const std::function<void(MetricGoals::Targets &)> &change);
+    void setInProgressStatus(const QString &org, const QString &status, bool on);
+    void updateWorkWeek(const QString &org, const std::function<void(WorkWeek &)> &change);
+    //! Monday to Friday, 9 to 17, keeping the holiday region of `shown` (the week on screen).
+    void resetWorkWeek(const QString &org, const WorkWeek &shown);
+    void addHarness(const QString &org, const QString &repo);
+    void makePrimaryHarness(const QString &org, const QString &repo);
+    void removeHarness(const QString &org, const QString &repo);
+    void updateHarness(
+        const QString &org, const QString &repo, const std::function<void(HarnessConfig &)> &change);
+    //! Stores the instruction, or removes it when empty or equal to the built-in one.
+    void setAuthoringPrompt(const QString &org, HarnessKind kind, const QString &text);
+    void resetAuthoringPrompt(const QString &org, HarnessKind kind);
+    void updateInvestments(const QString &org, const std::function<void(InvestmentConfig &)> &change);
+    void clearManualCategories(const QString &org);
+    void updateRecapCadence(const QString &org, const std::function<void(RecapCadence &)> &change);
+    void updateScorecard(const QString &org, const std::function<void(QList<Measurable> &)> &change);
+
+    //! The built-in drafting instruction of each kind; the harness authoring feature sets it.
+    void setBuiltInAuthoringPrompts(std::function<QString(HarnessKind)> prompts);
+
+    // --- Repository projects ---------------------------------------------------------------------
+
+    //! Appends "New project" with no repositories; its id.
+    QUuid addRepoProject(const QString &org);
+    void renameRepoProject(const QString &org, const QUuid &id, const QString &name);
+    //! Clears the organisation's focus first when it is on this project.
+    void removeRepoProject(const QString &org, const QUuid &id);
+    void addRepoToProject(const QString &org, const QUuid &id, const QString &repo);
+    void removeRepoFromProject(const QString &org, const QUuid &id, const QString &repo);
+
+Q_SIGNALS:
+    //! The settings of `org` changed (stored record, team data, focus or readability).
+    void configChanged(const QString &org);
+    //! The focus of `org` changed.
+    void focusChanged(const QString &org);
+
+private:
+    struct Unreadable
+    {
+        QString reason;
+        friend bool operator==(const Unreadable &, const Unreadable &) = default;
+    };
+    struct Cached
+    {
+        quint64 storeRevision = 0;
+        quint64 teamRevision = 0;
+        std::shared_ptr<const OrgConfig> value;
+    };
+
+    void load(QMap<QString, OrgConfig> &configs, QMap<QString, Unreadable> &unreadable);
+    void store(const QString &org, const OrgConfig &record);
+    void changed(const QString &org);
+    quint64 storeRevision(const QString &org) const;
+    quint64 teamRevision(const QString &org) const;
+
+    UserDatabase &m_database;
+    Preferences &m_preferences;
+    OrgTeamOverlay *m_team = nullptr;
+    QMap<QString, OrgConfig> m_configs;
+    QMap<QString, Unreadable> m_unreadable;
+    QMap<QString, QUuid> m_focus;
+    std::function<QString(HarnessKind)> m_builtInPrompts;
+
+    // Revisions: one counter; an organisation's own changes and changes of all at once each take
+    // the next number.
+    quint64 m_counter = 0;
+    quint64 m_allRevision = 0;
+    QHash<QString, quint64> m_orgRevision;
+    mutable QHash<QString, Cached> m_merged;
+    mutable QHash<QString, Cached> m_effective;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "foundation/Json.h"
+
+#include <QDateTime>
+
+//! The recap rhythm: periods of `days` days counted from the day of `anchor`.
+struct RecapCadence
+{
+    int days = 14;
+    QDateTime anchor = defaultAnchor();
+
+    //! 5 January 2026 at the start of the day in the current time zone (or the start of today when
+    //! that date cannot be formed); worked out afresh at each call.
+    static QDateTime defaultAnchor();
+    //! 14 days from the default anchor.
+    bool isDefault() const;
+
+    friend bool operator==(const RecapCadence &a, const RecapCadence &b)
+    {
+        return a.days == b.days && a.anchor == b.anchor;
+    }
+};
+//! In the object store the anchor is written as seconds since 2001-01-01.
+void fromJson(const json::Value &v, RecapCadence &out);
+void toJson(json::Writer &w, const RecapCadence &cadence);
