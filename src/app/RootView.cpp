@@ -6,14 +6,34 @@
 #include <QVBoxLayout>
 
 RootView::RootView(AuthStore &auth, SignInView::OpenUrlAction openUrl, QWidget *parent)
+    : RootView(auth, {}, {}, std::move(openUrl), parent)
+{
+}
+
+RootView::RootView(AuthStore &auth, MainContentFactory makeMain, std::function<void()> resetOnSignOut,
+                   SignInView::OpenUrlAction openUrl, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
+    , m_makeMain(std::move(makeMain))
+    , m_resetOnSignOut(std::move(resetOnSignOut))
     , m_openUrl(std::move(openUrl))
+    , m_lastSignedIn(auth.isSignedIn())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&m_auth, &AuthStore::signedInChanged, this, &RootView::showCurrent);
+    connect(&m_auth, &AuthStore::signedInChanged, this, &RootView::signedInChanged);
     showCurrent();
+}
+
+void RootView::signedInChanged()
+{
+    showCurrent();
+    const bool signedIn = m_auth.isSignedIn();
+    if (signedIn == m_lastSignedIn)
+        return;
+    m_lastSignedIn = signedIn;
+    if (m_resetOnSignOut)
+        m_resetOnSignOut();
 }
 
 void RootView::showCurrent()
@@ -34,8 +54,7 @@ void RootView::showCurrent()
     m_main.clear();
 
     if (signedIn) {
-        // The main window's content is built by the window framework; until then it is empty.
-        m_main = new QWidget(this);
+        m_main = m_makeMain ? m_makeMain(this) : new QWidget(this);
         m_main->setObjectName(QStringLiteral("mainContent"));
         layout()->addWidget(m_main);
         m_main->show();

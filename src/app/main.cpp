@@ -1,4 +1,4 @@
-#include "app/AppStartup.h"
+#include "app/Application.h"
 #include "foundation/Version.h"
 #include "platform/Theme.h"
 
@@ -59,10 +59,10 @@ void applyTheme(QApplication &app)
 
 // Runs the start-up; a failure ends the program with a word on the terminal instead of leaving
 // it running without a window.
-QCoro::Task<> start(AppStartup &startup)
+QCoro::Task<> start(Application &application)
 {
     try {
-        co_await startup.run();
+        co_await application.start();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Dovrin could not start: %s\n", error.what());
         QApplication::exit(1);
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
 
     // The stores and the first window are made asynchronously (the keychain answers over D-Bus);
     // the event loop runs meanwhile.
-    AppStartup startup;
-    start(startup);
+    Application application;
+    start(application);
     return app.exec();
 }

@@ -1,19 +1,39 @@
-#include "app/MainWindow.h"
+#include "app/AppDelegate.h"
+#include "app/AppStores.h"
+#include "app/ItemWindows.h"
+#include "app/MenuBarExtra.h"
+#include "app/OpenElsewhereItems.h"
+#include "app/StorageBanners.h"
+#include "app/TabbedMainWindow.h"
+#include "foundation/Files.h"
+#include "storage/UserDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
 
 namespace {
 
 TEST(MainWindow, IsTitledDovrinWithTheApplicationIconAndItsSize)
 {
-    MainWindow window;
+    TabbedMainWindow window;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrin"));
     EXPECT_EQ(window.size(), QSize(1280, 800));
+    EXPECT_EQ(window.tabCount(), 0);
+    EXPECT_TRUE(window.tabs()->tabBarAutoHide()) << "the tab bar appears with the second tab";
     const QIcon icon = window.windowIcon();
     ASSERT_FALSE(icon.isNull());
     const QImage drawn = icon.pixmap(QSize(64, 64)).toImage();
@@ -43,6 +63,219 @@ TEST(MainWindow, DesktopEntryNamesTheInstalledIconAndProgram)
     EXPECT_EQ(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("dovrin"));
     // The icon is installed under the desktop file's name (see src/app/CMakeLists.txt).
     EXPECT_EQ(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("dev.orvik.dovrin"));
+}
+
+// Another connection to the store, as another process would hold it.
+class Locker
+{
+public:
+    explicit Locker(const QString &path) { sqlite3_open(path.toUtf8().constData(), &m_db); }
+    ~Locker() { sqlite3_close(m_db); }
+    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+TEST(StorageBanners, AFailedSaveShowsABannerUntilASaveWorks)
+{
+    UserDatabase database;
+    database.setLockWait(20);
+    ASSERT_FALSE(database.isInMemory());
+    TabbedMainWindow window(&database);
+    window.show();
+    auto *banners = window.findChild<StorageBanners *>();
+    ASSERT_NE(banners, nullptr);
+    EXPECT_FALSE(banners->isVisible()) << "nothing to say while saves work";
+    EXPECT_EQ(banners->saveErrorBanner(), nullptr);
+    EXPECT_EQ(banners->inMemoryBanner(), nullptr);
+
+    {
+        Locker locker(database.storePath());
+        ASSERT_TRUE(locker.exec("BEGIN EXCLUSIVE"));
+        database.setHidden(QStringLiteral("I_1"), true);
+        ASSERT_FALSE(database.lastSaveError().isEmpty());
+        ASSERT_NE(banners->saveErrorBanner(), nullptr);
+        EXPECT_TRUE(banners->isVisible());
+        EXPECT_TRUE(banners->saveErrorBanner()->isVisible());
+        EXPECT_EQ(banners->saveErrorBanner()->message(), database.lastSaveError());
+        locker.exec("ROLLBACK");
+    }
+
+    database.setHidden(QStringLiteral("I_2"), true);
+    EXPECT_TRUE(database.lastSaveError().isEmpty());
+    EXPECT_EQ(banners->saveErrorBanner(), nullptr) << "a save that works takes the banner away";
+    EXPECT_FALSE(banners->isVisible());
+}
+
+TEST(StorageBanners, AStoreInMemoryKeepsItsWarningOnScreen)
+{
+    // A folder where the store file should be: it cannot be opened.
+    ASSERT_TRUE(QDir().mkpath(UserDatabase::defaultStorePath()));
+    UserDatabase database;
+    ASSERT_TRUE(database.isInMemory());
+    TabbedMainWindow window(&database);
+    window.show();
+    auto *banners = window.findChild<StorageBanners *>();
+    ASSERT_NE(banners, nullptr);
+    ASSERT_NE(banners->inMemoryBanner(), nullptr);
+    EXPECT_TRUE(banners->inMemoryBanner()->isVisible());
+    EXPECT_EQ(banners->inMemoryBanner()->message(), database.storageWarning());
+    database.setHidden(QStringLiteral("I_1"), true);
+    EXPECT_TRUE(banners->inMemoryBanner()->isVisible()) << "the warning stays";
+}
+
+TEST(KeyedWindows, OneWindowPerKey)
+{
+    KeyedWindowGroup issues(QStringLiteral("Issue"), QSize(1080, 960));
+    QWidget *first = issues.open(QStringLiteral("acme/app#4"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Issue"));
+    EXPECT_EQ(first->size(), QSize(1080, 960));
+    auto *placeholder = qobject_cast<PlaceholderWindow *>(first);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->text().contains(QStringLiteral("acme/app#4")));
+    EXPECT_TRUE(placeholder->text().contains(QStringLiteral("Not available yet.")));
+
+    EXPECT_EQ(issues.open(QStringLiteral("acme/app#4")), first) << "the same key raises its window";
+    QWidget *second = issues.open(QStringLiteral("acme/app#5"));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(issues.count(), 2);
+
+    QPointer<QWidget> closing = first;
+    first->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+    EXPECT_EQ(issues.window(QStringLiteral("acme/app#4")), nullptr);
+    QWidget *again = issues.open(QStringLiteral("acme/app#4"));
+    EXPECT_NE(again, nullptr) << "a closed key opens afresh";
+    EXPECT_EQ(issues.count(), 2);
+}
+
+TEST(MenuBarExtra, FollowsThePreference)
+{
+    MenuBarExtra extra(new QMenu);
+    EXPECT_TRUE(extra.isShown()) << "shown by default";
+    showsMenuBarExtra.set(false);
+    EXPECT_FALSE(extra.isShown());
+    EXPECT_FALSE(extra.trayIcon()->isVisible());
+    showsMenuBarExtra.set(true);
+    EXPECT_TRUE(extra.isShown());
+
+    showsMenuBarExtra.set(false);
+    MenuBarExtra later(new QMenu);
+    EXPECT_FALSE(later.isShown()) << "off at launch: no icon until it is turned on";
+}
+
+TEST(OpenElsewhereItems, OfferTabAndWindowOnlyWithAnActionAndSeveralWindows)
+{
+    const DetailSelection issue{DetailSelection::Kind::Issue, QStringLiteral("I_1")};
+    const SidebarItem repository{SidebarItem::Kind::Repository, QStringLiteral("acme/app")};
+    QList<std::pair<QString, OpenPlacement>> calls;
+    OpenElsewhereAction action;
+    action.open = [&](const DetailSelection &selection, OpenPlacement placement) {
+        calls.append({selection.value, placement});
+    };
+    action.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { calls.append({item.value, placement}); };
+
+    QMenu none;
+    openelsewhere::addItems(none, std::nullopt, issue);
+    openelsewhere::addItems(none, std::nullopt, repository);
+    openelsewhere::addItems(none, action, issue, false);
+    EXPECT_TRUE(none.actions().isEmpty()) << "no action, or one window only: nothing";
+
+    QMenu forDetail;
+    openelsewhere::addItems(forDetail, action, issue);
+    ASSERT_EQ(forDetail.actions().size(), 3);
+    EXPECT_EQ(forDetail.actions().at(0)->text(), QStringLiteral("Open in New Tab"));
+    EXPECT_EQ(forDetail.actions().at(1)->text(), QStringLiteral("Open in New Window"));
+    EXPECT_TRUE(forDetail.actions().at(2)->isSeparator());
+    forDetail.actions().at(0)->trigger();
+    forDetail.actions().at(1)->trigger();
+
+    QMenu forSidebar;
+    openelsewhere::addItems(forSidebar, action, repository);
+    forSidebar.actions().at(1)->trigger();
+
+    EXPECT_EQ(calls, (QList<std::pair<QString, OpenPlacement>>{{QStringLiteral("I_1"), OpenPlacement::Tab},
+                                                               {QStringLiteral("I_1"), OpenPlacement::Window},
+                                                               {QStringLiteral("acme/app"), OpenPlacement::Window}}));
+}
+
+// Answers the quit question, once it is on screen, with the button titled `answer`.
+void answerQuitQuestion(AppDelegate &delegate, const QString &answer, QString *message, QString *details)
+{
+    QTimer::singleShot(0, [&delegate, answer, message, details] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.quitQuestion() && delegate.quitQuestion()->isVisible(); }));
+        QMessageBox *box = delegate.quitQuestion();
+        *message = box->text();
+        *details = box->informativeText();
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == answer)
+                button->click();
+    });
+}
+
+TEST(AppDelegate, QuitsWithoutAskingWhileNoSessionRuns)
+{
+    AppDelegate delegate;
+    EXPECT_FALSE(delegate.hasSessionStore());
+    EXPECT_TRUE(delegate.shouldTerminate());
+    delegate.setLiveSessions([] { return QList<RunningSession>{}; });
+    EXPECT_TRUE(delegate.shouldTerminate());
+    EXPECT_EQ(delegate.quitQuestion(), nullptr);
+}
+
+TEST(AppDelegate, AsksWhileSessionsRunAndQuitsOnlyWhenConfirmed)
+{
+    AppDelegate delegate;
+    delegate.setLiveSessions(
+        [] { return QList<RunningSession>{{12, QStringLiteral("Fix the login"), RunningSession::State::Idle, false}}; });
+
+    QString message;
+    QString details;
+    answerQuitQuestion(delegate, QStringLiteral("Cancel"), &message, &details);
+    EXPECT_FALSE(delegate.shouldTerminate());
+    EXPECT_EQ(message, QStringLiteral("Quit and end the Claude Code session?"));
+    EXPECT_TRUE(details.startsWith(QStringLiteral("• #12 Fix the login: Your turn\n\n")));
+
+    answerQuitQuestion(delegate, QStringLiteral("Quit and End Session"), &message, &details);
+    EXPECT_TRUE(delegate.shouldTerminate());
+    EXPECT_TRUE(delegate.shouldTerminate()) << "a confirmed quit is not asked about again";
+}
+
+TEST(AppDelegate, AQuitEventWaitsForTheAnswer)
+{
+    AppDelegate delegate;
+    delegate.setLiveSessions(
+        [] { return QList<RunningSession>{{3, QStringLiteral("Docs"), RunningSession::State::Working, false}}; });
+    QString message;
+    QString details;
+    answerQuitQuestion(delegate, QStringLiteral("Cancel"), &message, &details);
+    QEvent quit(QEvent::Quit);
+    EXPECT_TRUE(delegate.eventFilter(qApp, &quit)) << "a cancelled quit is swallowed";
+    EXPECT_TRUE(details.contains(QStringLiteral("One is working now")));
+}
+
+TEST(AppDelegate, RoutesEveryAnswerToItsHandler)
+{
+    AppDelegate delegate;
+    QList<NotificationRoute> reviews;
+    QList<NotificationRoute> sessions;
+    delegate.setReviewHandler([&](const NotificationRoute &route) { reviews.append(route); });
+    delegate.setSessionHandler([&](const NotificationRoute &route) { sessions.append(route); });
+
+    delegate.route({{QStringLiteral("review"), QStringLiteral("PR_1")}}, QStringLiteral("default"));
+    ASSERT_EQ(reviews.size(), 1);
+    EXPECT_EQ(reviews[0].action, QStringLiteral("review:open"));
+
+    const QVariantMap session{{QStringLiteral("session"), QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427")}};
+    delegate.route(session, QStringLiteral("default"));
+    EXPECT_TRUE(sessions.isEmpty()) << "without the session store a session answer goes nowhere";
+    delegate.setLiveSessions([] { return QList<RunningSession>{}; });
+    delegate.route(session, QStringLiteral("keys:yes"));
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_EQ(sessions[0].reply, QStringLiteral("yes"));
 }
 
 } // namespace

@@ -1,0 +1,104 @@
+#include "app/AppStores.h"
+
+#include "github/AuthStore.h"
+#include "github/BundleMove.h"
+#include "platform/Updater.h"
+#include "storage/HiddenStore.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncRefresh.h"
+#include "storage/UserDatabase.h"
+
+AppStores::AppStores() = default;
+AppStores::~AppStores() = default;
+
+QCoro::Task<> AppStores::start()
+{
+    if (m_started)
+        co_return;
+    m_started = true;
+
+    // The registry the stores hand their cache clears and user-data figures to as they are made.
+    m_hooks = std::make_unique<StorageHooks>();
+    made("StorageHooks");
+
+    // BankHolidayStore: made here, before the move (it reads only its own cache).
+    // FieldNotesStore: made here, before the move.
+    // The application delegate is made by Application once the stores exist.
+    // The "showsMenuBarExtra" preference is read through showsMenuBarExtra.
+
+    co_await migrateFromOldBundle();
+    made("migrateFromOldBundle");
+
+    m_auth = co_await AuthStore::create();
+    made("AuthStore");
+
+    m_activity = std::make_unique<SyncActivity>();
+    made("SyncActivity");
+    // Every store that fetches an organisation registers its part of the manual refresh here.
+    m_refresh = std::make_unique<ManualRefresh>();
+    made("ManualRefresh");
+
+    m_database = std::make_unique<UserDatabase>();
+    made("UserDatabase");
+    m_hidden = std::make_unique<HiddenStore>(*m_database);
+    made("HiddenStore");
+    registerUserDataHooks();
+
+    // OrgConfigStore(database)
+    // PeopleDatesStore(database)
+    // OrgStore(auth, activity, database)
+    // DetailStore(auth)
+    // MetricsStore, WorkLogStore, IssueStore, ProjectStore (auth, activity), in that order
+    // ActionsStore(auth, activity)
+    // HarnessStore(auth)
+    // HarnessTeamStore(harness); then its setup, OrgConfigStore.team and PeopleDatesStore.team
+    // The harness-path preference keys move here.
+    // SessionStore(harness); then the delegate's session handle, its API source and its
+    // pull-request watcher
+
+    Updater::shared();
+    made("Updater");
+
+    // The review watcher: its API source, its review starter, then its loop.
+}
+
+void AppStores::registerUserDataHooks()
+{
+    HiddenStore *hidden = m_hidden.get();
+    UserDatabase *database = m_database.get();
+    m_hooks->provideHidden(
+        hidden, [hidden] { return int(hidden->keys().size()); },
+        [hidden, database] {
+            hidden->setKeys({});
+            database->deleteAllHidden();
+        });
+    // Starred organisations belong to the organisation store; until it exists they are read from
+    // the database directly.
+    m_hooks->provideStars(
+        database, [database] { return int(database->loadStarredOrgs().size()); },
+        [database] { database->deleteAllStars(); });
+    m_hooks->provideStoreSize(database, [database] { return database->storeSize(); });
+    QObject::connect(hidden, &HiddenStore::keysChanged, m_hooks.get(), &StorageHooks::notifyUserDataChanged);
+}
+
+void AppStores::resetOnSignOut()
+{
+    if (m_auth && m_auth->isSignedIn())
+        return;
+    for (const Reset &reset : std::as_const(m_signOutResets))
+        reset.reset();
+}
+
+void AppStores::addSignOutReset(QString name, std::function<void()> reset)
+{
+    m_signOutResets.append(Reset{std::move(name), std::move(reset)});
+}
+
+QStringList AppStores::signOutResetNames() const
+{
+    QStringList names;
+    for (const Reset &reset : m_signOutResets)
+        names.append(reset.name);
+    return names;
+}

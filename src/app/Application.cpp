@@ -1,0 +1,98 @@
+#include "app/Application.h"
+
+#include "app/AppCommands.h"
+#include "app/AppDelegate.h"
+#include "app/ItemWindows.h"
+#include "app/MainWindowGroup.h"
+#include "app/MenuBarExtra.h"
+#include "app/TabbedMainWindow.h"
+#include "platform/Notifications.h"
+#include "platform/Updater.h"
+#include "ui/SettingsServer.h"
+#include "ui/SettingsWindow.h"
+
+#include <QApplication>
+
+Application::Application()
+    : m_delegate(std::make_unique<AppDelegate>())
+    , m_pullRequests(std::make_unique<KeyedWindowGroup>(QStringLiteral("Pull Request"), QSize(560, 720)))
+    , m_issues(std::make_unique<KeyedWindowGroup>(QStringLiteral("Issue"), QSize(1080, 960)))
+{
+}
+
+Application::~Application()
+{
+    delete m_settings.data();
+    delete m_sessions.data();
+}
+
+QCoro::Task<> Application::start()
+{
+    if (m_stores.isStarted())
+        co_return;
+    co_await m_stores.start();
+
+    // The delegate routes every answer to a notification; the review watcher and the session store
+    // give it their handlers when they are made.
+    m_notifications = std::make_unique<Notifications>();
+    m_delegate->attach(*m_notifications);
+
+    connect(&Updater::shared(), &Updater::checkFinished, this,
+            [](const UpdateCheck &result) { updatealert::show(result, QApplication::activeWindow()); });
+
+    m_mainWindows = std::make_unique<MainWindowGroup>(m_stores);
+    m_mainWindows->openItemWindow = [this](const navigation::OpenTarget &target) {
+        (target.kind == navigation::OpenTarget::Kind::PullRequestWindow ? *m_pullRequests : *m_issues).open(target.key);
+    };
+    m_mainWindows->decorate = [this](TabbedMainWindow &window) { commands::install(window, *this); };
+    m_mainWindows->confirmClosingLast = [this] { return m_delegate->shouldTerminate(); };
+
+    m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this));
+
+    m_mainWindows->openMainWindow();
+}
+
+void Application::showMainWindow()
+{
+    if (TabbedMainWindow *window = m_mainWindows->keyWindow()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    if (const auto open = m_mainWindows->windows(); !open.isEmpty()) {
+        open.last()->show();
+        open.last()->raise();
+        open.last()->activateWindow();
+        return;
+    }
+    m_mainWindows->openMainWindow();
+}
+
+SettingsWindow *Application::openSettings()
+{
+    if (!m_settings) {
+        m_settings = new SettingsWindow(*m_stores.auth(), *m_stores.hooks(), &Updater::shared());
+        m_settings->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+    return m_settings;
+}
+
+PlaceholderWindow *Application::openSessionsWindow()
+{
+    if (!m_sessions)
+        m_sessions = new PlaceholderWindow(QStringLiteral("Claude Code"), QStringLiteral("Claude Code sessions"),
+                                           QSize(1280, 820));
+    m_sessions->show();
+    m_sessions->raise();
+    m_sessions->activateWindow();
+    return m_sessions;
+}
+
+void Application::showNextWaitingSession()
+{
+    // Sessions are not kept yet: there is never one waiting.
+}

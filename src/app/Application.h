@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/AppStores.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class AppDelegate;
+class KeyedWindowGroup;
+class MainWindowGroup;
+class MenuBarExtra;
+class Notifications;
+class PlaceholderWindow;
+class SettingsWindow;
+
+//! The application value: it makes the stores in order (AppStores), then the delegate and the
+//! scenes, and keeps all of them for the program's life:
+//! - the main windows ("main"), tabbed, each showing a root view;
+//! - a window per pull request and per issue, keyed by the reference: one window per key;
+//! - the "Claude Code" window;
+//! - the tray icon with its menu, while "showsMenuBarExtra" is on;
+//! - the settings window, one, raised again when asked.
+class Application final : public QObject
+{
+    Q_OBJECT
+
+public:
+    Application();
+    ~Application() override;
+
+    //! Start-up: the stores in their order, the delegate, the tray icon, then the first main
+    //! window. Runs once.
+    QCoro::Task<> start();
+
+    AppStores &stores() { return m_stores; }
+    AppDelegate &delegate() const { return *m_delegate; }
+    MainWindowGroup &mainWindows() const { return *m_mainWindows; }
+    KeyedWindowGroup &pullRequestWindows() const { return *m_pullRequests; }
+    KeyedWindowGroup &issueWindows() const { return *m_issues; }
+    //! Null until start() has made it.
+    MenuBarExtra *menuBarExtra() const { return m_menuBarExtra.get(); }
+    Notifications *notifications() const { return m_notifications.get(); }
+
+    //! Brings a main window to the front, opening one when none is open.
+    void showMainWindow();
+    //! The settings window, made on first use and raised.
+    SettingsWindow *openSettings();
+    //! The "Claude Code" window, made on first use and raised.
+    PlaceholderWindow *openSessionsWindow();
+    //! "Next Session Waiting on You": the session store's longest-waiting session in the
+    //! sessions window; nothing while there are no sessions.
+    void showNextWaitingSession();
+
+private:
+    AppStores m_stores;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<Notifications> m_notifications;
+    std::unique_ptr<MainWindowGroup> m_mainWindows;
+    std::unique_ptr<KeyedWindowGroup> m_pullRequests;
+    std::unique_ptr<KeyedWindowGroup> m_issues;
+    std::unique_ptr<MenuBarExtra> m_menuBarExtra;
+    QPointer<SettingsWindow> m_settings;
+    QPointer<PlaceholderWindow> m_sessions;
+};

@@ -1,0 +1,66 @@
+#include "app/ItemWindows.h"
+
+#include "platform/Theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+PlaceholderWindow::PlaceholderWindow(const QString &title, const QString &what, QSize size, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_text(what.isEmpty() ? QStringLiteral("Not available yet.") : what + QStringLiteral("\nNot available yet."))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    resize(size);
+    auto *column = new QVBoxLayout(this);
+    auto *label = new QLabel(m_text, this);
+    label->setObjectName(QStringLiteral("placeholder"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setFont(theme::font(TextStyle::Title3));
+    column->addWidget(label);
+}
+
+QString PlaceholderWindow::text() const
+{
+    return m_text;
+}
+
+KeyedWindowGroup::KeyedWindowGroup(QString title, QSize size, QObject *parent)
+    : QObject(parent)
+    , m_title(std::move(title))
+    , m_size(size)
+{
+}
+
+KeyedWindowGroup::~KeyedWindowGroup()
+{
+    for (const QPointer<QWidget> &window : std::as_const(m_windows))
+        delete window.data();
+}
+
+QWidget *KeyedWindowGroup::open(const QString &key)
+{
+    QWidget *window = m_windows.value(key);
+    if (!window) {
+        window = new PlaceholderWindow(m_title, m_title + u' ' + key, m_size);
+        m_windows.insert(key, window);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QWidget *KeyedWindowGroup::window(const QString &key) const
+{
+    return m_windows.value(key);
+}
+
+int KeyedWindowGroup::count() const
+{
+    int open = 0;
+    for (const QPointer<QWidget> &window : m_windows)
+        open += window ? 1 : 0;
+    return open;
+}

@@ -1,0 +1,104 @@
+#include "app/MainWindowGroup.h"
+
+#include "app/AppStores.h"
+#include "app/MainTab.h"
+#include "app/TabbedMainWindow.h"
+
+#include <QApplication>
+
+MainWindowGroup::MainWindowGroup(AppStores &stores, QObject *parent)
+    : QObject(parent)
+    , m_stores(stores)
+{
+}
+
+MainWindowGroup::~MainWindowGroup()
+{
+    for (const QPointer<TabbedMainWindow> &window : std::as_const(m_windows))
+        delete window.data();
+}
+
+MainTab *MainWindowGroup::openMainWindow()
+{
+    auto *tab = new MainTab(m_stores);
+    tab->setOpenTarget([this](const navigation::OpenTarget &target) { openTarget(target); });
+    // The pending parent is a platform window; the new tab joins it unless it is gone.
+    auto *parent = qobject_cast<TabbedMainWindow *>(navigation::joinPendingTab(tab));
+    TabbedMainWindow *window = parent ? parent : makeWindow();
+    window->addTabAfterCurrent(tab);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    m_lastActive = window;
+    return tab;
+}
+
+MainTab *MainWindowGroup::newTab()
+{
+    navigation::setPendingTabParent(keyWindow());
+    return openMainWindow();
+}
+
+MainTab *MainWindowGroup::open(const NavigationRequest &request, OpenPlacement placement)
+{
+    MainTab *opened = nullptr;
+    navigation::openMainWindow(request, placement, keyWindow(), [this, &opened] { opened = openMainWindow(); });
+    return opened;
+}
+
+void MainWindowGroup::openTarget(const navigation::OpenTarget &target)
+{
+    if (target.kind == navigation::OpenTarget::Kind::MainWindow)
+        open(target.request, target.placement);
+    else if (openItemWindow)
+        openItemWindow(target);
+}
+
+TabbedMainWindow *MainWindowGroup::moveTabToNewWindow(TabbedMainWindow &window, int index)
+{
+    if (window.tabCount() < 2)
+        return nullptr;
+    MainTab *moved = window.takeTab(index);
+    if (!moved)
+        return nullptr;
+    TabbedMainWindow *target = makeWindow();
+    target->addTabAfterCurrent(moved);
+    target->show();
+    target->activateWindow();
+    m_lastActive = target;
+    return target;
+}
+
+TabbedMainWindow *MainWindowGroup::keyWindow() const
+{
+    if (auto *active = qobject_cast<TabbedMainWindow *>(QApplication::activeWindow()))
+        return active;
+    return m_lastActive && m_lastActive->isVisible() ? m_lastActive.data() : nullptr;
+}
+
+QList<TabbedMainWindow *> MainWindowGroup::windows() const
+{
+    QList<TabbedMainWindow *> open;
+    for (const QPointer<TabbedMainWindow> &window : m_windows)
+        if (window)
+            open.append(window);
+    return open;
+}
+
+TabbedMainWindow *MainWindowGroup::makeWindow()
+{
+    auto *window = new TabbedMainWindow(m_stores.database());
+    m_windows.removeAll(nullptr);
+    m_windows.append(window);
+    connect(window, &TabbedMainWindow::activated, this, [this](TabbedMainWindow *active) { m_lastActive = active; });
+    window->moveTabToNewWindow = [this, window](int index) { moveTabToNewWindow(*window, index); };
+    window->confirmClose = [this](TabbedMainWindow &closing) {
+        for (TabbedMainWindow *other : windows())
+            if (other != &closing && other->isVisible())
+                return true;
+        return !confirmClosingLast || confirmClosingLast();
+    };
+    if (decorate)
+        decorate(*window);
+    return window;
+}

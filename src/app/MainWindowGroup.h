@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/Navigation.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class AppStores;
+class MainTab;
+class TabbedMainWindow;
+
+//! The main windows: any number of them, each a tab of some TabbedMainWindow. Opening one here is
+//! what "open a window of the group main" means everywhere: the new window joins the pending tab
+//! parent, if one is set, as the tab after its current one, or stands alone in a platform window
+//! of its own; it takes the pending navigation request when it is first shown.
+class MainWindowGroup final : public QObject
+{
+    Q_OBJECT
+
+public:
+    //! `stores` must be started and outlive the group.
+    explicit MainWindowGroup(AppStores &stores, QObject *parent = nullptr);
+    ~MainWindowGroup() override;
+
+    //! Opens a main window and shows it.
+    MainTab *openMainWindow();
+    //! "New Tab": the next main window joins the key window.
+    MainTab *newTab();
+    //! Opens `request` in a new tab of the key window or in a window of its own.
+    MainTab *open(const NavigationRequest &request, OpenPlacement placement);
+    //! Opens what a window's open-elsewhere action worked out: a main window here, a pull-request
+    //! or issue window through openItemWindow.
+    void openTarget(const navigation::OpenTarget &target);
+    //! Moves the tab at `index` of `window` into a platform window of its own.
+    TabbedMainWindow *moveTabToNewWindow(TabbedMainWindow &window, int index);
+
+    //! The platform window the user works in: the active one, else the one last active.
+    TabbedMainWindow *keyWindow() const;
+    //! The platform windows that are open, oldest first.
+    QList<TabbedMainWindow *> windows() const;
+
+    //! Opens a pull-request or issue window for a target.
+    std::function<void(const navigation::OpenTarget &)> openItemWindow;
+    //! Called each time a platform window is made, to add the menus.
+    std::function<void(TabbedMainWindow &)> decorate;
+    //! Asked before the last platform window closes (the quit guard); true lets it close.
+    std::function<bool()> confirmClosingLast;
+
+private:
+    TabbedMainWindow *makeWindow();
+
+    AppStores &m_stores;
+    QList<QPointer<TabbedMainWindow>> m_windows;
+    QPointer<TabbedMainWindow> m_lastActive;
+};

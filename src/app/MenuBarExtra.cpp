@@ -1,0 +1,36 @@
+#include "app/MenuBarExtra.h"
+
+#include "app/AppStores.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+MenuBarExtra::MenuBarExtra(QMenu *menu, QObject *parent)
+    : QObject(parent)
+    , m_menu(menu)
+{
+    m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/logo.svg")), this);
+    m_icon->setToolTip(QStringLiteral("Dovrin"));
+    m_icon->setContextMenu(m_menu);
+    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString &key) {
+        if (key == showsMenuBarExtra.name())
+            follow();
+    });
+    follow();
+}
+
+MenuBarExtra::~MenuBarExtra()
+{
+    delete m_menu;
+}
+
+bool MenuBarExtra::isShown() const
+{
+    return m_icon->isVisible();
+}
+
+void MenuBarExtra::follow()
+{
+    m_icon->setVisible(showsMenuBarExtra.get());
+}

@@ -1,0 +1,345 @@
+#include "app/Application.h"
+
+#include "GitHubSim.h"
+#include "app/AppDelegate.h"
+#include "app/ItemWindows.h"
+#include "app/MainFrame.h"
+#include "app/MainTab.h"
+#include "app/MainWindowGroup.h"
+#include "app/MenuBarExtra.h"
+#include "app/RootView.h"
+#include "app/TabbedMainWindow.h"
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "github/SignInView.h"
+#include "github/TokenKeychain.h"
+#include "platform/Keychain.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncFooter.h"
+#include "storage/SyncRefresh.h"
+#include "storage/UserDatabase.h"
+#include "ui/SettingsWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+class ApplicationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+            GTEST_SKIP() << "needs the private keyring: run through ctest";
+        async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+        navigation::takePendingRequest();
+        navigation::setPendingTabParent(nullptr);
+    }
+
+    void signIn(Application &app, const QString &login = QStringLiteral("mara"))
+    {
+        app.stores().auth()->setToken(QStringLiteral("gho_signed_in"));
+        app.stores().auth()->saveViewer(Viewer{login, std::nullopt, std::nullopt});
+    }
+
+    static QAction *command(TabbedMainWindow &window, const QString &title)
+    {
+        for (QAction *menu : window.menuBar()->actions())
+            for (QAction *action : menu->menu()->actions())
+                if (action->text() == title)
+                    return action;
+        return nullptr;
+    }
+
+    static TabbedMainWindow *onlyWindow(Application &app)
+    {
+        const auto windows = app.mainWindows().windows();
+        return windows.size() == 1 ? windows.first() : nullptr;
+    }
+};
+
+TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
+{
+    // A user of the older build: the token only under the older service, and the user cached.
+    async::runToCompletion(keychain::write(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount,
+                                           QByteArray("gho_from_the_older_build")));
+    Preferences::shared().setValue(QStringLiteral("viewer"), QByteArray(R"({"login":"mara"})"));
+
+    Application app;
+    async::runToCompletion(app.start());
+
+    EXPECT_EQ(app.stores().madeInOrder(),
+              (QStringList{"StorageHooks", "migrateFromOldBundle", "AuthStore", "SyncActivity", "ManualRefresh",
+                           "UserDatabase", "HiddenStore", "Updater"}));
+    ASSERT_NE(app.stores().auth(), nullptr);
+    EXPECT_EQ(app.stores().auth()->token(), QStringLiteral("gho_from_the_older_build"))
+        << "the store read the token the move carried over";
+    EXPECT_TRUE(app.stores().auth()->isSignedIn());
+
+    TabbedMainWindow *window = onlyWindow(app);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Dovrin"));
+    ASSERT_EQ(window->tabCount(), 1);
+    MainTab *tab = window->tab(0);
+    ASSERT_NE(tab->frame(), nullptr);
+    EXPECT_EQ(tab->frame()->org(), QStringLiteral("mara")) << "the user's own account until one is chosen";
+    ASSERT_NE(tab->frame()->footer(), nullptr) << "the sync footer sits in the frame";
+    EXPECT_EQ(tab->frame()->footer()->org(), QStringLiteral("mara"));
+
+    async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
+}
+
+TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    StorageHooks &hooks = *app.stores().hooks();
+    app.stores().hidden()->toggle(QStringLiteral("I_1"));
+    app.stores().hidden()->toggle(QStringLiteral("person:lin"));
+    app.stores().database()->setStarred(QStringLiteral("acme"), true);
+    EXPECT_EQ(hooks.hiddenCount(), 2);
+    EXPECT_EQ(hooks.starCount(), 1);
+    EXPECT_GT(hooks.storeSize(), 0);
+
+    hooks.deleteAllHidden();
+    EXPECT_TRUE(app.stores().hidden()->keys().isEmpty());
+    EXPECT_TRUE(app.stores().database()->loadHiddenKeys().isEmpty());
+    hooks.deleteAllStars();
+    EXPECT_EQ(hooks.starCount(), 0);
+}
+
+TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    QStringList ran;
+    app.stores().addSignOutReset(QStringLiteral("details"), [&] { ran.append(QStringLiteral("details")); });
+    app.stores().addSignOutReset(QStringLiteral("work log"), [&] { ran.append(QStringLiteral("work log")); });
+
+    signIn(app);
+    EXPECT_TRUE(ran.isEmpty()) << "signing in resets nothing";
+    app.stores().auth()->setToken(std::nullopt);
+    EXPECT_EQ(ran, (QStringList{"details", "work log"})) << "the window's change watch ran the reset";
+    ASSERT_NE(onlyWindow(app), nullptr);
+    EXPECT_NE(onlyWindow(app)->tab(0)->rootView()->signInView(), nullptr);
+}
+
+TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    signIn(app);
+    TabbedMainWindow *window = onlyWindow(app);
+    ASSERT_NE(window, nullptr);
+
+    QAction *newTab = command(*window, QStringLiteral("New Tab"));
+    ASSERT_NE(newTab, nullptr);
+    EXPECT_EQ(newTab->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    newTab->trigger();
+    ASSERT_EQ(app.mainWindows().windows().size(), 1) << "the new main window joined as a tab";
+    ASSERT_EQ(window->tabCount(), 2);
+    EXPECT_EQ(window->tabs()->currentIndex(), 1);
+    EXPECT_TRUE(window->tabs()->tabBar()->isVisible());
+
+    QAction *rename = command(*window, QStringLiteral("Rename Tab"));
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(rename->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    rename->trigger();
+    auto *dialog = window->findChild<QInputDialog *>(QStringLiteral("renameTabDialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->setTextValue(QStringLiteral("  Releases "));
+    dialog->accept();
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Releases"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Releases"));
+    EXPECT_EQ(window->tabs()->tabText(0), QStringLiteral("Dovrin"));
+    EXPECT_EQ(window->tab(1)->state().get<QString>(MainTab::customTitleKey), QStringLiteral("Releases"));
+    window->tab(1)->setCustomTitle(QStringLiteral("   "));
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Dovrin")) << "a blank title goes back to the default";
+
+    QMenu *menu = window->tabContextMenu(1);
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items.append(action->text());
+    EXPECT_EQ(items, (QStringList{"Move Tab to New Window", "Rename Tab", "", "Close Tab"}));
+    QPointer<MainTab> moved = window->tab(1);
+    menu->actions().at(0)->trigger();
+    delete menu;
+    ASSERT_EQ(app.mainWindows().windows().size(), 2);
+    EXPECT_EQ(window->tabCount(), 1);
+    ASSERT_FALSE(moved.isNull());
+    EXPECT_EQ(app.mainWindows().windows().at(1)->tab(0), moved.data());
+}
+
+TEST_F(ApplicationTest, RequestsOpenInAPendingTabOrAWindowAndArePickedUpOnce)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    signIn(app);
+    TabbedMainWindow *window = onlyWindow(app);
+    ASSERT_NE(window, nullptr);
+
+    const NavigationRequest request{QStringLiteral("acme"), SidebarItem{SidebarItem::Kind::Person, "lin"},
+                                    {DetailSelection{DetailSelection::Kind::Repository, "acme/app"}}};
+    MainTab *tab = app.mainWindows().open(request, OpenPlacement::Tab);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(window->tabCount(), 2) << "the request moved into a new tab of the key window";
+    EXPECT_FALSE(navigation::hasPendingRequest()) << "the tab took the request when it was shown";
+    EXPECT_EQ(tab->navigation().org(), QStringLiteral("acme"));
+    EXPECT_EQ(tab->navigation().sidebar(), request.sidebar);
+    EXPECT_EQ(tab->navigation().path(), request.path);
+    ASSERT_NE(tab->frame(), nullptr);
+    EXPECT_TRUE(tab->frame()->pageText().contains(QStringLiteral("Repository acme/app"))) << tab->frame()->pageText().toStdString();
+    EXPECT_EQ(tab->frame()->footer()->org(), QStringLiteral("acme"));
+    EXPECT_EQ(tab->state().get<QString>(MainTab::selectedOrgKey), QStringLiteral("acme"));
+    EXPECT_EQ(window->tab(0)->navigation().path(), QList<DetailSelection>{}) << "the first window is untouched";
+
+    MainTab *alone = app.mainWindows().open(request, OpenPlacement::Window);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(app.mainWindows().windows().size(), 2) << "a window of its own";
+    EXPECT_EQ(alone->navigation().path(), request.path);
+}
+
+TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindows)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    signIn(app);
+    TabbedMainWindow *window = onlyWindow(app);
+    ASSERT_NE(window, nullptr);
+    MainTab *first = window->tab(0);
+    first->receive(NavigationRequest{QStringLiteral("acme"), SidebarItem{SidebarItem::Kind::Person, "lin"}, {}});
+
+    // The page area's context menu opens the window's place in a new tab.
+    std::unique_ptr<QMenu> menu(first->frame()->pageMenu());
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items.append(action->text());
+    ASSERT_EQ(items, (QStringList{"Open in New Tab", "Open in New Window", ""}));
+    menu->actions().at(0)->trigger();
+    ASSERT_EQ(window->tabCount(), 2);
+    MainTab *opened = window->tab(1);
+    EXPECT_EQ(opened->navigation().org(), QStringLiteral("acme"));
+    EXPECT_EQ(opened->navigation().sidebar(), (SidebarItem{SidebarItem::Kind::Person, "lin"}));
+    EXPECT_TRUE(opened->navigation().path().isEmpty());
+
+    // A pull-request reference as a window: its own window, one per reference.
+    const auto action = first->openElsewhere();
+    ASSERT_TRUE(action);
+    const DetailSelection pullRequest{DetailSelection::Kind::PullRequestReference, QStringLiteral("acme/app#3")};
+    action->open(pullRequest, OpenPlacement::Window);
+    action->open(pullRequest, OpenPlacement::Window);
+    EXPECT_EQ(app.pullRequestWindows().count(), 1);
+    EXPECT_NE(app.pullRequestWindows().window(QStringLiteral("acme/app#3")), nullptr);
+    EXPECT_EQ(app.mainWindows().windows().size(), 1) << "no main window for it";
+    action->open(DetailSelection{DetailSelection::Kind::IssueReference, QStringLiteral("acme/app#4")},
+                 OpenPlacement::Window);
+    EXPECT_EQ(app.issueWindows().count(), 1);
+
+    // A detail in a tab: the window's place with the detail on top.
+    action->open(DetailSelection{DetailSelection::Kind::Repository, QStringLiteral("acme/web")}, OpenPlacement::Tab);
+    ASSERT_EQ(window->tabCount(), 3);
+    EXPECT_EQ(window->currentTab()->navigation().path(),
+              (QList<DetailSelection>{{DetailSelection::Kind::Repository, QStringLiteral("acme/web")}}));
+}
+
+TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganisation)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    QList<ManualRefresh::Request> requests;
+    app.stores().refresh()->add(QStringLiteral("probe"), [&](ManualRefresh::Request request) -> QCoro::Task<> {
+        requests.append(request);
+        co_return;
+    });
+    signIn(app, QStringLiteral("lin"));
+    TabbedMainWindow *window = onlyWindow(app);
+    ASSERT_NE(window, nullptr);
+    QAction *refresh = command(*window, QStringLiteral("Refresh\tCtrl+R"));
+    ASSERT_NE(refresh, nullptr);
+    refresh->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requests.isEmpty(); }, 5000));
+    EXPECT_EQ(requests.first().org, QStringLiteral("lin"));
+    EXPECT_EQ(requests.first().mode, ManualRefresh::Mode::Manual);
+    command(*window, QStringLiteral("Full Refresh"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 5000));
+    EXPECT_EQ(requests.last().mode, ManualRefresh::Mode::Full);
+}
+
+TEST_F(ApplicationTest, ScenesAndCommands)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    TabbedMainWindow *window = onlyWindow(app);
+    ASSERT_NE(window, nullptr);
+
+    const struct
+    {
+        const char *title;
+        QKeySequence shortcut;
+    } shortcuts[] = {
+        {"Close Tab", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"Quit Dovrin", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"Next Session Waiting on You", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)},
+    };
+    for (const auto &s : shortcuts) {
+        SCOPED_TRACE(s.title);
+        QAction *action = command(*window, QString::fromUtf8(s.title));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), s.shortcut);
+    }
+    QAction *check = command(*window, QStringLiteral("Check for Updates…"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isEnabled()) << "a build from a source tree without a feed cannot check";
+    ASSERT_NE(command(*window, QStringLiteral("Refresh\tCtrl+R")), nullptr);
+
+    command(*window, QStringLiteral("Settings…"))->trigger();
+    SettingsWindow *settings = app.openSettings();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(app.openSettings(), settings) << "one settings window";
+
+    EXPECT_EQ(app.pullRequestWindows().open(QStringLiteral("acme/app#3")),
+              app.pullRequestWindows().open(QStringLiteral("acme/app#3")));
+    EXPECT_EQ(app.pullRequestWindows().title(), QStringLiteral("Pull Request"));
+    PlaceholderWindow *sessions = app.openSessionsWindow();
+    EXPECT_EQ(sessions->windowTitle(), QStringLiteral("Claude Code"));
+    EXPECT_EQ(app.openSessionsWindow(), sessions);
+
+    ASSERT_NE(app.menuBarExtra(), nullptr);
+    EXPECT_TRUE(app.menuBarExtra()->isShown());
+    showsMenuBarExtra.set(false);
+    EXPECT_FALSE(app.menuBarExtra()->isShown());
+}
+
+TEST_F(ApplicationTest, TheLastWindowAsksTheQuitGuardBeforeClosing)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    int asked = 0;
+    app.delegate().setLiveSessions([&] {
+        ++asked;
+        return QList<RunningSession>{};
+    });
+    app.mainWindows().newTab();
+    app.mainWindows().open(NavigationRequest{}, OpenPlacement::Window);
+    ASSERT_EQ(app.mainWindows().windows().size(), 2);
+    app.mainWindows().windows().at(1)->close();
+    EXPECT_EQ(asked, 0) << "another main window stays open";
+    QPointer<TabbedMainWindow> last = app.mainWindows().windows().at(0);
+    last->close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last.isNull(); }));
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "app/Navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+namespace {
+
+using Kind = DetailSelection::Kind;
+
+DetailSelection detail(Kind kind, const char *value)
+{
+    return DetailSelection{kind, QString::fromUtf8(value)};
+}
+
+const SidebarItem workload{SidebarItem::Kind::Tab, QStringLiteral("workload")};
+
+class NavigationSlots : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        navigation::takePendingRequest();
+        navigation::setPendingTabParent(nullptr);
+    }
+};
+
+TEST(Navigation, InPlaceShowsItemsInTheDrawerAndEverythingElseAsAPage)
+{
+    const struct
+    {
+        DetailSelection selection;
+        navigation::InPlace expected;
+    } cases[] = {
+        {detail(Kind::PullRequest, "PR_1"), navigation::InPlace::Drawer},
+        {detail(Kind::Issue, "I_1"), navigation::InPlace::Drawer},
+        {detail(Kind::PullRequestReference, "acme/app#3"), navigation::InPlace::Drawer},
+        {detail(Kind::IssueReference, "acme/app#4"), navigation::InPlace::Drawer},
+        {detail(Kind::HarnessDocument, "docs/plan.md"), navigation::InPlace::Drawer},
+        {detail(Kind::Person, "mara"), navigation::InPlace::Page},
+        {detail(Kind::Repository, "acme/app"), navigation::InPlace::Page},
+        {detail(Kind::Metric, "cycle"), navigation::InPlace::Page},
+        {detail(Kind::WorkflowRun, "42"), navigation::InPlace::Page},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(navigation::describe(c.selection).toStdString());
+        EXPECT_EQ(navigation::inPlaceFor(c.selection), c.expected);
+    }
+}
+
+TEST(Navigation, OpeningElsewhereFromAPageStack)
+{
+    const navigation::WindowPlace place{
+        QStringLiteral("acme"), workload,
+        {detail(Kind::Person, "mara"), detail(Kind::Repository, "acme/app"), detail(Kind::Metric, "cycle")}};
+    const auto resolver = [](const DetailSelection &selection) -> std::optional<QString> {
+        if (selection.value == u"I_known")
+            return QStringLiteral("acme/app#9");
+        return std::nullopt;
+    };
+    const auto stacked = [&](const DetailSelection &top) {
+        NavigationRequest request{place.org, place.sidebar, place.path};
+        request.path.append(top);
+        return request;
+    };
+    using Target = navigation::OpenTarget;
+    const struct
+    {
+        const char *name;
+        DetailSelection destination;
+        OpenPlacement placement;
+        Target expected;
+    } cases[] = {
+        {"a tab keeps the three pages and puts the detail on top", detail(Kind::Person, "lin"), OpenPlacement::Tab,
+         Target{Target::Kind::MainWindow, stacked(detail(Kind::Person, "lin")), OpenPlacement::Tab, {}}},
+        {"a pull request in a tab stays a main window", detail(Kind::PullRequestReference, "acme/app#3"),
+         OpenPlacement::Tab,
+         Target{Target::Kind::MainWindow, stacked(detail(Kind::PullRequestReference, "acme/app#3")),
+                OpenPlacement::Tab, {}}},
+        {"a pull-request reference as a window gets its own window",
+         detail(Kind::PullRequestReference, "acme/app#3"), OpenPlacement::Window,
+         Target{Target::Kind::PullRequestWindow, {}, OpenPlacement::Window, QStringLiteral("acme/app#3")}},
+        {"an issue the page can resolve as a window gets its own window", detail(Kind::Issue, "I_known"),
+         OpenPlacement::Window,
+         Target{Target::Kind::IssueWindow, {}, OpenPlacement::Window, QStringLiteral("acme/app#9")}},
+        {"an issue nothing resolves opens a main window", detail(Kind::Issue, "I_unknown"), OpenPlacement::Window,
+         Target{Target::Kind::MainWindow, stacked(detail(Kind::Issue, "I_unknown")), OpenPlacement::Window, {}}},
+        {"a repository as a window opens a main window", detail(Kind::Repository, "acme/web"),
+         OpenPlacement::Window,
+         Target{Target::Kind::MainWindow, stacked(detail(Kind::Repository, "acme/web")), OpenPlacement::Window,
+                {}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(navigation::openElsewhere(place, c.destination, c.placement, resolver), c.expected);
+    }
+
+    const SidebarItem person{SidebarItem::Kind::Person, QStringLiteral("lin")};
+    EXPECT_EQ(navigation::openSidebarElsewhere(place, person, OpenPlacement::Tab),
+              (Target{Target::Kind::MainWindow, NavigationRequest{QStringLiteral("acme"), person, {}},
+                      OpenPlacement::Tab, {}}))
+        << "a sidebar item opens with an empty path";
+}
+
+TEST_F(NavigationSlots, TheLaterOfTwoRequestsWaitsAndIsTakenOnce)
+{
+    int opened = 0;
+    const NavigationRequest first{QStringLiteral("acme"), workload, {}};
+    const NavigationRequest second{QStringLiteral("globex"), workload, {detail(Kind::Person, "lin")}};
+    navigation::openMainWindow(first, OpenPlacement::Window, nullptr, [&] { ++opened; });
+    navigation::openMainWindow(second, OpenPlacement::Window, nullptr, [&] { ++opened; });
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(navigation::takePendingRequest(), second);
+    EXPECT_EQ(navigation::takePendingRequest(), std::nullopt) << "the other window opens without a request";
+}
+
+TEST_F(NavigationSlots, ATabNamesTheKeyWindowAndAWindowLeavesTheParentAlone)
+{
+    QObject key;
+    QObject other;
+    QObject newWindow;
+    const NavigationRequest request{QStringLiteral("acme"), workload, {}};
+
+    navigation::openMainWindow(request, OpenPlacement::Tab, &key, {});
+    EXPECT_EQ(navigation::pendingTabParent(), &key);
+    navigation::openMainWindow(request, OpenPlacement::Window, &other, {});
+    EXPECT_EQ(navigation::pendingTabParent(), &key) << "a window request leaves the earlier tab parent";
+
+    EXPECT_EQ(navigation::joinPendingTab(&key), nullptr) << "the parent itself does not join itself";
+    EXPECT_EQ(navigation::pendingTabParent(), &key) << "and it stays pending";
+    EXPECT_EQ(navigation::joinPendingTab(&newWindow), &key);
+    EXPECT_EQ(navigation::pendingTabParent(), nullptr);
+    EXPECT_EQ(navigation::joinPendingTab(&other), nullptr) << "nothing pending: the window stands alone";
+
+    navigation::openMainWindow(request, OpenPlacement::Tab, nullptr, {});
+    EXPECT_EQ(navigation::joinPendingTab(&newWindow), nullptr) << "no key window: a window of its own";
+}
+
+TEST_F(NavigationSlots, AGoneParentIsNotJoined)
+{
+    auto parent = std::make_unique<QObject>();
+    navigation::setPendingTabParent(parent.get());
+    parent.reset();
+    QObject newWindow;
+    EXPECT_EQ(navigation::joinPendingTab(&newWindow), nullptr);
+}
+
+TEST(WindowNavigation, ARequestForTheWindowsOrganisationAppliesAtOnce)
+{
+    WindowNavigation window(QStringLiteral("acme"));
+    window.push(detail(Kind::Person, "old"));
+    const NavigationRequest request{QStringLiteral("acme"), SidebarItem{SidebarItem::Kind::Repository, "acme/app"},
+                                    {detail(Kind::Metric, "cycle")}};
+    EXPECT_FALSE(window.receive(request));
+    EXPECT_EQ(window.org(), QStringLiteral("acme"));
+    EXPECT_EQ(window.sidebar(), request.sidebar);
+    EXPECT_EQ(window.path(), request.path);
+    EXPECT_FALSE(window.keptRequest());
+}
+
+TEST(WindowNavigation, ARequestForAnotherOrganisationSwitchesAndThenShowsTheRequestedPlace)
+{
+    WindowNavigation window(QStringLiteral("acme"));
+    window.setSidebar(SidebarItem{SidebarItem::Kind::Person, QStringLiteral("mara")});
+    window.push(detail(Kind::Person, "mara"));
+    const NavigationRequest request{QStringLiteral("globex"), workload, {detail(Kind::Repository, "globex/api")}};
+    EXPECT_TRUE(window.receive(request));
+    EXPECT_EQ(window.org(), QStringLiteral("globex"));
+    EXPECT_EQ(window.sidebar(), workload);
+    EXPECT_EQ(window.path(), request.path) << "not the window's previous pages";
+    EXPECT_FALSE(window.keptRequest());
+
+    window.changeOrg(QStringLiteral("initech"));
+    EXPECT_EQ(window.path(), QList<DetailSelection>{}) << "a change of organisation resets the path";
+    EXPECT_FALSE(window.receive(std::nullopt)) << "no request leaves the window as it is";
+}
+
+} // namespace
