@@ -1,0 +1,309 @@
+// Loading a large organisation's snapshot from its cache file, beside a bare parse of the same
+// bytes: the ratio between the two is what decoding into records costs on top of reading JSON.
+//
+// The cache file is made first, once: the simulated GitHub is started with its large world, and the
+// organisation store fetches "acme" in full and writes its cache as the application does, into a
+// temporary data folder. That takes a while; the benchmarks then only read the file.
+#include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
+#include "github/AuthStore.h"
+#include "org/OrgRecords.h"
+#include "org/OrgStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+const QString orgLogin = QStringLiteral("acme");
+constexpr int startTimeoutMs = 120'000; // the large world takes a few seconds to build
+
+struct CacheFile
+{
+    QString path;
+    QByteArray bytes; // with room behind it, as the store reads it
+    qsizetype members = 0;
+    qsizetype teams = 0;
+    qsizetype openPullRequests = 0;
+    qsizetype mergedPullRequests = 0;
+    qsizetype issues = 0;
+    double fetchSeconds = 0;
+};
+
+CacheFile g_cache;
+
+QString simulatorDir()
+{
+    const QString fromEnv = qEnvironmentVariable("DOVRIN_GITHUB_SIM");
+    return fromEnv.isEmpty() ? QStringLiteral(DOVRIN_GITHUB_SIM_DIR) : fromEnv;
+}
+
+QString nodeProgram()
+{
+    const QString fromEnv = qEnvironmentVariable("DOVRIN_NODE");
+    return fromEnv.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("node")) : fromEnv;
+}
+
+[[noreturn]] void fail(const QString &why)
+{
+    std::fprintf(stderr, "snapshot_load_bench: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+//! The simulated GitHub with its large world, on a free loopback port, for as long as it lives.
+class LargeWorld final
+{
+public:
+    LargeWorld()
+    {
+        const QString node = nodeProgram();
+        if (node.isEmpty())
+            fail(QStringLiteral("node is not installed"));
+        m_process.setProgram(node);
+        m_process.setArguments({ simulatorDir(), QStringLiteral("--port"), QStringLiteral("0"),
+            QStringLiteral("--preset"), QStringLiteral("large") });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+        // The simulator leaves with this process, even when it crashes.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+        m_process.start();
+        if (!m_process.waitForStarted(startTimeoutMs))
+            fail(QStringLiteral("could not run %1: %2").arg(node, m_process.errorString()));
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_process.canReadLine()) {
+            const int left = startTimeoutMs - int(clock.elapsed());
+            if (left <= 0 || m_process.state() != QProcess::Running)
+                fail(QStringLiteral("the simulated GitHub gave no port"));
+            m_process.waitForReadyRead(left);
+        }
+        bool ok = false;
+        const uint port = m_process.readLine().trimmed().toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            fail(QStringLiteral("the simulated GitHub printed no port"));
+        m_root = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        qputenv("DOVRIN_GITHUB_API_URL", (m_root + QLatin1Char('/')).toUtf8());
+        qputenv("DOVRIN_GITHUB_WEB_URL", m_root.toUtf8());
+    }
+
+    ~LargeWorld()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    LargeWorld(const LargeWorld &) = delete;
+    LargeWorld &operator=(const LargeWorld &) = delete;
+
+    //! A token of the default user, issued by the simulator's control endpoint.
+    QString issueToken()
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_root + QStringLiteral("/_sim/token")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QNetworkReply *reply = network.post(request, QByteArrayLiteral("{}"));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QString token
+            = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("token")).toString();
+        reply->deleteLater();
+        if (token.isEmpty())
+            fail(QStringLiteral("the simulated GitHub issued no token"));
+        return token;
+    }
+
+private:
+    QProcess m_process;
+    QString m_root;
+};
+
+//! Fetches the large organisation in full through the store, which writes its cache file.
+void makeCacheFile()
+{
+    LargeWorld world;
+    AuthStore auth;
+    auth.setToken(world.issueToken());
+    SyncActivity activity;
+    UserDatabase database;
+    OrgStore store(auth, activity, database);
+
+    QElapsedTimer clock;
+    clock.start();
+    async::runToCompletion(store.refresh(orgLogin, OrgStore::RefreshMode::Full), std::chrono::minutes(10));
+    g_cache.fetchSeconds = double(clock.elapsed()) / 1000;
+    if (const std::optional<QString> error = store.error(orgLogin))
+        fail(QStringLiteral("the full fetch failed: %1").arg(*error));
+
+    const std::optional<QString> path = OrgStore::snapshotPath(orgLogin);
+    if (!path || !QFileInfo::exists(*path))
+        fail(QStringLiteral("the full fetch wrote no cache file"));
+    std::optional<QByteArray> bytes = files::readIfPresent(*path);
+    if (!bytes)
+        fail(QStringLiteral("the cache file could not be read"));
+    json::reserveForParse(*bytes);
+    const OrgSnapshot snapshot = json::decode<OrgSnapshot>(*bytes);
+    g_cache.path = *path;
+    g_cache.bytes = std::move(*bytes);
+    g_cache.members = snapshot.members.size();
+    g_cache.teams = snapshot.teams.size();
+    g_cache.openPullRequests = snapshot.openPullRequests.size();
+    g_cache.mergedPullRequests = snapshot.mergedPullRequests.size();
+    g_cache.issues = snapshot.issues.size();
+    std::printf("Cache file: %lld bytes; %lld members, %lld teams, %lld open and %lld merged pull requests, "
+                "%lld issues; fetched in %.1f s\n",
+        static_cast<long long>(g_cache.bytes.size()), static_cast<long long>(g_cache.members),
+        static_cast<long long>(g_cache.teams), static_cast<long long>(g_cache.openPullRequests),
+        static_cast<long long>(g_cache.mergedPullRequests), static_cast<long long>(g_cache.issues),
+        g_cache.fetchSeconds);
+    std::fflush(stdout);
+}
+
+void setRecordCounters(benchmark::State &state)
+{
+    state.counters["records"] = double(g_cache.members + g_cache.teams + g_cache.openPullRequests
+        + g_cache.mergedPullRequests + g_cache.issues);
+}
+
+double bareParseSeconds()
+{
+    const auto start = std::chrono::steady_clock::now();
+    const json::Document document = json::parse(g_cache.bytes);
+    benchmark::DoNotOptimize(&document);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The baseline: the codec's parse of the file's bytes, with no records made.
+void BM_BareParse(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const json::Document document = json::parse(g_cache.bytes);
+        benchmark::DoNotOptimize(&document);
+    }
+    state.SetBytesProcessed(state.iterations() * g_cache.bytes.size());
+    setRecordCounters(state);
+}
+
+// What the store does on its worker thread: read the file, parse it and decode the snapshot.
+// ratio_vs_bare is this time over a bare parse's; the bare parse is timed beside each load, outside
+// the benchmark's own timing, so that a busy machine slows both alike.
+void BM_DecodeSnapshot(benchmark::State &state)
+{
+    double bareSeconds = 0;
+    double loadSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bareSeconds += bareParseSeconds();
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<QByteArray> bytes = files::readIfPresent(g_cache.path);
+        if (!bytes) {
+            state.SkipWithError("the cache file went away");
+            break;
+        }
+        json::reserveForParse(*bytes);
+        OrgSnapshot snapshot = json::decode<OrgSnapshot>(*bytes);
+        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (snapshot.issues.size() != g_cache.issues) {
+            state.SkipWithError("decoded a different number of issues");
+            break;
+        }
+        benchmark::DoNotOptimize(snapshot);
+        state.PauseTiming();
+        snapshot = {}; // freeing is not loading
+        bytes.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * g_cache.bytes.size());
+    setRecordCounters(state);
+    state.counters["ratio_vs_bare"] = bareSeconds > 0 ? loadSeconds / bareSeconds : 0;
+}
+
+// The store's whole load: a fresh store reads the file on a worker thread and applies the snapshot
+// on this thread, as the window sees it.
+void BM_StoreLoadSnapshot(benchmark::State &state)
+{
+    AuthStore auth;
+    SyncActivity activity;
+    UserDatabase database;
+    double bareSeconds = 0;
+    double loadSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bareSeconds += bareParseSeconds();
+        auto store = std::make_unique<OrgStore>(auth, activity, database);
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        async::runToCompletion(store->loadSnapshot(orgLogin), std::chrono::minutes(2));
+        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const OrgSnapshot *snapshot = store->snapshot(orgLogin);
+        if (!snapshot || snapshot->issues.size() != g_cache.issues) {
+            state.SkipWithError("the store did not load the cached snapshot");
+            break;
+        }
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * g_cache.bytes.size());
+    setRecordCounters(state);
+    state.counters["ratio_vs_bare"] = bareSeconds > 0 ? loadSeconds / bareSeconds : 0;
+}
+
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DecodeSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StoreLoadSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Everything the store writes goes to a folder of this run's own.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    qputenv("DOVRIN_DATA_DIR", QDir(folder.path()).filePath(QStringLiteral("data")).toUtf8());
+    qputenv("DOVRIN_CONFIG_DIR", QDir(folder.path()).filePath(QStringLiteral("config")).toUtf8());
+    QCoreApplication app(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    makeCacheFile();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
