@@ -1,13 +1,18 @@
 #include "app/AppStores.h"
 
 #include "github/AuthStore.h"
+#include "foundation/Errors.h"
 #include "github/BundleMove.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
 #include "platform/Updater.h"
 #include "storage/HiddenStore.h"
 #include "storage/StorageSettings.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncRefresh.h"
 #include "storage/UserDatabase.h"
+
+#include <QPointer>
 
 AppStores::AppStores() = default;
 AppStores::~AppStores() = default;
@@ -45,9 +50,12 @@ QCoro::Task<> AppStores::start()
     made("HiddenStore");
     registerUserDataHooks();
 
-    // OrgConfigStore(database)
+    m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs->provideTo(*m_hooks);
+    made("OrgConfigStore");
     // PeopleDatesStore(database)
-    // OrgStore(auth, activity, database)
+    makeOrgStore();
+    made("OrgStore");
     // DetailStore(auth)
     // MetricsStore, WorkLogStore, IssueStore, ProjectStore (auth, activity), in that order
     // ActionsStore(auth, activity)
@@ -80,6 +88,40 @@ void AppStores::registerUserDataHooks()
         [database] { database->deleteAllStars(); });
     m_hooks->provideStoreSize(database, [database] { return database->storeSize(); });
     QObject::connect(hidden, &HiddenStore::keysChanged, m_hooks.get(), &StorageHooks::notifyUserDataChanged);
+}
+
+void AppStores::makeOrgStore()
+{
+    m_orgs = std::make_unique<OrgStore>(*m_auth, *m_activity, *m_database);
+    // Takes over the starred organisations from the database-backed stand-in above.
+    m_orgs->registerStorageHooks(*m_hooks);
+
+    // The snapshot is the first part of every manual refresh; the footer's "Updated …" reads it.
+    QPointer<OrgStore> orgs = m_orgs.get();
+    m_refresh->add(QStringLiteral("OrgStore"), [orgs](ManualRefresh::Request request) -> QCoro::Task<> {
+        if (!orgs)
+            co_return;
+        const OrgStore::RefreshMode mode
+            = request.mode == ManualRefresh::Mode::Full ? OrgStore::RefreshMode::Full : OrgStore::RefreshMode::Manual;
+        try {
+            auto task = orgs->refresh(request.org, mode);
+            co_await std::move(task);
+        } catch (const CancelledError &) {
+            // A cancelled refresh is no failure of the store.
+        }
+    });
+    m_refresh->setSnapshotTime([orgs](const QString &org) -> std::optional<QDateTime> {
+        const OrgSnapshot *snapshot = orgs ? orgs->snapshot(org) : nullptr;
+        return snapshot ? std::optional<QDateTime>(snapshot->fetchedAt) : std::nullopt;
+    });
+    ManualRefresh *refresh = m_refresh.get();
+    QObject::connect(m_orgs.get(), &OrgStore::snapshotChanged, refresh, [refresh](const QString &login) {
+        refresh->notifySnapshot(login);
+    });
+    addSignOutReset(QStringLiteral("OrgStore"), [orgs] {
+        if (orgs)
+            orgs->clearCache();
+    });
 }
 
 void AppStores::resetOnSignOut()

@@ -14,6 +14,8 @@
 class AuthStore;
 class HiddenStore;
 class ManualRefresh;
+class OrgConfigStore;
+class OrgStore;
 class StorageHooks;
 class SyncActivity;
 class UserDatabase;
@@ -51,6 +53,8 @@ public:
     ManualRefresh *refresh() const { return m_refresh.get(); }
     UserDatabase *database() const { return m_database.get(); }
     HiddenStore *hidden() const { return m_hidden.get(); }
+    OrgConfigStore *configs() const { return m_configs.get(); }
+    OrgStore *orgs() const { return m_orgs.get(); }
 
     //! Empties the caches of what was fetched with the signed-out user's token, in order; user
     //! data, organisations and metrics stay. Does nothing while someone is signed in.
@@ -63,6 +67,7 @@ public:
 private:
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
+    void makeOrgStore();
 
     bool m_started = false;
     QStringList m_made;
@@ -75,6 +80,8 @@ private:
     std::unique_ptr<ManualRefresh> m_refresh;
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<HiddenStore> m_hidden;
+    std::unique_ptr<OrgConfigStore> m_configs;
+    std::unique_ptr<OrgStore> m_orgs;
 
     struct Reset
     {

@@ -1,27 +1,80 @@
 #include "app/MainFrame.h"
 
 #include "app/AppStores.h"
+#include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
+#include "app/OrgSidebar.h"
+#include "app/PageStack.h"
+#include "app/SidebarRows.h"
+#include "app/TopLevelPages.h"
+#include "foundation/Errors.h"
 #include "github/AuthStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgSettingsPage.h"
+#include "org/OrgStore.h"
 #include "platform/Theme.h"
+#include "storage/HiddenStore.h"
 #include "storage/SyncFooter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int sidebarWidth = 240;
+// The sidebar column is at least 220 points wide, ideally 260, at most 340.
+constexpr int sidebarMinWidth = 220;
+constexpr int sidebarIdealWidth = 260;
+constexpr int sidebarMaxWidth = 340;
+// How many people the overview lists before it stops.
+constexpr int overviewPeople = 60;
 
-QLabel *placeholderLabel(const QString &text, TextStyle style, QWidget *parent)
+QLabel *styledLabel(const QString &text, TextStyle style, QWidget *parent,
+                    ThemeColor colour = ThemeColor::TextPrimary)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(theme::font(style));
-    label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, theme::color(colour));
+    label->setPalette(palette);
     return label;
+}
+
+QWidget *verticalDivider(QWidget *parent)
+{
+    auto *divider = new QWidget(parent);
+    divider->setFixedWidth(theme::spacing::hairline);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, theme::color(ThemeColor::Separator));
+    divider->setPalette(palette);
+    return divider;
+}
+
+WorkloadTab tabOf(const SidebarItem &item)
+{
+    using Kind = SidebarItem::Kind;
+    switch (item.kind) {
+    case Kind::Tab: return item.tab;
+    case Kind::Person:
+    case Kind::PeopleView: return WorkloadTab::People;
+    case Kind::Repository: return WorkloadTab::Repositories;
+    case Kind::IssueList: return WorkloadTab::Issues;
+    case Kind::HarnessKind: return WorkloadTab::Harness;
+    case Kind::Project: return WorkloadTab::Projects;
+    case Kind::FieldView: return WorkloadTab::Views;
+    }
+    return WorkloadTab::Dashboard;
+}
+
+QString plural(qsizetype count, const QString &one, const QString &many)
+{
+    return QString::number(count) + u' ' + (count == 1 ? one : many);
 }
 
 } // namespace
@@ -37,70 +90,373 @@ MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWid
 
     m_sidebar = new QWidget(this);
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
-    m_sidebar->setFixedWidth(sidebarWidth);
+    m_sidebar->setMinimumWidth(sidebarMinWidth);
+    m_sidebar->setMaximumWidth(sidebarMaxWidth);
+    m_sidebar->resize(sidebarIdealWidth, m_sidebar->height());
     m_sidebar->setAutoFillBackground(true);
     QPalette sidebarPalette = m_sidebar->palette();
     sidebarPalette.setColor(QPalette::Window, theme::color(ThemeColor::SidebarBackground));
     m_sidebar->setPalette(sidebarPalette);
-    auto *column = new QVBoxLayout(m_sidebar);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(placeholderLabel(QStringLiteral("The sidebar is not available yet."), TextStyle::Footnote,
-                                       m_sidebar),
-                      1);
+    m_sidebarColumn = new QVBoxLayout(m_sidebar);
+    m_sidebarColumn->setContentsMargins(0, 0, 0, 0);
+    m_sidebarColumn->setSpacing(0);
+    if (m_stores.orgs() && m_stores.configs() && m_stores.auth() && m_stores.activity() && m_stores.refresh()) {
+        // The counts of later features reach the sidebar through its sources; none exist yet.
+        m_sources = new PendingSidebarSources(this);
+        m_orgSidebar = new OrgSidebar(*m_stores.orgs(), *m_stores.configs(), *m_stores.auth(), *m_stores.activity(),
+                                      *m_stores.refresh(), *m_sources, m_sidebar);
+        connect(m_orgSidebar, &OrgSidebar::selectedOrgChanged, this, &MainFrame::selectOrg);
+        connect(m_orgSidebar, &OrgSidebar::selectionChanged, this, &MainFrame::setSelection);
+        connect(m_orgSidebar, &OrgSidebar::settingsWindowRequested, this, &MainFrame::settingsWindowRequested);
+        m_sidebarSlot = m_orgSidebar;
+    } else {
+        m_sidebarSlot = new QWidget(m_sidebar);
+    }
+    m_sidebarSlot->setObjectName(QStringLiteral("sidebarSlot"));
+    m_sidebarColumn->addWidget(m_sidebarSlot, 1);
     row->addWidget(m_sidebar);
+    row->addWidget(verticalDivider(this));
 
-    auto *divider = new QWidget(this);
-    divider->setFixedWidth(theme::spacing::hairline);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, theme::color(ThemeColor::Separator));
-    divider->setPalette(dividerPalette);
-    row->addWidget(divider);
+    auto *detail = new QWidget(this);
+    m_detailColumn = new QVBoxLayout(detail);
+    m_detailColumn->setContentsMargins(0, 0, 0, 0);
+    m_detailColumn->setSpacing(0);
+    row->addWidget(detail, 1);
 
-    m_place = placeholderLabel({}, TextStyle::Title3, this);
-    m_place->setObjectName(QStringLiteral("pagePlaceholder"));
-    m_place->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_place, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
-        QMenu *menu = pageMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_place->mapToGlobal(point));
-    });
-    row->addWidget(m_place, 1);
+    if (OrgStore *orgs = m_stores.orgs()) {
+        connect(orgs, &OrgStore::orgsChanged, this, &MainFrame::orgsChanged);
+        connect(orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
+            if (login.isEmpty() || login == m_org)
+                refreshDerived();
+        });
+    }
+    if (OrgConfigStore *configs = m_stores.configs())
+        connect(configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+            if (changed.isEmpty() || changed == m_org)
+                refreshDerived();
+        });
 
-    render();
+    m_org = m_navigation.org();
+    m_selection = m_navigation.sidebar();
+    if (m_org.isEmpty())
+        m_org = pickOrg().value_or(QString());
+    buildDetail();
+    if (m_stack)
+        m_stack->model().setPath(m_navigation.path());
 }
 
-QString MainFrame::org() const
+MainFrame::~MainFrame() = default;
+
+std::optional<QString> MainFrame::chooseOrganisation(const QList<Organisation> &orgs,
+                                                     const QList<Organisation> &starred)
 {
-    if (!m_navigation.org().isEmpty())
-        return m_navigation.org();
-    const AuthStore *auth = m_stores.auth();
-    return auth && auth->viewer() ? auth->viewer()->login : QString();
+    if (!starred.isEmpty())
+        return starred.first().login;
+    for (const Organisation &org : orgs)
+        if (!org.isUser.value_or(false))
+            return org.login;
+    if (!orgs.isEmpty())
+        return orgs.first().login;
+    return std::nullopt;
+}
+
+std::optional<QString> MainFrame::pickOrg()
+{
+    m_standIn = false;
+    std::optional<QString> chosen;
+    if (OrgStore *orgs = m_stores.orgs())
+        chosen = chooseOrganisation(orgs->orgs(), orgs->starredOrganisations());
+    // Before the list has ever loaded, the signed-in user's own account stands in, and gives way
+    // to the list's choice when the list comes.
+    if (!chosen && m_stores.auth() && m_stores.auth()->viewer()) {
+        chosen = m_stores.auth()->viewer()->login;
+        m_standIn = true;
+    }
+    return chosen;
+}
+
+void MainFrame::orgsChanged()
+{
+    if (!m_org.isEmpty() && !m_standIn)
+        return;
+    const std::optional<QString> chosen = pickOrg();
+    if (chosen && *chosen != m_org)
+        setOrg(*chosen);
+}
+
+SyncFooter *MainFrame::footer() const
+{
+    return m_orgSidebar ? m_orgSidebar->syncFooter() : nullptr;
+}
+
+void MainFrame::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
+{
+    m_openElsewhere = std::move(action);
+    if (m_orgSidebar)
+        m_orgSidebar->setOpenElsewhere(m_openElsewhere);
+    if (m_stack)
+        m_stack->setOpenElsewhere(m_openElsewhere);
 }
 
 QMenu *MainFrame::pageMenu()
 {
     auto *menu = new QMenu(this);
-    openelsewhere::addItems(*menu, m_openElsewhere, m_navigation.sidebar());
+    openelsewhere::addItems(*menu, m_openElsewhere, m_selection);
     return menu;
 }
 
 QString MainFrame::pageText() const
 {
-    return m_place->text();
+    const QList<DetailSelection> path = m_stack ? m_stack->model().path() : QList<DetailSelection>{};
+    return navigation::describe(NavigationRequest{m_org, m_selection, path});
 }
 
 void MainFrame::render()
 {
-    const QString shownOrg = org();
-    NavigationRequest place{shownOrg, m_navigation.sidebar(), m_navigation.path()};
-    m_place->setText(QStringLiteral("This page is not available yet.\n") + navigation::describe(place));
+    // The window's place changed from outside: a request arrived or the organisation switched.
+    const QString wanted = m_navigation.org().isEmpty() ? m_org : m_navigation.org();
+    m_selection = m_navigation.sidebar();
+    if (wanted != m_org) {
+        m_org = wanted;
+        m_standIn = false;
+        buildDetail();
+    } else {
+        refreshDerived(true);
+    }
+    if (m_stack)
+        m_stack->model().setPath(m_navigation.path());
+}
 
-    if (m_footer && m_footer->org() != shownOrg && !shownOrg.isEmpty())
-        m_footer->setOrg(shownOrg);
-    if (!m_footer && !shownOrg.isEmpty() && m_stores.activity() && m_stores.refresh()) {
-        m_footer = new SyncFooter(*m_stores.activity(), *m_stores.auth(), *m_stores.refresh(), shownOrg, m_sidebar);
-        m_sidebar->layout()->addWidget(m_footer);
+void MainFrame::selectOrg(const QString &login)
+{
+    m_standIn = false;
+    if (login == m_org)
+        return;
+    setOrg(login);
+}
+
+void MainFrame::setOrg(const QString &org)
+{
+    m_org = org;
+    // A change of organisation keeps the top-level page (and the harness kind), not the finer
+    // choice within it.
+    if (m_selection.kind != SidebarItem::Kind::HarnessKind)
+        m_selection = SidebarItem::forTab(tabOf(m_selection));
+    buildDetail();
+    if (m_shownOnce && m_stores.orgs() && !m_org.isEmpty()) {
+        auto task = m_stores.orgs()->refreshIfStale(m_org, staleAfterSeconds);
+        Q_UNUSED(task)
+    }
+}
+
+void MainFrame::setSelection(const SidebarItem &item)
+{
+    m_selection = item;
+    if (m_orgSidebar)
+        m_orgSidebar->setSelection(m_selection);
+    refreshDerived(true);
+    if (m_stack)
+        m_stack->model().setPath({});
+}
+
+void MainFrame::showPerson(const QString &login)
+{
+    setSelection(SidebarItem::person(login));
+}
+
+void MainFrame::buildDetail()
+{
+    if (m_detail) {
+        // Later, not now: the switch may have been asked for from inside it.
+        m_detail->hide();
+        m_detailColumn->removeWidget(m_detail);
+        m_detail->deleteLater();
+    }
+    m_stack = nullptr;
+    if (m_org.isEmpty()) {
+        m_detail = detailpages::placeholder(QStringLiteral("Pick an organisation"), QStringLiteral("building.2"),
+                                            QStringLiteral("Choose one with the switcher at the bottom of the sidebar."),
+                                            this);
+        m_detailColumn->addWidget(m_detail);
+    } else {
+        // One page stack per organisation: its drawers do not outlive a switch.
+        m_stack = new PageStack(m_org, this);
+        m_stack->setOpenElsewhere(m_openElsewhere);
+        connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
+        m_detail = m_stack;
+        m_detailColumn->addWidget(m_stack);
+    }
+    renderSidebar();
+    refreshDerived(true);
+}
+
+void MainFrame::refreshDerived(bool force)
+{
+    OrgStore *orgs = m_stores.orgs();
+    OrgConfigStore *configs = m_stores.configs();
+    const quint64 snapshotRevision = orgs ? orgs->snapshotRevision(m_org) : 0;
+    const quint64 configRevision = configs ? configs->revision(m_org) : 0;
+    const bool inputsMoved = !m_hasDerived || m_derivedOrg != m_org || snapshotRevision != m_snapshotRevision
+        || configRevision != m_configRevision;
+    if (inputsMoved) {
+        const OrgSnapshot *snapshot = orgs && !m_org.isEmpty() ? orgs->snapshot(m_org) : nullptr;
+        m_titles = PageTitles::fromSnapshot(snapshot);
+        m_summary = snapshot ? plural(snapshot->members.size(), QStringLiteral("member"), QStringLiteral("members"))
+                + QStringLiteral(" · ") + plural(snapshot->teams.size(), QStringLiteral("team"), QStringLiteral("teams"))
+                + QStringLiteral(" · ")
+                + plural(snapshot->openPullRequests.size(), QStringLiteral("open pull request"),
+                         QStringLiteral("open pull requests"))
+                + QStringLiteral(" · ")
+                + plural(snapshot->issues.size(), QStringLiteral("open issue"), QStringLiteral("open issues"))
+                             : QStringLiteral("No snapshot of this organisation yet.");
+        m_derivedOrg = m_org;
+        m_snapshotRevision = snapshotRevision;
+        m_configRevision = configRevision;
+        m_hasDerived = true;
+        ++m_computations;
+    } else if (!force) {
+        return;
+    }
+
+    pagetitles::RootLookups lookups;
+    if (configs) {
+        const QString org = m_org;
+        lookups.fieldViewName = [configs, org](const QUuid &id) -> std::optional<QString> {
+            const std::optional<FieldView> view = configs->fieldView(id, org);
+            return view ? std::optional<QString>(view->name) : std::nullopt;
+        };
+    }
+    const std::optional<QString> org = m_org.isEmpty() ? std::nullopt : std::optional<QString>(m_org);
+    m_rootTitle = pagetitles::rootTitle(org, m_selection, m_titles, lookups);
+    if (m_stack) {
+        m_stack->setSidebar(m_selection);
+        const OrgSnapshot *snapshot = orgs ? orgs->snapshot(m_org) : nullptr;
+        m_stack->setData(snapshot, m_titles, m_rootTitle, [this](QWidget *parent) { return makeRootPage(parent); });
+    }
+    Q_EMIT titleChanged();
+}
+
+QString MainFrame::automaticTitle() const
+{
+    if (m_org.isEmpty())
+        return pagetitles::appName;
+    const QList<DetailSelection> path = m_stack ? m_stack->model().path() : QList<DetailSelection>{};
+    return path.isEmpty() ? m_rootTitle : m_titles.title(path.last());
+}
+
+QString MainFrame::orgSubtitle() const
+{
+    if (m_org.isEmpty())
+        return {};
+    const std::optional<Organisation> found = m_stores.orgs() ? m_stores.orgs()->organisation(m_org) : std::nullopt;
+    return found ? found->displayName() : m_org;
+}
+
+QWidget *MainFrame::makeRootPage(QWidget *parent)
+{
+    const OrgSnapshot *current = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    const auto open = [this](const DetailSelection &next) {
+        if (m_stack)
+            m_stack->model().navigate(0, next);
+    };
+    switch (m_selection.kind) {
+    case SidebarItem::Kind::Person:
+        return detailpages::make(DetailSelection::person(m_selection.text), {m_org, current, open}, parent);
+    case SidebarItem::Kind::Repository:
+        return detailpages::make(DetailSelection::repository(m_selection.text), {m_org, current, open}, parent);
+    case SidebarItem::Kind::Tab:
+        if (m_selection.tab == WorkloadTab::Settings && m_stores.configs() && m_stores.orgs() && m_stores.hidden())
+            return new OrgSettingsPage(*m_stores.configs(), *m_stores.orgs(), m_org, *m_stores.hidden(), parent);
+        if (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People) {
+            if (QWidget *page = toplevel::createPage(m_selection.tab, parent))
+                return page;
+        }
+        break;
+    default:
+        return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
+                                        navigation::describe(m_selection)
+                                            + QStringLiteral(" cannot be shown in this version."),
+                                        parent);
+    }
+    // The overview and the people page come with the workload; until then the root names its
+    // page, sums up the snapshot and lists the organisation's people.
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("rootPage"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *body = new QWidget(scroll);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
+                               theme::spacing::large);
+    column->setSpacing(theme::spacing::small);
+    column->addWidget(styledLabel(m_rootTitle, TextStyle::LargeTitle, body));
+    column->addWidget(styledLabel(orgSubtitle() + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline, body,
+                                  ThemeColor::TextSecondary));
+    column->addWidget(styledLabel(QStringLiteral("This page is not available yet."), TextStyle::Body, body,
+                                  ThemeColor::TextTertiary));
+    const OrgSnapshot *snapshot = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    if (snapshot && !snapshot->members.isEmpty()) {
+        column->addSpacing(theme::spacing::medium);
+        column->addWidget(styledLabel(QStringLiteral("People"), TextStyle::Headline, body));
+        int listed = 0;
+        for (const Person &member : snapshot->members) {
+            if (listed++ == overviewPeople)
+                break;
+            auto *link = new QPushButton(m_titles.personTitle(member.login), body);
+            link->setObjectName(QStringLiteral("person:") + member.login);
+            link->setFlat(true);
+            link->setCursor(Qt::PointingHandCursor);
+            link->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
+            connect(link, &QPushButton::clicked, this, [this, login = member.login] {
+                if (m_stack)
+                    m_stack->model().navigate(0, DetailSelection::person(login));
+            });
+            column->addWidget(link);
+        }
+    }
+    column->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+void MainFrame::renderSidebar()
+{
+    if (!m_orgSidebar)
+        return;
+    m_orgSidebar->setSelectedOrg(m_org);
+    m_orgSidebar->setSelection(m_selection);
+}
+
+void MainFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    auto task = appear(QPointer<MainFrame>(this));
+    Q_UNUSED(task)
+}
+
+QCoro::Task<> MainFrame::appear(QPointer<MainFrame> self)
+{
+    if (!self || !self->m_stores.orgs())
+        co_return;
+    OrgStore *orgs = self->m_stores.orgs();
+    QPointer<OrgStore> store = orgs;
+    try {
+        auto loading = orgs->loadOrganisations();
+        co_await std::move(loading);
+    } catch (const CancelledError &) {
+        co_return;
+    }
+    if (!self || !store)
+        co_return;
+    self->orgsChanged();
+    if (self->m_org.isEmpty())
+        co_return;
+    try {
+        auto refreshing = store->refreshIfStale(self->m_org, staleAfterSeconds);
+        co_await std::move(refreshing);
+    } catch (const CancelledError &) {
     }
 }

@@ -1,48 +1,133 @@
 #pragma once
 
 #include "app/Navigation.h"
+#include "app/PageTitles.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
 class AppStores;
+class OrgSidebar;
+class PageStack;
+class SidebarSources;
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 class SyncFooter;
+struct OrgSnapshot;
+struct Organisation;
 
-//! The main view of a signed-in user as far as it is built: a sidebar column whose bottom is the
-//! sync footer of the window's organisation, and a page area. The sidebar and the pages come
-//! later; until then the page area says which place the window was asked to show.
+//! The main view of a signed-in user: the organisation sidebar beside the page stack of the
+//! window's organisation.
+//!
+//! It owns the window's small choices (the organisation, the sidebar selection; the path lives in
+//! the page stack) and works out what the pages need — the page titles, the root title, the
+//! window's automatic title — once per change of the organisation's snapshot or settings, never
+//! while drawing. When shown it reloads the organisation list, picks an organisation if the
+//! window has none, and refreshes that organisation's snapshot when it is stale.
 class MainFrame final : public QWidget
 {
     Q_OBJECT
 
 public:
+    //! How old a snapshot may be before showing the window fetches it again.
+    static constexpr double staleAfterSeconds = 300;
+
     //! `navigation` is the window's place and must outlive the frame.
     MainFrame(AppStores &stores, const WindowNavigation &navigation, QWidget *parent = nullptr);
+    ~MainFrame() override;
 
-    //! The window's open-elsewhere action: the page area's context menu opens the window's place
-    //! in a new tab or window with it.
-    void setOpenElsewhere(std::optional<OpenElsewhereAction> action) { m_openElsewhere = std::move(action); }
+    //! The window's open-elsewhere action: the sidebar's and the pages' menus use it.
+    void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
     //! The page area's context menu (the caller owns it).
     QMenu *pageMenu();
 
-    //! Shows the window's place again (after it received a request or switched organisation).
+    //! Takes the window's place again (after it received a request or switched organisation).
     void render();
 
-    //! The organisation the footer shows: the window's, or the signed-in user's own account.
-    QString org() const;
+    //! The organisation shown: the window's, else the one chosen for it; empty for none.
+    QString org() const { return m_org; }
+    //! Shows another organisation (the switcher): the selection's finer choices and the path go.
+    void selectOrg(const QString &login);
+    //! The sidebar selection; writing it closes every opened page.
+    const SidebarItem &selection() const { return m_selection; }
+    void setSelection(const SidebarItem &item);
+    //! Opens a person in this window (the people tab with that person).
+    void showPerson(const QString &login);
+
     //! The sync footer, or null while no organisation is known.
-    SyncFooter *footer() const { return m_footer; }
-    //! The page area's text: what this window shows.
+    SyncFooter *footer() const;
+    //! The organisation sidebar.
+    OrgSidebar *sidebar() const { return m_orgSidebar; }
+    //! The page stack, or null while no organisation is known.
+    PageStack *pageStack() const { return m_stack; }
+    //! The sidebar column's body: the organisation sidebar.
+    QWidget *sidebarSlot() const { return m_sidebarSlot; }
+    //! What the window shows, in words ("acme › Page Overview › Person lin").
     QString pageText() const;
 
+    const PageTitles &titles() const { return m_titles; }
+    QString rootTitle() const { return m_rootTitle; }
+    //! The window title when the user gave none.
+    QString automaticTitle() const;
+    //! The organisation's shown name; empty without one.
+    QString orgSubtitle() const;
+    //! How often the derived values were worked out (they follow their inputs' revisions).
+    int derivedComputations() const { return m_computations; }
+
+    //! The first starred organisation, else the first that is not a personal account, else the
+    //! first; none for an empty list.
+    static std::optional<QString> chooseOrganisation(const QList<Organisation> &orgs,
+                                                     const QList<Organisation> &starred);
+
+Q_SIGNALS:
+    //! The automatic title or the subtitle changed.
+    void titleChanged();
+    //! The sidebar's account menu asks for the application's settings window.
+    void settingsWindowRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    static QCoro::Task<> appear(QPointer<MainFrame> self);
+    std::optional<QString> pickOrg();
+    void orgsChanged();
+    void setOrg(const QString &org);
+    void buildDetail();
+    void refreshDerived(bool force = false);
+    void renderSidebar();
+    QWidget *makeRootPage(QWidget *parent);
+
     AppStores &m_stores;
     const WindowNavigation &m_navigation;
-    QWidget *m_sidebar = nullptr;
-    SyncFooter *m_footer = nullptr;
-    QLabel *m_place = nullptr;
+    QString m_org;
+    SidebarItem m_selection;
     std::optional<OpenElsewhereAction> m_openElsewhere;
+
+    QWidget *m_sidebar = nullptr;
+    QVBoxLayout *m_sidebarColumn = nullptr;
+    QWidget *m_sidebarSlot = nullptr;
+    SidebarSources *m_sources = nullptr;
+    OrgSidebar *m_orgSidebar = nullptr;
+    QVBoxLayout *m_detailColumn = nullptr;
+    QPointer<QWidget> m_detail;
+    PageStack *m_stack = nullptr;
+
+    // Derived values and the revisions they were worked out from.
+    QString m_derivedOrg;
+    quint64 m_snapshotRevision = 0;
+    quint64 m_configRevision = 0;
+    bool m_hasDerived = false;
+    int m_computations = 0;
+    PageTitles m_titles;
+    QString m_rootTitle;
+    QString m_summary;
+    bool m_shownOnce = false;
+    // The organisation is the user's own account, standing in until the list has loaded.
+    bool m_standIn = false;
 };

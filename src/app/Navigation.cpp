@@ -1,5 +1,7 @@
 #include "app/Navigation.h"
 
+#include <QHashFunctions>
+
 namespace {
 
 std::optional<NavigationRequest> &pendingRequestSlot()
@@ -26,6 +28,280 @@ bool isIssue(DetailSelection::Kind kind)
 
 } // namespace
 
+namespace {
+
+struct TabRow
+{
+    WorkloadTab tab;
+    const char16_t *raw;
+    const char16_t *title;
+    const char *image;
+};
+
+// Raw values are stored in window state: never change them.
+constexpr TabRow tabRows[] = {
+    {WorkloadTab::Inbox, u"Inbox", u"Inbox", "tray"},
+    {WorkloadTab::Dashboard, u"Dashboard", u"Overview", "square.grid.2x2"},
+    {WorkloadTab::Issues, u"Issues", u"Issues", "smallcircle.filled.circle"},
+    {WorkloadTab::PullRequests, u"Pull Requests", u"Pull Requests", "arrow.triangle.pull"},
+    {WorkloadTab::People, u"People", u"People", "person.2"},
+    {WorkloadTab::Repositories, u"Repositories", u"Repositories", "folder"},
+    {WorkloadTab::Actions, u"Actions", u"CI", "play.circle"},
+    {WorkloadTab::Investments, u"Investments", u"Investments", "chart.pie"},
+    {WorkloadTab::Projects, u"Projects", u"Boards", "rectangle.split.3x1"},
+    {WorkloadTab::Harness, u"Harness", u"Harness", "text.book.closed"},
+    {WorkloadTab::Views, u"Views", u"Views", "square.grid.3x3"},
+    {WorkloadTab::Prioritisation, u"Prioritisation", u"Prioritisation", "list.number"},
+    {WorkloadTab::Recap, u"Recap", u"Recap", "calendar.badge.checkmark"},
+    {WorkloadTab::Scorecard, u"Scorecard", u"Scorecard", "target"},
+    {WorkloadTab::Agents, u"Agents", u"Waiting on You", "questionmark.bubble"},
+    {WorkloadTab::Ask, u"Ask", u"Ask", "sparkle.magnifyingglass"},
+    {WorkloadTab::Epics, u"Epics", u"Epics", "square.stack.3d.up"},
+    {WorkloadTab::Hygiene, u"Board Hygiene", u"Board Hygiene", "wand.and.sparkles"},
+    {WorkloadTab::Delivery, u"PR flow", u"PR flow", "chart.line.uptrend.xyaxis"},
+    {WorkloadTab::IssueFlow, u"Issue flow", u"Issue flow", "chart.bar.doc.horizontal"},
+    {WorkloadTab::Settings, u"Settings", u"Settings", "gearshape"},
+};
+
+const TabRow &rowOf(WorkloadTab tab)
+{
+    return tabRows[int(tab)];
+}
+
+} // namespace
+
+namespace tabs {
+
+QString rawValue(WorkloadTab tab)
+{
+    return QString::fromUtf16(rowOf(tab).raw);
+}
+
+QString title(WorkloadTab tab)
+{
+    return QString::fromUtf16(rowOf(tab).title);
+}
+
+QString systemImage(WorkloadTab tab)
+{
+    return QString::fromLatin1(rowOf(tab).image);
+}
+
+std::optional<WorkloadTab> fromRawValue(QStringView raw)
+{
+    for (const TabRow &row : tabRows)
+        if (raw == QStringView(row.raw))
+            return row.tab;
+    return std::nullopt;
+}
+
+const QList<WorkloadTab> &allCases()
+{
+    static const QList<WorkloadTab> cases = [] {
+        QList<WorkloadTab> all;
+        for (const TabRow &row : tabRows)
+            all.append(row.tab);
+        return all;
+    }();
+    return cases;
+}
+
+QString rawValue(IssueList list)
+{
+    return list == IssueList::All ? QStringLiteral("All") : QStringLiteral("Not on a board");
+}
+
+std::optional<IssueList> issueListFromRawValue(QStringView raw)
+{
+    for (IssueList list : allIssueLists())
+        if (raw == rawValue(list))
+            return list;
+    return std::nullopt;
+}
+
+const QList<IssueList> &allIssueLists()
+{
+    static const QList<IssueList> lists{IssueList::All, IssueList::NotOnBoard};
+    return lists;
+}
+
+QString rawValue(PeopleView view)
+{
+    switch (view) {
+    case PeopleView::Activity: return QStringLiteral("Activity");
+    case PeopleView::Standup: return QStringLiteral("Standup");
+    case PeopleView::TimeOff: return QStringLiteral("Time off");
+    }
+    return {};
+}
+
+QString rawValue(HarnessKind kind)
+{
+    switch (kind) {
+    case HarnessKind::plans: return QStringLiteral("Plans");
+    case HarnessKind::requirements: return QStringLiteral("Requirements");
+    case HarnessKind::findings: return QStringLiteral("Findings");
+    case HarnessKind::skills: return QStringLiteral("Skills");
+    case HarnessKind::prompts: return QStringLiteral("Prompts");
+    }
+    return {};
+}
+
+} // namespace tabs
+
+size_t qHash(const ItemReference &reference, size_t seed)
+{
+    return qHashMulti(seed, reference.org, reference.id, reference.number, reference.title, reference.repo,
+                      reference.url);
+}
+
+size_t qHash(const MetricDrill &drill, size_t seed)
+{
+    return qHashMulti(seed, drill.kind, drill.login, drill.title);
+}
+
+DetailSelection DetailSelection::metricDrill(MetricDrill drill)
+{
+    DetailSelection selection = withText(Kind::Metric);
+    selection.metric = std::move(drill);
+    return selection;
+}
+
+DetailSelection DetailSelection::pullRequestReference(ItemReference reference)
+{
+    DetailSelection selection = withText(Kind::PullRequestReference);
+    selection.reference = std::move(reference);
+    return selection;
+}
+
+DetailSelection DetailSelection::issueReference(ItemReference reference)
+{
+    DetailSelection selection = withText(Kind::IssueReference);
+    selection.reference = std::move(reference);
+    return selection;
+}
+
+DetailSelection DetailSelection::workflowRun(qint64 id)
+{
+    DetailSelection selection = withText(Kind::WorkflowRun);
+    selection.number = id;
+    return selection;
+}
+
+DetailSelection DetailSelection::workflowJob(QString workflow, QString job)
+{
+    DetailSelection selection = withText(Kind::WorkflowJob, std::move(workflow));
+    selection.name = std::move(job);
+    return selection;
+}
+
+bool DetailSelection::opensInDrawer() const
+{
+    return isPullRequest(kind) || isIssue(kind) || kind == Kind::HarnessDocument;
+}
+
+bool operator==(const DetailSelection &a, const DetailSelection &b)
+{
+    using Kind = DetailSelection::Kind;
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case Kind::Metric: return a.metric == b.metric;
+    case Kind::PullRequestReference:
+    case Kind::IssueReference: return a.reference == b.reference;
+    case Kind::WorkflowRun: return a.number == b.number;
+    case Kind::WorkflowJob: return a.text == b.text && a.name == b.name;
+    default: return a.text == b.text;
+    }
+}
+
+size_t qHash(const DetailSelection &selection, size_t seed)
+{
+    using Kind = DetailSelection::Kind;
+    seed = qHashMulti(seed, int(selection.kind));
+    switch (selection.kind) {
+    case Kind::Metric: return qHash(selection.metric, seed);
+    case Kind::PullRequestReference:
+    case Kind::IssueReference: return qHash(selection.reference, seed);
+    case Kind::WorkflowRun: return qHashMulti(seed, selection.number);
+    case Kind::WorkflowJob: return qHashMulti(seed, selection.text, selection.name);
+    default: return qHashMulti(seed, selection.text);
+    }
+}
+
+SidebarItem SidebarItem::forTab(WorkloadTab tab)
+{
+    SidebarItem item = withText(Kind::Tab);
+    item.tab = tab;
+    return item;
+}
+
+SidebarItem SidebarItem::forPeopleView(PeopleView view)
+{
+    SidebarItem item = withText(Kind::PeopleView);
+    item.peopleView = view;
+    return item;
+}
+
+SidebarItem SidebarItem::forIssueList(IssueList list)
+{
+    SidebarItem item = withText(Kind::IssueList);
+    item.issueList = list;
+    return item;
+}
+
+SidebarItem SidebarItem::forHarnessKind(HarnessKind kind)
+{
+    SidebarItem item = withText(Kind::HarnessKind);
+    item.harnessKind = kind;
+    return item;
+}
+
+SidebarItem SidebarItem::forProject(qint64 number)
+{
+    SidebarItem item = withText(Kind::Project);
+    item.project = number;
+    return item;
+}
+
+SidebarItem SidebarItem::forFieldView(QUuid id)
+{
+    SidebarItem item = withText(Kind::FieldView);
+    item.fieldView = id;
+    return item;
+}
+
+bool operator==(const SidebarItem &a, const SidebarItem &b)
+{
+    using Kind = SidebarItem::Kind;
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case Kind::Tab: return a.tab == b.tab;
+    case Kind::PeopleView: return a.peopleView == b.peopleView;
+    case Kind::IssueList: return a.issueList == b.issueList;
+    case Kind::HarnessKind: return a.harnessKind == b.harnessKind;
+    case Kind::Project: return a.project == b.project;
+    case Kind::FieldView: return a.fieldView == b.fieldView;
+    default: return a.text == b.text;
+    }
+}
+
+size_t qHash(const SidebarItem &item, size_t seed)
+{
+    using Kind = SidebarItem::Kind;
+    seed = qHashMulti(seed, int(item.kind));
+    switch (item.kind) {
+    case Kind::Tab: return qHashMulti(seed, tabs::rawValue(item.tab));
+    case Kind::PeopleView: return qHashMulti(seed, tabs::rawValue(item.peopleView));
+    case Kind::IssueList: return qHashMulti(seed, tabs::rawValue(item.issueList));
+    case Kind::HarnessKind: return qHashMulti(seed, tabs::rawValue(item.harnessKind));
+    case Kind::Project: return qHashMulti(seed, item.project);
+    case Kind::FieldView: return qHash(item.fieldView, seed);
+    default: return qHashMulti(seed, item.text);
+    }
+}
+
 namespace navigation {
 
 QString describe(const DetailSelection &selection)
@@ -48,7 +324,16 @@ QString describe(const DetailSelection &selection)
         }
         return QString();
     }();
-    return selection.value.isEmpty() ? name : name + u' ' + selection.value;
+    QString payload;
+    switch (selection.kind) {
+    case Kind::Metric: payload = selection.metric.title; break;
+    case Kind::PullRequestReference:
+    case Kind::IssueReference: payload = selection.reference.key(); break;
+    case Kind::WorkflowRun: payload = QString::number(selection.number); break;
+    case Kind::WorkflowJob: payload = selection.text + u' ' + selection.name; break;
+    default: payload = selection.text; break;
+    }
+    return payload.isEmpty() ? name : name + u' ' + payload;
 }
 
 QString describe(const SidebarItem &item)
@@ -67,7 +352,17 @@ QString describe(const SidebarItem &item)
         }
         return QString();
     }();
-    return item.value.isEmpty() ? name : name + u' ' + item.value;
+    QString payload;
+    switch (item.kind) {
+    case Kind::Tab: payload = tabs::title(item.tab); break;
+    case Kind::PeopleView: payload = tabs::rawValue(item.peopleView); break;
+    case Kind::IssueList: payload = tabs::rawValue(item.issueList); break;
+    case Kind::HarnessKind: payload = tabs::rawValue(item.harnessKind); break;
+    case Kind::Project: payload = QString::number(item.project); break;
+    case Kind::FieldView: payload = item.fieldView.toString(QUuid::WithoutBraces); break;
+    default: payload = item.text; break;
+    }
+    return payload.isEmpty() ? name : name + u' ' + payload;
 }
 
 QString describe(const NavigationRequest &request)
@@ -80,10 +375,7 @@ QString describe(const NavigationRequest &request)
 
 InPlace inPlaceFor(const DetailSelection &selection)
 {
-    if (isPullRequest(selection.kind) || isIssue(selection.kind)
-        || selection.kind == DetailSelection::Kind::HarnessDocument)
-        return InPlace::Drawer;
-    return InPlace::Page;
+    return selection.opensInDrawer() ? InPlace::Drawer : InPlace::Page;
 }
 
 OpenTarget openElsewhere(const WindowPlace &place, const DetailSelection &destination, OpenPlacement placement,
@@ -93,7 +385,7 @@ OpenTarget openElsewhere(const WindowPlace &place, const DetailSelection &destin
         std::optional<QString> key;
         if (destination.kind == DetailSelection::Kind::PullRequestReference
             || destination.kind == DetailSelection::Kind::IssueReference)
-            key = destination.value;
+            key = destination.reference.key();
         else if (resolve)
             key = resolve(destination);
         if (key) {

@@ -1,48 +1,190 @@
 #pragma once
 
+#include "org/HarnessConfig.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
 
-//! What a window shows as a detail page. The main window's own selection types replace the bare
-//! `value` with typed references when they arrive; the kinds and their order are final.
+//! The top-level pages of a main window, in sidebar order. The raw value is stored (the window's
+//! "selectedTab"), so it never changes; the title is what the sidebar shows.
+enum class WorkloadTab : quint8 {
+    Inbox,
+    Dashboard,
+    Issues,
+    PullRequests,
+    People,
+    Repositories,
+    Actions,
+    Investments,
+    Projects,
+    Harness,
+    Views,
+    Prioritisation,
+    Recap,
+    Scorecard,
+    Agents,
+    Ask,
+    Epics,
+    Hygiene,
+    Delivery,
+    IssueFlow,
+    Settings,
+};
+
+//! The two issue lists of the sidebar.
+enum class IssueList : quint8 { All, NotOnBoard };
+
+//! The people pages of the sidebar.
+enum class PeopleView : quint8 { Activity, Standup, TimeOff };
+
+
+namespace tabs {
+QString rawValue(WorkloadTab tab);
+QString title(WorkloadTab tab);
+QString systemImage(WorkloadTab tab);
+//! The tab whose raw value is `raw` exactly.
+std::optional<WorkloadTab> fromRawValue(QStringView raw);
+const QList<WorkloadTab> &allCases();
+
+QString rawValue(IssueList list);
+std::optional<IssueList> issueListFromRawValue(QStringView raw);
+const QList<IssueList> &allIssueLists();
+
+QString rawValue(PeopleView view);
+//! "Plans", "Requirements", …
+QString rawValue(HarnessKind kind);
+} // namespace tabs
+
+//! A pull request or an issue known by everything needed to show it, also outside the snapshot.
+struct ItemReference
+{
+    QString org;
+    QString id;
+    qint64 number = 0;
+    QString title;
+    QString repo;
+    QString url;
+
+    //! "owner/repo#12": what item windows are keyed by.
+    QString key() const { return repo + u'#' + QString::number(number); }
+    //! The same as key(): how breadcrumbs name it.
+    QString label() const { return key(); }
+
+    friend bool operator==(const ItemReference &, const ItemReference &) = default;
+};
+using PullRequestReference = ItemReference;
+using IssueReference = ItemReference;
+size_t qHash(const ItemReference &reference, size_t seed = 0);
+
+//! A metric drill-down list: which list, for whom, and what it is called. The delivery numbers
+//! fill in the kinds; pages only compare and title it.
+struct MetricDrill
+{
+    QString kind;
+    //! The person of a per-person list ("personStats"), else empty.
+    QString login;
+    QString title;
+
+    friend bool operator==(const MetricDrill &, const MetricDrill &) = default;
+};
+size_t qHash(const MetricDrill &drill, size_t seed = 0);
+
+//! One page opened on top of a window's root page, and the unit of every request to open
+//! something. Which payload field counts depends on the kind; the others stay at their defaults.
+//! Compared and hashed by kind and the kind's payload only.
 struct DetailSelection
 {
     enum class Kind : quint8 {
-        Person,               //!< a login
-        PullRequest,          //!< a node id
-        Issue,                //!< a node id
-        Repository,           //!< "owner/name"
-        Metric,               //!< a metric drill-down
-        PullRequestReference, //!< "owner/repo#number"
-        IssueReference,       //!< "owner/repo#number"
-        ActionsRepository,    //!< a repository's Actions page
-        Workflow,
-        WorkflowRun,
-        WorkflowJob,
-        HarnessDocument,      //!< a path in the harness
+        Person,               //!< text: a login
+        PullRequest,          //!< text: the snapshot's node id
+        Issue,                //!< text: the node id
+        Repository,           //!< text: "owner/name"
+        Metric,               //!< metric
+        PullRequestReference, //!< reference
+        IssueReference,       //!< reference
+        ActionsRepository,    //!< text: "owner/name"
+        Workflow,             //!< text: the workflow's key
+        WorkflowRun,          //!< number: the run id
+        WorkflowJob,          //!< text: the workflow's key, name: the job's name
+        HarnessDocument,      //!< text: a path in the harness
     };
 
     Kind kind = Kind::Person;
-    QString value;
+    QString text;
+    qint64 number = 0;
+    QString name;
+    ItemReference reference;
+    MetricDrill metric;
 
-    friend bool operator==(const DetailSelection &, const DetailSelection &) = default;
+    static DetailSelection person(QString login) { return withText(Kind::Person, std::move(login)); }
+    static DetailSelection pullRequest(QString id) { return withText(Kind::PullRequest, std::move(id)); }
+    static DetailSelection issue(QString id) { return withText(Kind::Issue, std::move(id)); }
+    static DetailSelection repository(QString name) { return withText(Kind::Repository, std::move(name)); }
+    static DetailSelection metricDrill(MetricDrill drill);
+    static DetailSelection pullRequestReference(ItemReference reference);
+    static DetailSelection issueReference(ItemReference reference);
+    static DetailSelection actionsRepository(QString name) { return withText(Kind::ActionsRepository, std::move(name)); }
+    static DetailSelection workflow(QString key) { return withText(Kind::Workflow, std::move(key)); }
+    static DetailSelection workflowRun(qint64 id);
+    static DetailSelection workflowJob(QString workflow, QString job);
+    static DetailSelection harnessDocument(QString path) { return withText(Kind::HarnessDocument, std::move(path)); }
+
+    //! Pull requests, issues, references to either and harness documents open beside the page.
+    bool opensInDrawer() const;
+    static DetailSelection withText(Kind kind, QString text = {})
+    {
+        DetailSelection selection;
+        selection.kind = kind;
+        selection.text = std::move(text);
+        return selection;
+    }
+
+    friend bool operator==(const DetailSelection &a, const DetailSelection &b);
 };
+size_t qHash(const DetailSelection &selection, size_t seed = 0);
 
-//! What a main window's sidebar selects.
+//! What a main window's sidebar selects: the root page of its page stack. Compared and hashed by
+//! kind and the kind's payload only.
 struct SidebarItem
 {
     enum class Kind : quint8 { Tab, Person, PeopleView, Repository, IssueList, HarnessKind, Project, FieldView };
 
     Kind kind = Kind::Tab;
-    QString value;
+    //! A login or a repository name.
+    QString text;
+    WorkloadTab tab = WorkloadTab::Dashboard;
+    PeopleView peopleView = PeopleView::Activity;
+    IssueList issueList = IssueList::All;
+    HarnessKind harnessKind = HarnessKind::plans;
+    //! A board number.
+    qint64 project = 0;
+    QUuid fieldView;
 
-    friend bool operator==(const SidebarItem &, const SidebarItem &) = default;
+    static SidebarItem withText(Kind kind, QString text = {})
+    {
+        SidebarItem item;
+        item.kind = kind;
+        item.text = std::move(text);
+        return item;
+    }
+    static SidebarItem forTab(WorkloadTab tab);
+    static SidebarItem person(QString login) { return withText(Kind::Person, std::move(login)); }
+    static SidebarItem forPeopleView(PeopleView view);
+    static SidebarItem repository(QString name) { return withText(Kind::Repository, std::move(name)); }
+    static SidebarItem forIssueList(IssueList list);
+    static SidebarItem forHarnessKind(HarnessKind kind);
+    static SidebarItem forProject(qint64 number);
+    static SidebarItem forFieldView(QUuid id);
+
+    friend bool operator==(const SidebarItem &a, const SidebarItem &b);
 };
+size_t qHash(const SidebarItem &item, size_t seed = 0);
 
 //! A place to show in a new main window: the organisation, its sidebar selection and the detail
 //! pages stacked on it (first at the bottom). Lives only between the call that opens a window and

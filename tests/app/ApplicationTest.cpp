@@ -13,6 +13,7 @@
 #include "github/AuthStore.h"
 #include "github/SignInView.h"
 #include "github/TokenKeychain.h"
+#include "org/OrgStore.h"
 #include "platform/Keychain.h"
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
@@ -80,7 +81,7 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
 
     EXPECT_EQ(app.stores().madeInOrder(),
               (QStringList{"StorageHooks", "migrateFromOldBundle", "AuthStore", "SyncActivity", "ManualRefresh",
-                           "UserDatabase", "HiddenStore", "Updater"}));
+                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "Updater"}));
     ASSERT_NE(app.stores().auth(), nullptr);
     EXPECT_EQ(app.stores().auth()->token(), QStringLiteral("gho_from_the_older_build"))
         << "the store read the token the move carried over";
@@ -107,7 +108,9 @@ TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)
     StorageHooks &hooks = *app.stores().hooks();
     app.stores().hidden()->toggle(QStringLiteral("I_1"));
     app.stores().hidden()->toggle(QStringLiteral("person:lin"));
-    app.stores().database()->setStarred(QStringLiteral("acme"), true);
+    Organisation acme;
+    acme.login = QStringLiteral("acme");
+    app.stores().orgs()->toggleStar(acme);
     EXPECT_EQ(hooks.hiddenCount(), 2);
     EXPECT_EQ(hooks.starCount(), 1);
     EXPECT_GT(hooks.storeSize(), 0);
@@ -117,6 +120,8 @@ TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)
     EXPECT_TRUE(app.stores().database()->loadHiddenKeys().isEmpty());
     hooks.deleteAllStars();
     EXPECT_EQ(hooks.starCount(), 0);
+    EXPECT_TRUE(app.stores().orgs()->starred().isEmpty()) << "the organisation store forgot its stars too";
+    EXPECT_TRUE(app.stores().database()->loadStarredOrgs().isEmpty());
 }
 
 TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
@@ -189,8 +194,8 @@ TEST_F(ApplicationTest, RequestsOpenInAPendingTabOrAWindowAndArePickedUpOnce)
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
 
-    const NavigationRequest request{QStringLiteral("acme"), SidebarItem{SidebarItem::Kind::Person, "lin"},
-                                    {DetailSelection{DetailSelection::Kind::Repository, "acme/app"}}};
+    const NavigationRequest request{QStringLiteral("acme"), SidebarItem::person(QStringLiteral("lin")),
+                                    {DetailSelection::repository(QStringLiteral("acme/app"))}};
     MainTab *tab = app.mainWindows().open(request, OpenPlacement::Tab);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(window->tabCount(), 2) << "the request moved into a new tab of the key window";
@@ -218,7 +223,7 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
     MainTab *first = window->tab(0);
-    first->receive(NavigationRequest{QStringLiteral("acme"), SidebarItem{SidebarItem::Kind::Person, "lin"}, {}});
+    first->receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::person(QStringLiteral("lin")), {}});
 
     // The page area's context menu opens the window's place in a new tab.
     std::unique_ptr<QMenu> menu(first->frame()->pageMenu());
@@ -230,31 +235,37 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     ASSERT_EQ(window->tabCount(), 2);
     MainTab *opened = window->tab(1);
     EXPECT_EQ(opened->navigation().org(), QStringLiteral("acme"));
-    EXPECT_EQ(opened->navigation().sidebar(), (SidebarItem{SidebarItem::Kind::Person, "lin"}));
+    EXPECT_EQ(opened->navigation().sidebar(), (SidebarItem::person(QStringLiteral("lin"))));
     EXPECT_TRUE(opened->navigation().path().isEmpty());
 
     // A pull-request reference as a window: its own window, one per reference.
     const auto action = first->openElsewhere();
     ASSERT_TRUE(action);
-    const DetailSelection pullRequest{DetailSelection::Kind::PullRequestReference, QStringLiteral("acme/app#3")};
+    const DetailSelection pullRequest
+        = DetailSelection::pullRequestReference(ItemReference{"acme", "PR_3", 3, "Fix", "acme/app", {}});
     action->open(pullRequest, OpenPlacement::Window);
     action->open(pullRequest, OpenPlacement::Window);
     EXPECT_EQ(app.pullRequestWindows().count(), 1);
     EXPECT_NE(app.pullRequestWindows().window(QStringLiteral("acme/app#3")), nullptr);
     EXPECT_EQ(app.mainWindows().windows().size(), 1) << "no main window for it";
-    action->open(DetailSelection{DetailSelection::Kind::IssueReference, QStringLiteral("acme/app#4")},
+    action->open(DetailSelection::issueReference(ItemReference{"acme", "I_4", 4, "Bug", "acme/app", {}}),
                  OpenPlacement::Window);
     EXPECT_EQ(app.issueWindows().count(), 1);
 
     // A detail in a tab: the window's place with the detail on top.
-    action->open(DetailSelection{DetailSelection::Kind::Repository, QStringLiteral("acme/web")}, OpenPlacement::Tab);
+    action->open(DetailSelection::repository(QStringLiteral("acme/web")), OpenPlacement::Tab);
     ASSERT_EQ(window->tabCount(), 3);
     EXPECT_EQ(window->currentTab()->navigation().path(),
-              (QList<DetailSelection>{{DetailSelection::Kind::Repository, QStringLiteral("acme/web")}}));
+              (QList<DetailSelection>{DetailSelection::repository(QStringLiteral("acme/web"))}));
 }
 
 TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganisation)
 {
+    // The snapshot's refresh runs too, so it needs a GitHub that answers.
+    GitHubSim &sim = GitHubSim::shared();
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    sim.useForApplication();
     Application app;
     async::runToCompletion(app.start());
     QList<ManualRefresh::Request> requests;
@@ -262,15 +273,25 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
         requests.append(request);
         co_return;
     });
-    signIn(app, QStringLiteral("lin"));
+    app.stores().auth()->setToken(sim.issueToken());
+    app.stores().auth()->saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
+    MainFrame *frame = window->currentTab()->frame();
+    ASSERT_NE(frame, nullptr);
     QAction *refresh = command(*window, QStringLiteral("Refresh\tCtrl+R"));
     ASSERT_NE(refresh, nullptr);
+    // Wait until the window has settled on its organisation and its own first fetch is over.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.stores().orgs()->orgs().size() > 1 && !app.stores().activity()->isSyncing(frame->org()); },
+        10000));
+    const QString org = frame->org();
     refresh->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !requests.isEmpty(); }, 5000));
-    EXPECT_EQ(requests.first().org, QStringLiteral("lin"));
+    EXPECT_EQ(requests.first().org, org);
     EXPECT_EQ(requests.first().mode, ManualRefresh::Mode::Manual);
+    // The footer takes no second refresh while one runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.stores().activity()->isSyncing(org); }, 10000));
     command(*window, QStringLiteral("Full Refresh"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 5000));
     EXPECT_EQ(requests.last().mode, ManualRefresh::Mode::Full);

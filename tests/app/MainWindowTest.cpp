@@ -169,14 +169,14 @@ TEST(MenuBarExtra, FollowsThePreference)
 
 TEST(OpenElsewhereItems, OfferTabAndWindowOnlyWithAnActionAndSeveralWindows)
 {
-    const DetailSelection issue{DetailSelection::Kind::Issue, QStringLiteral("I_1")};
-    const SidebarItem repository{SidebarItem::Kind::Repository, QStringLiteral("acme/app")};
+    const DetailSelection issue = DetailSelection::issue(QStringLiteral("I_1"));
+    const SidebarItem repository = SidebarItem::repository(QStringLiteral("acme/app"));
     QList<std::pair<QString, OpenPlacement>> calls;
     OpenElsewhereAction action;
     action.open = [&](const DetailSelection &selection, OpenPlacement placement) {
-        calls.append({selection.value, placement});
+        calls.append({selection.text, placement});
     };
-    action.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { calls.append({item.value, placement}); };
+    action.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { calls.append({item.text, placement}); };
 
     QMenu none;
     openelsewhere::addItems(none, std::nullopt, issue);

@@ -8,12 +8,28 @@ namespace {
 
 using Kind = DetailSelection::Kind;
 
+// One selection of any kind from a short text: references are "owner/repo#N", runs a number.
 DetailSelection detail(Kind kind, const char *value)
 {
-    return DetailSelection{kind, QString::fromUtf8(value)};
+    const QString text = QString::fromUtf8(value);
+    switch (kind) {
+    case Kind::PullRequestReference:
+    case Kind::IssueReference: {
+        ItemReference reference;
+        reference.org = text.section(u'/', 0, 0);
+        reference.repo = text.section(u'#', 0, 0);
+        reference.number = text.section(u'#', 1).toLongLong();
+        reference.id = QStringLiteral("ID_") + text;
+        return kind == Kind::PullRequestReference ? DetailSelection::pullRequestReference(reference)
+                                                  : DetailSelection::issueReference(reference);
+    }
+    case Kind::Metric: return DetailSelection::metricDrill(MetricDrill{text, {}, text});
+    case Kind::WorkflowRun: return DetailSelection::workflowRun(text.toLongLong());
+    default: return DetailSelection::withText(kind, text);
+    }
 }
 
-const SidebarItem workload{SidebarItem::Kind::Tab, QStringLiteral("workload")};
+const SidebarItem workload = SidebarItem::forTab(WorkloadTab::Dashboard);
 
 class NavigationSlots : public testing::Test
 {
@@ -54,7 +70,7 @@ TEST(Navigation, OpeningElsewhereFromAPageStack)
         QStringLiteral("acme"), workload,
         {detail(Kind::Person, "mara"), detail(Kind::Repository, "acme/app"), detail(Kind::Metric, "cycle")}};
     const auto resolver = [](const DetailSelection &selection) -> std::optional<QString> {
-        if (selection.value == u"I_known")
+        if (selection.text == u"I_known")
             return QStringLiteral("acme/app#9");
         return std::nullopt;
     };
@@ -95,7 +111,7 @@ TEST(Navigation, OpeningElsewhereFromAPageStack)
         EXPECT_EQ(navigation::openElsewhere(place, c.destination, c.placement, resolver), c.expected);
     }
 
-    const SidebarItem person{SidebarItem::Kind::Person, QStringLiteral("lin")};
+    const SidebarItem person = SidebarItem::person(QStringLiteral("lin"));
     EXPECT_EQ(navigation::openSidebarElsewhere(place, person, OpenPlacement::Tab),
               (Target{Target::Kind::MainWindow, NavigationRequest{QStringLiteral("acme"), person, {}},
                       OpenPlacement::Tab, {}}))
@@ -149,7 +165,7 @@ TEST(WindowNavigation, ARequestForTheWindowsOrganisationAppliesAtOnce)
 {
     WindowNavigation window(QStringLiteral("acme"));
     window.push(detail(Kind::Person, "old"));
-    const NavigationRequest request{QStringLiteral("acme"), SidebarItem{SidebarItem::Kind::Repository, "acme/app"},
+    const NavigationRequest request{QStringLiteral("acme"), SidebarItem::repository(QStringLiteral("acme/app")),
                                     {detail(Kind::Metric, "cycle")}};
     EXPECT_FALSE(window.receive(request));
     EXPECT_EQ(window.org(), QStringLiteral("acme"));
@@ -161,7 +177,7 @@ TEST(WindowNavigation, ARequestForTheWindowsOrganisationAppliesAtOnce)
 TEST(WindowNavigation, ARequestForAnotherOrganisationSwitchesAndThenShowsTheRequestedPlace)
 {
     WindowNavigation window(QStringLiteral("acme"));
-    window.setSidebar(SidebarItem{SidebarItem::Kind::Person, QStringLiteral("mara")});
+    window.setSidebar(SidebarItem::person(QStringLiteral("mara")));
     window.push(detail(Kind::Person, "mara"));
     const NavigationRequest request{QStringLiteral("globex"), workload, {detail(Kind::Repository, "globex/api")}};
     EXPECT_TRUE(window.receive(request));

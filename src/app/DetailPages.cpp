@@ -1,0 +1,297 @@
+#include "app/DetailPages.h"
+
+#include "org/OrgRecords.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QString shownName(const Person &person)
+{
+    return person.name && !person.name->isEmpty() ? *person.name : person.login;
+}
+
+QString label(const QString &repo, qint64 number)
+{
+    return repo + u'#' + QString::number(number);
+}
+
+QLabel *text(const QString &content, TextStyle style, QWidget *parent, ThemeColor colour = ThemeColor::TextPrimary)
+{
+    auto *shown = new QLabel(content, parent);
+    shown->setFont(theme::font(style));
+    shown->setWordWrap(true);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette palette = shown->palette();
+    palette.setColor(QPalette::WindowText, theme::color(colour));
+    shown->setPalette(palette);
+    return shown;
+}
+
+//! A scrolling column with a heading, for one item.
+class Page final
+{
+public:
+    Page(const QString &heading, const QString &subheading, QWidget *parent)
+    {
+        m_scroll = new QScrollArea(parent);
+        m_scroll->setObjectName(QStringLiteral("detailPage"));
+        m_scroll->setProperty("selectionTitle", heading);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        auto *body = new QWidget(m_scroll);
+        m_column = new QVBoxLayout(body);
+        m_column->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
+                                     theme::spacing::large);
+        m_column->setSpacing(theme::spacing::standard);
+        m_column->addWidget(text(heading, TextStyle::Title, body));
+        if (!subheading.isEmpty())
+            m_column->addWidget(text(subheading, TextStyle::Subheadline, body, ThemeColor::TextSecondary));
+        m_scroll->setWidget(body);
+    }
+
+    QWidget *body() const { return m_scroll->widget(); }
+
+    void line(const QString &content, ThemeColor colour = ThemeColor::TextPrimary)
+    {
+        m_column->addWidget(text(content, TextStyle::Body, body(), colour));
+    }
+
+    void section(const QString &heading)
+    {
+        m_column->addSpacing(theme::spacing::standard);
+        m_column->addWidget(text(heading, TextStyle::Headline, body()));
+    }
+
+    //! A row that opens `selection`.
+    void link(const QString &title, const DetailSelection &selection, const detailpages::Context &context)
+    {
+        auto *button = new QPushButton(title, body());
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
+        button->setEnabled(bool(context.navigate));
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [navigate = context.navigate, selection] { navigate(selection); });
+        m_column->addWidget(button);
+    }
+
+    QWidget *finish()
+    {
+        m_column->addStretch(1);
+        return m_scroll;
+    }
+
+private:
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_column = nullptr;
+};
+
+const PullRequest *findPullRequest(const OrgSnapshot &snapshot, const QString &id)
+{
+    for (const QList<PullRequest> *list : {&snapshot.openPullRequests, &snapshot.mergedPullRequests})
+        for (const PullRequest &pull : *list)
+            if (pull.id == id)
+                return &pull;
+    return nullptr;
+}
+
+const Issue *findIssue(const OrgSnapshot &snapshot, const QString &id)
+{
+    for (const Issue &issue : snapshot.issues)
+        if (issue.id == id)
+            return &issue;
+    return nullptr;
+}
+
+const Person *findPerson(const OrgSnapshot &snapshot, const QString &login)
+{
+    for (const Person &member : snapshot.members)
+        if (member.login == login)
+            return &member;
+    return nullptr;
+}
+
+bool involves(const PullRequest &pull, const QString &login)
+{
+    if (pull.author && pull.author->login == login)
+        return true;
+    for (const QList<Person> *people : {&pull.assignees, &pull.requestedReviewers, &pull.reviewers})
+        for (const Person &person : *people)
+            if (person.login == login)
+                return true;
+    return false;
+}
+
+QString authorLine(const std::optional<Person> &author)
+{
+    return author ? QStringLiteral("By ") + shownName(*author) : QString();
+}
+
+QWidget *personPage(const QString &login, const detailpages::Context &context, QWidget *parent)
+{
+    const Person *person = context.snapshot ? findPerson(*context.snapshot, login) : nullptr;
+    if (!person)
+        return nullptr;
+    const OrgSnapshot &snapshot = *context.snapshot;
+    Page page(shownName(*person), person->login, parent);
+    QStringList teams;
+    for (const Team &team : snapshot.teams)
+        if (team.members.contains(login))
+            teams.append(team.name);
+    if (!teams.isEmpty())
+        page.line(QStringLiteral("Teams: ") + teams.join(QStringLiteral(", ")), ThemeColor::TextSecondary);
+    page.section(QStringLiteral("Open pull requests"));
+    int shown = 0;
+    for (const PullRequest &pull : snapshot.openPullRequests)
+        if (involves(pull, login)) {
+            page.link(label(pull.repo, pull.number) + QStringLiteral("  ") + pull.title,
+                      DetailSelection::pullRequest(pull.id), context);
+            ++shown;
+        }
+    if (shown == 0)
+        page.line(QStringLiteral("None."), ThemeColor::TextSecondary);
+    page.section(QStringLiteral("Assigned issues"));
+    shown = 0;
+    for (const Issue &issue : snapshot.issues)
+        for (const Person &assignee : issue.assignees)
+            if (assignee.login == login) {
+                page.link(label(issue.repo, issue.number) + QStringLiteral("  ") + issue.title,
+                          DetailSelection::issue(issue.id), context);
+                ++shown;
+                break;
+            }
+    if (shown == 0)
+        page.line(QStringLiteral("None."), ThemeColor::TextSecondary);
+    return page.finish();
+}
+
+QWidget *pullRequestPage(const PullRequest &pull, const detailpages::Context &context, QWidget *parent)
+{
+    Page page(pull.title, label(pull.repo, pull.number), parent);
+    page.line(authorLine(pull.author) + QStringLiteral(" · ") + pull.state.toLower(), ThemeColor::TextSecondary);
+    if (pull.author)
+        page.link(QStringLiteral("Open ") + shownName(*pull.author), DetailSelection::person(pull.author->login),
+                  context);
+    page.link(QStringLiteral("Repository ") + pull.repo, DetailSelection::repository(pull.repo), context);
+    if (!pull.requestedReviewers.isEmpty()) {
+        QStringList names;
+        for (const Person &reviewer : pull.requestedReviewers)
+            names.append(shownName(reviewer));
+        page.line(QStringLiteral("Review requested from ") + names.join(QStringLiteral(", ")));
+    }
+    page.line(pull.url.toString(), ThemeColor::Link);
+    return page.finish();
+}
+
+QWidget *issuePage(const Issue &issue, const detailpages::Context &context, QWidget *parent)
+{
+    Page page(issue.title, label(issue.repo, issue.number), parent);
+    page.line(authorLine(issue.author) + QStringLiteral(" · ") + issue.state.toLower(), ThemeColor::TextSecondary);
+    for (const Person &assignee : issue.assignees)
+        page.link(QStringLiteral("Assigned to ") + shownName(assignee), DetailSelection::person(assignee.login),
+                  context);
+    page.link(QStringLiteral("Repository ") + issue.repo, DetailSelection::repository(issue.repo), context);
+    page.line(issue.url.toString(), ThemeColor::Link);
+    return page.finish();
+}
+
+QWidget *repositoryPage(const QString &name, const detailpages::Context &context, QWidget *parent)
+{
+    if (!context.snapshot)
+        return nullptr;
+    const OrgSnapshot &snapshot = *context.snapshot;
+    QList<const PullRequest *> pulls;
+    for (const PullRequest &pull : snapshot.openPullRequests)
+        if (pull.repo == name)
+            pulls.append(&pull);
+    QList<const Issue *> issues;
+    for (const Issue &issue : snapshot.issues)
+        if (issue.repo == name)
+            issues.append(&issue);
+    if (pulls.isEmpty() && issues.isEmpty())
+        return nullptr;
+    Page page(name.section(u'/', -1), name, parent);
+    page.section(QStringLiteral("Open pull requests"));
+    for (const PullRequest *pull : pulls)
+        page.link(QStringLiteral("#") + QString::number(pull->number) + QStringLiteral("  ") + pull->title,
+                  DetailSelection::pullRequest(pull->id), context);
+    page.section(QStringLiteral("Open issues"));
+    for (const Issue *issue : issues)
+        page.link(QStringLiteral("#") + QString::number(issue->number) + QStringLiteral("  ") + issue->title,
+                  DetailSelection::issue(issue->id), context);
+    return page.finish();
+}
+
+} // namespace
+
+namespace detailpages {
+
+QWidget *placeholder(const QString &title, const QString &symbol, const QString &description, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("placeholder"));
+    box->setProperty("selectionTitle", title);
+    auto *column = new QVBoxLayout(box);
+    column->addStretch(1);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(Symbols::icon(symbol).pixmap(40, 40));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto *heading = text(title, TextStyle::Title2, box);
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+    auto *body = text(description, TextStyle::Body, box, ThemeColor::TextSecondary);
+    body->setAlignment(Qt::AlignCenter);
+    column->addWidget(body);
+    column->addStretch(1);
+    return box;
+}
+
+QWidget *make(const DetailSelection &selection, const Context &context, QWidget *parent)
+{
+    using Kind = DetailSelection::Kind;
+    QWidget *page = nullptr;
+    switch (selection.kind) {
+    case Kind::Person: page = personPage(selection.text, context, parent); break;
+    case Kind::PullRequest:
+    case Kind::PullRequestReference: {
+        const QString id = selection.kind == Kind::PullRequest ? selection.text : selection.reference.id;
+        if (const PullRequest *pull = context.snapshot ? findPullRequest(*context.snapshot, id) : nullptr)
+            page = pullRequestPage(*pull, context, parent);
+        break;
+    }
+    case Kind::Issue:
+    case Kind::IssueReference: {
+        const QString id = selection.kind == Kind::Issue ? selection.text : selection.reference.id;
+        if (const Issue *issue = context.snapshot ? findIssue(*context.snapshot, id) : nullptr)
+            page = issuePage(*issue, context, parent);
+        break;
+    }
+    case Kind::Repository: page = repositoryPage(selection.text, context, parent); break;
+    case Kind::Metric:
+    case Kind::ActionsRepository:
+    case Kind::Workflow:
+    case Kind::WorkflowRun:
+    case Kind::WorkflowJob:
+    case Kind::HarnessDocument:
+        return placeholder(unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
+                           navigation::describe(selection) + QStringLiteral(" cannot be shown in this version."),
+                           parent);
+    }
+    if (page)
+        return page;
+    // A reference names an item outside the snapshot too: its own window shows it.
+    if (selection.kind == Kind::PullRequestReference || selection.kind == Kind::IssueReference)
+        return placeholder(selection.reference.label(), QStringLiteral("arrow.up.forward.app"),
+                           selection.reference.title + QStringLiteral("\nOpen it in its own window to see it."),
+                           parent);
+    return placeholder(notFoundTitle, QStringLiteral("eye.slash"), notFoundDescription, parent);
+}
+
+} // namespace detailpages

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/Navigation.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+struct OrgSnapshot;
+
+//! The page of each kind of opened selection, found in the organisation's snapshot, or a
+//! placeholder when the item is not there (yet). Pages owned by parts of the program that come
+//! later say they are not available yet.
+namespace detailpages {
+
+//! What a page is given: its organisation, the snapshot (null while none is loaded) and the
+//! action by which it opens further selections.
+struct Context
+{
+    QString org;
+    const OrgSnapshot *snapshot = nullptr;
+    std::function<void(const DetailSelection &)> navigate;
+};
+
+//! The item behind a selection was not found.
+inline const QString notFoundTitle = QStringLiteral("Not in this view");
+inline const QString notFoundDescription
+    = QStringLiteral("It's hidden, filtered out, or not part of this org's snapshot.");
+//! A page whose part of the program is not there yet.
+inline const QString unavailableTitle = QStringLiteral("Not available yet");
+
+//! A centred title, symbol and description. Its object name is "placeholder".
+QWidget *placeholder(const QString &title, const QString &symbol, const QString &description, QWidget *parent);
+
+//! The page of `selection`. Its object name is "detailPage" when it shows the item, "placeholder"
+//! otherwise; its "selectionTitle" property is what it shows.
+QWidget *make(const DetailSelection &selection, const Context &context, QWidget *parent);
+
+} // namespace detailpages

@@ -1,0 +1,475 @@
+#include "app/OrgSidebar.h"
+
+#include "app/OpenElsewhereItems.h"
+#include "app/SidebarFooter.h"
+#include "github/AuthStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgMenus.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "storage/SyncFooter.h"
+#include "ui/AvatarCache.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRowRole = Qt::UserRole + 1;
+constexpr int kAvatarSize = 18;
+constexpr int kMinimumWidth = 220;
+constexpr int kIdealWidth = 260;
+constexpr int kMaximumWidth = 340;
+
+const QStringList &expansionKeys()
+{
+    static const QStringList keys{sidebar::peopleExpandedKey,     sidebar::workExpandedKey,
+                                  sidebar::deliveryExpandedKey,   sidebar::meetingsExpandedKey,
+                                  sidebar::sessionsExpandedKey,   sidebar::allExpandedKey,
+                                  sidebar::expandedTeamsKey,      sidebar::repositoriesExpandedKey,
+                                  sidebar::issuesExpandedKey,     sidebar::harnessExpandedKey,
+                                  sidebar::projectsExpandedKey,   sidebar::viewsExpandedKey};
+    return keys;
+}
+
+//! The flag of `expansion` that the preference `key` keeps; null for the team ids.
+bool *flagOf(SidebarExpansion &expansion, const QString &key)
+{
+    if (key == sidebar::peopleExpandedKey) return &expansion.people;
+    if (key == sidebar::workExpandedKey) return &expansion.work;
+    if (key == sidebar::deliveryExpandedKey) return &expansion.delivery;
+    if (key == sidebar::meetingsExpandedKey) return &expansion.meetings;
+    if (key == sidebar::sessionsExpandedKey) return &expansion.sessions;
+    if (key == sidebar::allExpandedKey) return &expansion.all;
+    if (key == sidebar::repositoriesExpandedKey) return &expansion.repositories;
+    if (key == sidebar::issuesExpandedKey) return &expansion.issues;
+    if (key == sidebar::harnessExpandedKey) return &expansion.harness;
+    if (key == sidebar::projectsExpandedKey) return &expansion.projects;
+    if (key == sidebar::viewsExpandedKey) return &expansion.views;
+    return nullptr;
+}
+
+QPixmap roundPicture(const QImage &image, int size)
+{
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, size, size));
+    painter.setClipPath(circle);
+    painter.drawImage(QRectF(0, 0, size, size), image);
+    return pixmap;
+}
+
+} // namespace
+
+OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
+                       ManualRefresh &refresh, SidebarSources &sources, QWidget *parent)
+    : OrgSidebar(orgs, configs, auth, activity, refresh, sources, Preferences::shared(), parent)
+{
+}
+
+OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
+                       ManualRefresh &refresh, SidebarSources &sources, Preferences &preferences, QWidget *parent)
+    : QWidget(parent), m_orgs(orgs), m_configs(configs), m_auth(auth), m_activity(activity), m_refresh(refresh),
+      m_sources(sources), m_preferences(preferences)
+{
+    setMinimumWidth(kMinimumWidth);
+    setMaximumWidth(kMaximumWidth);
+    resize(kIdealWidth, height());
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_model = new QStandardItemModel(this);
+    m_list = new QTreeView(this);
+    m_list->setModel(m_model);
+    m_list->setHeaderHidden(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setUniformRowHeights(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setIndentation(theme::spacing::medium);
+    m_list->setAutoFillBackground(true);
+    QPalette listPalette = m_list->palette();
+    listPalette.setColor(QPalette::Base, theme::color(ThemeColor::SidebarBackground));
+    m_list->setPalette(listPalette);
+    column->addWidget(m_list, 1);
+
+    m_bottom = new QWidget(this);
+    auto *bottom = new QVBoxLayout(m_bottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    m_footer = new SidebarFooter(orgs, configs, auth, m_bottom);
+    bottom->addWidget(m_footer);
+    column->addWidget(m_bottom);
+
+    connect(m_list, &QTreeView::expanded, this, [this](const QModelIndex &index) { expansionChanged(index, true); });
+    connect(m_list, &QTreeView::collapsed, this, [this](const QModelIndex &index) { expansionChanged(index, false); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
+        if (m_building)
+            return;
+        if (const SidebarRow *row = rowAt(index); row && row->tag)
+            choose(*row->tag);
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = contextMenu(m_list->indexAt(at));
+        if (!menu)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+
+    connect(m_footer, &SidebarFooter::selectedOrgChanged, this, [this](const QString &login) {
+        setSelectedOrg(login);
+        Q_EMIT selectedOrgChanged(login);
+    });
+    connect(m_footer, &SidebarFooter::selectionChanged, this, [this](const SidebarItem &item) { choose(item); });
+    connect(m_footer, &SidebarFooter::settingsWindowRequested, this, &OrgSidebar::settingsWindowRequested);
+
+    connect(&m_orgs, &OrgStore::errorsChanged, this, &OrgSidebar::reload);
+    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
+        if (org == m_selectedOrg)
+            reload();
+    });
+    connect(&m_auth, &AuthStore::viewerChanged, this, &OrgSidebar::reload);
+    connect(&m_sources, &SidebarSources::changed, this, [this](const QString &org) {
+        if (org.isEmpty() || org == m_selectedOrg)
+            reload();
+    });
+    connect(&m_preferences, &Preferences::changed, this, &OrgSidebar::preferenceChanged);
+    connect(&AvatarCache::shared(), &AvatarCache::loaded, this, &OrgSidebar::avatarLoaded);
+
+    reload();
+}
+
+OrgSidebar::~OrgSidebar() = default;
+
+void OrgSidebar::setSelectedOrg(const QString &login)
+{
+    if (login == m_selectedOrg)
+        return;
+    m_selectedOrg = login;
+    m_footer->setSelectedOrg(login);
+    syncFooterFor(login);
+    // The board list follows the organisation; its outcome arrives through the sources.
+    if (!login.isEmpty())
+        m_sources.loadBoards(login);
+    reload();
+}
+
+void OrgSidebar::setSelection(const std::optional<SidebarItem> &selection)
+{
+    m_selection = selection;
+    m_footer->setSelection(selection);
+    markSelection();
+}
+
+void OrgSidebar::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
+{
+    m_openElsewhere = action;
+    m_footer->setOpenElsewhere(std::move(action));
+}
+
+void OrgSidebar::syncFooterFor(const QString &org)
+{
+    if (org.isEmpty()) {
+        if (m_syncFooter)
+            m_syncFooter->hide();
+        return;
+    }
+    if (!m_syncFooter) {
+        m_syncFooter = new SyncFooter(m_activity, m_auth, m_refresh, org, m_bottom);
+        static_cast<QVBoxLayout *>(m_bottom->layout())->insertWidget(0, m_syncFooter);
+    } else {
+        m_syncFooter->setOrg(org);
+    }
+    m_syncFooter->show();
+}
+
+SidebarInput OrgSidebar::readInput() const
+{
+    SidebarInput input;
+    input.expansion = SidebarExpansion::load(m_preferences);
+    input.orgsError = m_orgs.error(OrgStore::orgsErrorKey);
+    if (const std::optional<Viewer> &viewer = m_auth.viewer())
+        input.viewerLogin = viewer->login;
+    if (m_selectedOrg.isEmpty())
+        return input;
+
+    const QString &org = m_selectedOrg;
+    input.selectedOrg = org;
+    input.workload = m_sources.workload(org);
+    if (input.workload && input.viewerLogin)
+        input.inboxAttention = m_sources.inboxAttention(org, *input.viewerLogin);
+    input.notOnBoard = m_sources.notOnBoardCount(org);
+    input.boards = m_sources.boards(org);
+    const OrgConfig &config = m_configs.config(org);
+    input.fieldViews = config.fieldViews;
+    input.hasHarness = !config.harnesses().isEmpty();
+    for (HarnessKind kind : {HarnessKind::plans, HarnessKind::requirements, HarnessKind::findings,
+                             HarnessKind::skills, HarnessKind::prompts})
+        input.harnessCounts[size_t(kind)] = m_sources.harnessCount(org, kind);
+    input.waitingOnYou = m_sources.waitingOnYou(org);
+    return input;
+}
+
+void OrgSidebar::reload()
+{
+    m_input = readInput();
+    QList<SidebarRow> rows = sidebar::rows(m_input);
+    if (!m_rowOf.isEmpty() && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(), m_rows.cend()))
+        return;
+    m_rows = std::move(rows);
+    rebuildModel();
+}
+
+void OrgSidebar::rebuildModel()
+{
+    m_building = true;
+    m_model->clear();
+    m_model->setColumnCount(2);
+    m_rowOf.clear();
+    m_waitingAvatars.clear();
+    for (const SidebarRow &row : std::as_const(m_rows))
+        appendRow(m_model->invisibleRootItem(), row);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    applyExpansion(QModelIndex());
+    markSelection();
+    m_building = false;
+}
+
+void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
+{
+    auto *title = new QStandardItem(row.title);
+    auto *badge = new QStandardItem(row.badge > 0 ? QString::number(row.badge) : QString());
+    title->setData(int(m_rowOf.size()), kRowRole);
+    badge->setData(int(m_rowOf.size()), kRowRole);
+    m_rowOf.append(&row);
+
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (row.tag)
+        flags |= Qt::ItemIsSelectable;
+    title->setFlags(flags);
+    badge->setFlags(flags);
+    badge->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    badge->setFont(theme::font(TextStyle::Caption));
+    badge->setForeground(theme::color(ThemeColor::TextSecondary));
+    if (!row.help.isEmpty()) {
+        title->setToolTip(row.help);
+        badge->setToolTip(row.help);
+    }
+
+    switch (row.kind) {
+    case SidebarRow::Kind::Section:
+        title->setFont(theme::font(TextStyle::Subheadline, QFont::DemiBold));
+        title->setForeground(theme::color(ThemeColor::TextSecondary));
+        break;
+    case SidebarRow::Kind::Error:
+        title->setFont(theme::font(TextStyle::Caption));
+        title->setForeground(theme::color(ThemeColor::Red));
+        title->setIcon(Symbols::icon(row.symbol, theme::color(ThemeColor::Red)));
+        break;
+    case SidebarRow::Kind::Person:
+        if (row.avatar) {
+            if (const std::optional<QImage> image = AvatarCache::shared().cached(*row.avatar)) {
+                title->setIcon(QIcon(roundPicture(*image, kAvatarSize)));
+            } else {
+                title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
+                m_waitingAvatars.insert(*row.avatar, title);
+                AvatarCache::shared().load(*row.avatar);
+            }
+        } else {
+            title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
+        }
+        break;
+    default:
+        if (!row.symbol.isEmpty())
+            title->setIcon(Symbols::icon(row.symbol, theme::color(ThemeColor::Accent)));
+        break;
+    }
+
+    parent->appendRow({title, badge});
+    for (const SidebarRow &child : row.children)
+        appendRow(title, child);
+}
+
+void OrgSidebar::applyExpansion(const QModelIndex &parent)
+{
+    for (int i = 0; i < m_model->rowCount(parent); ++i) {
+        const QModelIndex index = m_model->index(i, 0, parent);
+        const SidebarRow *row = rowAt(index);
+        if (!row || row->children.isEmpty())
+            continue;
+        m_list->setExpanded(index, row->expanded);
+        applyExpansion(index);
+    }
+}
+
+const SidebarRow *OrgSidebar::rowAt(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    bool ok = false;
+    const int at = index.data(kRowRole).toInt(&ok);
+    return ok && at >= 0 && at < m_rowOf.size() ? m_rowOf[at] : nullptr;
+}
+
+QModelIndex OrgSidebar::indexOf(const SidebarItem &item) const
+{
+    for (int at = 0; at < m_rowOf.size(); ++at) {
+        if (m_rowOf[at]->tag && *m_rowOf[at]->tag == item) {
+            const QModelIndexList found
+                = m_model->match(m_model->index(0, 0), kRowRole, at, 1, Qt::MatchExactly | Qt::MatchRecursive);
+            if (!found.isEmpty())
+                return found.first();
+        }
+    }
+    return {};
+}
+
+void OrgSidebar::markSelection()
+{
+    const bool wasBuilding = m_building;
+    m_building = true;
+    const QModelIndex index = m_selection ? indexOf(*m_selection) : QModelIndex();
+    if (index.isValid())
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        m_list->selectionModel()->clear();
+    m_building = wasBuilding;
+}
+
+void OrgSidebar::choose(const SidebarItem &item)
+{
+    if (m_selection == item)
+        return;
+    m_selection = item;
+    m_footer->setSelection(item);
+    markSelection();
+    Q_EMIT selectionChanged(item);
+}
+
+void OrgSidebar::expansionChanged(const QModelIndex &index, bool open)
+{
+    if (m_building)
+        return;
+    const SidebarRow *row = rowAt(index);
+    if (!row)
+        return;
+    // Kept in the input at once, so that the preference's echo does not rebuild the list.
+    if (!row->teamId.isEmpty()) {
+        if (m_input.expansion.teams.contains(row->teamId) == open)
+            return;
+        if (open)
+            m_input.expansion.teams.insert(row->teamId);
+        else
+            m_input.expansion.teams.remove(row->teamId);
+        setTeamExpanded(row->teamId, open);
+    } else if (bool *flag = flagOf(m_input.expansion, row->expansionKey); flag && *flag != open) {
+        *flag = open;
+        m_preferences.setValue(row->expansionKey, open);
+    }
+}
+
+void OrgSidebar::setTeamExpanded(const QString &id, bool open)
+{
+    QSet<QString> ids = sidebar::parseTeamIds(m_preferences.stringValue(sidebar::expandedTeamsKey));
+    if (open)
+        ids.insert(id);
+    else
+        ids.remove(id);
+    m_preferences.setValue(sidebar::expandedTeamsKey, sidebar::joinTeamIds(ids));
+}
+
+void OrgSidebar::preferenceChanged(const QString &key)
+{
+    if (!expansionKeys().contains(key))
+        return;
+    if (SidebarExpansion::load(m_preferences) != m_input.expansion)
+        reload();
+}
+
+void OrgSidebar::avatarLoaded(const QUrl &url, const QImage &image)
+{
+    const QList<QStandardItem *> items = m_waitingAvatars.values(url);
+    if (items.isEmpty())
+        return;
+    m_waitingAvatars.remove(url);
+    const QIcon icon(roundPicture(image, kAvatarSize));
+    for (QStandardItem *item : items)
+        item->setIcon(icon);
+}
+
+QMenu *OrgSidebar::contextMenu(const QModelIndex &index)
+{
+    const SidebarRow *row = rowAt(index);
+    if (!row || row->menu == SidebarRow::Menu::None || !row->tag)
+        return nullptr;
+    auto *menu = new QMenu(this);
+    openelsewhere::addItems(*menu, m_openElsewhere, *row->tag);
+    switch (row->menu) {
+    case SidebarRow::Menu::FieldView: {
+        const QUuid id = row->tag->fieldView;
+        connect(menu->addAction(QStringLiteral("Duplicate")), &QAction::triggered, this, [this, id] {
+            for (const FieldView &view : std::as_const(m_input.fieldViews)) {
+                if (view.id == id) {
+                    duplicateFieldView(view);
+                    return;
+                }
+            }
+        });
+        QAction *remove = menu->addAction(QStringLiteral("Delete"));
+        remove->setIcon(Symbols::icon(u"trash", theme::color(ThemeColor::Red)));
+        connect(remove, &QAction::triggered, this, [this, id] { deleteFieldView(id); });
+        break;
+    }
+    case SidebarRow::Menu::Repository:
+        orgmenus::addRepositoryItems(*menu, m_configs, m_orgs, row->tag->text, m_selectedOrg, m_openUrl);
+        break;
+    case SidebarRow::Menu::Person:
+        orgmenus::addPersonItems(*menu, m_configs, m_orgs, row->tag->text, m_selectedOrg, m_openUrl);
+        break;
+    default:
+        break;
+    }
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
+
+void OrgSidebar::duplicateFieldView(const FieldView &view)
+{
+    if (m_selectedOrg.isEmpty())
+        return;
+    const FieldView copy = sidebar::duplicate(view);
+    m_configs.update(m_selectedOrg, [copy](OrgConfig &config) { config.saveFieldView(copy); });
+}
+
+void OrgSidebar::deleteFieldView(const QUuid &id)
+{
+    if (m_selectedOrg.isEmpty())
+        return;
+    if (m_selection && *m_selection == SidebarItem::forFieldView(id))
+        choose(SidebarItem::forTab(WorkloadTab::Views));
+    m_configs.update(m_selectedOrg, [id](OrgConfig &config) { config.removeFieldView(id); });
+}

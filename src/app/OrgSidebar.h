@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/Navigation.h"
+#include "app/SidebarRows.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AuthStore;
+class ManualRefresh;
+class OrgConfigStore;
+class OrgStore;
+class Preferences;
+class QMenu;
+class QModelIndex;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+class SidebarFooter;
+class SyncActivity;
+class SyncFooter;
+
+//! The left column of a main window: every page of the window's organisation in sections, with
+//! counts beside the pages that have something waiting, the organisation's people by team, its
+//! repositories with work in flight, boards, saved field views and harness document kinds; below
+//! the list the sync footer and the sidebar footer with the organisation switcher.
+//!
+//! The rows are worked out once whenever one of their inputs changes (the stores, the expansion
+//! preferences, the window's organisation) and kept until the next change; painting only reads
+//! them. Choosing a row reports its selection; the window owns it and hands it back.
+class OrgSidebar final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using OpenUrl = std::function<void(const QUrl &)>;
+
+    OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
+               ManualRefresh &refresh, SidebarSources &sources, QWidget *parent = nullptr);
+    //! The same with another preferences domain (tests).
+    OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
+               ManualRefresh &refresh, SidebarSources &sources, Preferences &preferences,
+               QWidget *parent = nullptr);
+    ~OrgSidebar() override;
+
+    //! The window's organisation; empty for none.
+    const QString &selectedOrg() const { return m_selectedOrg; }
+    void setSelectedOrg(const QString &login);
+    const std::optional<SidebarItem> &selection() const { return m_selection; }
+    //! Marks the row of `selection` (none: nothing) without reporting it.
+    void setSelection(const std::optional<SidebarItem> &selection);
+    //! The window's open-elsewhere action for the rows' context menus.
+    void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
+    //! Where the person and repository menus open GitHub pages (tests).
+    void setOpenUrl(OpenUrl openUrl) { m_openUrl = std::move(openUrl); }
+
+    //! The rows as they stand.
+    const QList<SidebarRow> &rows() const { return m_rows; }
+    QTreeView *list() const { return m_list; }
+    //! The list row of a selection, or an invalid index.
+    QModelIndex indexOf(const SidebarItem &item) const;
+    //! The row behind a list index, or null.
+    const SidebarRow *rowAt(const QModelIndex &index) const;
+    //! The context menu of a list row (the caller owns it); null when the row has none.
+    QMenu *contextMenu(const QModelIndex &index);
+    SidebarFooter *footer() const { return m_footer; }
+    //! Null while no organisation is selected.
+    SyncFooter *syncFooter() const { return m_syncFooter; }
+
+    //! Adds a copy of the view named "<name> copy" at the end of the organisation's field views.
+    void duplicateFieldView(const FieldView &view);
+    //! Removes the view; when it is the selection, the selection moves to the Views page first.
+    void deleteFieldView(const QUuid &id);
+    //! Opens or closes a team group and stores the open ids.
+    void setTeamExpanded(const QString &id, bool open);
+
+    //! Works the rows out again from the stores.
+    void reload();
+
+Q_SIGNALS:
+    void selectedOrgChanged(const QString &login);
+    //! The user chose a row (or the footer's gear, or a deletion moved the selection).
+    void selectionChanged(const SidebarItem &item);
+    //! The account menu's "Settings".
+    void settingsWindowRequested();
+
+private:
+    SidebarInput readInput() const;
+    void rebuildModel();
+    void appendRow(QStandardItem *parent, const SidebarRow &row);
+    void applyExpansion(const QModelIndex &parent);
+    void markSelection();
+    void expansionChanged(const QModelIndex &index, bool open);
+    void choose(const SidebarItem &item);
+    void syncFooterFor(const QString &org);
+    void preferenceChanged(const QString &key);
+    void avatarLoaded(const QUrl &url, const QImage &image);
+
+    OrgStore &m_orgs;
+    OrgConfigStore &m_configs;
+    AuthStore &m_auth;
+    SyncActivity &m_activity;
+    ManualRefresh &m_refresh;
+    SidebarSources &m_sources;
+    Preferences &m_preferences;
+    OpenUrl m_openUrl;
+
+    QString m_selectedOrg;
+    std::optional<SidebarItem> m_selection;
+    std::optional<OpenElsewhereAction> m_openElsewhere;
+
+    SidebarInput m_input;
+    QList<SidebarRow> m_rows;
+    //! The rows behind the model's items, by the number each item carries.
+    QList<const SidebarRow *> m_rowOf;
+    //! Person items waiting for their picture.
+    QMultiHash<QUrl, QStandardItem *> m_waitingAvatars;
+    bool m_building = false;
+
+    QTreeView *m_list = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    QWidget *m_bottom = nullptr;
+    SyncFooter *m_syncFooter = nullptr;
+    SidebarFooter *m_footer = nullptr;
+};

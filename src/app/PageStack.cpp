@@ -1,0 +1,357 @@
+#include "app/PageStack.h"
+
+#include "app/DetailPages.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+//! A plain area that runs an action when clicked: the backdrop beside the drawers and the cover
+//! of a drawer that has others on top of it.
+class ClickArea final : public QWidget
+{
+public:
+    ClickArea(QColor fill, std::function<void()> onClick, QWidget *parent)
+        : QWidget(parent)
+        , m_onClick(std::move(onClick))
+    {
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, %4);")
+                          .arg(fill.red())
+                          .arg(fill.green())
+                          .arg(fill.blue())
+                          .arg(fill.alpha()));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QWidget *hairline(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(theme::spacing::hairline);
+    line->setStyleSheet(QStringLiteral("background-color: %1; border: none;")
+                            .arg(theme::color(ThemeColor::Separator).name(QColor::HexArgb)));
+    return line;
+}
+
+QPushButton *linkButton(const QString &title, QWidget *parent)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("color: %1; padding: 0; border: none;")
+                              .arg(theme::color(ThemeColor::Link).name()));
+    return button;
+}
+
+} // namespace
+
+PageStack::PageStack(QString org, QWidget *parent)
+    : QWidget(parent)
+    , m_org(std::move(org))
+{
+    setObjectName(QStringLiteral("pageStack"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("breadcrumbBar"));
+    auto *barRow = new QHBoxLayout(m_bar);
+    barRow->setContentsMargins(theme::spacing::standard, theme::spacing::standard, theme::spacing::xlarge,
+                               theme::spacing::standard);
+    barRow->setSpacing(theme::spacing::compact);
+    m_back = new QToolButton(m_bar);
+    m_back->setText(QStringLiteral("Back"));
+    m_back->setIcon(Symbols::icon(u"chevron.left"));
+    m_back->setAutoRaise(true);
+    connect(m_back, &QToolButton::clicked, this, [this] { m_model.back(); });
+    barRow->addWidget(m_back);
+    auto *scroll = new QScrollArea(m_bar);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto *crumbs = new QWidget(scroll);
+    m_crumbs = new QHBoxLayout(crumbs);
+    m_crumbs->setContentsMargins(0, 0, 0, 0);
+    m_crumbs->setSpacing(theme::spacing::compact);
+    scroll->setWidget(crumbs);
+    scroll->setFixedHeight(crumbs->sizeHint().height() + theme::spacing::large);
+    barRow->addWidget(scroll, 1);
+    m_column->addWidget(m_bar);
+    m_divider = hairline(this);
+    m_column->addWidget(m_divider);
+
+    m_drawerLayer = new QWidget(this);
+    m_drawerLayer->setObjectName(QStringLiteral("drawerLayer"));
+    m_drawerLayer->hide();
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { m_model.escape(); });
+    auto *back = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
+    back->setContext(Qt::WindowShortcut);
+    connect(back, &QShortcut::activated, this, [this] { m_model.back(); });
+
+    m_model.setOnChange([this] { modelChanged(); });
+    render();
+}
+
+void PageStack::setData(const OrgSnapshot *snapshot, PageTitles titles, QString rootTitle, RootPage rootPage)
+{
+    m_snapshot = snapshot;
+    m_titles = std::move(titles);
+    m_rootTitle = std::move(rootTitle);
+    m_rootPage = std::move(rootPage);
+    render();
+}
+
+void PageStack::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
+{
+    m_openElsewhere = std::move(action);
+    renderDrawers();
+}
+
+QString PageStack::backTitle() const
+{
+    const QList<DetailSelection> &path = m_model.path();
+    return path.size() < 2 ? m_rootTitle : m_titles.title(path.at(path.size() - 2));
+}
+
+QString PageStack::backHelp() const
+{
+    return QStringLiteral("Back to ") + backTitle() + QStringLiteral(" (⌘[)");
+}
+
+QStringList PageStack::breadcrumbs() const
+{
+    QStringList titles;
+    if (m_model.path().isEmpty())
+        return titles;
+    titles.append(m_rootTitle);
+    for (const DetailSelection &selection : m_model.path())
+        titles.append(m_titles.title(selection));
+    return titles;
+}
+
+QList<QWidget *> PageStack::drawerPanels() const
+{
+    return m_panels;
+}
+
+void PageStack::modelChanged()
+{
+    const bool pathMoved = m_model.path() != m_shownPath;
+    if (pathMoved) {
+        render();
+        Q_EMIT pathChanged();
+    } else {
+        renderDrawers();
+    }
+}
+
+void PageStack::render()
+{
+    m_shownPath = m_model.path();
+    renderBar();
+
+    if (m_page) {
+        // Later, not now: the click that led here may come from inside the old page.
+        m_page->hide();
+        m_column->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    const QList<DetailSelection> &path = m_model.path();
+    const int depth = int(path.size());
+    if (path.isEmpty()) {
+        m_page = m_rootPage ? m_rootPage(this) : new QWidget(this);
+    } else {
+        detailpages::Context context{m_org, m_snapshot,
+                                     [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); }};
+        m_page = detailpages::make(path.last(), context, this);
+    }
+    m_column->addWidget(m_page, 1);
+    renderDrawers();
+}
+
+void PageStack::renderBar()
+{
+    const QList<DetailSelection> &path = m_model.path();
+    m_bar->setVisible(!path.isEmpty());
+    m_divider->setVisible(!path.isEmpty());
+    m_back->setToolTip(backHelp());
+    while (QLayoutItem *item = m_crumbs->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (path.isEmpty())
+        return;
+    QWidget *holder = m_crumbs->parentWidget();
+    auto *root = linkButton(m_rootTitle, holder);
+    root->setFont(theme::font(TextStyle::Callout));
+    connect(root, &QPushButton::clicked, this, [this] { m_model.keepPath(0); });
+    m_crumbs->addWidget(root);
+    for (int i = 0; i < path.size(); ++i) {
+        auto *chevron = new QLabel(holder);
+        chevron->setPixmap(Symbols::icon(u"chevron.right", theme::color(ThemeColor::TextTertiary)).pixmap(10, 10));
+        m_crumbs->addWidget(chevron);
+        const QString title = m_titles.title(path.at(i));
+        if (i + 1 == path.size()) {
+            auto *last = new QLabel(title, holder);
+            last->setFont(theme::font(TextStyle::Callout));
+            QPalette palette = last->palette();
+            palette.setColor(QPalette::WindowText, theme::color(ThemeColor::TextSecondary));
+            last->setPalette(palette);
+            m_crumbs->addWidget(last);
+        } else {
+            auto *link = linkButton(title, holder);
+            link->setFont(theme::font(TextStyle::Callout));
+            connect(link, &QPushButton::clicked, this, [this, i] { m_model.keepPath(i + 1); });
+            m_crumbs->addWidget(link);
+        }
+    }
+    m_crumbs->addStretch(1);
+}
+
+QWidget *PageStack::makeDrawer(int index)
+{
+    const DetailSelection selection = m_model.drawers().at(index);
+    auto *panel = new QFrame(m_drawerLayer);
+    panel->setObjectName(QStringLiteral("drawer"));
+    panel->setProperty("drawerIndex", index);
+    panel->setAutoFillBackground(true);
+    panel->setFrameShape(QFrame::StyledPanel);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, theme::color(ThemeColor::WindowBackground));
+    panel->setPalette(palette);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    if (index >= 1) {
+        auto *header = new QWidget(panel);
+        auto *row = new QHBoxLayout(header);
+        row->setContentsMargins(theme::spacing::large, theme::spacing::standard, theme::spacing::large,
+                                theme::spacing::standard);
+        auto *backLink = linkButton(QStringLiteral("Back to ") + m_titles.title(m_model.drawers().at(index - 1)),
+                                    header);
+        backLink->setIcon(Symbols::icon(u"chevron.left"));
+        backLink->setFont(theme::font(TextStyle::Callout));
+        connect(backLink, &QPushButton::clicked, this, [this, index] { m_model.keepDrawers(index); });
+        row->addWidget(backLink);
+        row->addStretch(1);
+        column->addWidget(header);
+        column->addWidget(hairline(panel));
+    }
+
+    auto *actions = new QWidget(panel);
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(theme::spacing::large, 10, theme::spacing::large, 10);
+    row->setSpacing(10);
+    row->addStretch(1);
+    auto *asPage = new QPushButton(QStringLiteral("Open as Page"), actions);
+    connect(asPage, &QPushButton::clicked, this, [this, selection] { m_model.drawerOpenAsPage(selection); });
+    row->addWidget(asPage);
+    if (m_openElsewhere && m_openElsewhere->open) {
+        auto *inWindow = new QPushButton(QStringLiteral("Open in Window"), actions);
+        connect(inWindow, &QPushButton::clicked, this, [this, selection] {
+            const std::optional<OpenElsewhereAction> action = m_openElsewhere;
+            m_model.keepDrawers(0);
+            action->open(selection, OpenPlacement::Window);
+        });
+        row->addWidget(inWindow);
+    }
+    auto *done = new QPushButton(QStringLiteral("Done"), actions);
+    connect(done, &QPushButton::clicked, this, [this, index] { m_model.keepDrawers(index); });
+    row->addWidget(done);
+    column->addWidget(actions);
+    column->addWidget(hairline(panel));
+
+    detailpages::Context context{m_org, m_snapshot,
+                                 [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); }};
+    column->addWidget(detailpages::make(selection, context, panel), 1);
+    return panel;
+}
+
+void PageStack::renderDrawers()
+{
+    qDeleteAll(m_drawerLayer->children());
+    m_panels.clear();
+    const QList<DetailSelection> &drawers = m_model.drawers();
+    if (drawers.isEmpty()) {
+        m_drawerLayer->hide();
+        return;
+    }
+    // The backdrop takes clicks beside the drawers and closes them all.
+    auto *backdrop = new ClickArea(QColor(0, 0, 0, 0), [this] { m_model.keepDrawers(0); }, m_drawerLayer);
+    backdrop->setObjectName(QStringLiteral("drawerBackdrop"));
+    const int count = int(drawers.size());
+    for (int i = 0; i < count; ++i) {
+        if (!PageStackModel::drawerOffset(i, count))
+            continue;
+        QWidget *panel = makeDrawer(i);
+        const int above = count - 1 - i;
+        if (above > 0) {
+            panel->setEnabled(false);
+            auto *cover = new ClickArea(QColor(0, 0, 0, 46), [this, i] { m_model.keepDrawers(i + 1); }, m_drawerLayer);
+            cover->setToolTip(QStringLiteral("Back to ") + m_titles.title(drawers.at(i)));
+            cover->setProperty("coversDrawer", i);
+            panel->setProperty("cover", QVariant::fromValue<QObject *>(cover));
+        }
+        m_panels.append(panel);
+    }
+    m_drawerLayer->show();
+    m_drawerLayer->raise();
+    layoutDrawers();
+}
+
+void PageStack::layoutDrawers()
+{
+    m_drawerLayer->setGeometry(rect());
+    const int count = int(m_model.drawers().size());
+    if (count == 0)
+        return;
+    if (auto *backdrop = m_drawerLayer->findChild<QWidget *>(QStringLiteral("drawerBackdrop")))
+        backdrop->setGeometry(m_drawerLayer->rect());
+    const double areaWidth = width();
+    const int panelWidth = int(PageStackModel::drawerWidth(areaWidth, count));
+    for (QWidget *panel : std::as_const(m_panels)) {
+        const int index = panel->property("drawerIndex").toInt();
+        const int offset = int(PageStackModel::drawerOffset(index, count).value_or(0));
+        const QRect area(int(areaWidth) - panelWidth + offset, 0, panelWidth, height());
+        panel->setGeometry(area);
+        panel->raise();
+        if (auto *cover = qobject_cast<QWidget *>(panel->property("cover").value<QObject *>())) {
+            cover->setGeometry(area);
+            cover->raise();
+        }
+    }
+}
+
+void PageStack::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutDrawers();
+}

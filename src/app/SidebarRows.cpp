@@ -1,0 +1,422 @@
+#include "app/SidebarRows.h"
+
+#include "platform/Preferences.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace {
+
+QCollator listCollator()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+template<class T, class Key> void sortStable(QList<T> &list, Key key)
+{
+    const QCollator collator = listCollator();
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const T &a, const T &b) { return collator.compare(key(a), key(b)) < 0; });
+}
+
+SidebarRow pageRow(WorkloadTab tab, int badge = 0)
+{
+    SidebarRow row;
+    row.kind = SidebarRow::Kind::Page;
+    row.title = tabs::title(tab);
+    row.symbol = tabs::systemImage(tab);
+    row.tag = SidebarItem::forTab(tab);
+    row.badge = badge;
+    row.menu = SidebarRow::Menu::OpenElsewhere;
+    return row;
+}
+
+SidebarRow itemRow(QString title, QString symbol, SidebarItem tag, int badge = 0)
+{
+    SidebarRow row;
+    row.kind = SidebarRow::Kind::Page;
+    row.title = std::move(title);
+    row.symbol = std::move(symbol);
+    row.tag = std::move(tag);
+    row.badge = badge;
+    row.menu = SidebarRow::Menu::OpenElsewhere;
+    return row;
+}
+
+SidebarRow groupRow(WorkloadTab tab, const QString &key, bool expanded, int badge = 0)
+{
+    SidebarRow row = pageRow(tab, badge);
+    row.kind = SidebarRow::Kind::Group;
+    row.expansionKey = key;
+    row.expanded = expanded;
+    return row;
+}
+
+SidebarRow section(QString title, const QString &key, bool expanded)
+{
+    SidebarRow row;
+    row.kind = SidebarRow::Kind::Section;
+    row.title = std::move(title);
+    row.expansionKey = key;
+    row.expanded = expanded;
+    return row;
+}
+
+SidebarRow personRow(const SidebarPersonLoad &load)
+{
+    SidebarRow row;
+    row.kind = SidebarRow::Kind::Person;
+    row.title = sidebar::displayName(load.person);
+    row.oneLine = true;
+    row.avatar = load.person.avatarUrl;
+    row.tag = SidebarItem::person(load.person.login);
+    row.badge = sidebar::personCount(load);
+    row.help = sidebar::inFlightSummary(load);
+    row.menu = SidebarRow::Menu::Person;
+    return row;
+}
+
+int tabBadge(const SidebarInput &input, WorkloadTab tab)
+{
+    if (!input.workload)
+        return 0;
+    switch (tab) {
+    case WorkloadTab::Inbox: return input.viewerLogin ? input.inboxAttention : 0;
+    case WorkloadTab::PullRequests: return input.workload->openPullRequests;
+    case WorkloadTab::Agents: return input.selectedOrg ? input.waitingOnYou : 0;
+    default: return 0;
+    }
+}
+
+struct HarnessRow
+{
+    HarnessKind kind;
+    const char *title;
+    const char *symbol;
+};
+
+constexpr HarnessRow kHarnessRows[] = {
+    {HarnessKind::plans, "Plans", "list.bullet.clipboard"},
+    {HarnessKind::requirements, "Requirements", "doc.text"},
+    {HarnessKind::findings, "Findings", "magnifyingglass"},
+    {HarnessKind::skills, "Skills", "wand.and.stars"},
+    {HarnessKind::prompts, "Prompts", "text.bubble"},
+};
+
+} // namespace
+
+bool operator==(const SidebarRow &a, const SidebarRow &b)
+{
+    return a.kind == b.kind && a.title == b.title && a.symbol == b.symbol && a.tag == b.tag && a.badge == b.badge
+           && a.help == b.help && a.oneLine == b.oneLine && a.avatar == b.avatar && a.menu == b.menu
+           && a.expansionKey == b.expansionKey && a.teamId == b.teamId && a.expanded == b.expanded
+           && std::equal(a.children.cbegin(), a.children.cend(), b.children.cbegin(), b.children.cend());
+}
+
+SidebarExpansion SidebarExpansion::load(const Preferences &preferences)
+{
+    SidebarExpansion e;
+    e.people = preferences.boolValue(sidebar::peopleExpandedKey, true);
+    e.work = preferences.boolValue(sidebar::workExpandedKey, true);
+    e.delivery = preferences.boolValue(sidebar::deliveryExpandedKey, true);
+    e.meetings = preferences.boolValue(sidebar::meetingsExpandedKey, false);
+    e.sessions = preferences.boolValue(sidebar::sessionsExpandedKey, true);
+    e.all = preferences.boolValue(sidebar::allExpandedKey, false);
+    e.repositories = preferences.boolValue(sidebar::repositoriesExpandedKey, false);
+    e.issues = preferences.boolValue(sidebar::issuesExpandedKey, true);
+    e.harness = preferences.boolValue(sidebar::harnessExpandedKey, false);
+    e.projects = preferences.boolValue(sidebar::projectsExpandedKey, true);
+    e.views = preferences.boolValue(sidebar::viewsExpandedKey, true);
+    e.teams = sidebar::parseTeamIds(preferences.stringValue(sidebar::expandedTeamsKey));
+    return e;
+}
+
+namespace sidebar {
+
+QString displayName(const Person &person)
+{
+    return person.name && !person.name->isEmpty() ? *person.name : person.login;
+}
+
+QString repositoryTitle(const QString &name)
+{
+    const QStringList pieces = name.split(u'/', Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? name : pieces.last();
+}
+
+QString inFlightSummary(const QList<Phrase> &phrases, int stale)
+{
+    QStringList parts;
+    for (const Phrase &phrase : phrases) {
+        if (phrase.count != 0)
+            parts.append(QString::number(phrase.count) + u' ' + (phrase.count == 1 ? phrase.singular : phrase.plural));
+    }
+    if (stale >= 1)
+        parts.append(QString::number(stale) + QStringLiteral(" stale"));
+    return parts.isEmpty() ? QStringLiteral("Nothing in flight") : parts.join(QStringLiteral(", "));
+}
+
+QString inFlightSummary(const SidebarRepositoryLoad &repository)
+{
+    return inFlightSummary({{repository.openPullRequests, QStringLiteral("PR"), QStringLiteral("PRs")},
+                            {repository.issues, QStringLiteral("issue"), QStringLiteral("issues")}},
+                           repository.stalePullRequests);
+}
+
+QString inFlightSummary(const SidebarPersonLoad &person)
+{
+    return inFlightSummary({{person.pullRequests, QStringLiteral("PR"), QStringLiteral("PRs")},
+                            {person.reviewRequests, QStringLiteral("review"), QStringLiteral("reviews")},
+                            {person.inProgressIssues, QStringLiteral("issue"), QStringLiteral("issues")}},
+                           person.stalePullRequests);
+}
+
+int personCount(const SidebarPersonLoad &person)
+{
+    return person.pullRequests + person.reviewRequests + person.inProgressIssues;
+}
+
+QList<SidebarPersonLoad> sortedPeople(const SidebarWorkload &workload)
+{
+    QList<SidebarPersonLoad> people = workload.people;
+    sortStable(people, [](const SidebarPersonLoad &load) { return displayName(load.person); });
+    return people;
+}
+
+QList<SidebarRepositoryLoad> sidebarRepositories(const SidebarWorkload &workload)
+{
+    QList<SidebarRepositoryLoad> repositories;
+    for (const SidebarRepositoryLoad &repository : workload.repositories) {
+        if (repository.openPullRequests > 0 || repository.issues > 0)
+            repositories.append(repository);
+    }
+    sortStable(repositories, [](const SidebarRepositoryLoad &r) { return repositoryTitle(r.name); });
+    return repositories;
+}
+
+QList<SidebarTeamGroup> teamGroups(const SidebarWorkload &workload)
+{
+    if (workload.teams.isEmpty())
+        return {};
+    QList<Team> teams = workload.teams;
+    sortStable(teams, [](const Team &team) { return team.name; });
+    const QList<SidebarPersonLoad> people = sortedPeople(workload);
+
+    QList<SidebarTeamGroup> groups;
+    QSet<QString> inSomeTeam;
+    for (const Team &team : teams) {
+        const QSet<QString> members(team.members.cbegin(), team.members.cend());
+        inSomeTeam.unite(members);
+        SidebarTeamGroup group{team.id, team.name, {}};
+        for (const SidebarPersonLoad &load : people) {
+            if (members.contains(load.person.login))
+                group.people.append(load);
+        }
+        if (!group.people.isEmpty())
+            groups.append(std::move(group));
+    }
+    SidebarTeamGroup noTeam{QStringLiteral("none"), QStringLiteral("No team"), {}};
+    for (const SidebarPersonLoad &load : people) {
+        if (!inSomeTeam.contains(load.person.login))
+            noTeam.people.append(load);
+    }
+    if (!noTeam.people.isEmpty())
+        groups.append(std::move(noTeam));
+    return groups;
+}
+
+QSet<QString> parseTeamIds(const QString &text)
+{
+    const QStringList pieces = text.split(u',', Qt::SkipEmptyParts);
+    return QSet<QString>(pieces.cbegin(), pieces.cend());
+}
+
+QString joinTeamIds(const QSet<QString> &ids)
+{
+    QStringList sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.join(u',');
+}
+
+QList<SidebarRow> rows(const SidebarInput &input)
+{
+    QList<SidebarRow> list;
+    if (input.selectedOrg) {
+        const SidebarExpansion &open = input.expansion;
+        const std::optional<SidebarWorkload> &workload = input.workload;
+
+        // 1: no header, always open.
+        for (WorkloadTab tab : {WorkloadTab::Inbox, WorkloadTab::Ask, WorkloadTab::Dashboard})
+            list.append(pageRow(tab, tabBadge(input, tab)));
+
+        // 2: Work.
+        SidebarRow work = section(QStringLiteral("Work"), workExpandedKey, open.work);
+        work.children.append(pageRow(WorkloadTab::PullRequests, tabBadge(input, WorkloadTab::PullRequests)));
+        SidebarRow issues = groupRow(WorkloadTab::Issues, issuesExpandedKey, open.issues);
+        issues.children.append(itemRow(QStringLiteral("All"), QStringLiteral("list.bullet"),
+                                       SidebarItem::forIssueList(IssueList::All),
+                                       workload ? workload->assignedIssues + workload->unassignedIssues : 0));
+        issues.children.append(itemRow(QStringLiteral("Not on a board"), QStringLiteral("rectangle.dashed"),
+                                       SidebarItem::forIssueList(IssueList::NotOnBoard),
+                                       input.notOnBoard.value_or(0)));
+        work.children.append(std::move(issues));
+        work.children.append(pageRow(WorkloadTab::Epics));
+        SidebarRow boards = groupRow(WorkloadTab::Projects, projectsExpandedKey, open.projects);
+        for (const SidebarBoard &board : input.boards) {
+            SidebarRow row = itemRow(board.title, QStringLiteral("rectangle.split.3x1"),
+                                     SidebarItem::forProject(board.number));
+            row.oneLine = true;
+            boards.children.append(std::move(row));
+        }
+        work.children.append(std::move(boards));
+        SidebarRow views = groupRow(WorkloadTab::Views, viewsExpandedKey, open.views);
+        for (const FieldView &view : input.fieldViews) {
+            SidebarRow row = itemRow(view.name, QStringLiteral("square.grid.3x3"), SidebarItem::forFieldView(view.id));
+            row.oneLine = true;
+            row.menu = SidebarRow::Menu::FieldView;
+            views.children.append(std::move(row));
+        }
+        work.children.append(std::move(views));
+        list.append(std::move(work));
+
+        // 3: Delivery.
+        SidebarRow delivery = section(QStringLiteral("Delivery"), deliveryExpandedKey, open.delivery);
+        for (WorkloadTab tab : {WorkloadTab::Scorecard, WorkloadTab::Delivery, WorkloadTab::IssueFlow,
+                                WorkloadTab::Investments, WorkloadTab::Actions})
+            delivery.children.append(pageRow(tab));
+        SidebarRow repositories = groupRow(WorkloadTab::Repositories, repositoriesExpandedKey, open.repositories);
+        if (workload) {
+            for (const SidebarRepositoryLoad &repository : sidebarRepositories(*workload)) {
+                SidebarRow row = itemRow(repositoryTitle(repository.name), QStringLiteral("folder"),
+                                         SidebarItem::repository(repository.name), repository.openPullRequests);
+                row.oneLine = true;
+                row.help = inFlightSummary(repository);
+                row.menu = SidebarRow::Menu::Repository;
+                repositories.children.append(std::move(row));
+            }
+        }
+        delivery.children.append(std::move(repositories));
+        list.append(std::move(delivery));
+
+        // 4: Team.
+        SidebarRow team = section(QStringLiteral("Team"), peopleExpandedKey, open.people);
+        const QList<SidebarPersonLoad> people = workload ? sortedPeople(*workload) : QList<SidebarPersonLoad>{};
+        SidebarRow everyone = itemRow(QStringLiteral("Everyone"), QStringLiteral("person.2"),
+                                      SidebarItem::forTab(WorkloadTab::People), int(people.size()));
+        everyone.kind = SidebarRow::Kind::Everyone;
+        everyone.expansionKey = allExpandedKey;
+        everyone.expanded = open.all;
+        for (const SidebarPersonLoad &load : people)
+            everyone.children.append(personRow(load));
+        team.children.append(std::move(everyone));
+        if (workload) {
+            for (const SidebarTeamGroup &group : teamGroups(*workload)) {
+                SidebarRow label;
+                label.kind = SidebarRow::Kind::TeamLabel;
+                label.title = group.title;
+                label.symbol = group.id == u"none" ? QStringLiteral("person.crop.circle.dashed")
+                                                   : QStringLiteral("person.2.circle");
+                label.badge = int(group.people.size());
+                label.teamId = group.id;
+                label.expanded = open.teams.contains(group.id);
+                for (const SidebarPersonLoad &load : group.people)
+                    label.children.append(personRow(load));
+                team.children.append(std::move(label));
+            }
+        }
+        team.children.append(itemRow(QStringLiteral("Activity"), QStringLiteral("circle.grid.3x3"),
+                                     SidebarItem::forPeopleView(PeopleView::Activity)));
+        team.children.append(itemRow(QStringLiteral("Time off"), QStringLiteral("calendar"),
+                                     SidebarItem::forPeopleView(PeopleView::TimeOff)));
+        list.append(std::move(team));
+
+        // 5: Rituals.
+        SidebarRow rituals = section(QStringLiteral("Rituals"), meetingsExpandedKey, open.meetings);
+        rituals.children.append(itemRow(QStringLiteral("Standup"), QStringLiteral("sunrise"),
+                                        SidebarItem::forPeopleView(PeopleView::Standup)));
+        for (WorkloadTab tab : {WorkloadTab::Recap, WorkloadTab::Prioritisation, WorkloadTab::Hygiene})
+            rituals.children.append(pageRow(tab));
+        list.append(std::move(rituals));
+
+        // 6: Harness, only with a harness configured.
+        if (input.hasHarness) {
+            SidebarRow harness = section(QStringLiteral("Harness"), harnessExpandedKey, open.harness);
+            for (const HarnessRow &kind : kHarnessRows) {
+                harness.children.append(itemRow(QString::fromLatin1(kind.title), QString::fromLatin1(kind.symbol),
+                                                SidebarItem::forHarnessKind(kind.kind),
+                                                input.harnessCounts[size_t(kind.kind)]));
+            }
+            list.append(std::move(harness));
+        }
+
+        // 7: Agents.
+        SidebarRow agents = section(QStringLiteral("Agents"), sessionsExpandedKey, open.sessions);
+        agents.children.append(pageRow(WorkloadTab::Agents, tabBadge(input, WorkloadTab::Agents)));
+        list.append(std::move(agents));
+    }
+
+    // 8: the list's error, also without an organisation.
+    if (input.orgsError) {
+        SidebarRow error;
+        error.kind = SidebarRow::Kind::Error;
+        error.title = *input.orgsError;
+        error.symbol = QStringLiteral("exclamationmark.triangle");
+        list.append(std::move(error));
+    }
+    return list;
+}
+
+QList<SwitcherSection> switcherSections(const QList<Organisation> &orgs, const QSet<QString> &starred)
+{
+    SwitcherSection starredSection{QStringLiteral("Starred"), {}, false};
+    SwitcherSection personal{QStringLiteral("Personal"), {}, true};
+    SwitcherSection other{QString(), {}, false};
+    for (const Organisation &org : orgs) {
+        if (starred.contains(org.login))
+            starredSection.orgs.append(org);
+        else if (org.isUser.value_or(false))
+            personal.orgs.append(org);
+        else
+            other.orgs.append(org);
+    }
+    other.title = starredSection.orgs.isEmpty() ? QStringLiteral("Organisations") : QStringLiteral("Other Organisations");
+
+    QList<SwitcherSection> sections;
+    if (!starredSection.orgs.isEmpty())
+        sections.append(std::move(starredSection));
+    if (!personal.orgs.isEmpty())
+        sections.append(std::move(personal));
+    sections.append(std::move(other));
+    return sections;
+}
+
+QString switcherRowText(const Organisation &org, bool personal)
+{
+    return personal ? org.displayName() + QStringLiteral(" (") + org.login + u')' : org.displayName();
+}
+
+std::optional<QUrl> organisationPage(const QUrl &webHost, const QString &login)
+{
+    if (!webHost.isValid() || webHost.scheme().isEmpty() || webHost.host().isEmpty())
+        return std::nullopt;
+    QString root = webHost.scheme() + QStringLiteral("://") + webHost.host();
+    if (webHost.port() != -1)
+        root += u':' + QString::number(webHost.port());
+    const QUrl url(root + u'/' + login, QUrl::StrictMode);
+    if (!url.isValid() || login.isEmpty() || login.contains(u'/') || login.contains(u'?') || login.contains(u'#'))
+        return std::nullopt;
+    return url;
+}
+
+FieldView duplicate(const FieldView &view)
+{
+    FieldView copy = view;
+    copy.id = QUuid::createUuid();
+    copy.name = view.name + QStringLiteral(" copy");
+    return copy;
+}
+
+} // namespace sidebar

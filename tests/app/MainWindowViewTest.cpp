@@ -1,0 +1,186 @@
+#include "app/MainFrame.h"
+
+#include "GitHubSim.h"
+#include "app/AppStores.h"
+#include "app/PageStack.h"
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "org/OrgRecords.h"
+#include "org/OrgStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncFooter.h"
+#include "storage/SyncRefresh.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
+
+namespace {
+
+class MainWindowViewTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+            GTEST_SKIP() << "needs the private keyring: run through ctest";
+        GitHubSim &sim = GitHubSim::shared();
+        QString error;
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        sim.useForApplication();
+        async::runToCompletion(m_stores.start());
+        m_stores.auth()->setToken(sim.issueToken());
+        m_stores.auth()->saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+    }
+
+    //! Fetches acme's snapshot from the simulator, as the footer's refresh does.
+    const OrgSnapshot &fetchAcme()
+    {
+        async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
+        const OrgSnapshot *snapshot = m_stores.orgs()->snapshot(QStringLiteral("acme"));
+        EXPECT_NE(snapshot, nullptr) << m_stores.orgs()->error(QStringLiteral("acme")).value_or(QString()).toStdString();
+        return *snapshot;
+    }
+
+    AppStores m_stores;
+};
+
+} // namespace
+
+TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnapshot)
+{
+    const QStringList made = m_stores.madeInOrder();
+    ASSERT_TRUE(made.contains(QStringLiteral("OrgConfigStore")) && made.contains(QStringLiteral("OrgStore")));
+    EXPECT_EQ(made.indexOf(QStringLiteral("OrgConfigStore")), made.indexOf(QStringLiteral("HiddenStore")) + 1)
+        << "settings right after the hidden items";
+    EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
+    EXPECT_EQ(m_stores.refresh()->names(), QStringList{QStringLiteral("OrgStore")});
+    EXPECT_TRUE(m_stores.signOutResetNames().contains(QStringLiteral("OrgStore")));
+
+    EXPECT_EQ(m_stores.orgs()->snapshot(QStringLiteral("acme")), nullptr);
+    EXPECT_EQ(m_stores.refresh()->snapshotTime(QStringLiteral("acme")), std::nullopt);
+    const OrgSnapshot &snapshot = fetchAcme();
+    EXPECT_FALSE(snapshot.members.isEmpty());
+    EXPECT_EQ(m_stores.refresh()->snapshotTime(QStringLiteral("acme")), snapshot.fetchedAt);
+
+    // The run is visible in the sync activity, with its steps and what they cost.
+    const auto runs = m_stores.activity()->orgRuns(QStringLiteral("acme"));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first()->kind(), SyncRun::Kind::Workload);
+    EXPECT_TRUE(runs.first()->isFinished());
+    EXPECT_EQ(runs.first()->failure(), std::nullopt);
+    EXPECT_GE(runs.first()->steps().size(), 4);
+    EXPECT_GT(runs.first()->totalCost(), 0);
+}
+
+TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
+{
+    const OrgSnapshot &snapshot = fetchAcme();
+    ASSERT_FALSE(snapshot.members.isEmpty());
+    const Person &member = snapshot.members.first();
+
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_stores, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    ASSERT_NE(frame.sidebarSlot(), nullptr);
+    EXPECT_TRUE(frame.sidebarSlot()->isVisible());
+    ASSERT_NE(frame.footer(), nullptr);
+    EXPECT_EQ(frame.footer()->org(), QStringLiteral("acme"));
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(frame.rootTitle(), QStringLiteral("Overview"));
+    EXPECT_EQ(frame.automaticTitle(), QStringLiteral("Overview"));
+    EXPECT_TRUE(stack->breadcrumbs().isEmpty());
+    EXPECT_FALSE(stack->backButton()->isVisible()) << "no back button at the root";
+
+    // Drawing again works nothing out again; only a new snapshot does.
+    const int computed = frame.derivedComputations();
+    frame.repaint();
+    frame.resize(1100, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.derivedComputations(), computed);
+
+    // The root page lists the people: a click opens the person on the stack.
+    auto *link = frame.findChild<QPushButton *>(QStringLiteral("person:") + member.login);
+    ASSERT_NE(link, nullptr);
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_EQ(stack->model().path(), QList<DetailSelection>{DetailSelection::person(member.login)});
+    const QString shown = member.name && !member.name->isEmpty() ? *member.name : member.login;
+    EXPECT_EQ(stack->breadcrumbs(), (QStringList{QStringLiteral("Overview"), shown}));
+    EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to Overview (⌘[)"));
+    EXPECT_EQ(frame.automaticTitle(), shown);
+    ASSERT_NE(stack->currentPage(), nullptr);
+    EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
+    EXPECT_EQ(stack->currentPage()->property("selectionTitle").toString(), shown);
+
+    // An open pull request opens beside the page; Escape closes the drawer, then the page.
+    ASSERT_FALSE(snapshot.openPullRequests.isEmpty());
+    stack->model().navigate(1, DetailSelection::pullRequest(snapshot.openPullRequests.first().id));
+    ASSERT_EQ(stack->drawerPanels().size(), 1);
+    EXPECT_EQ(stack->drawerPanels().first()->width(), int(PageStackModel::drawerWidth(stack->width(), 1)));
+    stack->model().navigate(1, DetailSelection::person(QStringLiteral("nobody-here")));
+    EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("placeholder")) << "not in the snapshot";
+    EXPECT_EQ(stack->currentPage()->property("selectionTitle").toString(), QStringLiteral("Not in this view"));
+    stack->model().back();
+    stack->model().navigate(1, DetailSelection::pullRequest(snapshot.openPullRequests.first().id));
+    ASSERT_EQ(stack->model().drawers().size(), 1);
+
+    QTest::keyClick(&frame, Qt::Key_Escape);
+    EXPECT_TRUE(stack->model().drawers().isEmpty());
+    EXPECT_EQ(stack->model().path().size(), 1);
+    QTest::keyClick(&frame, Qt::Key_Escape);
+    EXPECT_TRUE(stack->model().path().isEmpty());
+    EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("rootPage"));
+
+    // Choosing a sidebar item closes the opened pages.
+    stack->model().navigate(0, DetailSelection::person(member.login));
+    frame.showPerson(member.login);
+    EXPECT_TRUE(frame.pageStack()->model().path().isEmpty());
+    EXPECT_EQ(frame.rootTitle(), shown);
+}
+
+TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
+{
+    fetchAcme();
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_stores, navigation);
+    frame.show();
+    const int before = frame.derivedComputations();
+    const quint64 revision = m_stores.orgs()->snapshotRevision(QStringLiteral("acme"));
+
+    // The footer's Ctrl+R goes through the manual refresh.
+    async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
+    ASSERT_GT(m_stores.orgs()->snapshotRevision(QStringLiteral("acme")), revision);
+    EXPECT_EQ(frame.derivedComputations(), before + 1) << "once per new snapshot";
+    EXPECT_FALSE(m_stores.activity()->isSyncing(QStringLiteral("acme")));
+}
+
+TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
+{
+    const auto org = [](const char *login, std::optional<bool> isUser = std::nullopt) {
+        Organisation o;
+        o.login = QString::fromUtf8(login);
+        o.isUser = isUser;
+        return o;
+    };
+    const QList<Organisation> list{org("me", true), org("alpha"), org("beta")};
+    EXPECT_EQ(MainFrame::chooseOrganisation(list, {}), QStringLiteral("alpha"));
+    EXPECT_EQ(MainFrame::chooseOrganisation(list, {org("beta")}), QStringLiteral("beta"));
+    EXPECT_EQ(MainFrame::chooseOrganisation({org("me", true)}, {}), QStringLiteral("me"));
+    EXPECT_EQ(MainFrame::chooseOrganisation({}, {}), std::nullopt);
+
+    // Shown, the window loads the list from the simulator and settles on an organisation.
+    WindowNavigation navigation;
+    MainFrame frame(m_stores, navigation);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_stores.orgs()->orgs().size() > 1; }, 10000));
+    const std::optional<QString> expected
+        = MainFrame::chooseOrganisation(m_stores.orgs()->orgs(), m_stores.orgs()->starredOrganisations());
+    EXPECT_EQ(frame.org(), expected.value_or(QString())) << "the stand-in account gives way once the list is there";
+}

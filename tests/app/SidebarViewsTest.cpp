@@ -1,0 +1,433 @@
+#include "app/OrgSidebar.h"
+#include "app/OrgSwitcher.h"
+#include "app/SidebarFooter.h"
+#include "app/TopLevelPages.h"
+
+#include "foundation/Json.h"
+#include "github/AuthStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncFooter.h"
+#include "storage/SyncRefresh.h"
+#include "storage/UserDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+Organisation org(const char *login, std::optional<QString> name = std::nullopt)
+{
+    Organisation o;
+    o.login = QString::fromLatin1(login);
+    o.id = QStringLiteral("id-") + o.login;
+    o.name = std::move(name);
+    return o;
+}
+
+//! The visible texts of a menu, sections and dividers written as "[title]" and "-".
+QStringList texts(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            out.append(action->text().isEmpty() ? QStringLiteral("-") : u'[' + action->text() + u']');
+        else
+            out.append(action->text());
+    }
+    return out;
+}
+
+QAction *action(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+//! A workload source for one organisation.
+class FakeSources final : public SidebarSources
+{
+public:
+    std::optional<SidebarWorkload> workloadValue;
+    QStringList boardLoads;
+    int reads = 0;
+
+    std::optional<SidebarWorkload> workload(const QString &org) const override
+    {
+        ++const_cast<FakeSources *>(this)->reads;
+        return org == u"acme" ? workloadValue : std::nullopt;
+    }
+    int inboxAttention(const QString &, const QString &) const override { return 0; }
+    std::optional<int> notOnBoardCount(const QString &) const override { return 4; }
+    QList<SidebarBoard> boards(const QString &) const override { return {{7, QStringLiteral("Roadmap")}}; }
+    void loadBoards(const QString &org) override { boardLoads.append(org); }
+    int harnessCount(const QString &, HarnessKind) const override { return 0; }
+    int waitingOnYou(const QString &) const override { return 0; }
+
+    void announce(const QString &org) { Q_EMIT changed(org); }
+};
+
+class SidebarViewsTest : public testing::Test
+{
+protected:
+    SidebarViewsTest()
+    {
+        // The organisation list as a previous run remembered it: no request is needed.
+        QList<Organisation> remembered{OrgStore::personalEntry(Viewer{QStringLiteral("mara"), QStringLiteral("Mara"),
+                                                                      std::nullopt}),
+                                       org("acme", QStringLiteral("Acme")), org("beta")};
+        Preferences::shared().setValue(OrgStore::orgsKey, json::encode(remembered));
+        m_database = std::make_unique<UserDatabase>();
+        m_configs = std::make_unique<OrgConfigStore>(*m_database);
+        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database);
+    }
+
+    AuthStore m_auth;
+    SyncActivity m_activity;
+    ManualRefresh m_refresh;
+    std::unique_ptr<UserDatabase> m_database;
+    std::unique_ptr<OrgConfigStore> m_configs;
+    std::unique_ptr<OrgStore> m_orgs;
+};
+
+} // namespace
+
+// --- The organisation switcher ------------------------------------------------------------------
+
+TEST_F(SidebarViewsTest, SwitcherListsThePersonalAccountFirstAndMovesStarredOrganisations)
+{
+    OrgSwitcher switcher(*m_orgs, *m_configs);
+    EXPECT_EQ(switcher.title(), QStringLiteral("Choose Organisation"));
+    // Nothing chosen: the picker, a divider and the reload only.
+    EXPECT_EQ(texts(switcher.menu()),
+              (QStringList{"[Personal]", "Mara (mara)", "[Organisations]", "Acme", "beta", "-", "Reload Accounts"}));
+
+    QSignalSpy chosen(&switcher, &OrgSwitcher::orgChosen);
+    action(switcher.menu(), QStringLiteral("Acme"))->trigger();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("acme"));
+    EXPECT_EQ(switcher.title(), QStringLiteral("Acme"));
+    EXPECT_TRUE(action(switcher.menu(), QStringLiteral("Acme"))->isChecked());
+    EXPECT_EQ(texts(switcher.menu()).mid(5), (QStringList{"-", "Star Acme", "Open Acme on GitHub", "Reload Accounts"}));
+
+    action(switcher.menu(), QStringLiteral("Star Acme"))->trigger();
+    EXPECT_TRUE(m_orgs->starred().contains(QStringLiteral("acme")));
+    EXPECT_EQ(texts(switcher.menu()),
+              (QStringList{"[Starred]", "Acme", "[Personal]", "Mara (mara)", "[Other Organisations]", "beta", "-",
+                           "Unstar Acme", "Open Acme on GitHub", "Reload Accounts"}));
+
+    QList<QUrl> opened;
+    switcher.setOpenUrl([&](const QUrl &url) { opened.append(url); });
+    action(switcher.menu(), QStringLiteral("Open Acme on GitHub"))->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].path() == u"/acme") << opened[0].toString().toStdString();
+}
+
+TEST_F(SidebarViewsTest, SwitcherIsDrivenByTheKeyboard)
+{
+    OrgSwitcher switcher(*m_orgs, *m_configs);
+    switcher.resize(240, 40);
+    switcher.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&switcher));
+    QSignalSpy chosen(&switcher, &OrgSwitcher::orgChosen);
+
+    switcher.setFocus();
+    QTest::keyClick(&switcher, Qt::Key_Space);
+    QMenu *menu = switcher.menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+    // The first choice is the personal account, the second the first organisation.
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.size() == 1; }, 5000));
+    EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("acme"));
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(SidebarViewsTest, SwitcherFocusesOnARepositoryProject)
+{
+    OrgSwitcher switcher(*m_orgs, *m_configs);
+    switcher.setSelectedOrg(QStringLiteral("beta"));
+    EXPECT_EQ(action(switcher.menu(), QStringLiteral("Focus")), nullptr);
+
+    const QUuid mobile = m_configs->addRepoProject(QStringLiteral("beta"));
+    m_configs->renameRepoProject(QStringLiteral("beta"), mobile, QStringLiteral("Mobile"));
+    m_configs->addRepoProject(QStringLiteral("beta"));
+    QAction *focus = action(switcher.menu(), QStringLiteral("Focus"));
+    ASSERT_NE(focus, nullptr);
+    ASSERT_NE(focus->menu(), nullptr);
+    EXPECT_EQ(texts(focus->menu()), (QStringList{"All Repositories", "-", "Mobile", "New project"}));
+    EXPECT_TRUE(action(focus->menu(), QStringLiteral("All Repositories"))->isChecked());
+    // A divider comes before the picker.
+    const QStringList items = texts(switcher.menu());
+    EXPECT_EQ(items.at(items.indexOf(QStringLiteral("Focus")) - 1), QStringLiteral("-"));
+
+    action(focus->menu(), QStringLiteral("Mobile"))->trigger();
+    EXPECT_EQ(m_configs->focus().value(QStringLiteral("beta")), mobile);
+    EXPECT_EQ(switcher.focusLine(), QStringLiteral("Focused on Mobile"));
+    focus = action(switcher.menu(), QStringLiteral("Focus"));
+    EXPECT_TRUE(action(focus->menu(), QStringLiteral("Mobile"))->isChecked());
+
+    action(focus->menu(), QStringLiteral("All Repositories"))->trigger();
+    EXPECT_FALSE(m_configs->focus().contains(QStringLiteral("beta")));
+    EXPECT_EQ(switcher.focusLine(), QString());
+}
+
+// --- The footer ---------------------------------------------------------------------------------
+
+TEST_F(SidebarViewsTest, FooterGearOpensTheSettingsPageAndAccountMenuFollowsTheUser)
+{
+    SidebarFooter footer(*m_orgs, *m_configs, m_auth);
+    // An organisation that is not in the list: no gear.
+    footer.setSelectedOrg(QStringLiteral("gone"));
+    EXPECT_TRUE(footer.settingsButton()->isHidden());
+    EXPECT_EQ(footer.switcher()->title(), QStringLiteral("Choose Organisation"));
+
+    footer.setSelectedOrg(QStringLiteral("beta"));
+    EXPECT_FALSE(footer.settingsButton()->isHidden());
+    EXPECT_EQ(footer.settingsButton()->toolTip(), QStringLiteral("beta settings"));
+    EXPECT_FALSE(footer.isSettingsShowing());
+
+    QSignalSpy selections(&footer, &SidebarFooter::selectionChanged);
+    footer.settingsButton()->click();
+    ASSERT_EQ(selections.size(), 1);
+    EXPECT_EQ(selections.at(0).at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Settings));
+    EXPECT_TRUE(footer.isSettingsShowing());
+    footer.setSelection(SidebarItem::forTab(WorkloadTab::Inbox));
+    EXPECT_FALSE(footer.isSettingsShowing());
+
+    // The account menu only with a known user; the name line falls back to the login.
+    EXPECT_TRUE(footer.accountButton()->isHidden());
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    EXPECT_FALSE(footer.accountButton()->isHidden());
+    EXPECT_EQ(footer.accountButton()->toolTip(), QStringLiteral("mara"));
+    EXPECT_EQ(texts(footer.accountMenu()), (QStringList{"mara", "-", "Settings", "Sign Out"}));
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), QStringLiteral("Mara K"), std::nullopt});
+    EXPECT_EQ(texts(footer.accountMenu()).first(), QStringLiteral("Mara K"));
+
+    QSignalSpy settingsWindow(&footer, &SidebarFooter::settingsWindowRequested);
+    action(footer.accountMenu(), QStringLiteral("Settings"))->trigger();
+    EXPECT_EQ(settingsWindow.size(), 1);
+
+    // Choosing an organisation in the switcher reports it.
+    QSignalSpy orgs(&footer, &SidebarFooter::selectedOrgChanged);
+    action(footer.switcher()->menu(), QStringLiteral("Acme"))->trigger();
+    ASSERT_EQ(orgs.size(), 1);
+    EXPECT_EQ(orgs.at(0).at(0).toString(), QStringLiteral("acme"));
+    EXPECT_EQ(footer.settingsButton()->toolTip(), QStringLiteral("Acme settings"));
+}
+
+TEST_F(SidebarViewsTest, GearOffersToOpenTheSettingsElsewhere)
+{
+    SidebarFooter footer(*m_orgs, *m_configs, m_auth);
+    footer.setSelectedOrg(QStringLiteral("acme"));
+    std::unique_ptr<QMenu> none(footer.settingsContextMenu());
+    EXPECT_TRUE(none->actions().isEmpty());
+
+    QList<std::pair<SidebarItem, OpenPlacement>> opened;
+    OpenElsewhereAction elsewhere;
+    elsewhere.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { opened.append({item, placement}); };
+    footer.setOpenElsewhere(elsewhere);
+    std::unique_ptr<QMenu> menu(footer.settingsContextMenu());
+    action(menu.get(), QStringLiteral("Open in New Window"))->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].first, SidebarItem::forTab(WorkloadTab::Settings));
+    EXPECT_EQ(opened[0].second, OpenPlacement::Window);
+    EXPECT_FALSE(footer.isSettingsShowing());
+}
+
+// --- The sidebar --------------------------------------------------------------------------------
+
+TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
+{
+    FakeSources sources;
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    // No organisation: no sections, no sync footer.
+    EXPECT_TRUE(sidebar.rows().isEmpty());
+    EXPECT_EQ(sidebar.syncFooter(), nullptr);
+
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    EXPECT_EQ(sources.boardLoads, QStringList{"acme"});
+    ASSERT_NE(sidebar.syncFooter(), nullptr);
+    EXPECT_EQ(sidebar.syncFooter()->org(), QStringLiteral("acme"));
+    EXPECT_EQ(sidebar.footer()->switcher()->title(), QStringLiteral("Acme"));
+    EXPECT_EQ(sidebar.rows().size(), 8);
+
+    // Rows are worked out when an input changes, not when the list is drawn.
+    sidebar.resize(260, 600);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    const int reads = sources.reads;
+    sidebar.list()->viewport()->repaint();
+    EXPECT_EQ(sources.reads, reads);
+
+    SidebarWorkload workload;
+    workload.people = {SidebarPersonLoad{Person{QStringLiteral("lee"), std::nullopt, std::nullopt}, 1, 0, 0, 0}};
+    workload.openPullRequests = 1;
+    sources.workloadValue = workload;
+    sources.announce(QStringLiteral("acme"));
+    EXPECT_EQ(sources.reads, reads + 1);
+    const QModelIndex prs = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::PullRequests));
+    ASSERT_TRUE(prs.isValid());
+    EXPECT_EQ(prs.siblingAtColumn(1).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(sidebar.indexOf(SidebarItem::forProject(7)).data().toString(), QStringLiteral("Roadmap"));
+
+    QSignalSpy chosen(&sidebar, &OrgSidebar::selectionChanged);
+    const QModelIndex person = sidebar.indexOf(SidebarItem::person(QStringLiteral("lee")));
+    ASSERT_TRUE(person.isValid());
+    EXPECT_EQ(person.data(Qt::ToolTipRole).toString(), QStringLiteral("1 PR"));
+    sidebar.list()->setCurrentIndex(person);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<SidebarItem>(), SidebarItem::person(QStringLiteral("lee")));
+    EXPECT_EQ(sidebar.selection(), SidebarItem::person(QStringLiteral("lee")));
+
+    // A section header is no selection.
+    sidebar.list()->setCurrentIndex(sidebar.list()->model()->index(3, 0));
+    EXPECT_EQ(chosen.size(), 1);
+
+    // The window handing a selection back marks its row without reporting it.
+    sidebar.setSelection(SidebarItem::forTab(WorkloadTab::Inbox));
+    EXPECT_EQ(sidebar.list()->currentIndex(), sidebar.indexOf(SidebarItem::forTab(WorkloadTab::Inbox)));
+    EXPECT_EQ(chosen.size(), 1);
+
+    // The gear goes through the same report.
+    sidebar.footer()->settingsButton()->click();
+    EXPECT_EQ(chosen.last().at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Settings));
+}
+
+TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)
+{
+    PendingSidebarSources pending;
+    FakeSources sources;
+    SidebarWorkload workload;
+    workload.people = {SidebarPersonLoad{Person{QStringLiteral("lee"), std::nullopt, std::nullopt}, 0, 0, 0, 0},
+                       SidebarPersonLoad{Person{QStringLiteral("amy"), std::nullopt, std::nullopt}, 0, 0, 0, 0}};
+    workload.teams = {Team{QStringLiteral("t9"), QStringLiteral("web"), QStringLiteral("Web"), {"amy"}}};
+    sources.workloadValue = workload;
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    Preferences &preferences = Preferences::shared();
+
+    const QModelIndex work = sidebar.list()->model()->index(3, 0);
+    ASSERT_EQ(work.data().toString(), QStringLiteral("Work"));
+    EXPECT_TRUE(sidebar.list()->isExpanded(work));
+    sidebar.list()->collapse(work);
+    EXPECT_EQ(preferences.boolValue(sidebar::workExpandedKey, true), false);
+
+    // Team groups: open ids stored sorted and comma-joined.
+    QModelIndex none;
+    QModelIndex web;
+    const QModelIndex team = sidebar.list()->model()->index(5, 0);
+    for (int i = 0; i < sidebar.list()->model()->rowCount(team); ++i) {
+        const QModelIndex child = sidebar.list()->model()->index(i, 0, team);
+        if (child.data().toString() == u"No team")
+            none = child;
+        if (child.data().toString() == u"Web")
+            web = child;
+    }
+    ASSERT_TRUE(none.isValid());
+    ASSERT_TRUE(web.isValid());
+    sidebar.list()->expand(web);
+    sidebar.list()->expand(none);
+    EXPECT_EQ(preferences.stringValue(sidebar::expandedTeamsKey), QStringLiteral("none,t9"));
+    sidebar.list()->collapse(web);
+    EXPECT_EQ(preferences.stringValue(sidebar::expandedTeamsKey), QStringLiteral("none"));
+
+    // Another window's choice arrives through the preferences.
+    preferences.setValue(sidebar::meetingsExpandedKey, true);
+    const QModelIndex rituals = sidebar.list()->model()->index(6, 0);
+    ASSERT_EQ(rituals.data().toString(), QStringLiteral("Rituals"));
+    EXPECT_TRUE(sidebar.list()->isExpanded(rituals));
+    Q_UNUSED(pending);
+}
+
+TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
+{
+    PendingSidebarSources sources;
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    const FieldView backlog{QUuid::createUuid(), QStringLiteral("Backlog"), {}};
+    const FieldView other{QUuid::createUuid(), QStringLiteral("Other"), {}};
+    m_configs->update(QStringLiteral("acme"), [&](OrgConfig &config) {
+        config.saveFieldView(backlog);
+        config.saveFieldView(other);
+    });
+    ASSERT_TRUE(sidebar.indexOf(SidebarItem::forFieldView(backlog.id)).isValid());
+
+    QSignalSpy chosen(&sidebar, &OrgSidebar::selectionChanged);
+    std::unique_ptr<QMenu> menu(sidebar.contextMenu(sidebar.indexOf(SidebarItem::forFieldView(backlog.id))));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(menu.get()), (QStringList{"Duplicate", "Delete"}));
+    action(menu.get(), QStringLiteral("Duplicate"))->trigger();
+    const QList<FieldView> &views = m_configs->config(QStringLiteral("acme")).fieldViews;
+    ASSERT_EQ(views.size(), 3);
+    EXPECT_EQ(views[2].name, QStringLiteral("Backlog copy"));
+    EXPECT_NE(views[2].id, backlog.id);
+    EXPECT_TRUE(chosen.isEmpty());
+
+    // Deleting another view leaves the selection alone; deleting the selected one moves it to Views.
+    sidebar.setSelection(SidebarItem::forFieldView(backlog.id));
+    sidebar.deleteFieldView(other.id);
+    EXPECT_TRUE(chosen.isEmpty());
+    sidebar.deleteFieldView(backlog.id);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Views));
+    EXPECT_EQ(m_configs->config(QStringLiteral("acme")).fieldViews.size(), 1);
+    EXPECT_FALSE(sidebar.indexOf(SidebarItem::forFieldView(backlog.id)).isValid());
+}
+
+TEST_F(SidebarViewsTest, RowsOpenTheirOwnPlaceElsewhere)
+{
+    PendingSidebarSources sources;
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    sidebar.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+    // Without the window's action a page row has no menu; a section header never has one.
+    EXPECT_EQ(sidebar.contextMenu(sidebar.indexOf(SidebarItem::forTab(WorkloadTab::Inbox))), nullptr);
+
+    QList<std::pair<SidebarItem, OpenPlacement>> opened;
+    OpenElsewhereAction elsewhere;
+    elsewhere.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { opened.append({item, placement}); };
+    sidebar.setOpenElsewhere(elsewhere);
+    EXPECT_EQ(sidebar.contextMenu(sidebar.list()->model()->index(3, 0)), nullptr);
+    const SidebarItem notOnBoard = SidebarItem::forIssueList(IssueList::NotOnBoard);
+    std::unique_ptr<QMenu> menu(sidebar.contextMenu(sidebar.indexOf(notOnBoard)));
+    ASSERT_NE(menu, nullptr);
+    action(menu.get(), QStringLiteral("Open in New Tab"))->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].first, notOnBoard);
+    EXPECT_EQ(opened[0].second, OpenPlacement::Tab);
+    EXPECT_EQ(sidebar.selection(), SidebarItem::forTab(WorkloadTab::Dashboard));
+}
+
+// --- Top-level pages ----------------------------------------------------------------------------
+
+TEST(SidebarPagesViewTest, PagesNotBuiltYetShowThePlaceholder)
+{
+    for (WorkloadTab tab : tabs::allCases()) {
+        SCOPED_TRACE(tabs::rawValue(tab).toStdString());
+        std::unique_ptr<QWidget> page(toplevel::createPage(tab));
+        if (tab == WorkloadTab::Settings) {
+            EXPECT_EQ(page, nullptr);
+            EXPECT_TRUE(toplevel::isAvailable(tab));
+            continue;
+        }
+        auto *placeholder = qobject_cast<UnavailablePage *>(page.get());
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->tab(), tab);
+        EXPECT_EQ(placeholder->title(), tabs::title(tab));
+        EXPECT_EQ(placeholder->message(), QStringLiteral("This page is not available yet."));
+    }
+}
