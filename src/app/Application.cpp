@@ -46,6 +46,7 @@ QCoro::Task<> Application::start()
     };
     m_mainWindows->decorate = [this](TabbedMainWindow &window) { commands::install(window, *this); };
     m_mainWindows->confirmClosingLast = [this] { return m_delegate->shouldTerminate(); };
+    m_mainWindows->openSettings = [this] { openSettings(); };
 
     m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this));
 

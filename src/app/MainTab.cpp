@@ -21,6 +21,8 @@ MainTab::MainTab(AppStores &stores, QWidget *parent)
         [this](QWidget *parentWidget) {
             auto *made = new MainFrame(m_stores, m_navigation, parentWidget);
             made->setOpenElsewhere(openElsewhere());
+            connect(made, &MainFrame::titleChanged, this, &MainTab::titleChanged);
+            connect(made, &MainFrame::settingsWindowRequested, this, &MainTab::settingsWindowRequested);
             return made;
         },
         [&stores] { stores.resetOnSignOut(); }, {}, this);
@@ -39,8 +41,13 @@ QString MainTab::customTitle() const
 
 QString MainTab::title() const
 {
-    const QString custom = customTitle();
-    return custom.isEmpty() ? QStringLiteral("Dovrin") : custom;
+    if (const QString custom = customTitle(); !custom.isEmpty())
+        return custom;
+    if (const MainFrame *shown = frame()) {
+        if (const QString automatic = shown->automaticTitle(); !automatic.isEmpty())
+            return automatic;
+    }
+    return QStringLiteral("Dovrin");
 }
 
 void MainTab::setCustomTitle(const QString &title)

@@ -37,7 +37,8 @@ public:
 
     //! The user's own title, or empty.
     QString customTitle() const;
-    //! What the tab and the window are titled: the custom title, else "Dovrin".
+    //! What the tab and the window are titled: the custom title, else the place the window shows,
+    //! else "Dovrin".
     QString title() const;
     //! An empty or blank title goes back to the default.
     void setCustomTitle(const QString &title);
@@ -53,6 +54,7 @@ public:
 
 Q_SIGNALS:
     void titleChanged();
+    void settingsWindowRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -22,6 +22,10 @@ MainTab *MainWindowGroup::openMainWindow()
 {
     auto *tab = new MainTab(m_stores);
     tab->setOpenTarget([this](const navigation::OpenTarget &target) { openTarget(target); });
+    connect(tab, &MainTab::settingsWindowRequested, this, [this] {
+        if (openSettings)
+            openSettings();
+    });
     // The pending parent is a platform window; the new tab joins it unless it is gone.
     auto *parent = qobject_cast<TabbedMainWindow *>(navigation::joinPendingTab(tab));
     TabbedMainWindow *window = parent ? parent : makeWindow();

@@ -44,6 +44,8 @@ public:
 
     //! Opens a pull-request or issue window for a target.
     std::function<void(const navigation::OpenTarget &)> openItemWindow;
+    //! Opens the settings window; tabs ask for it from their sidebar.
+    std::function<void()> openSettings;
     //! Called each time a platform window is made, to add the menus.
     std::function<void(TabbedMainWindow &)> decorate;
     //! Asked before the last platform window closes (the quit guard); true lets it close.

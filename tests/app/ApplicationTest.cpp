@@ -90,7 +90,7 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Dovrin"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Overview")) << "the place the window shows";
     ASSERT_EQ(window->tabCount(), 1);
     MainTab *tab = window->tab(0);
     ASSERT_NE(tab->frame(), nullptr);
@@ -167,10 +167,10 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     dialog->accept();
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Releases"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Releases"));
-    EXPECT_EQ(window->tabs()->tabText(0), QStringLiteral("Dovrin"));
+    EXPECT_EQ(window->tabs()->tabText(0), QStringLiteral("Overview"));
     EXPECT_EQ(window->tab(1)->state().get<QString>(MainTab::customTitleKey), QStringLiteral("Releases"));
     window->tab(1)->setCustomTitle(QStringLiteral("   "));
-    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Dovrin")) << "a blank title goes back to the default";
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Overview")) << "a blank title goes back to the automatic one";
 
     QMenu *menu = window->tabContextMenu(1);
     QStringList items;
@@ -327,6 +327,9 @@ TEST_F(ApplicationTest, ScenesAndCommands)
 
     command(*window, QStringLiteral("Settings…"))->trigger();
     SettingsWindow *settings = app.openSettings();
+    settings->hide();
+    Q_EMIT window->tab(0)->settingsWindowRequested(); // the sidebar footer's Settings button
+    EXPECT_TRUE(settings->isVisible()) << "the sidebar's request opens the one settings window";
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(app.openSettings(), settings) << "one settings window";
 
