@@ -56,22 +56,6 @@ QWidget *verticalDivider(QWidget *parent)
     return divider;
 }
 
-WorkloadTab tabOf(const SidebarItem &item)
-{
-    using Kind = SidebarItem::Kind;
-    switch (item.kind) {
-    case Kind::Tab: return item.tab;
-    case Kind::Person:
-    case Kind::PeopleView: return WorkloadTab::People;
-    case Kind::Repository: return WorkloadTab::Repositories;
-    case Kind::IssueList: return WorkloadTab::Issues;
-    case Kind::HarnessKind: return WorkloadTab::Harness;
-    case Kind::Project: return WorkloadTab::Projects;
-    case Kind::FieldView: return WorkloadTab::Views;
-    }
-    return WorkloadTab::Dashboard;
-}
-
 QString plural(qsizetype count, const QString &one, const QString &many)
 {
     return QString::number(count) + u' ' + (count == 1 ? one : many);
@@ -182,6 +166,8 @@ void MainFrame::orgsChanged()
     const std::optional<QString> chosen = pickOrg();
     if (chosen && *chosen != m_org)
         setOrg(*chosen);
+    else if (!m_org.isEmpty() && !m_standIn)
+        Q_EMIT choicesChanged();
 }
 
 SyncFooter *MainFrame::footer() const
@@ -218,6 +204,7 @@ void MainFrame::render()
     m_selection = m_navigation.sidebar();
     if (wanted != m_org) {
         m_org = wanted;
+        m_teamID.reset();
         m_standIn = false;
         buildDetail();
     } else {
@@ -238,15 +225,18 @@ void MainFrame::selectOrg(const QString &login)
 void MainFrame::setOrg(const QString &org)
 {
     m_org = org;
+    m_teamID.reset();
     // A change of organisation keeps the top-level page (and the harness kind), not the finer
     // choice within it.
     if (m_selection.kind != SidebarItem::Kind::HarnessKind)
-        m_selection = SidebarItem::forTab(tabOf(m_selection));
+        m_selection = SidebarItem::forTab(tabs::of(m_selection));
     buildDetail();
     if (m_shownOnce && m_stores.orgs() && !m_org.isEmpty()) {
         auto task = m_stores.orgs()->refreshIfStale(m_org, staleAfterSeconds);
         Q_UNUSED(task)
     }
+    if (!m_standIn)
+        Q_EMIT choicesChanged();
 }
 
 void MainFrame::setSelection(const SidebarItem &item)
@@ -257,6 +247,45 @@ void MainFrame::setSelection(const SidebarItem &item)
     refreshDerived(true);
     if (m_stack)
         m_stack->model().setPath({});
+    Q_EMIT choicesChanged();
+}
+
+void MainFrame::setTeamID(std::optional<QString> id)
+{
+    if (id == m_teamID)
+        return;
+    m_teamID = std::move(id);
+    refreshDerived(true);
+}
+
+std::optional<Team> MainFrame::team() const
+{
+    const OrgSnapshot *snapshot = m_stores.orgs() && !m_org.isEmpty() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    if (!snapshot || !m_teamID)
+        return std::nullopt;
+    for (const Team &candidate : snapshot->teams)
+        if (candidate.id == *m_teamID)
+            return candidate;
+    return std::nullopt;
+}
+
+std::optional<QString> MainFrame::referenceKey(const DetailSelection &selection) const
+{
+    const OrgSnapshot *snapshot = m_stores.orgs() && !m_org.isEmpty() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    if (!snapshot)
+        return std::nullopt;
+    const auto keyOf = [](const auto &item) { return item.repo + u'#' + QString::number(item.number); };
+    if (selection.kind == DetailSelection::Kind::PullRequest) {
+        for (const QList<PullRequest> *list : {&snapshot->openPullRequests, &snapshot->mergedPullRequests})
+            for (const PullRequest &pull : *list)
+                if (pull.id == selection.text)
+                    return keyOf(pull);
+    } else if (selection.kind == DetailSelection::Kind::Issue) {
+        for (const Issue &issue : snapshot->issues)
+            if (issue.id == selection.text)
+                return keyOf(issue);
+    }
+    return std::nullopt;
 }
 
 void MainFrame::showPerson(const QString &login)
@@ -390,7 +419,10 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
                                theme::spacing::large);
     column->setSpacing(theme::spacing::small);
     column->addWidget(styledLabel(m_rootTitle, TextStyle::LargeTitle, body));
-    column->addWidget(styledLabel(orgSubtitle() + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline, body,
+    // A chosen team narrows the page to its members.
+    const std::optional<Team> chosenTeam = team();
+    const QString scope = chosenTeam ? orgSubtitle() + QStringLiteral(" › ") + chosenTeam->name : orgSubtitle();
+    column->addWidget(styledLabel(scope + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline, body,
                                   ThemeColor::TextSecondary));
     column->addWidget(styledLabel(QStringLiteral("This page is not available yet."), TextStyle::Body, body,
                                   ThemeColor::TextTertiary));
@@ -400,6 +432,8 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         column->addWidget(styledLabel(QStringLiteral("People"), TextStyle::Headline, body));
         int listed = 0;
         for (const Person &member : snapshot->members) {
+            if (chosenTeam && !chosenTeam->members.contains(member.login))
+                continue;
             if (listed++ == overviewPeople)
                 break;
             auto *link = new QPushButton(m_titles.personTitle(member.login), body);

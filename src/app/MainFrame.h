@@ -20,6 +20,7 @@ class QVBoxLayout;
 class SyncFooter;
 struct OrgSnapshot;
 struct Organisation;
+struct Team;
 
 //! The main view of a signed-in user: the organisation sidebar beside the page stack of the
 //! window's organisation.
@@ -58,6 +59,18 @@ public:
     void setSelection(const SidebarItem &item);
     //! Opens a person in this window (the people tab with that person).
     void showPerson(const QString &login);
+    //! The team the root page narrows to (by id); none is the whole organisation. It lasts while the
+    //! organisation stays, also across sidebar changes, and is not kept with the window.
+    const std::optional<QString> &teamID() const { return m_teamID; }
+    void setTeamID(std::optional<QString> id);
+    //! The chosen team in the shown snapshot; none without a snapshot or when no team has the id.
+    std::optional<Team> team() const;
+    //! Whether the organisation shown only stands in for the user's own account until the list
+    //! has loaded (and so is not the window's choice yet).
+    bool orgIsStandIn() const { return m_standIn; }
+    //! The key ("owner/repo#12") of a pull request or issue of the shown snapshot given by node
+    //! id; none for other selections or items not in the snapshot.
+    std::optional<QString> referenceKey(const DetailSelection &selection) const;
 
     //! The sync footer, or null while no organisation is known.
     SyncFooter *footer() const;
@@ -89,6 +102,9 @@ Q_SIGNALS:
     void titleChanged();
     //! The sidebar's account menu asks for the application's settings window.
     void settingsWindowRequested();
+    //! The frame itself changed the organisation or the sidebar selection (the switcher, the
+    //! sidebar, the automatic pick): the window should remember them.
+    void choicesChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -107,6 +123,7 @@ private:
     const WindowNavigation &m_navigation;
     QString m_org;
     SidebarItem m_selection;
+    std::optional<QString> m_teamID;
     std::optional<OpenElsewhereAction> m_openElsewhere;
 
     QWidget *m_sidebar = nullptr;

@@ -8,12 +8,25 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr HarnessKind harnessKinds[] = {HarnessKind::plans, HarnessKind::requirements, HarnessKind::findings,
+                                        HarnessKind::skills, HarnessKind::prompts};
+
+} // namespace
+
 MainTab::MainTab(AppStores &stores, QWidget *parent)
+    : MainTab(stores, WindowState::newWindowId(), parent)
+{
+}
+
+MainTab::MainTab(AppStores &stores, const QString &windowId, QWidget *parent)
     : QWidget(parent)
     , m_stores(stores)
-    , m_state(WindowState::newWindowId())
+    , m_state(windowId)
     , m_navigation(m_state.get<QString>(selectedOrgKey))
 {
+    m_navigation.setSidebar(savedSelection(m_state));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_root = new RootView(
@@ -23,10 +36,54 @@ MainTab::MainTab(AppStores &stores, QWidget *parent)
             made->setOpenElsewhere(openElsewhere());
             connect(made, &MainFrame::titleChanged, this, &MainTab::titleChanged);
             connect(made, &MainFrame::settingsWindowRequested, this, &MainTab::settingsWindowRequested);
+            connect(made, &MainFrame::choicesChanged, this, &MainTab::frameChoicesChanged);
+            // An organisation picked while the frame was made is the window's choice too.
+            if (made->org() != m_navigation.org() && !made->orgIsStandIn()) {
+                m_navigation.changeOrg(made->org());
+                m_navigation.setSidebar(made->selection());
+            }
+            placeSaved();
             return made;
         },
         [&stores] { stores.resetOnSignOut(); }, {}, this);
     layout->addWidget(m_root);
+}
+
+SidebarItem MainTab::savedSelection(const WindowState &state)
+{
+    const WorkloadTab tab
+        = tabs::fromRawValue(state.get<QString>(selectedTabKey)).value_or(WorkloadTab::Dashboard);
+    switch (tab) {
+    case WorkloadTab::Harness: {
+        const QString raw = state.get<QString>(harnessKindKey);
+        for (const HarnessKind kind : harnessKinds)
+            if (tabs::rawValue(kind) == raw)
+                return SidebarItem::forHarnessKind(kind);
+        return SidebarItem::forHarnessKind(HarnessKind::plans);
+    }
+    case WorkloadTab::Projects:
+        if (const qint64 number = state.get<qint64>(selectedProjectKey, 0); number != 0)
+            return SidebarItem::forProject(number);
+        break;
+    case WorkloadTab::Views:
+        if (const QUuid id(state.get<QString>(selectedFieldViewKey)); !id.isNull())
+            return SidebarItem::forFieldView(id);
+        break;
+    default: break;
+    }
+    return SidebarItem::forTab(tab);
+}
+
+void MainTab::saveSelection(WindowState &state, const SidebarItem &item)
+{
+    state.setValue(selectedTabKey, tabs::rawValue(tabs::of(item)));
+    // The harness kind outlives a move to another tab; the board and the field view do not.
+    if (item.kind == SidebarItem::Kind::HarnessKind)
+        state.setValue(harnessKindKey, tabs::rawValue(item.harnessKind));
+    state.setValue(selectedProjectKey, item.kind == SidebarItem::Kind::Project ? item.project : qint64(0));
+    state.setValue(selectedFieldViewKey,
+                   item.kind == SidebarItem::Kind::FieldView ? item.fieldView.toString(QUuid::WithoutBraces)
+                                                               : QString());
 }
 
 MainFrame *MainTab::frame() const
@@ -87,9 +144,14 @@ std::optional<OpenElsewhereAction> MainTab::openElsewhere() const
         return navigation::WindowPlace{self->frame() ? self->frame()->org() : at.org(), at.sidebar(), at.path()};
     };
     OpenElsewhereAction action;
-    action.open = [self, place](const DetailSelection &destination, OpenPlacement placement) {
+    // A pull request or issue of the snapshot opens in its own window, keyed by its reference.
+    const navigation::ReferenceResolver resolve = [self](const DetailSelection &selection) -> std::optional<QString> {
+        const MainFrame *shown = self ? self->frame() : nullptr;
+        return shown ? shown->referenceKey(selection) : std::nullopt;
+    };
+    action.open = [self, place, resolve](const DetailSelection &destination, OpenPlacement placement) {
         if (self)
-            self->m_openTarget(navigation::openElsewhere(place(), destination, placement));
+            self->m_openTarget(navigation::openElsewhere(place(), destination, placement, resolve));
     };
     action.openSidebar = [self, place](const SidebarItem &item, OpenPlacement placement) {
         if (self)
@@ -109,7 +171,36 @@ void MainTab::showEvent(QShowEvent *event)
 
 void MainTab::placeChanged()
 {
-    m_state.setValue(selectedOrgKey, m_navigation.org());
+    placeSaved();
     if (MainFrame *shown = frame())
         shown->render();
+}
+
+void MainTab::placeSaved()
+{
+    if (m_navigation.org().isEmpty())
+        m_state.remove(selectedOrgKey);
+    else
+        m_state.setValue(selectedOrgKey, m_navigation.org());
+    saveSelection(m_state, m_navigation.sidebar());
+}
+
+void MainTab::frameChoicesChanged()
+{
+    MainFrame *shown = frame();
+    if (!shown || shown->orgIsStandIn())
+        return;
+    bool requestApplies = false;
+    if (shown->org() != m_navigation.org()) {
+        const std::optional<NavigationRequest> &kept = m_navigation.keptRequest();
+        requestApplies = kept && kept->org == shown->org();
+        m_navigation.changeOrg(shown->org());
+    }
+    if (requestApplies) {
+        // A request that waited for this organisation takes the window now.
+        placeChanged();
+        return;
+    }
+    m_navigation.setSidebar(shown->selection());
+    placeSaved();
 }

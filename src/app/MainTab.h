@@ -26,8 +26,23 @@ public:
     static inline const QString customTitleKey = QStringLiteral("customTitle");
     //! The window value holding the window's organisation.
     static inline const QString selectedOrgKey = QStringLiteral("selectedOrg");
+    //! The window values holding the top-level page (its raw value), the harness kind (its raw
+    //! value), the board number (0 for none) and the field view's id (empty for none).
+    static inline const QString selectedTabKey = QStringLiteral("selectedTab");
+    static inline const QString harnessKindKey = QStringLiteral("harnessKind");
+    static inline const QString selectedProjectKey = QStringLiteral("selectedProject");
+    static inline const QString selectedFieldViewKey = QStringLiteral("selectedFieldView");
 
+    //! A new window with an id of its own.
     explicit MainTab(AppStores &stores, QWidget *parent = nullptr);
+    //! The window known by `windowId`, coming back with the choices it saved.
+    MainTab(AppStores &stores, const QString &windowId, QWidget *parent = nullptr);
+
+    //! The sidebar selection `state` remembers: the tab, or on the harness, projects and views
+    //! tabs the kind, board or field view kept with it. Unreadable values read as their defaults.
+    static SidebarItem savedSelection(const WindowState &state);
+    //! Remembers the parts of `item` a window keeps (a person, repository or list is not kept).
+    static void saveSelection(WindowState &state, const SidebarItem &item);
 
     RootView *rootView() const { return m_root; }
     //! The main content while signed in, else null.
@@ -61,6 +76,10 @@ protected:
 
 private:
     void placeChanged();
+    //! The frame chose another organisation or sidebar item: the window's place follows.
+    void frameChoicesChanged();
+    //! Writes the window's organisation and sidebar selection to its window values.
+    void placeSaved();
 
     AppStores &m_stores;
     WindowState m_state;

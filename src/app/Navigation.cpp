@@ -483,3 +483,19 @@ void WindowNavigation::apply(const NavigationRequest &request)
     m_sidebar = request.sidebar;
     m_path = request.path;
 }
+
+WorkloadTab tabs::of(const SidebarItem &item)
+{
+    using Kind = SidebarItem::Kind;
+    switch (item.kind) {
+    case Kind::Tab: return item.tab;
+    case Kind::Person:
+    case Kind::PeopleView: return WorkloadTab::People;
+    case Kind::Repository: return WorkloadTab::Repositories;
+    case Kind::IssueList: return WorkloadTab::Issues;
+    case Kind::HarnessKind: return WorkloadTab::Harness;
+    case Kind::Project: return WorkloadTab::Projects;
+    case Kind::FieldView: return WorkloadTab::Views;
+    }
+    return WorkloadTab::Dashboard;
+}

@@ -184,6 +184,11 @@ struct SidebarItem
 
     friend bool operator==(const SidebarItem &a, const SidebarItem &b);
 };
+
+namespace tabs {
+//! The top-level page a sidebar item belongs to (a person to People, a board to Projects...).
+WorkloadTab of(const SidebarItem &item);
+} // namespace tabs
 size_t qHash(const SidebarItem &item, size_t seed = 0);
 
 //! A place to show in a new main window: the organisation, its sidebar selection and the detail

@@ -2,6 +2,7 @@
 
 #include "GitHubSim.h"
 #include "app/AppStores.h"
+#include "app/MainTab.h"
 #include "app/PageStack.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
@@ -12,6 +13,8 @@
 #include "storage/SyncRefresh.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QPushButton>
 #include <QToolButton>
@@ -183,4 +186,198 @@ TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
     const std::optional<QString> expected
         = MainFrame::chooseOrganisation(m_stores.orgs()->orgs(), m_stores.orgs()->starredOrganisations());
     EXPECT_EQ(frame.org(), expected.value_or(QString())) << "the stand-in account gives way once the list is there";
+}
+
+TEST_F(MainWindowViewTest, AWindowKeepsItsTabHarnessKindBoardAndFieldView)
+{
+    const QUuid view = QUuid::createUuid();
+    struct Case
+    {
+        const char *name;
+        SidebarItem saved;
+        SidebarItem readBack;
+    };
+    const QList<Case> cases{
+        {"a tab", SidebarItem::forTab(WorkloadTab::Issues), SidebarItem::forTab(WorkloadTab::Issues)},
+        {"a person keeps only the people tab", SidebarItem::person(QStringLiteral("lin")),
+         SidebarItem::forTab(WorkloadTab::People)},
+        {"a repository keeps only its tab", SidebarItem::repository(QStringLiteral("acme/app")),
+         SidebarItem::forTab(WorkloadTab::Repositories)},
+        {"a harness kind", SidebarItem::forHarnessKind(HarnessKind::findings),
+         SidebarItem::forHarnessKind(HarnessKind::findings)},
+        {"a board", SidebarItem::forProject(7), SidebarItem::forProject(7)},
+        {"board 0 is no board", SidebarItem::forProject(0), SidebarItem::forTab(WorkloadTab::Projects)},
+        {"a field view", SidebarItem::forFieldView(view), SidebarItem::forFieldView(view)},
+    };
+    WindowState state(WindowState::newWindowId(QStringLiteral("test")));
+    for (const Case &c : cases) {
+        MainTab::saveSelection(state, c.saved);
+        EXPECT_EQ(MainTab::savedSelection(state), c.readBack) << c.name;
+    }
+
+    // The harness kind outlives a move to another tab; the board does not.
+    MainTab::saveSelection(state, SidebarItem::forHarnessKind(HarnessKind::skills));
+    MainTab::saveSelection(state, SidebarItem::forProject(3));
+    MainTab::saveSelection(state, SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_EQ(state.get<qint64>(MainTab::selectedProjectKey, -1), 0);
+    state.setValue(MainTab::selectedTabKey, tabs::rawValue(WorkloadTab::Harness));
+    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forHarnessKind(HarnessKind::skills));
+
+    // Stored text that names nothing reads as the default.
+    state.setValue(MainTab::harnessKindKey, QStringLiteral("Recipes"));
+    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forHarnessKind(HarnessKind::plans));
+    state.setValue(MainTab::selectedTabKey, QStringLiteral("Nowhere"));
+    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forTab(WorkloadTab::Dashboard));
+    state.setValue(MainTab::selectedTabKey, tabs::rawValue(WorkloadTab::Views));
+    state.setValue(MainTab::selectedFieldViewKey, QStringLiteral("not-a-uuid"));
+    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forTab(WorkloadTab::Views));
+    state.forget();
+}
+
+TEST_F(MainWindowViewTest, TheOrganisationAndSidebarChosenInTheWindowComeBackWithIt)
+{
+    fetchAcme();
+    QString windowId;
+    {
+        MainTab tab(m_stores);
+        windowId = tab.state().windowId();
+        MainFrame *frame = tab.frame();
+        ASSERT_NE(frame, nullptr);
+        frame->selectOrg(QStringLiteral("acme"));
+        frame->setSelection(SidebarItem::forHarnessKind(HarnessKind::requirements));
+        EXPECT_EQ(tab.state().get<QString>(MainTab::selectedOrgKey), QStringLiteral("acme"));
+        EXPECT_EQ(tab.state().get<QString>(MainTab::selectedTabKey), tabs::rawValue(WorkloadTab::Harness));
+        EXPECT_EQ(tab.state().get<QString>(MainTab::harnessKindKey), tabs::rawValue(HarnessKind::requirements));
+        EXPECT_EQ(tab.navigation().org(), QStringLiteral("acme"));
+        EXPECT_EQ(tab.navigation().sidebar(), SidebarItem::forHarnessKind(HarnessKind::requirements));
+
+        // A request received later still takes the window, and is what it then remembers.
+        tab.receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::forTab(WorkloadTab::Issues), {}});
+        EXPECT_EQ(frame->selection(), SidebarItem::forTab(WorkloadTab::Issues));
+        EXPECT_EQ(tab.state().get<QString>(MainTab::selectedTabKey), tabs::rawValue(WorkloadTab::Issues));
+    }
+
+    // The window made again under its id shows what it showed.
+    MainTab again(m_stores, windowId);
+    ASSERT_NE(again.frame(), nullptr);
+    EXPECT_EQ(again.frame()->org(), QStringLiteral("acme"));
+    EXPECT_EQ(again.frame()->selection(), SidebarItem::forTab(WorkloadTab::Issues));
+
+    // Another window starts afresh.
+    MainTab other(m_stores);
+    EXPECT_EQ(other.navigation().sidebar(), SidebarItem::forTab(WorkloadTab::Dashboard));
+    again.state().forget();
+    other.state().forget();
+}
+
+TEST_F(MainWindowViewTest, TheAutomaticallyPickedOrganisationIsSavedOnceTheListHasLoaded)
+{
+    MainTab tab(m_stores);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_stores.orgs()->orgs().size() > 1; }, 10000));
+    const std::optional<QString> expected
+        = MainFrame::chooseOrganisation(m_stores.orgs()->orgs(), m_stores.orgs()->starredOrganisations());
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.frame()->org() == *expected; }, 5000));
+    EXPECT_EQ(tab.state().get<QString>(MainTab::selectedOrgKey), *expected);
+    EXPECT_EQ(tab.navigation().org(), *expected);
+    tab.state().forget();
+}
+
+TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
+{
+    const OrgSnapshot &snapshot = fetchAcme();
+    ASSERT_FALSE(snapshot.openPullRequests.isEmpty());
+    ASSERT_FALSE(snapshot.issues.isEmpty());
+    const PullRequest &pull = snapshot.openPullRequests.first();
+    const Issue &issue = snapshot.issues.first();
+
+    MainTab tab(m_stores);
+    QList<navigation::OpenTarget> targets;
+    tab.setOpenTarget([&](const navigation::OpenTarget &target) { targets.append(target); });
+    tab.receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::forTab(WorkloadTab::Dashboard), {}});
+    MainFrame *frame = tab.frame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->pageStack(), nullptr);
+
+    // The drawer's "Open in Window" button.
+    frame->pageStack()->model().navigate(0, DetailSelection::pullRequest(pull.id));
+    ASSERT_EQ(frame->pageStack()->model().drawers().size(), 1);
+    QPushButton *inWindow = nullptr;
+    for (QPushButton *button : frame->pageStack()->findChildren<QPushButton *>())
+        if (button->text() == u"Open in Window")
+            inWindow = button;
+    ASSERT_NE(inWindow, nullptr);
+    inWindow->click();
+    ASSERT_EQ(targets.size(), 1);
+    EXPECT_EQ(targets.last().kind, navigation::OpenTarget::Kind::PullRequestWindow);
+    EXPECT_EQ(targets.last().key, pull.repo + u'#' + QString::number(pull.number));
+
+    struct Case
+    {
+        const char *name;
+        DetailSelection selection;
+        OpenPlacement placement;
+        navigation::OpenTarget::Kind kind;
+        QString key;
+    };
+    const QList<Case> cases{
+        {"an issue in a window", DetailSelection::issue(issue.id), OpenPlacement::Window,
+         navigation::OpenTarget::Kind::IssueWindow, issue.repo + u'#' + QString::number(issue.number)},
+        {"a pull request in a tab stays in a main window", DetailSelection::pullRequest(pull.id), OpenPlacement::Tab,
+         navigation::OpenTarget::Kind::MainWindow, {}},
+        {"an unknown pull request opens a main window", DetailSelection::pullRequest(QStringLiteral("PR_missing")),
+         OpenPlacement::Window, navigation::OpenTarget::Kind::MainWindow, {}},
+        {"an issue id used as a pull request is not found", DetailSelection::pullRequest(issue.id),
+         OpenPlacement::Window, navigation::OpenTarget::Kind::MainWindow, {}},
+    };
+    const std::optional<OpenElsewhereAction> action = tab.openElsewhere();
+    ASSERT_TRUE(action);
+    for (const Case &c : cases) {
+        action->open(c.selection, c.placement);
+        EXPECT_EQ(targets.last().kind, c.kind) << c.name;
+        EXPECT_EQ(targets.last().key, c.key) << c.name;
+    }
+    tab.state().forget();
+}
+
+TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChanges)
+{
+    const OrgSnapshot &snapshot = fetchAcme();
+    const auto withOutsider = std::find_if(snapshot.teams.begin(), snapshot.teams.end(), [&](const Team &team) {
+        return !team.members.isEmpty()
+            && std::any_of(snapshot.members.begin(), snapshot.members.end(),
+                           [&](const Person &member) { return !team.members.contains(member.login); });
+    });
+    ASSERT_NE(withOutsider, snapshot.teams.end()) << "needs a team that leaves someone out";
+    const Team team = *withOutsider;
+    const QString outsider = std::find_if(snapshot.members.begin(), snapshot.members.end(), [&](const Person &member) {
+                                 return !team.members.contains(member.login);
+                             })->login;
+    const QString insider = team.members.first();
+
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_stores, navigation);
+    const auto listed = [&](const QString &login) {
+        return frame.findChild<QPushButton *>(QStringLiteral("person:") + login) != nullptr;
+    };
+    EXPECT_TRUE(listed(outsider));
+    EXPECT_EQ(frame.team(), std::nullopt);
+
+    frame.setTeamID(team.id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(frame.team(), team);
+    EXPECT_TRUE(listed(insider));
+    EXPECT_FALSE(listed(outsider));
+
+    // Another sidebar page keeps the team; an id that names no team is the whole organisation.
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    EXPECT_EQ(frame.teamID(), team.id);
+    frame.setTeamID(QStringLiteral("T_missing"));
+    EXPECT_EQ(frame.team(), std::nullopt);
+
+    // Another organisation clears it.
+    frame.setTeamID(team.id);
+    frame.selectOrg(QStringLiteral("other"));
+    EXPECT_EQ(frame.teamID(), std::nullopt);
 }
