@@ -10,10 +10,12 @@
 
 #include <QCollator>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
@@ -306,7 +308,14 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
     }
     const QPointer<OrgStore> self(this);
     const quint64 generation = m_generation;
-    std::optional<OrgSnapshot> snapshot = co_await load;
+    // Through a watcher rather than awaiting the future itself, so the snapshot always arrives on a
+    // later turn of the event loop: a read that happens to finish at once must not land inside
+    // this call, in the middle of whatever the caller is doing.
+    QFutureWatcher<std::optional<OrgSnapshot>> watcher;
+    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(load);
+    co_await std::move(finished);
+    std::optional<OrgSnapshot> snapshot = load.result();
     if (!self)
         co_return;
     if (started)
