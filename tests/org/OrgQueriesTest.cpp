@@ -62,7 +62,9 @@ protected:
 
 TEST_F(OrgQueries, SearchReadsEveryPageAndConvertsEachHit)
 {
-    const QString query = QStringLiteral("org:acme archived:false is:issue is:open sort:updated-desc");
+    // Open and closed issues alike: how many are open drifts with the clock the world is built
+    // around, and this needs more than one page for certain.
+    const QString query = QStringLiteral("org:acme archived:false is:issue sort:updated-desc");
     const qint64 expected = matches(query);
     ASSERT_GT(expected, 100) << "the demo world should need more than one page";
     Recorder progress;
@@ -84,7 +86,8 @@ TEST_F(OrgQueries, SearchReadsEveryPageAndConvertsEachHit)
     EXPECT_EQ(cursors.size(), pages.size() - 1);
     EXPECT_FALSE(cursors.contains(QString()));
     for (const Issue &issue : result.items) {
-        EXPECT_EQ(issue.state, QStringLiteral("OPEN"));
+        EXPECT_TRUE(issue.state == QStringLiteral("OPEN") || issue.state == QStringLiteral("CLOSED"))
+            << issue.state.toStdString();
         EXPECT_TRUE(issue.repo.startsWith(QStringLiteral("acme/")));
     }
 }

@@ -5,6 +5,7 @@
 #include "org/SnapshotFetch.h"
 #include "org/SnapshotQueries.h"
 
+#include <QJsonArray>
 #include <QLocale>
 
 #include <memory>
@@ -211,21 +212,17 @@ TEST_F(SnapshotFetch, PeopleAreFetchedAgainWhenThePlanSays)
 
 TEST_F(SnapshotFetch, AFailingSearchCancelsTheOtherParts)
 {
+    // The open pull-request search fails while the issue search is still held back by the
+    // simulator: the issue search must end as skipped, not wait for its answer.
+    addFault({{QStringLiteral("delayMs"), 1500},
+              {QStringLiteral("count"), 1},
+              {QStringLiteral("match"), QJsonArray{QStringLiteral("search(query: $q,"), QStringLiteral("is:issue is:open")}}});
+    // (The step totals ask for every search string in one request first, as $q0, $q1...; only a
+    // search's own page request has the single $q.)
+    addFault({{QStringLiteral("status"), 500},
+              {QStringLiteral("count"), 1},
+              {QStringLiteral("match"), QJsonArray{QStringLiteral("search(query: $q,"), QStringLiteral("is:pr is:open")}}});
     SyncRun run(SyncRun::Kind::Workload);
-    bool injected = false;
-    bool waited = false;
-    // Once members and teams are answered and the first search is about to go out, make that
-    // search's request fail: the searches that start with it must end as skipped.
-    QObject::connect(&run, &SyncRun::stepsChanged, [&] {
-        if (injected || statusOf(run, QStringLiteral("open-prs")) != Status::Running)
-            return;
-        injected = true;
-        waited = waitFor([&] {
-            return !requestsWith(QStringLiteral("membersWithRole(first: 100")).isEmpty()
-                && !requestsWith(QStringLiteral("teams(first: 100")).isEmpty();
-        });
-        addFault({{QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
-    });
     try {
         fetch(run, std::nullopt, SnapshotPlan{}, clock());
         ADD_FAILURE() << "the fetch should fail";
@@ -233,29 +230,29 @@ TEST_F(SnapshotFetch, AFailingSearchCancelsTheOtherParts)
         EXPECT_EQ(error.status(), 500);
         EXPECT_EQ(run.step(QStringLiteral("open-prs"))->state, SyncStep::State::failed(error.message()));
     }
-    ASSERT_TRUE(waited);
-    EXPECT_EQ(statusOf(run, QStringLiteral("members")), Status::Done);
-    EXPECT_EQ(statusOf(run, QStringLiteral("teams")), Status::Done);
     EXPECT_EQ(statusOf(run, QStringLiteral("issues")), Status::Skipped);
-    const Status merged = statusOf(run, QStringLiteral("merged-prs"));
-    EXPECT_TRUE(merged == Status::Skipped || merged == Status::Done) << int(merged);
+    // The others may have finished before the failure, or been stopped by it.
+    for (const QString &id : {QStringLiteral("members"), QStringLiteral("teams"), QStringLiteral("merged-prs")}) {
+        const Status status = statusOf(run, id);
+        EXPECT_TRUE(status == Status::Skipped || status == Status::Done) << id.toStdString() << int(status);
+    }
     for (const SyncStep &step : run.steps())
         EXPECT_NE(step.finishedAt, std::nullopt) << step.id.toStdString();
 }
 
 TEST_F(SnapshotFetch, AFailingMemberFetchFailsTheWholeFetch)
 {
-    // A personal account's teams send nothing, so the member look-up is the one request in
-    // flight when its step starts: fail exactly that one.
+    // A personal account's teams send nothing, so the one document that looks the user up is the
+    // member look-up: fail exactly that one, whatever else is in flight.
     setPersonalAccounts({QStringLiteral("mara")});
     SyncRun run(SyncRun::Kind::Workload);
-    bool injected = false;
-    QObject::connect(&run, &SyncRun::stepsChanged, [&] {
-        if (injected || statusOf(run, QStringLiteral("members")) != Status::Running)
-            return;
-        injected = true;
-        addFault({{QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
-    });
+    // The searches are held back so that they are still in flight when the look-up fails.
+    addFault({{QStringLiteral("delayMs"), 1500},
+              {QStringLiteral("count"), 3},
+              {QStringLiteral("match"), QStringLiteral("search(query: $q,")}});
+    addFault({{QStringLiteral("status"), 500},
+              {QStringLiteral("count"), 1},
+              {QStringLiteral("match"), QStringLiteral("user(login: $login)")}});
     try {
         async::runToCompletion(
             fetchSnapshot(api(), QStringLiteral("mara"), 14, std::nullopt, SnapshotPlan{}, run, {}, clock()));
@@ -263,7 +260,6 @@ TEST_F(SnapshotFetch, AFailingMemberFetchFailsTheWholeFetch)
     } catch (const APIError &error) {
         EXPECT_EQ(error.status(), 500);
     }
-    ASSERT_TRUE(injected);
     EXPECT_EQ(statusOf(run, QStringLiteral("members")), Status::Failed);
     for (const QString &id : {QStringLiteral("open-prs"), QStringLiteral("merged-prs"), QStringLiteral("issues")})
         EXPECT_EQ(statusOf(run, id), Status::Skipped) << id.toStdString();

@@ -1,6 +1,8 @@
 'use strict';
 // Failures on demand. A rule matches the requests of one token (or every token), under a
-// path prefix (the API by default), for its next `count` requests or until cleared.
+// path prefix (the API by default), optionally only GraphQL requests whose body contains `match` (a text, or a list of texts that
+// must all be there), for its
+// next `count` requests or until cleared.
 
 const KINDS = ['status', 'delay', 'partial', 'errors'];
 
@@ -17,7 +19,7 @@ function normalise(input) {
     else if (given.graphqlErrors || given.errors) kind = 'errors';
   }
   if (!KINDS.includes(kind)) throw new Error(`unknown fault: ${JSON.stringify(input)}`);
-  const rule = { id: nextId++, kind, token: given.token || null, path: given.path || null, message: given.message || null };
+  const rule = { id: nextId++, kind, token: given.token || null, path: given.path || null, match: given.match || null, message: given.message || null };
   const num = (v) => (v === undefined || v === null ? null : Number(v));
   rule.count = num(given.count);
   if (rule.count === null && kind !== 'delay') rule.count = 1;
@@ -55,11 +57,12 @@ class Faults {
     this.rules = token ? this.rules.filter((r) => r.token !== token) : [];
   }
   // The rules that apply to this request, each used up by one.
-  take(path, token, isApi) {
+  take(path, token, isApi, document = null) {
     const hit = [];
     for (const rule of this.rules) {
       if (rule.token && rule.token !== token) continue;
       if (rule.path ? !path.startsWith(rule.path) : !isApi) continue;
+      if (rule.match && !(document && [].concat(rule.match).every((text) => document.includes(text)))) continue;
       hit.push(rule);
       if (rule.count !== null) rule.count -= 1;
     }

@@ -162,7 +162,10 @@ class Simulator {
     if (url.search) entry.params = Object.fromEntries(url.searchParams);
     if (record) entry.token = record.ref;
 
-    const hits = this.faults.take(path, token, kind !== 'web');
+    // A fault may be aimed at GraphQL requests whose body (document and variables) contains a
+    // given text (`match`).
+    const documentText = kind === 'graphql' ? raw : null;
+    const hits = this.faults.take(path, token, kind !== 'web', documentText);
     if (hits.length) entry.faults = hits.map((h) => (h.kind === 'status' ? String(h.status) : h.kind));
     const delay = hits.filter((h) => h.kind === 'delay').reduce((s, h) => s + (h.delayMs || 0), 0);
     if (delay > 0) await sleep(delay);

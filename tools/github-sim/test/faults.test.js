@@ -146,3 +146,22 @@ test('faults can be given on the command line', async (t) => {
   assert.equal((await graphql(s.base, s.token, Q.profile)).status, 503);
   assert.equal((await graphql(s.base, s.token, Q.profile)).status, 200);
 });
+
+test('a fault aimed at documents containing a text spares every other request', async (t) => {
+  const s = await startSim();
+  t.after(() => s.close());
+  await control(s.base, 'faults', { status: 500, count: 1, match: 'membersWithRole' });
+  assert.equal((await graphql(s.base, s.token, Q.profile)).status, 200, 'another document goes through');
+  const hit = await graphql(s.base, s.token, Q.members, { login: 'acme' });
+  assert.equal(hit.status, 500);
+  const after = await graphql(s.base, s.token, Q.members, { login: 'acme' });
+  assert.equal(after.status, 200, 'the rule was used up by the one request it matched');
+});
+
+test('a list of texts must all be in the body', async (t) => {
+  const s = await startSim();
+  t.after(() => s.close());
+  await control(s.base, 'faults', { status: 500, count: 1, match: ['membersWithRole', '"login":"beta"'] });
+  assert.equal((await graphql(s.base, s.token, Q.members, { login: 'acme' })).status, 200, 'only one text is there');
+  assert.equal((await graphql(s.base, s.token, Q.members, { login: 'beta' })).status, 500);
+});
