@@ -149,17 +149,6 @@ QString rawValue(HarnessKind kind)
 
 } // namespace tabs
 
-size_t qHash(const ItemReference &reference, size_t seed)
-{
-    return qHashMulti(seed, reference.org, reference.id, reference.number, reference.title, reference.repo,
-                      reference.url);
-}
-
-size_t qHash(const MetricDrill &drill, size_t seed)
-{
-    return qHashMulti(seed, drill.kind, drill.login, drill.title);
-}
-
 DetailSelection DetailSelection::metricDrill(MetricDrill drill)
 {
     DetailSelection selection = withText(Kind::Metric);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Json.h"
 #include "org/HarnessConfig.h"
 
 #include <QList>
@@ -77,10 +78,14 @@ struct ItemReference
     QString label() const { return key(); }
 
     friend bool operator==(const ItemReference &, const ItemReference &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("org", &ItemReference::org),     json::field("id", &ItemReference::id),
+        json::field("number", &ItemReference::number), json::field("title", &ItemReference::title),
+        json::field("repo", &ItemReference::repo),   json::field("url", &ItemReference::url)};
 };
 using PullRequestReference = ItemReference;
 using IssueReference = ItemReference;
-size_t qHash(const ItemReference &reference, size_t seed = 0);
 
 //! A metric drill-down list: which list, for whom, and what it is called. The delivery numbers
 //! fill in the kinds; pages only compare and title it.
@@ -92,8 +97,11 @@ struct MetricDrill
     QString title;
 
     friend bool operator==(const MetricDrill &, const MetricDrill &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("kind", &MetricDrill::kind),
+                                              json::field("login", &MetricDrill::login),
+                                              json::field("title", &MetricDrill::title)};
 };
-size_t qHash(const MetricDrill &drill, size_t seed = 0);
 
 //! One page opened on top of a window's root page, and the unit of every request to open
 //! something. Which payload field counts depends on the kind; the others stay at their defaults.
