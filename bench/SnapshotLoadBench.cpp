@@ -25,6 +25,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -149,6 +150,52 @@ private:
     QString m_root;
 };
 
+//! How many URLs the snapshot holds: its share of the decoding work, which the corpus must keep.
+struct UrlShare
+{
+    qsizetype avatars = 0;
+    qsizetype items = 0;
+    QSet<QString> people;
+};
+
+void countPerson(UrlShare &share, const Person &person)
+{
+    share.people.insert(person.login);
+    if (person.avatarUrl)
+        ++share.avatars;
+}
+
+void countPeople(UrlShare &share, const QList<Person> &people)
+{
+    for (const Person &person : people)
+        countPerson(share, person);
+}
+
+UrlShare urlShare(const OrgSnapshot &snapshot)
+{
+    UrlShare share;
+    countPeople(share, snapshot.members);
+    for (const QList<PullRequest> *list : {&snapshot.openPullRequests, &snapshot.mergedPullRequests}) {
+        for (const PullRequest &pr : *list) {
+            ++share.items;
+            share.items += pr.linkedIssues.size();
+            if (pr.author)
+                countPerson(share, *pr.author);
+            countPeople(share, pr.assignees);
+            countPeople(share, pr.requestedReviewers);
+            countPeople(share, pr.reviewers);
+        }
+    }
+    for (const Issue &issue : snapshot.issues) {
+        ++share.items;
+        share.items += issue.linkedPullRequests.size();
+        if (issue.author)
+            countPerson(share, *issue.author);
+        countPeople(share, issue.assignees);
+    }
+    return share;
+}
+
 //! Fetches the large organisation in full through the store, which writes its cache file.
 void makeCacheFile()
 {
@@ -187,6 +234,10 @@ void makeCacheFile()
         static_cast<long long>(g_cache.teams), static_cast<long long>(g_cache.openPullRequests),
         static_cast<long long>(g_cache.mergedPullRequests), static_cast<long long>(g_cache.issues),
         g_cache.fetchSeconds);
+    const UrlShare share = urlShare(snapshot);
+    std::printf("URLs: %lld avatars of %lld people and %lld item addresses\n",
+        static_cast<long long>(share.avatars), static_cast<long long>(share.people.size()),
+        static_cast<long long>(share.items));
     std::fflush(stdout);
 }
 

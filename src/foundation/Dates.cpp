@@ -74,18 +74,18 @@ char32_t codeAt(std::string_view text, qsizetype at)
     return static_cast<unsigned char>(text[std::size_t(at)]);
 }
 
-// Reads `count` ASCII digits at `at`; -1 if any of them is not a digit.
-template <typename Text>
-int digits(Text text, qsizetype at, int count)
+// Reads `Count` ASCII digits at `at`; -1 if any of them is not a digit.
+template <int Count, typename Text>
+int digits(Text text, qsizetype at)
 {
     int value = 0;
-    for (int i = 0; i < count; ++i) {
+    unsigned bad = 0;
+    for (int i = 0; i < Count; ++i) {
         const unsigned digit = unsigned(codeAt(text, at + i)) - unsigned('0');
-        if (digit > 9)
-            return -1;
+        bad |= unsigned(digit > 9);
         value = value * 10 + int(digit);
     }
-    return value;
+    return bad ? -1 : value;
 }
 
 void putDigits(char16_t *out, int value, int count)
@@ -109,19 +109,18 @@ QString formatDay(qint64 year, int month, int day)
     return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
-// The instant `seconds` after the Unix epoch, in UTC. Setting the time of a copy costs a third of
+// An instant in UTC with the time still to be set: setting the time of a copy costs a third of
 // making an instant afresh, which shows when a cache holds thousands of dates.
-QDateTime utcInstant(qint64 seconds)
+const QDateTime &utcEpoch()
 {
-    static const QDateTime utcEpoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    QDateTime instant = utcEpoch;
-    instant.setMSecsSinceEpoch(seconds * 1000);
-    return instant;
+    static const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    return epoch;
 }
 
-// The instant of an internet date-time in UTF-16 or UTF-8 text (see dates::parseIso8601).
+// Seconds since the Unix epoch of an internet date-time in UTF-16 or UTF-8 text (see
+// dates::parseIso8601).
 template <typename Text>
-std::optional<QDateTime> parseInternetDateTime(Text text)
+std::optional<qint64> internetDateTimeSeconds(Text text)
 {
     const auto at = [&](qsizetype i) { return codeAt(text, i); };
     // yyyy-MM-ddTHH:mm:ss followed by "Z" (20 characters) or "+HH:mm" / "-HH:mm" (25 characters).
@@ -133,12 +132,12 @@ std::optional<QDateTime> parseInternetDateTime(Text text)
     if (at(10) != u'T' && at(10) != u't')
         return std::nullopt;
 
-    const int year = digits(text, 0, 4);
-    const int month = digits(text, 5, 2);
-    const int day = digits(text, 8, 2);
-    const int hour = digits(text, 11, 2);
-    const int minute = digits(text, 14, 2);
-    const int second = digits(text, 17, 2);
+    const int year = digits<4>(text, 0);
+    const int month = digits<2>(text, 5);
+    const int day = digits<2>(text, 8);
+    const int hour = digits<2>(text, 11);
+    const int minute = digits<2>(text, 14);
+    const int second = digits<2>(text, 17);
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return std::nullopt;
     // A negative value means a non-digit, which these range checks also reject.
@@ -153,16 +152,25 @@ std::optional<QDateTime> parseInternetDateTime(Text text)
     } else {
         if ((zone != u'+' && zone != u'-') || at(22) != u':')
             return std::nullopt;
-        const int offsetHours = digits(text, 20, 2);
-        const int offsetMinutes = digits(text, 23, 2);
+        const int offsetHours = digits<2>(text, 20);
+        const int offsetMinutes = digits<2>(text, 23);
         if (offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59)
             return std::nullopt;
         offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (zone == u'-' ? -1 : 1);
     }
 
-    const qint64 seconds = daysFromCivil(year, month, day) * secondsPerDay + hour * 3600
-        + minute * 60 + second - offsetSeconds;
-    return utcInstant(seconds);
+    return daysFromCivil(year, month, day) * secondsPerDay + hour * 3600 + minute * 60 + second - offsetSeconds;
+}
+
+template <typename Text>
+std::optional<QDateTime> parseInternetDateTime(Text text)
+{
+    const std::optional<qint64> seconds = internetDateTimeSeconds(text);
+    if (!seconds)
+        return std::nullopt;
+    QDateTime instant = utcEpoch();
+    instant.setMSecsSinceEpoch(*seconds * 1000);
+    return instant;
 }
 
 } // namespace
@@ -176,32 +184,17 @@ std::optional<QDateTime> parseIso8601(QStringView text)
 
 std::optional<QDateTime> parseIso8601(std::string_view text)
 {
-    // Caches are full of dates in the one form they are written in, "yyyy-MM-ddTHH:mm:ssZ": read
-    // those with plain arithmetic; anything else takes the general way.
-    const auto *c = reinterpret_cast<const unsigned char *>(text.data());
-    if (text.size() != 20 || c[4] != '-' || c[7] != '-' || c[10] != 'T' || c[13] != ':' || c[16] != ':'
-        || c[19] != 'Z')
-        return parseInternetDateTime(text);
-    unsigned d[14];
-    constexpr int at[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-    unsigned bad = 0;
-    for (int i = 0; i < 14; ++i) {
-        d[i] = unsigned(c[at[i]]) - unsigned('0');
-        bad |= d[i] > 9 ? 1u : 0u;
-    }
-    if (bad)
-        return std::nullopt;
-    const int year = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
-    const int month = int(d[4] * 10 + d[5]);
-    const int day = int(d[6] * 10 + d[7]);
-    const int hour = int(d[8] * 10 + d[9]);
-    const int minute = int(d[10] * 10 + d[11]);
-    const int second = int(d[12] * 10 + d[13]);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 59)
-        return std::nullopt;
-    const qint64 seconds = daysFromCivil(year, month, day) * secondsPerDay + hour * 3600 + minute * 60 + second;
-    return utcInstant(seconds);
+    return parseInternetDateTime(text);
+}
+
+bool readIso8601(std::string_view text, QDateTime &out)
+{
+    const std::optional<qint64> seconds = internetDateTimeSeconds(text);
+    if (!seconds)
+        return false;
+    out = utcEpoch();
+    out.setMSecsSinceEpoch(*seconds * 1000);
+    return true;
 }
 
 QString toIso8601(const QDateTime &instant)

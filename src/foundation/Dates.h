@@ -24,6 +24,9 @@ namespace dates {
 std::optional<QDateTime> parseIso8601(QStringView text);
 //! The same for UTF-8 text.
 std::optional<QDateTime> parseIso8601(std::string_view text);
+//! The same into `out`, which is left as it was when `text` is not such a date: for decoders that
+//! read thousands of dates.
+bool readIso8601(std::string_view text, QDateTime &out);
 
 //! Writes an instant as "yyyy-MM-ddTHH:mm:ssZ" in UTC; milliseconds are dropped (rounded down).
 //! An invalid instant, or one outside the years 1 to 9999, gives an empty string.

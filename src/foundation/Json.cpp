@@ -686,12 +686,15 @@ QString Value::toString() const
 
 QDateTime Value::toDateTime() const
 {
-    if (m_kind != Kind::String)
+    QDateTime instant;
+    readDateTime(instant);
+    return instant;
+}
+
+void Value::readDateTime(QDateTime &out) const
+{
+    if (m_kind != Kind::String || !dates::readIso8601(elementOf(m_element).get_string().value_unsafe(), out))
         fail(QStringLiteral("expected a date"));
-    const std::string_view text = elementOf(m_element).get_string().value_unsafe();
-    if (std::optional<QDateTime> instant = dates::parseIso8601(text))
-        return *std::move(instant);
-    fail(QStringLiteral("expected a date"));
 }
 
 QUrl Value::toUrl() const

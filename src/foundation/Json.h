@@ -355,6 +355,8 @@ public:
     QString sharedText(std::string_view text) const;
     //! A whole-second ISO 8601 instant ("2024-03-01T10:00:00Z", or with an offset), in UTC.
     QDateTime toDateTime() const;
+    //! The same into `out`.
+    void readDateTime(QDateTime &out) const;
     QUrl toUrl() const;
 
     //! Throws DecodeError at this value's path.
@@ -860,7 +862,7 @@ struct Codec<std::nullptr_t>
 template <>
 struct Codec<QDateTime>
 {
-    static void decode(const Value &v, QDateTime &out) { out = v.toDateTime(); }
+    static void decode(const Value &v, QDateTime &out) { v.readDateTime(out); }
     static void encode(Writer &w, const QDateTime &value) { w.writeDateTime(value); }
 };
 
@@ -1149,8 +1151,6 @@ struct PresenceValue<Presence<T>>
 {
     using type = T;
 };
-} // namespace detail
-
 template <typename T>
 struct IsQList : std::false_type
 {
@@ -1159,6 +1159,7 @@ template <typename T>
 struct IsQList<QList<T>> : std::true_type
 {
 };
+} // namespace detail
 
 //! Makes the table entries of one rule: `json::optional("name", &Record::name)`, with a coding as an
 //! optional third argument (for a std::optional or json::Presence, the inner value's coding).
@@ -1174,7 +1175,7 @@ struct FieldMaker
         if constexpr (R == Rule::Presence)
             static_assert(requires { typename detail::PresenceValue<Member>::type; }, "this rule is for a json::Presence");
         if constexpr (R == Rule::Lossy)
-            static_assert(IsQList<Member>::value && std::is_same_v<Coding, AsIs>, "this rule is for a QList");
+            static_assert(detail::IsQList<Member>::value && std::is_same_v<Coding, AsIs>, "this rule is for a QList");
         return {name, member, coding};
     }
 };
