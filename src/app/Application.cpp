@@ -8,8 +8,8 @@
 #include "app/TabbedMainWindow.h"
 #include "platform/Notifications.h"
 #include "platform/Updater.h"
-#include "ui/SettingsServer.h"
-#include "ui/SettingsWindow.h"
+#include "settings/SettingsServer.h"
+#include "settings/SettingsWindow.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "github/GitHubAPI.h"
-#include "org/Viewer.h"
+#include "github/Viewer.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Json.h"
-#include "org/Viewer.h"
+#include "github/Viewer.h"
 
 #include <QDateTime>
 #include <QHashFunctions>

@@ -21,7 +21,7 @@
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
 #include "storage/UserDatabase.h"
-#include "ui/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include <gtest/gtest.h>
 

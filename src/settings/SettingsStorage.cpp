@@ -1,4 +1,4 @@
-#include "ui/SettingsStorage.h"
+#include "settings/SettingsStorage.h"
 
 #include "platform/Theme.h"
 #include "ui/SettingsForm.h"

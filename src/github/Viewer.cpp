@@ -1,4 +1,4 @@
-#include "org/Viewer.h"
+#include "github/Viewer.h"
 
 size_t qHash(const Viewer &viewer, size_t seed) noexcept
 {

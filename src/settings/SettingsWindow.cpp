@@ -1,10 +1,10 @@
-#include "ui/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include "platform/Symbols.h"
 #include "storage/StorageSettings.h"
-#include "ui/SettingsGeneral.h"
-#include "ui/SettingsServer.h"
-#include "ui/SettingsStorage.h"
+#include "settings/SettingsGeneral.h"
+#include "settings/SettingsServer.h"
+#include "settings/SettingsStorage.h"
 
 #include <QScrollArea>
 #include <QTabWidget>

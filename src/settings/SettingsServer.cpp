@@ -1,4 +1,4 @@
-#include "ui/SettingsServer.h"
+#include "settings/SettingsServer.h"
 
 #include "github/GitHubHosts.h"
 #include "platform/Preferences.h"

@@ -1,4 +1,4 @@
-#include "ui/SettingsGeneral.h"
+#include "settings/SettingsGeneral.h"
 
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"

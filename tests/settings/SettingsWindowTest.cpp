@@ -1,4 +1,4 @@
-#include "ui/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include "foundation/Async.h"
 #include "foundation/Files.h"
@@ -8,9 +8,9 @@
 #include "platform/Preferences.h"
 #include "platform/Updater.h"
 #include "storage/StorageSettings.h"
-#include "ui/SettingsGeneral.h"
-#include "ui/SettingsServer.h"
-#include "ui/SettingsStorage.h"
+#include "settings/SettingsGeneral.h"
+#include "settings/SettingsServer.h"
+#include "settings/SettingsStorage.h"
 
 #include <gtest/gtest.h>
 
