@@ -394,12 +394,11 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     case SidebarItem::Kind::Repository:
         return detailpages::make(DetailSelection::repository(m_selection.text), {m_org, current, open}, parent);
     case SidebarItem::Kind::Tab:
-        if (m_selection.tab == WorkloadTab::Settings && m_stores.configs() && m_stores.orgs() && m_stores.hidden())
-            return new OrgSettingsPage(*m_stores.configs(), *m_stores.orgs(), m_org, *m_stores.hidden(), parent);
-        if (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People) {
-            if (QWidget *page = toplevel::createPage(m_selection.tab, parent))
-                return page;
-        }
+        // The overview and the people page fall back to the snapshot summary below until their
+        // features register them.
+        if (m_stores.pages().find(m_selection.tab)
+            || (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People))
+            return toplevel::createPage(m_stores.pages(), m_selection.tab, {m_org, open}, parent);
         break;
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),

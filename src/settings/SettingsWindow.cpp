@@ -1,7 +1,6 @@
 #include "settings/SettingsWindow.h"
 
 #include "platform/Symbols.h"
-#include "storage/StorageSettings.h"
 #include "settings/SettingsGeneral.h"
 #include "settings/SettingsServer.h"
 #include "settings/SettingsStorage.h"
@@ -26,9 +25,8 @@ QScrollArea *scrolling(QWidget *page)
 
 } // namespace
 
-SettingsWindow::SettingsWindow(AuthStore &auth, StorageHooks &hooks, Updater *updater, QWidget *parent)
+SettingsWindow::SettingsWindow(const SettingsSectionRegistry &sections, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_storage(new StorageSettings(auth, hooks, this))
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -37,24 +35,38 @@ SettingsWindow::SettingsWindow(AuthStore &auth, StorageHooks &hooks, Updater *up
     m_tabs = new QTabWidget;
     m_tabs->setDocumentMode(true);
     layout->addWidget(m_tabs);
-
-    m_general = new GeneralSettings(auth, *m_storage);
-    m_storageView = new StorageSettingsView(*m_storage);
-    m_server = new ServerSettings(updater);
-    m_tabs->addTab(scrolling(m_general), Symbols::icon(u"gearshape"), QStringLiteral("General"));
-    m_tabs->addTab(scrolling(m_storageView), Symbols::icon(u"internaldrive"), QStringLiteral("Storage"));
-    m_tabs->addTab(scrolling(m_server), Symbols::icon(u"server.rack"), QStringLiteral("Server"));
+    for (const SettingsSection &section : sections.entries())
+        m_tabs->addTab(scrolling(section.make()), Symbols::icon(section.symbol), section.title);
     resize(600, 640);
 }
 
 SettingsWindow::~SettingsWindow() = default;
 
-void SettingsWindow::showPage(Page page)
+void SettingsWindow::showSection(const QString &title)
 {
-    m_tabs->setCurrentIndex(static_cast<int>(page));
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (m_tabs->tabText(i) == title) {
+            m_tabs->setCurrentIndex(i);
+            return;
+        }
+    }
 }
 
-SettingsWindow::Page SettingsWindow::currentPage() const
+QString SettingsWindow::currentSection() const
 {
-    return static_cast<Page>(m_tabs->currentIndex());
+    return m_tabs->tabText(m_tabs->currentIndex());
 }
+
+namespace settings {
+
+void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage, Updater *updater)
+{
+    sections.add({QStringLiteral("General"), QStringLiteral("gearshape"),
+                  [&auth, &storage] { return new GeneralSettings(auth, storage); }});
+    sections.add({QStringLiteral("Storage"), QStringLiteral("internaldrive"),
+                  [&storage] { return new StorageSettingsView(storage); }});
+    sections.add({QStringLiteral("Server"), QStringLiteral("server.rack"),
+                  [updater] { return new ServerSettings(updater); }});
+}
+
+} // namespace settings

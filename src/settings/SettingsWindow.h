@@ -2,43 +2,43 @@
 
 #include <QWidget>
 
+#include "app/Registries.h"
+
 class AuthStore;
-class GeneralSettings;
 class QTabWidget;
-class ServerSettings;
-class StorageHooks;
 class StorageSettings;
-class StorageSettingsView;
 class Updater;
 
-//! The settings window: one page per section, "General", "Storage" and "Server" (where GitHub is
-//! and the update feed). The application keeps one and raises it again when asked.
+//! The settings window: one page per registered section, in registration order ("General",
+//! "Storage" and "Server" today). The application keeps one and raises it again when asked.
 class SettingsWindow final : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum class Page { General, Storage, Server };
-
-    //! `auth` and `hooks` must outlive the window. `updater` (optional) puts a "Check for
-    //! Updates…" button on the Server page.
-    SettingsWindow(AuthStore &auth, StorageHooks &hooks, Updater *updater = nullptr, QWidget *parent = nullptr);
+    //! Builds every section of `sections` now; the registry may go away afterwards.
+    explicit SettingsWindow(const SettingsSectionRegistry &sections, QWidget *parent = nullptr);
     ~SettingsWindow() override;
 
-    //! Shows `page` in front.
-    void showPage(Page page);
-    Page currentPage() const;
+    //! Shows the section titled `title` in front; nothing when there is none.
+    void showSection(const QString &title);
+    //! The title of the section in front.
+    QString currentSection() const;
+    //! The first page of type `Page`, or null.
+    template<typename Page> Page *section() const { return findChild<Page *>(); }
 
     QTabWidget *tabs() const { return m_tabs; }
-    GeneralSettings *generalPage() const { return m_general; }
-    StorageSettingsView *storagePage() const { return m_storageView; }
-    ServerSettings *serverPage() const { return m_server; }
-    StorageSettings &storage() const { return *m_storage; }
 
 private:
-    StorageSettings *m_storage = nullptr;
     QTabWidget *m_tabs = nullptr;
-    GeneralSettings *m_general = nullptr;
-    StorageSettingsView *m_storageView = nullptr;
-    ServerSettings *m_server = nullptr;
 };
+
+namespace settings {
+
+//! Registers the window's own sections: "General" (the account, sign-out and the general
+//! preferences), "Storage" (caches and your data) and "Server" (where GitHub is, the update feed;
+//! `updater`, when given, adds "Check for Updates…"). Every reference must outlive the windows.
+void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage,
+                      Updater *updater = nullptr);
+
+} // namespace settings

@@ -81,7 +81,7 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
 
     EXPECT_EQ(app.stores().madeInOrder(),
               (QStringList{"StorageHooks", "migrateFromOldBundle", "AuthStore", "SyncActivity", "ManualRefresh",
-                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "Updater"}));
+                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "Updater", "StorageSettings"}));
     ASSERT_NE(app.stores().auth(), nullptr);
     EXPECT_EQ(app.stores().auth()->token(), QStringLiteral("gho_from_the_older_build"))
         << "the store read the token the move carried over";

@@ -72,15 +72,22 @@ class SettingsWindowTest : public testing::Test
 protected:
     void open()
     {
-        window = std::make_unique<SettingsWindow>(auth, hooks);
+        window = make();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    GeneralSettings *general() { return window->generalPage(); }
-    StorageSettingsView *storagePage() { return window->storagePage(); }
+    // The window as the application builds it: its own three sections over one storage model.
+    std::unique_ptr<SettingsWindow> make(Updater *updater = nullptr)
+    {
+        SettingsSectionRegistry sections;
+        settings::registerSections(sections, auth, storageModel, updater);
+        return std::make_unique<SettingsWindow>(sections);
+    }
+    GeneralSettings *general() { return window->section<GeneralSettings>(); }
+    StorageSettingsView *storagePage() { return window->section<StorageSettingsView>(); }
     void showStorage()
     {
-        window->showPage(SettingsWindow::Page::Storage);
+        window->showSection(QStringLiteral("Storage"));
         QCoreApplication::processEvents();
     }
     // Presses the confirmation's button named `name` ("confirm" or "cancel").
@@ -96,6 +103,7 @@ protected:
 
     AuthStore auth;
     StorageHooks hooks;
+    StorageSettings storageModel{auth, hooks};
     std::unique_ptr<SettingsWindow> window;
 };
 
@@ -107,7 +115,7 @@ TEST_F(SettingsWindowTest, PagesAreGeneralStorageAndServer)
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("General"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Storage"));
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("Server"));
-    EXPECT_EQ(window->currentPage(), SettingsWindow::Page::General);
+    EXPECT_EQ(window->currentSection(), QStringLiteral("General"));
     EXPECT_EQ(general()->width(), 440);
     EXPECT_EQ(storagePage()->width(), 560);
     EXPECT_GE(storagePage()->minimumHeight(), 520);
@@ -116,6 +124,25 @@ TEST_F(SettingsWindowTest, PagesAreGeneralStorageAndServer)
 }
 
 // MARK: - General
+
+TEST_F(SettingsWindowTest, AFeaturesSectionJoinsInTheOrderItRegistered)
+{
+    SettingsSectionRegistry sections;
+    settings::registerSections(sections, auth, storageModel);
+    sections.add({QStringLiteral("Sessions"), QStringLiteral("terminal"), [] {
+                      auto *page = new QWidget;
+                      page->setObjectName(QStringLiteral("sessionsSection"));
+                      return page;
+                  }});
+    SettingsWindow window(sections);
+    ASSERT_EQ(window.tabs()->count(), 4);
+    EXPECT_EQ(window.tabs()->tabText(3), QStringLiteral("Sessions"));
+    window.showSection(QStringLiteral("Sessions"));
+    EXPECT_EQ(window.currentSection(), QStringLiteral("Sessions"));
+    EXPECT_NE(window.findChild<QWidget *>(QStringLiteral("sessionsSection")), nullptr);
+    window.showSection(QStringLiteral("No Such Page"));
+    EXPECT_EQ(window.currentSection(), QStringLiteral("Sessions")) << "an unknown title changes nothing";
+}
 
 TEST_F(SettingsWindowTest, FirstLaunchShowsTheDefaults)
 {
@@ -264,7 +291,7 @@ TEST_F(SettingsSignOutTest, EraseEverythingAsksThenEmptiesEverythingAndSignsOut)
 
 TEST_F(SettingsWindowTest, BeforeMeasuringEveryRowReadsEmpty)
 {
-    window = std::make_unique<SettingsWindow>(auth, hooks);
+    window = make();
     for (const StorageCache cache : storage::allCaches) {
         EXPECT_EQ(text(storagePage(), StorageSettingsView::sizeLabelName(cache)), QStringLiteral("Empty"));
         EXPECT_FALSE(child<QPushButton>(storagePage(), StorageSettingsView::clearButtonName(cache))->isEnabled());
@@ -389,15 +416,15 @@ TEST_F(SettingsWindowTest, AStoreChangeRedrawsTheFigures)
 TEST_F(SettingsWindowTest, ServerFieldsStoreTheHostsAndEmptyRemovesThem)
 {
     open();
-    window->showPage(SettingsWindow::Page::Server);
-    QLineEdit *api = child<QLineEdit>(window->serverPage(), QStringLiteral("githubAPIURL"));
+    window->showSection(QStringLiteral("Server"));
+    QLineEdit *api = child<QLineEdit>(window->section<ServerSettings>(), QStringLiteral("githubAPIURL"));
     api->setFocus();
     QTest::keyClicks(api, QStringLiteral("http://127.0.0.1:9/api/v3/"));
     QTest::keyClick(api, Qt::Key_Return);
     EXPECT_EQ(Preferences::shared().stringValue(QStringLiteral("githubAPIURL")),
               QStringLiteral("http://127.0.0.1:9/api/v3/"));
 
-    QLineEdit *client = child<QLineEdit>(window->serverPage(), QStringLiteral("githubClientID"));
+    QLineEdit *client = child<QLineEdit>(window->section<ServerSettings>(), QStringLiteral("githubClientID"));
     client->setFocus();
     QTest::keyClicks(client, QStringLiteral("  Iv1.abc  "));
     QTest::keyClick(client, Qt::Key_Return);
@@ -414,7 +441,7 @@ TEST_F(SettingsWindowTest, ServerPageSaysWhichEnvironmentVariablesWin)
     qputenv("DOVRIN_GITHUB_API_URL", "http://127.0.0.1:1/");
     open();
     qunsetenv("DOVRIN_GITHUB_API_URL");
-    QLabel *overrides = child<QLabel>(window->serverPage(), QStringLiteral("environmentOverrides"));
+    QLabel *overrides = child<QLabel>(window->section<ServerSettings>(), QStringLiteral("environmentOverrides"));
     EXPECT_FALSE(overrides->isHidden());
     EXPECT_EQ(overrides->text(), QStringLiteral("The API address is set by DOVRIN_GITHUB_API_URL."));
 }
@@ -422,14 +449,14 @@ TEST_F(SettingsWindowTest, ServerPageSaysWhichEnvironmentVariablesWin)
 TEST_F(SettingsWindowTest, CheckForUpdatesIsOffUntilAFeedIsSet)
 {
     Updater updater(QStringLiteral("1.0.0"));
-    window = std::make_unique<SettingsWindow>(auth, hooks, &updater);
+    window = make(&updater);
     window->show();
-    window->showPage(SettingsWindow::Page::Server);
-    QPushButton *check = child<QPushButton>(window->serverPage(), QStringLiteral("checkForUpdates"));
+    window->showSection(QStringLiteral("Server"));
+    QPushButton *check = child<QPushButton>(window->section<ServerSettings>(), QStringLiteral("checkForUpdates"));
     EXPECT_EQ(check->text(), QStringLiteral("Check for Updates…"));
     EXPECT_FALSE(check->isEnabled());
 
-    QLineEdit *feed = child<QLineEdit>(window->serverPage(), Updater::feedUrlKey);
+    QLineEdit *feed = child<QLineEdit>(window->section<ServerSettings>(), Updater::feedUrlKey);
     QTest::keyClicks(feed, QStringLiteral("https://updates.example.org/dovrin.json"));
     QTest::keyClick(feed, Qt::Key_Return);
     EXPECT_TRUE(check->isEnabled());
@@ -440,8 +467,8 @@ TEST_F(SettingsWindowTest, ADevelopmentBuildNeverOffersTheCheck)
 {
     Preferences::shared().setValue(Updater::feedUrlKey, QStringLiteral("https://updates.example.org/dovrin.json"));
     Updater updater(QStringLiteral("0.0.0"));
-    window = std::make_unique<SettingsWindow>(auth, hooks, &updater);
-    EXPECT_FALSE(child<QPushButton>(window->serverPage(), QStringLiteral("checkForUpdates"))->isEnabled());
+    window = make(&updater);
+    EXPECT_FALSE(child<QPushButton>(window->section<ServerSettings>(), QStringLiteral("checkForUpdates"))->isEnabled());
 }
 
 TEST_F(SettingsWindowTest, AnUpdateAlertSaysWhatTheCheckFound)
