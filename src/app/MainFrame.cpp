@@ -275,14 +275,14 @@ std::optional<QString> MainFrame::referenceKey(const DetailSelection &selection)
     if (!snapshot)
         return std::nullopt;
     const auto keyOf = [](const auto &item) { return item.repo + u'#' + QString::number(item.number); };
-    if (selection.kind == DetailSelection::Kind::PullRequest) {
+    if (const auto *wantedPull = std::get_if<PullRequestSelection>(&selection)) {
         for (const QList<PullRequest> *list : {&snapshot->openPullRequests, &snapshot->mergedPullRequests})
             for (const PullRequest &pull : *list)
-                if (pull.id == selection.text)
+                if (pull.id == wantedPull->id)
                     return keyOf(pull);
-    } else if (selection.kind == DetailSelection::Kind::Issue) {
+    } else if (const auto *wantedIssue = std::get_if<IssueSelection>(&selection)) {
         for (const Issue &issue : snapshot->issues)
-            if (issue.id == selection.text)
+            if (issue.id == wantedIssue->id)
                 return keyOf(issue);
     }
     return std::nullopt;
@@ -390,9 +390,9 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     };
     switch (m_selection.kind) {
     case SidebarItem::Kind::Person:
-        return detailpages::make(DetailSelection::person(m_selection.text), {m_org, current, open}, parent);
+        return detailpages::make(PersonSelection{m_selection.text}, {m_org, current, open}, parent);
     case SidebarItem::Kind::Repository:
-        return detailpages::make(DetailSelection::repository(m_selection.text), {m_org, current, open}, parent);
+        return detailpages::make(RepositorySelection{m_selection.text}, {m_org, current, open}, parent);
     case SidebarItem::Kind::Tab:
         // The overview and the people page fall back to the snapshot summary below until their
         // features register them.
@@ -442,7 +442,7 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
             link->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
             connect(link, &QPushButton::clicked, this, [this, login = member.login] {
                 if (m_stack)
-                    m_stack->model().navigate(0, DetailSelection::person(login));
+                    m_stack->model().navigate(0, PersonSelection{login});
             });
             column->addWidget(link);
         }

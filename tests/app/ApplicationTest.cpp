@@ -195,7 +195,7 @@ TEST_F(ApplicationTest, RequestsOpenInAPendingTabOrAWindowAndArePickedUpOnce)
     ASSERT_NE(window, nullptr);
 
     const NavigationRequest request{QStringLiteral("acme"), SidebarItem::person(QStringLiteral("lin")),
-                                    {DetailSelection::repository(QStringLiteral("acme/app"))}};
+                                    {RepositorySelection{QStringLiteral("acme/app")}}};
     MainTab *tab = app.mainWindows().open(request, OpenPlacement::Tab);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(window->tabCount(), 2) << "the request moved into a new tab of the key window";
@@ -242,21 +242,21 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     const auto action = first->openElsewhere();
     ASSERT_TRUE(action);
     const DetailSelection pullRequest
-        = DetailSelection::pullRequestReference(ItemReference{"acme", "PR_3", 3, "Fix", "acme/app", {}});
+        = PullRequestReferenceSelection{ItemReference{"acme", "PR_3", 3, "Fix", "acme/app", {}}};
     action->open(pullRequest, OpenPlacement::Window);
     action->open(pullRequest, OpenPlacement::Window);
     EXPECT_EQ(app.pullRequestWindows().count(), 1);
     EXPECT_NE(app.pullRequestWindows().window(QStringLiteral("acme/app#3")), nullptr);
     EXPECT_EQ(app.mainWindows().windows().size(), 1) << "no main window for it";
-    action->open(DetailSelection::issueReference(ItemReference{"acme", "I_4", 4, "Bug", "acme/app", {}}),
+    action->open(IssueReferenceSelection{ItemReference{"acme", "I_4", 4, "Bug", "acme/app", {}}},
                  OpenPlacement::Window);
     EXPECT_EQ(app.issueWindows().count(), 1);
 
     // A detail in a tab: the window's place with the detail on top.
-    action->open(DetailSelection::repository(QStringLiteral("acme/web")), OpenPlacement::Tab);
+    action->open(RepositorySelection{QStringLiteral("acme/web")}, OpenPlacement::Tab);
     ASSERT_EQ(window->tabCount(), 3);
     EXPECT_EQ(window->currentTab()->navigation().path(),
-              (QList<DetailSelection>{DetailSelection::repository(QStringLiteral("acme/web"))}));
+              (QList<DetailSelection>{RepositorySelection{QStringLiteral("acme/web")}}));
 }
 
 TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganisation)

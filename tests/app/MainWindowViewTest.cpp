@@ -113,7 +113,7 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     auto *link = frame.findChild<QPushButton *>(QStringLiteral("person:") + member.login);
     ASSERT_NE(link, nullptr);
     QTest::mouseClick(link, Qt::LeftButton);
-    ASSERT_EQ(stack->model().path(), QList<DetailSelection>{DetailSelection::person(member.login)});
+    ASSERT_EQ(stack->model().path(), QList<DetailSelection>{PersonSelection{member.login}});
     const QString shown = member.name && !member.name->isEmpty() ? *member.name : member.login;
     EXPECT_EQ(stack->breadcrumbs(), (QStringList{QStringLiteral("Overview"), shown}));
     EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to Overview (⌘[)"));
@@ -124,14 +124,14 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
 
     // An open pull request opens beside the page; Escape closes the drawer, then the page.
     ASSERT_FALSE(snapshot.openPullRequests.isEmpty());
-    stack->model().navigate(1, DetailSelection::pullRequest(snapshot.openPullRequests.first().id));
+    stack->model().navigate(1, PullRequestSelection{snapshot.openPullRequests.first().id});
     ASSERT_EQ(stack->drawerPanels().size(), 1);
     EXPECT_EQ(stack->drawerPanels().first()->width(), int(PageStackModel::drawerWidth(stack->width(), 1)));
-    stack->model().navigate(1, DetailSelection::person(QStringLiteral("nobody-here")));
+    stack->model().navigate(1, PersonSelection{QStringLiteral("nobody-here")});
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("placeholder")) << "not in the snapshot";
     EXPECT_EQ(stack->currentPage()->property("selectionTitle").toString(), QStringLiteral("Not in this view"));
     stack->model().back();
-    stack->model().navigate(1, DetailSelection::pullRequest(snapshot.openPullRequests.first().id));
+    stack->model().navigate(1, PullRequestSelection{snapshot.openPullRequests.first().id});
     ASSERT_EQ(stack->model().drawers().size(), 1);
 
     QTest::keyClick(&frame, Qt::Key_Escape);
@@ -142,7 +142,7 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("rootPage"));
 
     // Choosing a sidebar item closes the opened pages.
-    stack->model().navigate(0, DetailSelection::person(member.login));
+    stack->model().navigate(0, PersonSelection{member.login});
     frame.showPerson(member.login);
     EXPECT_TRUE(frame.pageStack()->model().path().isEmpty());
     EXPECT_EQ(frame.rootTitle(), shown);
@@ -301,7 +301,7 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
     ASSERT_NE(frame->pageStack(), nullptr);
 
     // The drawer's "Open in Window" button.
-    frame->pageStack()->model().navigate(0, DetailSelection::pullRequest(pull.id));
+    frame->pageStack()->model().navigate(0, PullRequestSelection{pull.id});
     ASSERT_EQ(frame->pageStack()->model().drawers().size(), 1);
     QPushButton *inWindow = nullptr;
     for (QPushButton *button : frame->pageStack()->findChildren<QPushButton *>())
@@ -322,13 +322,13 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
         QString key;
     };
     const QList<Case> cases{
-        {"an issue in a window", DetailSelection::issue(issue.id), OpenPlacement::Window,
+        {"an issue in a window", IssueSelection{issue.id}, OpenPlacement::Window,
          navigation::OpenTarget::Kind::IssueWindow, issue.repo + u'#' + QString::number(issue.number)},
-        {"a pull request in a tab stays in a main window", DetailSelection::pullRequest(pull.id), OpenPlacement::Tab,
+        {"a pull request in a tab stays in a main window", PullRequestSelection{pull.id}, OpenPlacement::Tab,
          navigation::OpenTarget::Kind::MainWindow, {}},
-        {"an unknown pull request opens a main window", DetailSelection::pullRequest(QStringLiteral("PR_missing")),
+        {"an unknown pull request opens a main window", PullRequestSelection{QStringLiteral("PR_missing")},
          OpenPlacement::Window, navigation::OpenTarget::Kind::MainWindow, {}},
-        {"an issue id used as a pull request is not found", DetailSelection::pullRequest(issue.id),
+        {"an issue id used as a pull request is not found", PullRequestSelection{issue.id},
          OpenPlacement::Window, navigation::OpenTarget::Kind::MainWindow, {}},
     };
     const std::optional<OpenElsewhereAction> action = tab.openElsewhere();
