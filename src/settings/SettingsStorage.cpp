@@ -3,6 +3,7 @@
 #include "platform/Theme.h"
 #include "ui/SettingsForm.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -37,14 +38,19 @@ QPushButton *destructiveButton(const QString &title, const QString &name)
 
 } // namespace
 
-QString StorageSettingsView::sizeLabelName(StorageCache cache)
+QString StorageSettingsView::titleLabelName(const QString &cacheId)
 {
-    return QStringLiteral("cacheSize%1").arg(static_cast<int>(cache));
+    return QStringLiteral("cacheTitle") + cacheId;
 }
 
-QString StorageSettingsView::clearButtonName(StorageCache cache)
+QString StorageSettingsView::sizeLabelName(const QString &cacheId)
 {
-    return QStringLiteral("cacheClear%1").arg(static_cast<int>(cache));
+    return QStringLiteral("cacheSize") + cacheId;
+}
+
+QString StorageSettingsView::clearButtonName(const QString &cacheId)
+{
+    return QStringLiteral("cacheClear") + cacheId;
 }
 
 StorageSettingsView::StorageSettingsView(StorageSettings &model, QWidget *parent)
@@ -61,28 +67,8 @@ StorageSettingsView::StorageSettingsView(StorageSettings &model, QWidget *parent
     // 1. Fetched from GitHub.
     {
         settingsform::Section fetched = settingsform::section(QStringLiteral("Fetched from GitHub"), page);
-        for (const StorageCache cache : storage::allCaches) {
-            // One row spanning the form: the title with its detail under it, then size and button.
-            auto *row = new QWidget;
-            auto *rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->setSpacing(10);
-            auto *labelColumn = new QVBoxLayout;
-            labelColumn->setSpacing(theme::spacing::tiny);
-            labelColumn->addWidget(new QLabel(storage::title(cache)));
-            labelColumn->addWidget(settingsform::note(storage::detail(cache)));
-            rowLayout->addLayout(labelColumn, 1);
-            QLabel *size = figure(sizeLabelName(cache));
-            settingsform::makeSecondary(size);
-            auto *clear = new QPushButton(QStringLiteral("Clear"));
-            clear->setObjectName(clearButtonName(cache));
-            rowLayout->addWidget(size, 0, Qt::AlignVCenter);
-            rowLayout->addWidget(clear, 0, Qt::AlignVCenter);
-            connect(clear, &QPushButton::clicked, this, [this, cache] { m_model.clear(cache); });
-            m_sizeLabels.insert(cache, size);
-            m_clearButtons.insert(cache, clear);
-            fetched.form->addRow(row);
-        }
+        // The cache rows come first; rebuildCacheRows() puts them there.
+        m_fetchedForm = fetched.form;
         m_total = figure(QStringLiteral("totalSize"), QFont::DemiBold);
         fetched.form->addRow(QStringLiteral("Total"), m_total);
         m_clearAll = new QPushButton(QStringLiteral("Clear All Caches"));
@@ -141,12 +127,61 @@ StorageSettingsView::StorageSettingsView(StorageSettings &model, QWidget *parent
     }
     page->addStretch();
 
+    rebuildCacheRows();
+    connect(&m_model, &StorageSettings::cachesChanged, this, [this] {
+        rebuildCacheRows();
+        refresh();
+    });
     connect(&m_model, &StorageSettings::measured, this, &StorageSettingsView::refresh);
     connect(&m_model, &StorageSettings::userDataChanged, this, &StorageSettingsView::refresh);
     refresh();
 }
 
 StorageSettingsView::~StorageSettingsView() = default;
+
+void StorageSettingsView::rebuildCacheRows()
+{
+    for (size_t i = 0; i < m_cacheRows.size(); ++i) {
+        const QFormLayout::TakeRowResult taken = m_fetchedForm->takeRow(0);
+        for (QLayoutItem *item : { taken.labelItem, taken.fieldItem }) {
+            if (!item)
+                continue;
+            // Out of the page at once, deleted later: the click on this row's own Clear may be
+            // what changed the caches.
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->setParent(nullptr);
+                widget->deleteLater();
+            }
+            delete item;
+        }
+    }
+    m_cacheRows.clear();
+    const QList<CacheEntry> caches = m_model.caches();
+    for (const CacheEntry &cache : caches) {
+        // One row spanning the form: the title with its detail under it, then size and button.
+        auto *row = new QWidget;
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(10);
+        auto *labelColumn = new QVBoxLayout;
+        labelColumn->setSpacing(theme::spacing::tiny);
+        auto *title = new QLabel(cache.title);
+        title->setObjectName(titleLabelName(cache.id));
+        labelColumn->addWidget(title);
+        labelColumn->addWidget(settingsform::note(cache.detail));
+        rowLayout->addLayout(labelColumn, 1);
+        QLabel *size = figure(sizeLabelName(cache.id));
+        settingsform::makeSecondary(size);
+        auto *clear = new QPushButton(QStringLiteral("Clear"));
+        clear->setObjectName(clearButtonName(cache.id));
+        rowLayout->addWidget(size, 0, Qt::AlignVCenter);
+        rowLayout->addWidget(clear, 0, Qt::AlignVCenter);
+        connect(clear, &QPushButton::clicked, this, [this, id = cache.id] { m_model.clear(id); });
+        m_fetchedForm->insertRow(int(m_cacheRows.size()), row);
+        m_cacheRows.push_back(CacheRow{ cache.id, size, clear });
+    }
+}
 
 void StorageSettingsView::showEvent(QShowEvent *event)
 {
@@ -156,10 +191,10 @@ void StorageSettingsView::showEvent(QShowEvent *event)
 
 void StorageSettingsView::refresh()
 {
-    for (const StorageCache cache : storage::allCaches) {
-        const qint64 bytes = m_model.size(cache);
-        m_sizeLabels.value(cache)->setText(storage::formatSize(bytes));
-        m_clearButtons.value(cache)->setEnabled(bytes > 0);
+    for (const CacheRow &row : m_cacheRows) {
+        const qint64 bytes = m_model.size(row.id);
+        row.size->setText(storage::formatSize(bytes));
+        row.clear->setEnabled(bytes > 0);
     }
     const qint64 total = m_model.totalSize();
     m_total->setText(storage::formatSize(total));

@@ -12,8 +12,12 @@
 #include "settings/SettingsServer.h"
 #include "settings/SettingsStorage.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <QCheckBox>
@@ -32,6 +36,8 @@
 #include <QTest>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 void writeFile(const QString &relative, qsizetype bytes)
 {
@@ -65,6 +71,65 @@ QString text(QWidget *parent, const QString &name)
 {
     QLabel *label = child<QLabel>(parent, name);
     return label ? label->text() : QString();
+}
+
+// Three caches registered the way features register theirs, all held by one store object: a folder
+// its store clears, a file with no clear of its own, and an index erased asynchronously with its
+// "-wal" and "-shm" companions.
+struct RegisteredCaches
+{
+    explicit RegisteredCaches(StorageHooks &hooks)
+        : hooks(hooks)
+    {
+        hooks.registerCache(&store, CacheEntry{ .id = QStringLiteral("Metrics"),
+                                                .title = QStringLiteral("Merged PR history"),
+                                                .detail = QStringLiteral("Merged PRs with their review timings"),
+                                                .location = QStringLiteral("Metrics"),
+                                                .clear = [this] { ++metricsCleared; } });
+        hooks.registerCache(&store, CacheEntry{ .id = QStringLiteral("Details"),
+                                                .title = QStringLiteral("PR and issue details"),
+                                                .detail = QStringLiteral("Bodies, comments and checks"),
+                                                .location = QStringLiteral("Details.json") });
+        hooks.registerCache(&store, CacheEntry{ .id = QStringLiteral("IssueText"),
+                                                .title = QStringLiteral("Issue search index"),
+                                                .detail = QStringLiteral("Issues' descriptions and comments"),
+                                                .location = QStringLiteral("IssueText.sqlite"),
+                                                .companions = { QStringLiteral("IssueText.sqlite-wal"),
+                                                                QStringLiteral("IssueText.sqlite-shm") },
+                                                .erase = []() -> QCoro::Task<> { co_await async::sleepFor(1ms); } });
+    }
+    // Where the cache `id` is measured.
+    QString path(const QString &id) const
+    {
+        const QList<CacheEntry> listed = hooks.caches();
+        const auto cache = std::find_if(listed.cbegin(), listed.cend(), [&](const CacheEntry &c) { return c.id == id; });
+        return cache == listed.cend() ? QString() : cache->path();
+    }
+
+    static inline const QStringList ids{ QStringLiteral("Metrics"), QStringLiteral("Details"),
+                                         QStringLiteral("IssueText") };
+    StorageHooks &hooks;
+    QObject store;
+    int metricsCleared = 0;
+};
+
+// The cache titles the storage page shows, top to bottom.
+QStringList shownCacheTitles(QWidget *page)
+{
+    // New rows show, and are laid out, on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    QList<QLabel *> titles;
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->objectName().startsWith(QStringLiteral("cacheTitle")) && label->isVisibleTo(page))
+            titles.append(label);
+    }
+    std::sort(titles.begin(), titles.end(), [page](QLabel *a, QLabel *b) {
+        return a->mapTo(page, QPoint()).y() < b->mapTo(page, QPoint()).y();
+    });
+    QStringList texts;
+    for (QLabel *label : titles)
+        texts.append(label->text());
+    return texts;
 }
 
 class SettingsWindowTest : public testing::Test
@@ -264,8 +329,10 @@ TEST_F(SettingsSignOutTest, EraseEverythingAsksThenEmptiesEverythingAndSignsOut)
     int stars = 1;
     hooks.provideHidden(nullptr, [&] { return hidden; }, [&] { hidden = 0; });
     hooks.provideStars(nullptr, [&] { return stars; }, [&] { stars = 0; });
+    RegisteredCaches caches(hooks);
     writeFile(QStringLiteral("Snapshots/acme.json"), 3'000);
-    writeFile(QStringLiteral("BankHolidays/GB/2026.json"), 3'000);
+    writeFile(QStringLiteral("Metrics/acme/2026.json"), 3'000);
+    writeFile(QStringLiteral("IssueText.sqlite"), 3'000);
     open();
     showStorage();
     EXPECT_NE(text(storagePage(), QStringLiteral("totalSize")), QStringLiteral("Empty"));
@@ -275,10 +342,15 @@ TEST_F(SettingsSignOutTest, EraseEverythingAsksThenEmptiesEverythingAndSignsOut)
     EXPECT_EQ(storagePage()->confirmation()->text(), QStringLiteral("Erase everything and sign out?"));
     answer(QStringLiteral("confirm"));
     ASSERT_TRUE(waitFor([&] { return !auth.isSignedIn(); }));
-    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(storage::location(StorageCache::Snapshots)); }));
+    // Without an organisation store its snapshots go all the same.
+    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(files::bundleFolder() + QStringLiteral("/Snapshots")); }));
+    ASSERT_TRUE(waitFor([&] { return storageModel.pendingErases() == 0; }));
 
-    for (const StorageCache cache : storage::allCaches)
-        EXPECT_EQ(text(storagePage(), StorageSettingsView::sizeLabelName(cache)), QStringLiteral("Empty"));
+    EXPECT_EQ(caches.metricsCleared, 1);
+    for (const QString &id : RegisteredCaches::ids) {
+        EXPECT_EQ(text(storagePage(), StorageSettingsView::sizeLabelName(id)), QStringLiteral("Empty"));
+        EXPECT_FALSE(QFileInfo::exists(caches.path(id))) << id.toStdString();
+    }
     EXPECT_EQ(text(storagePage(), QStringLiteral("peopleSummary")), QStringLiteral("None"));
     EXPECT_EQ(text(storagePage(), QStringLiteral("orgSettings")), QStringLiteral("Defaults"));
     EXPECT_EQ(text(storagePage(), QStringLiteral("hiddenCount")), QStringLiteral("0"));
@@ -291,10 +363,12 @@ TEST_F(SettingsSignOutTest, EraseEverythingAsksThenEmptiesEverythingAndSignsOut)
 
 TEST_F(SettingsWindowTest, BeforeMeasuringEveryRowReadsEmpty)
 {
+    RegisteredCaches caches(hooks);
+    writeFile(QStringLiteral("Metrics/acme.json"), 3'000);
     window = make();
-    for (const StorageCache cache : storage::allCaches) {
-        EXPECT_EQ(text(storagePage(), StorageSettingsView::sizeLabelName(cache)), QStringLiteral("Empty"));
-        EXPECT_FALSE(child<QPushButton>(storagePage(), StorageSettingsView::clearButtonName(cache))->isEnabled());
+    for (const QString &id : RegisteredCaches::ids) {
+        EXPECT_EQ(text(storagePage(), StorageSettingsView::sizeLabelName(id)), QStringLiteral("Empty"));
+        EXPECT_FALSE(child<QPushButton>(storagePage(), StorageSettingsView::clearButtonName(id))->isEnabled());
     }
     EXPECT_EQ(text(storagePage(), QStringLiteral("totalSize")), QStringLiteral("Empty"));
     EXPECT_FALSE(child<QPushButton>(storagePage(), QStringLiteral("clearAllCaches"))->isEnabled());
@@ -304,40 +378,78 @@ TEST_F(SettingsWindowTest, BeforeMeasuringEveryRowReadsEmpty)
 TEST_F(SettingsWindowTest, ShowingThePageMeasuresAndClearEmptiesOneCache)
 {
     writeFile(QStringLiteral("Metrics/acme.json"), 30'000);
+    writeFile(QStringLiteral("Details.json"), 4'000);
+    // Not a registered cache: not part of the page.
     writeFile(QStringLiteral("WorkLog/acme/2026.json"), 4'000);
-    const qint64 metrics = storage::allocatedSize(storage::location(StorageCache::Metrics));
-    const qint64 workLog = storage::allocatedSize(storage::location(StorageCache::WorkLog));
-    int metricsCleared = 0;
-    QObject store;
-    hooks.onClearCache(StorageCache::Metrics, &store, [&] { ++metricsCleared; });
+    RegisteredCaches caches(hooks);
+    const qint64 metrics = storage::allocatedSize(caches.path(QStringLiteral("Metrics")));
+    const qint64 details = storage::allocatedSize(caches.path(QStringLiteral("Details")));
     open();
     showStorage();
 
-    const QString metricsSize = StorageSettingsView::sizeLabelName(StorageCache::Metrics);
+    const QString metricsSize = StorageSettingsView::sizeLabelName(QStringLiteral("Metrics"));
     EXPECT_EQ(text(storagePage(), metricsSize), storage::formatSize(metrics));
-    EXPECT_EQ(text(storagePage(), StorageSettingsView::sizeLabelName(StorageCache::WorkLog)),
-              storage::formatSize(workLog));
-    EXPECT_EQ(text(storagePage(), StorageSettingsView::sizeLabelName(StorageCache::Actions)), QStringLiteral("Empty"));
-    EXPECT_EQ(text(storagePage(), QStringLiteral("totalSize")), storage::formatSize(metrics + workLog));
-    EXPECT_FALSE(child<QPushButton>(storagePage(), StorageSettingsView::clearButtonName(StorageCache::Actions))
+    EXPECT_EQ(text(storagePage(), StorageSettingsView::sizeLabelName(QStringLiteral("Details"))),
+              storage::formatSize(details));
+    EXPECT_EQ(text(storagePage(), StorageSettingsView::sizeLabelName(QStringLiteral("IssueText"))),
+              QStringLiteral("Empty"));
+    EXPECT_EQ(text(storagePage(), QStringLiteral("totalSize")), storage::formatSize(metrics + details));
+    EXPECT_FALSE(child<QPushButton>(storagePage(), StorageSettingsView::clearButtonName(QStringLiteral("IssueText")))
                      ->isEnabled());
-    QPushButton *clear = child<QPushButton>(storagePage(), StorageSettingsView::clearButtonName(StorageCache::Metrics));
+    QPushButton *clear = child<QPushButton>(storagePage(), StorageSettingsView::clearButtonName(QStringLiteral("Metrics")));
     ASSERT_TRUE(clear->isEnabled());
 
     // At once, without asking.
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_EQ(storagePage()->confirmation(), nullptr);
-    EXPECT_EQ(metricsCleared, 1);
-    EXPECT_FALSE(QFileInfo::exists(storage::location(StorageCache::Metrics)));
+    EXPECT_EQ(caches.metricsCleared, 1);
+    EXPECT_FALSE(QFileInfo::exists(caches.path(QStringLiteral("Metrics"))));
     EXPECT_EQ(text(storagePage(), metricsSize), QStringLiteral("Empty"));
     EXPECT_FALSE(clear->isEnabled());
-    EXPECT_EQ(text(storagePage(), QStringLiteral("totalSize")), storage::formatSize(workLog));
+    EXPECT_EQ(text(storagePage(), QStringLiteral("totalSize")), storage::formatSize(details));
+    EXPECT_TRUE(QFileInfo::exists(files::bundleFolder() + QStringLiteral("/WorkLog/acme/2026.json")));
+}
+
+TEST_F(SettingsWindowTest, ThePaneListsTheRegisteredCachesInOrderWithoutThoseWhoseOwnerIsGone)
+{
+    RegisteredCaches caches(hooks);
+    auto gone = std::make_unique<QObject>();
+    hooks.registerCache(gone.get(), CacheEntry{ .id = QStringLiteral("WorkLog"),
+                                                .title = QStringLiteral("Work log"),
+                                                .detail = QStringLiteral("PRs with their commits and reviews"),
+                                                .location = QStringLiteral("WorkLog") });
+    gone.reset();
+    auto later = std::make_unique<QObject>();
+    hooks.registerCache(later.get(), CacheEntry{ .id = QStringLiteral("Projects"),
+                                                 .title = QStringLiteral("Project boards"),
+                                                 .detail = QStringLiteral("Project board definitions and items"),
+                                                 .location = QStringLiteral("Projects") });
+    writeFile(QStringLiteral("Projects/acme.json"), 2'000);
+    open();
+    showStorage();
+
+    const QStringList registered{ QStringLiteral("Merged PR history"), QStringLiteral("PR and issue details"),
+                                  QStringLiteral("Issue search index"), QStringLiteral("Project boards") };
+    EXPECT_EQ(shownCacheTitles(storagePage()), registered);
+    EXPECT_EQ(storagePage()->findChild<QLabel *>(StorageSettingsView::titleLabelName(QStringLiteral("WorkLog"))),
+              nullptr);
+    EXPECT_NE(text(storagePage(), QStringLiteral("totalSize")), QStringLiteral("Empty"));
+
+    // An owner that goes while the page is open takes its row and its size with it.
+    later.reset();
+    EXPECT_EQ(shownCacheTitles(storagePage()), registered.mid(0, 3));
+    EXPECT_EQ(storagePage()->findChild<QLabel *>(StorageSettingsView::sizeLabelName(QStringLiteral("Projects"))),
+              nullptr);
+    EXPECT_EQ(text(storagePage(), QStringLiteral("totalSize")), QStringLiteral("Empty"));
 }
 
 TEST_F(SettingsWindowTest, ClearAllAsksFirstAndCancelKeepsEverything)
 {
-    writeFile(QStringLiteral("Projects/acme.json"), 5'000);
+    RegisteredCaches caches(hooks);
+    writeFile(QStringLiteral("Metrics/acme.json"), 5'000);
     writeFile(QStringLiteral("Details.json"), 5'000);
+    writeFile(QStringLiteral("IssueText.sqlite"), 5'000);
+    writeFile(QStringLiteral("IssueText.sqlite-wal"), 5'000);
     open();
     showStorage();
     QPushButton *clearAll = child<QPushButton>(storagePage(), QStringLiteral("clearAllCaches"));
@@ -350,12 +462,19 @@ TEST_F(SettingsWindowTest, ClearAllAsksFirstAndCancelKeepsEverything)
               QStringLiteral("Everything fetched from GitHub is fetched again as it's needed."));
     answer(QStringLiteral("cancel"));
     EXPECT_EQ(storagePage()->confirmation(), nullptr);
-    EXPECT_TRUE(QFileInfo::exists(storage::location(StorageCache::Details)));
+    EXPECT_EQ(caches.metricsCleared, 0);
+    for (const QString &id : RegisteredCaches::ids)
+        EXPECT_TRUE(QFileInfo::exists(caches.path(id))) << id.toStdString();
 
     clearAll->click();
     answer(QStringLiteral("confirm"));
-    EXPECT_FALSE(QFileInfo::exists(storage::location(StorageCache::Details)));
-    EXPECT_FALSE(QFileInfo::exists(storage::location(StorageCache::Projects)));
+    EXPECT_EQ(caches.metricsCleared, 1);
+    EXPECT_FALSE(QFileInfo::exists(caches.path(QStringLiteral("Details"))));
+    EXPECT_FALSE(QFileInfo::exists(caches.path(QStringLiteral("Metrics"))));
+    // The index goes once its erase has finished, and the page measures again then.
+    ASSERT_TRUE(waitFor([&] { return storageModel.pendingErases() == 0; }));
+    EXPECT_FALSE(QFileInfo::exists(caches.path(QStringLiteral("IssueText"))));
+    EXPECT_FALSE(QFileInfo::exists(files::bundleFolder() + QStringLiteral("/IssueText.sqlite-wal")));
     EXPECT_EQ(text(storagePage(), QStringLiteral("totalSize")), QStringLiteral("Empty"));
     EXPECT_FALSE(clearAll->isEnabled());
 }
