@@ -116,7 +116,8 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     ASSERT_EQ(stack->model().path(), QList<DetailSelection>{DetailSelection::person(member.login)});
     const QString shown = member.name && !member.name->isEmpty() ? *member.name : member.login;
     EXPECT_EQ(stack->breadcrumbs(), (QStringList{QStringLiteral("Overview"), shown}));
-    EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to Overview (⌘[)"));
+    EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to Overview (Ctrl+[)")) << "the shortcut as this platform writes it";
+    EXPECT_EQ(stack->backButton()->toolTip(), stack->backHelp());
     EXPECT_EQ(frame.automaticTitle(), shown);
     ASSERT_NE(stack->currentPage(), nullptr);
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
