@@ -2,6 +2,7 @@
 
 #include "app/AppStores.h"
 #include "app/MainFrame.h"
+#include "app/PageTitles.h"
 #include "app/RootView.h"
 #include "github/AuthStore.h"
 
@@ -100,16 +101,21 @@ QString MainTab::title() const
 {
     if (const QString custom = customTitle(); !custom.isEmpty())
         return custom;
+    return automaticTitle();
+}
+
+QString MainTab::automaticTitle() const
+{
     if (const MainFrame *shown = frame()) {
         if (const QString automatic = shown->automaticTitle(); !automatic.isEmpty())
             return automatic;
     }
-    return QStringLiteral("Dovrin");
+    return pagetitles::appName;
 }
 
 void MainTab::setCustomTitle(const QString &title)
 {
-    const QString trimmed = title.trimmed();
+    const QString trimmed = pagetitles::tabName(title);
     if (trimmed == customTitle())
         return;
     if (trimmed.isEmpty())

@@ -7,6 +7,7 @@
 #include "app/MainTab.h"
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
+#include "app/RenameTabDialog.h"
 #include "app/RootView.h"
 #include "app/TabbedMainWindow.h"
 #include "foundation/Async.h"
@@ -26,7 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -161,9 +163,10 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     ASSERT_NE(rename, nullptr);
     EXPECT_EQ(rename->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     rename->trigger();
-    auto *dialog = window->findChild<QInputDialog *>(QStringLiteral("renameTabDialog"));
+    QPointer<RenameTabDialog> dialog = window->findChild<RenameTabDialog *>(QStringLiteral("renameTabDialog"));
     ASSERT_NE(dialog, nullptr);
-    dialog->setTextValue(QStringLiteral("  Releases "));
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Overview")) << "the automatic title, filled in";
+    dialog->nameField()->setText(QStringLiteral("  Releases "));
     dialog->accept();
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Releases"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Releases"));
@@ -171,6 +174,19 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     EXPECT_EQ(window->tab(1)->state().get<QString>(MainTab::customTitleKey), QStringLiteral("Releases"));
     window->tab(1)->setCustomTitle(QStringLiteral("   "));
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Overview")) << "a blank title goes back to the automatic one";
+    window->tab(1)->setCustomTitle(QStringLiteral("Release\nnotes"));
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Release notes")) << "a tab's name keeps to one line";
+
+    // "Use Automatic Title" clears the tab's own name: it follows what it shows again.
+    delete dialog.data();
+    window->renameTab(1);
+    dialog = window->findChild<RenameTabDialog *>(QStringLiteral("renameTabDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Release notes"));
+    dialog->automaticButton()->click();
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Overview"));
+    EXPECT_FALSE(window->tab(1)->state().contains(MainTab::customTitleKey));
+    delete dialog.data();
 
     QMenu *menu = window->tabContextMenu(1);
     QStringList items;
