@@ -146,28 +146,18 @@ std::optional<QString> MainFrame::chooseOrganisation(const QList<Organisation> &
 
 std::optional<QString> MainFrame::pickOrg()
 {
-    m_standIn = false;
-    std::optional<QString> chosen;
-    if (OrgStore *orgs = m_stores.orgs())
-        chosen = chooseOrganisation(orgs->orgs(), orgs->starredOrganisations());
-    // Before the list has ever loaded, the signed-in user's own account stands in, and gives way
-    // to the list's choice when the list comes.
-    if (!chosen && m_stores.auth() && m_stores.auth()->viewer()) {
-        chosen = m_stores.auth()->viewer()->login;
-        m_standIn = true;
-    }
-    return chosen;
+    // Until the list has loaded there is nothing to pick: the window asks for an organisation
+    // rather than passing the signed-in account off as the choice.
+    OrgStore *orgs = m_stores.orgs();
+    return orgs ? chooseOrganisation(orgs->orgs(), orgs->starredOrganisations()) : std::nullopt;
 }
 
 void MainFrame::orgsChanged()
 {
-    if (!m_org.isEmpty() && !m_standIn)
+    if (!m_org.isEmpty())
         return;
-    const std::optional<QString> chosen = pickOrg();
-    if (chosen && *chosen != m_org)
+    if (const std::optional<QString> chosen = pickOrg())
         setOrg(*chosen);
-    else if (!m_org.isEmpty() && !m_standIn)
-        Q_EMIT choicesChanged();
 }
 
 SyncFooter *MainFrame::footer() const
@@ -205,7 +195,6 @@ void MainFrame::render()
     if (wanted != m_org) {
         m_org = wanted;
         m_teamID.reset();
-        m_standIn = false;
         buildDetail();
     } else {
         refreshDerived(true);
@@ -216,7 +205,6 @@ void MainFrame::render()
 
 void MainFrame::selectOrg(const QString &login)
 {
-    m_standIn = false;
     if (login == m_org)
         return;
     setOrg(login);
@@ -235,8 +223,7 @@ void MainFrame::setOrg(const QString &org)
         auto task = m_stores.orgs()->refreshIfStale(m_org, staleAfterSeconds);
         Q_UNUSED(task)
     }
-    if (!m_standIn)
-        Q_EMIT choicesChanged();
+    Q_EMIT choicesChanged();
 }
 
 void MainFrame::setSelection(const SidebarItem &item)

@@ -39,7 +39,7 @@ MainTab::MainTab(AppStores &stores, const QString &windowId, QWidget *parent)
             connect(made, &MainFrame::settingsWindowRequested, this, &MainTab::settingsWindowRequested);
             connect(made, &MainFrame::choicesChanged, this, &MainTab::frameChoicesChanged);
             // An organisation picked while the frame was made is the window's choice too.
-            if (made->org() != m_navigation.org() && !made->orgIsStandIn()) {
+            if (made->org() != m_navigation.org()) {
                 m_navigation.changeOrg(made->org());
                 m_navigation.setSidebar(made->selection());
             }
@@ -194,7 +194,7 @@ void MainTab::placeSaved()
 void MainTab::frameChoicesChanged()
 {
     MainFrame *shown = frame();
-    if (!shown || shown->orgIsStandIn())
+    if (!shown)
         return;
     bool requestApplies = false;
     if (shown->org() != m_navigation.org()) {

@@ -11,6 +11,7 @@
 #include "app/RootView.h"
 #include "app/TabbedMainWindow.h"
 #include "foundation/Async.h"
+#include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "github/SignInView.h"
 #include "github/TokenKeychain.h"
@@ -92,13 +93,16 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Overview")) << "the place the window shows";
     ASSERT_EQ(window->tabCount(), 1);
     MainTab *tab = window->tab(0);
     ASSERT_NE(tab->frame(), nullptr);
-    EXPECT_EQ(tab->frame()->org(), QStringLiteral("mara")) << "the user's own account until one is chosen";
-    ASSERT_NE(tab->frame()->footer(), nullptr) << "the sync footer sits in the frame";
-    EXPECT_EQ(tab->frame()->footer()->org(), QStringLiteral("mara"));
+    // No organisation list yet: the window asks for one instead of showing the signed-in account.
+    EXPECT_EQ(tab->frame()->org(), QString());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Dovrin"));
+    QWidget *placeholder = tab->frame()->findChild<QWidget *>(QStringLiteral("placeholder"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->property("selectionTitle").toString(), QStringLiteral("Pick an organisation"));
+    EXPECT_EQ(tab->frame()->footer(), nullptr) << "no sync footer without an organisation";
 
     async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
 }
@@ -144,6 +148,11 @@ TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
 
 TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
 {
+    // A list remembered from before, so that the tabs show an organisation's overview.
+    Organisation acme;
+    acme.id = QStringLiteral("O_acme");
+    acme.login = QStringLiteral("acme");
+    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{acme}));
     Application app;
     async::runToCompletion(app.start());
     signIn(app);

@@ -3,6 +3,9 @@
 #include "GitHubSim.h"
 #include "app/AppStores.h"
 #include "app/MainTab.h"
+#include "app/OrgSidebar.h"
+#include "app/OrgSwitcher.h"
+#include "app/SidebarFooter.h"
 #include "app/PageStack.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
@@ -17,6 +20,7 @@
 #include <algorithm>
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
 
@@ -179,14 +183,32 @@ TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
     EXPECT_EQ(MainFrame::chooseOrganisation({org("me", true)}, {}), QStringLiteral("me"));
     EXPECT_EQ(MainFrame::chooseOrganisation({}, {}), std::nullopt);
 
-    // Shown, the window loads the list from the simulator and settles on an organisation.
+    // Before the list has loaded the window asks for an organisation; the signed-in account is
+    // not passed off as one.
+    ASSERT_TRUE(m_stores.orgs()->orgs().isEmpty());
     WindowNavigation navigation;
     MainFrame frame(m_stores, navigation);
+    EXPECT_EQ(frame.org(), QString());
+    EXPECT_EQ(frame.pageStack(), nullptr);
+    EXPECT_EQ(frame.footer(), nullptr);
+    EXPECT_EQ(frame.automaticTitle(), QStringLiteral("Dovrin"));
+    const QWidget *placeholder = frame.findChild<QWidget *>(QStringLiteral("placeholder"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->property("selectionTitle").toString(), QStringLiteral("Pick an organisation"));
+    ASSERT_NE(frame.sidebar(), nullptr);
+    ASSERT_NE(frame.sidebar()->footer(), nullptr);
+    EXPECT_EQ(frame.sidebar()->footer()->switcher()->title(), QStringLiteral("Choose Organisation"));
+
+    // Shown, the window loads the list from the simulator and settles on an organisation.
+    QSignalSpy choices(&frame, &MainFrame::choicesChanged);
     frame.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_stores.orgs()->orgs().size() > 1; }, 10000));
     const std::optional<QString> expected
         = MainFrame::chooseOrganisation(m_stores.orgs()->orgs(), m_stores.orgs()->starredOrganisations());
-    EXPECT_EQ(frame.org(), expected.value_or(QString())) << "the stand-in account gives way once the list is there";
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(frame.org(), *expected) << "the list's choice, once the list is there";
+    EXPECT_NE(frame.pageStack(), nullptr);
+    EXPECT_GE(choices.count(), 1) << "the window remembers the pick";
 }
 
 TEST_F(MainWindowViewTest, AWindowKeepsItsTabHarnessKindBoardAndFieldView)
