@@ -12,12 +12,16 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "org/OrgStore.h"
+#include "org/SnapshotFetch.h"
+#include "org/SnapshotQueries.h"
 #include "platform/Theme.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncFooter.h"
+#include "ui/Banner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -325,6 +329,7 @@ void MainFrame::refreshDerived(bool force)
                 + QStringLiteral(" · ")
                 + plural(snapshot->issues.size(), QStringLiteral("open issue"), QStringLiteral("open issues"))
                              : QStringLiteral("No snapshot of this organisation yet.");
+        m_shortfalls = snapshot ? snapshotShortfalls(*snapshot) : QStringList();
         m_derivedOrg = m_org;
         m_snapshotRevision = snapshotRevision;
         m_configRevision = configRevision;
@@ -411,6 +416,17 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     const QString scope = chosenTeam ? orgSubtitle() + QStringLiteral(" › ") + chosenTeam->name : orgSubtitle();
     column->addWidget(styledLabel(scope + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline, body,
                                   ThemeColor::TextSecondary));
+    // The overview must not pass a list cut short by GitHub's search off as the whole of it.
+    if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard)) {
+        for (const QString &shortfall : std::as_const(m_shortfalls)) {
+            auto *banner = new Banner(shortfall + QStringLiteral(". GitHub's search returns at most %1.")
+                                                      .arg(QLocale().toString(orgqueries::searchLimit)),
+                                      QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
+                                      {}, body);
+            banner->setObjectName(QStringLiteral("snapshotShortfall"));
+            column->addWidget(banner);
+        }
+    }
     column->addWidget(styledLabel(QStringLiteral("This page is not available yet."), TextStyle::Body, body,
                                   ThemeColor::TextTertiary));
     const OrgSnapshot *snapshot = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;

@@ -4,6 +4,7 @@
 #include "app/PageTitles.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -141,5 +142,7 @@ private:
     PageTitles m_titles;
     QString m_rootTitle;
     QString m_summary;
+    // What the snapshot's lists leave out ("Showing 1,000 of 8,144 open issues").
+    QStringList m_shortfalls;
     bool m_shownOnce = false;
 };

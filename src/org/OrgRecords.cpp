@@ -498,6 +498,9 @@ void fromJson(const json::Value &v, OrgSnapshot &out)
     out.openPullRequests = v.required<QList<PullRequest>>("openPullRequests");
     out.mergedPullRequests = v.required<QList<PullRequest>>("mergedPullRequests");
     out.issues = v.required<QList<Issue>>("issues");
+    out.openPullRequestsMatched = v.optional<qint64>("openPullRequestsMatched");
+    out.mergedPullRequestsMatched = v.optional<qint64>("mergedPullRequestsMatched");
+    out.issuesMatched = v.optional<qint64>("issuesMatched");
     out.warnings = v.required<QStringList>("warnings");
 }
 
@@ -514,6 +517,9 @@ void toJson(json::Writer &w, const OrgSnapshot &snapshot)
     w.field("openPullRequests", snapshot.openPullRequests);
     w.field("mergedPullRequests", snapshot.mergedPullRequests);
     w.field("issues", snapshot.issues);
+    w.field("openPullRequestsMatched", snapshot.openPullRequestsMatched);
+    w.field("mergedPullRequestsMatched", snapshot.mergedPullRequestsMatched);
+    w.field("issuesMatched", snapshot.issuesMatched);
     w.field("warnings", snapshot.warnings);
     w.endObject();
 }

@@ -297,6 +297,12 @@ struct OrgSnapshot
     QList<PullRequest> openPullRequests;
     QList<PullRequest> mergedPullRequests;
     QList<Issue> issues;
+    //! How many items the search behind each list matched, when that was more than a search
+    //! returns (GitHub's stops at 1,000): the list then holds only part of them. Absent when the
+    //! list is complete, and in snapshots cached before these were kept.
+    std::optional<qint64> openPullRequestsMatched;
+    std::optional<qint64> mergedPullRequestsMatched;
+    std::optional<qint64> issuesMatched;
     //! Sentences about parts of the last fetch that failed ("Teams unavailable: …").
     QStringList warnings;
 };

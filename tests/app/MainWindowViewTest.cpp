@@ -8,17 +8,21 @@
 #include "app/SidebarFooter.h"
 #include "app/PageStack.h"
 #include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
+#include "ui/Banner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -167,6 +171,57 @@ TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
     ASSERT_GT(m_stores.orgs()->snapshotRevision(QStringLiteral("acme")), revision);
     EXPECT_EQ(frame.derivedComputations(), before + 1) << "once per new snapshot";
     EXPECT_FALSE(m_stores.activity()->isSyncing(QStringLiteral("acme")));
+}
+
+TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
+{
+    // A snapshot cached with its open issues cut at the search's cap.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    OrgSnapshot cut;
+    cut.orgLogin = QStringLiteral("acme");
+    cut.fetchedAt = now;
+    cut.peopleFetchedAt = now;
+    cut.fullFetchedAt = now;
+    cut.lookbackDays = 14;
+    for (int number = 1; number <= 3; ++number) {
+        Issue issue;
+        issue.id = QStringLiteral("I_%1").arg(number);
+        issue.number = number;
+        issue.url = QUrl(QStringLiteral("https://github.com/acme/app/issues/%1").arg(number));
+        issue.repo = QStringLiteral("acme/app");
+        issue.state = QStringLiteral("OPEN");
+        issue.createdAt = now;
+        issue.updatedAt = now;
+        cut.issues.push_back(issue);
+    }
+    cut.issuesMatched = 8144;
+    files::writeAtomically(*OrgStore::snapshotPath(u"acme"), json::encode(cut));
+    async::runToCompletion(m_stores.orgs()->loadSnapshot(QStringLiteral("acme")));
+    ASSERT_NE(m_stores.orgs()->snapshot(QStringLiteral("acme")), nullptr);
+
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_stores, navigation);
+    ASSERT_NE(frame.pageStack(), nullptr);
+    const auto shortfalls = [&] {
+        QStringList messages;
+        if (QWidget *page = frame.pageStack()->currentPage())
+            for (const Banner *banner : page->findChildren<Banner *>(QStringLiteral("snapshotShortfall")))
+                messages.append(banner->message());
+        return messages;
+    };
+    const QLocale locale;
+    EXPECT_EQ(shortfalls(), QStringList{QStringLiteral("Showing 3 of %1 open issues. GitHub's search returns at most %2.")
+                                            .arg(locale.toString(8144), locale.toString(1000))});
+
+    // Only the overview says so.
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    EXPECT_TRUE(shortfalls().isEmpty());
+
+    // A full refresh brings a complete snapshot (the demo world's searches fit), which says nothing.
+    async::runToCompletion(m_stores.orgs()->refresh(QStringLiteral("acme"), OrgStore::RefreshMode::Full));
+    ASSERT_EQ(m_stores.orgs()->snapshot(QStringLiteral("acme"))->issuesMatched, std::nullopt);
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_TRUE(shortfalls().isEmpty());
 }
 
 TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)

@@ -118,6 +118,29 @@ TEST(OrgRecords, SnapshotRoundTripKeepsEveryField)
     EXPECT_EQ(encoded(read), bytes);
 }
 
+TEST(OrgRecords, ASnapshotKeepsWhatItsSearchesMatchedBeyondTheirCap)
+{
+    // A complete snapshot writes none of the counts, so files stay as they were.
+    const QByteArray complete = encoded(sampleSnapshot());
+    EXPECT_FALSE(complete.contains("Matched"));
+    const OrgSnapshot read = json::decode<OrgSnapshot>(complete);
+    EXPECT_EQ(read.openPullRequestsMatched, std::nullopt);
+    EXPECT_EQ(read.mergedPullRequestsMatched, std::nullopt);
+    EXPECT_EQ(read.issuesMatched, std::nullopt);
+
+    OrgSnapshot capped = sampleSnapshot();
+    capped.issuesMatched = 8144;
+    capped.mergedPullRequestsMatched = 1200;
+    const QByteArray bytes = encoded(capped);
+    EXPECT_TRUE(bytes.contains(R"("issues":[)"));
+    EXPECT_TRUE(bytes.contains(R"("mergedPullRequestsMatched":1200,"issuesMatched":8144,"warnings":)"));
+    const OrgSnapshot back = json::decode<OrgSnapshot>(bytes);
+    EXPECT_EQ(back.openPullRequestsMatched, std::nullopt);
+    EXPECT_EQ(back.mergedPullRequestsMatched, 1200);
+    EXPECT_EQ(back.issuesMatched, 8144);
+    EXPECT_EQ(encoded(back), bytes);
+}
+
 TEST(OrgRecords, AbsentOptionalsAreLeftOutNotNull)
 {
     const QByteArray bytes = encoded(sampleSnapshot());
