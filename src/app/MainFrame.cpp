@@ -12,12 +12,16 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "org/OrgStore.h"
+#include "org/SnapshotFetch.h"
+#include "org/SnapshotQueries.h"
 #include "platform/Theme.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncFooter.h"
+#include "ui/Banner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -146,28 +150,18 @@ std::optional<QString> MainFrame::chooseOrganisation(const QList<Organisation> &
 
 std::optional<QString> MainFrame::pickOrg()
 {
-    m_standIn = false;
-    std::optional<QString> chosen;
-    if (OrgStore *orgs = m_stores.orgs())
-        chosen = chooseOrganisation(orgs->orgs(), orgs->starredOrganisations());
-    // Before the list has ever loaded, the signed-in user's own account stands in, and gives way
-    // to the list's choice when the list comes.
-    if (!chosen && m_stores.auth() && m_stores.auth()->viewer()) {
-        chosen = m_stores.auth()->viewer()->login;
-        m_standIn = true;
-    }
-    return chosen;
+    // Until the list has loaded there is nothing to pick: the window asks for an organisation
+    // rather than passing the signed-in account off as the choice.
+    OrgStore *orgs = m_stores.orgs();
+    return orgs ? chooseOrganisation(orgs->orgs(), orgs->starredOrganisations()) : std::nullopt;
 }
 
 void MainFrame::orgsChanged()
 {
-    if (!m_org.isEmpty() && !m_standIn)
+    if (!m_org.isEmpty())
         return;
-    const std::optional<QString> chosen = pickOrg();
-    if (chosen && *chosen != m_org)
+    if (const std::optional<QString> chosen = pickOrg())
         setOrg(*chosen);
-    else if (!m_org.isEmpty() && !m_standIn)
-        Q_EMIT choicesChanged();
 }
 
 SyncFooter *MainFrame::footer() const
@@ -205,7 +199,6 @@ void MainFrame::render()
     if (wanted != m_org) {
         m_org = wanted;
         m_teamID.reset();
-        m_standIn = false;
         buildDetail();
     } else {
         refreshDerived(true);
@@ -216,7 +209,6 @@ void MainFrame::render()
 
 void MainFrame::selectOrg(const QString &login)
 {
-    m_standIn = false;
     if (login == m_org)
         return;
     setOrg(login);
@@ -235,8 +227,7 @@ void MainFrame::setOrg(const QString &org)
         auto task = m_stores.orgs()->refreshIfStale(m_org, staleAfterSeconds);
         Q_UNUSED(task)
     }
-    if (!m_standIn)
-        Q_EMIT choicesChanged();
+    Q_EMIT choicesChanged();
 }
 
 void MainFrame::setSelection(const SidebarItem &item)
@@ -338,6 +329,7 @@ void MainFrame::refreshDerived(bool force)
                 + QStringLiteral(" · ")
                 + plural(snapshot->issues.size(), QStringLiteral("open issue"), QStringLiteral("open issues"))
                              : QStringLiteral("No snapshot of this organisation yet.");
+        m_shortfalls = snapshot ? snapshotShortfalls(*snapshot) : QStringList();
         m_derivedOrg = m_org;
         m_snapshotRevision = snapshotRevision;
         m_configRevision = configRevision;
@@ -423,6 +415,17 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     const QString scope = chosenTeam ? orgSubtitle() + QStringLiteral(" › ") + chosenTeam->name : orgSubtitle();
     column->addWidget(styledLabel(scope + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline, body,
                                   ThemeColor::TextSecondary));
+    // The overview must not pass a list cut short by GitHub's search off as the whole of it.
+    if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard)) {
+        for (const QString &shortfall : std::as_const(m_shortfalls)) {
+            auto *banner = new Banner(shortfall + QStringLiteral(". GitHub's search returns at most %1.")
+                                                      .arg(QLocale().toString(orgqueries::searchLimit)),
+                                      QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
+                                      {}, body);
+            banner->setObjectName(QStringLiteral("snapshotShortfall"));
+            column->addWidget(banner);
+        }
+    }
     column->addWidget(styledLabel(QStringLiteral("This page is not available yet."), TextStyle::Body, body,
                                   ThemeColor::TextTertiary));
     const OrgSnapshot *snapshot = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;

@@ -136,6 +136,42 @@ QString rootTitle(const std::optional<QString> &org, const SidebarItem &selectio
     return appName;
 }
 
+QString oneLine(const QString &text)
+{
+    const auto isBreak = [](QChar c) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case u'\v':
+        case u'\f':
+        case 0x0085: // next line
+        case 0x2028: // line separator
+        case 0x2029: // paragraph separator
+            return true;
+        default: return false;
+        }
+    };
+    QString out;
+    out.reserve(text.size());
+    bool inBreak = false;
+    for (const QChar c : text) {
+        if (isBreak(c)) {
+            if (!inBreak)
+                out.append(u' ');
+            inBreak = true;
+        } else {
+            out.append(c);
+            inBreak = false;
+        }
+    }
+    return out;
+}
+
+QString tabName(const QString &typed)
+{
+    return oneLine(typed).trimmed();
+}
+
 QString automaticTitle(const std::optional<QString> &org, const SidebarItem &selection,
                        const QList<DetailSelection> &path, const PageTitles &titles, const RootLookups &lookups)
 {

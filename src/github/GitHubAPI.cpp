@@ -116,6 +116,12 @@ QString bodyText(const QByteArray &bytes)
     return text;
 }
 
+// A failed status, with the body and the content type it came in (a web page is not shown).
+APIError httpError(const QNetworkReply &reply, qint64 status, const QByteArray &bytes)
+{
+    return APIError::http(status, bodyText(bytes), reply.rawHeader("Content-Type"));
+}
+
 void setCommonHeaders(QNetworkRequest &request, const GitHubAPI &api)
 {
     request.setTransferTimeout(int(std::chrono::milliseconds(GitHubAPI::transferTimeout).count()));
@@ -258,7 +264,7 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
         throw APIError::unauthorized();
     const QByteArray bytes = reply->readAll();
     if (!isSuccess(status))
-        throw APIError::http(status, bodyText(bytes));
+        throw httpError(*reply, status, bytes);
 
     bool hasData = false;
     std::optional<RateLimit> budget;
@@ -335,7 +341,7 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
         }
         QByteArray bytes = reply->readAll();
         if (!isSuccess(status))
-            throw APIError::http(status, bodyText(bytes));
+            throw httpError(*reply, status, bytes);
         co_return bytes;
     }
 }
@@ -355,6 +361,6 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTPost(GitHubAPI api, QString path, QBy
         throw APIError::unauthorized();
     QByteArray bytes = reply->readAll();
     if (!isSuccess(status))
-        throw APIError::http(status, bodyText(bytes));
+        throw httpError(*reply, status, bytes);
     co_return bytes;
 }

@@ -7,9 +7,11 @@
 #include "app/MainTab.h"
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
+#include "app/RenameTabDialog.h"
 #include "app/RootView.h"
 #include "app/TabbedMainWindow.h"
 #include "foundation/Async.h"
+#include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "github/SignInView.h"
 #include "github/TokenKeychain.h"
@@ -26,7 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -90,13 +93,16 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Overview")) << "the place the window shows";
     ASSERT_EQ(window->tabCount(), 1);
     MainTab *tab = window->tab(0);
     ASSERT_NE(tab->frame(), nullptr);
-    EXPECT_EQ(tab->frame()->org(), QStringLiteral("mara")) << "the user's own account until one is chosen";
-    ASSERT_NE(tab->frame()->footer(), nullptr) << "the sync footer sits in the frame";
-    EXPECT_EQ(tab->frame()->footer()->org(), QStringLiteral("mara"));
+    // No organisation list yet: the window asks for one instead of showing the signed-in account.
+    EXPECT_EQ(tab->frame()->org(), QString());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Dovrin"));
+    QWidget *placeholder = tab->frame()->findChild<QWidget *>(QStringLiteral("placeholder"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->property("selectionTitle").toString(), QStringLiteral("Pick an organisation"));
+    EXPECT_EQ(tab->frame()->footer(), nullptr) << "no sync footer without an organisation";
 
     async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
 }
@@ -142,6 +148,11 @@ TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
 
 TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
 {
+    // A list remembered from before, so that the tabs show an organisation's overview.
+    Organisation acme;
+    acme.id = QStringLiteral("O_acme");
+    acme.login = QStringLiteral("acme");
+    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{acme}));
     Application app;
     async::runToCompletion(app.start());
     signIn(app);
@@ -161,9 +172,10 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     ASSERT_NE(rename, nullptr);
     EXPECT_EQ(rename->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     rename->trigger();
-    auto *dialog = window->findChild<QInputDialog *>(QStringLiteral("renameTabDialog"));
+    QPointer<RenameTabDialog> dialog = window->findChild<RenameTabDialog *>(QStringLiteral("renameTabDialog"));
     ASSERT_NE(dialog, nullptr);
-    dialog->setTextValue(QStringLiteral("  Releases "));
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Overview")) << "the automatic title, filled in";
+    dialog->nameField()->setText(QStringLiteral("  Releases "));
     dialog->accept();
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Releases"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Releases"));
@@ -171,6 +183,19 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     EXPECT_EQ(window->tab(1)->state().get<QString>(MainTab::customTitleKey), QStringLiteral("Releases"));
     window->tab(1)->setCustomTitle(QStringLiteral("   "));
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Overview")) << "a blank title goes back to the automatic one";
+    window->tab(1)->setCustomTitle(QStringLiteral("Release\nnotes"));
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Release notes")) << "a tab's name keeps to one line";
+
+    // "Use Automatic Title" clears the tab's own name: it follows what it shows again.
+    delete dialog.data();
+    window->renameTab(1);
+    dialog = window->findChild<RenameTabDialog *>(QStringLiteral("renameTabDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Release notes"));
+    dialog->automaticButton()->click();
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Overview"));
+    EXPECT_FALSE(window->tab(1)->state().contains(MainTab::customTitleKey));
+    delete dialog.data();
 
     QMenu *menu = window->tabContextMenu(1);
     QStringList items;

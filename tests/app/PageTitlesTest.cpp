@@ -154,3 +154,32 @@ TEST(PageTitles, TheWindowIsTitledByItsLastPage)
                                          titles),
               QStringLiteral("Lin Park"));
 }
+
+TEST(PageTitles, ATabNameKeepsToOneLineAndKeepsItsInnerSpaces)
+{
+    const struct
+    {
+        QString typed;
+        QString oneLine;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("Releases"), QStringLiteral("Releases"), QStringLiteral("Releases")},
+        {QStringLiteral("  Releases "), QStringLiteral("  Releases "), QStringLiteral("Releases")},
+        {QStringLiteral("Release  notes"), QStringLiteral("Release  notes"), QStringLiteral("Release  notes")},
+        {QStringLiteral("Release\nnotes"), QStringLiteral("Release notes"), QStringLiteral("Release notes")},
+        {QStringLiteral("Release\r\n\r\nnotes\n"), QStringLiteral("Release notes "), QStringLiteral("Release notes")},
+        {QStringLiteral("a \n b"), QStringLiteral("a   b"), QStringLiteral("a   b")},
+        {QStringLiteral("one\rtwo\vthree\ffour"), QStringLiteral("one two three four"),
+         QStringLiteral("one two three four")},
+        {QStringLiteral("para\u2029graph\u2028line\u0085next"), QStringLiteral("para graph line next"),
+         QStringLiteral("para graph line next")},
+        {QStringLiteral("tab\there"), QStringLiteral("tab\there"), QStringLiteral("tab\there")},
+        {QStringLiteral("\n\n"), QStringLiteral(" "), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_EQ(pagetitles::oneLine(c.typed), c.oneLine);
+        EXPECT_EQ(pagetitles::tabName(c.typed), c.name);
+    }
+}
