@@ -21,26 +21,6 @@
 
 namespace {
 
-kit::Label *secondary(const QString &text, QWidget *parent = nullptr)
-{
-    kit::Label *label = kit::label(text, TextStyle::Body, ThemeColor::TextSecondary, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-RowControl checkBox(const QModelIndex &index, int role, QString text, QString toolTip, bool enabled = true)
-{
-    const bool on = role == Qt::CheckStateRole ? index.data(role).toInt() == Qt::Checked : index.data(role).toBool();
-    RowControl control;
-    control.role = role;
-    control.checked = on;
-    control.setTo = role == Qt::CheckStateRole ? QVariant(on ? Qt::Unchecked : Qt::Checked) : QVariant(!on);
-    control.text = std::move(text);
-    control.toolTip = std::move(toolTip);
-    control.enabled = enabled;
-    return control;
-}
-
 RowContent titled(const QModelIndex &index)
 {
     RowContent content;
@@ -57,10 +37,11 @@ public:
     RowContent content(const QModelIndex &index) const override
     {
         RowContent content = titled(index);
-        content.trailing = { checkBox(index, settingsroles::NeedsReview, QStringLiteral("Needs Review"),
-                                 QStringLiteral("Whether its PRs should have a review before they merge"),
-                                 index.data(settingsroles::NeedsReviewEditable).toBool()),
-            checkBox(index, Qt::CheckStateRole, QString(), QStringLiteral("Included")) };
+        RowControl review = RowControl::checkBox(index, settingsroles::NeedsReview, QStringLiteral("Needs Review"),
+            QStringLiteral("Whether its PRs should have a review before they merge"));
+        review.enabled = index.data(settingsroles::NeedsReviewEditable).toBool();
+        content.trailing
+            = { review, RowControl::checkBox(index, Qt::CheckStateRole, QString(), QStringLiteral("Included")) };
         return content;
     }
 };
@@ -73,7 +54,7 @@ public:
     RowContent content(const QModelIndex &index) const override
     {
         RowContent content = titled(index);
-        content.leading = checkBox(index, Qt::CheckStateRole, QString(), QString());
+        content.leading = RowControl::checkBox(index, Qt::CheckStateRole);
         content.avatar = index.data(settingsroles::AvatarUrl).toUrl();
         content.avatarSize = 22;
         return content;
@@ -88,12 +69,7 @@ public:
     RowContent content(const QModelIndex &index) const override
     {
         RowContent content = titled(index);
-        RowControl unhide;
-        unhide.kind = RowControl::Kind::Button;
-        unhide.role = settingsroles::Hidden;
-        unhide.setTo = false;
-        unhide.text = QStringLiteral("Unhide");
-        content.trailing = { unhide };
+        content.trailing = { RowControl::button(settingsroles::Hidden, false, QStringLiteral("Unhide")) };
         return content;
     }
 };
@@ -375,7 +351,7 @@ void OrgSettingsPage::buildPane()
 
 void OrgSettingsPage::buildIntro(QVBoxLayout *page, const QString &filterTitle)
 {
-    m_intro = secondary(QString());
+    m_intro = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
     m_intro->setObjectName(QStringLiteral("introduction"));
     m_intro->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     updateIntro();
@@ -421,7 +397,7 @@ void OrgSettingsPage::buildList(QVBoxLayout *page, QAbstractItemModel *model, QS
     m_list = list;
     page->addWidget(list);
 
-    m_emptyLabel = secondary(emptyText);
+    m_emptyLabel = kit::label(emptyText, TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
     m_emptyLabel->setObjectName(QStringLiteral("emptyMessage"));
     page->addWidget(m_emptyLabel);
     for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })

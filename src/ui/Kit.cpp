@@ -9,16 +9,6 @@ namespace kit {
 
 namespace {
 
-//! Sets the text colour roles a label or a button draws with. Setting the palette the widget has
-//! already sends no change, so calling this from a palette change does not come back here.
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
-        palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
 class Divider final : public QWidget
 {
 public:
@@ -46,6 +36,24 @@ protected:
 
 } // namespace
 
+// Sets every text colour role a label, a button or a self-drawn widget may use. Setting the
+// palette a widget has already sends no change, so calling this from a palette change does not
+// come back.
+void setTextColor(QWidget *widget, ThemeColor color)
+{
+    const QColor shade = theme::color(color);
+    QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        palette.setColor(role, shade);
+    widget->setPalette(palette);
+}
+
+void setTextStyle(QWidget *widget, TextStyle style, ThemeColor color)
+{
+    widget->setFont(theme::font(style));
+    setTextColor(widget, color);
+}
+
 Label::Label(const QString &text, TextStyle style, ThemeColor color, QWidget *parent)
     : QLabel(parent)
     , m_color(color)
@@ -69,7 +77,19 @@ void Label::setColor(ThemeColor color)
 
 void Label::applyColor()
 {
-    setTextColor(this, theme::color(m_color));
+    setTextColor(this, m_color);
+}
+
+Label *Label::wrapping()
+{
+    setWordWrap(true);
+    return this;
+}
+
+Label *Label::selectable()
+{
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return this;
 }
 
 void Label::changeEvent(QEvent *event)
@@ -104,7 +124,7 @@ void LinkButton::setTint(ThemeColor color)
 
 void LinkButton::applyTint()
 {
-    setTextColor(this, theme::color(m_tint));
+    setTextColor(this, m_tint);
 }
 
 Qt::KeyboardModifiers LinkButton::pressModifiers() const

@@ -21,6 +21,11 @@ public:
     ThemeColor color() const { return m_color; }
     void setColor(ThemeColor color);
 
+    //! Wraps over as many lines as it needs; returns the label, for building in one expression.
+    Label *wrapping();
+    //! Lets the reader select the text with the mouse.
+    Label *selectable();
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -33,6 +38,12 @@ private:
 //! A label of `style` in `color`.
 Label *label(const QString &text, TextStyle style = TextStyle::Body, ThemeColor color = ThemeColor::TextPrimary,
     QWidget *parent = nullptr);
+
+//! Gives a widget that draws its own text (or a label made elsewhere) the text colour of a theme
+//! role, in the appearance in force.
+void setTextColor(QWidget *widget, ThemeColor color);
+//! The same with the font of a text style.
+void setTextStyle(QWidget *widget, TextStyle style, ThemeColor color);
 
 //! A button drawn as a link: no frame and no padding, its text at the leading edge in the link
 //! colour (or another tint), the pointing hand over it. It remembers the modifiers of the click

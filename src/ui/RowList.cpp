@@ -2,11 +2,11 @@
 
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
-#include "ui/AvatarCache.h"
 
-#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -40,6 +40,29 @@ QPalette::ColorGroup colorGroup(const QStyleOptionViewItem &option, bool enabled
 
 } // namespace
 
+RowControl RowControl::checkBox(const QModelIndex &index, int role, QString text, QString toolTip)
+{
+    const bool state = index.data(role).toInt() == Qt::Checked;
+    RowControl control;
+    control.role = role;
+    control.checked = role == Qt::CheckStateRole ? state : index.data(role).toBool();
+    control.setTo = role == Qt::CheckStateRole ? QVariant(control.checked ? Qt::Unchecked : Qt::Checked)
+                                               : QVariant(!control.checked);
+    control.text = std::move(text);
+    control.toolTip = std::move(toolTip);
+    return control;
+}
+
+RowControl RowControl::button(int role, QVariant setTo, QString text)
+{
+    RowControl control;
+    control.kind = Kind::Button;
+    control.role = role;
+    control.setTo = std::move(setTo);
+    control.text = std::move(text);
+    return control;
+}
+
 struct RowDelegate::Geometry
 {
     QRect leading;
@@ -49,11 +72,12 @@ struct RowDelegate::Geometry
     QList<QRect> trailing;
 };
 
-RowDelegate::RowDelegate(QAbstractItemView *view)
+RowDelegate::RowDelegate(QAbstractItemView *view, AvatarCache &avatars)
     : QStyledItemDelegate(view)
     , m_view(view)
+    , m_avatars(avatars)
 {
-    connect(&AvatarCache::shared(), &AvatarCache::loaded, this, [this](const QUrl &url) {
+    connect(&m_avatars, &AvatarCache::loaded, this, [this](const QUrl &url) {
         if (m_requested.contains(url))
             m_view->viewport()->update();
     });
@@ -136,12 +160,11 @@ QImage RowDelegate::picture(const QUrl &url) const
 {
     if (!url.isValid())
         return {};
-    AvatarCache &cache = AvatarCache::shared();
-    if (std::optional<QImage> image = cache.cached(url))
+    if (std::optional<QImage> image = m_avatars.cached(url))
         return *image;
     if (!m_requested.contains(url)) {
         m_requested.insert(url);
-        cache.load(url);
+        m_avatars.load(url);
     }
     return {};
 }
@@ -314,6 +337,31 @@ QSize RowListView::minimumSizeHint() const
     if (m_sizing == Sizing::Scrolls)
         return QListView::minimumSizeHint();
     return { QListView::minimumSizeHint().width(), sizeHint().height() };
+}
+
+std::unique_ptr<QMenu> RowListView::menuFor(const QModelIndex &index)
+{
+    if (!m_rowMenu || !index.isValid())
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    m_rowMenu(*menu, index);
+    if (menu->actions().isEmpty())
+        return nullptr;
+    return menu;
+}
+
+void RowListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // From the keyboard the menu is the current row's.
+    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (std::unique_ptr<QMenu> menu = menuFor(index)) {
+        const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                      : viewport()->mapToGlobal(visualRect(index).center());
+        menu->exec(at);
+        event->accept();
+        return;
+    }
+    QListView::contextMenuEvent(event);
 }
 
 // Laid out afresh after every change of rows: a list that fits its content asks for its new

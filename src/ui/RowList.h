@@ -1,13 +1,18 @@
 #pragma once
 
+#include "ui/AvatarCache.h"
+
 #include <QListView>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class QMenu;
 class QStyleOptionViewItem;
 
 //! A control a painted row draws and answers: a check box (with or without its text) or a push
@@ -25,6 +30,12 @@ struct RowControl
     bool checked = false;
     bool enabled = true;
     QString toolTip;
+
+    //! A check box showing `role` of the row (a Qt::CheckState for Qt::CheckStateRole, a Boolean
+    //! for any other role); a click writes the opposite.
+    static RowControl checkBox(const QModelIndex &index, int role, QString text = {}, QString toolTip = {});
+    //! A push button titled `text` whose click writes `setTo` into `role`.
+    static RowControl button(int role, QVariant setTo, QString text);
 };
 
 //! What a row shows, left to right: a leading control, a picture, a title with an optional
@@ -49,7 +60,9 @@ class RowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit RowDelegate(QAbstractItemView *view);
+    //! Pictures come from `avatars` (the shared cache unless a test gives another), which must
+    //! outlive the delegate.
+    explicit RowDelegate(QAbstractItemView *view, AvatarCache &avatars = AvatarCache::shared());
 
     //! What the row of `index` shows.
     virtual RowContent content(const QModelIndex &index) const = 0;
@@ -77,6 +90,7 @@ private:
     QImage picture(const QUrl &url) const;
 
     QAbstractItemView *m_view;
+    AvatarCache &m_avatars;
     //! Pictures asked for once each; a failed load is not retried on every repaint.
     mutable QSet<QUrl> m_requested;
 };
@@ -89,15 +103,25 @@ class RowListView final : public QListView
     Q_OBJECT
 public:
     enum class Sizing { Scrolls, FitsContent };
+    //! Adds a row's items to its context menu (typically the core's item list through addItems).
+    using RowMenu = std::function<void(QMenu &menu, const QModelIndex &index)>;
+
     explicit RowListView(Sizing sizing, QWidget *parent = nullptr);
+
+    //! Gives rows a context menu; without one they have none.
+    void setRowMenu(RowMenu menu) { m_rowMenu = std::move(menu); }
+    //! The context menu of the row of `index`, made afresh; null when it would be empty.
+    std::unique_ptr<QMenu> menuFor(const QModelIndex &index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void updateGeometries() override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     Sizing m_sizing;
     int m_contentHeight = 0;
+    RowMenu m_rowMenu;
 };

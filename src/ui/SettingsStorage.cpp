@@ -1,6 +1,7 @@
 #include "ui/SettingsStorage.h"
 
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ StorageSettingsView::StorageSettingsView(StorageSettings &model, QWidget *parent
             labelColumn->addWidget(settingsform::note(storage::detail(cache)));
             rowLayout->addLayout(labelColumn, 1);
             QLabel *size = figure(sizeLabelName(cache));
-            settingsform::makeSecondary(size);
+            kit::setTextColor(size, ThemeColor::TextSecondary);
             auto *clear = new QPushButton(QStringLiteral("Clear"));
             clear->setObjectName(clearButtonName(cache));
             rowLayout->addWidget(size, 0, Qt::AlignVCenter);
@@ -99,7 +100,7 @@ StorageSettingsView::StorageSettingsView(StorageSettings &model, QWidget *parent
     {
         settingsform::Section entered = settingsform::section(QStringLiteral("Entered in Dovrin"), page);
         const auto row = [&](const QString &title, QLabel *value) {
-            settingsform::makeSecondary(value);
+            kit::setTextColor(value, ThemeColor::TextSecondary);
             entered.form->addRow(title, value);
         };
         m_people = new QLabel;

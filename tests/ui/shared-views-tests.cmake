@@ -9,5 +9,7 @@ dovrin_add_test(ui_shared_core_tests SOURCES
 dovrin_add_test(ui_shared_view_tests WIDGETS SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SharedViewsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchablePickerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RowListTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PictureServer.h
   LIBS dovrin_test_support Qt6::Test)
