@@ -6,9 +6,10 @@
 
 namespace {
 
-bool concerns(const SettingsPaneSources &sources, const QString &changed)
+//! Whether a store's change of `changed` (every organisation when empty) is one of `org`.
+bool concerns(const QString &org, const QString &changed)
 {
-    return changed.isEmpty() || changed == sources.org;
+    return changed.isEmpty() || changed == org;
 }
 
 //! A check state written as a Qt::CheckState or as a Boolean.
@@ -29,81 +30,48 @@ QHash<int, QByteArray> commonRoleNames()
     return { { Qt::DisplayRole, "title" }, { settingsroles::Key, "key" }, { settingsroles::Detail, "detail" } };
 }
 
-//! Calls `reload` when the organisation's snapshot changes and `publish` when its settings change.
-template<typename Model>
-void follow(Model *model, const SettingsPaneSources &sources, void (Model::*reload)(), void (Model::*publish)())
+} // namespace
+
+const OrgSnapshot *snapshotOf(const SettingsPaneSources &sources)
 {
-    QObject::connect(&sources.configs, &OrgConfigStore::configChanged, model, [model, sources, publish](const QString &org) {
-        if (concerns(sources, org))
-            (model->*publish)();
-    });
-    QObject::connect(&sources.orgs, &OrgStore::snapshotChanged, model, [model, sources, reload](const QString &org) {
-        if (concerns(sources, org))
-            (model->*reload)();
-    });
+    return sources.orgs.snapshot(sources.org);
 }
 
-} // namespace
+void followStores(QObject *model, const SettingsPaneSources &sources, std::function<void()> reload,
+    std::function<void()> publish)
+{
+    QObject::connect(&sources.configs, &OrgConfigStore::configChanged, model,
+        [org = sources.org, publish = std::move(publish)](const QString &changed) {
+            if (concerns(org, changed))
+                publish();
+        });
+    QObject::connect(&sources.orgs, &OrgStore::snapshotChanged, model,
+        [org = sources.org, reload = std::move(reload)](const QString &changed) {
+            if (concerns(org, changed))
+                reload();
+        });
+}
 
 // --- Repositories ----------------------------------------------------------------------------------
 
 RepositoryRowsModel::RepositoryRowsModel(SettingsPaneSources sources, QObject *parent)
-    : KeyedListModel(parent)
-    , m_sources(std::move(sources))
+    : RepositoryRowsBase(std::move(sources), &settingsrows::repositoryOptions,
+          QStringLiteral("No repositories yet. They appear once the org has synced."), parent)
 {
-    follow(this, m_sources, &RepositoryRowsModel::reloadOptions, &RepositoryRowsModel::publish);
-    m_options = settingsrows::repositoryOptions(m_sources.orgs.snapshot(m_sources.org), nullptr);
-    publish();
+    reload();
 }
 
-void RepositoryRowsModel::setHistory(std::optional<MergedHistory> history)
-{
-    m_history = std::move(history);
-    reloadOptions();
-}
-
-void RepositoryRowsModel::setFilter(const QString &typed)
-{
-    if (typed == m_filter)
-        return;
-    m_filter = typed;
-    publish();
-}
-
-void RepositoryRowsModel::reloadOptions()
-{
-    QList<RepositoryOption> options = settingsrows::repositoryOptions(
-        m_sources.orgs.snapshot(m_sources.org), m_history ? &*m_history : nullptr);
-    const bool changed = options != m_options;
-    m_options = std::move(options);
-    publish();
-    if (changed)
-        Q_EMIT optionsChanged();
-}
-
-void RepositoryRowsModel::publish()
+RepositoryRowsModel::Published RepositoryRowsModel::rowsNow(const QString &filter) const
 {
     const OrgConfig &config = m_sources.configs.config(m_sources.org);
-    const QString filter = settingsrows::trimmedFilter(m_filter);
-    QList<RepositoryRow> rows;
-    rows.reserve(m_options.size());
-    for (const RepositoryOption &option : std::as_const(m_options))
+    Published now;
+    now.rows.reserve(options().size());
+    for (const RepositoryOption &option : options())
         if (settingsrows::matches(option, filter))
-            rows.append(RepositoryRow { option, !config.excludedRepos.contains(option.name),
+            now.rows.append(RepositoryRow { option, !config.excludedRepos.contains(option.name),
                 !config.reposWithoutReview.contains(option.name) });
-    setRows(std::move(rows));
-
-    const qsizetype count = config.excludedRepos.size();
-    if (count != m_excludedCount) {
-        m_excludedCount = count;
-        Q_EMIT excludedCountChanged(count);
-    }
-}
-
-QString RepositoryRowsModel::emptyText() const
-{
-    return m_filter.isEmpty() ? QStringLiteral("No repositories yet. They appear once the org has synced.")
-                              : QStringLiteral("No matches");
+    now.excludedCount = config.excludedRepos.size();
+    return now;
 }
 
 QVariant RepositoryRowsModel::data(const QModelIndex &index, int role) const
@@ -167,13 +135,11 @@ QHash<int, QByteArray> RepositoryRowsModel::roleNames() const
 // --- People ----------------------------------------------------------------------------------------
 
 PersonRowsModel::PersonRowsModel(SettingsPaneSources sources, QObject *parent)
-    : KeyedListModel(parent)
-    , m_sources(std::move(sources))
+    : PersonRowsBase(std::move(sources), &settingsrows::personOptions,
+          QStringLiteral("No people yet. They appear once the org has synced."), parent)
 {
-    follow(this, m_sources, &PersonRowsModel::reloadOptions, &PersonRowsModel::publish);
-    connect(&m_sources.hidden, &HiddenStore::keysChanged, this, &PersonRowsModel::publish);
-    m_options = settingsrows::personOptions(m_sources.orgs.snapshot(m_sources.org), nullptr);
-    publish();
+    connect(&m_sources.hidden, &HiddenStore::keysChanged, this, [this] { publish(); });
+    reload();
 }
 
 bool PersonRowsModel::isLeftOut(const SettingsPaneSources &sources, const QString &login)
@@ -194,50 +160,18 @@ void PersonRowsModel::setIncluded(const SettingsPaneSources &sources, const QStr
     }
 }
 
-void PersonRowsModel::setHistory(std::optional<MergedHistory> history)
+PersonRowsModel::Published PersonRowsModel::rowsNow(const QString &filter) const
 {
-    m_history = std::move(history);
-    reloadOptions();
-}
-
-void PersonRowsModel::setFilter(const QString &typed)
-{
-    if (typed == m_filter)
-        return;
-    m_filter = typed;
-    publish();
-}
-
-void PersonRowsModel::reloadOptions()
-{
-    m_options = settingsrows::personOptions(m_sources.orgs.snapshot(m_sources.org), m_history ? &*m_history : nullptr);
-    publish();
-}
-
-void PersonRowsModel::publish()
-{
-    const QString filter = settingsrows::trimmedFilter(m_filter);
-    QList<PersonRow> rows;
-    rows.reserve(m_options.size());
-    qsizetype count = 0;
-    for (const PersonOption &option : std::as_const(m_options)) {
+    Published now;
+    now.rows.reserve(options().size());
+    for (const PersonOption &option : options()) {
         const bool leftOut = isLeftOut(m_sources, option.login());
         if (leftOut)
-            ++count;
+            ++now.excludedCount;
         if (settingsrows::matches(option, filter))
-            rows.append(PersonRow { option, !leftOut });
+            now.rows.append(PersonRow { option, !leftOut });
     }
-    setRows(std::move(rows));
-    if (count != m_excludedCount) {
-        m_excludedCount = count;
-        Q_EMIT excludedCountChanged(count);
-    }
-}
-
-QString PersonRowsModel::emptyText() const
-{
-    return m_filter.isEmpty() ? QStringLiteral("No people yet. They appear once the org has synced.")
-                              : QStringLiteral("No matches");
+    return now;
 }
 
 QVariant PersonRowsModel::data(const QModelIndex &index, int role) const
@@ -295,7 +229,7 @@ HiddenRowsModel::HiddenRowsModel(SettingsPaneSources sources, QObject *parent)
 {
     connect(&m_sources.hidden, &HiddenStore::keysChanged, this, &HiddenRowsModel::publish);
     connect(&m_sources.orgs, &OrgStore::snapshotChanged, this, [this](const QString &org) {
-        if (concerns(m_sources, org))
+        if (concerns(m_sources.org, org))
             publish();
     });
     publish();
@@ -303,7 +237,7 @@ HiddenRowsModel::HiddenRowsModel(SettingsPaneSources sources, QObject *parent)
 
 void HiddenRowsModel::publish()
 {
-    setRows(settingsrows::hiddenItems(m_sources.orgs.snapshot(m_sources.org), m_sources.hidden.keys()));
+    setRows(settingsrows::hiddenItems(snapshotOf(m_sources), m_sources.hidden.keys()));
 }
 
 QString HiddenRowsModel::emptyText()

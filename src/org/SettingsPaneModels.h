@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class HiddenStore;
@@ -34,6 +35,13 @@ struct SettingsPaneSources
     QString org;
 };
 
+//! The organisation's snapshot, or null before it has been fetched.
+const OrgSnapshot *snapshotOf(const SettingsPaneSources &sources);
+//! Calls `reload` when the organisation's snapshot changes and `publish` when its settings change,
+//! for as long as `model` lives.
+void followStores(QObject *model, const SettingsPaneSources &sources, std::function<void()> reload,
+    std::function<void()> publish);
+
 //! A row of the Repositories pane: the repository and how it counts now.
 struct RepositoryRow
 {
@@ -53,10 +61,97 @@ struct PersonRow
     friend bool operator==(const PersonRow &, const PersonRow &) = default;
 };
 
+//! What the Repositories and People lists share: options worked out from the snapshot and the
+//! merged history, the filter as typed, and how many are left out. A subclass says what a row is
+//! (rowsNow) and announces the count; it calls reload() once at the end of its constructor.
+template<typename Row, typename Option>
+class SettingsOptionRows : public KeyedListModel<Row>
+{
+public:
+    //! The merged pull-request history, or none until the delivery metrics have synced.
+    void setHistory(std::optional<MergedHistory> history)
+    {
+        m_history = std::move(history);
+        reload();
+    }
+    //! The filter as typed; rows pass when they contain it (trimmed), ignoring case.
+    void setFilter(const QString &typed)
+    {
+        if (typed == m_filter)
+            return;
+        m_filter = typed;
+        publish();
+    }
+    const QString &filter() const { return m_filter; }
+
+    //! Every option, unfiltered, in list order.
+    const QList<Option> &options() const { return m_options; }
+    qsizetype excludedCount() const { return m_excludedCount; }
+    //! What the pane says while no row passes: "No matches" once something is typed.
+    QString emptyText() const { return m_filter.isEmpty() ? m_noDataText : QStringLiteral("No matches"); }
+
+protected:
+    using OptionsOf = QList<Option> (*)(const OrgSnapshot *, const MergedHistory *);
+    struct Published
+    {
+        QList<Row> rows;
+        qsizetype excludedCount = 0;
+    };
+
+    SettingsOptionRows(SettingsPaneSources sources, OptionsOf optionsOf, QString noDataText, QObject *parent)
+        : KeyedListModel<Row>(parent)
+        , m_sources(std::move(sources))
+        , m_optionsOf(optionsOf)
+        , m_noDataText(std::move(noDataText))
+    {
+        followStores(this, m_sources, [this] { reload(); }, [this] { publish(); });
+    }
+
+    //! The rows of the options that pass `filter`, in their state now, and the count left out.
+    virtual Published rowsNow(const QString &filter) const = 0;
+    virtual void announceExcludedCount(qsizetype count) = 0;
+    //! The options changed (a snapshot or a history arrived).
+    virtual void optionsReloaded() { }
+
+    //! Works the options out again, then the rows.
+    void reload()
+    {
+        QList<Option> options = m_optionsOf(snapshotOf(m_sources), m_history ? &*m_history : nullptr);
+        const bool changed = options != m_options;
+        m_options = std::move(options);
+        publish();
+        if (changed)
+            optionsReloaded();
+    }
+    //! Works the rows out again from the options.
+    void publish()
+    {
+        Published now = rowsNow(settingsrows::trimmedFilter(m_filter));
+        this->setRows(std::move(now.rows));
+        if (now.excludedCount != m_excludedCount) {
+            m_excludedCount = now.excludedCount;
+            announceExcludedCount(m_excludedCount);
+        }
+    }
+
+    SettingsPaneSources m_sources;
+
+private:
+    OptionsOf m_optionsOf;
+    QString m_noDataText;
+    std::optional<MergedHistory> m_history;
+    QList<Option> m_options;
+    QString m_filter;
+    qsizetype m_excludedCount = 0;
+};
+
+using RepositoryRowsBase = SettingsOptionRows<RepositoryRow, RepositoryOption>;
+using PersonRowsBase = SettingsOptionRows<PersonRow, PersonOption>;
+
 //! The repositories the organisation's data mentions that pass the filter, with their toggles.
 //! A toggle writes through the settings store; what the store then publishes comes back as
 //! dataChanged of that row alone. A new snapshot or history inserts and removes rows.
-class RepositoryRowsModel final : public KeyedListModel<RepositoryRow>
+class RepositoryRowsModel final : public RepositoryRowsBase
 {
     Q_OBJECT
 public:
@@ -67,38 +162,21 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    //! The merged pull-request history, or none until the delivery metrics have synced.
-    void setHistory(std::optional<MergedHistory> history);
-    //! The filter as typed; rows pass when their name contains it (trimmed), ignoring case.
-    void setFilter(const QString &typed);
-    const QString &filter() const { return m_filter; }
-
-    //! Every repository, unfiltered, in list order.
-    const QList<RepositoryOption> &options() const { return m_options; }
-    //! How many repositories the settings leave out, listed or not.
-    qsizetype excludedCount() const { return m_excludedCount; }
-    //! What the pane says while no row passes.
-    QString emptyText() const;
-
 Q_SIGNALS:
     //! The unfiltered repositories changed (a snapshot or history arrived).
     void optionsChanged();
+    //! How many repositories the settings leave out (listed or not) changed.
     void excludedCountChanged(qsizetype count);
 
 private:
-    void reloadOptions();
-    void publish();
-
-    SettingsPaneSources m_sources;
-    std::optional<MergedHistory> m_history;
-    QList<RepositoryOption> m_options;
-    QString m_filter;
-    qsizetype m_excludedCount = 0;
+    Published rowsNow(const QString &filter) const override;
+    void announceExcludedCount(qsizetype count) override { Q_EMIT excludedCountChanged(count); }
+    void optionsReloaded() override { Q_EMIT optionsChanged(); }
 };
 
-//! The people of the organisation's data that pass the filter, with whether each counts: not left
-//! out by the settings and not hidden.
-class PersonRowsModel final : public KeyedListModel<PersonRow>
+//! The people of the organisation's data that pass the filter (by login or display name), with
+//! whether each counts: not left out by the settings and not hidden.
+class PersonRowsModel final : public PersonRowsBase
 {
     Q_OBJECT
 public:
@@ -111,32 +189,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setHistory(std::optional<MergedHistory> history);
-    //! Rows pass when the login or the display name contains the trimmed filter, ignoring case.
-    void setFilter(const QString &typed);
-    const QString &filter() const { return m_filter; }
-
-    //! People left out, among all of them (filtered out or not): hidden people count.
-    qsizetype excludedCount() const { return m_excludedCount; }
-    QString emptyText() const;
-
     //! Whether the person counts as left out of `sources.org`: excluded by the settings, or hidden.
     static bool isLeftOut(const SettingsPaneSources &sources, const QString &login);
     //! Brings the person in (unhiding them first) or leaves them out of the settings.
     static void setIncluded(const SettingsPaneSources &sources, const QString &login, bool on);
 
 Q_SIGNALS:
+    //! How many people are left out, among all of them (hidden people count), changed.
     void excludedCountChanged(qsizetype count);
 
 private:
-    void reloadOptions();
-    void publish();
-
-    SettingsPaneSources m_sources;
-    std::optional<MergedHistory> m_history;
-    QList<PersonOption> m_options;
-    QString m_filter;
-    qsizetype m_excludedCount = 0;
+    Published rowsNow(const QString &filter) const override;
+    void announceExcludedCount(qsizetype count) override { Q_EMIT excludedCountChanged(count); }
 };
 
 //! The hidden pull requests and issues the snapshot holds.

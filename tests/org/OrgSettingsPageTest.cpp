@@ -31,17 +31,7 @@ protected:
     void SetUp() override
     {
         StoresTest::SetUp();
-        OrgSnapshot snapshot;
-        snapshot.orgLogin = acme;
-        snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
-        snapshot.members = { person(QStringLiteral("alice"), QStringLiteral("Alice Smith")),
-            person(QStringLiteral("bob"), QString()), person(QStringLiteral("carol")),
-            person(QStringLiteral("Renovate-Bot")) };
-        snapshot.openPullRequests = { pullRequest(QStringLiteral("PR_1"), QStringLiteral("Acme/API"), 12,
-            QStringLiteral("Fix login")) };
-        snapshot.issues = { issue(QStringLiteral("I_1"), QStringLiteral("acme/web"), 7, QStringLiteral("Crash")),
-            issue(QStringLiteral("I_2"), QStringLiteral("acme/web"), 8, QStringLiteral("Slow")) };
-        putSnapshot(snapshot);
+        putSnapshot(acmeSnapshot());
     }
 
     std::unique_ptr<OrgSettingsPage> makePage(QString org = acme)
