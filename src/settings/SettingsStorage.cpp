@@ -1,6 +1,7 @@
 #include "settings/SettingsStorage.h"
 
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
 #include <QFormLayout>
@@ -85,7 +86,7 @@ StorageSettingsView::StorageSettingsView(StorageSettings &model, QWidget *parent
     {
         settingsform::Section entered = settingsform::section(QStringLiteral("Entered in Dovrin"), page);
         const auto row = [&](const QString &title, QLabel *value) {
-            settingsform::makeSecondary(value);
+            kit::setTextColor(value, ThemeColor::TextSecondary);
             entered.form->addRow(title, value);
         };
         m_people = new QLabel;
@@ -172,7 +173,7 @@ void StorageSettingsView::rebuildCacheRows()
         labelColumn->addWidget(settingsform::note(cache.detail));
         rowLayout->addLayout(labelColumn, 1);
         QLabel *size = figure(sizeLabelName(cache.id));
-        settingsform::makeSecondary(size);
+        kit::setTextColor(size, ThemeColor::TextSecondary);
         auto *clear = new QPushButton(QStringLiteral("Clear"));
         clear->setObjectName(clearButtonName(cache.id));
         rowLayout->addWidget(size, 0, Qt::AlignVCenter);
