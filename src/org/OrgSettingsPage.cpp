@@ -77,11 +77,12 @@ public:
 } // namespace
 
 OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QString org, HiddenStore &hidden,
-    QWidget *parent)
+    const OrgSettingsSectionRegistry &sections, QWidget *parent)
     : QWidget(parent)
     , m_configs(configs)
     , m_orgs(orgs)
     , m_hidden(hidden)
+    , m_sections(sections)
     , m_org(std::move(org))
 {
     auto *page = new QVBoxLayout(this);
@@ -322,26 +323,13 @@ void OrgSettingsPage::buildPane()
     case OrgSettingsPane::People:
         buildPeople(m_contentLayout);
         break;
-    case OrgSettingsPane::WorkingTime:
-        buildPending(m_contentLayout, { QStringLiteral("Working week settings are"),
-                                          QStringLiteral("Leave settings are"), QStringLiteral("People's dates are") });
-        break;
-    case OrgSettingsPane::Issues:
-        buildPending(m_contentLayout, { QStringLiteral("Issue workflow settings are") });
-        break;
-    case OrgSettingsPane::Investments:
-        buildPending(m_contentLayout, { QStringLiteral("Investment categories are") });
-        break;
-    case OrgSettingsPane::Goals:
-        buildPending(m_contentLayout, { QStringLiteral("Goals are") });
-        break;
-    case OrgSettingsPane::Harness:
-        buildPending(m_contentLayout, { QStringLiteral("Harness settings are") });
-        break;
     case OrgSettingsPane::Hidden:
         buildHidden(m_contentLayout);
         break;
+    default:
+        break;
     }
+    buildSections(m_contentLayout);
     m_contentLayout->addStretch(1);
     const bool filtered = m_pane == OrgSettingsPane::Repositories || m_pane == OrgSettingsPane::People;
     m_filter->setVisible(filtered);
@@ -452,19 +440,47 @@ void OrgSettingsPage::buildHidden(QVBoxLayout *page)
     buildList(page, m_hiddenItems, HiddenRowsModel::emptyText());
 }
 
-void OrgSettingsPage::buildPending(QVBoxLayout *page, const QStringList &sections)
+void OrgSettingsPage::buildSections(QVBoxLayout *page)
 {
-    for (const QString &section : sections)
-        page->addWidget(settingsform::notAvailableYet(section));
+    for (const OrgSettingsSection &section : m_sections.entries()) {
+        if (section.pane == m_pane)
+            page->addWidget(section.make(m_org));
+    }
 }
 
 namespace orgsettings {
 
-void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden)
+void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
+                   const OrgSettingsSectionRegistry &sections)
 {
-    pages.add({WorkloadTab::Settings, [&configs, &orgs, &hidden](const PageEnvironment &environment, QWidget *parent) {
-                   return new OrgSettingsPage(configs, orgs, environment.org, hidden, parent);
+    pages.add({WorkloadTab::Settings,
+               [&configs, &orgs, &hidden, &sections](const PageEnvironment &environment, QWidget *parent) {
+                   return new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, parent);
                }});
+}
+
+void registerPendingSections(OrgSettingsSectionRegistry &sections)
+{
+    struct Pending
+    {
+        const char *id;
+        OrgSettingsPane pane;
+        const char *what;
+    };
+    static constexpr Pending pending[] = {
+        {"workWeek", OrgSettingsPane::WorkingTime, "Working week settings are"},
+        {"leave", OrgSettingsPane::WorkingTime, "Leave settings are"},
+        {"peopleDates", OrgSettingsPane::WorkingTime, "People's dates are"},
+        {"issueWorkflow", OrgSettingsPane::Issues, "Issue workflow settings are"},
+        {"investments", OrgSettingsPane::Investments, "Investment categories are"},
+        {"goals", OrgSettingsPane::Goals, "Goals are"},
+        {"harness", OrgSettingsPane::Harness, "Harness settings are"},
+    };
+    for (const Pending &section : pending) {
+        const QString what = QString::fromUtf8(section.what);
+        sections.add({QString::fromUtf8(section.id), section.pane,
+                      [what](const QString &) { return settingsform::notAvailableYet(what); }});
+    }
 }
 
 } // namespace orgsettings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Registries.h"
+#include "org/OrgSettingsSections.h"
 #include "org/SettingsPaneRows.h"
 
 #include <QList>
@@ -27,8 +28,6 @@ class QVBoxLayout;
 class RepoProjectsSection;
 class RepositoryRowsModel;
 
-//! The panes of the organisation settings page, in the order of its switcher.
-enum class OrgSettingsPane : quint8 { Repositories, People, WorkingTime, Issues, Investments, Goals, Harness, Hidden };
 
 //! One organisation's settings, a pane at a time: which repositories and people count, the
 //! repository projects, the hidden items, and the sections of other features. Every change goes
@@ -46,8 +45,9 @@ public:
         OrgSettingsPane::WorkingTime, OrgSettingsPane::Issues, OrgSettingsPane::Investments, OrgSettingsPane::Goals,
         OrgSettingsPane::Harness, OrgSettingsPane::Hidden };
 
+    //! `sections` are the features' sections of each pane; every reference must outlive the page.
     OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QString org, HiddenStore &hidden,
-        QWidget *parent = nullptr);
+        const OrgSettingsSectionRegistry &sections, QWidget *parent = nullptr);
 
     //! "Repositories", "People", "Working Time", …: the stored value and the switcher's title.
     static QString title(OrgSettingsPane pane);
@@ -100,11 +100,13 @@ private:
     void buildRepositories(QVBoxLayout *page);
     void buildPeople(QVBoxLayout *page);
     void buildHidden(QVBoxLayout *page);
-    void buildPending(QVBoxLayout *page, const QStringList &sections);
+    //! The features' sections of the current pane.
+    void buildSections(QVBoxLayout *page);
 
     OrgConfigStore &m_configs;
     OrgStore &m_orgs;
     HiddenStore &m_hidden;
+    const OrgSettingsSectionRegistry &m_sections;
     QString m_org;
     OrgSettingsPane m_pane = OrgSettingsPane::Repositories;
     std::optional<MergedHistory> m_history;
@@ -134,8 +136,12 @@ private:
 
 namespace orgsettings {
 
-//! Registers the organisation settings as the "Settings" top-level page. The stores must outlive
-//! every page built.
-void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden);
+//! Registers the organisation settings as the "Settings" top-level page. The stores and the
+//! sections must outlive every page built.
+void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
+                   const OrgSettingsSectionRegistry &sections);
+//! Stands in for the sections whose features are not built yet, each saying so ("Goals are not
+//! available yet."); a feature's own section replaces its stand-in by registering the same id.
+void registerPendingSections(OrgSettingsSectionRegistry &sections);
 
 } // namespace orgsettings

@@ -32,16 +32,19 @@ protected:
     {
         StoresTest::SetUp();
         putSnapshot(acmeSnapshot());
+        orgsettings::registerPendingSections(m_sections);
     }
 
     std::unique_ptr<OrgSettingsPage> makePage(QString org = acme)
     {
-        auto page = std::make_unique<OrgSettingsPage>(*m_configs, *m_orgs, std::move(org), *m_hidden);
+        auto page = std::make_unique<OrgSettingsPage>(*m_configs, *m_orgs, std::move(org), *m_hidden, m_sections);
         page->resize(900, 700);
         page->show();
         settle();
         return page;
     }
+
+    OrgSettingsSectionRegistry m_sections;
 
     //! The keys of the rows the pane's list shows, in order; none while the list is hidden.
     static QStringList rowNames(const OrgSettingsPage &page)
@@ -382,4 +385,30 @@ TEST_F(OrgSettingsPageTest, PanesAreSwitchedRememberedAndLaterOnesSayTheyAreNotA
     EXPECT_EQ(pending, (QStringList { "Working week settings are not available yet.",
                            "Leave settings are not available yet.", "People's dates are not available yet." }));
     EXPECT_TRUE(page->projectsSection()->isHidden());
+}
+
+TEST_F(OrgSettingsPageTest, AFeaturesSectionTakesItsStandInsPlaceInItsPane)
+{
+    QStringList builtFor;
+    m_sections.add({QStringLiteral("leave"), OrgSettingsPane::WorkingTime, [&builtFor](const QString &org) {
+                        builtFor.append(org);
+                        auto *section = new QLabel(QStringLiteral("Leave allowance"));
+                        section->setObjectName(QStringLiteral("leaveSection"));
+                        return section;
+                    }});
+    auto page = makePage();
+    choosePane(*page, OrgSettingsPane::WorkingTime);
+    EXPECT_EQ(builtFor, QStringList{acme});
+
+    // In the stand-in's place: after the working week, before people's dates.
+    QStringList shown;
+    for (QLabel *label : page->paneContent()->findChildren<QLabel *>())
+        if (label->objectName() == QStringLiteral("notAvailableYet") || label->objectName() == QStringLiteral("leaveSection"))
+            shown.append(label->text());
+    EXPECT_EQ(shown, (QStringList{"Working week settings are not available yet.", "Leave allowance",
+                                  "People's dates are not available yet."}));
+
+    choosePane(*page, OrgSettingsPane::Goals);
+    EXPECT_EQ(page->paneContent()->findChild<QLabel *>(QStringLiteral("leaveSection")), nullptr)
+        << "a section shows only in its own pane";
 }
