@@ -67,6 +67,8 @@ public:
     const PageRegistry &pages() const { return m_pages; }
     SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
     OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
+    //! The place the next main window opens at.
+    PendingNavigation &pendingNavigation() { return m_pendingNavigation; }
 
     //! Empties the caches of what was fetched with the signed-out user's token, in order; user
     //! data, organisations and metrics stay. Does nothing while someone is signed in.
@@ -99,6 +101,7 @@ private:
     PageRegistry m_pages;
     SettingsSectionRegistry m_settingsSections;
     OrgSettingsSectionRegistry m_orgSettingsSections;
+    PendingNavigation m_pendingNavigation;
 
     struct Reset
     {

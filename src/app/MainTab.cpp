@@ -172,7 +172,7 @@ void MainTab::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    receive(navigation::takePendingRequest());
+    receive(m_stores.pendingNavigation().takeRequest());
 }
 
 void MainTab::placeChanged()

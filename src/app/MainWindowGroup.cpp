@@ -27,7 +27,7 @@ MainTab *MainWindowGroup::openMainWindow()
             openSettings();
     });
     // The pending parent is a platform window; the new tab joins it unless it is gone.
-    auto *parent = qobject_cast<TabbedMainWindow *>(navigation::joinPendingTab(tab));
+    auto *parent = qobject_cast<TabbedMainWindow *>(m_stores.pendingNavigation().joinTab(tab));
     TabbedMainWindow *window = parent ? parent : makeWindow();
     window->addTabAfterCurrent(tab);
     window->show();
@@ -39,14 +39,14 @@ MainTab *MainWindowGroup::openMainWindow()
 
 MainTab *MainWindowGroup::newTab()
 {
-    navigation::setPendingTabParent(keyWindow());
+    m_stores.pendingNavigation().setTabParent(keyWindow());
     return openMainWindow();
 }
 
 MainTab *MainWindowGroup::open(const NavigationRequest &request, OpenPlacement placement)
 {
     MainTab *opened = nullptr;
-    navigation::openMainWindow(request, placement, keyWindow(), [this, &opened] { opened = openMainWindow(); });
+    m_stores.pendingNavigation().openMainWindow(request, placement, keyWindow(), [this, &opened] { opened = openMainWindow(); });
     return opened;
 }
 

@@ -4,18 +4,6 @@
 
 namespace {
 
-std::optional<NavigationRequest> &pendingRequestSlot()
-{
-    static std::optional<NavigationRequest> slot;
-    return slot;
-}
-
-QPointer<QObject> &pendingTabParentSlot()
-{
-    static QPointer<QObject> slot;
-    return slot;
-}
-
 //! The window of its own a pull request or issue may open in: which kind, and its key when the
 //! selection carries one (a reference); nothing for a selection that has no window of its own.
 struct OwnWindow
@@ -328,45 +316,6 @@ OpenTarget openSidebarElsewhere(const WindowPlace &place, const SidebarItem &ite
     return target;
 }
 
-void openMainWindow(const NavigationRequest &request, OpenPlacement placement, QObject *keyWindow,
-                    const std::function<void()> &openMainWindow)
-{
-    pendingRequestSlot() = request;
-    if (placement == OpenPlacement::Tab)
-        pendingTabParentSlot() = keyWindow;
-    if (openMainWindow)
-        openMainWindow();
-}
-
-std::optional<NavigationRequest> takePendingRequest()
-{
-    return std::exchange(pendingRequestSlot(), std::nullopt);
-}
-
-bool hasPendingRequest()
-{
-    return pendingRequestSlot().has_value();
-}
-
-void setPendingTabParent(QObject *keyWindow)
-{
-    pendingTabParentSlot() = keyWindow;
-}
-
-QObject *pendingTabParent()
-{
-    return pendingTabParentSlot();
-}
-
-QObject *joinPendingTab(QObject *window)
-{
-    QObject *parent = pendingTabParentSlot();
-    if (!parent || parent == window)
-        return nullptr;
-    pendingTabParentSlot().clear();
-    return parent;
-}
-
 } // namespace navigation
 
 bool WindowNavigation::receive(std::optional<NavigationRequest> request)
@@ -414,4 +363,23 @@ WorkloadTab tabs::of(const SidebarItem &item)
     case Kind::FieldView: return WorkloadTab::Views;
     }
     return WorkloadTab::Dashboard;
+}
+
+void PendingNavigation::openMainWindow(const NavigationRequest &request, OpenPlacement placement, QObject *keyWindow,
+                                       const std::function<void()> &openMainWindow)
+{
+    m_request = request;
+    if (placement == OpenPlacement::Tab)
+        m_tabParent = keyWindow;
+    if (openMainWindow)
+        openMainWindow();
+}
+
+QObject *PendingNavigation::joinTab(QObject *window)
+{
+    QObject *parent = m_tabParent;
+    if (!parent || parent == window)
+        return nullptr;
+    m_tabParent.clear();
+    return parent;
 }

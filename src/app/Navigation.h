@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 //! The top-level pages of a main window, in sidebar order. The raw value is stored (the window's
 //! "selectedTab"), so it never changes; the title is what the sidebar shows.
@@ -189,25 +190,34 @@ OpenTarget openElsewhere(const WindowPlace &place, const DetailSelection &destin
 //! Opening a sidebar item elsewhere: the organisation, the item and an empty path.
 OpenTarget openSidebarElsewhere(const WindowPlace &place, const SidebarItem &item, OpenPlacement placement);
 
-// --- The process-wide slots ------------------------------------------------------------------
-// Main thread only.
-
-//! Leaves `request` for the next main window (replacing one still waiting); for a tab, names
-//! `keyWindow` (possibly null) as the tab parent; then calls `openMainWindow`.
-void openMainWindow(const NavigationRequest &request, OpenPlacement placement, QObject *keyWindow,
-                    const std::function<void()> &openMainWindow);
-//! The waiting request, leaving the slot empty.
-std::optional<NavigationRequest> takePendingRequest();
-bool hasPendingRequest();
-
-//! New Tab: the next main window joins `keyWindow` (null: it stands alone).
-void setPendingTabParent(QObject *keyWindow);
-QObject *pendingTabParent();
-//! A main window `window` has just attached: the parent it joins as a tab (emptying the slot), or
-//! null when none is pending or the pending parent is `window` itself (which then stays pending).
-QObject *joinPendingTab(QObject *window);
-
 } // namespace navigation
+
+//! How a new main window finds its place: the request it takes when it first appears, and the
+//! window it joins as a tab. One per application (the application context keeps it); main thread
+//! only.
+class PendingNavigation final
+{
+public:
+    //! Leaves `request` for the next main window (replacing one still waiting); for a tab, names
+    //! `keyWindow` (possibly null) as the tab parent; then calls `openMainWindow`.
+    void openMainWindow(const NavigationRequest &request, OpenPlacement placement, QObject *keyWindow,
+                        const std::function<void()> &openMainWindow);
+    //! The waiting request, leaving the slot empty.
+    std::optional<NavigationRequest> takeRequest() { return std::exchange(m_request, std::nullopt); }
+    bool hasRequest() const { return m_request.has_value(); }
+
+    //! New Tab: the next main window joins `keyWindow` (null: it stands alone).
+    void setTabParent(QObject *keyWindow) { m_tabParent = keyWindow; }
+    QObject *tabParent() const { return m_tabParent; }
+    //! A main window `window` has just attached: the parent it joins as a tab (emptying the slot),
+    //! or null when none is pending or the pending parent is `window` itself (which then stays
+    //! pending).
+    QObject *joinTab(QObject *window);
+
+private:
+    std::optional<NavigationRequest> m_request;
+    QPointer<QObject> m_tabParent;
+};
 
 //! A main window's place and the request it keeps while it switches organisation.
 class WindowNavigation final

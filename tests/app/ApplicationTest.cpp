@@ -46,8 +46,6 @@ protected:
         if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
             GTEST_SKIP() << "needs the private keyring: run through ctest";
         async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
-        navigation::takePendingRequest();
-        navigation::setPendingTabParent(nullptr);
     }
 
     void signIn(Application &app, const QString &login = QStringLiteral("mara"))
@@ -224,7 +222,7 @@ TEST_F(ApplicationTest, RequestsOpenInAPendingTabOrAWindowAndArePickedUpOnce)
     MainTab *tab = app.mainWindows().open(request, OpenPlacement::Tab);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(window->tabCount(), 2) << "the request moved into a new tab of the key window";
-    EXPECT_FALSE(navigation::hasPendingRequest()) << "the tab took the request when it was shown";
+    EXPECT_FALSE(app.stores().pendingNavigation().hasRequest()) << "the tab took the request when it was shown";
     EXPECT_EQ(tab->navigation().org(), QStringLiteral("acme"));
     EXPECT_EQ(tab->navigation().sidebar(), request.sidebar);
     EXPECT_EQ(tab->navigation().path(), request.path);

@@ -33,11 +33,7 @@ const SidebarItem workload = SidebarItem::forTab(WorkloadTab::Dashboard);
 class NavigationSlots : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        navigation::takePendingRequest();
-        navigation::setPendingTabParent(nullptr);
-    }
+    PendingNavigation pending;
 };
 
 TEST(Navigation, InPlaceShowsItemsInTheDrawerAndEverythingElseAsAPage)
@@ -123,11 +119,11 @@ TEST_F(NavigationSlots, TheLaterOfTwoRequestsWaitsAndIsTakenOnce)
     int opened = 0;
     const NavigationRequest first{QStringLiteral("acme"), workload, {}};
     const NavigationRequest second{QStringLiteral("globex"), workload, {detail<PersonSelection>("lin")}};
-    navigation::openMainWindow(first, OpenPlacement::Window, nullptr, [&] { ++opened; });
-    navigation::openMainWindow(second, OpenPlacement::Window, nullptr, [&] { ++opened; });
+    pending.openMainWindow(first, OpenPlacement::Window, nullptr, [&] { ++opened; });
+    pending.openMainWindow(second, OpenPlacement::Window, nullptr, [&] { ++opened; });
     EXPECT_EQ(opened, 2);
-    EXPECT_EQ(navigation::takePendingRequest(), second);
-    EXPECT_EQ(navigation::takePendingRequest(), std::nullopt) << "the other window opens without a request";
+    EXPECT_EQ(pending.takeRequest(), second);
+    EXPECT_EQ(pending.takeRequest(), std::nullopt) << "the other window opens without a request";
 }
 
 TEST_F(NavigationSlots, ATabNamesTheKeyWindowAndAWindowLeavesTheParentAlone)
@@ -137,28 +133,28 @@ TEST_F(NavigationSlots, ATabNamesTheKeyWindowAndAWindowLeavesTheParentAlone)
     QObject newWindow;
     const NavigationRequest request{QStringLiteral("acme"), workload, {}};
 
-    navigation::openMainWindow(request, OpenPlacement::Tab, &key, {});
-    EXPECT_EQ(navigation::pendingTabParent(), &key);
-    navigation::openMainWindow(request, OpenPlacement::Window, &other, {});
-    EXPECT_EQ(navigation::pendingTabParent(), &key) << "a window request leaves the earlier tab parent";
+    pending.openMainWindow(request, OpenPlacement::Tab, &key, {});
+    EXPECT_EQ(pending.tabParent(), &key);
+    pending.openMainWindow(request, OpenPlacement::Window, &other, {});
+    EXPECT_EQ(pending.tabParent(), &key) << "a window request leaves the earlier tab parent";
 
-    EXPECT_EQ(navigation::joinPendingTab(&key), nullptr) << "the parent itself does not join itself";
-    EXPECT_EQ(navigation::pendingTabParent(), &key) << "and it stays pending";
-    EXPECT_EQ(navigation::joinPendingTab(&newWindow), &key);
-    EXPECT_EQ(navigation::pendingTabParent(), nullptr);
-    EXPECT_EQ(navigation::joinPendingTab(&other), nullptr) << "nothing pending: the window stands alone";
+    EXPECT_EQ(pending.joinTab(&key), nullptr) << "the parent itself does not join itself";
+    EXPECT_EQ(pending.tabParent(), &key) << "and it stays pending";
+    EXPECT_EQ(pending.joinTab(&newWindow), &key);
+    EXPECT_EQ(pending.tabParent(), nullptr);
+    EXPECT_EQ(pending.joinTab(&other), nullptr) << "nothing pending: the window stands alone";
 
-    navigation::openMainWindow(request, OpenPlacement::Tab, nullptr, {});
-    EXPECT_EQ(navigation::joinPendingTab(&newWindow), nullptr) << "no key window: a window of its own";
+    pending.openMainWindow(request, OpenPlacement::Tab, nullptr, {});
+    EXPECT_EQ(pending.joinTab(&newWindow), nullptr) << "no key window: a window of its own";
 }
 
 TEST_F(NavigationSlots, AGoneParentIsNotJoined)
 {
     auto parent = std::make_unique<QObject>();
-    navigation::setPendingTabParent(parent.get());
+    pending.setTabParent(parent.get());
     parent.reset();
     QObject newWindow;
-    EXPECT_EQ(navigation::joinPendingTab(&newWindow), nullptr);
+    EXPECT_EQ(pending.joinTab(&newWindow), nullptr);
 }
 
 TEST(WindowNavigation, ARequestForTheWindowsOrganisationAppliesAtOnce)
