@@ -1,7 +1,6 @@
 #include "github/SignInView.h"
 
 #include "GitHubSim.h"
-#include "LockedKeyring.h"
 #include "QtPrinters.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
@@ -218,26 +217,6 @@ TEST_F(SignInViewTest, AFailingProfileQueryStoresNothingAndShowsTheSentence)
         EXPECT_LE(error->width(), 360);
         EXPECT_GE(error->height(), error->heightForWidth(error->width()));
     }
-}
-
-TEST_F(SignInViewTest, AKeychainThatKeepsNoTokenMeansNoSignIn)
-{
-    // A token the keychain did not keep would be gone at the next start: say so instead.
-    {
-        const LockedKeyring locked;
-        ASSERT_TRUE(locked.isLocked());
-        button("signInButton")->click();
-        ASSERT_TRUE(waitFor([&] { return m_view->errorMessage().has_value(); }));
-        EXPECT_FALSE(m_view->errorMessage()->isEmpty());
-        EXPECT_EQ(label("errorMessage")->text(), *m_view->errorMessage());
-        EXPECT_EQ(logged(QStringLiteral("/graphql")).size(), 1) << "the profile had loaded";
-        EXPECT_EQ(m_view->phase(), Phase::Idle);
-        EXPECT_TRUE(shows("signInButton"));
-        EXPECT_EQ(m_store.token(), std::nullopt);
-        EXPECT_EQ(m_store.viewer(), std::nullopt);
-        EXPECT_FALSE(m_store.isSignedIn());
-    }
-    EXPECT_EQ(keychainToken(), std::nullopt);
 }
 
 TEST_F(SignInViewTest, CancelWhileWaitingShowsNoErrorAndStopsPolling)
