@@ -56,17 +56,6 @@ std::optional<QString> logAndPhrase(const Failure &failure, const QLoggingCatego
     return std::nullopt;
 }
 
-QCoro::Task<> watchDetached(QCoro::Task<> task, const QLoggingCategory *category, QString what)
-{
-    std::exception_ptr failure;
-    try {
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logAndPhrase(classify(failure), *category, what);
-}
-
 } // namespace
 
 namespace async {
@@ -120,10 +109,23 @@ const QString &genericFailureSentence()
     return sentence;
 }
 
+QCoro::Task<> logged(QCoro::Task<> task, const QLoggingCategory &category, QString what)
+{
+    // The category is one of the program's own, which live as long as the program.
+    const QLoggingCategory *const into = &category;
+    std::exception_ptr failure;
+    try {
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    logAndPhrase(classify(failure), *into, what);
+}
+
 void detach(QCoro::Task<> task, const QLoggingCategory &category, QString what)
 {
-    // The watcher's own task is dropped on purpose: QCoro lets the coroutine run on to its end.
-    watchDetached(std::move(task), &category, std::move(what));
+    // The returned task is dropped on purpose: QCoro lets the coroutine run on to its end.
+    logged(std::move(task), category, std::move(what));
 }
 
 } // namespace async

@@ -12,6 +12,8 @@
 //             if (!guard)          // the store is gone, or was signed out or cleared meanwhile:
 //                 co_return;       // write nothing
 //             apply(org, std::move(page));
+//         } catch (const CancelledError &) {
+//             throw;               // the caller's to hear; nothing shows it
 //         } catch (...) {
 //             failure = std::current_exception();
 //         }
@@ -91,8 +93,12 @@ std::optional<QString> failureSentence(const std::exception_ptr &error, const QL
 //! What the user reads when something failed that no typed error describes.
 const QString &genericFailureSentence();
 
-//! Lets `task` run on with nobody awaiting it. A failure nobody caught is logged under `category`
-//! as "<what> failed: …" instead of being lost with the task; a cancellation only at debug level.
+//! `task`, with a failure nobody caught logged under `category` as "<what> failed: …" (a
+//! cancellation only at debug level) instead of passed on: it always succeeds. For work whose
+//! outcome its starter does not act on.
+QCoro::Task<> logged(QCoro::Task<> task, const QLoggingCategory &category, QString what);
+
+//! Lets `task` run on with nobody awaiting it, logged() so that a failure is not lost with it.
 //! The task must not depend on its starter: it holds what it uses by value, and guards its owner.
 void detach(QCoro::Task<> task, const QLoggingCategory &category, QString what);
 

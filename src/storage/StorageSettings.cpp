@@ -1,6 +1,8 @@
 #include "storage/StorageSettings.h"
 
+#include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 
@@ -413,20 +415,24 @@ void StorageSettings::clearNow(StorageCache cache)
     if (std::optional<QCoro::Task<>> erase = m_hooks.eraseCacheAsync(cache)) {
         // The files go once the store has closed them; measure again then.
         ++m_pendingErases;
-        const QPointer<StorageSettings> self(this);
-        [](QCoro::Task<> running, QPointer<StorageSettings> owner, StorageCache which) -> QCoro::Task<> {
+        auto finishing = [](QCoro::Task<> running, StorageSettings *owner, StorageCache which) -> QCoro::Task<> {
+            const async::Guard guard(owner);
+            std::exception_ptr failure;
             try {
                 co_await std::move(running);
             } catch (...) {
-                // A failed erase reports nothing; what is left on disk shows in the next measure.
+                failure = std::current_exception();
             }
+            // A failed erase is only logged; what is left on disk shows in the next measure.
+            guard.report(failure, lcStorage(), u"erasing a cache");
             for (const QString &path : storage::locationsToRemove(which))
                 storage::removeInsideDataFolder(path);
-            if (owner) {
+            if (guard) {
                 --owner->m_pendingErases;
                 owner->measure();
             }
-        }(std::move(*erase), self, cache);
+        }(std::move(*erase), this, cache);
+        async::detach(std::move(finishing), lcStorage(), QStringLiteral("erasing a cache"));
         return;
     }
     m_hooks.clearCache(cache);
@@ -467,11 +473,12 @@ void StorageSettings::clearOrgCache()
 
 QCoro::Task<> StorageSettings::eraseEverything()
 {
-    const QPointer<StorageSettings> self(this);
+    const async::Guard guard(this);
     clearAllCaches();
     deleteYourData();
-    co_await m_auth.signOut();
-    if (!self)
+    auto signingOut = m_auth.signOut();
+    co_await std::move(signingOut);
+    if (!guard)
         co_return;
     clearOrgCache();
     measure();
@@ -479,9 +486,10 @@ QCoro::Task<> StorageSettings::eraseEverything()
 
 QCoro::Task<> StorageSettings::signOut()
 {
-    const QPointer<StorageSettings> self(this);
-    co_await m_auth.signOut();
-    if (self)
+    const async::Guard guard(this);
+    auto signingOut = m_auth.signOut();
+    co_await std::move(signingOut);
+    if (guard)
         clearOrgCache();
 }
 
