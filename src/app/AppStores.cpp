@@ -68,6 +68,9 @@ QCoro::Task<> AppStores::start()
     Updater::shared();
     made("Updater");
 
+    m_storageSettings = std::make_unique<StorageSettings>(*m_auth, *m_hooks);
+    made("StorageSettings");
+
     // The review watcher: its API source, its review starter, then its loop.
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Registries.h"
 #include "platform/Preferences.h"
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,7 @@ class ManualRefresh;
 class OrgConfigStore;
 class OrgStore;
 class StorageHooks;
+class StorageSettings;
 class SyncActivity;
 class UserDatabase;
 
@@ -55,6 +57,13 @@ public:
     HiddenStore *hidden() const { return m_hidden.get(); }
     OrgConfigStore *configs() const { return m_configs.get(); }
     OrgStore *orgs() const { return m_orgs.get(); }
+    //! The storage pane's model, shared by the settings window's General and Storage pages.
+    StorageSettings *storageSettings() const { return m_storageSettings.get(); }
+
+    //! What features contribute to the windows: top-level pages and settings-window sections.
+    PageRegistry &pages() { return m_pages; }
+    const PageRegistry &pages() const { return m_pages; }
+    SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
 
     //! Empties the caches of what was fetched with the signed-out user's token, in order; user
     //! data, organisations and metrics stay. Does nothing while someone is signed in.
@@ -82,6 +91,10 @@ private:
     std::unique_ptr<HiddenStore> m_hidden;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;
+    std::unique_ptr<StorageSettings> m_storageSettings;
+
+    PageRegistry m_pages;
+    SettingsSectionRegistry m_settingsSections;
 
     struct Reset
     {

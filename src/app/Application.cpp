@@ -6,10 +6,11 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
 #include "platform/Updater.h"
-#include "ui/SettingsServer.h"
-#include "ui/SettingsWindow.h"
+#include "settings/SettingsServer.h"
+#include "settings/SettingsWindow.h"
 
 #include <QApplication>
 
@@ -31,6 +32,7 @@ QCoro::Task<> Application::start()
     if (m_stores.isStarted())
         co_return;
     co_await m_stores.start();
+    registerFeatures();
 
     // The delegate routes every answer to a notification; the review watcher and the session store
     // give it their handlers when they are made.
@@ -53,6 +55,14 @@ QCoro::Task<> Application::start()
     m_mainWindows->openMainWindow();
 }
 
+void Application::registerFeatures()
+{
+    // Each feature adds its pages and settings sections here, one line each.
+    settings::registerSections(m_stores.settingsSections(), *m_stores.auth(), *m_stores.storageSettings(),
+                               &Updater::shared());
+    orgsettings::registerPages(m_stores.pages(), *m_stores.configs(), *m_stores.orgs(), *m_stores.hidden());
+}
+
 void Application::showMainWindow()
 {
     if (TabbedMainWindow *window = m_mainWindows->keyWindow()) {
@@ -73,7 +83,7 @@ void Application::showMainWindow()
 SettingsWindow *Application::openSettings()
 {
     if (!m_settings) {
-        m_settings = new SettingsWindow(*m_stores.auth(), *m_stores.hooks(), &Updater::shared());
+        m_settings = new SettingsWindow(m_stores.settingsSections());
         m_settings->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_settings->show();

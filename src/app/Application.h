@@ -56,6 +56,9 @@ public:
     void showNextWaitingSession();
 
 private:
+    //! The features' contributions: pages, settings sections.
+    void registerFeatures();
+
     AppStores m_stores;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<Notifications> m_notifications;

@@ -151,7 +151,7 @@ QWidget *personPage(const QString &login, const detailpages::Context &context, Q
     for (const PullRequest &pull : snapshot.openPullRequests)
         if (involves(pull, login)) {
             page.link(label(pull.repo, pull.number) + QStringLiteral("  ") + pull.title,
-                      DetailSelection::pullRequest(pull.id), context);
+                      PullRequestSelection{pull.id}, context);
             ++shown;
         }
     if (shown == 0)
@@ -162,7 +162,7 @@ QWidget *personPage(const QString &login, const detailpages::Context &context, Q
         for (const Person &assignee : issue.assignees)
             if (assignee.login == login) {
                 page.link(label(issue.repo, issue.number) + QStringLiteral("  ") + issue.title,
-                          DetailSelection::issue(issue.id), context);
+                          IssueSelection{issue.id}, context);
                 ++shown;
                 break;
             }
@@ -176,9 +176,9 @@ QWidget *pullRequestPage(const PullRequest &pull, const detailpages::Context &co
     Page page(pull.title, label(pull.repo, pull.number), parent);
     page.line(authorLine(pull.author) + QStringLiteral(" · ") + pull.state.toLower(), ThemeColor::TextSecondary);
     if (pull.author)
-        page.link(QStringLiteral("Open ") + shownName(*pull.author), DetailSelection::person(pull.author->login),
+        page.link(QStringLiteral("Open ") + shownName(*pull.author), PersonSelection{pull.author->login},
                   context);
-    page.link(QStringLiteral("Repository ") + pull.repo, DetailSelection::repository(pull.repo), context);
+    page.link(QStringLiteral("Repository ") + pull.repo, RepositorySelection{pull.repo}, context);
     if (!pull.requestedReviewers.isEmpty()) {
         QStringList names;
         for (const Person &reviewer : pull.requestedReviewers)
@@ -194,9 +194,9 @@ QWidget *issuePage(const Issue &issue, const detailpages::Context &context, QWid
     Page page(issue.title, label(issue.repo, issue.number), parent);
     page.line(authorLine(issue.author) + QStringLiteral(" · ") + issue.state.toLower(), ThemeColor::TextSecondary);
     for (const Person &assignee : issue.assignees)
-        page.link(QStringLiteral("Assigned to ") + shownName(assignee), DetailSelection::person(assignee.login),
+        page.link(QStringLiteral("Assigned to ") + shownName(assignee), PersonSelection{assignee.login},
                   context);
-    page.link(QStringLiteral("Repository ") + issue.repo, DetailSelection::repository(issue.repo), context);
+    page.link(QStringLiteral("Repository ") + issue.repo, RepositorySelection{issue.repo}, context);
     page.line(issue.url.toString(), ThemeColor::Link);
     return page.finish();
 }
@@ -220,13 +220,68 @@ QWidget *repositoryPage(const QString &name, const detailpages::Context &context
     page.section(QStringLiteral("Open pull requests"));
     for (const PullRequest *pull : pulls)
         page.link(QStringLiteral("#") + QString::number(pull->number) + QStringLiteral("  ") + pull->title,
-                  DetailSelection::pullRequest(pull->id), context);
+                  PullRequestSelection{pull->id}, context);
     page.section(QStringLiteral("Open issues"));
     for (const Issue *issue : issues)
         page.link(QStringLiteral("#") + QString::number(issue->number) + QStringLiteral("  ") + issue->title,
-                  DetailSelection::issue(issue->id), context);
+                  IssueSelection{issue->id}, context);
     return page.finish();
 }
+
+QWidget *pullRequestPage(const QString &id, const detailpages::Context &context, QWidget *parent)
+{
+    const PullRequest *pull = context.snapshot ? findPullRequest(*context.snapshot, id) : nullptr;
+    return pull ? pullRequestPage(*pull, context, parent) : nullptr;
+}
+
+QWidget *issuePage(const QString &id, const detailpages::Context &context, QWidget *parent)
+{
+    const Issue *issue = context.snapshot ? findIssue(*context.snapshot, id) : nullptr;
+    return issue ? issuePage(*issue, context, parent) : nullptr;
+}
+
+//! A reference names an item outside the snapshot too: its own window shows it.
+QWidget *referencePlaceholder(const ItemReference &reference, QWidget *parent)
+{
+    return detailpages::placeholder(reference.label(), QStringLiteral("arrow.up.forward.app"),
+                                    reference.title + QStringLiteral("\nOpen it in its own window to see it."),
+                                    parent);
+}
+
+//! The page of each kind of selection; null when its item is not found. A kind whose part of the
+//! program is not there yet takes the last overload.
+struct PageOf
+{
+    const detailpages::Context &context;
+    QWidget *parent;
+
+    QWidget *operator()(const PersonSelection &person) const { return personPage(person.login, context, parent); }
+    QWidget *operator()(const PullRequestSelection &pull) const { return pullRequestPage(pull.id, context, parent); }
+    QWidget *operator()(const IssueSelection &issue) const { return issuePage(issue.id, context, parent); }
+    QWidget *operator()(const RepositorySelection &repository) const
+    {
+        return repositoryPage(repository.name, context, parent);
+    }
+    QWidget *operator()(const PullRequestReferenceSelection &pull) const
+    {
+        if (QWidget *page = pullRequestPage(pull.reference.id, context, parent))
+            return page;
+        return referencePlaceholder(pull.reference, parent);
+    }
+    QWidget *operator()(const IssueReferenceSelection &issue) const
+    {
+        if (QWidget *page = issuePage(issue.reference.id, context, parent))
+            return page;
+        return referencePlaceholder(issue.reference, parent);
+    }
+    template <typename NotYetAvailable>
+    QWidget *operator()(const NotYetAvailable &selection) const
+    {
+        return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
+                                        selection.describe() + QStringLiteral(" cannot be shown in this version."),
+                                        parent);
+    }
+};
 
 } // namespace
 
@@ -255,42 +310,8 @@ QWidget *placeholder(const QString &title, const QString &symbol, const QString 
 
 QWidget *make(const DetailSelection &selection, const Context &context, QWidget *parent)
 {
-    using Kind = DetailSelection::Kind;
-    QWidget *page = nullptr;
-    switch (selection.kind) {
-    case Kind::Person: page = personPage(selection.text, context, parent); break;
-    case Kind::PullRequest:
-    case Kind::PullRequestReference: {
-        const QString id = selection.kind == Kind::PullRequest ? selection.text : selection.reference.id;
-        if (const PullRequest *pull = context.snapshot ? findPullRequest(*context.snapshot, id) : nullptr)
-            page = pullRequestPage(*pull, context, parent);
-        break;
-    }
-    case Kind::Issue:
-    case Kind::IssueReference: {
-        const QString id = selection.kind == Kind::Issue ? selection.text : selection.reference.id;
-        if (const Issue *issue = context.snapshot ? findIssue(*context.snapshot, id) : nullptr)
-            page = issuePage(*issue, context, parent);
-        break;
-    }
-    case Kind::Repository: page = repositoryPage(selection.text, context, parent); break;
-    case Kind::Metric:
-    case Kind::ActionsRepository:
-    case Kind::Workflow:
-    case Kind::WorkflowRun:
-    case Kind::WorkflowJob:
-    case Kind::HarnessDocument:
-        return placeholder(unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
-                           navigation::describe(selection) + QStringLiteral(" cannot be shown in this version."),
-                           parent);
-    }
-    if (page)
+    if (QWidget *page = std::visit(PageOf{context, parent}, selection))
         return page;
-    // A reference names an item outside the snapshot too: its own window shows it.
-    if (selection.kind == Kind::PullRequestReference || selection.kind == Kind::IssueReference)
-        return placeholder(selection.reference.label(), QStringLiteral("arrow.up.forward.app"),
-                           selection.reference.title + QStringLiteral("\nOpen it in its own window to see it."),
-                           parent);
     return placeholder(notFoundTitle, QStringLiteral("eye.slash"), notFoundDescription, parent);
 }
 

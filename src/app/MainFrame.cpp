@@ -14,12 +14,16 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "org/OrgStore.h"
+#include "org/SnapshotFetch.h"
+#include "org/SnapshotQueries.h"
 #include "platform/Theme.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncFooter.h"
+#include "ui/Banner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -148,28 +152,18 @@ std::optional<QString> MainFrame::chooseOrganisation(const QList<Organisation> &
 
 std::optional<QString> MainFrame::pickOrg()
 {
-    m_standIn = false;
-    std::optional<QString> chosen;
-    if (OrgStore *orgs = m_stores.orgs())
-        chosen = chooseOrganisation(orgs->orgs(), orgs->starredOrganisations());
-    // Before the list has ever loaded, the signed-in user's own account stands in, and gives way
-    // to the list's choice when the list comes.
-    if (!chosen && m_stores.auth() && m_stores.auth()->viewer()) {
-        chosen = m_stores.auth()->viewer()->login;
-        m_standIn = true;
-    }
-    return chosen;
+    // Until the list has loaded there is nothing to pick: the window asks for an organisation
+    // rather than passing the signed-in account off as the choice.
+    OrgStore *orgs = m_stores.orgs();
+    return orgs ? chooseOrganisation(orgs->orgs(), orgs->starredOrganisations()) : std::nullopt;
 }
 
 void MainFrame::orgsChanged()
 {
-    if (!m_org.isEmpty() && !m_standIn)
+    if (!m_org.isEmpty())
         return;
-    const std::optional<QString> chosen = pickOrg();
-    if (chosen && *chosen != m_org)
+    if (const std::optional<QString> chosen = pickOrg())
         setOrg(*chosen);
-    else if (!m_org.isEmpty() && !m_standIn)
-        Q_EMIT choicesChanged();
 }
 
 SyncFooter *MainFrame::footer() const
@@ -207,7 +201,6 @@ void MainFrame::render()
     if (wanted != m_org) {
         m_org = wanted;
         m_teamID.reset();
-        m_standIn = false;
         buildDetail();
     } else {
         refreshDerived(true);
@@ -218,7 +211,6 @@ void MainFrame::render()
 
 void MainFrame::selectOrg(const QString &login)
 {
-    m_standIn = false;
     if (login == m_org)
         return;
     setOrg(login);
@@ -236,8 +228,7 @@ void MainFrame::setOrg(const QString &org)
     if (m_shownOnce && m_stores.orgs() && !m_org.isEmpty())
         async::detach(m_stores.orgs()->refreshIfStale(m_org, staleAfterSeconds), lcApp(),
                       QStringLiteral("refreshing %1").arg(m_org));
-    if (!m_standIn)
-        Q_EMIT choicesChanged();
+    Q_EMIT choicesChanged();
 }
 
 void MainFrame::setSelection(const SidebarItem &item)
@@ -276,14 +267,14 @@ std::optional<QString> MainFrame::referenceKey(const DetailSelection &selection)
     if (!snapshot)
         return std::nullopt;
     const auto keyOf = [](const auto &item) { return item.repo + u'#' + QString::number(item.number); };
-    if (selection.kind == DetailSelection::Kind::PullRequest) {
+    if (const auto *wantedPull = std::get_if<PullRequestSelection>(&selection)) {
         for (const QList<PullRequest> *list : {&snapshot->openPullRequests, &snapshot->mergedPullRequests})
             for (const PullRequest &pull : *list)
-                if (pull.id == selection.text)
+                if (pull.id == wantedPull->id)
                     return keyOf(pull);
-    } else if (selection.kind == DetailSelection::Kind::Issue) {
+    } else if (const auto *wantedIssue = std::get_if<IssueSelection>(&selection)) {
         for (const Issue &issue : snapshot->issues)
-            if (issue.id == selection.text)
+            if (issue.id == wantedIssue->id)
                 return keyOf(issue);
     }
     return std::nullopt;
@@ -339,6 +330,7 @@ void MainFrame::refreshDerived(bool force)
                 + QStringLiteral(" · ")
                 + plural(snapshot->issues.size(), QStringLiteral("open issue"), QStringLiteral("open issues"))
                              : QStringLiteral("No snapshot of this organisation yet.");
+        m_shortfalls = snapshot ? snapshotShortfalls(*snapshot) : QStringList();
         m_derivedOrg = m_org;
         m_snapshotRevision = snapshotRevision;
         m_configRevision = configRevision;
@@ -391,16 +383,15 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     };
     switch (m_selection.kind) {
     case SidebarItem::Kind::Person:
-        return detailpages::make(DetailSelection::person(m_selection.text), {m_org, current, open}, parent);
+        return detailpages::make(PersonSelection{m_selection.text}, {m_org, current, open}, parent);
     case SidebarItem::Kind::Repository:
-        return detailpages::make(DetailSelection::repository(m_selection.text), {m_org, current, open}, parent);
+        return detailpages::make(RepositorySelection{m_selection.text}, {m_org, current, open}, parent);
     case SidebarItem::Kind::Tab:
-        if (m_selection.tab == WorkloadTab::Settings && m_stores.configs() && m_stores.orgs() && m_stores.hidden())
-            return new OrgSettingsPage(*m_stores.configs(), *m_stores.orgs(), m_org, *m_stores.hidden(), parent);
-        if (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People) {
-            if (QWidget *page = toplevel::createPage(m_selection.tab, parent))
-                return page;
-        }
+        // The overview and the people page fall back to the snapshot summary below until their
+        // features register them.
+        if (m_stores.pages().find(m_selection.tab)
+            || (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People))
+            return toplevel::createPage(m_stores.pages(), m_selection.tab, {m_org, open}, parent);
         break;
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
@@ -425,6 +416,17 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     const QString scope = chosenTeam ? orgSubtitle() + QStringLiteral(" › ") + chosenTeam->name : orgSubtitle();
     column->addWidget(styledLabel(scope + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline, body,
                                   ThemeColor::TextSecondary));
+    // The overview must not pass a list cut short by GitHub's search off as the whole of it.
+    if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard)) {
+        for (const QString &shortfall : std::as_const(m_shortfalls)) {
+            auto *banner = new Banner(shortfall + QStringLiteral(". GitHub's search returns at most %1.")
+                                                      .arg(QLocale().toString(orgqueries::searchLimit)),
+                                      QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
+                                      {}, body);
+            banner->setObjectName(QStringLiteral("snapshotShortfall"));
+            column->addWidget(banner);
+        }
+    }
     column->addWidget(styledLabel(QStringLiteral("This page is not available yet."), TextStyle::Body, body,
                                   ThemeColor::TextTertiary));
     const OrgSnapshot *snapshot = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;
@@ -444,7 +446,7 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
             link->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
             connect(link, &QPushButton::clicked, this, [this, login = member.login] {
                 if (m_stack)
-                    m_stack->model().navigate(0, DetailSelection::person(login));
+                    m_stack->model().navigate(0, PersonSelection{login});
             });
             column->addWidget(link);
         }

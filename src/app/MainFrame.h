@@ -4,6 +4,7 @@
 #include "app/PageTitles.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -65,9 +66,6 @@ public:
     void setTeamID(std::optional<QString> id);
     //! The chosen team in the shown snapshot; none without a snapshot or when no team has the id.
     std::optional<Team> team() const;
-    //! Whether the organisation shown only stands in for the user's own account until the list
-    //! has loaded (and so is not the window's choice yet).
-    bool orgIsStandIn() const { return m_standIn; }
     //! The key ("owner/repo#12") of a pull request or issue of the shown snapshot given by node
     //! id; none for other selections or items not in the snapshot.
     std::optional<QString> referenceKey(const DetailSelection &selection) const;
@@ -144,7 +142,7 @@ private:
     PageTitles m_titles;
     QString m_rootTitle;
     QString m_summary;
+    // What the snapshot's lists leave out ("Showing 1,000 of 8,144 open issues").
+    QStringList m_shortfalls;
     bool m_shownOnce = false;
-    // The organisation is the user's own account, standing in until the list has loaded.
-    bool m_standIn = false;
 };

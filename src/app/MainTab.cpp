@@ -2,6 +2,7 @@
 
 #include "app/AppStores.h"
 #include "app/MainFrame.h"
+#include "app/PageTitles.h"
 #include "app/RootView.h"
 #include "github/AuthStore.h"
 
@@ -38,7 +39,7 @@ MainTab::MainTab(AppStores &stores, const QString &windowId, QWidget *parent)
             connect(made, &MainFrame::settingsWindowRequested, this, &MainTab::settingsWindowRequested);
             connect(made, &MainFrame::choicesChanged, this, &MainTab::frameChoicesChanged);
             // An organisation picked while the frame was made is the window's choice too.
-            if (made->org() != m_navigation.org() && !made->orgIsStandIn()) {
+            if (made->org() != m_navigation.org()) {
                 m_navigation.changeOrg(made->org());
                 m_navigation.setSidebar(made->selection());
             }
@@ -100,16 +101,21 @@ QString MainTab::title() const
 {
     if (const QString custom = customTitle(); !custom.isEmpty())
         return custom;
+    return automaticTitle();
+}
+
+QString MainTab::automaticTitle() const
+{
     if (const MainFrame *shown = frame()) {
         if (const QString automatic = shown->automaticTitle(); !automatic.isEmpty())
             return automatic;
     }
-    return QStringLiteral("Dovrin");
+    return pagetitles::appName;
 }
 
 void MainTab::setCustomTitle(const QString &title)
 {
-    const QString trimmed = title.trimmed();
+    const QString trimmed = pagetitles::tabName(title);
     if (trimmed == customTitle())
         return;
     if (trimmed.isEmpty())
@@ -188,7 +194,7 @@ void MainTab::placeSaved()
 void MainTab::frameChoicesChanged()
 {
     MainFrame *shown = frame();
-    if (!shown || shown->orgIsStandIn())
+    if (!shown)
         return;
     bool requestApplies = false;
     if (shown->org() != m_navigation.org()) {

@@ -55,7 +55,10 @@ public:
     //! What the tab and the window are titled: the custom title, else the place the window shows,
     //! else "Dovrin".
     QString title() const;
-    //! An empty or blank title goes back to the default.
+    //! What the tab is titled without a title of the user's: the place the window shows, else
+    //! "Dovrin".
+    QString automaticTitle() const;
+    //! Kept on one line with its ends trimmed; an empty or blank title goes back to the default.
     void setCustomTitle(const QString &title);
 
     //! Applies `request` as if it had been waiting when the tab was shown.

@@ -55,6 +55,12 @@ QWidget *hairline(QWidget *parent)
     return line;
 }
 
+// "Back" as the shortcut and as its help text: one key sequence, so the two cannot disagree.
+QKeySequence backKeys()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_BracketLeft);
+}
+
 QPushButton *linkButton(const QString &title, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
@@ -111,7 +117,7 @@ PageStack::PageStack(QString org, QWidget *parent)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { m_model.escape(); });
-    auto *back = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
+    auto *back = new QShortcut(backKeys(), this);
     back->setContext(Qt::WindowShortcut);
     connect(back, &QShortcut::activated, this, [this] { m_model.back(); });
 
@@ -142,7 +148,8 @@ QString PageStack::backTitle() const
 
 QString PageStack::backHelp() const
 {
-    return QStringLiteral("Back to ") + backTitle() + QStringLiteral(" (⌘[)");
+    return QStringLiteral("Back to ") + backTitle() + QStringLiteral(" (") + backKeys().toString(QKeySequence::NativeText)
+         + u')';
 }
 
 QStringList PageStack::breadcrumbs() const

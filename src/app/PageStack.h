@@ -46,7 +46,7 @@ public:
 
     //! The title the back button goes back to.
     QString backTitle() const;
-    //! The back button's help: "Back to … (⌘[)".
+    //! The back button's help: "Back to … (Ctrl+[)", with the shortcut as this platform writes it.
     QString backHelp() const;
     //! The breadcrumb bar's entries, the root first; empty at the root.
     QStringList breadcrumbs() const;

@@ -12,9 +12,11 @@
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcFoundation) // "dovrin.foundation": files, JSON, asynchronous work
-Q_DECLARE_LOGGING_CATEGORY(lcPlatform)   // "dovrin.platform": keychain, preferences, notifications
+Q_DECLARE_LOGGING_CATEGORY(lcPlatform)   // "dovrin.platform": keychain, preferences, symbols, updates
+Q_DECLARE_LOGGING_CATEGORY(lcSync)       // "dovrin.sync": sync runs and their steps
 Q_DECLARE_LOGGING_CATEGORY(lcGitHub)     // "dovrin.github": the client, sign-in
-Q_DECLARE_LOGGING_CATEGORY(lcStorage)    // "dovrin.storage": the user data store, sync runs, caches
+Q_DECLARE_LOGGING_CATEGORY(lcStorage)    // "dovrin.storage": the user data store, caches, refreshes
 Q_DECLARE_LOGGING_CATEGORY(lcOrg)        // "dovrin.org": organisation snapshots and settings
-Q_DECLARE_LOGGING_CATEGORY(lcUi)         // "dovrin.ui": shared views, the settings window
+Q_DECLARE_LOGGING_CATEGORY(lcUi)         // "dovrin.ui": shared views
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)   // "dovrin.settings": the settings window
 Q_DECLARE_LOGGING_CATEGORY(lcApp)        // "dovrin.app": start-up, windows, navigation

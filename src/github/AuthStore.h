@@ -2,7 +2,7 @@
 
 #include "foundation/AsyncGuard.h"
 #include "github/GitHubAPI.h"
-#include "org/Viewer.h"
+#include "github/Viewer.h"
 
 #include <QDateTime>
 #include <QObject>

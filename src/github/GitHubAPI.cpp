@@ -118,14 +118,21 @@ QString bodyText(const QByteArray &bytes)
     return text;
 }
 
+// A failed status, with the body and the content type it came in (a web page is not shown).
+APIError httpError(const QNetworkReply &reply, qint64 status, const QByteArray &bytes)
+{
+    return APIError::http(status, bodyText(bytes), reply.rawHeader("Content-Type"));
+}
+
 // Logs a request GitHub answered with a failing `status` (0: no HTTP answer at all) and throws its
 // error. The log says what was asked and how it ended: never the token, never what was sent.
-[[noreturn]] void failRequest(QStringView request, qint64 status, const QByteArray &replyBody)
+[[noreturn]] void failRequest(QStringView request, const QNetworkReply &reply, qint64 status,
+                              const QByteArray &bytes)
 {
     qCWarning(lcGitHub).noquote() << request << "failed with HTTP status" << status;
     if (status == 401)
         throw APIError::unauthorized();
-    throw APIError::http(status, bodyText(replyBody));
+    throw httpError(reply, status, bytes);
 }
 
 void setCommonHeaders(QNetworkRequest &request, const GitHubAPI &api)
@@ -277,13 +284,13 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
         api.onScopes(parseScopes(reply->rawHeader("X-OAuth-Scopes")));
     const QString asked = QStringLiteral("GraphQL request");
     if (status == 401)
-        failRequest(asked, status, {});
+        failRequest(asked, *reply, status, {});
     const QByteArray bytes = reply->readAll();
     // A gateway failure is usually tried again: graphQLRetrying() logs it, with its wait.
     if (isGatewayStatus(status))
-        throw APIError::http(status, bodyText(bytes));
+        throw httpError(*reply, status, bytes);
     if (!isSuccess(status))
-        failRequest(asked, status, bytes);
+        failRequest(asked, *reply, status, bytes);
 
     bool hasData = false;
     std::optional<RateLimit> budget;
@@ -339,11 +346,11 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
         ReplyHandle reply(network::shared().get(request));
         co_await awaitTransfer(reply.get(), ctx.cancel);
         if (!isHttpResponse(*reply))
-            failRequest(asked, 0, reply->readAll());
+            failRequest(asked, *reply, 0, reply->readAll());
         const qint64 status = statusOf(*reply);
         reportRESTRateLimit(api, *reply);
         if (status == 401)
-            failRequest(asked, status, {});
+            failRequest(asked, *reply, status, {});
         if (isGatewayStatus(status) && retries < maxGatewayRetries) {
             reply.reset();
             logFailedAttempt(asked, status, gatewayRetryWait(retries));
@@ -364,7 +371,7 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
         }
         QByteArray bytes = reply->readAll();
         if (!isSuccess(status))
-            failRequest(asked, status, bytes);
+            failRequest(asked, *reply, status, bytes);
         co_return bytes;
     }
 }
@@ -378,13 +385,13 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTPost(GitHubAPI api, QString path, QBy
     co_await awaitTransfer(reply.get(), ctx.cancel);
     const QString asked = QStringLiteral("POST /") + path;
     if (!isHttpResponse(*reply))
-        failRequest(asked, 0, reply->readAll());
+        failRequest(asked, *reply, 0, reply->readAll());
     const qint64 status = statusOf(*reply);
     reportRESTRateLimit(api, *reply);
     if (status == 401)
-        failRequest(asked, status, {});
+        failRequest(asked, *reply, status, {});
     QByteArray bytes = reply->readAll();
     if (!isSuccess(status))
-        failRequest(asked, status, bytes);
+        failRequest(asked, *reply, status, bytes);
     co_return bytes;
 }

@@ -5,7 +5,7 @@
 #include "github/APIError.h"
 #include "github/Connections.h"
 #include "github/RateLimit.h"
-#include "storage/SyncActivity.h"
+#include "sync/SyncRun.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

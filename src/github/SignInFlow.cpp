@@ -5,7 +5,7 @@
 #include "github/GitHubAPI.h"
 #include "github/GitHubHosts.h"
 #include "github/TokenKeychain.h"
-#include "org/Viewer.h"
+#include "github/Viewer.h"
 #include "platform/Clipboard.h"
 #include "platform/OpenUrl.h"
 

@@ -1,5 +1,7 @@
 #include "org/OrgRecords.h"
 
+#include "platform/Theme.h"
+
 namespace {
 
 // An absent and an empty value must hash apart, as they compare apart.
@@ -318,6 +320,52 @@ QSet<QString> PullRequest::ownerLogins() const
     return logins;
 }
 
+PullRequest::Status PullRequest::status() const noexcept
+{
+    if (mergedAt)
+        return Status::Merged;
+    if (state == QLatin1String("CLOSED"))
+        return Status::Closed;
+    if (isDraft)
+        return Status::Draft;
+    if (!reviewDecision || *reviewDecision == ReviewState::ReviewRequired)
+        return Status::InReview;
+    if (*reviewDecision == ReviewState::ChangesRequested)
+        return Status::ChangesRequested;
+    return Status::Approved;
+}
+
+QString PullRequest::statusLabel() const
+{
+    switch (status()) {
+    case Status::Merged: return QStringLiteral("Merged");
+    case Status::Closed: return QStringLiteral("Closed");
+    case Status::Draft: return QStringLiteral("Draft");
+    case Status::InReview: return QStringLiteral("In review");
+    case Status::ChangesRequested: return QStringLiteral("Changes requested");
+    case Status::Approved: return QStringLiteral("Approved");
+    }
+    Q_UNREACHABLE();
+}
+
+ThemeColor PullRequest::statusColorRole() const noexcept
+{
+    switch (status()) {
+    case Status::Merged: return ThemeColor::Purple;
+    case Status::Closed: return ThemeColor::Red;
+    case Status::Draft: return ThemeColor::Gray;
+    case Status::InReview: return ThemeColor::Blue;
+    case Status::ChangesRequested: return ThemeColor::Orange;
+    case Status::Approved: return ThemeColor::Green;
+    }
+    Q_UNREACHABLE();
+}
+
+QColor PullRequest::statusColor() const
+{
+    return theme::color(statusColorRole());
+}
+
 size_t qHash(const PullRequest &pr, size_t seed) noexcept
 {
     seed = qHashMulti(seed, pr.id, pr.number, pr.title, pr.url, pr.repo);
@@ -450,6 +498,9 @@ void fromJson(const json::Value &v, OrgSnapshot &out)
     out.openPullRequests = v.required<QList<PullRequest>>("openPullRequests");
     out.mergedPullRequests = v.required<QList<PullRequest>>("mergedPullRequests");
     out.issues = v.required<QList<Issue>>("issues");
+    out.openPullRequestsMatched = v.optional<qint64>("openPullRequestsMatched");
+    out.mergedPullRequestsMatched = v.optional<qint64>("mergedPullRequestsMatched");
+    out.issuesMatched = v.optional<qint64>("issuesMatched");
     out.warnings = v.required<QStringList>("warnings");
 }
 
@@ -466,6 +517,9 @@ void toJson(json::Writer &w, const OrgSnapshot &snapshot)
     w.field("openPullRequests", snapshot.openPullRequests);
     w.field("mergedPullRequests", snapshot.mergedPullRequests);
     w.field("issues", snapshot.issues);
+    w.field("openPullRequestsMatched", snapshot.openPullRequestsMatched);
+    w.field("mergedPullRequestsMatched", snapshot.mergedPullRequestsMatched);
+    w.field("issuesMatched", snapshot.issuesMatched);
     w.field("warnings", snapshot.warnings);
     w.endObject();
 }

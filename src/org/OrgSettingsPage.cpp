@@ -554,3 +554,14 @@ void OrgSettingsPage::buildPending(QVBoxLayout *page, const QStringList &section
     for (const QString &section : sections)
         page->addWidget(settingsform::notAvailableYet(section));
 }
+
+namespace orgsettings {
+
+void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden)
+{
+    pages.add({WorkloadTab::Settings, [&configs, &orgs, &hidden](const PageEnvironment &environment, QWidget *parent) {
+                   return new OrgSettingsPage(configs, orgs, environment.org, hidden, parent);
+               }});
+}
+
+} // namespace orgsettings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Registries.h"
 #include "org/SettingsPaneRows.h"
 
 #include <QList>
@@ -127,3 +128,11 @@ private:
     };
     QList<RowToggles> m_toggles;
 };
+
+namespace orgsettings {
+
+//! Registers the organisation settings as the "Settings" top-level page. The stores must outlive
+//! every page built.
+void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden);
+
+} // namespace orgsettings

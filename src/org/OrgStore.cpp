@@ -48,6 +48,17 @@ std::optional<OrgSnapshot> readSnapshotFile(const QString &path)
     }
 }
 
+// The snapshots as the storage pane lists them; their folder is where the store writes them.
+CacheEntry snapshotCache()
+{
+    return CacheEntry{
+        .id = QStringLiteral("Snapshots"),
+        .title = QStringLiteral("Workload snapshots"),
+        .detail = QStringLiteral("Members, teams, open and recently merged PRs, and open issues, per org"),
+        .location = QStringLiteral("Snapshots"),
+    };
+}
+
 } // namespace
 
 QString OrgStore::personalAccountDescription()
@@ -279,7 +290,7 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
 
 QString OrgStore::snapshotFolder()
 {
-    return storage::location(StorageCache::Snapshots);
+    return snapshotCache().path();
 }
 
 std::optional<QString> OrgStore::snapshotPath(QStringView login)
@@ -484,7 +495,9 @@ QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
 
 void OrgStore::registerStorageHooks(StorageHooks &hooks)
 {
-    hooks.onClearCache(StorageCache::Snapshots, this, [this] { removeSnapshots(); });
+    CacheEntry snapshots = snapshotCache();
+    snapshots.clear = [this] { removeSnapshots(); };
+    hooks.registerCache(this, std::move(snapshots));
     hooks.onClearOrgCache(this, [this] { clearCache(); });
     hooks.provideStars(
         this, [this] { return int(m_starred.size()); },

@@ -157,7 +157,8 @@ public:
     //! sentence for one that is no AppError). Cancellation is never recorded.
     QCoro::Task<> recordError(std::exception_ptr error, QString key);
 
-    //! Lets the storage pane and sign-out clear this store through its own operations.
+    //! Registers the "Snapshots" cache with the storage pane and lets the pane and sign-out clear
+    //! this store through its own operations.
     void registerStorageHooks(StorageHooks &hooks);
 
     // --- Rules, exposed for the tests -----------------------------------------------------------

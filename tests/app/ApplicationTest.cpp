@@ -7,9 +7,11 @@
 #include "app/MainTab.h"
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
+#include "app/RenameTabDialog.h"
 #include "app/RootView.h"
 #include "app/TabbedMainWindow.h"
 #include "foundation/Async.h"
+#include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "github/SignInView.h"
 #include "github/TokenKeychain.h"
@@ -21,12 +23,13 @@
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
 #include "storage/UserDatabase.h"
-#include "ui/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -81,7 +84,7 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
 
     EXPECT_EQ(app.stores().madeInOrder(),
               (QStringList{"StorageHooks", "migrateFromOldBundle", "AuthStore", "SyncActivity", "ManualRefresh",
-                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "Updater"}));
+                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "Updater", "StorageSettings"}));
     ASSERT_NE(app.stores().auth(), nullptr);
     EXPECT_EQ(app.stores().auth()->token(), QStringLiteral("gho_from_the_older_build"))
         << "the store read the token the move carried over";
@@ -90,13 +93,16 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Overview")) << "the place the window shows";
     ASSERT_EQ(window->tabCount(), 1);
     MainTab *tab = window->tab(0);
     ASSERT_NE(tab->frame(), nullptr);
-    EXPECT_EQ(tab->frame()->org(), QStringLiteral("mara")) << "the user's own account until one is chosen";
-    ASSERT_NE(tab->frame()->footer(), nullptr) << "the sync footer sits in the frame";
-    EXPECT_EQ(tab->frame()->footer()->org(), QStringLiteral("mara"));
+    // No organisation list yet: the window asks for one instead of showing the signed-in account.
+    EXPECT_EQ(tab->frame()->org(), QString());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Dovrin"));
+    QWidget *placeholder = tab->frame()->findChild<QWidget *>(QStringLiteral("placeholder"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->property("selectionTitle").toString(), QStringLiteral("Pick an organisation"));
+    EXPECT_EQ(tab->frame()->footer(), nullptr) << "no sync footer without an organisation";
 
     async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
 }
@@ -142,6 +148,11 @@ TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
 
 TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
 {
+    // A list remembered from before, so that the tabs show an organisation's overview.
+    Organisation acme;
+    acme.id = QStringLiteral("O_acme");
+    acme.login = QStringLiteral("acme");
+    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{acme}));
     Application app;
     async::runToCompletion(app.start());
     signIn(app);
@@ -161,9 +172,10 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     ASSERT_NE(rename, nullptr);
     EXPECT_EQ(rename->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     rename->trigger();
-    auto *dialog = window->findChild<QInputDialog *>(QStringLiteral("renameTabDialog"));
+    QPointer<RenameTabDialog> dialog = window->findChild<RenameTabDialog *>(QStringLiteral("renameTabDialog"));
     ASSERT_NE(dialog, nullptr);
-    dialog->setTextValue(QStringLiteral("  Releases "));
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Overview")) << "the automatic title, filled in";
+    dialog->nameField()->setText(QStringLiteral("  Releases "));
     dialog->accept();
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Releases"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Releases"));
@@ -171,6 +183,19 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     EXPECT_EQ(window->tab(1)->state().get<QString>(MainTab::customTitleKey), QStringLiteral("Releases"));
     window->tab(1)->setCustomTitle(QStringLiteral("   "));
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Overview")) << "a blank title goes back to the automatic one";
+    window->tab(1)->setCustomTitle(QStringLiteral("Release\nnotes"));
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Release notes")) << "a tab's name keeps to one line";
+
+    // "Use Automatic Title" clears the tab's own name: it follows what it shows again.
+    delete dialog.data();
+    window->renameTab(1);
+    dialog = window->findChild<RenameTabDialog *>(QStringLiteral("renameTabDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Release notes"));
+    dialog->automaticButton()->click();
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Overview"));
+    EXPECT_FALSE(window->tab(1)->state().contains(MainTab::customTitleKey));
+    delete dialog.data();
 
     QMenu *menu = window->tabContextMenu(1);
     QStringList items;
@@ -195,7 +220,7 @@ TEST_F(ApplicationTest, RequestsOpenInAPendingTabOrAWindowAndArePickedUpOnce)
     ASSERT_NE(window, nullptr);
 
     const NavigationRequest request{QStringLiteral("acme"), SidebarItem::person(QStringLiteral("lin")),
-                                    {DetailSelection::repository(QStringLiteral("acme/app"))}};
+                                    {RepositorySelection{QStringLiteral("acme/app")}}};
     MainTab *tab = app.mainWindows().open(request, OpenPlacement::Tab);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(window->tabCount(), 2) << "the request moved into a new tab of the key window";
@@ -242,21 +267,21 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     const auto action = first->openElsewhere();
     ASSERT_TRUE(action);
     const DetailSelection pullRequest
-        = DetailSelection::pullRequestReference(ItemReference{"acme", "PR_3", 3, "Fix", "acme/app", {}});
+        = PullRequestReferenceSelection{ItemReference{"acme", "PR_3", 3, "Fix", "acme/app", {}}};
     action->open(pullRequest, OpenPlacement::Window);
     action->open(pullRequest, OpenPlacement::Window);
     EXPECT_EQ(app.pullRequestWindows().count(), 1);
     EXPECT_NE(app.pullRequestWindows().window(QStringLiteral("acme/app#3")), nullptr);
     EXPECT_EQ(app.mainWindows().windows().size(), 1) << "no main window for it";
-    action->open(DetailSelection::issueReference(ItemReference{"acme", "I_4", 4, "Bug", "acme/app", {}}),
+    action->open(IssueReferenceSelection{ItemReference{"acme", "I_4", 4, "Bug", "acme/app", {}}},
                  OpenPlacement::Window);
     EXPECT_EQ(app.issueWindows().count(), 1);
 
     // A detail in a tab: the window's place with the detail on top.
-    action->open(DetailSelection::repository(QStringLiteral("acme/web")), OpenPlacement::Tab);
+    action->open(RepositorySelection{QStringLiteral("acme/web")}, OpenPlacement::Tab);
     ASSERT_EQ(window->tabCount(), 3);
     EXPECT_EQ(window->currentTab()->navigation().path(),
-              (QList<DetailSelection>{DetailSelection::repository(QStringLiteral("acme/web"))}));
+              (QList<DetailSelection>{RepositorySelection{QStringLiteral("acme/web")}}));
 }
 
 TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganisation)

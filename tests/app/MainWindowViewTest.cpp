@@ -3,20 +3,28 @@
 #include "GitHubSim.h"
 #include "app/AppStores.h"
 #include "app/MainTab.h"
+#include "app/OrgSidebar.h"
+#include "app/OrgSwitcher.h"
+#include "app/SidebarFooter.h"
 #include "app/PageStack.h"
 #include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
+#include "ui/Banner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <QLocale>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
 
@@ -113,10 +121,11 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     auto *link = frame.findChild<QPushButton *>(QStringLiteral("person:") + member.login);
     ASSERT_NE(link, nullptr);
     QTest::mouseClick(link, Qt::LeftButton);
-    ASSERT_EQ(stack->model().path(), QList<DetailSelection>{DetailSelection::person(member.login)});
+    ASSERT_EQ(stack->model().path(), QList<DetailSelection>{PersonSelection{member.login}});
     const QString shown = member.name && !member.name->isEmpty() ? *member.name : member.login;
     EXPECT_EQ(stack->breadcrumbs(), (QStringList{QStringLiteral("Overview"), shown}));
-    EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to Overview (⌘[)"));
+    EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to Overview (Ctrl+[)")) << "the shortcut as this platform writes it";
+    EXPECT_EQ(stack->backButton()->toolTip(), stack->backHelp());
     EXPECT_EQ(frame.automaticTitle(), shown);
     ASSERT_NE(stack->currentPage(), nullptr);
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
@@ -124,14 +133,14 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
 
     // An open pull request opens beside the page; Escape closes the drawer, then the page.
     ASSERT_FALSE(snapshot.openPullRequests.isEmpty());
-    stack->model().navigate(1, DetailSelection::pullRequest(snapshot.openPullRequests.first().id));
+    stack->model().navigate(1, PullRequestSelection{snapshot.openPullRequests.first().id});
     ASSERT_EQ(stack->drawerPanels().size(), 1);
     EXPECT_EQ(stack->drawerPanels().first()->width(), int(PageStackModel::drawerWidth(stack->width(), 1)));
-    stack->model().navigate(1, DetailSelection::person(QStringLiteral("nobody-here")));
+    stack->model().navigate(1, PersonSelection{QStringLiteral("nobody-here")});
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("placeholder")) << "not in the snapshot";
     EXPECT_EQ(stack->currentPage()->property("selectionTitle").toString(), QStringLiteral("Not in this view"));
     stack->model().back();
-    stack->model().navigate(1, DetailSelection::pullRequest(snapshot.openPullRequests.first().id));
+    stack->model().navigate(1, PullRequestSelection{snapshot.openPullRequests.first().id});
     ASSERT_EQ(stack->model().drawers().size(), 1);
 
     QTest::keyClick(&frame, Qt::Key_Escape);
@@ -142,7 +151,7 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("rootPage"));
 
     // Choosing a sidebar item closes the opened pages.
-    stack->model().navigate(0, DetailSelection::person(member.login));
+    stack->model().navigate(0, PersonSelection{member.login});
     frame.showPerson(member.login);
     EXPECT_TRUE(frame.pageStack()->model().path().isEmpty());
     EXPECT_EQ(frame.rootTitle(), shown);
@@ -164,6 +173,57 @@ TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
     EXPECT_FALSE(m_stores.activity()->isSyncing(QStringLiteral("acme")));
 }
 
+TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
+{
+    // A snapshot cached with its open issues cut at the search's cap.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    OrgSnapshot cut;
+    cut.orgLogin = QStringLiteral("acme");
+    cut.fetchedAt = now;
+    cut.peopleFetchedAt = now;
+    cut.fullFetchedAt = now;
+    cut.lookbackDays = 14;
+    for (int number = 1; number <= 3; ++number) {
+        Issue issue;
+        issue.id = QStringLiteral("I_%1").arg(number);
+        issue.number = number;
+        issue.url = QUrl(QStringLiteral("https://github.com/acme/app/issues/%1").arg(number));
+        issue.repo = QStringLiteral("acme/app");
+        issue.state = QStringLiteral("OPEN");
+        issue.createdAt = now;
+        issue.updatedAt = now;
+        cut.issues.push_back(issue);
+    }
+    cut.issuesMatched = 8144;
+    files::writeAtomically(*OrgStore::snapshotPath(u"acme"), json::encode(cut));
+    async::runToCompletion(m_stores.orgs()->loadSnapshot(QStringLiteral("acme")));
+    ASSERT_NE(m_stores.orgs()->snapshot(QStringLiteral("acme")), nullptr);
+
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_stores, navigation);
+    ASSERT_NE(frame.pageStack(), nullptr);
+    const auto shortfalls = [&] {
+        QStringList messages;
+        if (QWidget *page = frame.pageStack()->currentPage())
+            for (const Banner *banner : page->findChildren<Banner *>(QStringLiteral("snapshotShortfall")))
+                messages.append(banner->message());
+        return messages;
+    };
+    const QLocale locale;
+    EXPECT_EQ(shortfalls(), QStringList{QStringLiteral("Showing 3 of %1 open issues. GitHub's search returns at most %2.")
+                                            .arg(locale.toString(8144), locale.toString(1000))});
+
+    // Only the overview says so.
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    EXPECT_TRUE(shortfalls().isEmpty());
+
+    // A full refresh brings a complete snapshot (the demo world's searches fit), which says nothing.
+    async::runToCompletion(m_stores.orgs()->refresh(QStringLiteral("acme"), OrgStore::RefreshMode::Full));
+    ASSERT_EQ(m_stores.orgs()->snapshot(QStringLiteral("acme"))->issuesMatched, std::nullopt);
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_TRUE(shortfalls().isEmpty());
+}
+
 TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
 {
     const auto org = [](const char *login, std::optional<bool> isUser = std::nullopt) {
@@ -178,14 +238,32 @@ TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
     EXPECT_EQ(MainFrame::chooseOrganisation({org("me", true)}, {}), QStringLiteral("me"));
     EXPECT_EQ(MainFrame::chooseOrganisation({}, {}), std::nullopt);
 
-    // Shown, the window loads the list from the simulator and settles on an organisation.
+    // Before the list has loaded the window asks for an organisation; the signed-in account is
+    // not passed off as one.
+    ASSERT_TRUE(m_stores.orgs()->orgs().isEmpty());
     WindowNavigation navigation;
     MainFrame frame(m_stores, navigation);
+    EXPECT_EQ(frame.org(), QString());
+    EXPECT_EQ(frame.pageStack(), nullptr);
+    EXPECT_EQ(frame.footer(), nullptr);
+    EXPECT_EQ(frame.automaticTitle(), QStringLiteral("Dovrin"));
+    const QWidget *placeholder = frame.findChild<QWidget *>(QStringLiteral("placeholder"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->property("selectionTitle").toString(), QStringLiteral("Pick an organisation"));
+    ASSERT_NE(frame.sidebar(), nullptr);
+    ASSERT_NE(frame.sidebar()->footer(), nullptr);
+    EXPECT_EQ(frame.sidebar()->footer()->switcher()->title(), QStringLiteral("Choose Organisation"));
+
+    // Shown, the window loads the list from the simulator and settles on an organisation.
+    QSignalSpy choices(&frame, &MainFrame::choicesChanged);
     frame.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_stores.orgs()->orgs().size() > 1; }, 10000));
     const std::optional<QString> expected
         = MainFrame::chooseOrganisation(m_stores.orgs()->orgs(), m_stores.orgs()->starredOrganisations());
-    EXPECT_EQ(frame.org(), expected.value_or(QString())) << "the stand-in account gives way once the list is there";
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(frame.org(), *expected) << "the list's choice, once the list is there";
+    EXPECT_NE(frame.pageStack(), nullptr);
+    EXPECT_GE(choices.count(), 1) << "the window remembers the pick";
 }
 
 TEST_F(MainWindowViewTest, AWindowKeepsItsTabHarnessKindBoardAndFieldView)
@@ -301,7 +379,7 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
     ASSERT_NE(frame->pageStack(), nullptr);
 
     // The drawer's "Open in Window" button.
-    frame->pageStack()->model().navigate(0, DetailSelection::pullRequest(pull.id));
+    frame->pageStack()->model().navigate(0, PullRequestSelection{pull.id});
     ASSERT_EQ(frame->pageStack()->model().drawers().size(), 1);
     QPushButton *inWindow = nullptr;
     for (QPushButton *button : frame->pageStack()->findChildren<QPushButton *>())
@@ -322,13 +400,13 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
         QString key;
     };
     const QList<Case> cases{
-        {"an issue in a window", DetailSelection::issue(issue.id), OpenPlacement::Window,
+        {"an issue in a window", IssueSelection{issue.id}, OpenPlacement::Window,
          navigation::OpenTarget::Kind::IssueWindow, issue.repo + u'#' + QString::number(issue.number)},
-        {"a pull request in a tab stays in a main window", DetailSelection::pullRequest(pull.id), OpenPlacement::Tab,
+        {"a pull request in a tab stays in a main window", PullRequestSelection{pull.id}, OpenPlacement::Tab,
          navigation::OpenTarget::Kind::MainWindow, {}},
-        {"an unknown pull request opens a main window", DetailSelection::pullRequest(QStringLiteral("PR_missing")),
+        {"an unknown pull request opens a main window", PullRequestSelection{QStringLiteral("PR_missing")},
          OpenPlacement::Window, navigation::OpenTarget::Kind::MainWindow, {}},
-        {"an issue id used as a pull request is not found", DetailSelection::pullRequest(issue.id),
+        {"an issue id used as a pull request is not found", PullRequestSelection{issue.id},
          OpenPlacement::Window, navigation::OpenTarget::Kind::MainWindow, {}},
     };
     const std::optional<OpenElsewhereAction> action = tab.openElsewhere();

@@ -416,18 +416,51 @@ TEST_F(SidebarViewsTest, RowsOpenTheirOwnPlaceElsewhere)
 
 TEST(SidebarPagesViewTest, PagesNotBuiltYetShowThePlaceholder)
 {
+    const PageRegistry nothingRegistered;
     for (WorkloadTab tab : tabs::allCases()) {
         SCOPED_TRACE(tabs::rawValue(tab).toStdString());
-        std::unique_ptr<QWidget> page(toplevel::createPage(tab));
-        if (tab == WorkloadTab::Settings) {
-            EXPECT_EQ(page, nullptr);
-            EXPECT_TRUE(toplevel::isAvailable(tab));
-            continue;
-        }
+        std::unique_ptr<QWidget> page(toplevel::createPage(nothingRegistered, tab, {}));
         auto *placeholder = qobject_cast<UnavailablePage *>(page.get());
         ASSERT_NE(placeholder, nullptr);
         EXPECT_EQ(placeholder->tab(), tab);
         EXPECT_EQ(placeholder->title(), tabs::title(tab));
         EXPECT_EQ(placeholder->message(), QStringLiteral("This page is not available yet."));
     }
+}
+
+TEST(SidebarPagesViewTest, ARegisteredPageIsBuiltWithTheWindowsOrganisation)
+{
+    PageRegistry pages;
+    QString builtFor;
+    pages.add({WorkloadTab::Recap, [&builtFor](const PageEnvironment &environment, QWidget *parent) {
+                   builtFor = environment.org;
+                   auto *page = new QWidget(parent);
+                   page->setObjectName(QStringLiteral("recapPage"));
+                   return page;
+               }});
+    std::unique_ptr<QWidget> page(toplevel::createPage(pages, WorkloadTab::Recap, {QStringLiteral("acme"), {}}));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName(), QStringLiteral("recapPage"));
+    EXPECT_EQ(builtFor, QStringLiteral("acme"));
+    std::unique_ptr<QWidget> other(toplevel::createPage(pages, WorkloadTab::Scorecard, {}));
+    EXPECT_NE(qobject_cast<UnavailablePage *>(other.get()), nullptr) << "only the registered tab has a page";
+}
+
+TEST(SidebarPagesViewTest, RegisteringATabAgainReplacesItsPageInPlace)
+{
+    PageRegistry pages;
+    const auto named = [](QString name) {
+        return [name](const PageEnvironment &, QWidget *parent) {
+            auto *page = new QWidget(parent);
+            page->setObjectName(name);
+            return page;
+        };
+    };
+    pages.add({WorkloadTab::Recap, named(QStringLiteral("first"))});
+    pages.add({WorkloadTab::Inbox, named(QStringLiteral("inbox"))});
+    pages.add({WorkloadTab::Recap, named(QStringLiteral("second"))});
+    ASSERT_EQ(pages.entries().size(), 2);
+    EXPECT_EQ(pages.entries().at(0).tab, WorkloadTab::Recap);
+    std::unique_ptr<QWidget> page(toplevel::createPage(pages, WorkloadTab::Recap, {}));
+    EXPECT_EQ(page->objectName(), QStringLiteral("second"));
 }

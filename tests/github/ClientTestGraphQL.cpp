@@ -429,7 +429,21 @@ TEST(StubGraphQL, AnErrorBodyThatIsNoUtf8IsShownEmpty)
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 404);
     EXPECT_EQ(error->body(), QString());
-    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 404: "));
+    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 404"));
+}
+
+TEST(StubGraphQL, AnErrorPageInHtmlShowsOnlyItsStatus)
+{
+    // The content type is enough, whatever the page starts with.
+    StubServer stub;
+    const ScopedApiHost host(stub.url());
+    const QByteArray page("<p>We couldn't respond to your request in time.</p>");
+    stub.add({500, {{"Content-Type", "text/html; charset=utf-8"}}, page});
+    const std::optional<APIError> error = failureOf<APIError>(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->status(), 500);
+    EXPECT_EQ(error->body(), QString::fromUtf8(page));
+    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 500"));
 }
 
 TEST(StubGraphQL, ARedirectStatusHandedBackIsAnHttpError)

@@ -339,7 +339,7 @@ TEST(StubREST, FailuresCarryTheStatusAndReadableBody)
         QString text;
     };
     const Case cases[] = {
-        {404, QByteArray("\xc3\x28 not utf-8", 12), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 404: ")},
+        {404, QByteArray("\xc3\x28 not utf-8", 12), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 404")},
         {422, R"({"message":"Validation Failed","errors":[]})", APIError::Kind::Http,
          QStringLiteral("GitHub returned HTTP 422: Validation Failed")},
         {200, R"({"login":"mara","id":"seven"})", APIError::Kind::Decoding,

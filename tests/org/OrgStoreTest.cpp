@@ -7,6 +7,7 @@
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "platform/Preferences.h"
+#include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
 
 #include <gtest/gtest.h>
@@ -645,6 +646,37 @@ TEST_F(OrgStoreTest, RemovingSnapshotsKeepsTheListClearingTheCacheDoesNot)
     EXPECT_TRUE(store->orgs().isEmpty());
     EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
     EXPECT_TRUE(m_activity.runs().isEmpty());
+}
+
+TEST_F(OrgStoreTest, TheStoragePaneListsTheSnapshotsAndClearsThemThroughTheStore)
+{
+    StorageHooks hooks;
+    auto store = makeStore();
+    store->registerStorageHooks(hooks);
+    const QList<CacheEntry> caches = hooks.caches();
+    ASSERT_EQ(caches.size(), 1);
+    EXPECT_EQ(caches[0].id, QStringLiteral("Snapshots"));
+    EXPECT_EQ(caches[0].title, QStringLiteral("Workload snapshots"));
+    EXPECT_EQ(caches[0].detail, QStringLiteral("Members, teams, open and recently merged PRs, and open issues, per org"));
+    EXPECT_EQ(caches[0].path(), OrgStore::snapshotFolder());
+
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
+    ASSERT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    StorageSettings pane(m_auth, hooks);
+    pane.measure();
+    EXPECT_GT(pane.size(QStringLiteral("Snapshots")), 0);
+
+    QSignalSpy changed(store.get(), &OrgStore::snapshotChanged);
+    pane.clear(QStringLiteral("Snapshots"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(store->snapshots().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder()));
+    EXPECT_EQ(pane.size(QStringLiteral("Snapshots")), 0);
+
+    // The cache is the store's: it leaves the list with it.
+    store.reset();
+    EXPECT_TRUE(hooks.caches().isEmpty());
+    EXPECT_TRUE(pane.caches().isEmpty());
 }
 
 // --- Against the simulated GitHub ---------------------------------------------------------------

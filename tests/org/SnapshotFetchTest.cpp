@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -404,6 +405,49 @@ TEST_F(LargeSnapshotFetch, ADeltaOfMoreThanAThousandBecomesAFullFetch)
     EXPECT_FALSE(idsOf(snapshot.openPullRequests).contains(stale.id));
     EXPECT_FALSE(snapshot.openPullRequests.isEmpty());
     EXPECT_LE(snapshot.openPullRequests.size(), 1000);
+}
+
+TEST_F(LargeSnapshotFetch, ListsCutAtTheSearchCapSayHowMuchTheyShow)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    // What each search matches, asked of the simulator directly.
+    const QMap<QString, QString> searches
+        = orgqueries::snapshotSearches(acme, orgqueries::snapshotCutoff(m_now, 14, QTimeZone::utc()), std::nullopt);
+    const auto matches = [&](const QString &step) {
+        const GitHubSim::Reply reply = m_sim->graphql(
+            QStringLiteral("query($q: String!) { search(query: $q, type: ISSUE, first: 1) { issueCount } }"),
+            {{QStringLiteral("q"), searches.value(step)}}, m_token);
+        return qint64(reply.json()[QStringLiteral("data")][QStringLiteral("search")][QStringLiteral("issueCount")].toInteger());
+    };
+    const qint64 openIssues = matches(QStringLiteral("issues"));
+    ASSERT_GT(openIssues, 1000) << "the large world has more open issues than a search returns";
+    const qint64 merged = matches(QStringLiteral("merged-prs"));
+
+    SyncRun run(SyncRun::Kind::Workload);
+    const OrgSnapshot snapshot = fetch(run, std::nullopt, SnapshotPlan{}, clock());
+    ASSERT_EQ(snapshot.issues.size(), 1000);
+    EXPECT_EQ(snapshot.issuesMatched, openIssues);
+    const QString openIssuesText = QLocale().toString(openIssues);
+    EXPECT_EQ(run.step(QStringLiteral("issues"))->detail,
+              QStringLiteral("Showing 1,000 of ") + openIssuesText + QStringLiteral(" (GitHub's search stops at 1,000)"));
+    EXPECT_TRUE(snapshotShortfalls(snapshot).contains(QStringLiteral("Showing 1,000 of ") + openIssuesText
+                                                      + QStringLiteral(" open issues")));
+    // A list the search returned whole says nothing more.
+    if (merged <= 1000) {
+        EXPECT_EQ(snapshot.mergedPullRequestsMatched, std::nullopt);
+        EXPECT_EQ(run.step(QStringLiteral("merged-prs"))->detail, QStringLiteral("Last 14 days"));
+    } else {
+        EXPECT_EQ(snapshot.mergedPullRequestsMatched, merged);
+    }
+
+    // A delta cannot recount the list: the full fetch's count stands.
+    SyncRun delta(SyncRun::Kind::Workload);
+    const OrgSnapshot updated = fetch(delta, snapshot, SnapshotPlan{false, m_now.addSecs(-3600)}, clock());
+    ASSERT_EQ(stepIds(delta), (QStringList{QStringLiteral("changed-prs"), QStringLiteral("changed-issues")}));
+    EXPECT_EQ(updated.issuesMatched, openIssues);
+    EXPECT_EQ(updated.openPullRequestsMatched, snapshot.openPullRequestsMatched);
 }
 
 TEST_F(LargeSnapshotFetch, MembersArePagedAHundredAtATime)
