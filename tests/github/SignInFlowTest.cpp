@@ -2,13 +2,9 @@
 // stored, retry and cancel, against the simulated GitHub and the private keyring CTest starts.
 #include "github/SignInFlow.h"
 
-#include "GitHubSim.h"
 #include "LockedKeyring.h"
 #include "QtPrinters.h"
-#include "foundation/Async.h"
-#include "github/AuthStore.h"
-#include "github/TokenKeychain.h"
-#include "platform/Keychain.h"
+#include "SignInTestSupport.h"
 #include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +23,15 @@ namespace {
 
 using Phase = SignInFlow::Phase;
 
-class SignInFlowTest : public testing::Test
+class SignInFlowTest : public SignInTest
 {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
-            GTEST_SKIP() << "needs the private keyring: run through ctest";
-        ASSERT_TRUE(sim().reset());
-        sim().useForApplication();
-        async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
-        QGuiApplication::clipboard()->setText(QStringLiteral("something the user copied earlier"));
-        m_logStart = sim().requestLog().size();
-        m_sleeps = std::make_unique<async::ScopedSleepOverride>();
-        m_flow = std::make_unique<SignInFlow>(m_store, [opened = m_opened](const QUrl &url) {
-            opened->append(url);
-            return true;
-        });
+        SignInTest::SetUp();
+        if (setUpFailed())
+            return;
+        m_flow = std::make_unique<SignInFlow>(m_store, browser());
         QObject::connect(m_flow.get(), &SignInFlow::phaseChanged, m_flow.get(), [this](Phase phase) {
             m_phases.append(phase);
             if (phase == Phase::WaitingForUser)
@@ -56,13 +44,8 @@ protected:
     void TearDown() override
     {
         m_flow.reset();
-        m_sleeps.reset();
-        qunsetenv("DOVRIN_GITHUB_WEB_URL");
-        qunsetenv("DOVRIN_GITHUB_API_URL");
-        qunsetenv("DOVRIN_GITHUB_CLIENT_ID");
+        SignInTest::TearDown();
     }
-
-    static GitHubSim &sim() { return GitHubSim::shared(); }
 
     static bool waitFor(const std::function<bool()> &condition)
     {
@@ -83,15 +66,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
-    qsizetype logged(const QString &path) const
-    {
-        return sim().requestLog(m_logStart, QStringLiteral("path"), path).size();
-    }
-    qsizetype polls() const { return logged(QStringLiteral("/login/oauth/access_token")); }
-    qsizetype codeRequests() const { return logged(QStringLiteral("/login/device/code")); }
-    qsizetype profileRequests() const { return logged(QStringLiteral("/graphql")); }
-
-    static std::optional<QString> keychainToken() { return async::runToCompletion(readKeychainToken()); }
+    qsizetype profileRequests() const { return logged(QStringLiteral("/graphql")).size(); }
 
     void expectNothingStored() const
     {
@@ -101,14 +76,10 @@ protected:
         EXPECT_FALSE(m_store.isSignedIn());
     }
 
-    AuthStore m_store;
-    std::shared_ptr<QList<QUrl>> m_opened = std::make_shared<QList<QUrl>>();
-    std::unique_ptr<async::ScopedSleepOverride> m_sleeps;
     std::unique_ptr<SignInFlow> m_flow;
     QList<Phase> m_phases;
     std::optional<DeviceCode> m_codeWhenWaiting;
     QStringList m_copies;
-    qsizetype m_logStart = 0;
 };
 
 } // namespace
