@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Registries.h"
+#include "org/OrgSettingsSections.h"
 #include "platform/Preferences.h"
 
 #include <QCoro/QCoroTask>
@@ -60,10 +61,12 @@ public:
     //! The storage pane's model, shared by the settings window's General and Storage pages.
     StorageSettings *storageSettings() const { return m_storageSettings.get(); }
 
-    //! What features contribute to the windows: top-level pages and settings-window sections.
+    //! What features contribute to the windows: top-level pages, settings-window sections and
+    //! sections of the organisation settings page.
     PageRegistry &pages() { return m_pages; }
     const PageRegistry &pages() const { return m_pages; }
     SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
+    OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
 
     //! Empties the caches of what was fetched with the signed-out user's token, in order; user
     //! data, organisations and metrics stay. Does nothing while someone is signed in.
@@ -95,6 +98,7 @@ private:
 
     PageRegistry m_pages;
     SettingsSectionRegistry m_settingsSections;
+    OrgSettingsSectionRegistry m_orgSettingsSections;
 
     struct Reset
     {

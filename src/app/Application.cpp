@@ -60,7 +60,9 @@ void Application::registerFeatures()
     // Each feature adds its pages and settings sections here, one line each.
     settings::registerSections(m_stores.settingsSections(), *m_stores.auth(), *m_stores.storageSettings(),
                                &Updater::shared());
-    orgsettings::registerPages(m_stores.pages(), *m_stores.configs(), *m_stores.orgs(), *m_stores.hidden());
+    orgsettings::registerPendingSections(m_stores.orgSettingsSections());
+    orgsettings::registerPages(m_stores.pages(), *m_stores.configs(), *m_stores.orgs(), *m_stores.hidden(),
+                               m_stores.orgSettingsSections());
 }
 
 void Application::showMainWindow()

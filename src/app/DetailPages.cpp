@@ -3,6 +3,7 @@
 #include "org/OrgRecords.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,18 +22,6 @@ QString label(const QString &repo, qint64 number)
     return repo + u'#' + QString::number(number);
 }
 
-QLabel *text(const QString &content, TextStyle style, QWidget *parent, ThemeColor colour = ThemeColor::TextPrimary)
-{
-    auto *shown = new QLabel(content, parent);
-    shown->setFont(theme::font(style));
-    shown->setWordWrap(true);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, theme::color(colour));
-    shown->setPalette(palette);
-    return shown;
-}
-
 //! A scrolling column with a heading, for one item.
 class Page final
 {
@@ -49,9 +38,10 @@ public:
         m_column->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
                                      theme::spacing::large);
         m_column->setSpacing(theme::spacing::standard);
-        m_column->addWidget(text(heading, TextStyle::Title, body));
+        m_column->addWidget(kit::label(heading, TextStyle::Title, ThemeColor::TextPrimary, body)->wrapping()->selectable());
         if (!subheading.isEmpty())
-            m_column->addWidget(text(subheading, TextStyle::Subheadline, body, ThemeColor::TextSecondary));
+            m_column->addWidget(
+                kit::label(subheading, TextStyle::Subheadline, ThemeColor::TextSecondary, body)->wrapping()->selectable());
         m_scroll->setWidget(body);
     }
 
@@ -59,22 +49,19 @@ public:
 
     void line(const QString &content, ThemeColor colour = ThemeColor::TextPrimary)
     {
-        m_column->addWidget(text(content, TextStyle::Body, body(), colour));
+        m_column->addWidget(kit::label(content, TextStyle::Body, colour, body())->wrapping()->selectable());
     }
 
     void section(const QString &heading)
     {
         m_column->addSpacing(theme::spacing::standard);
-        m_column->addWidget(text(heading, TextStyle::Headline, body()));
+        m_column->addWidget(kit::label(heading, TextStyle::Headline, ThemeColor::TextPrimary, body())->wrapping()->selectable());
     }
 
     //! A row that opens `selection`.
     void link(const QString &title, const DetailSelection &selection, const detailpages::Context &context)
     {
-        auto *button = new QPushButton(title, body());
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
+        auto *button = new kit::LinkButton(title, body());
         button->setEnabled(bool(context.navigate));
         QObject::connect(button, &QPushButton::clicked, button,
                          [navigate = context.navigate, selection] { navigate(selection); });
@@ -298,10 +285,10 @@ QWidget *placeholder(const QString &title, const QString &symbol, const QString 
     icon->setPixmap(Symbols::icon(symbol).pixmap(40, 40));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto *heading = text(title, TextStyle::Title2, box);
+    auto *heading = kit::label(title, TextStyle::Title2, ThemeColor::TextPrimary, box)->wrapping()->selectable();
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    auto *body = text(description, TextStyle::Body, box, ThemeColor::TextSecondary);
+    auto *body = kit::label(description, TextStyle::Body, ThemeColor::TextSecondary, box)->wrapping()->selectable();
     body->setAlignment(Qt::AlignCenter);
     column->addWidget(body);
     column->addStretch(1);

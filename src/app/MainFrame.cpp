@@ -20,6 +20,7 @@
 #include "storage/HiddenStore.h"
 #include "storage/SyncFooter.h"
 #include "ui/Banner.h"
+#include "ui/Kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,29 +39,6 @@ constexpr int sidebarIdealWidth = 260;
 constexpr int sidebarMaxWidth = 340;
 // How many people the overview lists before it stops.
 constexpr int overviewPeople = 60;
-
-QLabel *styledLabel(const QString &text, TextStyle style, QWidget *parent,
-                    ThemeColor colour = ThemeColor::TextPrimary)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(theme::font(style));
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme::color(colour));
-    label->setPalette(palette);
-    return label;
-}
-
-QWidget *verticalDivider(QWidget *parent)
-{
-    auto *divider = new QWidget(parent);
-    divider->setFixedWidth(theme::spacing::hairline);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, theme::color(ThemeColor::Separator));
-    divider->setPalette(palette);
-    return divider;
-}
 
 QString plural(qsizetype count, const QString &one, const QString &many)
 {
@@ -105,7 +83,7 @@ MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWid
     m_sidebarSlot->setObjectName(QStringLiteral("sidebarSlot"));
     m_sidebarColumn->addWidget(m_sidebarSlot, 1);
     row->addWidget(m_sidebar);
-    row->addWidget(verticalDivider(this));
+    row->addWidget(kit::divider(Qt::Vertical, this));
 
     auto *detail = new QWidget(this);
     m_detailColumn = new QVBoxLayout(detail);
@@ -410,12 +388,13 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     column->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
                                theme::spacing::large);
     column->setSpacing(theme::spacing::small);
-    column->addWidget(styledLabel(m_rootTitle, TextStyle::LargeTitle, body));
+    column->addWidget(kit::label(m_rootTitle, TextStyle::LargeTitle, ThemeColor::TextPrimary, body)->wrapping());
     // A chosen team narrows the page to its members.
     const std::optional<Team> chosenTeam = team();
     const QString scope = chosenTeam ? orgSubtitle() + QStringLiteral(" › ") + chosenTeam->name : orgSubtitle();
-    column->addWidget(styledLabel(scope + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline, body,
-                                  ThemeColor::TextSecondary));
+    column->addWidget(kit::label(scope + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline,
+                                 ThemeColor::TextSecondary, body)
+                          ->wrapping());
     // The overview must not pass a list cut short by GitHub's search off as the whole of it.
     if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard)) {
         for (const QString &shortfall : std::as_const(m_shortfalls)) {
@@ -427,23 +406,21 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
             column->addWidget(banner);
         }
     }
-    column->addWidget(styledLabel(QStringLiteral("This page is not available yet."), TextStyle::Body, body,
-                                  ThemeColor::TextTertiary));
+    column->addWidget(kit::label(QStringLiteral("This page is not available yet."), TextStyle::Body,
+                                 ThemeColor::TextTertiary, body)
+                          ->wrapping());
     const OrgSnapshot *snapshot = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;
     if (snapshot && !snapshot->members.isEmpty()) {
         column->addSpacing(theme::spacing::medium);
-        column->addWidget(styledLabel(QStringLiteral("People"), TextStyle::Headline, body));
+        column->addWidget(kit::label(QStringLiteral("People"), TextStyle::Headline, ThemeColor::TextPrimary, body));
         int listed = 0;
         for (const Person &member : snapshot->members) {
             if (chosenTeam && !chosenTeam->members.contains(member.login))
                 continue;
             if (listed++ == overviewPeople)
                 break;
-            auto *link = new QPushButton(m_titles.personTitle(member.login), body);
+            auto *link = new kit::LinkButton(m_titles.personTitle(member.login), body);
             link->setObjectName(QStringLiteral("person:") + member.login);
-            link->setFlat(true);
-            link->setCursor(Qt::PointingHandCursor);
-            link->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
             connect(link, &QPushButton::clicked, this, [this, login = member.login] {
                 if (m_stack)
                     m_stack->model().navigate(0, PersonSelection{login});

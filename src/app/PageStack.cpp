@@ -3,6 +3,7 @@
 #include "app/DetailPages.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -45,30 +46,10 @@ private:
     std::function<void()> m_onClick;
 };
 
-QWidget *hairline(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(theme::spacing::hairline);
-    line->setStyleSheet(QStringLiteral("background-color: %1; border: none;")
-                            .arg(theme::color(ThemeColor::Separator).name(QColor::HexArgb)));
-    return line;
-}
-
 // "Back" as the shortcut and as its help text: one key sequence, so the two cannot disagree.
 QKeySequence backKeys()
 {
     return QKeySequence(Qt::CTRL | Qt::Key_BracketLeft);
-}
-
-QPushButton *linkButton(const QString &title, QWidget *parent)
-{
-    auto *button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("color: %1; padding: 0; border: none;")
-                              .arg(theme::color(ThemeColor::Link).name()));
-    return button;
 }
 
 } // namespace
@@ -107,7 +88,7 @@ PageStack::PageStack(QString org, QWidget *parent)
     scroll->setFixedHeight(crumbs->sizeHint().height() + theme::spacing::large);
     barRow->addWidget(scroll, 1);
     m_column->addWidget(m_bar);
-    m_divider = hairline(this);
+    m_divider = kit::divider(Qt::Horizontal, this);
     m_column->addWidget(m_divider);
 
     m_drawerLayer = new QWidget(this);
@@ -216,7 +197,7 @@ void PageStack::renderBar()
     if (path.isEmpty())
         return;
     QWidget *holder = m_crumbs->parentWidget();
-    auto *root = linkButton(m_rootTitle, holder);
+    auto *root = new kit::LinkButton(m_rootTitle, holder);
     root->setFont(theme::font(TextStyle::Callout));
     connect(root, &QPushButton::clicked, this, [this] { m_model.keepPath(0); });
     m_crumbs->addWidget(root);
@@ -233,7 +214,7 @@ void PageStack::renderBar()
             last->setPalette(palette);
             m_crumbs->addWidget(last);
         } else {
-            auto *link = linkButton(title, holder);
+            auto *link = new kit::LinkButton(title, holder);
             link->setFont(theme::font(TextStyle::Callout));
             connect(link, &QPushButton::clicked, this, [this, i] { m_model.keepPath(i + 1); });
             m_crumbs->addWidget(link);
@@ -262,15 +243,15 @@ QWidget *PageStack::makeDrawer(int index)
         auto *row = new QHBoxLayout(header);
         row->setContentsMargins(theme::spacing::large, theme::spacing::standard, theme::spacing::large,
                                 theme::spacing::standard);
-        auto *backLink = linkButton(QStringLiteral("Back to ") + m_titles.title(m_model.drawers().at(index - 1)),
-                                    header);
+        auto *backLink = new kit::LinkButton(
+            QStringLiteral("Back to ") + m_titles.title(m_model.drawers().at(index - 1)), header);
         backLink->setIcon(Symbols::icon(u"chevron.left"));
         backLink->setFont(theme::font(TextStyle::Callout));
         connect(backLink, &QPushButton::clicked, this, [this, index] { m_model.keepDrawers(index); });
         row->addWidget(backLink);
         row->addStretch(1);
         column->addWidget(header);
-        column->addWidget(hairline(panel));
+        column->addWidget(kit::divider(Qt::Horizontal, panel));
     }
 
     auto *actions = new QWidget(panel);
@@ -294,7 +275,7 @@ QWidget *PageStack::makeDrawer(int index)
     connect(done, &QPushButton::clicked, this, [this, index] { m_model.keepDrawers(index); });
     row->addWidget(done);
     column->addWidget(actions);
-    column->addWidget(hairline(panel));
+    column->addWidget(kit::divider(Qt::Horizontal, panel));
 
     detailpages::Context context{m_org, m_snapshot,
                                  [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); }};

@@ -3,6 +3,7 @@
 #include "foundation/Logging.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "ui/Spinner.h"
 
 #include <QEvent>
@@ -76,25 +77,14 @@ protected:
     }
 };
 
-QLabel *secondaryLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QWidget *statusRow(const QString &text, QList<QLabel *> &secondaryLabels, QWidget *parent)
+QWidget *statusRow(const QString &text, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(statusRowSpacing);
     layout->addWidget(new Spinner(spinnerSize, row), 0, Qt::AlignVCenter);
-    QLabel *label = secondaryLabel(text, row);
-    label->setWordWrap(false);
-    secondaryLabels.append(label);
-    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addWidget(kit::label(text, TextStyle::Body, ThemeColor::TextSecondary, row), 0, Qt::AlignVCenter);
     layout->addStretch(1);
     return row;
 }
@@ -183,10 +173,9 @@ void SignInView::build()
     title->setFont(theme::font(TextStyle::LargeTitle, QFont::DemiBold));
     columnLayout->addWidget(title);
 
-    QLabel *tagline = secondaryLabel(
-        QStringLiteral("See what your teams are working on across your GitHub orgs."), column);
+    QLabel *tagline = kit::label(QStringLiteral("See what your teams are working on across your GitHub orgs."),
+        TextStyle::Body, ThemeColor::TextSecondary, column)->wrapping();
     tagline->setObjectName(QStringLiteral("tagline"));
-    m_secondaryLabels.append(tagline);
     columnLayout->addWidget(tagline);
 
     // Phase: idle.
@@ -211,7 +200,7 @@ void SignInView::build()
     }
 
     // Phase: requesting.
-    m_requestingBlock = statusRow(QStringLiteral("Contacting GitHub"), m_secondaryLabels, column);
+    m_requestingBlock = statusRow(QStringLiteral("Contacting GitHub"), column);
     m_requestingBlock->setObjectName(QStringLiteral("requestingStatus"));
     columnLayout->addWidget(m_requestingBlock);
 
@@ -221,8 +210,8 @@ void SignInView::build()
     auto *codeLayout = new QVBoxLayout(m_codeBlock);
     codeLayout->setContentsMargins(0, 0, 0, 0);
     codeLayout->setSpacing(codeBlockSpacing);
-    QLabel *prompt = secondaryLabel(QStringLiteral("Enter this code on GitHub:"), m_codeBlock);
-    m_secondaryLabels.append(prompt);
+    QLabel *prompt = kit::label(QStringLiteral("Enter this code on GitHub:"), TextStyle::Body,
+        ThemeColor::TextSecondary, m_codeBlock)->wrapping();
     codeLayout->addWidget(prompt);
 
     auto *codeRow = new QHBoxLayout;
@@ -254,12 +243,12 @@ void SignInView::build()
     buttonRow->addStretch(1);
     codeLayout->addLayout(buttonRow);
 
-    QWidget *waiting = statusRow(QStringLiteral("Waiting for you to authorise"), m_secondaryLabels, m_codeBlock);
+    QWidget *waiting = statusRow(QStringLiteral("Waiting for you to authorise"), m_codeBlock);
     codeLayout->addWidget(waiting);
     columnLayout->addWidget(m_codeBlock);
 
     // Phase: finishing.
-    m_finishingBlock = statusRow(QStringLiteral("Authorised, loading your profile"), m_secondaryLabels, column);
+    m_finishingBlock = statusRow(QStringLiteral("Authorised, loading your profile"), column);
     m_finishingBlock->setObjectName(QStringLiteral("finishingStatus"));
     columnLayout->addWidget(m_finishingBlock);
 
@@ -283,13 +272,7 @@ void SignInView::build()
 
 void SignInView::applyColours()
 {
-    const QColor secondary = theme::color(ThemeColor::TextSecondary);
     const QColor red = theme::color(ThemeColor::Red);
-    for (QLabel *label : std::as_const(m_secondaryLabels)) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondary);
-        label->setPalette(palette);
-    }
     QPalette errorPalette = m_errorLabel->palette();
     errorPalette.setColor(QPalette::WindowText, red);
     m_errorLabel->setPalette(errorPalette);

@@ -97,7 +97,6 @@ private:
     QWidget *m_errorRow = nullptr;
     QLabel *m_errorIcon = nullptr;
     QLabel *m_errorLabel = nullptr;
-    QList<QLabel *> m_secondaryLabels;
     QLabel *m_logo = nullptr;
     QShortcut *m_returnShortcut = nullptr;
     QShortcut *m_enterShortcut = nullptr;

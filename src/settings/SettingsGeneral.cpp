@@ -7,6 +7,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "storage/StorageSettings.h"
+#include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
 #include <QCheckBox>
@@ -59,9 +60,8 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, QWid
     // 1. Account.
     {
         settingsform::Section account = settingsform::section(QStringLiteral("Account"), page);
-        m_notSignedIn = new QLabel(QStringLiteral("Not signed in"));
+        m_notSignedIn = kit::label(QStringLiteral("Not signed in"), TextStyle::Body, ThemeColor::TextSecondary);
         m_notSignedIn->setObjectName(QStringLiteral("notSignedIn"));
-        settingsform::makeSecondary(m_notSignedIn);
         account.form->addRow(m_notSignedIn);
 
         m_signedIn = new QWidget;

@@ -3,6 +3,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
 #include <QFormLayout>
@@ -87,7 +88,7 @@ StorageSettingsView::StorageSettingsView(StorageSettings &model, QWidget *parent
     {
         settingsform::Section entered = settingsform::section(QStringLiteral("Entered in Dovrin"), page);
         const auto row = [&](const QString &title, QLabel *value) {
-            settingsform::makeSecondary(value);
+            kit::setTextColor(value, ThemeColor::TextSecondary);
             entered.form->addRow(title, value);
         };
         m_people = new QLabel;
@@ -174,7 +175,7 @@ void StorageSettingsView::rebuildCacheRows()
         labelColumn->addWidget(settingsform::note(cache.detail));
         rowLayout->addLayout(labelColumn, 1);
         QLabel *size = figure(sizeLabelName(cache.id));
-        settingsform::makeSecondary(size);
+        kit::setTextColor(size, ThemeColor::TextSecondary);
         auto *clear = new QPushButton(QStringLiteral("Clear"));
         clear->setObjectName(clearButtonName(cache.id));
         rowLayout->addWidget(size, 0, Qt::AlignVCenter);

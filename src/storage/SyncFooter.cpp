@@ -8,14 +8,13 @@
 #include "storage/SyncActivity.h"
 #include "storage/SyncPanel.h"
 #include "storage/SyncStatus.h"
+#include "ui/Kit.h"
 
 #include <QAction>
 #include <QEasingCurve>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -90,61 +89,6 @@ private:
     bool m_barVisible = false;
 };
 
-// A button drawn as a link. It remembers the modifiers of the click that pressed it, which the
-// footer reads to tell a full refresh from a normal one.
-class LinkButton final : public QPushButton
-{
-public:
-    explicit LinkButton(QWidget *parent)
-        : QPushButton(parent)
-    {
-        setFlat(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFont(theme::font(TextStyle::Callout));
-        setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-    void setTint(const QColor &colour)
-    {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::ButtonText, colour);
-        palette.setColor(QPalette::WindowText, colour);
-        setPalette(palette);
-    }
-
-    //! The modifiers of the click that ends now, or the keyboard's when it was not a click.
-    Qt::KeyboardModifiers pressModifiers() const
-    {
-        return m_fromMouse ? m_modifiers : QGuiApplication::keyboardModifiers();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        m_fromMouse = true;
-        m_modifiers = event->modifiers();
-        QPushButton::mouseReleaseEvent(event);
-        m_fromMouse = false;
-    }
-
-private:
-    bool m_fromMouse = false;
-    Qt::KeyboardModifiers m_modifiers;
-};
-
-QLabel *separatorLine(QWidget *parent)
-{
-    auto *line = new QLabel(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, theme::color(ThemeColor::Separator));
-    line->setPalette(palette);
-    return line;
-}
-
 } // namespace
 
 SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &refresh, QString org,
@@ -163,7 +107,7 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     m_clip = new QWidget(this);
     m_clip->setFixedHeight(0);
     m_clip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_panelDivider = separatorLine(m_clip);
+    m_panelDivider = kit::divider(Qt::Horizontal, m_clip);
     m_panel = new SyncPanel(m_clip);
     m_panel->hide();
     column->addWidget(m_clip);
@@ -186,7 +130,8 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     m_syncingLabel->setPalette(secondary);
     rowLayout->addWidget(m_syncingLabel);
 
-    auto *button = new LinkButton(row);
+    auto *button = new kit::LinkButton(QString(), row);
+    button->setFont(theme::font(TextStyle::Callout));
     m_refreshButton = button;
     connect(button, &QPushButton::clicked, this, [this, button] {
         startRefresh(button->pressModifiers().testFlag(Qt::AltModifier) ? ManualRefresh::Mode::Full
@@ -355,10 +300,10 @@ void SyncFooter::render()
 
     m_syncingLabel->setVisible(syncing);
     m_syncingLabel->setText(syncstatus::syncingText(syncstatus::tally(current)));
-    auto *button = static_cast<LinkButton *>(m_refreshButton);
+    auto *button = static_cast<kit::LinkButton *>(m_refreshButton);
     button->setVisible(!syncing);
     button->setText(failure ? retryText : refreshText);
-    button->setTint(theme::color(failure ? ThemeColor::Red : ThemeColor::Link));
+    button->setTint(failure ? ThemeColor::Red : ThemeColor::Link);
     button->setToolTip(refreshHelpText());
     m_refreshAction->setEnabled(!syncing);
     m_fullRefreshAction->setEnabled(!syncing);
