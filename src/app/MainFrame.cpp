@@ -7,7 +7,9 @@
 #include "app/PageStack.h"
 #include "app/SidebarRows.h"
 #include "app/TopLevelPages.h"
+#include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
@@ -201,10 +203,9 @@ void MainFrame::setOrg(const QString &org)
     if (m_selection.kind != SidebarItem::Kind::HarnessKind)
         m_selection = SidebarItem::forTab(tabs::of(m_selection));
     buildDetail();
-    if (m_shownOnce && m_stores.orgs() && !m_org.isEmpty()) {
-        auto task = m_stores.orgs()->refreshIfStale(m_org, staleAfterSeconds);
-        Q_UNUSED(task)
-    }
+    if (m_shownOnce && m_stores.orgs() && !m_org.isEmpty())
+        async::detach(m_stores.orgs()->refreshIfStale(m_org, staleAfterSeconds), lcApp(),
+                      QStringLiteral("refreshing %1").arg(m_org));
     Q_EMIT choicesChanged();
 }
 
@@ -446,8 +447,7 @@ void MainFrame::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    auto task = appear(QPointer<MainFrame>(this));
-    Q_UNUSED(task)
+    async::detach(appear(QPointer<MainFrame>(this)), lcApp(), QStringLiteral("loading the organisations"));
 }
 
 QCoro::Task<> MainFrame::appear(QPointer<MainFrame> self)

@@ -1,6 +1,8 @@
 #include "app/OrgSwitcher.h"
 
 #include "app/SidebarRows.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
@@ -219,7 +221,7 @@ void OrgSwitcher::rebuildMenu()
         if (m_orgs.isLoadingOrgs())
             return;
         // Runs on by itself; the store records its outcome.
-        m_orgs.loadOrganisations();
+        async::detach(m_orgs.loadOrganisations(), lcApp(), QStringLiteral("reloading the organisations"));
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/OpenElsewhereItems.h"
 #include "app/OrgSwitcher.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
@@ -76,7 +78,7 @@ SidebarFooter::SidebarFooter(OrgStore &orgs, OrgConfigStore &configs, AuthStore 
     connect(m_accountMenu->addAction(QStringLiteral("Settings")), &QAction::triggered, this,
             &SidebarFooter::settingsWindowRequested);
     connect(m_accountMenu->addAction(QStringLiteral("Sign Out")), &QAction::triggered, this,
-            [this] { signOut(); });
+            [this] { async::detach(signOut(), lcApp(), QStringLiteral("signing out")); });
     m_account->setMenu(m_accountMenu);
     row->addWidget(m_account);
 

@@ -1,4 +1,6 @@
 #include "app/Application.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "foundation/Version.h"
 #include "platform/Theme.h"
 
@@ -83,6 +85,6 @@ int main(int argc, char **argv)
     // The stores and the first window are made asynchronously (the keychain answers over D-Bus);
     // the event loop runs meanwhile.
     Application application;
-    start(application);
+    async::detach(start(application), lcApp(), QStringLiteral("starting up"));
     return app.exec();
 }

@@ -55,6 +55,19 @@ bool APIError::isGatewayFailure() const noexcept
     return m_kind == Kind::Http && m_status >= 502 && m_status <= 504;
 }
 
+bool APIError::refusesToken(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        return apiError.kind() == Kind::Unauthorized;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString APIError::messageOfBody(const QString &body)
 {
     try {

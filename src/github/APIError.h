@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 //! The one failure of every GitHub request. message() (and errorDescription()) is the sentence the
 //! user reads. Cancellation is never an APIError: it stays CancelledError.
 class APIError final : public AppError
@@ -51,6 +53,10 @@ public:
 
     //! An Http error with status 502, 503 or 504: GitHub's gateway gave up, worth another try.
     bool isGatewayFailure() const noexcept;
+
+    //! Whether `error` is an Unauthorized APIError: GitHub refused the token, the user must sign
+    //! in again.
+    static bool refusesToken(const std::exception_ptr &error);
 
     //! What an error body says: the text of its "message" when it is a JSON object with a text
     //! "message", the whole body, unchanged, otherwise.

@@ -1,5 +1,7 @@
 #include "github/AuthStore.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/TokenKeychain.h"
 #include "platform/Preferences.h"
 
@@ -21,9 +23,10 @@ QCoro::Task<std::unique_ptr<AuthStore>> AuthStore::create()
 
 QCoro::Task<> AuthStore::load()
 {
-    QPointer<AuthStore> self(this);
-    std::optional<QString> token = co_await readKeychainToken();
-    if (!self)
+    const async::Guard guard(this);
+    auto reading = readKeychainToken();
+    std::optional<QString> token = co_await std::move(reading);
+    if (!guard)
         co_return;
     setToken(std::move(token));
     if (!m_token)
@@ -34,8 +37,9 @@ QCoro::Task<> AuthStore::load()
         co_return;
     try {
         setViewer(json::decode<Viewer>(preferences.bytesValue(viewerKey)));
-    } catch (const json::DecodeError &) {
+    } catch (const json::DecodeError &error) {
         // Counts as no cached user; the next successful refresh replaces it.
+        qCWarning(lcGitHub).noquote() << "the cached user could not be read:" << error.message();
     }
 }
 
@@ -43,6 +47,7 @@ void AuthStore::setToken(std::optional<QString> token)
 {
     if (token == m_token)
         return;
+    m_tokenGeneration.bump();
     m_token = std::move(token);
     Q_EMIT tokenChanged();
     updateSignedIn();
@@ -143,9 +148,10 @@ void AuthStore::saveViewer(Viewer viewer)
 
 QCoro::Task<> AuthStore::signOut()
 {
-    QPointer<AuthStore> self(this);
-    co_await deleteKeychainToken();
-    if (!self)
+    const async::Guard guard(this);
+    auto deleting = deleteKeychainToken();
+    co_await std::move(deleting);
+    if (!guard)
         co_return;
     setToken(std::nullopt);
     setViewer(std::nullopt);
@@ -160,23 +166,26 @@ QCoro::Task<> AuthStore::refreshViewer()
     const std::optional<GitHubAPI> api = this->api();
     if (!api)
         co_return;
-    QPointer<AuthStore> self(this);
+    // Signed out, or signed in anew, while the request is under way: its answer is about a token
+    // the store no longer holds, and writes nothing.
+    const async::Guard guard(this, m_tokenGeneration);
     std::optional<Viewer> fetched;
-    bool refused = false;
+    std::exception_ptr failure;
     try {
-        ViewerReply reply = co_await api->graphQLRetrying<ViewerReply>(viewerQuery);
+        auto loading = api->graphQLRetrying<ViewerReply>(viewerQuery);
+        ViewerReply reply = co_await std::move(loading);
         fetched = std::move(reply.viewer);
-    } catch (const APIError &error) {
-        refused = error.kind() == APIError::Kind::Unauthorized;
-    } catch (const AppError &) {
-        // Offline or GitHub in trouble: stay signed in with the cached user.
+    } catch (...) {
+        failure = std::current_exception();
     }
-    // Signed out, or signed in anew, while the request was under way: its answer is about a token
-    // the store no longer holds.
-    if (!self || self->m_token != api->token)
+    // Offline or GitHub in trouble: stay signed in with the cached user; the log has the failure.
+    guard.report(failure, lcGitHub(), u"refreshing the signed-in user");
+    if (!guard)
         co_return;
-    if (fetched)
-        self->saveViewer(std::move(*fetched));
-    else if (refused)
-        co_await self->signOut();
+    if (fetched) {
+        saveViewer(std::move(*fetched));
+    } else if (APIError::refusesToken(failure)) {
+        auto signingOut = signOut();
+        co_await std::move(signingOut);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AsyncGuard.h"
 #include "github/GitHubAPI.h"
 #include "github/Viewer.h"
 
@@ -98,4 +99,6 @@ private:
     std::optional<RateLimit> m_restRateLimit;
     std::optional<QSet<QString>> m_grantedScopes;
     bool m_signedIn = false;
+    // Bumped with every change of the token: an answer about an older token writes nothing.
+    async::Generation m_tokenGeneration;
 };

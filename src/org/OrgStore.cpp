@@ -1,6 +1,8 @@
 #include "org/OrgStore.h"
 
+#include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "org/OrgListQuery.h"
@@ -249,8 +251,7 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
-    const QPointer<OrgStore> self(this);
-    const quint64 generation = m_generation;
+    const async::Guard guard(this, m_generation);
     setLoadingOrgs(true);
     std::exception_ptr failure;
     try {
@@ -261,9 +262,7 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
         const ViewerReply reply = co_await std::move(viewerTask);
         QCoro::Task<QList<Organisation>> orgsTask = m_fetchers.organisations(*api, token);
         QList<Organisation> fetched = co_await std::move(orgsTask);
-        if (!self)
-            co_return;
-        if (generation == m_generation) {
+        if (guard) {
             QList<Organisation> orgs { personalEntry(reply.viewer) };
             orgs.append(sortedByDisplayName(std::move(fetched)));
             setPersonalAccounts({ reply.viewer.login });
@@ -271,18 +270,17 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
             Preferences::shared().setValue(orgsKey, json::encode(orgs));
             setOrgs(std::move(orgs));
         }
-        setLoadingOrgs(false);
     } catch (const CancelledError &) {
-        if (self)
-            self->setLoadingOrgs(false);
+        if (guard.ownerAlive())
+            setLoadingOrgs(false);
         throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !failure)
+    if (!guard.ownerAlive())
         co_return;
     setLoadingOrgs(false);
-    if (generation == m_generation) {
+    if (failure && guard) {
         QCoro::Task<> recording = recordError(failure, orgsErrorKey);
         co_await std::move(recording);
     }
@@ -317,8 +315,7 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
         load = QtConcurrent::run(readSnapshotFile, *path);
         m_loads.insert(login, load);
     }
-    const QPointer<OrgStore> self(this);
-    const quint64 generation = m_generation;
+    const async::Guard guard(this, m_generation);
     // Through a watcher rather than awaiting the future itself, so the snapshot always arrives on a
     // later turn of the event loop: a read that happens to finish at once must not land inside
     // this call, in the middle of whatever the caller is doing.
@@ -327,12 +324,12 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
     watcher.setFuture(load);
     co_await std::move(finished);
     std::optional<OrgSnapshot> snapshot = load.result();
-    if (!self)
+    if (!guard.ownerAlive())
         co_return;
     if (started)
         m_loads.remove(login);
     // A refresh may have landed, or the store been cleared, while the file was decoded: both win.
-    if (snapshot && generation == m_generation && !m_snapshots.contains(login))
+    if (snapshot && guard && !m_snapshots.contains(login))
         putSnapshot(login, std::move(*snapshot));
 }
 
@@ -359,17 +356,17 @@ qint64 OrgStore::lookbackDays()
 
 QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationToken token)
 {
-    const QPointer<OrgStore> self(this);
+    const async::Guard alive(this);
     QCoro::Task<> loading = loadSnapshot(login);
     co_await std::move(loading);
-    if (!self)
+    if (!alive)
         co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_refreshing.contains(login))
         co_return;
     setRefreshing(login, true);
 
-    const quint64 generation = m_generation;
+    const async::Guard guard(this, m_generation);
     std::optional<OrgSnapshot> previous;
     if (const OrgSnapshot *current = snapshot(login))
         previous = *current;
@@ -381,11 +378,11 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
         QCoro::Task<OrgSnapshot> fetching
             = m_fetchers.snapshot(*api, login, lookbackDays(), std::move(previous), plan, run, token);
         OrgSnapshot fetched = co_await std::move(fetching);
-        if (!self) {
+        if (!guard.ownerAlive()) {
             run->finish();
             co_return;
         }
-        if (generation == m_generation) {
+        if (guard) {
             putSnapshot(login, fetched);
             setError(login, std::nullopt);
             if (const std::optional<QString> path = snapshotPath(login)) {
@@ -395,11 +392,11 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
                 QFuture<QByteArray> encoding
                     = QtConcurrent::run([snapshot = std::move(fetched)] { return json::encode(snapshot); });
                 const QByteArray bytes = co_await encoding;
-                if (!self) {
+                if (!guard.ownerAlive()) {
                     run->finish();
                     co_return;
                 }
-                if (generation == m_generation) {
+                if (guard) {
                     try {
                         files::writeAtomically(*path, bytes);
                     } catch (const FileError &) {
@@ -411,8 +408,8 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
         run->finish();
     } catch (const CancelledError &) {
         run->finish(std::current_exception());
-        if (self)
-            self->setRefreshing(login, false);
+        if (guard.ownerAlive())
+            setRefreshing(login, false);
         throw;
     } catch (...) {
         failure = std::current_exception();
@@ -420,25 +417,25 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
     if (failure) {
         // The run shows the failure before the store acts on it (which may sign out and clear).
         run->finish(failure);
-        if (!self)
+        if (!guard.ownerAlive())
             co_return;
         setRefreshing(login, false);
-        if (generation == m_generation) {
+        if (guard) {
             QCoro::Task<> recording = recordError(failure, login);
             co_await std::move(recording);
         }
         co_return;
     }
-    if (self)
+    if (guard.ownerAlive())
         setRefreshing(login, false);
 }
 
 QCoro::Task<> OrgStore::refreshIfStale(QString login, double maxAgeSeconds, CancellationToken token)
 {
-    const QPointer<OrgStore> self(this);
+    const async::Guard alive(this);
     QCoro::Task<> loading = loadSnapshot(login);
     co_await std::move(loading);
-    if (!self)
+    if (!alive)
         co_return;
     if (const OrgSnapshot *current = snapshot(login)) {
         const double age = double(current->fetchedAt.msecsTo(now())) / 1000.0;
@@ -459,7 +456,7 @@ void OrgStore::deleteSnapshotFolder()
 
 void OrgStore::removeSnapshots()
 {
-    ++m_generation;
+    m_generation.bump();
     const bool hadSnapshots = !m_snapshots.isEmpty();
     m_snapshots.clear();
     for (auto it = m_revisions.begin(); it != m_revisions.end(); ++it)
@@ -483,26 +480,13 @@ void OrgStore::clearCache()
 
 QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
 {
-    std::optional<QString> sentence;
-    bool refused = false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        refused = apiError.kind() == APIError::Kind::Unauthorized;
-        sentence = apiError.message();
-    } catch (const CancelledError &) {
-        // Nothing to tell anyone.
-    } catch (const AppError &appError) {
-        sentence = appError.message();
-    } catch (const std::exception &other) {
-        sentence = QString::fromUtf8(other.what());
-    }
-    if (refused) {
-        const QPointer<OrgStore> self(this);
+    const async::Guard guard(this, m_generation);
+    const std::optional<QString> sentence = guard.report(error, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key));
+    if (APIError::refusesToken(error)) {
         QCoro::Task<> signingOut = m_auth.signOut();
         co_await std::move(signingOut);
-        if (self)
-            self->clearCache();
+        if (guard.ownerAlive())
+            clearCache();
         co_return;
     }
     if (sentence)

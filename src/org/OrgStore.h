@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Async.h"
+#include "foundation/AsyncGuard.h"
 #include "github/GitHubAPI.h"
 #include "org/OrgRecords.h"
 #include "org/SnapshotFetch.h"
@@ -151,8 +152,9 @@ public:
     //! the snapshot folder. Stars and the personal-account logins stay.
     void clearCache();
 
-    //! The store's one error path: a refused token signs out and clears the store (nothing is
-    //! recorded); any other error's sentence goes under `key`. Cancellation is never recorded.
+    //! The store's one error path: the failure is logged; a refused token signs out and clears
+    //! the store (nothing is recorded); any other error's sentence goes under `key` (the generic
+    //! sentence for one that is no AppError). Cancellation is never recorded.
     QCoro::Task<> recordError(std::exception_ptr error, QString key);
 
     //! Registers the "Snapshots" cache with the storage pane and lets the pane and sign-out clear
@@ -216,5 +218,5 @@ private:
     // Snapshot files being decoded, by login.
     QHash<QString, QFuture<std::optional<OrgSnapshot>>> m_loads;
     // Bumped by removeSnapshots() and clearCache(): work that started before writes nothing.
-    quint64 m_generation = 0;
+    async::Generation m_generation;
 };

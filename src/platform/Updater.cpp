@@ -1,6 +1,8 @@
 #include "platform/Updater.h"
 
+#include "foundation/AsyncGuard.h"
 #include "foundation/Json.h"
+#include "foundation/Logging.h"
 #include "foundation/Version.h"
 #include "platform/Network.h"
 #include "platform/Preferences.h"
@@ -104,7 +106,7 @@ QCoro::Task<UpdateCheck> Updater::checkForUpdates()
     if (feed.isEmpty())
         co_return failure(version, QStringLiteral("No update feed is set."));
 
-    const QPointer<Updater> self(this);
+    const async::Guard guard(this);
     m_checking = true;
     updateCanCheck();
 
@@ -153,7 +155,9 @@ QCoro::Task<UpdateCheck> Updater::checkForUpdates()
         }
     }
 
-    if (self) {
+    if (result.outcome == UpdateCheck::Outcome::Failed)
+        qCWarning(lcPlatform).noquote() << "checking for updates failed:" << result.message;
+    if (guard) {
         m_checking = false;
         updateCanCheck();
     }
@@ -164,9 +168,13 @@ void Updater::check()
 {
     if (!m_canCheck)
         return;
-    [](QPointer<Updater> self) -> QCoro::Task<> {
-        const UpdateCheck result = co_await self->checkForUpdates();
-        if (self)
-            Q_EMIT self->checkFinished(result);
-    }(QPointer<Updater>(this));
+    async::detach(
+        [](Updater *updater) -> QCoro::Task<> {
+            const async::Guard guard(updater);
+            auto checking = updater->checkForUpdates();
+            const UpdateCheck result = co_await std::move(checking);
+            if (guard)
+                Q_EMIT updater->checkFinished(result);
+        }(this),
+        lcPlatform(), QStringLiteral("checking for updates"));
 }

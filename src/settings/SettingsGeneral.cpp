@@ -1,5 +1,7 @@
 #include "settings/SettingsGeneral.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
@@ -13,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -170,9 +171,13 @@ void GeneralSettings::updateAccount()
 void GeneralSettings::signOut()
 {
     // At once, without asking; the main windows follow the signed-out state on their own.
-    [](QPointer<GeneralSettings> self, StorageSettings *storage) -> QCoro::Task<> {
-        co_await storage->signOut();
-        if (self)
-            self->updateAccount();
-    }(QPointer<GeneralSettings>(this), &m_storage);
+    async::detach(
+        [](GeneralSettings *view, StorageSettings *storage) -> QCoro::Task<> {
+            const async::Guard guard(view);
+            auto signingOut = storage->signOut();
+            co_await std::move(signingOut);
+            if (guard)
+                view->updateAccount();
+        }(this, &m_storage),
+        lcSettings(), QStringLiteral("signing out"));
 }

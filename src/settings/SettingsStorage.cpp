@@ -1,5 +1,7 @@
 #include "settings/SettingsStorage.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
@@ -247,7 +249,7 @@ void StorageSettingsView::run(StorageSettings::Confirmation which)
         break;
     case StorageSettings::Confirmation::Everything:
         // Sign-out is asynchronous; the page follows the model's signals as it goes.
-        [](StorageSettings *model) -> QCoro::Task<> { co_await model->eraseEverything(); }(&m_model);
+        async::detach(m_model.eraseEverything(), lcSettings(), QStringLiteral("erasing everything"));
         break;
     }
     refresh();

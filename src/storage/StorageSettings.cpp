@@ -1,6 +1,8 @@
 #include "storage/StorageSettings.h"
 
+#include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -20,8 +21,6 @@
 #include <system_error>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcStorage, "dovrin.storage")
 
 std::filesystem::path fsPath(const QString &path)
 {
@@ -394,23 +393,27 @@ void StorageSettings::clearNow(const CacheEntry &cache)
     if (cache.erase) {
         // The files go once the store has closed them; measure again then.
         ++m_pendingErases;
-        const QPointer<StorageSettings> self(this);
         // The entry is copied into the frame: the erase's captures live in its function object,
         // which must outlive the task it started.
-        [](CacheEntry which, QPointer<StorageSettings> owner) -> QCoro::Task<> {
+        auto finishing = [](CacheEntry which, StorageSettings *owner) -> QCoro::Task<> {
+            const async::Guard guard(owner);
+            std::exception_ptr failure;
             try {
                 QCoro::Task<> running = which.erase();
                 co_await std::move(running);
             } catch (...) {
-                // A failed erase reports nothing; what is left on disk shows in the next measure.
+                failure = std::current_exception();
             }
+            // A failed erase is only logged; what is left on disk shows in the next measure.
+            guard.report(failure, lcStorage(), u"erasing a cache");
             for (const QString &path : which.pathsToRemove())
                 storage::removeInsideDataFolder(path);
-            if (owner) {
+            if (guard) {
                 --owner->m_pendingErases;
                 owner->measure();
             }
-        }(cache, self);
+        }(cache, this);
+        async::detach(std::move(finishing), lcStorage(), QStringLiteral("erasing a cache"));
         return;
     }
     if (cache.clear)
@@ -462,11 +465,12 @@ void StorageSettings::clearOrgCache()
 
 QCoro::Task<> StorageSettings::eraseEverything()
 {
-    const QPointer<StorageSettings> self(this);
+    const async::Guard guard(this);
     clearAllCaches();
     deleteYourData();
-    co_await m_auth.signOut();
-    if (!self)
+    auto signingOut = m_auth.signOut();
+    co_await std::move(signingOut);
+    if (!guard)
         co_return;
     clearOrgCache();
     measure();
@@ -474,9 +478,10 @@ QCoro::Task<> StorageSettings::eraseEverything()
 
 QCoro::Task<> StorageSettings::signOut()
 {
-    const QPointer<StorageSettings> self(this);
-    co_await m_auth.signOut();
-    if (self)
+    const async::Guard guard(this);
+    auto signingOut = m_auth.signOut();
+    co_await std::move(signingOut);
+    if (guard)
         clearOrgCache();
 }
 

@@ -1,5 +1,7 @@
 #include "storage/SyncFooter.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -253,7 +255,8 @@ void SyncFooter::startRefresh(ManualRefresh::Mode mode)
     if (isSyncing())
         return;
     // Not tied to the footer: the refresh goes on when the footer goes.
-    m_refresh.refresh({m_org, mode, m_windowDays});
+    async::detach(m_refresh.refresh({m_org, mode, m_windowDays}), lcStorage(),
+                  QStringLiteral("the manual refresh"));
 }
 
 void SyncFooter::toggleExpanded()
@@ -324,7 +327,7 @@ void SyncFooter::render()
             m_openedForSync = true;
             setExpanded(true);
         } else if (!syncing && m_openedForSync) {
-            closeLater();
+            async::detach(closeLater(), lcStorage(), QStringLiteral("closing the sync panel"));
         }
     }
 }
@@ -336,18 +339,18 @@ void SyncFooter::renderPanel()
 
 QCoro::Task<> SyncFooter::closeLater()
 {
-    const QPointer<SyncFooter> self(this);
+    const async::Guard guard(this);
     const CancellationToken lifetime = m_lifetime;
     try {
         co_await async::sleepFor(closeDelay, lifetime);
     } catch (const CancelledError &) {
         // Ended early: the check below still decides.
     }
-    if (!self)
+    if (!guard)
         co_return;
-    if (!self->m_activity.isSyncing(self->m_org) && self->m_openedForSync) {
-        self->m_openedForSync = false;
-        self->setExpanded(false);
+    if (!m_activity.isSyncing(m_org) && m_openedForSync) {
+        m_openedForSync = false;
+        setExpanded(false);
     }
 }
 

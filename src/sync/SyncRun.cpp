@@ -1,5 +1,8 @@
 #include "sync/SyncRun.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+
 #include <QLatin1StringView>
 
 #include <algorithm>
@@ -60,19 +63,7 @@ void SyncStep::fail(const std::exception_ptr &error, bool cancelled, const QDate
 
 std::optional<QString> SyncStep::failureText(const std::exception_ptr &error)
 {
-    if (!error)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledError &) {
-        return std::nullopt;
-    } catch (const AppError &appError) {
-        return appError.message();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Something went wrong.");
-    }
+    return async::failureSentence(error, lcSync());
 }
 
 QString SyncRun::title(Kind kind)

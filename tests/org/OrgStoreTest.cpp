@@ -2,6 +2,7 @@
 
 #include "GitHubSim.h"
 #include "foundation/Async.h"
+#include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
@@ -758,4 +759,45 @@ TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubSignsOut)
     EXPECT_TRUE(store.orgs().isEmpty());
     EXPECT_TRUE(store.errors().isEmpty());
     EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
+}
+
+// --- Work that outlives its moment ---------------------------------------------------------------
+
+TEST_F(OrgStoreTest, ARefreshThatEndsAfterAClearWritesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<OrgSnapshot(const FetchCall &)> answer;
+    };
+    const Case cases[] = {
+        { "a snapshot", [](const FetchCall &call) { return snapshotOf(call.login, QDateTime::currentDateTimeUtc()); } },
+        { "a failure", [](const FetchCall &) -> OrgSnapshot { throw APIError::http(500, QStringLiteral("late")); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFetch fake;
+        fake.hold = true;
+        fake.answer = c.answer;
+        OrgStore store(m_auth, m_activity, *m_database, fake.fetchers());
+        QCoro::Task<> refresh = store.refresh(QStringLiteral("acme"), Mode::Manual);
+        ASSERT_TRUE(store.isRefreshing(QStringLiteral("acme")));
+        store.clearCache(); // signed out while the fetch was under way
+        fake.release();
+        async::runToCompletion(std::move(refresh));
+
+        EXPECT_EQ(store.snapshot(QStringLiteral("acme")), nullptr);
+        EXPECT_TRUE(store.errors().isEmpty());
+        EXPECT_TRUE(store.refreshing().isEmpty()) << "the store's own flag is still put back";
+        EXPECT_FALSE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    }
+}
+
+TEST_F(OrgStoreTest, AFailureThatIsNoAppErrorShowsTheGenericSentence)
+{
+    m_fake.answer = [](const FetchCall &) -> OrgSnapshot { throw std::out_of_range("vector::_M_range_check: 3 >= 3"); };
+    auto store = makeStore();
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
+    EXPECT_EQ(store->error(QStringLiteral("acme")), async::genericFailureSentence());
+    EXPECT_EQ(m_fake.calls.last().run->failure(), async::genericFailureSentence());
 }
