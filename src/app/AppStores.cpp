@@ -5,6 +5,7 @@
 #include "github/BundleMove.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
+#include "foundation/Version.h"
 #include "platform/Updater.h"
 #include "storage/HiddenStore.h"
 #include "storage/StorageSettings.h"
@@ -65,7 +66,7 @@ QCoro::Task<> AppStores::start()
     // SessionStore(harness); then the delegate's session handle, its API source and its
     // pull-request watcher
 
-    Updater::shared();
+    m_updater = std::make_unique<Updater>(dovrinVersion());
     made("Updater");
 
     m_storageSettings = std::make_unique<StorageSettings>(*m_auth, *m_hooks);

@@ -21,6 +21,7 @@ class OrgStore;
 class StorageHooks;
 class StorageSettings;
 class SyncActivity;
+class Updater;
 class UserDatabase;
 
 //! Whether the tray icon and its menu are shown; also edited in the session settings.
@@ -58,6 +59,8 @@ public:
     HiddenStore *hidden() const { return m_hidden.get(); }
     OrgConfigStore *configs() const { return m_configs.get(); }
     OrgStore *orgs() const { return m_orgs.get(); }
+    //! The update check of the program's own version.
+    Updater *updater() const { return m_updater.get(); }
     //! The storage pane's model, shared by the settings window's General and Storage pages.
     StorageSettings *storageSettings() const { return m_storageSettings.get(); }
 
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<HiddenStore> m_hidden;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;
+    std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;
 
     PageRegistry m_pages;

@@ -39,7 +39,7 @@ QCoro::Task<> Application::start()
     m_notifications = std::make_unique<Notifications>();
     m_delegate->attach(*m_notifications);
 
-    connect(&Updater::shared(), &Updater::checkFinished, this,
+    connect(m_stores.updater(), &Updater::checkFinished, this,
             [](const UpdateCheck &result) { updatealert::show(result, QApplication::activeWindow()); });
 
     m_mainWindows = std::make_unique<MainWindowGroup>(m_stores);
@@ -59,7 +59,7 @@ void Application::registerFeatures()
 {
     // Each feature adds its pages and settings sections here, one line each.
     settings::registerSections(m_stores.settingsSections(), *m_stores.auth(), *m_stores.storageSettings(),
-                               &Updater::shared());
+                               m_stores.updater());
     orgsettings::registerPendingSections(m_stores.orgSettingsSections());
     orgsettings::registerPages(m_stores.pages(), *m_stores.configs(), *m_stores.orgs(), *m_stores.hidden(),
                                m_stores.orgSettingsSections());

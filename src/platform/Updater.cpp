@@ -55,14 +55,6 @@ UpdateCheck failure(const QString &version, QString message)
 
 } // namespace
 
-Updater &Updater::shared()
-{
-    static QPointer<Updater> instance;
-    if (!instance)
-        instance = new Updater(dovrinVersion(), QCoreApplication::instance());
-    return *instance;
-}
-
 Updater::Updater(QString version, QObject *parent)
     : QObject(parent)
     , m_version(std::move(version))
