@@ -4,6 +4,9 @@
 #include "platform/Preferences.h"
 
 #include <QPointer>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
 
 AuthStore::AuthStore(QObject *parent)
     : QObject(parent)
@@ -157,15 +160,14 @@ QCoro::Task<> AuthStore::signOut()
 
 QCoro::Task<> AuthStore::refreshViewer()
 {
-    const std::optional<GitHubAPI> api = this->api();
-    if (!api)
+    if (!m_token)
         co_return;
+    const QString token = *m_token;
     QPointer<AuthStore> self(this);
-    std::optional<Viewer> fetched;
     bool refused = false;
     try {
-        ViewerReply reply = co_await api->graphQLRetrying<ViewerReply>(viewerQuery);
-        fetched = std::move(reply.viewer);
+        QCoro::Task<Viewer> fetching = fetchViewer();
+        co_await std::move(fetching);
     } catch (const APIError &error) {
         refused = error.kind() == APIError::Kind::Unauthorized;
     } catch (const AppError &) {
@@ -173,10 +175,54 @@ QCoro::Task<> AuthStore::refreshViewer()
     }
     // Signed out, or signed in anew, while the request was under way: its answer is about a token
     // the store no longer holds.
-    if (!self || self->m_token != api->token)
+    if (!self || self->m_token != token)
         co_return;
-    if (fetched)
-        self->saveViewer(std::move(*fetched));
-    else if (refused)
+    if (refused)
         co_await self->signOut();
+}
+
+struct AuthStore::ViewerFetch
+{
+    QString token;
+    QPromise<Viewer> promise;
+};
+
+QCoro::Task<Viewer> AuthStore::fetchViewer(CancellationToken token)
+{
+    if (!m_token)
+        throw APIError::unauthorized();
+    QFuture<Viewer> answer = viewerRequest();
+    co_await answer;
+    token.throwIfCancelled();
+    co_return answer.result();
+}
+
+QFuture<Viewer> AuthStore::viewerRequest()
+{
+    if (m_viewerFetch && m_viewerFetch->token == *m_token)
+        return m_viewerFetch->promise.future();
+    auto fetch = std::make_shared<ViewerFetch>();
+    fetch->token = *m_token;
+    fetch->promise.start();
+    m_viewerFetch = fetch;
+    auto sending = sendViewerQuery(QPointer<AuthStore>(this), *api(), fetch);
+    Q_UNUSED(sending)
+    return fetch->promise.future();
+}
+
+QCoro::Task<> AuthStore::sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch)
+{
+    try {
+        QCoro::Task<ViewerReply> request = api.graphQLRetrying<ViewerReply>(viewerQuery);
+        ViewerReply reply = co_await std::move(request);
+        // Cached before anyone waiting hears the answer, unless the token changed meanwhile.
+        if (self && self->m_token == api.token)
+            self->saveViewer(reply.viewer);
+        fetch->promise.addResult(std::move(reply.viewer));
+    } catch (...) {
+        fetch->promise.setException(std::current_exception());
+    }
+    fetch->promise.finish();
+    if (self && self->m_viewerFetch == fetch)
+        self->m_viewerFetch.reset();
 }
