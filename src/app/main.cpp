@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/FirstPaint.h"
 #include "foundation/Version.h"
 #include "platform/Theme.h"
 
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setIdentity();
     applyTheme(app);
+    firstpaint::watchIfAsked();
 
     // The stores and the first window are made asynchronously (the keychain answers over D-Bus);
     // the event loop runs meanwhile.
