@@ -3,16 +3,87 @@
 #include "platform/Theme.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStaticText>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 namespace {
 
-QLabel *styledLabel(TextStyle style, QWidget *parent, ThemeColor colour = ThemeColor::TextPrimary)
+constexpr int kLinkPadding = 2;
+
+//! A person's line: a flat button that draws its text left-aligned from a laid-out copy that is
+//! made again only when the text, or whether it fits, changes. The page lists up to sixty of them,
+//! and the style sheet each used to carry made every repaint and resize of the page slow.
+class PersonLink final : public QPushButton
+{
+public:
+    explicit PersonLink(QWidget *parent)
+        : QPushButton(parent)
+    {
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        m_shown.setTextFormat(Qt::PlainText);
+    }
+
+    void setLine(const QString &text)
+    {
+        if (text == this->text())
+            return;
+        setText(text);
+        m_advance = fontMetrics().horizontalAdvance(text);
+        m_laidOutFor = -1;
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override { return QSize(m_advance, fontMetrics().height() + 2 * kLinkPadding); }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        layOut();
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawStaticText(QPoint(0, (height() - fontMetrics().height()) / 2), m_shown);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+
+private:
+    void layOut()
+    {
+        // A line that fits is laid out once whatever the width; only a cut one follows it.
+        const bool fits = m_advance <= width();
+        if (m_laidOutFor == width() || (fits && m_laidOutFor >= m_advance))
+            return;
+        m_laidOutFor = width();
+        const QString shown = fits ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        if (shown == m_shown.text() && m_prepared)
+            return;
+        m_shown.setText(shown);
+        m_shown.prepare(QTransform(), font());
+        m_prepared = true;
+    }
+
+    QStaticText m_shown;
+    int m_advance = 0;
+    int m_laidOutFor = -1;
+    bool m_prepared = false;
+};
+
+//! Only a line that can be long wraps: measuring a wrapped label is a text layout on every resize.
+QLabel *styledLabel(TextStyle style, QWidget *parent, ThemeColor colour = ThemeColor::TextPrimary, bool wraps = false)
 {
     auto *label = new QLabel(parent);
     label->setFont(theme::font(style));
-    label->setWordWrap(true);
+    label->setWordWrap(wraps);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, theme::color(colour));
     label->setPalette(palette);
@@ -35,7 +106,7 @@ OverviewPage::OverviewPage(std::function<void(const QString &login)> openPerson,
     m_column->setSpacing(theme::spacing::small);
     m_title = styledLabel(TextStyle::LargeTitle, body);
     m_column->addWidget(m_title);
-    m_summary = styledLabel(TextStyle::Subheadline, body, ThemeColor::TextSecondary);
+    m_summary = styledLabel(TextStyle::Subheadline, body, ThemeColor::TextSecondary, true);
     m_column->addWidget(m_summary);
     auto *unavailable = styledLabel(TextStyle::Body, body, ThemeColor::TextTertiary);
     unavailable->setText(QStringLiteral("This page is not available yet."));
@@ -76,10 +147,7 @@ void OverviewPage::setPeople(const QList<Person> &people)
         spare->deleteLater();
     }
     while (m_people.size() < people.size()) {
-        auto *button = new QPushButton(body);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
+        auto *button = new PersonLink(body);
         connect(button, &QPushButton::clicked, this, [this, button] {
             if (m_openPerson)
                 m_openPerson(button->property("login").toString());
@@ -93,7 +161,6 @@ void OverviewPage::setPeople(const QList<Person> &people)
         const Person &person = people.at(i);
         button->setObjectName(QStringLiteral("person:") + person.login);
         button->setProperty("login", person.login);
-        if (button->text() != person.title)
-            button->setText(person.title);
+        static_cast<PersonLink *>(button)->setLine(person.title);
     }
 }
