@@ -36,7 +36,11 @@ QCoro::Task<> AppStores::start()
     co_await migrateFromOldBundle();
     made("migrateFromOldBundle");
 
-    m_auth = co_await AuthStore::create();
+    // Reading the token takes a while (the keychain answers over D-Bus). The stores that follow do
+    // not need it, so they are made meanwhile, in their order, and the read is awaited before
+    // start-up goes on to anything that does.
+    m_auth = std::make_unique<AuthStore>();
+    QCoro::Task<> authLoading = m_auth->load();
     made("AuthStore");
 
     m_activity = std::make_unique<SyncActivity>();
@@ -57,6 +61,9 @@ QCoro::Task<> AppStores::start()
     // PeopleDatesStore(database)
     makeOrgStore();
     made("OrgStore");
+    preloadFirstSnapshot();
+
+    co_await std::move(authLoading);
     // DetailStore(auth)
     // MetricsStore, WorkLogStore, IssueStore, ProjectStore (auth, activity), in that order
     // ActionsStore(auth, activity)
@@ -126,6 +133,18 @@ void AppStores::makeOrgStore()
         if (orgs)
             orgs->clearCache();
     });
+}
+
+void AppStores::preloadFirstSnapshot()
+{
+    // The organisation a new window shows first follows from the remembered list and the stars, so
+    // its cache is read on a worker from now on, while the token is read and the window is built.
+    // The window joins this read instead of starting its own.
+    const std::optional<QString> first = OrgStore::chooseOrganisation(m_orgs->orgs(), m_orgs->starredOrganisations());
+    if (!first)
+        return;
+    auto loading = m_orgs->loadSnapshot(*first);
+    Q_UNUSED(loading)
 }
 
 void AppStores::resetOnSignOut()

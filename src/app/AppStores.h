@@ -43,7 +43,9 @@ public:
     AppStores &operator=(const AppStores &) = delete;
 
     //! Runs the start-up sequence once. Asynchronous only because the keychain answers over
-    //! D-Bus; nothing is shown meanwhile.
+    //! D-Bus; nothing is shown meanwhile. The stores after AuthStore are made while its token is
+    //! read (none of them needs it yet), and the cached snapshot of the organisation a first window
+    //! shows starts loading as soon as the organisation store exists.
     QCoro::Task<> start();
     bool isStarted() const { return m_started; }
 
@@ -85,6 +87,7 @@ private:
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();
+    void preloadFirstSnapshot();
 
     bool m_started = false;
     QStringList m_made;

@@ -3,6 +3,7 @@
 #include "app/AppStores.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
+#include "app/OverviewPage.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
 #include "app/SidebarRows.h"
@@ -26,8 +27,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -52,6 +51,14 @@ MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWid
     , m_stores(stores)
     , m_navigation(navigation)
 {
+    // The organisation is known before anything is built, so that its cached snapshot is read on a
+    // worker while the window is made and the network is asked, never after the network answers.
+    m_org = m_navigation.org();
+    m_selection = m_navigation.sidebar();
+    if (m_org.isEmpty())
+        m_org = pickOrg().value_or(QString());
+    loadSnapshot();
+
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -104,10 +111,6 @@ MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWid
                 refreshDerived();
         });
 
-    m_org = m_navigation.org();
-    m_selection = m_navigation.sidebar();
-    if (m_org.isEmpty())
-        m_org = pickOrg().value_or(QString());
     buildDetail();
     if (m_stack)
         m_stack->model().setPath(m_navigation.path());
@@ -118,14 +121,7 @@ MainFrame::~MainFrame() = default;
 std::optional<QString> MainFrame::chooseOrganisation(const QList<Organisation> &orgs,
                                                      const QList<Organisation> &starred)
 {
-    if (!starred.isEmpty())
-        return starred.first().login;
-    for (const Organisation &org : orgs)
-        if (!org.isUser.value_or(false))
-            return org.login;
-    if (!orgs.isEmpty())
-        return orgs.first().login;
-    return std::nullopt;
+    return OrgStore::chooseOrganisation(orgs, starred);
 }
 
 std::optional<QString> MainFrame::pickOrg()
@@ -134,6 +130,16 @@ std::optional<QString> MainFrame::pickOrg()
     // rather than passing the signed-in account off as the choice.
     OrgStore *orgs = m_stores.orgs();
     return orgs ? chooseOrganisation(orgs->orgs(), orgs->starredOrganisations()) : std::nullopt;
+}
+
+void MainFrame::loadSnapshot()
+{
+    if (m_org.isEmpty() || !m_stores.orgs())
+        return;
+    // Runs on by itself; the snapshot arrives through snapshotChanged. A load already under way
+    // (the one start-up began) is joined, not repeated.
+    auto loading = m_stores.orgs()->loadSnapshot(m_org);
+    Q_UNUSED(loading)
 }
 
 void MainFrame::orgsChanged()
@@ -278,6 +284,7 @@ void MainFrame::buildDetail()
                                             this);
         m_detailColumn->addWidget(m_detail);
     } else {
+        loadSnapshot();
         // One page stack per organisation: its drawers do not outlive a switch.
         m_stack = new PageStack(m_org, this);
         m_stack->setOpenElsewhere(m_openElsewhere);
@@ -297,8 +304,8 @@ void MainFrame::refreshDerived(bool force)
     const quint64 configRevision = configs ? configs->revision(m_org) : 0;
     const bool inputsMoved = !m_hasDerived || m_derivedOrg != m_org || snapshotRevision != m_snapshotRevision
         || configRevision != m_configRevision;
+    const OrgSnapshot *snapshot = orgs && !m_org.isEmpty() ? orgs->snapshot(m_org) : nullptr;
     if (inputsMoved) {
-        const OrgSnapshot *snapshot = orgs && !m_org.isEmpty() ? orgs->snapshot(m_org) : nullptr;
         m_titles = PageTitles::fromSnapshot(snapshot);
         m_summary = snapshot ? plural(snapshot->members.size(), QStringLiteral("member"), QStringLiteral("members"))
                 + QStringLiteral(" · ") + plural(snapshot->teams.size(), QStringLiteral("team"), QStringLiteral("teams"))
@@ -329,11 +336,21 @@ void MainFrame::refreshDerived(bool force)
     const std::optional<QString> org = m_org.isEmpty() ? std::nullopt : std::optional<QString>(m_org);
     m_rootTitle = pagetitles::rootTitle(org, m_selection, m_titles, lookups);
     if (m_stack) {
-        m_stack->setSidebar(m_selection);
-        const OrgSnapshot *snapshot = orgs ? orgs->snapshot(m_org) : nullptr;
-        m_stack->setData(snapshot, m_titles, m_rootTitle, [this](QWidget *parent) { return makeRootPage(parent); });
+        // The pages are brought up to date where they stand; none is built again for a refresh.
+        if (inputsMoved)
+            m_stack->setData(snapshot, m_titles);
+        m_stack->setRoot(m_selection, m_rootTitle, rootPage());
+        if (auto *overview = qobject_cast<OverviewPage *>(m_stack->keptPage(m_selection)))
+            overview->setContent(overviewContent());
     }
     Q_EMIT titleChanged();
+}
+
+bool MainFrame::showsSnapshot() const
+{
+    const OrgStore *orgs = m_stores.orgs();
+    return m_stack && orgs && orgs->snapshot(m_org) && m_hasDerived && m_derivedOrg == m_org
+        && m_snapshotRevision == orgs->snapshotRevision(m_org);
 }
 
 QString MainFrame::automaticTitle() const
@@ -350,6 +367,14 @@ QString MainFrame::orgSubtitle() const
         return {};
     const std::optional<Organisation> found = m_stores.orgs() ? m_stores.orgs()->organisation(m_org) : std::nullopt;
     return found ? found->displayName() : m_org;
+}
+
+PageStack::RootPage MainFrame::rootPage()
+{
+    // The top-level pages are kept once built; a person's or repository's page shows the snapshot
+    // it was built from, so it is built again with each one.
+    const bool topLevel = m_selection.kind == SidebarItem::Kind::Tab;
+    return PageStack::RootPage{[this](QWidget *parent) { return makeRootPage(parent); }, topLevel};
 }
 
 QWidget *MainFrame::makeRootPage(QWidget *parent)
@@ -379,58 +404,38 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     }
     // The overview and the people page come with the workload; until then the root names its
     // page, sums up the snapshot and lists the organisation's people.
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("rootPage"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *body = new QWidget(scroll);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
-                               theme::spacing::large);
-    column->setSpacing(theme::spacing::small);
-    column->addWidget(kit::label(m_rootTitle, TextStyle::LargeTitle, ThemeColor::TextPrimary, body)->wrapping());
+    auto *page = new OverviewPage(
+        [this](const QString &login) {
+            if (m_stack)
+                m_stack->model().navigate(0, PersonSelection{login});
+        },
+        parent);
+    page->setContent(overviewContent());
+    return page;
+}
+
+OverviewPage::Content MainFrame::overviewContent() const
+{
+    OverviewPage::Content content;
+    content.title = m_rootTitle;
     // A chosen team narrows the page to its members.
     const std::optional<Team> chosenTeam = team();
     const QString scope = chosenTeam ? orgSubtitle() + QStringLiteral(" › ") + chosenTeam->name : orgSubtitle();
-    column->addWidget(kit::label(scope + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline,
-                                 ThemeColor::TextSecondary, body)
-                          ->wrapping());
+    content.summary = scope + QStringLiteral(" — ") + m_summary;
     // The overview must not pass a list cut short by GitHub's search off as the whole of it.
-    if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard)) {
-        for (const QString &shortfall : std::as_const(m_shortfalls)) {
-            auto *banner = new Banner(shortfall + QStringLiteral(". GitHub's search returns at most %1.")
-                                                      .arg(QLocale().toString(orgqueries::searchLimit)),
-                                      QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
-                                      {}, body);
-            banner->setObjectName(QStringLiteral("snapshotShortfall"));
-            column->addWidget(banner);
-        }
-    }
-    column->addWidget(kit::label(QStringLiteral("This page is not available yet."), TextStyle::Body,
-                                 ThemeColor::TextTertiary, body)
-                          ->wrapping());
+    if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard))
+        content.shortfalls = m_shortfalls;
     const OrgSnapshot *snapshot = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;
-    if (snapshot && !snapshot->members.isEmpty()) {
-        column->addSpacing(theme::spacing::medium);
-        column->addWidget(kit::label(QStringLiteral("People"), TextStyle::Headline, ThemeColor::TextPrimary, body));
-        int listed = 0;
-        for (const Person &member : snapshot->members) {
-            if (chosenTeam && !chosenTeam->members.contains(member.login))
-                continue;
-            if (listed++ == overviewPeople)
-                break;
-            auto *link = new kit::LinkButton(m_titles.personTitle(member.login), body);
-            link->setObjectName(QStringLiteral("person:") + member.login);
-            connect(link, &QPushButton::clicked, this, [this, login = member.login] {
-                if (m_stack)
-                    m_stack->model().navigate(0, PersonSelection{login});
-            });
-            column->addWidget(link);
-        }
+    if (!snapshot)
+        return content;
+    for (const Person &member : snapshot->members) {
+        if (chosenTeam && !chosenTeam->members.contains(member.login))
+            continue;
+        if (content.people.size() == overviewPeople)
+            break;
+        content.people.append({member.login, m_titles.personTitle(member.login)});
     }
-    column->addStretch(1);
-    scroll->setWidget(body);
-    return scroll;
+    return content;
 }
 
 void MainFrame::renderSidebar()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/Navigation.h"
+#include "app/OverviewPage.h"
+#include "app/PageStack.h"
 #include "app/PageTitles.h"
 
 #include <QPointer>
@@ -13,7 +15,6 @@
 
 class AppStores;
 class OrgSidebar;
-class PageStack;
 class SidebarSources;
 class QLabel;
 class QMenu;
@@ -89,12 +90,13 @@ public:
     QString orgSubtitle() const;
     //! How often the derived values were worked out (they follow their inputs' revisions).
     int derivedComputations() const { return m_computations; }
+    //! Whether the pages show the organisation's current snapshot (not the lack of one).
+    bool showsSnapshot() const;
 
     //! The first starred organisation, else the first that is not a personal account, else the
-    //! first; none for an empty list.
+    //! first; none for an empty list (OrgStore::chooseOrganisation).
     static std::optional<QString> chooseOrganisation(const QList<Organisation> &orgs,
                                                      const QList<Organisation> &starred);
-
 Q_SIGNALS:
     //! The automatic title or the subtitle changed.
     void titleChanged();
@@ -110,12 +112,16 @@ protected:
 private:
     static QCoro::Task<> appear(QPointer<MainFrame> self);
     std::optional<QString> pickOrg();
+    //! Starts reading the organisation's cached snapshot (nothing when it is in memory already).
+    void loadSnapshot();
     void orgsChanged();
     void setOrg(const QString &org);
     void buildDetail();
     void refreshDerived(bool force = false);
     void renderSidebar();
+    PageStack::RootPage rootPage();
     QWidget *makeRootPage(QWidget *parent);
+    OverviewPage::Content overviewContent() const;
 
     AppStores &m_stores;
     const WindowNavigation &m_navigation;

@@ -251,6 +251,9 @@ void OrgSidebar::rebuildModel()
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The counts column is measured over the rows on screen only, so a resize costs the same
+    // however many people and repositories the organisation has.
+    m_list->header()->setResizeContentsPrecision(0);
     applyExpansion(QModelIndex());
     markSelection();
     m_building = false;

@@ -54,6 +54,47 @@ QKeySequence backKeys()
 
 } // namespace
 
+//! Holds the pages built so far and shows one of them, filling it; the others wait hidden and take
+//! no part in the layout, so a switch costs a show and a resize costs only the page on screen.
+class PageStack::PageHost final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QWidget *current() const { return m_current; }
+
+    void setCurrent(QWidget *page)
+    {
+        if (page == m_current)
+            return;
+        if (m_current)
+            m_current->hide();
+        m_current = page;
+        if (page) {
+            page->setGeometry(rect());
+            page->show();
+        }
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_current ? m_current->sizeHint() : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return m_current ? m_current->minimumSizeHint() : QWidget::minimumSizeHint();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_current)
+            m_current->setGeometry(rect());
+    }
+
+private:
+    QPointer<QWidget> m_current;
+};
+
 PageStack::PageStack(QString org, QWidget *parent)
     : QWidget(parent)
     , m_org(std::move(org))
@@ -90,6 +131,9 @@ PageStack::PageStack(QString org, QWidget *parent)
     m_column->addWidget(m_bar);
     m_divider = kit::divider(Qt::Horizontal, this);
     m_column->addWidget(m_divider);
+    m_host = new PageHost(this);
+    m_host->setObjectName(QStringLiteral("pageHost"));
+    m_column->addWidget(m_host, 1);
 
     m_drawerLayer = new QWidget(this);
     m_drawerLayer->setObjectName(QStringLiteral("drawerLayer"));
@@ -106,18 +150,38 @@ PageStack::PageStack(QString org, QWidget *parent)
     render();
 }
 
-void PageStack::setData(const OrgSnapshot *snapshot, PageTitles titles, QString rootTitle, RootPage rootPage)
+PageStack::~PageStack() = default;
+
+void PageStack::setData(const OrgSnapshot *snapshot, PageTitles titles)
 {
     m_snapshot = snapshot;
     m_titles = std::move(titles);
-    m_rootTitle = std::move(rootTitle);
-    m_rootPage = std::move(rootPage);
+    ++m_dataVersion;
     render();
+}
+
+void PageStack::setRoot(SidebarItem sidebar, QString rootTitle, RootPage root)
+{
+    m_sidebar = std::move(sidebar);
+    m_rootTitle = std::move(rootTitle);
+    m_root = std::move(root);
+    render();
+}
+
+QWidget *PageStack::keptPage(const SidebarItem &sidebar) const
+{
+    for (const auto &[item, page] : m_kept)
+        if (item == sidebar)
+            return page;
+    return nullptr;
 }
 
 void PageStack::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
 {
     m_openElsewhere = std::move(action);
+    // The drawers' "Open in Window" buttons depend on it.
+    m_shownDrawers.clear();
+    m_drawersVersion = 0;
     renderDrawers();
 }
 
@@ -164,24 +228,51 @@ void PageStack::render()
 {
     m_shownPath = m_model.path();
     renderBar();
+    showPage();
+    renderDrawers();
+}
 
-    if (m_page) {
-        // Later, not now: the click that led here may come from inside the old page.
-        m_page->hide();
-        m_column->removeWidget(m_page);
-        m_page->deleteLater();
-    }
+void PageStack::showPage()
+{
     const QList<DetailSelection> &path = m_model.path();
     const int depth = int(path.size());
-    if (path.isEmpty()) {
-        m_page = m_rootPage ? m_rootPage(this) : new QWidget(this);
-    } else {
-        detailpages::Context context{m_org, m_snapshot,
-                                     [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); }};
-        m_page = detailpages::make(path.last(), context, this);
+    if (path.isEmpty() && m_root.keep) {
+        QWidget *page = keptPage(m_sidebar);
+        if (!page) {
+            page = m_root.make ? m_root.make(m_host) : new QWidget(m_host);
+            page->hide();
+            m_kept.append({m_sidebar, page});
+        }
+        m_page = page;
+        m_host->setCurrent(page);
+        return;
     }
-    m_column->addWidget(m_page, 1);
-    renderDrawers();
+
+    BuiltFor wanted;
+    if (path.isEmpty())
+        wanted.root = m_sidebar;
+    else
+        wanted.selection = path.last();
+    wanted.depth = depth;
+    wanted.data = m_dataVersion;
+    if (!m_built || m_builtFor != wanted) {
+        if (m_built) {
+            // Later, not now: the click that led here may come from inside the old page.
+            m_built->hide();
+            m_built->deleteLater();
+        }
+        if (path.isEmpty()) {
+            m_built = m_root.make ? m_root.make(m_host) : new QWidget(m_host);
+        } else {
+            detailpages::Context context{m_org, m_snapshot,
+                                         [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); }};
+            m_built = detailpages::make(path.last(), context, m_host);
+        }
+        m_built->hide();
+        m_builtFor = wanted;
+    }
+    m_page = m_built;
+    m_host->setCurrent(m_built);
 }
 
 void PageStack::renderBar()
@@ -190,6 +281,11 @@ void PageStack::renderBar()
     m_bar->setVisible(!path.isEmpty());
     m_divider->setVisible(!path.isEmpty());
     m_back->setToolTip(backHelp());
+    // The crumbs are made again only when what they say changed.
+    const QStringList crumbs = breadcrumbs();
+    if (crumbs == m_shownCrumbs)
+        return;
+    m_shownCrumbs = crumbs;
     while (QLayoutItem *item = m_crumbs->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -285,9 +381,15 @@ QWidget *PageStack::makeDrawer(int index)
 
 void PageStack::renderDrawers()
 {
+    const QList<DetailSelection> &drawers = m_model.drawers();
+    // Drawers are made again only when they or the data changed: a switch of the root page
+    // leaves them as they are.
+    if (drawers == m_shownDrawers && m_drawersVersion == m_dataVersion)
+        return;
+    m_shownDrawers = drawers;
+    m_drawersVersion = m_dataVersion;
     qDeleteAll(m_drawerLayer->children());
     m_panels.clear();
-    const QList<DetailSelection> &drawers = m_model.drawers();
     if (drawers.isEmpty()) {
         m_drawerLayer->hide();
         return;

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/FirstPaint.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "foundation/Version.h"
@@ -81,6 +82,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setIdentity();
     applyTheme(app);
+    firstpaint::watchIfAsked();
 
     // The stores and the first window are made asynchronously (the keychain answers over D-Bus);
     // the event loop runs meanwhile.

@@ -6,6 +6,9 @@
 #include "platform/Preferences.h"
 
 #include <QPointer>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
 
 AuthStore::AuthStore(QObject *parent)
     : QObject(parent)
@@ -163,18 +166,16 @@ QCoro::Task<> AuthStore::signOut()
 
 QCoro::Task<> AuthStore::refreshViewer()
 {
-    const std::optional<GitHubAPI> api = this->api();
-    if (!api)
+    if (!m_token)
         co_return;
     // Signed out, or signed in anew, while the request is under way: its answer is about a token
-    // the store no longer holds, and writes nothing.
+    // the store no longer holds, and changes nothing here (the shared request caches the user only
+    // for the token it was sent with).
     const async::Guard guard(this, m_tokenGeneration);
-    std::optional<Viewer> fetched;
     std::exception_ptr failure;
     try {
-        auto loading = api->graphQLRetrying<ViewerReply>(viewerQuery);
-        ViewerReply reply = co_await std::move(loading);
-        fetched = std::move(reply.viewer);
+        QCoro::Task<Viewer> fetching = fetchViewer();
+        co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -182,10 +183,54 @@ QCoro::Task<> AuthStore::refreshViewer()
     guard.report(failure, lcGitHub(), u"refreshing the signed-in user");
     if (!guard)
         co_return;
-    if (fetched) {
-        saveViewer(std::move(*fetched));
-    } else if (APIError::refusesToken(failure)) {
+    if (APIError::refusesToken(failure)) {
         auto signingOut = signOut();
         co_await std::move(signingOut);
     }
+}
+
+struct AuthStore::ViewerFetch
+{
+    QString token;
+    QPromise<Viewer> promise;
+};
+
+QCoro::Task<Viewer> AuthStore::fetchViewer(CancellationToken token)
+{
+    if (!m_token)
+        throw APIError::unauthorized();
+    QFuture<Viewer> answer = viewerRequest();
+    co_await answer;
+    token.throwIfCancelled();
+    co_return answer.result();
+}
+
+QFuture<Viewer> AuthStore::viewerRequest()
+{
+    if (m_viewerFetch && m_viewerFetch->token == *m_token)
+        return m_viewerFetch->promise.future();
+    auto fetch = std::make_shared<ViewerFetch>();
+    fetch->token = *m_token;
+    fetch->promise.start();
+    m_viewerFetch = fetch;
+    auto sending = sendViewerQuery(QPointer<AuthStore>(this), *api(), fetch);
+    Q_UNUSED(sending)
+    return fetch->promise.future();
+}
+
+QCoro::Task<> AuthStore::sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch)
+{
+    try {
+        QCoro::Task<ViewerReply> request = api.graphQLRetrying<ViewerReply>(viewerQuery);
+        ViewerReply reply = co_await std::move(request);
+        // Cached before anyone waiting hears the answer, unless the token changed meanwhile.
+        if (self && self->m_token == api.token)
+            self->saveViewer(reply.viewer);
+        fetch->promise.addResult(std::move(reply.viewer));
+    } catch (...) {
+        fetch->promise.setException(std::current_exception());
+    }
+    fetch->promise.finish();
+    if (self && self->m_viewerFetch == fetch)
+        self->m_viewerFetch.reset();
 }

@@ -87,7 +87,11 @@ OrgStore::OrgStore(
     loadRememberedOrgs();
 }
 
-OrgStore::~OrgStore() = default;
+OrgStore::~OrgStore()
+{
+    // A write under way finishes before the store goes; the ones queued behind it still run.
+    waitForCacheWrites();
+}
 
 void OrgStore::loadRememberedOrgs()
 {
@@ -236,6 +240,18 @@ Organisation OrgStore::personalEntry(const Viewer &viewer)
     return entry;
 }
 
+std::optional<QString> OrgStore::chooseOrganisation(const QList<Organisation> &orgs, const QList<Organisation> &starred)
+{
+    if (!starred.isEmpty())
+        return starred.first().login;
+    for (const Organisation &org : orgs)
+        if (!org.isUser.value_or(false))
+            return org.login;
+    if (!orgs.isEmpty())
+        return orgs.first().login;
+    return std::nullopt;
+}
+
 QList<Organisation> OrgStore::sortedByDisplayName(QList<Organisation> orgs)
 {
     QCollator collator;
@@ -255,17 +271,18 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
     setLoadingOrgs(true);
     std::exception_ptr failure;
     try {
-        // Tasks are named before they are awaited: GCC 12 may destroy temporaries of an awaited
-        // expression twice.
-        QCoro::Task<ViewerReply> viewerTask
-            = api->graphQLRetrying<ViewerReply>(viewerQuery, {}, RequestContext(token));
-        const ViewerReply reply = co_await std::move(viewerTask);
-        QCoro::Task<QList<Organisation>> orgsTask = m_fetchers.organisations(*api, token);
-        QList<Organisation> fetched = co_await std::move(orgsTask);
+        // The user and the list side by side. The user is the auth store's fetch, joined when the
+        // window has asked for it already, so start-up sends the question once. Tasks are named
+        // before they are awaited: GCC 12 may destroy temporaries of an awaited expression twice.
+        AuthStore *auth = &m_auth;
+        QCoro::Task<std::tuple<Viewer, QList<Organisation>>> both = async::whenAll(
+            token, [auth](CancellationToken child) { return auth->fetchViewer(std::move(child)); },
+            [api = *api, fetch = m_fetchers.organisations](CancellationToken child) { return fetch(api, std::move(child)); });
+        auto [viewer, fetched] = co_await std::move(both);
         if (guard) {
-            QList<Organisation> orgs { personalEntry(reply.viewer) };
+            QList<Organisation> orgs { personalEntry(viewer) };
             orgs.append(sortedByDisplayName(std::move(fetched)));
-            setPersonalAccounts({ reply.viewer.login });
+            setPersonalAccounts({ viewer.login });
             setError(orgsErrorKey, std::nullopt);
             Preferences::shared().setValue(orgsKey, json::encode(orgs));
             setOrgs(std::move(orgs));
@@ -382,30 +399,19 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
             run->finish();
             co_return;
         }
+        std::optional<QFuture<void>> written;
         if (guard) {
             putSnapshot(login, fetched);
             setError(login, std::nullopt);
-            if (const std::optional<QString> path = snapshotPath(login)) {
-                // Encoding a large organisation takes a while: do it off the main thread. The
-                // future is named before it is awaited: GCC 12 may destroy temporaries of an
-                // awaited expression twice.
-                QFuture<QByteArray> encoding
-                    = QtConcurrent::run([snapshot = std::move(fetched)] { return json::encode(snapshot); });
-                const QByteArray bytes = co_await encoding;
-                if (!guard.ownerAlive()) {
-                    run->finish();
-                    co_return;
-                }
-                if (guard) {
-                    try {
-                        files::writeAtomically(*path, bytes);
-                    } catch (const FileError &) {
-                        // The old file stays; the next successful refresh writes it again.
-                    }
-                }
-            }
+            written = queueCacheWrite(login, std::move(fetched));
         }
         run->finish();
+        setRefreshing(login, false);
+        // The refresh ends once the cache is on disk; the window has the snapshot already, and the
+        // main thread is free meanwhile.
+        if (written)
+            co_await *written;
+        co_return;
     } catch (const CancelledError &) {
         run->finish(std::current_exception());
         if (guard.ownerAlive())
@@ -424,10 +430,51 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
             QCoro::Task<> recording = recordError(failure, login);
             co_await std::move(recording);
         }
-        co_return;
     }
-    if (guard.ownerAlive())
-        setRefreshing(login, false);
+}
+
+std::optional<QFuture<void>> OrgStore::queueCacheWrite(const QString &login, OrgSnapshot snapshot)
+{
+    const std::optional<QString> path = snapshotPath(login);
+    if (!path)
+        return std::nullopt;
+    CacheWrites &writes = m_cacheWrites[login];
+    if (!writes.latest)
+        writes.latest = std::make_shared<std::atomic<quint64>>(0);
+    const CacheWriteTicket ticket{writes.latest, writes.latest->fetch_add(1) + 1, m_diskGeneration,
+                                  m_diskGeneration->load()};
+    auto write = [path = *path, snapshot = std::move(snapshot), ticket] { writeCacheFile(path, snapshot, ticket); };
+    // Behind the write before it, so an older snapshot never lands after a newer one.
+    writes.last = writes.last ? writes.last->then(QtFuture::Launch::Async, std::move(write))
+                              : QtConcurrent::run(std::move(write));
+    return writes.last;
+}
+
+void OrgStore::waitForCacheWrites()
+{
+    for (CacheWrites &writes : m_cacheWrites)
+        if (writes.last)
+            writes.last->waitForFinished();
+}
+
+void OrgStore::writeCacheFile(const QString &path, const OrgSnapshot &snapshot, const CacheWriteTicket &ticket)
+{
+    // A write that a later one was queued behind meanwhile, or that a clear overtook, is dropped.
+    if (!ticket.isCurrent())
+        return;
+    const QByteArray bytes = json::encode(snapshot);
+    if (!ticket.isCurrent())
+        return;
+    try {
+        files::writeAtomically(path, bytes);
+    } catch (const FileError &) {
+        // The old file stays; the next successful refresh writes it again.
+    }
+}
+
+bool OrgStore::CacheWriteTicket::isCurrent() const
+{
+    return latest->load() == number && diskGeneration->load() == generation;
 }
 
 QCoro::Task<> OrgStore::refreshIfStale(QString login, double maxAgeSeconds, CancellationToken token)
@@ -451,6 +498,10 @@ QCoro::Task<> OrgStore::refreshIfStale(QString login, double maxAgeSeconds, Canc
 
 void OrgStore::deleteSnapshotFolder()
 {
+    // Writes still queued are dropped and the one under way is waited for, so no file comes back
+    // after the folder has gone.
+    ++*m_diskGeneration;
+    waitForCacheWrites();
     storage::removeInsideDataFolder(snapshotFolder());
 }
 

@@ -87,6 +87,21 @@ QCoro::Task<> runTeamsPart(SyncRun &run, CancellationToken token, Fetch fetch, s
     }
 }
 
+// Gives the steps their totals from one counts request; a failed request leaves them without.
+QCoro::Task<> countSteps(GitHubAPI api, QMap<QString, QString> searches, std::optional<QString> organisation,
+                         SyncRun &run, CancellationToken token)
+{
+    try {
+        auto counting = run.perform([&](SyncContext::Step handle) {
+            return fetchCounts(api, searches, organisation, RequestContext{token, std::move(handle)});
+        });
+        const QMap<QString, qint64> counts = co_await std::move(counting);
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            run.setStepTotal(it.key(), std::min(stepCap(it.key()), it.value()));
+    } catch (const AppError &) {
+    }
+}
+
 bool isTruncated(const std::optional<qint64> &total)
 {
     return total && *total > orgqueries::searchLimit;
@@ -200,19 +215,6 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 look
     }
     const QMap<QString, QString> searches = orgqueries::snapshotSearches(login, cutoff, changesSince);
 
-    // Step totals: one request for all of them, charged to the run itself. Without them the steps
-    // only lack their totals.
-    try {
-        const std::optional<QString> organisation = people ? std::optional<QString>(login) : std::nullopt;
-        auto counting = run.perform([&](SyncContext::Step handle) {
-            return fetchCounts(api, searches, organisation, RequestContext{token, std::move(handle)});
-        });
-        const QMap<QString, qint64> counts = co_await std::move(counting);
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            run.setStepTotal(it.key(), std::min(stepCap(it.key()), it.value()));
-    } catch (const AppError &) {
-    }
-
     std::optional<QList<Person>> members;
     std::optional<QList<Team>> teams;
     std::optional<QString> teamsFailure;
@@ -235,6 +237,10 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 look
 
     {
         TaskGroup group(token);
+        // Step totals: one request for all of them, charged to the run itself, sent beside the
+        // parts rather than before them. Without them the steps only lack their totals.
+        group.spawn(countSteps(api, searches, people ? std::optional<QString>(login) : std::nullopt, run,
+                               group.token()));
         if (people) {
             group.spawn(runPart<QList<Person>>(
                 run, membersStep, group.token(),

@@ -1,11 +1,14 @@
 #include "app/MainFrame.h"
 
 #include "GitHubSim.h"
+#include "ScopedEnvironment.h"
+#include "StubServer.h"
 #include "app/AppStores.h"
 #include "app/MainTab.h"
 #include "app/OrgSidebar.h"
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
+#include "app/OverviewPage.h"
 #include "app/PageStack.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
@@ -23,6 +26,9 @@
 #include <algorithm>
 
 #include <QLocale>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -458,4 +464,137 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
     frame.setTeamID(team.id);
     frame.selectOrg(QStringLiteral("other"));
     EXPECT_EQ(frame.teamID(), std::nullopt);
+}
+
+TEST_F(MainWindowViewTest, TheFirstSyncAsksWhoIsSignedInOnce)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    const qsizetype from = sim.requestLog().size();
+    // A new window, as at start-up: it asks GitHub who is signed in, loads the organisation list
+    // (whose personal entry needs the same answer) and fetches the organisation it picks.
+    MainTab tab(m_stores);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const MainFrame *frame = tab.frame();
+            return frame && m_stores.orgs()->orgs().size() > 1 && !frame->org().isEmpty()
+                && m_stores.orgs()->snapshot(frame->org()) && !m_stores.orgs()->isRefreshing(frame->org());
+        },
+        20000));
+    const QList<QJsonObject> log = sim.requestLog();
+    int viewerQueries = 0;
+    int listPages = 0;
+    for (qsizetype i = from; i < log.size(); ++i) {
+        const QString document = log[i].value(QStringLiteral("document")).toString();
+        viewerQueries += document.contains(QStringLiteral("viewer { login name avatarUrl }"));
+        listPages += document.contains(QStringLiteral("organizations(first:"));
+    }
+    EXPECT_EQ(viewerQueries, 1);
+    EXPECT_GE(listPages, 1);
+    EXPECT_EQ(m_stores.orgs()->orgs().first().login, sim.viewerLogin()) << "the personal entry has the answer";
+    tab.state().forget();
+}
+
+TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
+{
+    const OrgSnapshot &cached = fetchAcme();
+    ASSERT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    const qsizetype members = cached.members.size();
+
+    struct Case
+    {
+        const char *name;
+        bool offline; // nothing listens; otherwise every answer is held back until the page shows
+    };
+    for (const Case c : {Case{"GitHub slow to answer", false}, Case{"offline", true}}) {
+        SCOPED_TRACE(c.name);
+        auto github = std::make_unique<StubServer>();
+        const QByteArray address = github->url().toString().toUtf8();
+        if (c.offline)
+            github.reset();
+        else
+            github->hold();
+        ScopedEnvironment api("DOVRIN_GITHUB_API_URL", address);
+
+        // The program started again: its stores find acme's snapshot only in the cache.
+        AppStores restarted;
+        async::runToCompletion(restarted.start());
+        restarted.auth()->setToken(QStringLiteral("gho_restarted"));
+        ASSERT_EQ(restarted.orgs()->snapshot(QStringLiteral("acme")), nullptr);
+        WindowNavigation navigation(QStringLiteral("acme"));
+        MainFrame frame(restarted, navigation);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame.showsSnapshot(); }, 10000));
+        auto *overview = qobject_cast<OverviewPage *>(frame.pageStack()->currentPage());
+        ASSERT_NE(overview, nullptr);
+        EXPECT_TRUE(overview->content().summary.contains(QString::number(members) + QStringLiteral(" members")));
+        EXPECT_FALSE(overview->content().people.isEmpty());
+
+        if (!c.offline) {
+            // The organisation list was asked for and is still unanswered.
+            EXPECT_TRUE(restarted.orgs()->isLoadingOrgs());
+            const bool listAsked = std::any_of(github->requests().cbegin(), github->requests().cend(),
+                                               [](const StubServer::Request &request) {
+                                                   return request.body.contains("organizations(first:");
+                                               });
+            EXPECT_TRUE(listAsked);
+            github->setResponder([](const StubServer::Request &) {
+                return StubServer::Reply::json(500, QByteArrayLiteral("{\"message\":\"Server Error\"}"));
+            });
+            github->release();
+        }
+        // The list fails, in both cases, and the snapshot stays.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.orgs()->error(OrgStore::orgsErrorKey).has_value(); }, 10000));
+        EXPECT_TRUE(frame.showsSnapshot());
+    }
+}
+
+TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
+{
+    const OrgSnapshot &snapshot = fetchAcme();
+    ASSERT_FALSE(snapshot.teams.isEmpty());
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_stores, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    auto *overview = qobject_cast<OverviewPage *>(stack->currentPage());
+    ASSERT_NE(overview, nullptr);
+
+    // Switching away and back shows the same pages again.
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
+    QWidget *issues = stack->currentPage();
+    ASSERT_NE(issues, overview);
+    EXPECT_FALSE(overview->isVisible());
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_EQ(stack->currentPage(), overview);
+    EXPECT_TRUE(overview->isVisible());
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
+    EXPECT_EQ(stack->currentPage(), issues);
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+
+    // A new team, and a refreshed snapshot, change the page where it stands.
+    const OverviewPage::Content before = overview->content();
+    frame.setTeamID(snapshot.teams.first().id);
+    EXPECT_EQ(stack->currentPage(), overview);
+    EXPECT_NE(overview->content(), before);
+    EXPECT_TRUE(overview->content().summary.contains(snapshot.teams.first().name));
+    const int computed = frame.derivedComputations();
+    async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
+    EXPECT_EQ(frame.derivedComputations(), computed + 1);
+    EXPECT_EQ(stack->currentPage(), overview);
+    EXPECT_TRUE(frame.showsSnapshot());
+
+    // A person's page shows the snapshot it was made from: a new snapshot makes it again.
+    frame.setTeamID(std::nullopt);
+    frame.showPerson(snapshot.members.first().login);
+    const QPointer<QWidget> person = stack->currentPage();
+    ASSERT_EQ(person->objectName(), QStringLiteral("detailPage"));
+    async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
+    EXPECT_NE(stack->currentPage(), person.data());
+    EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
+    // The kept pages stay while others come and go.
+    EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::Dashboard)), overview);
+    EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::Issues)), issues);
 }

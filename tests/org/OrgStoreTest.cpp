@@ -679,6 +679,46 @@ TEST_F(OrgStoreTest, TheStoragePaneListsTheSnapshotsAndClearsThemThroughTheStore
     EXPECT_TRUE(pane.caches().isEmpty());
 }
 
+TEST_F(OrgStoreTest, ARefreshShowsItsSnapshotBeforeTheCacheIsWrittenAndWritesKeepTheirOrder)
+{
+    auto store = makeStore();
+    int fetched = 0;
+    m_fake.answer = [&fetched](const FetchCall &call) {
+        ++fetched;
+        return snapshotOf(call.login, at("2030-01-01T12:00:00Z").addSecs(fetched), QStringLiteral("Take %1").arg(fetched));
+    };
+    // Each refresh applies its snapshot and ends its run at once; its file is written on a worker,
+    // queued behind the writes before it, so the next refresh may start while they are under way.
+    std::vector<QCoro::Task<>> refreshes;
+    for (int i = 1; i <= 12; ++i) {
+        refreshes.push_back(store->refresh(QStringLiteral("acme"), Mode::Full));
+        ASSERT_EQ(fetched, i) << "a write under way does not hold the next refresh back";
+        EXPECT_FALSE(store->isRefreshing(QStringLiteral("acme")));
+        EXPECT_EQ(store->snapshot(QStringLiteral("acme"))->openPullRequests[0].title, QStringLiteral("Take %1").arg(i));
+    }
+    for (QCoro::Task<> &refresh : refreshes)
+        async::runToCompletion(std::move(refresh));
+
+    // The file holds the last snapshot, whatever order the workers ran in, and nothing else is left.
+    EXPECT_EQ(filesUnder(OrgStore::snapshotFolder()), QStringList { QStringLiteral("acme.json") });
+    const OrgSnapshot onDisk = json::decode<OrgSnapshot>(files::readFile(*OrgStore::snapshotPath(u"acme")));
+    EXPECT_EQ(onDisk.openPullRequests[0].title, QStringLiteral("Take 12"));
+    EXPECT_EQ(json::encode(onDisk), json::encode(*store->snapshot(QStringLiteral("acme"))));
+}
+
+TEST_F(OrgStoreTest, ACacheWriteStillQueuedNeverBringsTheFileBackAfterAClear)
+{
+    auto store = makeStore();
+    for (int i = 0; i < 5; ++i) {
+        QCoro::Task<> refreshing = store->refresh(QStringLiteral("acme"), Mode::Full);
+        ASSERT_NE(store->snapshot(QStringLiteral("acme")), nullptr);
+        store->removeSnapshots();
+        EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder()));
+        async::runToCompletion(std::move(refreshing));
+        EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder())) << "round " << i;
+    }
+}
+
 // --- Against the simulated GitHub ---------------------------------------------------------------
 
 TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
