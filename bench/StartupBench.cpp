@@ -11,7 +11,7 @@
 // first painted (Dovrin: the organisation from its cache) and quits. The figures are the medians;
 // ratio_vs_bare is Dovrin's over the bare window's.
 #include "LargeWorld.h"
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 #include "app/FirstPaint.h"
 #include "app/MainFrame.h"
 #include "app/PageStack.h"
@@ -211,13 +211,13 @@ private:
 };
 
 //! The stores started as the program starts them, with acme's snapshot read from its cache.
-AppStores &startedStores()
+AppContext &startedStores()
 {
-    static AppStores stores;
+    static AppContext stores;
     if (!stores.isStarted()) {
         async::runToCompletion(stores.start());
-        async::runToCompletion(stores.orgs()->loadSnapshot(orgLogin));
-        if (!stores.auth()->isSignedIn() || !stores.orgs()->snapshot(orgLogin))
+        async::runToCompletion(stores.orgs().loadSnapshot(orgLogin));
+        if (!stores.auth().isSignedIn() || !stores.orgs().snapshot(orgLogin))
             benchFail(QStringLiteral("the stores did not start signed in with acme's snapshot"));
     }
     return stores;
@@ -228,7 +228,7 @@ AppStores &startedStores()
 void compareFrames(benchmark::State &state, const std::function<void(MainFrame &, int turn)> &frameChange,
                    const std::function<void(BareFrame &, int turn)> &bareChange)
 {
-    AppStores &stores = startedStores();
+    AppContext &stores = startedStores();
     WindowNavigation navigation(orgLogin);
     MainFrame frame(stores, navigation);
     frame.resize(BareFrame::windowSize);

@@ -29,9 +29,9 @@ Application::~Application()
 
 QCoro::Task<> Application::start()
 {
-    if (m_stores.isStarted())
+    if (m_context.isStarted())
         co_return;
-    co_await m_stores.start();
+    co_await m_context.start();
     registerFeatures();
 
     // The delegate routes every answer to a notification; the review watcher and the session store
@@ -39,10 +39,10 @@ QCoro::Task<> Application::start()
     m_notifications = std::make_unique<Notifications>();
     m_delegate->attach(*m_notifications);
 
-    connect(m_stores.updater(), &Updater::checkFinished, this,
+    connect(&m_context.updater(), &Updater::checkFinished, this,
             [](const UpdateCheck &result) { updatealert::show(result, QApplication::activeWindow()); });
 
-    m_mainWindows = std::make_unique<MainWindowGroup>(m_stores);
+    m_mainWindows = std::make_unique<MainWindowGroup>(m_context);
     m_mainWindows->openItemWindow = [this](const navigation::OpenTarget &target) {
         (target.kind == navigation::OpenTarget::Kind::PullRequestWindow ? *m_pullRequests : *m_issues).open(target.key);
     };
@@ -58,11 +58,11 @@ QCoro::Task<> Application::start()
 void Application::registerFeatures()
 {
     // Each feature adds its pages and settings sections here, one line each.
-    settings::registerSections(m_stores.settingsSections(), *m_stores.auth(), *m_stores.storageSettings(),
-                               m_stores.updater());
-    orgsettings::registerPendingSections(m_stores.orgSettingsSections());
-    orgsettings::registerPages(m_stores.pages(), *m_stores.configs(), *m_stores.orgs(), *m_stores.hidden(),
-                               m_stores.orgSettingsSections());
+    settings::registerSections(m_context.settingsSections(), m_context.auth(), m_context.storageSettings(),
+                               &m_context.updater());
+    orgsettings::registerPendingSections(m_context.orgSettingsSections());
+    orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
+                               m_context.orgSettingsSections());
 }
 
 void Application::showMainWindow()
@@ -85,7 +85,7 @@ void Application::showMainWindow()
 SettingsWindow *Application::openSettings()
 {
     if (!m_settings) {
-        m_settings = new SettingsWindow(m_stores.settingsSections());
+        m_settings = new SettingsWindow(m_context.settingsSections());
         m_settings->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_settings->show();

@@ -1,6 +1,6 @@
 #include "app/MainFrame.h"
 
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
 #include "app/OverviewPage.h"
@@ -46,9 +46,9 @@ QString plural(qsizetype count, const QString &one, const QString &many)
 
 } // namespace
 
-MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWidget *parent)
+MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QWidget *parent)
     : QWidget(parent)
-    , m_stores(stores)
+    , m_context(context)
     , m_navigation(navigation)
 {
     // The organisation is known before anything is built, so that its cached snapshot is read on a
@@ -75,18 +75,14 @@ MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWid
     m_sidebarColumn = new QVBoxLayout(m_sidebar);
     m_sidebarColumn->setContentsMargins(0, 0, 0, 0);
     m_sidebarColumn->setSpacing(0);
-    if (m_stores.orgs() && m_stores.configs() && m_stores.auth() && m_stores.activity() && m_stores.refresh()) {
-        // The counts of later features reach the sidebar through its sources; none exist yet.
-        m_sources = new PendingSidebarSources(this);
-        m_orgSidebar = new OrgSidebar(*m_stores.orgs(), *m_stores.configs(), *m_stores.auth(), *m_stores.activity(),
-                                      *m_stores.refresh(), *m_sources, m_sidebar);
-        connect(m_orgSidebar, &OrgSidebar::selectedOrgChanged, this, &MainFrame::selectOrg);
-        connect(m_orgSidebar, &OrgSidebar::selectionChanged, this, &MainFrame::setSelection);
-        connect(m_orgSidebar, &OrgSidebar::settingsWindowRequested, this, &MainFrame::settingsWindowRequested);
-        m_sidebarSlot = m_orgSidebar;
-    } else {
-        m_sidebarSlot = new QWidget(m_sidebar);
-    }
+    // The counts of later features reach the sidebar through its sources; none exist yet.
+    m_sources = new PendingSidebarSources(this);
+    m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
+                                  m_context.refresh(), *m_sources, m_sidebar);
+    connect(m_orgSidebar, &OrgSidebar::selectedOrgChanged, this, &MainFrame::selectOrg);
+    connect(m_orgSidebar, &OrgSidebar::selectionChanged, this, &MainFrame::setSelection);
+    connect(m_orgSidebar, &OrgSidebar::settingsWindowRequested, this, &MainFrame::settingsWindowRequested);
+    m_sidebarSlot = m_orgSidebar;
     m_sidebarSlot->setObjectName(QStringLiteral("sidebarSlot"));
     m_sidebarColumn->addWidget(m_sidebarSlot, 1);
     row->addWidget(m_sidebar);
@@ -98,18 +94,15 @@ MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWid
     m_detailColumn->setSpacing(0);
     row->addWidget(detail, 1);
 
-    if (OrgStore *orgs = m_stores.orgs()) {
-        connect(orgs, &OrgStore::orgsChanged, this, &MainFrame::orgsChanged);
-        connect(orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
-            if (login.isEmpty() || login == m_org)
-                refreshDerived();
-        });
-    }
-    if (OrgConfigStore *configs = m_stores.configs())
-        connect(configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-            if (changed.isEmpty() || changed == m_org)
-                refreshDerived();
-        });
+    connect(&m_context.orgs(), &OrgStore::orgsChanged, this, &MainFrame::orgsChanged);
+    connect(&m_context.orgs(), &OrgStore::snapshotChanged, this, [this](const QString &login) {
+        if (login.isEmpty() || login == m_org)
+            refreshDerived();
+    });
+    connect(&m_context.configs(), &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed.isEmpty() || changed == m_org)
+            refreshDerived();
+    });
 
     buildDetail();
     if (m_stack)
@@ -128,17 +121,17 @@ std::optional<QString> MainFrame::pickOrg()
 {
     // Until the list has loaded there is nothing to pick: the window asks for an organisation
     // rather than passing the signed-in account off as the choice.
-    OrgStore *orgs = m_stores.orgs();
-    return orgs ? chooseOrganisation(orgs->orgs(), orgs->starredOrganisations()) : std::nullopt;
+    const OrgStore &orgs = m_context.orgs();
+    return chooseOrganisation(orgs.orgs(), orgs.starredOrganisations());
 }
 
 void MainFrame::loadSnapshot()
 {
-    if (m_org.isEmpty() || !m_stores.orgs())
+    if (m_org.isEmpty())
         return;
     // Runs on by itself; the snapshot arrives through snapshotChanged. A load already under way
     // (the one start-up began) is joined, not repeated.
-    auto loading = m_stores.orgs()->loadSnapshot(m_org);
+    auto loading = m_context.orgs().loadSnapshot(m_org);
     Q_UNUSED(loading)
 }
 
@@ -209,8 +202,8 @@ void MainFrame::setOrg(const QString &org)
     if (m_selection.kind != SidebarItem::Kind::HarnessKind)
         m_selection = SidebarItem::forTab(tabs::of(m_selection));
     buildDetail();
-    if (m_shownOnce && m_stores.orgs() && !m_org.isEmpty())
-        async::detach(m_stores.orgs()->refreshIfStale(m_org, staleAfterSeconds), lcApp(),
+    if (m_shownOnce && !m_org.isEmpty())
+        async::detach(m_context.orgs().refreshIfStale(m_org, staleAfterSeconds), lcApp(),
                       QStringLiteral("refreshing %1").arg(m_org));
     Q_EMIT choicesChanged();
 }
@@ -236,7 +229,7 @@ void MainFrame::setTeamID(std::optional<QString> id)
 
 std::optional<Team> MainFrame::team() const
 {
-    const OrgSnapshot *snapshot = m_stores.orgs() && !m_org.isEmpty() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    const OrgSnapshot *snapshot = !m_org.isEmpty() ? m_context.orgs().snapshot(m_org) : nullptr;
     if (!snapshot || !m_teamID)
         return std::nullopt;
     for (const Team &candidate : snapshot->teams)
@@ -247,7 +240,7 @@ std::optional<Team> MainFrame::team() const
 
 std::optional<QString> MainFrame::referenceKey(const DetailSelection &selection) const
 {
-    const OrgSnapshot *snapshot = m_stores.orgs() && !m_org.isEmpty() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    const OrgSnapshot *snapshot = !m_org.isEmpty() ? m_context.orgs().snapshot(m_org) : nullptr;
     if (!snapshot)
         return std::nullopt;
     const auto keyOf = [](const auto &item) { return item.repo + u'#' + QString::number(item.number); };
@@ -298,13 +291,13 @@ void MainFrame::buildDetail()
 
 void MainFrame::refreshDerived(bool force)
 {
-    OrgStore *orgs = m_stores.orgs();
-    OrgConfigStore *configs = m_stores.configs();
-    const quint64 snapshotRevision = orgs ? orgs->snapshotRevision(m_org) : 0;
-    const quint64 configRevision = configs ? configs->revision(m_org) : 0;
+    const OrgStore &orgs = m_context.orgs();
+    OrgConfigStore *configs = &m_context.configs();
+    const quint64 snapshotRevision = orgs.snapshotRevision(m_org);
+    const quint64 configRevision = configs->revision(m_org);
     const bool inputsMoved = !m_hasDerived || m_derivedOrg != m_org || snapshotRevision != m_snapshotRevision
         || configRevision != m_configRevision;
-    const OrgSnapshot *snapshot = orgs && !m_org.isEmpty() ? orgs->snapshot(m_org) : nullptr;
+    const OrgSnapshot *snapshot = !m_org.isEmpty() ? orgs.snapshot(m_org) : nullptr;
     if (inputsMoved) {
         m_titles = PageTitles::fromSnapshot(snapshot);
         m_summary = snapshot ? plural(snapshot->members.size(), QStringLiteral("member"), QStringLiteral("members"))
@@ -326,13 +319,10 @@ void MainFrame::refreshDerived(bool force)
     }
 
     pagetitles::RootLookups lookups;
-    if (configs) {
-        const QString org = m_org;
-        lookups.fieldViewName = [configs, org](const QUuid &id) -> std::optional<QString> {
-            const std::optional<FieldView> view = configs->fieldView(id, org);
-            return view ? std::optional<QString>(view->name) : std::nullopt;
-        };
-    }
+    lookups.fieldViewName = [configs, org = m_org](const QUuid &id) -> std::optional<QString> {
+        const std::optional<FieldView> view = configs->fieldView(id, org);
+        return view ? std::optional<QString>(view->name) : std::nullopt;
+    };
     const std::optional<QString> org = m_org.isEmpty() ? std::nullopt : std::optional<QString>(m_org);
     m_rootTitle = pagetitles::rootTitle(org, m_selection, m_titles, lookups);
     if (m_stack) {
@@ -348,9 +338,9 @@ void MainFrame::refreshDerived(bool force)
 
 bool MainFrame::showsSnapshot() const
 {
-    const OrgStore *orgs = m_stores.orgs();
-    return m_stack && orgs && orgs->snapshot(m_org) && m_hasDerived && m_derivedOrg == m_org
-        && m_snapshotRevision == orgs->snapshotRevision(m_org);
+    const OrgStore &orgs = m_context.orgs();
+    return m_stack && orgs.snapshot(m_org) && m_hasDerived && m_derivedOrg == m_org
+        && m_snapshotRevision == orgs.snapshotRevision(m_org);
 }
 
 QString MainFrame::automaticTitle() const
@@ -365,7 +355,7 @@ QString MainFrame::orgSubtitle() const
 {
     if (m_org.isEmpty())
         return {};
-    const std::optional<Organisation> found = m_stores.orgs() ? m_stores.orgs()->organisation(m_org) : std::nullopt;
+    const std::optional<Organisation> found = m_context.orgs().organisation(m_org);
     return found ? found->displayName() : m_org;
 }
 
@@ -379,7 +369,7 @@ PageStack::RootPage MainFrame::rootPage()
 
 QWidget *MainFrame::makeRootPage(QWidget *parent)
 {
-    const OrgSnapshot *current = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    const OrgSnapshot *current = m_context.orgs().snapshot(m_org);
     const auto open = [this](const DetailSelection &next) {
         if (m_stack)
             m_stack->model().navigate(0, next);
@@ -392,9 +382,9 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     case SidebarItem::Kind::Tab:
         // The overview and the people page fall back to the snapshot summary below until their
         // features register them.
-        if (m_stores.pages().find(m_selection.tab)
+        if (m_context.pages().find(m_selection.tab)
             || (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People))
-            return toplevel::createPage(m_stores.pages(), m_selection.tab, {m_org, open}, parent);
+            return toplevel::createPage(m_context.pages(), m_selection.tab, {m_org, open}, parent);
         break;
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
@@ -425,7 +415,7 @@ OverviewPage::Content MainFrame::overviewContent() const
     // The overview must not pass a list cut short by GitHub's search off as the whole of it.
     if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard))
         content.shortfalls = m_shortfalls;
-    const OrgSnapshot *snapshot = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    const OrgSnapshot *snapshot = m_context.orgs().snapshot(m_org);
     if (!snapshot)
         return content;
     for (const Person &member : snapshot->members) {
@@ -457,9 +447,9 @@ void MainFrame::showEvent(QShowEvent *event)
 
 QCoro::Task<> MainFrame::appear(QPointer<MainFrame> self)
 {
-    if (!self || !self->m_stores.orgs())
+    if (!self)
         co_return;
-    OrgStore *orgs = self->m_stores.orgs();
+    OrgStore *orgs = &self->m_context.orgs();
     QPointer<OrgStore> store = orgs;
     try {
         auto loading = orgs->loadOrganisations();

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-class AppStores;
+class AppContext;
 class OrgSidebar;
 class SidebarSources;
 class QLabel;
@@ -41,7 +41,7 @@ public:
     static constexpr double staleAfterSeconds = 300;
 
     //! `navigation` is the window's place and must outlive the frame.
-    MainFrame(AppStores &stores, const WindowNavigation &navigation, QWidget *parent = nullptr);
+    MainFrame(AppContext &stores, const WindowNavigation &navigation, QWidget *parent = nullptr);
     ~MainFrame() override;
 
     //! The window's open-elsewhere action: the sidebar's and the pages' menus use it.
@@ -123,7 +123,7 @@ private:
     QWidget *makeRootPage(QWidget *parent);
     OverviewPage::Content overviewContent() const;
 
-    AppStores &m_stores;
+    AppContext &m_context;
     const WindowNavigation &m_navigation;
     QString m_org;
     SidebarItem m_selection;

@@ -1,6 +1,6 @@
 #include "app/MainTab.h"
 
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 #include "app/MainFrame.h"
 #include "app/PageTitles.h"
 #include "app/RootView.h"
@@ -16,14 +16,14 @@ constexpr HarnessKind harnessKinds[] = {HarnessKind::plans, HarnessKind::require
 
 } // namespace
 
-MainTab::MainTab(AppStores &stores, QWidget *parent)
-    : MainTab(stores, WindowState::newWindowId(), parent)
+MainTab::MainTab(AppContext &context, QWidget *parent)
+    : MainTab(context, WindowState::newWindowId(), parent)
 {
 }
 
-MainTab::MainTab(AppStores &stores, const QString &windowId, QWidget *parent)
+MainTab::MainTab(AppContext &context, const QString &windowId, QWidget *parent)
     : QWidget(parent)
-    , m_stores(stores)
+    , m_context(context)
     , m_state(windowId)
     , m_navigation(m_state.get<QString>(selectedOrgKey))
 {
@@ -31,9 +31,9 @@ MainTab::MainTab(AppStores &stores, const QString &windowId, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_root = new RootView(
-        *stores.auth(),
+        context.auth(),
         [this](QWidget *parentWidget) {
-            auto *made = new MainFrame(m_stores, m_navigation, parentWidget);
+            auto *made = new MainFrame(m_context, m_navigation, parentWidget);
             made->setOpenElsewhere(openElsewhere());
             connect(made, &MainFrame::titleChanged, this, &MainTab::titleChanged);
             connect(made, &MainFrame::settingsWindowRequested, this, &MainTab::settingsWindowRequested);
@@ -46,7 +46,7 @@ MainTab::MainTab(AppStores &stores, const QString &windowId, QWidget *parent)
             placeSaved();
             return made;
         },
-        [&stores] { stores.resetOnSignOut(); }, {}, this);
+        [&context] { context.resetOnSignOut(); }, {}, this);
     layout->addWidget(m_root);
 }
 
@@ -172,7 +172,7 @@ void MainTab::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    receive(m_stores.pendingNavigation().takeRequest());
+    receive(m_context.pendingNavigation().takeRequest());
 }
 
 void MainTab::placeChanged()

@@ -50,8 +50,8 @@ protected:
 
     void signIn(Application &app, const QString &login = QStringLiteral("mara"))
     {
-        app.stores().auth()->setToken(QStringLiteral("gho_signed_in"));
-        app.stores().auth()->saveViewer(Viewer{login, std::nullopt, std::nullopt});
+        app.context().auth().setToken(QStringLiteral("gho_signed_in"));
+        app.context().auth().saveViewer(Viewer{login, std::nullopt, std::nullopt});
     }
 
     static QAction *command(TabbedMainWindow &window, const QString &title)
@@ -80,13 +80,12 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     Application app;
     async::runToCompletion(app.start());
 
-    EXPECT_EQ(app.stores().madeInOrder(),
+    EXPECT_EQ(app.context().madeInOrder(),
               (QStringList{"StorageHooks", "migrateFromOldBundle", "AuthStore", "SyncActivity", "ManualRefresh",
                            "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "Updater", "StorageSettings"}));
-    ASSERT_NE(app.stores().auth(), nullptr);
-    EXPECT_EQ(app.stores().auth()->token(), QStringLiteral("gho_from_the_older_build"))
+        EXPECT_EQ(app.context().auth().token(), QStringLiteral("gho_from_the_older_build"))
         << "the store read the token the move carried over";
-    EXPECT_TRUE(app.stores().auth()->isSignedIn());
+    EXPECT_TRUE(app.context().auth().isSignedIn());
 
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
@@ -109,23 +108,23 @@ TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)
 {
     Application app;
     async::runToCompletion(app.start());
-    StorageHooks &hooks = *app.stores().hooks();
-    app.stores().hidden()->toggle(QStringLiteral("I_1"));
-    app.stores().hidden()->toggle(QStringLiteral("person:lin"));
+    StorageHooks &hooks = app.context().hooks();
+    app.context().hidden().toggle(QStringLiteral("I_1"));
+    app.context().hidden().toggle(QStringLiteral("person:lin"));
     Organisation acme;
     acme.login = QStringLiteral("acme");
-    app.stores().orgs()->toggleStar(acme);
+    app.context().orgs().toggleStar(acme);
     EXPECT_EQ(hooks.hiddenCount(), 2);
     EXPECT_EQ(hooks.starCount(), 1);
     EXPECT_GT(hooks.storeSize(), 0);
 
     hooks.deleteAllHidden();
-    EXPECT_TRUE(app.stores().hidden()->keys().isEmpty());
-    EXPECT_TRUE(app.stores().database()->loadHiddenKeys().isEmpty());
+    EXPECT_TRUE(app.context().hidden().keys().isEmpty());
+    EXPECT_TRUE(app.context().database().loadHiddenKeys().isEmpty());
     hooks.deleteAllStars();
     EXPECT_EQ(hooks.starCount(), 0);
-    EXPECT_TRUE(app.stores().orgs()->starred().isEmpty()) << "the organisation store forgot its stars too";
-    EXPECT_TRUE(app.stores().database()->loadStarredOrgs().isEmpty());
+    EXPECT_TRUE(app.context().orgs().starred().isEmpty()) << "the organisation store forgot its stars too";
+    EXPECT_TRUE(app.context().database().loadStarredOrgs().isEmpty());
 }
 
 TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
@@ -133,12 +132,12 @@ TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
     Application app;
     async::runToCompletion(app.start());
     QStringList ran;
-    app.stores().addSignOutReset(QStringLiteral("details"), [&] { ran.append(QStringLiteral("details")); });
-    app.stores().addSignOutReset(QStringLiteral("work log"), [&] { ran.append(QStringLiteral("work log")); });
+    app.context().addSignOutReset(QStringLiteral("details"), [&] { ran.append(QStringLiteral("details")); });
+    app.context().addSignOutReset(QStringLiteral("work log"), [&] { ran.append(QStringLiteral("work log")); });
 
     signIn(app);
     EXPECT_TRUE(ran.isEmpty()) << "signing in resets nothing";
-    app.stores().auth()->setToken(std::nullopt);
+    app.context().auth().setToken(std::nullopt);
     EXPECT_EQ(ran, (QStringList{"details", "work log"})) << "the window's change watch ran the reset";
     ASSERT_NE(onlyWindow(app), nullptr);
     EXPECT_NE(onlyWindow(app)->tab(0)->rootView()->signInView(), nullptr);
@@ -222,7 +221,7 @@ TEST_F(ApplicationTest, RequestsOpenInAPendingTabOrAWindowAndArePickedUpOnce)
     MainTab *tab = app.mainWindows().open(request, OpenPlacement::Tab);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(window->tabCount(), 2) << "the request moved into a new tab of the key window";
-    EXPECT_FALSE(app.stores().pendingNavigation().hasRequest()) << "the tab took the request when it was shown";
+    EXPECT_FALSE(app.context().pendingNavigation().hasRequest()) << "the tab took the request when it was shown";
     EXPECT_EQ(tab->navigation().org(), QStringLiteral("acme"));
     EXPECT_EQ(tab->navigation().sidebar(), request.sidebar);
     EXPECT_EQ(tab->navigation().path(), request.path);
@@ -292,12 +291,12 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
     Application app;
     async::runToCompletion(app.start());
     QList<ManualRefresh::Request> requests;
-    app.stores().refresh()->add(QStringLiteral("probe"), [&](ManualRefresh::Request request) -> QCoro::Task<> {
+    app.context().refresh().add(QStringLiteral("probe"), [&](ManualRefresh::Request request) -> QCoro::Task<> {
         requests.append(request);
         co_return;
     });
-    app.stores().auth()->setToken(sim.issueToken());
-    app.stores().auth()->saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+    app.context().auth().setToken(sim.issueToken());
+    app.context().auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
     MainFrame *frame = window->currentTab()->frame();
@@ -306,7 +305,7 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
     ASSERT_NE(refresh, nullptr);
     // Wait until the window has settled on its organisation and its own first fetch is over.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app.stores().orgs()->orgs().size() > 1 && !app.stores().activity()->isSyncing(frame->org()); },
+        [&] { return app.context().orgs().orgs().size() > 1 && !app.context().activity().isSyncing(frame->org()); },
         10000));
     const QString org = frame->org();
     refresh->trigger();
@@ -314,7 +313,7 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
     EXPECT_EQ(requests.first().org, org);
     EXPECT_EQ(requests.first().mode, ManualRefresh::Mode::Manual);
     // The footer takes no second refresh while one runs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.stores().activity()->isSyncing(org); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.context().activity().isSyncing(org); }, 10000));
     command(*window, QStringLiteral("Full Refresh"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 5000));
     EXPECT_EQ(requests.last().mode, ManualRefresh::Mode::Full);

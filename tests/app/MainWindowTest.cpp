@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 #include "app/ItemWindows.h"
 #include "app/MenuBarExtra.h"
 #include "app/OpenElsewhereItems.h"

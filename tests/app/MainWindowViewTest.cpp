@@ -3,7 +3,7 @@
 #include "GitHubSim.h"
 #include "ScopedEnvironment.h"
 #include "StubServer.h"
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 #include "app/MainTab.h"
 #include "app/OrgSidebar.h"
 #include "app/OrgSwitcher.h"
@@ -47,43 +47,43 @@ protected:
         QString error;
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         sim.useForApplication();
-        async::runToCompletion(m_stores.start());
-        m_stores.auth()->setToken(sim.issueToken());
-        m_stores.auth()->saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+        async::runToCompletion(m_context.start());
+        m_context.auth().setToken(sim.issueToken());
+        m_context.auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
     }
 
     //! Fetches acme's snapshot from the simulator, as the footer's refresh does.
     const OrgSnapshot &fetchAcme()
     {
-        async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
-        const OrgSnapshot *snapshot = m_stores.orgs()->snapshot(QStringLiteral("acme"));
-        EXPECT_NE(snapshot, nullptr) << m_stores.orgs()->error(QStringLiteral("acme")).value_or(QString()).toStdString();
+        async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
+        const OrgSnapshot *snapshot = m_context.orgs().snapshot(QStringLiteral("acme"));
+        EXPECT_NE(snapshot, nullptr) << m_context.orgs().error(QStringLiteral("acme")).value_or(QString()).toStdString();
         return *snapshot;
     }
 
-    AppStores m_stores;
+    AppContext m_context;
 };
 
 } // namespace
 
 TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnapshot)
 {
-    const QStringList made = m_stores.madeInOrder();
+    const QStringList made = m_context.madeInOrder();
     ASSERT_TRUE(made.contains(QStringLiteral("OrgConfigStore")) && made.contains(QStringLiteral("OrgStore")));
     EXPECT_EQ(made.indexOf(QStringLiteral("OrgConfigStore")), made.indexOf(QStringLiteral("HiddenStore")) + 1)
         << "settings right after the hidden items";
     EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
-    EXPECT_EQ(m_stores.refresh()->names(), QStringList{QStringLiteral("OrgStore")});
-    EXPECT_TRUE(m_stores.signOutResetNames().contains(QStringLiteral("OrgStore")));
+    EXPECT_EQ(m_context.refresh().names(), QStringList{QStringLiteral("OrgStore")});
+    EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("OrgStore")));
 
-    EXPECT_EQ(m_stores.orgs()->snapshot(QStringLiteral("acme")), nullptr);
-    EXPECT_EQ(m_stores.refresh()->snapshotTime(QStringLiteral("acme")), std::nullopt);
+    EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
+    EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);
     const OrgSnapshot &snapshot = fetchAcme();
     EXPECT_FALSE(snapshot.members.isEmpty());
-    EXPECT_EQ(m_stores.refresh()->snapshotTime(QStringLiteral("acme")), snapshot.fetchedAt);
+    EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), snapshot.fetchedAt);
 
     // The run is visible in the sync activity, with its steps and what they cost.
-    const auto runs = m_stores.activity()->orgRuns(QStringLiteral("acme"));
+    const auto runs = m_context.activity().orgRuns(QStringLiteral("acme"));
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.first()->kind(), SyncRun::Kind::Workload);
     EXPECT_TRUE(runs.first()->isFinished());
@@ -99,7 +99,7 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     const Person &member = snapshot.members.first();
 
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
     frame.resize(1200, 800);
     frame.show();
     frame.activateWindow();
@@ -167,16 +167,16 @@ TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
 {
     fetchAcme();
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
     frame.show();
     const int before = frame.derivedComputations();
-    const quint64 revision = m_stores.orgs()->snapshotRevision(QStringLiteral("acme"));
+    const quint64 revision = m_context.orgs().snapshotRevision(QStringLiteral("acme"));
 
     // The footer's Ctrl+R goes through the manual refresh.
-    async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
-    ASSERT_GT(m_stores.orgs()->snapshotRevision(QStringLiteral("acme")), revision);
+    async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
+    ASSERT_GT(m_context.orgs().snapshotRevision(QStringLiteral("acme")), revision);
     EXPECT_EQ(frame.derivedComputations(), before + 1) << "once per new snapshot";
-    EXPECT_FALSE(m_stores.activity()->isSyncing(QStringLiteral("acme")));
+    EXPECT_FALSE(m_context.activity().isSyncing(QStringLiteral("acme")));
 }
 
 TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
@@ -202,11 +202,11 @@ TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
     }
     cut.issuesMatched = 8144;
     files::writeAtomically(*OrgStore::snapshotPath(u"acme"), json::encode(cut));
-    async::runToCompletion(m_stores.orgs()->loadSnapshot(QStringLiteral("acme")));
-    ASSERT_NE(m_stores.orgs()->snapshot(QStringLiteral("acme")), nullptr);
+    async::runToCompletion(m_context.orgs().loadSnapshot(QStringLiteral("acme")));
+    ASSERT_NE(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
 
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
     ASSERT_NE(frame.pageStack(), nullptr);
     const auto shortfalls = [&] {
         QStringList messages;
@@ -224,8 +224,8 @@ TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
     EXPECT_TRUE(shortfalls().isEmpty());
 
     // A full refresh brings a complete snapshot (the demo world's searches fit), which says nothing.
-    async::runToCompletion(m_stores.orgs()->refresh(QStringLiteral("acme"), OrgStore::RefreshMode::Full));
-    ASSERT_EQ(m_stores.orgs()->snapshot(QStringLiteral("acme"))->issuesMatched, std::nullopt);
+    async::runToCompletion(m_context.orgs().refresh(QStringLiteral("acme"), OrgStore::RefreshMode::Full));
+    ASSERT_EQ(m_context.orgs().snapshot(QStringLiteral("acme"))->issuesMatched, std::nullopt);
     frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
     EXPECT_TRUE(shortfalls().isEmpty());
 }
@@ -246,9 +246,9 @@ TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
 
     // Before the list has loaded the window asks for an organisation; the signed-in account is
     // not passed off as one.
-    ASSERT_TRUE(m_stores.orgs()->orgs().isEmpty());
+    ASSERT_TRUE(m_context.orgs().orgs().isEmpty());
     WindowNavigation navigation;
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
     EXPECT_EQ(frame.org(), QString());
     EXPECT_EQ(frame.pageStack(), nullptr);
     EXPECT_EQ(frame.footer(), nullptr);
@@ -263,9 +263,9 @@ TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
     // Shown, the window loads the list from the simulator and settles on an organisation.
     QSignalSpy choices(&frame, &MainFrame::choicesChanged);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_stores.orgs()->orgs().size() > 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.orgs().orgs().size() > 1; }, 10000));
     const std::optional<QString> expected
-        = MainFrame::chooseOrganisation(m_stores.orgs()->orgs(), m_stores.orgs()->starredOrganisations());
+        = MainFrame::chooseOrganisation(m_context.orgs().orgs(), m_context.orgs().starredOrganisations());
     ASSERT_TRUE(expected);
     EXPECT_EQ(frame.org(), *expected) << "the list's choice, once the list is there";
     EXPECT_NE(frame.pageStack(), nullptr);
@@ -323,7 +323,7 @@ TEST_F(MainWindowViewTest, TheOrganisationAndSidebarChosenInTheWindowComeBackWit
     fetchAcme();
     QString windowId;
     {
-        MainTab tab(m_stores);
+        MainTab tab(m_context);
         windowId = tab.state().windowId();
         MainFrame *frame = tab.frame();
         ASSERT_NE(frame, nullptr);
@@ -342,13 +342,13 @@ TEST_F(MainWindowViewTest, TheOrganisationAndSidebarChosenInTheWindowComeBackWit
     }
 
     // The window made again under its id shows what it showed.
-    MainTab again(m_stores, windowId);
+    MainTab again(m_context, windowId);
     ASSERT_NE(again.frame(), nullptr);
     EXPECT_EQ(again.frame()->org(), QStringLiteral("acme"));
     EXPECT_EQ(again.frame()->selection(), SidebarItem::forTab(WorkloadTab::Issues));
 
     // Another window starts afresh.
-    MainTab other(m_stores);
+    MainTab other(m_context);
     EXPECT_EQ(other.navigation().sidebar(), SidebarItem::forTab(WorkloadTab::Dashboard));
     again.state().forget();
     other.state().forget();
@@ -356,11 +356,11 @@ TEST_F(MainWindowViewTest, TheOrganisationAndSidebarChosenInTheWindowComeBackWit
 
 TEST_F(MainWindowViewTest, TheAutomaticallyPickedOrganisationIsSavedOnceTheListHasLoaded)
 {
-    MainTab tab(m_stores);
+    MainTab tab(m_context);
     tab.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_stores.orgs()->orgs().size() > 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.orgs().orgs().size() > 1; }, 10000));
     const std::optional<QString> expected
-        = MainFrame::chooseOrganisation(m_stores.orgs()->orgs(), m_stores.orgs()->starredOrganisations());
+        = MainFrame::chooseOrganisation(m_context.orgs().orgs(), m_context.orgs().starredOrganisations());
     ASSERT_TRUE(expected);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab.frame()->org() == *expected; }, 5000));
     EXPECT_EQ(tab.state().get<QString>(MainTab::selectedOrgKey), *expected);
@@ -376,7 +376,7 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
     const PullRequest &pull = snapshot.openPullRequests.first();
     const Issue &issue = snapshot.issues.first();
 
-    MainTab tab(m_stores);
+    MainTab tab(m_context);
     QList<navigation::OpenTarget> targets;
     tab.setOpenTarget([&](const navigation::OpenTarget &target) { targets.append(target); });
     tab.receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::forTab(WorkloadTab::Dashboard), {}});
@@ -441,7 +441,7 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
     const QString insider = team.members.first();
 
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
     const auto listed = [&](const QString &login) {
         return frame.findChild<QPushButton *>(QStringLiteral("person:") + login) != nullptr;
     };
@@ -472,13 +472,13 @@ TEST_F(MainWindowViewTest, TheFirstSyncAsksWhoIsSignedInOnce)
     const qsizetype from = sim.requestLog().size();
     // A new window, as at start-up: it asks GitHub who is signed in, loads the organisation list
     // (whose personal entry needs the same answer) and fetches the organisation it picks.
-    MainTab tab(m_stores);
+    MainTab tab(m_context);
     tab.show();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const MainFrame *frame = tab.frame();
-            return frame && m_stores.orgs()->orgs().size() > 1 && !frame->org().isEmpty()
-                && m_stores.orgs()->snapshot(frame->org()) && !m_stores.orgs()->isRefreshing(frame->org());
+            return frame && m_context.orgs().orgs().size() > 1 && !frame->org().isEmpty()
+                && m_context.orgs().snapshot(frame->org()) && !m_context.orgs().isRefreshing(frame->org());
         },
         20000));
     const QList<QJsonObject> log = sim.requestLog();
@@ -491,7 +491,7 @@ TEST_F(MainWindowViewTest, TheFirstSyncAsksWhoIsSignedInOnce)
     }
     EXPECT_EQ(viewerQueries, 1);
     EXPECT_GE(listPages, 1);
-    EXPECT_EQ(m_stores.orgs()->orgs().first().login, sim.viewerLogin()) << "the personal entry has the answer";
+    EXPECT_EQ(m_context.orgs().orgs().first().login, sim.viewerLogin()) << "the personal entry has the answer";
     tab.state().forget();
 }
 
@@ -517,10 +517,10 @@ TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
         ScopedEnvironment api("DOVRIN_GITHUB_API_URL", address);
 
         // The program started again: its stores find acme's snapshot only in the cache.
-        AppStores restarted;
+        AppContext restarted;
         async::runToCompletion(restarted.start());
-        restarted.auth()->setToken(QStringLiteral("gho_restarted"));
-        ASSERT_EQ(restarted.orgs()->snapshot(QStringLiteral("acme")), nullptr);
+        restarted.auth().setToken(QStringLiteral("gho_restarted"));
+        ASSERT_EQ(restarted.orgs().snapshot(QStringLiteral("acme")), nullptr);
         WindowNavigation navigation(QStringLiteral("acme"));
         MainFrame frame(restarted, navigation);
         frame.show();
@@ -532,7 +532,7 @@ TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
 
         if (!c.offline) {
             // The organisation list was asked for and is still unanswered.
-            EXPECT_TRUE(restarted.orgs()->isLoadingOrgs());
+            EXPECT_TRUE(restarted.orgs().isLoadingOrgs());
             const bool listAsked = std::any_of(github->requests().cbegin(), github->requests().cend(),
                                                [](const StubServer::Request &request) {
                                                    return request.body.contains("organizations(first:");
@@ -544,7 +544,7 @@ TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
             github->release();
         }
         // The list fails, in both cases, and the snapshot stays.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.orgs()->error(OrgStore::orgsErrorKey).has_value(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.orgs().error(OrgStore::orgsErrorKey).has_value(); }, 10000));
         EXPECT_TRUE(frame.showsSnapshot());
     }
 }
@@ -554,7 +554,7 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     const OrgSnapshot &snapshot = fetchAcme();
     ASSERT_FALSE(snapshot.teams.isEmpty());
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
     frame.resize(1200, 800);
     frame.show();
     PageStack *stack = frame.pageStack();
@@ -581,7 +581,7 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     EXPECT_NE(overview->content(), before);
     EXPECT_TRUE(overview->content().summary.contains(snapshot.teams.first().name));
     const int computed = frame.derivedComputations();
-    async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
+    async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
     EXPECT_EQ(frame.derivedComputations(), computed + 1);
     EXPECT_EQ(stack->currentPage(), overview);
     EXPECT_TRUE(frame.showsSnapshot());
@@ -591,7 +591,7 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     frame.showPerson(snapshot.members.first().login);
     const QPointer<QWidget> person = stack->currentPage();
     ASSERT_EQ(person->objectName(), QStringLiteral("detailPage"));
-    async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
+    async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
     EXPECT_NE(stack->currentPage(), person.data());
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
     // The kept pages stay while others come and go.

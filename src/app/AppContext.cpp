@@ -1,4 +1,4 @@
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 
 #include "github/AuthStore.h"
 #include "foundation/Errors.h"
@@ -15,10 +15,10 @@
 
 #include <QPointer>
 
-AppStores::AppStores() = default;
-AppStores::~AppStores() = default;
+AppContext::AppContext() = default;
+AppContext::~AppContext() = default;
 
-QCoro::Task<> AppStores::start()
+QCoro::Task<> AppContext::start()
 {
     if (m_started)
         co_return;
@@ -28,8 +28,6 @@ QCoro::Task<> AppStores::start()
     m_hooks = std::make_unique<StorageHooks>();
     made("StorageHooks");
 
-    // BankHolidayStore: made here, before the move (it reads only its own cache).
-    // FieldNotesStore: made here, before the move.
     // The application delegate is made by Application once the stores exist.
     // The "showsMenuBarExtra" preference is read through showsMenuBarExtra.
 
@@ -58,31 +56,21 @@ QCoro::Task<> AppStores::start()
     m_configs = std::make_unique<OrgConfigStore>(*m_database);
     m_configs->provideTo(*m_hooks);
     made("OrgConfigStore");
-    // PeopleDatesStore(database)
     makeOrgStore();
     made("OrgStore");
     preloadFirstSnapshot();
 
     co_await std::move(authLoading);
-    // DetailStore(auth)
-    // MetricsStore, WorkLogStore, IssueStore, ProjectStore (auth, activity), in that order
-    // ActionsStore(auth, activity)
-    // HarnessStore(auth)
-    // HarnessTeamStore(harness); then its setup, OrgConfigStore.team and PeopleDatesStore.team
-    // The harness-path preference keys move here.
-    // SessionStore(harness); then the delegate's session handle, its API source and its
-    // pull-request watcher
+    // Stores that need the token are made from here on.
 
     m_updater = std::make_unique<Updater>(dovrinVersion());
     made("Updater");
 
     m_storageSettings = std::make_unique<StorageSettings>(*m_auth, *m_hooks);
     made("StorageSettings");
-
-    // The review watcher: its API source, its review starter, then its loop.
 }
 
-void AppStores::registerUserDataHooks()
+void AppContext::registerUserDataHooks()
 {
     HiddenStore *hidden = m_hidden.get();
     UserDatabase *database = m_database.get();
@@ -101,7 +89,7 @@ void AppStores::registerUserDataHooks()
     QObject::connect(hidden, &HiddenStore::keysChanged, m_hooks.get(), &StorageHooks::notifyUserDataChanged);
 }
 
-void AppStores::makeOrgStore()
+void AppContext::makeOrgStore()
 {
     m_orgs = std::make_unique<OrgStore>(*m_auth, *m_activity, *m_database);
     // Takes over the starred organisations from the database-backed stand-in above.
@@ -135,7 +123,7 @@ void AppStores::makeOrgStore()
     });
 }
 
-void AppStores::preloadFirstSnapshot()
+void AppContext::preloadFirstSnapshot()
 {
     // The organisation a new window shows first follows from the remembered list and the stars, so
     // its cache is read on a worker from now on, while the token is read and the window is built.
@@ -147,7 +135,7 @@ void AppStores::preloadFirstSnapshot()
     Q_UNUSED(loading)
 }
 
-void AppStores::resetOnSignOut()
+void AppContext::resetOnSignOut()
 {
     if (m_auth && m_auth->isSignedIn())
         return;
@@ -155,12 +143,12 @@ void AppStores::resetOnSignOut()
         reset.reset();
 }
 
-void AppStores::addSignOutReset(QString name, std::function<void()> reset)
+void AppContext::addSignOutReset(QString name, std::function<void()> reset)
 {
     m_signOutResets.append(Reset{std::move(name), std::move(reset)});
 }
 
-QStringList AppStores::signOutResetNames() const
+QStringList AppContext::signOutResetNames() const
 {
     QStringList names;
     for (const Reset &reset : m_signOutResets)

@@ -27,20 +27,22 @@ class UserDatabase;
 //! Whether the tray icon and its menu are shown; also edited in the session settings.
 inline const Setting<bool> showsMenuBarExtra{"showsMenuBarExtra", true};
 
-//! Every store of the program, made once at start-up in a fixed order and kept for the program's
-//! life. Nothing else makes a store: windows receive them from here.
+//! The application's context: every store of the program, made once at start-up in a fixed order
+//! and kept for the program's life, the registries features contribute to, and the little state
+//! the whole program shares (the update check, where the next main window opens). Nothing else
+//! makes a store: windows receive them from here.
 //!
 //! The order is the one the stores depend on: anything that reads preferences, the data folder or
 //! the keychain comes after the move from the older identifier; stores that keep copies of the
-//! user's data come after the database; stores that record sync runs after the sync activity.
-//! Stores not built yet have their place marked in start(), so adding one is one line there.
-class AppStores final
+//! user's data come after the database; stores that record sync runs after the sync activity. A
+//! new store is one line in start().
+class AppContext final
 {
 public:
-    AppStores();
-    ~AppStores();
-    AppStores(const AppStores &) = delete;
-    AppStores &operator=(const AppStores &) = delete;
+    AppContext();
+    ~AppContext();
+    AppContext(const AppContext &) = delete;
+    AppContext &operator=(const AppContext &) = delete;
 
     //! Runs the start-up sequence once. Asynchronous only because the keychain answers over
     //! D-Bus; nothing is shown meanwhile. The stores after AuthStore are made while its token is
@@ -52,19 +54,20 @@ public:
     //! The names of what start() made, in the order it made them.
     const QStringList &madeInOrder() const { return m_made; }
 
-    // Null until start() has made them.
-    StorageHooks *hooks() const { return m_hooks.get(); }
-    AuthStore *auth() const { return m_auth.get(); }
-    SyncActivity *activity() const { return m_activity.get(); }
-    ManualRefresh *refresh() const { return m_refresh.get(); }
-    UserDatabase *database() const { return m_database.get(); }
-    HiddenStore *hidden() const { return m_hidden.get(); }
-    OrgConfigStore *configs() const { return m_configs.get(); }
-    OrgStore *orgs() const { return m_orgs.get(); }
+    // The stores, for the program's life once start() has run; asking before is a programming
+    // error.
+    StorageHooks &hooks() const { return existing(m_hooks); }
+    AuthStore &auth() const { return existing(m_auth); }
+    SyncActivity &activity() const { return existing(m_activity); }
+    ManualRefresh &refresh() const { return existing(m_refresh); }
+    UserDatabase &database() const { return existing(m_database); }
+    HiddenStore &hidden() const { return existing(m_hidden); }
+    OrgConfigStore &configs() const { return existing(m_configs); }
+    OrgStore &orgs() const { return existing(m_orgs); }
     //! The update check of the program's own version.
-    Updater *updater() const { return m_updater.get(); }
+    Updater &updater() const { return existing(m_updater); }
     //! The storage pane's model, shared by the settings window's General and Storage pages.
-    StorageSettings *storageSettings() const { return m_storageSettings.get(); }
+    StorageSettings &storageSettings() const { return existing(m_storageSettings); }
 
     //! What features contribute to the windows: top-level pages, settings-window sections and
     //! sections of the organisation settings page.
@@ -84,6 +87,11 @@ public:
     QStringList signOutResetNames() const;
 
 private:
+    template<typename Store> static Store &existing(const std::unique_ptr<Store> &store)
+    {
+        Q_ASSERT_X(store, "AppContext", "a store was asked for before start() made it");
+        return *store;
+    }
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();
