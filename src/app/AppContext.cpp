@@ -7,6 +7,7 @@
 #include "org/OrgStore.h"
 #include "foundation/Version.h"
 #include "platform/Updater.h"
+#include "ui/AvatarCache.h"
 #include "storage/HiddenStore.h"
 #include "storage/StorageSettings.h"
 #include "storage/SyncActivity.h"
@@ -63,6 +64,8 @@ QCoro::Task<> AppContext::start()
     co_await std::move(authLoading);
     // Stores that need the token are made from here on.
 
+    m_avatars = std::make_unique<AvatarCache>();
+    made("AvatarCache");
     m_updater = std::make_unique<Updater>(dovrinVersion());
     made("Updater");
 

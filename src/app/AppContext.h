@@ -14,6 +14,7 @@
 #include <memory>
 
 class AuthStore;
+class AvatarCache;
 class HiddenStore;
 class ManualRefresh;
 class OrgConfigStore;
@@ -64,6 +65,8 @@ public:
     HiddenStore &hidden() const { return existing(m_hidden); }
     OrgConfigStore &configs() const { return existing(m_configs); }
     OrgStore &orgs() const { return existing(m_orgs); }
+    //! The pictures of people and organisations every view draws from.
+    AvatarCache &avatars() const { return existing(m_avatars); }
     //! The update check of the program's own version.
     Updater &updater() const { return existing(m_updater); }
     //! The storage pane's model, shared by the settings window's General and Storage pages.
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<HiddenStore> m_hidden;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;
+    std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;
 

@@ -62,7 +62,7 @@ void Application::registerFeatures()
                                &m_context.updater());
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
-                               m_context.orgSettingsSections());
+                               m_context.orgSettingsSections(), m_context.avatars());
 }
 
 void Application::showMainWindow()

@@ -28,7 +28,7 @@ constexpr qreal kCornerRadius = 8;
 
 } // namespace
 
-OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, QWidget *parent)
+OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &avatars, QWidget *parent)
     : QWidget(parent), m_orgs(orgs), m_configs(configs)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -45,7 +45,7 @@ OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, QWidget *paren
     m_icon->setFixedSize(kIconSize, kIconSize);
     auto *iconLayout = new QHBoxLayout(m_icon);
     iconLayout->setContentsMargins(0, 0, 0, 0);
-    m_avatar = new Avatar(std::nullopt, kIconSize, m_icon);
+    m_avatar = new Avatar(std::nullopt, kIconSize, avatars, m_icon);
     m_symbol = new QLabel(m_icon);
     m_symbol->setAlignment(Qt::AlignCenter);
     m_symbol->setPixmap(Symbols::icon(u"building.2", theme::color(ThemeColor::TextSecondary))

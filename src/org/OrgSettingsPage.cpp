@@ -77,12 +77,13 @@ public:
 } // namespace
 
 OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QString org, HiddenStore &hidden,
-    const OrgSettingsSectionRegistry &sections, QWidget *parent)
+    const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, QWidget *parent)
     : QWidget(parent)
     , m_configs(configs)
     , m_orgs(orgs)
     , m_hidden(hidden)
     , m_sections(sections)
+    , m_avatars(avatars)
     , m_org(std::move(org))
 {
     auto *page = new QVBoxLayout(this);
@@ -373,13 +374,13 @@ void OrgSettingsPage::buildList(QVBoxLayout *page, QAbstractItemModel *model, QS
     list->setModel(model);
     switch (m_pane) {
     case OrgSettingsPane::Repositories:
-        list->setItemDelegate(new RepositoryRowDelegate(list));
+        list->setItemDelegate(new RepositoryRowDelegate(list, m_avatars));
         break;
     case OrgSettingsPane::People:
-        list->setItemDelegate(new PersonRowDelegate(list));
+        list->setItemDelegate(new PersonRowDelegate(list, m_avatars));
         break;
     default:
-        list->setItemDelegate(new HiddenRowDelegate(list));
+        list->setItemDelegate(new HiddenRowDelegate(list, m_avatars));
         break;
     }
     m_list = list;
@@ -451,11 +452,11 @@ void OrgSettingsPage::buildSections(QVBoxLayout *page)
 namespace orgsettings {
 
 void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
-                   const OrgSettingsSectionRegistry &sections)
+                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars)
 {
     pages.add({WorkloadTab::Settings,
-               [&configs, &orgs, &hidden, &sections](const PageEnvironment &environment, QWidget *parent) {
-                   return new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, parent);
+               [&configs, &orgs, &hidden, &sections, &avatars](const PageEnvironment &environment, QWidget *parent) {
+                   return new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, avatars, parent);
                }});
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 class HiddenRowsModel;
+class AvatarCache;
 class HiddenStore;
 class OrgConfigStore;
 class OrgStore;
@@ -47,7 +48,7 @@ public:
 
     //! `sections` are the features' sections of each pane; every reference must outlive the page.
     OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QString org, HiddenStore &hidden,
-        const OrgSettingsSectionRegistry &sections, QWidget *parent = nullptr);
+        const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, QWidget *parent = nullptr);
 
     //! "Repositories", "People", "Working Time", …: the stored value and the switcher's title.
     static QString title(OrgSettingsPane pane);
@@ -107,6 +108,7 @@ private:
     OrgStore &m_orgs;
     HiddenStore &m_hidden;
     const OrgSettingsSectionRegistry &m_sections;
+    AvatarCache &m_avatars;
     QString m_org;
     OrgSettingsPane m_pane = OrgSettingsPane::Repositories;
     std::optional<MergedHistory> m_history;
@@ -139,7 +141,7 @@ namespace orgsettings {
 //! Registers the organisation settings as the "Settings" top-level page. The stores and the
 //! sections must outlive every page built.
 void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
-                   const OrgSettingsSectionRegistry &sections);
+                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars);
 //! Stands in for the sections whose features are not built yet, each saying so ("Goals are not
 //! available yet."); a feature's own section replaces its stand-in by registering the same id.
 void registerPendingSections(OrgSettingsSectionRegistry &sections);

@@ -9,11 +9,6 @@
 
 #include <cmath>
 
-Avatar::Avatar(std::optional<QUrl> url, qreal size, QWidget *parent)
-    : Avatar(std::move(url), size, AvatarCache::shared(), parent)
-{
-}
-
 Avatar::Avatar(std::optional<QUrl> url, qreal size, AvatarCache &cache, QWidget *parent)
     : QWidget(parent)
     , m_cache(cache)

@@ -16,7 +16,6 @@ class Avatar final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Avatar(std::optional<QUrl> url, qreal size, QWidget *parent = nullptr);
     //! The same with another picture cache (tests); `cache` must outlive the view.
     Avatar(std::optional<QUrl> url, qreal size, AvatarCache &cache, QWidget *parent = nullptr);
 

@@ -62,7 +62,7 @@ class RowDelegate : public QStyledItemDelegate
 public:
     //! Pictures come from `avatars` (the shared cache unless a test gives another), which must
     //! outlive the delegate.
-    explicit RowDelegate(QAbstractItemView *view, AvatarCache &avatars = AvatarCache::shared());
+    RowDelegate(QAbstractItemView *view, AvatarCache &avatars);
 
     //! What the row of `index` shows.
     virtual RowContent content(const QModelIndex &index) const = 0;

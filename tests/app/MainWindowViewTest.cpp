@@ -531,13 +531,17 @@ TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
         EXPECT_FALSE(overview->content().people.isEmpty());
 
         if (!c.offline) {
-            // The organisation list was asked for and is still unanswered.
+            // The organisation list was asked for and is still unanswered (its request may reach
+            // the held server a moment after the cached snapshot shows).
             EXPECT_TRUE(restarted.orgs().isLoadingOrgs());
-            const bool listAsked = std::any_of(github->requests().cbegin(), github->requests().cend(),
-                                               [](const StubServer::Request &request) {
-                                                   return request.body.contains("organizations(first:");
-                                               });
-            EXPECT_TRUE(listAsked);
+            const auto listAsked = [&] {
+                return std::any_of(github->requests().cbegin(), github->requests().cend(),
+                                   [](const StubServer::Request &request) {
+                                       return request.body.contains("organizations(first:");
+                                   });
+            };
+            EXPECT_TRUE(QTest::qWaitFor(listAsked, 10000));
+            EXPECT_TRUE(restarted.orgs().isLoadingOrgs());
             github->setResponder([](const StubServer::Request &) {
                 return StubServer::Reply::json(500, QByteArrayLiteral("{\"message\":\"Server Error\"}"));
             });

@@ -2,6 +2,7 @@
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
 #include "app/TopLevelPages.h"
+#include "ui/AvatarCache.h"
 
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
@@ -95,6 +96,7 @@ protected:
     }
 
     AuthStore m_auth;
+    AvatarCache m_avatars;
     SyncActivity m_activity;
     ManualRefresh m_refresh;
     std::unique_ptr<UserDatabase> m_database;
@@ -108,7 +110,7 @@ protected:
 
 TEST_F(SidebarViewsTest, SwitcherListsThePersonalAccountFirstAndMovesStarredOrganisations)
 {
-    OrgSwitcher switcher(*m_orgs, *m_configs);
+    OrgSwitcher switcher(*m_orgs, *m_configs, m_avatars);
     EXPECT_EQ(switcher.title(), QStringLiteral("Choose Organisation"));
     // Nothing chosen: the picker, a divider and the reload only.
     EXPECT_EQ(texts(switcher.menu()),
@@ -137,7 +139,7 @@ TEST_F(SidebarViewsTest, SwitcherListsThePersonalAccountFirstAndMovesStarredOrga
 
 TEST_F(SidebarViewsTest, SwitcherIsDrivenByTheKeyboard)
 {
-    OrgSwitcher switcher(*m_orgs, *m_configs);
+    OrgSwitcher switcher(*m_orgs, *m_configs, m_avatars);
     switcher.resize(240, 40);
     switcher.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&switcher));
@@ -158,7 +160,7 @@ TEST_F(SidebarViewsTest, SwitcherIsDrivenByTheKeyboard)
 
 TEST_F(SidebarViewsTest, SwitcherFocusesOnARepositoryProject)
 {
-    OrgSwitcher switcher(*m_orgs, *m_configs);
+    OrgSwitcher switcher(*m_orgs, *m_configs, m_avatars);
     switcher.setSelectedOrg(QStringLiteral("beta"));
     EXPECT_EQ(action(switcher.menu(), QStringLiteral("Focus")), nullptr);
 
@@ -189,7 +191,7 @@ TEST_F(SidebarViewsTest, SwitcherFocusesOnARepositoryProject)
 
 TEST_F(SidebarViewsTest, FooterGearOpensTheSettingsPageAndAccountMenuFollowsTheUser)
 {
-    SidebarFooter footer(*m_orgs, *m_configs, m_auth);
+    SidebarFooter footer(*m_orgs, *m_configs, m_auth, m_avatars);
     // An organisation that is not in the list: no gear.
     footer.setSelectedOrg(QStringLiteral("gone"));
     EXPECT_TRUE(footer.settingsButton()->isHidden());
@@ -231,7 +233,7 @@ TEST_F(SidebarViewsTest, FooterGearOpensTheSettingsPageAndAccountMenuFollowsTheU
 
 TEST_F(SidebarViewsTest, GearOffersToOpenTheSettingsElsewhere)
 {
-    SidebarFooter footer(*m_orgs, *m_configs, m_auth);
+    SidebarFooter footer(*m_orgs, *m_configs, m_auth, m_avatars);
     footer.setSelectedOrg(QStringLiteral("acme"));
     std::unique_ptr<QMenu> none(footer.settingsContextMenu());
     EXPECT_TRUE(none->actions().isEmpty());
@@ -253,7 +255,7 @@ TEST_F(SidebarViewsTest, GearOffersToOpenTheSettingsElsewhere)
 TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
 {
     FakeSources sources;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
     // No organisation: no sections, no sync footer.
     EXPECT_TRUE(sidebar.rows().isEmpty());
     EXPECT_EQ(sidebar.syncFooter(), nullptr);
@@ -316,7 +318,7 @@ TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)
                        SidebarPersonLoad{Person{QStringLiteral("amy"), std::nullopt, std::nullopt}, 0, 0, 0, 0}};
     workload.teams = {Team{QStringLiteral("t9"), QStringLiteral("web"), QStringLiteral("Web"), {"amy"}}};
     sources.workloadValue = workload;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     Preferences &preferences = Preferences::shared();
 
@@ -356,7 +358,7 @@ TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)
 TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
 {
     PendingSidebarSources sources;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     const FieldView backlog{QUuid::createUuid(), QStringLiteral("Backlog"), {}};
     const FieldView other{QUuid::createUuid(), QStringLiteral("Other"), {}};
@@ -391,7 +393,7 @@ TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
 TEST_F(SidebarViewsTest, RowsOpenTheirOwnPlaceElsewhere)
 {
     PendingSidebarSources sources;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     sidebar.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
     // Without the window's action a page row has no menu; a section header never has one.

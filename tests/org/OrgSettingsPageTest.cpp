@@ -2,6 +2,7 @@
 // panes (clicks land where the rows paint their controls), the pane switcher and filter, the
 // pending panes, and a stored record that cannot be read.
 #include "org/OrgSettingsPage.h"
+#include "ui/AvatarCache.h"
 
 #include "SettingsViewsFixture.h"
 #include "org/RepoProjectsEditor.h"
@@ -37,7 +38,7 @@ protected:
 
     std::unique_ptr<OrgSettingsPage> makePage(QString org = acme)
     {
-        auto page = std::make_unique<OrgSettingsPage>(*m_configs, *m_orgs, std::move(org), *m_hidden, m_sections);
+        auto page = std::make_unique<OrgSettingsPage>(*m_configs, *m_orgs, std::move(org), *m_hidden, m_sections, m_avatars);
         page->resize(900, 700);
         page->show();
         settle();
@@ -45,6 +46,7 @@ protected:
     }
 
     OrgSettingsSectionRegistry m_sections;
+    AvatarCache m_avatars;
 
     //! The keys of the rows the pane's list shows, in order; none while the list is hidden.
     static QStringList rowNames(const OrgSettingsPage &page)
