@@ -16,44 +16,20 @@ struct BenchUser
 {
     QString login;
     qint64 id = 0;
+
+    static constexpr auto fields = std::tuple{json::field("login", &BenchUser::login), json::field("id", &BenchUser::id)};
 };
-
-void fromJson(const json::Value &v, BenchUser &out)
-{
-    out.login = v.required<QString>("login");
-    out.id = v.required<qint64>("id");
-}
-
-void toJson(json::Writer &w, const BenchUser &user)
-{
-    w.beginObject();
-    w.field("login", user.login);
-    w.field("id", user.id);
-    w.endObject();
-}
 
 struct BenchLabel
 {
     QString name;
     QString color;
     std::optional<QString> description;
+
+    static constexpr auto fields = std::tuple{json::field("name", &BenchLabel::name),
+                                              json::field("color", &BenchLabel::color),
+                                              json::orNull("description", &BenchLabel::description)};
 };
-
-void fromJson(const json::Value &v, BenchLabel &out)
-{
-    out.name = v.required<QString>("name");
-    out.color = v.required<QString>("color");
-    out.description = v.optional<QString>("description");
-}
-
-void toJson(json::Writer &w, const BenchLabel &label)
-{
-    w.beginObject();
-    w.field("name", label.name);
-    w.field("color", label.color);
-    w.fieldOrNull("description", label.description);
-    w.endObject();
-}
 
 struct BenchIssue
 {
@@ -73,49 +49,25 @@ struct BenchIssue
     std::optional<QString> milestone;
     double score = 0;
     QUrl url;
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &BenchIssue::id),
+        json::field("number", &BenchIssue::number),
+        json::field("title", &BenchIssue::title),
+        json::orNull("body", &BenchIssue::body),
+        json::field("state", &BenchIssue::state),
+        json::defaulted("locked", &BenchIssue::locked),
+        json::field("author", &BenchIssue::author),
+        json::field("assignees", &BenchIssue::assignees),
+        json::lossy("labels", &BenchIssue::labels),
+        json::defaulted("comments", &BenchIssue::comments),
+        json::field("createdAt", &BenchIssue::createdAt),
+        json::field("updatedAt", &BenchIssue::updatedAt),
+        json::presence("closedAt", &BenchIssue::closedAt),
+        json::orNull("milestone", &BenchIssue::milestone),
+        json::defaulted("score", &BenchIssue::score),
+        json::field("url", &BenchIssue::url)};
 };
-
-void fromJson(const json::Value &v, BenchIssue &out)
-{
-    out.id = v.required<qint64>("id");
-    out.number = v.required<int>("number");
-    out.title = v.required<QString>("title");
-    out.body = v.optional<QString>("body");
-    out.state = v.required<QString>("state");
-    out.locked = v.value<bool>("locked", false);
-    out.author = v.required<BenchUser>("author");
-    out.assignees = v.required<QList<BenchUser>>("assignees");
-    out.labels = v.lossyList<BenchLabel>("labels");
-    out.comments = v.value<int>("comments", 0);
-    out.createdAt = v.required<QDateTime>("createdAt");
-    out.updatedAt = v.required<QDateTime>("updatedAt");
-    out.closedAt = v.presence<QDateTime>("closedAt");
-    out.milestone = v.optional<QString>("milestone");
-    out.score = v.value<double>("score", 0);
-    out.url = v.required<QUrl>("url");
-}
-
-void toJson(json::Writer &w, const BenchIssue &issue)
-{
-    w.beginObject();
-    w.field("id", issue.id);
-    w.field("number", issue.number);
-    w.field("title", issue.title);
-    w.fieldOrNull("body", issue.body);
-    w.field("state", issue.state);
-    w.field("locked", issue.locked);
-    w.field("author", issue.author);
-    w.field("assignees", issue.assignees);
-    w.field("labels", issue.labels);
-    w.field("comments", issue.comments);
-    w.field("createdAt", issue.createdAt);
-    w.field("updatedAt", issue.updatedAt);
-    w.field("closedAt", issue.closedAt);
-    w.fieldOrNull("milestone", issue.milestone);
-    w.field("score", issue.score);
-    w.field("url", issue.url);
-    w.endObject();
-}
 
 constexpr qsizetype targetBytes = 40 * 1000 * 1000;
 
@@ -247,7 +199,7 @@ void BM_BareParseWarmParser(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-// Parse and decode every record through the codec's field helpers. ratio_vs_bare is this time over
+// Parse and decode every record through the codec's field tables. ratio_vs_bare is this time over
 // a bare parse's (both with a fresh parser); the bare parse is timed beside each decode, outside the
 // benchmark's own timing, so that a busy machine slows both alike.
 void BM_Decode(benchmark::State &state)

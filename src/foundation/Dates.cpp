@@ -63,12 +63,24 @@ constexpr qint64 floorDiv(qint64 value, qint64 divisor)
     return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
 
+// The code of the character at `at`, of UTF-16 or UTF-8 text.
+char32_t codeAt(QStringView text, qsizetype at)
+{
+    return text[at].unicode();
+}
+
+char32_t codeAt(std::string_view text, qsizetype at)
+{
+    return static_cast<unsigned char>(text[std::size_t(at)]);
+}
+
 // Reads `count` ASCII digits at `at`; -1 if any of them is not a digit.
-int digits(QStringView text, qsizetype at, int count)
+template <typename Text>
+int digits(Text text, qsizetype at, int count)
 {
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const unsigned digit = unsigned(text[at + i].unicode()) - unsigned('0');
+        const unsigned digit = unsigned(codeAt(text, at + i)) - unsigned('0');
         if (digit > 9)
             return -1;
         value = value * 10 + int(digit);
@@ -97,19 +109,28 @@ QString formatDay(qint64 year, int month, int day)
     return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
-} // namespace
-
-namespace dates {
-
-std::optional<QDateTime> parseIso8601(QStringView text)
+// The instant `seconds` after the Unix epoch, in UTC. Setting the time of a copy costs a third of
+// making an instant afresh, which shows when a cache holds thousands of dates.
+QDateTime utcInstant(qint64 seconds)
 {
+    static const QDateTime utcEpoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    QDateTime instant = utcEpoch;
+    instant.setMSecsSinceEpoch(seconds * 1000);
+    return instant;
+}
+
+// The instant of an internet date-time in UTF-16 or UTF-8 text (see dates::parseIso8601).
+template <typename Text>
+std::optional<QDateTime> parseInternetDateTime(Text text)
+{
+    const auto at = [&](qsizetype i) { return codeAt(text, i); };
     // yyyy-MM-ddTHH:mm:ss followed by "Z" (20 characters) or "+HH:mm" / "-HH:mm" (25 characters).
-    const qsizetype length = text.size();
+    const qsizetype length = qsizetype(text.size());
     if (length != 20 && length != 25)
         return std::nullopt;
-    if (text[4] != u'-' || text[7] != u'-' || text[13] != u':' || text[16] != u':')
+    if (at(4) != u'-' || at(7) != u'-' || at(13) != u':' || at(16) != u':')
         return std::nullopt;
-    if (text[10] != u'T' && text[10] != u't')
+    if (at(10) != u'T' && at(10) != u't')
         return std::nullopt;
 
     const int year = digits(text, 0, 4);
@@ -125,12 +146,12 @@ std::optional<QDateTime> parseIso8601(QStringView text)
         return std::nullopt;
 
     qint64 offsetSeconds = 0;
-    const QChar zone = text[19];
+    const char32_t zone = at(19);
     if (length == 20) {
         if (zone != u'Z' && zone != u'z')
             return std::nullopt;
     } else {
-        if ((zone != u'+' && zone != u'-') || text[22] != u':')
+        if ((zone != u'+' && zone != u'-') || at(22) != u':')
             return std::nullopt;
         const int offsetHours = digits(text, 20, 2);
         const int offsetMinutes = digits(text, 23, 2);
@@ -141,7 +162,46 @@ std::optional<QDateTime> parseIso8601(QStringView text)
 
     const qint64 seconds = daysFromCivil(year, month, day) * secondsPerDay + hour * 3600
         + minute * 60 + second - offsetSeconds;
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    return utcInstant(seconds);
+}
+
+} // namespace
+
+namespace dates {
+
+std::optional<QDateTime> parseIso8601(QStringView text)
+{
+    return parseInternetDateTime(text);
+}
+
+std::optional<QDateTime> parseIso8601(std::string_view text)
+{
+    // Caches are full of dates in the one form they are written in, "yyyy-MM-ddTHH:mm:ssZ": read
+    // those with plain arithmetic; anything else takes the general way.
+    const auto *c = reinterpret_cast<const unsigned char *>(text.data());
+    if (text.size() != 20 || c[4] != '-' || c[7] != '-' || c[10] != 'T' || c[13] != ':' || c[16] != ':'
+        || c[19] != 'Z')
+        return parseInternetDateTime(text);
+    unsigned d[14];
+    constexpr int at[14] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    unsigned bad = 0;
+    for (int i = 0; i < 14; ++i) {
+        d[i] = unsigned(c[at[i]]) - unsigned('0');
+        bad |= d[i] > 9 ? 1u : 0u;
+    }
+    if (bad)
+        return std::nullopt;
+    const int year = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+    const int month = int(d[4] * 10 + d[5]);
+    const int day = int(d[6] * 10 + d[7]);
+    const int hour = int(d[8] * 10 + d[9]);
+    const int minute = int(d[10] * 10 + d[11]);
+    const int second = int(d[12] * 10 + d[13]);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
+        || second > 59)
+        return std::nullopt;
+    const qint64 seconds = daysFromCivil(year, month, day) * secondsPerDay + hour * 3600 + minute * 60 + second;
+    return utcInstant(seconds);
 }
 
 QString toIso8601(const QDateTime &instant)

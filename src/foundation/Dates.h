@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <string_view>
 
 //! Instants and calendar arithmetic.
 //!
@@ -21,6 +22,8 @@ namespace dates {
 //! zone, a basic-format offset ("+0200"), an impossible date or time, a leap second, surrounding
 //! text or spaces.
 std::optional<QDateTime> parseIso8601(QStringView text);
+//! The same for UTF-8 text.
+std::optional<QDateTime> parseIso8601(std::string_view text);
 
 //! Writes an instant as "yyyy-MM-ddTHH:mm:ssZ" in UTC; milliseconds are dropped (rounded down).
 //! An invalid instant, or one outside the years 1 to 9999, gives an empty string.

@@ -7,6 +7,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace dom = simdjson::dom;
 
@@ -18,6 +23,73 @@ struct PathNode
     std::shared_ptr<const PathNode> parent;
     const char *key = nullptr;
     qsizetype segment = -1;
+};
+
+// What one document remembers of its own decoding, so that what recurs in it is decoded once: the
+// records that are shared per document, and recurring texts. Both are open-addressed tables keyed by
+// views into the document, which live as long as the memory does.
+class DocumentMemo
+{
+public:
+    // What tells one flat object (all members strings or null) from another: its keys and strings,
+    // which lie side by side in the document's string buffer, each after its length, and which of
+    // its members are null.
+    struct FlatKey
+    {
+        std::string_view texts;
+        quint64 nulls = 0;
+        quint32 members = 0;
+        bool operator==(const FlatKey &) const = default;
+    };
+    struct SharedRecord
+    {
+        std::size_t hash = 0;
+        const void *type = nullptr; // null: an empty slot
+        FlatKey key;
+        std::shared_ptr<const void> value;
+    };
+    struct SharedText
+    {
+        std::size_t hash = 0;
+        std::string_view text;
+        QString value;
+        bool used = false;
+    };
+
+    // Finds the slot for an entry with `hash` that `same` accepts, or the empty slot to put it in.
+    template <typename Slot, typename Same>
+    static Slot &slotFor(std::vector<Slot> &slots, std::size_t hash, Same same)
+    {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = slots[i];
+            if (!isUsed(slot) || (slot.hash == hash && same(slot)))
+                return slot;
+        }
+    }
+
+    // Keeps tables at most half full, so that probes stay short.
+    template <typename Slot>
+    static void makeRoom(std::vector<Slot> &slots, std::size_t &count)
+    {
+        if (slots.empty()) {
+            slots.resize(64);
+        } else if (2 * (count + 1) > slots.size()) {
+            std::vector<Slot> old = std::exchange(slots, std::vector<Slot>(slots.size() * 2));
+            for (Slot &slot : old) {
+                if (isUsed(slot))
+                    slotFor(slots, slot.hash, [](const Slot &) { return false; }) = std::move(slot);
+            }
+        }
+    }
+
+    static bool isUsed(const SharedRecord &slot) { return slot.type != nullptr; }
+    static bool isUsed(const SharedText &slot) { return slot.used; }
+
+    std::vector<SharedRecord> records;
+    std::size_t recordCount = 0;
+    std::vector<SharedText> texts;
+    std::size_t textCount = 0;
 };
 } // namespace detail
 
@@ -52,26 +124,23 @@ bool isEmptyHandle(const detail::Handle &handle)
     return std::memcmp(handle.bytes, empty.bytes, sizeof handle.bytes) == 0;
 }
 
+// The kind of each element type; simdjson's types are the characters its tape marks them with.
+constexpr std::array<Kind, 256> kinds = [] {
+    std::array<Kind, 256> table{};
+    table.fill(Kind::Null);
+    table[static_cast<unsigned char>(dom::element_type::ARRAY)] = Kind::Array;
+    table[static_cast<unsigned char>(dom::element_type::OBJECT)] = Kind::Object;
+    table[static_cast<unsigned char>(dom::element_type::INT64)] = Kind::Integer;
+    table[static_cast<unsigned char>(dom::element_type::UINT64)] = Kind::Integer;
+    table[static_cast<unsigned char>(dom::element_type::DOUBLE)] = Kind::Double;
+    table[static_cast<unsigned char>(dom::element_type::STRING)] = Kind::String;
+    table[static_cast<unsigned char>(dom::element_type::BOOL)] = Kind::Bool;
+    return table;
+}();
+
 Kind kindOf(const dom::element &element)
 {
-    switch (element.type()) {
-    case dom::element_type::ARRAY:
-        return Kind::Array;
-    case dom::element_type::OBJECT:
-        return Kind::Object;
-    case dom::element_type::INT64:
-    case dom::element_type::UINT64:
-        return Kind::Integer;
-    case dom::element_type::DOUBLE:
-        return Kind::Double;
-    case dom::element_type::STRING:
-        return Kind::String;
-    case dom::element_type::BOOL:
-        return Kind::Bool;
-    case dom::element_type::NULL_VALUE:
-        break;
-    }
-    return Kind::Null;
+    return kinds[static_cast<unsigned char>(element.type())];
 }
 
 void appendSegment(QString &path, const char *key, qsizetype segment)
@@ -137,20 +206,176 @@ dom::element elementOf(const detail::Handle &handle)
     return fromHandle<dom::element>(handle);
 }
 
+
+// UTF-8 text as a QString. Most texts of a document are ASCII, which is widened as it is, without
+// the general conversion's work.
+QString utf8Text(std::string_view text)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t n = text.size();
+    if (n == 0)
+        return QString::fromUtf8(text.data(), 0);
+    // Eight bytes at a time: is any of them outside ASCII?
+    std::size_t i = 0;
+    quint64 high = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= bytes[i];
+    if (high & 0x8080808080808080ull)
+        return QString::fromUtf8(text.data(), qsizetype(n));
+    QString out(qsizetype(n), Qt::Uninitialized);
+    char16_t *wide = reinterpret_cast<char16_t *>(out.data());
+    i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(wide + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(wide + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < n; ++i)
+        wide[i] = bytes[i];
+    return out;
+}
+
+// A quick hash of a text: its length and four eight-byte words of it, spread over it. Texts that
+// differ only elsewhere collide and are told apart by comparing them.
+std::size_t quickHash(std::string_view text)
+{
+    const std::size_t n = text.size();
+    quint64 h = n * 0x9E3779B97F4A7C15ull;
+    if (n >= 8) {
+        const std::size_t step = (n - 8) / 3;
+        for (std::size_t i = 0; i < 4; ++i) {
+            quint64 word;
+            std::memcpy(&word, text.data() + i * step, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+    } else {
+        quint64 word = 0;
+        std::memcpy(&word, text.data(), n);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    }
+    return std::size_t(h ^ (h >> 29));
+}
+
+// Whether two texts are the same; short ones (most keys and names) without a call.
+bool sameText(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n > 16)
+        return std::memcmp(a.data(), b.data(), n) == 0;
+    if (n >= 8) {
+        quint64 x[2];
+        quint64 y[2];
+        std::memcpy(&x[0], a.data(), 8);
+        std::memcpy(&x[1], a.data() + n - 8, 8);
+        std::memcpy(&y[0], b.data(), 8);
+        std::memcpy(&y[1], b.data() + n - 8, 8);
+        return x[0] == y[0] && x[1] == y[1];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The key of a flat object; false for any other object, as only flat ones are shared. The texts
+// are taken as one run of the string buffer only after checking that each string follows the last
+// where the buffer's layout (length, bytes, terminator) puts it; an object whose strings lie
+// otherwise is simply not shared.
+bool flatKey(const dom::object &object, detail::DocumentMemo::FlatKey &key)
+{
+    const char *start = nullptr;
+    const char *end = nullptr;
+    quint32 members = 0;
+    quint64 nulls = 0;
+    const auto take = [&](std::string_view text) {
+        if (!start)
+            start = text.data() - sizeof(quint32);
+        else if (text.data() != end + 1 + sizeof(quint32))
+            return false;
+        end = text.data() + text.size();
+        return true;
+    };
+    for (auto it = object.begin(); it != object.end(); ++it, ++members) {
+        if (members == 64 || !take(it.key()))
+            return false;
+        const dom::element value = it.value();
+        if (value.type() == dom::element_type::STRING) {
+            if (!take(value.get_string().value_unsafe()))
+                return false;
+        } else if (value.type() == dom::element_type::NULL_VALUE) {
+            nulls |= quint64(1) << members;
+        } else {
+            return false;
+        }
+    }
+    key.texts = start ? std::string_view(start, std::size_t(end - start)) : std::string_view();
+    key.nulls = nulls;
+    key.members = members;
+    return true;
+}
+
+std::size_t flatHash(const detail::DocumentMemo::FlatKey &key)
+{
+    return detail::combineHash(quickHash(key.texts), std::size_t(key.nulls * 31 + key.members));
+}
+
+bool sameFlat(const detail::DocumentMemo::FlatKey &a, const detail::DocumentMemo::FlatKey &b)
+{
+    return a.members == b.members && a.nulls == b.nulls && sameText(a.texts, b.texts);
+}
+
 } // namespace
 
 struct ValueAccess
 {
-    static Value make(const dom::element &element, KeyStyle style)
+    static Value make(const dom::element &element, KeyStyle style, detail::DocumentMemo *memo)
     {
         Value value;
         value.m_element = toHandle(element);
         value.m_kind = kindOf(element);
         value.m_style = style;
+        value.m_memo = memo;
         return value;
     }
     static dom::element element(const Value &value) { return elementOf(value.m_element); }
 };
+
+namespace {
+
+QString shareText(detail::DocumentMemo &memo, std::string_view text)
+{
+    using Slot = detail::DocumentMemo::SharedText;
+    const std::size_t hash = quickHash(text);
+    const auto same = [&](const Slot &seen) { return sameText(seen.text, text); };
+    if (!memo.texts.empty()) {
+        const Slot &slot = detail::DocumentMemo::slotFor(memo.texts, hash, same);
+        if (slot.used)
+            return slot.value;
+    }
+    detail::DocumentMemo::makeRoom(memo.texts, memo.textCount);
+    Slot &slot = detail::DocumentMemo::slotFor(memo.texts, hash, same);
+    slot = {hash, text, utf8Text(text), true};
+    ++memo.textCount;
+    return slot.value;
+}
+
+} // namespace
+
+bool detail::keyMatches(KeyStyle style, std::string_view key, std::string_view name)
+{
+    return style == KeyStyle::Plain ? key == name : snakeMatches(key, name);
+}
 
 // --- DecodeError --------------------------------------------------------------------------------
 
@@ -211,6 +436,7 @@ struct Document::State
     std::unique_ptr<dom::parser> parser = takeParser();
     dom::element root;
     KeyStyle style = KeyStyle::Plain;
+    detail::DocumentMemo memo;
 };
 
 Document::Document(std::unique_ptr<State> state)
@@ -224,7 +450,7 @@ Document::~Document() = default;
 
 Value Document::root() const
 {
-    return ValueAccess::make(m_state->root, m_state->style);
+    return ValueAccess::make(m_state->root, m_state->style, &m_state->memo);
 }
 
 void reserveForParse(QByteArray &json)
@@ -275,7 +501,7 @@ bool Value::lookup(std::string_view name, Value &child, std::string_view &key) c
     };
     const auto hit = [&](dom::object::iterator it) {
         key = it.key();
-        child = ValueAccess::make(it.value(), m_style);
+        child = ValueAccess::make(it.value(), m_style, m_memo);
         ++it;
         m_hint = toHandle(it);
         m_hasHint = true;
@@ -330,7 +556,7 @@ Value Value::operator[](qsizetype index) const
         appendSegment(path, nullptr, index);
         throw DecodeError(path, QStringLiteral("missing"));
     }
-    Value child = ValueAccess::make(element, m_style);
+    Value child = ValueAccess::make(element, m_style, m_memo);
     child.m_parent = asParent();
     child.m_segment = index;
     return child;
@@ -371,6 +597,7 @@ ElementRange Value::elements() const
     ElementRange range;
     range.m_begin.m_it = toHandle(array.begin());
     range.m_begin.m_parent = asParent();
+    range.m_begin.m_memo = m_memo;
     range.m_begin.m_style = m_style;
     range.m_end.m_it = toHandle(array.end());
     range.m_sizeHint = qsizetype(array.size());
@@ -385,6 +612,7 @@ MemberRange Value::members() const
     MemberRange range;
     range.m_begin.m_it = toHandle(object.begin());
     range.m_begin.m_parent = asParent();
+    range.m_begin.m_memo = m_memo;
     range.m_begin.m_style = m_style;
     range.m_end.m_it = toHandle(object.end());
     range.m_sizeHint = qsizetype(object.size());
@@ -453,8 +681,7 @@ std::string_view Value::toUtf8() const
 
 QString Value::toString() const
 {
-    const std::string_view text = toUtf8();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return utf8Text(toUtf8());
 }
 
 QDateTime Value::toDateTime() const
@@ -462,14 +689,8 @@ QDateTime Value::toDateTime() const
     if (m_kind != Kind::String)
         fail(QStringLiteral("expected a date"));
     const std::string_view text = elementOf(m_element).get_string().value_unsafe();
-    // Dates are short ASCII: widen them on the stack rather than build a QString for each.
-    std::array<char16_t, 32> wide;
-    if (text.size() <= wide.size()) {
-        for (std::size_t i = 0; i < text.size(); ++i)
-            wide[i] = char16_t(static_cast<unsigned char>(text[i]));
-        if (std::optional<QDateTime> instant = dates::parseIso8601(QStringView(wide.data(), qsizetype(text.size()))))
-            return *std::move(instant);
-    }
+    if (std::optional<QDateTime> instant = dates::parseIso8601(text))
+        return *std::move(instant);
     fail(QStringLiteral("expected a date"));
 }
 
@@ -477,10 +698,10 @@ QUrl Value::toUrl() const
 {
     if (m_kind != Kind::String)
         fail(QStringLiteral("expected a URL"));
-    const QString text = toString();
-    if (text.isEmpty())
+    const std::string_view text = elementOf(m_element).get_string().value_unsafe();
+    if (text.empty())
         return {};
-    QUrl url(text, QUrl::StrictMode);
+    QUrl url(utf8Text(text), QUrl::StrictMode);
     if (!url.isValid())
         fail(QStringLiteral("expected a URL"));
     return url;
@@ -503,6 +724,92 @@ std::shared_ptr<const detail::PathNode> Value::asParent() const
     if (!m_key && m_segment < 0)
         return m_parent;
     return std::make_shared<const detail::PathNode>(detail::PathNode{m_parent, m_key, m_segment});
+}
+
+void Value::forEachMember(MemberVisitor visit, void *context) const
+{
+    const dom::object object = elementOf(m_element).get_object().value_unsafe();
+    // One child for every member: only what differs is set.
+    Value child;
+    child.m_style = m_style;
+    child.m_memo = m_memo;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const dom::element value = it.value();
+        child.m_element = toHandle(value);
+        child.m_kind = kindOf(value);
+        child.m_hasHint = false;
+        visit(context, it.key(), child);
+    }
+}
+
+const void *Value::sharedValue(const void *type) const
+{
+    if (!m_memo || m_kind != Kind::Object || m_memo->records.empty())
+        return nullptr;
+    detail::DocumentMemo::FlatKey key;
+    if (!flatKey(elementOf(m_element).get_object().value_unsafe(), key))
+        return nullptr;
+    const detail::DocumentMemo::SharedRecord &slot = detail::DocumentMemo::slotFor(
+        m_memo->records, flatHash(key),
+        [&](const detail::DocumentMemo::SharedRecord &seen) { return seen.type == type && sameFlat(seen.key, key); });
+    return slot.value.get();
+}
+
+void Value::keepShared(const void *type, std::shared_ptr<const void> value) const
+{
+    if (!m_memo || m_kind != Kind::Object)
+        return;
+    detail::DocumentMemo::FlatKey key;
+    if (!flatKey(elementOf(m_element).get_object().value_unsafe(), key))
+        return;
+    const std::size_t hash = flatHash(key);
+    detail::DocumentMemo::makeRoom(m_memo->records, m_memo->recordCount);
+    detail::DocumentMemo::SharedRecord &slot = detail::DocumentMemo::slotFor(
+        m_memo->records, hash,
+        [&](const detail::DocumentMemo::SharedRecord &seen) { return seen.type == type && sameFlat(seen.key, key); });
+    if (slot.type)
+        return;
+    slot = {hash, type, key, std::move(value)};
+    ++m_memo->recordCount;
+}
+
+QString Value::sharedString() const
+{
+    const std::string_view text = toUtf8();
+    if (!m_memo)
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return shareText(*m_memo, text);
+}
+
+QString Value::sharedText(std::string_view text) const
+{
+    if (!m_memo)
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return shareText(*m_memo, text);
+}
+
+ExtraMembers Value::membersOtherThan(const std::string_view *names, std::size_t count) const
+{
+    Writer w;
+    bool any = false;
+    for (const Member &member : members()) {
+        // An empty name stands for no member (the entry that keeps the others).
+        const bool named = std::any_of(names, names + count, [&](std::string_view name) {
+            return !name.empty() && detail::keyMatches(m_style, member.key, name);
+        });
+        if (named)
+            continue;
+        if (!any)
+            w.beginObject();
+        any = true;
+        w.key(member.key);
+        const QByteArray raw = member.value.rawJson();
+        w.writeRaw(std::string_view(raw.constData(), std::size_t(raw.size())));
+    }
+    if (!any)
+        return {};
+    w.endObject();
+    return {w.take()};
 }
 
 void Value::fail(const QString &reason) const
@@ -535,7 +842,7 @@ void Value::rethrowWithin(const DecodeError &error, qsizetype index) const
 
 Value ElementIterator::operator*() const
 {
-    Value value = ValueAccess::make(*fromHandle<dom::array::iterator>(m_it), m_style);
+    Value value = ValueAccess::make(*fromHandle<dom::array::iterator>(m_it), m_style, m_memo);
     value.m_parent = m_parent;
     value.m_segment = m_index;
     return value;
@@ -553,7 +860,7 @@ ElementIterator &ElementIterator::operator++()
 Member MemberIterator::operator*() const
 {
     const auto it = fromHandle<dom::object::iterator>(m_it);
-    Member member{it.key(), ValueAccess::make(it.value(), m_style)};
+    Member member{it.key(), ValueAccess::make(it.value(), m_style, m_memo)};
     member.value.m_parent = m_parent;
     member.value.m_key = member.key.data();
     member.value.m_segment = qsizetype(member.key.size());
@@ -859,6 +1166,91 @@ QByteArray Writer::take()
     m_needComma = false;
     m_afterKey = false;
     return std::exchange(m_out, QByteArray());
+}
+
+// --- Records and codings ------------------------------------------------------------------------
+
+void detail::writeExtraMembers(Writer &w, const ExtraMembers &extra)
+{
+    if (extra.object.isEmpty())
+        return;
+    const Document document = parse(extra.object);
+    for (const Member &member : document.root().members()) {
+        w.key(member.key);
+        const QByteArray raw = member.value.rawJson();
+        w.writeRaw(std::string_view(raw.constData(), std::size_t(raw.size())));
+    }
+}
+
+void UuidText::decode(const Value &v, QUuid &out) const
+{
+    const QString text = v.toString();
+    if (lenient) {
+        out = QUuid::fromString(text);
+        if (out.isNull())
+            v.fail(QStringLiteral("expected a UUID"));
+        return;
+    }
+    // Only the bare 36-character form is stored; braces or other shapes are not ours.
+    const QUuid id = text.size() == 36 ? QUuid::fromString(text) : QUuid();
+    if (id.isNull() && text.compare(QStringLiteral("00000000-0000-0000-0000-000000000000")) != 0)
+        v.fail(QStringLiteral("expected a UUID"));
+    out = id;
+}
+
+void UuidText::encode(Writer &w, const QUuid &id) const
+{
+    w.writeString(id.toString(QUuid::WithoutBraces).toUpper());
+}
+
+void ReferenceDate::decode(const Value &v, QDateTime &out) const
+{
+    if (!v.isNumber())
+        v.fail(QStringLiteral("expected a date"));
+    out = dates::fromReferenceSeconds(v.toDouble());
+    if (!out.isValid())
+        v.fail(QStringLiteral("expected a date"));
+}
+
+void ReferenceDate::encode(Writer &w, const QDateTime &instant) const
+{
+    w.writeDouble(dates::toReferenceSeconds(instant));
+}
+
+void detail::failNotOneOf(const Value &v, std::span<const std::string_view> names)
+{
+    QString reason = QStringLiteral("expected one of ");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            reason += QStringLiteral(", ");
+        reason += QString::fromUtf8(names[i].data(), qsizetype(names[i].size()));
+    }
+    v.fail(reason);
+}
+
+void OneOf::decode(const Value &v, QString &out) const
+{
+    const std::string_view text = v.toUtf8();
+    if (std::find(names, names + count, text) == names + count)
+        detail::failNotOneOf(v, std::span<const std::string_view>(names, count));
+    out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void OneOf::encode(Writer &w, const QString &text) const
+{
+    w.writeString(text);
+}
+
+void ObjectText::decode(const Value &v, RawJson &out) const
+{
+    if (!v.isObject())
+        v.fail(QStringLiteral("expected an object"));
+    out.text = v.rawJson();
+}
+
+void ObjectText::encode(Writer &w, const RawJson &value) const
+{
+    Codec<RawJson>::encode(w, value);
 }
 
 } // namespace json

@@ -9,11 +9,14 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QSet>
 #include <QStringView>
 #include <QUrl>
+#include <QUuid>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstring>
@@ -21,62 +24,61 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 //! The JSON codec: simdjson reads, a small writer of ours writes.
 //!
-//! A record gets one decode/encode pair, written next to it and found by argument-dependent lookup.
-//! The field helpers make the pair read like the record's table:
+//! A record lists its fields once, in a table beside its members, and that table drives decoding,
+//! encoding, hashing (qHash) and the key paths of errors:
 //!
 //!     struct RawIssue
 //!     {
 //!         qint64 number = 0;
 //!         QString title;
-//!         std::optional<QString> body;           // absent or null: none
-//!         int comments = 0;                      // absent or null: 0
+//!         std::optional<QString> body;           // absent or null: none; none is left out
+//!         int comments = 0;                      // absent or null: stays 0
 //!         json::Presence<QDateTime> closedAt;    // absent, null and a date are three answers
 //!         QList<RawLabel> labels;                // a label of an unexpected kind is dropped
+//!         QUuid id;                              // written upper-case without braces
+//!
+//!         static constexpr auto fields = std::tuple{
+//!             json::field("number", &RawIssue::number),
+//!             json::field("title", &RawIssue::title),
+//!             json::optional("body", &RawIssue::body),
+//!             json::defaulted("comments", &RawIssue::comments),
+//!             json::presence("closedAt", &RawIssue::closedAt),
+//!             json::lossy("labels", &RawIssue::labels),
+//!             json::field("id", &RawIssue::id, json::uuidText)};
 //!     };
-//!
-//!     void fromJson(const json::Value &v, RawIssue &out)
-//!     {
-//!         out.number = v.required<qint64>("number");
-//!         out.title = v.required<QString>("title");
-//!         out.body = v.optional<QString>("body");
-//!         out.comments = v.value<int>("comments", 0);
-//!         out.closedAt = v.presence<QDateTime>("closedAt");
-//!         out.labels = v.lossyList<RawLabel>("labels");
-//!     }
-//!
-//!     void toJson(json::Writer &w, const RawIssue &r)
-//!     {
-//!         w.beginObject();
-//!         w.field("number", r.number);
-//!         w.field("title", r.title);
-//!         w.field("body", r.body);         // left out when none; fieldOrNull() writes null instead
-//!         w.field("comments", r.comments);
-//!         w.field("closedAt", r.closedAt); // absent: left out; null: null
-//!         w.field("labels", r.labels);
-//!         w.endObject();
-//!     }
 //!
 //!     RawIssue issue = json::decode<RawIssue>(reply, json::KeyStyle::SnakeCase);
 //!     QByteArray bytes = json::encode(issue);
+//!     size_t hash = qHash(issue);
 //!
-//! `fromJson` receives a default-constructed record, so member initialisers are the defaults of
-//! fields it does not set. A failure throws json::DecodeError naming the key path and the reason:
+//! Members are written in the table's order. A field's third argument is a coding: how one value is
+//! read and written when its type's own codec is not the stored form (json::uuidText,
+//! json::referenceDate, json::oneOf, json::each, or a record's own). A record whose coding is
+//! irregular in part writes `fromJson(const json::Value &, T &)` / `toJson(json::Writer &, const T &)`
+//! (found by argument-dependent lookup) around json::decodeFields / json::encodeFields; a type that is
+//! not a record (an enumeration, a set) just writes the pair, with the reading helpers of Value
+//! (required, optional, value, presence, lossyList) and the Writer's field().
+//!
+//! Decoding starts from a default-constructed record, so member initialisers are the defaults of
+//! fields that are absent. A failure throws json::DecodeError naming the key path and the reason:
 //! "issues[3].statusChanges[0].at: expected a date". Paths are kept as links to the document and
 //! are only spelled out when something fails, so decoding pays nothing for them.
 //!
 //! Built-in types: bool, every integer type (64-bit at most, range-checked), double, float,
 //! QString, QByteArray and std::string (UTF-8 text), QDateTime (whole-second ISO 8601, UTC),
-//! QUrl, std::optional, json::Presence, json::Lossy, QList (so QStringList), std::vector,
-//! QMap / std::map / QHash keyed by QString, json::Value and json::RawJson. A type from another
-//! library gets coded by specialising json::Codec<T>.
+//! QUrl, std::optional, json::Presence, json::Lossy, QList (so QStringList), std::vector, QSet
+//! (written sorted), QMap / std::map / QHash keyed by QString, json::Value and json::RawJson. A type
+//! from another library gets coded by specialising json::Codec<T>.
 namespace json {
 
 //! How object keys are matched against the names the decoder asks for.
@@ -182,8 +184,20 @@ struct RawJson
     friend bool operator==(const RawJson &, const RawJson &) = default;
 };
 
+//! The members of an object that its record's table does not name, kept verbatim so that a record
+//! written back keeps what a later version put there (see json::extra).
+struct ExtraMembers
+{
+    //! A JSON object holding just those members, or empty when there are none.
+    QByteArray object;
+
+    friend bool operator==(const ExtraMembers &, const ExtraMembers &) = default;
+};
+
 namespace detail {
 struct PathNode;
+struct FieldAccess;
+class DocumentMemo;
 // Room for one simdjson DOM handle (a document pointer and a tape index), so that this header does
 // not pull in simdjson. Json.cpp checks the size.
 struct alignas(8) Handle
@@ -334,6 +348,11 @@ public:
     //! The text of a string, as UTF-8 inside the document.
     std::string_view toUtf8() const;
     QString toString() const;
+    //! The same text, shared with every equal text of this document read this way: one allocation
+    //! for a text that recurs thousands of times (outside a document, a fresh QString).
+    QString sharedString() const;
+    //! `text`, a key or string of this value's document, shared in the same way.
+    QString sharedText(std::string_view text) const;
     //! A whole-second ISO 8601 instant ("2024-03-01T10:00:00Z", or with an offset), in UTC.
     QDateTime toDateTime() const;
     QUrl toUrl() const;
@@ -349,17 +368,30 @@ private:
     friend class ElementIterator;
     friend class MemberIterator;
     friend struct ValueAccess;
+    friend struct detail::FieldAccess;
 
     // Finds member `name` and sets `child` to it (with no path of its own: the field helpers add the
     // key when something fails inside it) and `key` to the key as the document spells it.
     bool lookup(std::string_view name, Value &child, std::string_view &key) const;
     [[noreturn]] void failMissing(std::string_view name) const;
+    // Calls `visit` with each member of this object in document order, for the table decoder: its
+    // key and its value (with no path of its own, like lookup's).
+    using MemberVisitor = void (*)(void *context, std::string_view key, const Value &child);
+    void forEachMember(MemberVisitor visit, void *context) const;
+    // Decoding a record once per document (see json::Sharing): the decoded value kept for an object
+    // with the same member texts as this one, under `type`, or null.
+    const void *sharedValue(const void *type) const;
+    void keepShared(const void *type, std::shared_ptr<const void> value) const;
+    // The members of this object not named in `names`, as one object (empty when none).
+    ExtraMembers membersOtherThan(const std::string_view *names, std::size_t count) const;
     QString pathText() const;
     // The path link a child of this value hangs from.
     std::shared_ptr<const detail::PathNode> asParent() const;
 
     detail::Handle m_element;
     mutable detail::Handle m_hint;
+    // The per-document memory of shared decodings; null outside a document.
+    detail::DocumentMemo *m_memo = nullptr;
     // This value's place: the link to its parent, and its own key (m_key, m_segment = length) or
     // index (m_key null, m_segment >= 0). A value with neither is where paths start.
     std::shared_ptr<const detail::PathNode> m_parent;
@@ -388,6 +420,7 @@ private:
     friend class ElementRange;
     detail::Handle m_it;
     std::shared_ptr<const detail::PathNode> m_parent;
+    detail::DocumentMemo *m_memo = nullptr;
     qsizetype m_index = 0;
     KeyStyle m_style = KeyStyle::Plain;
 };
@@ -432,6 +465,7 @@ private:
     friend class MemberRange;
     detail::Handle m_it;
     std::shared_ptr<const detail::PathNode> m_parent;
+    detail::DocumentMemo *m_memo = nullptr;
     KeyStyle m_style = KeyStyle::Plain;
 };
 
@@ -618,31 +652,39 @@ struct EnumName
     std::string_view name;
 };
 
-//! A string that must be one of `names`:
+namespace detail {
+//! "expected one of a, b, c" at `v`.
+[[noreturn]] void failNotOneOf(const Value &v, std::span<const std::string_view> names);
+} // namespace detail
+
+//! A string that must be one of `names`. An enumeration is coded this way by giving it a table and
+//! a function that returns it, found by argument-dependent lookup:
 //!
 //!     constexpr json::EnumName<IssueState> issueStates[] = {{IssueState::Open, "OPEN"},
 //!                                                            {IssueState::Closed, "CLOSED"}};
-//!     void fromJson(const json::Value &v, IssueState &out) { out = json::decodeEnum(v, issueStates); }
-//!     void toJson(json::Writer &w, IssueState s) { w.writeUtf8(json::enumName(s, issueStates)); }
-template <typename E, std::size_t N>
-E decodeEnum(const Value &v, const EnumName<E> (&names)[N])
+//!     std::span<const json::EnumName<IssueState>> enumNames(IssueState) { return issueStates; }
+template <typename E>
+E decodeEnum(const Value &v, std::span<const EnumName<E>> names)
 {
     const std::string_view text = v.toUtf8();
     for (const EnumName<E> &entry : names) {
         if (entry.name == text)
             return entry.value;
     }
-    QString reason = QStringLiteral("expected one of ");
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0)
-            reason += QStringLiteral(", ");
-        reason += QString::fromUtf8(names[i].name.data(), qsizetype(names[i].name.size()));
-    }
-    v.fail(reason);
+    QVarLengthArray<std::string_view, 16> texts;
+    for (const EnumName<E> &entry : names)
+        texts.push_back(entry.name);
+    detail::failNotOneOf(v, std::span<const std::string_view>(texts.constData(), std::size_t(texts.size())));
 }
 
 template <typename E, std::size_t N>
-std::string_view enumName(E value, const EnumName<E> (&names)[N])
+E decodeEnum(const Value &v, const EnumName<E> (&names)[N])
+{
+    return decodeEnum(v, std::span<const EnumName<E>>(names));
+}
+
+template <typename E>
+std::string_view enumName(E value, std::span<const EnumName<E>> names)
 {
     for (const EnumName<E> &entry : names) {
         if (entry.value == value)
@@ -652,6 +694,19 @@ std::string_view enumName(E value, const EnumName<E> (&names)[N])
     return {};
 }
 
+template <typename E, std::size_t N>
+std::string_view enumName(E value, const EnumName<E> (&names)[N])
+{
+    return enumName(value, std::span<const EnumName<E>>(names));
+}
+
+//! An enumeration with a table of its names: `enumNames(E)` (found by argument-dependent lookup)
+//! returns it.
+template <typename E>
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+    { enumNames(e) } -> std::convertible_to<std::span<const EnumName<E>>>;
+};
+
 // --- Codecs -------------------------------------------------------------------------------------
 
 template <typename T>
@@ -659,19 +714,47 @@ concept HasFromJson = requires(const Value &v, T &out) { fromJson(v, out); };
 template <typename T>
 concept HasToJson = requires(Writer &w, const T &value) { toJson(w, value); };
 
+//! A record: a type with a table of its fields (`static constexpr auto fields = std::tuple{...}`).
+template <typename T>
+concept Record = requires { typename std::tuple_size<std::remove_cvref_t<decltype(T::fields)>>::type; };
+
+//! Reads `v`, an object, into `out` field by field as its table says.
+template <Record T>
+void decodeFields(const Value &v, T &out);
+//! Writes `value` as an object, field by field as its table says.
+template <Record T>
+void encodeFields(Writer &w, const T &value);
+//! A hash of every field of `value`, agreeing with a member-wise ==.
+template <Record T>
+size_t hashFields(const T &value, size_t seed) noexcept;
+
+//! A record's own fromJson / toJson when it has them (an irregular part), else its table.
 template <typename T>
 struct Codec
 {
     static void decode(const Value &v, T &out)
-        requires HasFromJson<T>
+        requires HasFromJson<T> || Record<T>
     {
-        fromJson(v, out);
+        if constexpr (HasFromJson<T>)
+            fromJson(v, out);
+        else
+            decodeFields(v, out);
     }
     static void encode(Writer &w, const T &value)
-        requires HasToJson<T>
+        requires HasToJson<T> || Record<T>
     {
-        toJson(w, value);
+        if constexpr (HasToJson<T>)
+            toJson(w, value);
+        else
+            encodeFields(w, value);
     }
+};
+
+template <NamedEnum E>
+struct Codec<E>
+{
+    static void decode(const Value &v, E &out) { out = decodeEnum(v, std::span<const EnumName<E>>(enumNames(E{}))); }
+    static void encode(Writer &w, E value) { w.writeUtf8(enumName(value, std::span<const EnumName<E>>(enumNames(E{})))); }
 };
 
 template <>
@@ -882,38 +965,92 @@ struct Codec<Lossy<T>>
     }
 };
 
-namespace detail {
-template <typename List>
-void decodeList(const Value &v, List &out)
+//! A value coded as its type's Codec says: the coding of a field that names none.
+struct AsIs
 {
-    using T = typename List::value_type;
+    template <typename T>
+    void decode(const Value &v, T &out) const
+    {
+        Codec<T>::decode(v, out);
+    }
+    template <typename T>
+    void encode(Writer &w, const T &value) const
+    {
+        Codec<T>::encode(w, value);
+    }
+};
+
+namespace detail {
+template <typename List, typename Coding = AsIs>
+void decodeList(const Value &v, List &out, const Coding &coding = {})
+{
     out.clear();
     const ElementRange range = v.elements();
-    out.reserve(range.sizeHint());
+    if (range.sizeHint() > 0)
+        out.reserve(range.sizeHint());
     for (const Value &element : range)
-        Codec<T>::decode(element, out.emplace_back());
+        coding.decode(element, out.emplace_back());
 }
 
-template <typename List>
-void encodeList(Writer &w, const List &list)
+template <typename List, typename Coding = AsIs>
+void encodeList(Writer &w, const List &list, const Coding &coding = {})
 {
-    using T = typename List::value_type;
     w.beginArray();
-    for (const T &element : list)
-        Codec<T>::encode(w, element);
+    for (const auto &element : list)
+        coding.encode(w, element);
     w.endArray();
 }
 
-template <typename Map>
-void decodeMap(const Value &v, Map &out)
+// A QMap is read into a std::map, which takes its keys and values by moving them, and then handed
+// over whole.
+template <typename Map, typename Coding = AsIs>
+void decodeMap(const Value &v, Map &out, const Coding &coding = {})
 {
     using T = typename Map::mapped_type;
-    out.clear();
-    for (const Member &member : v.members()) {
-        T value{};
-        Codec<T>::decode(member.value, value);
-        out[QString::fromUtf8(member.key.data(), qsizetype(member.key.size()))] = std::move(value);
+    if constexpr (std::is_same_v<Map, QMap<QString, T>>) {
+        std::map<QString, T> map;
+        decodeMap(v, map, coding);
+        out = QMap<QString, T>(std::move(map));
+    } else {
+        out.clear();
+        // Keys recur across a document's maps (logins, dates), so they are shared. A map written
+        // from a sorted one comes in order, so each key is put at the end, where it is looked for
+        // first; a key written twice keeps its last value.
+        for (const Member &member : v.members()) {
+            T value{};
+            coding.decode(member.value, value);
+            if constexpr (requires { out.insert_or_assign(out.cend(), v.sharedText(member.key), std::move(value)); })
+                out.insert_or_assign(out.cend(), v.sharedText(member.key), std::move(value));
+            else
+                out[v.sharedText(member.key)] = std::move(value);
+        }
     }
+}
+
+// QHash is written with its keys sorted, so that the same map always gives the same text.
+template <typename Map, typename Coding = AsIs>
+void encodeMap(Writer &w, const Map &map, const Coding &coding = {})
+{
+    w.beginObject();
+    if constexpr (std::is_same_v<Map, QHash<QString, typename Map::mapped_type>>) {
+        QList<QString> names = map.keys();
+        std::sort(names.begin(), names.end());
+        for (const QString &name : names) {
+            w.key(name);
+            coding.encode(w, *map.constFind(name));
+        }
+    } else {
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if constexpr (requires { it.key(); }) {
+                w.key(it.key());
+                coding.encode(w, it.value());
+            } else {
+                w.key(it->first);
+                coding.encode(w, it->second);
+            }
+        }
+    }
+    w.endObject();
 }
 } // namespace detail
 
@@ -931,52 +1068,598 @@ struct Codec<std::vector<T>>
     static void encode(Writer &w, const std::vector<T> &value) { detail::encodeList(w, value); }
 };
 
+//! An array; written sorted, so that the same set always gives the same text.
 template <typename T>
-struct Codec<std::map<QString, T>>
+struct Codec<QSet<T>>
 {
-    static void decode(const Value &v, std::map<QString, T> &out) { detail::decodeMap(v, out); }
-    static void encode(Writer &w, const std::map<QString, T> &value)
+    static void decode(const Value &v, QSet<T> &out)
     {
-        w.beginObject();
-        for (const auto &[name, element] : value) {
-            w.key(name);
-            Codec<T>::encode(w, element);
+        out.clear();
+        const ElementRange range = v.elements();
+        out.reserve(range.sizeHint());
+        for (const Value &element : range) {
+            T value{};
+            Codec<T>::decode(element, value);
+            out.insert(std::move(value));
         }
-        w.endObject();
+    }
+    static void encode(Writer &w, const QSet<T> &value)
+    {
+        QList<T> sorted(value.cbegin(), value.cend());
+        std::sort(sorted.begin(), sorted.end());
+        detail::encodeList(w, sorted);
     }
 };
 
-template <typename T>
-struct Codec<QMap<QString, T>>
+//! Maps keyed by QString are objects.
+template <typename Map>
+    requires std::is_same_v<Map, std::map<QString, typename Map::mapped_type>>
+    || std::is_same_v<Map, QMap<QString, typename Map::mapped_type>>
+    || std::is_same_v<Map, QHash<QString, typename Map::mapped_type>>
+struct Codec<Map>
 {
-    static void decode(const Value &v, QMap<QString, T> &out) { detail::decodeMap(v, out); }
-    static void encode(Writer &w, const QMap<QString, T> &value)
+    static void decode(const Value &v, Map &out) { detail::decodeMap(v, out); }
+    static void encode(Writer &w, const Map &value) { detail::encodeMap(w, value); }
+};
+
+// --- Records declared once ----------------------------------------------------------------------
+
+//! How a field of a record's table is read and written.
+enum class Rule : quint8 {
+    //! Must be there ("missing" otherwise); null only for a type that takes it.
+    Required,
+    //! A std::optional: absent or null is none; none is left out.
+    Optional,
+    //! A std::optional: absent or null is none; none is written as null.
+    OrNull,
+    //! A json::Presence: absent, null and a value are three answers; absent is left out.
+    Presence,
+    //! Absent or null leaves the member as it was initialised; always written.
+    Defaulted,
+    //! A list whose elements that do not decode are dropped; absent or null is an empty list.
+    Lossy,
+    //! A std::optional that is written like Optional but never read: a value derived elsewhere.
+    WriteOnly,
+    //! json::ExtraMembers: every member the table does not name, in document order, written last.
+    Extra,
+};
+
+//! One entry of a record's table: the JSON name, the member, the rule and the coding of its value.
+template <Rule R, typename RecordType, typename Member, typename Coding>
+struct Field
+{
+    static constexpr Rule rule = R;
+    std::string_view name;
+    Member RecordType::*member;
+    [[no_unique_address]] Coding coding;
+};
+
+namespace detail {
+template <typename T>
+struct OptionalValue;
+template <typename T>
+struct OptionalValue<std::optional<T>>
+{
+    using type = T;
+};
+template <typename T>
+struct PresenceValue;
+template <typename T>
+struct PresenceValue<Presence<T>>
+{
+    using type = T;
+};
+} // namespace detail
+
+template <typename T>
+struct IsQList : std::false_type
+{
+};
+template <typename T>
+struct IsQList<QList<T>> : std::true_type
+{
+};
+
+//! Makes the table entries of one rule: `json::optional("name", &Record::name)`, with a coding as an
+//! optional third argument (for a std::optional or json::Presence, the inner value's coding).
+template <Rule R>
+struct FieldMaker
+{
+    template <typename RecordType, typename Member, typename Coding = AsIs>
+    constexpr Field<R, RecordType, Member, Coding> operator()(std::string_view name, Member RecordType::*member,
+                                                              Coding coding = {}) const
     {
-        w.beginObject();
-        for (auto it = value.cbegin(); it != value.cend(); ++it) {
-            w.key(it.key());
-            Codec<T>::encode(w, it.value());
-        }
-        w.endObject();
+        if constexpr (R == Rule::Optional || R == Rule::OrNull || R == Rule::WriteOnly)
+            static_assert(requires { typename detail::OptionalValue<Member>::type; }, "this rule is for a std::optional");
+        if constexpr (R == Rule::Presence)
+            static_assert(requires { typename detail::PresenceValue<Member>::type; }, "this rule is for a json::Presence");
+        if constexpr (R == Rule::Lossy)
+            static_assert(IsQList<Member>::value && std::is_same_v<Coding, AsIs>, "this rule is for a QList");
+        return {name, member, coding};
     }
 };
 
-//! Written with its keys sorted, so that the same map always gives the same text.
-template <typename T>
-struct Codec<QHash<QString, T>>
+//! A member that must be there.
+inline constexpr FieldMaker<Rule::Required> field{};
+//! A std::optional member: absent or null reads as none, none is left out.
+inline constexpr FieldMaker<Rule::Optional> optional{};
+//! A std::optional member written as null when it is none.
+inline constexpr FieldMaker<Rule::OrNull> orNull{};
+//! A json::Presence member: left out when absent, null when null.
+inline constexpr FieldMaker<Rule::Presence> presence{};
+//! A member that keeps its initial value when absent or null.
+inline constexpr FieldMaker<Rule::Defaulted> defaulted{};
+//! A QList member whose elements that do not decode are dropped.
+inline constexpr FieldMaker<Rule::Lossy> lossy{};
+//! A std::optional member that is written when set but never read back.
+inline constexpr FieldMaker<Rule::WriteOnly> writeOnly{};
+
+//! Where the members the table does not name are kept, to be written back after the others.
+template <typename RecordType>
+constexpr Field<Rule::Extra, RecordType, ExtraMembers, AsIs> extra(ExtraMembers RecordType::*member)
 {
-    static void decode(const Value &v, QHash<QString, T> &out) { detail::decodeMap(v, out); }
-    static void encode(Writer &w, const QHash<QString, T> &value)
+    return {{}, member, {}};
+}
+
+//! Whether a record is decoded once per document and shared by every place that holds an equal
+//! object (see Record::sharing).
+enum class Sharing : quint8 { None, PerDocument };
+
+// --- Codings ------------------------------------------------------------------------------------
+
+//! A QUuid as text: written upper-case without braces; read in either case, as the bare
+//! 36-character form only (the nil UUID included). `lenient` also reads braces, but not the nil
+//! UUID, as QUuid::fromString does.
+struct UuidText
+{
+    bool lenient = false;
+
+    void decode(const Value &v, QUuid &out) const;
+    void encode(Writer &w, const QUuid &id) const;
+};
+inline constexpr UuidText uuidText{};
+inline constexpr UuidText lenientUuidText{true};
+
+//! A QDateTime as a number of seconds since 2001-01-01 00:00:00 UTC, the form in which the object
+//! store keeps dates.
+struct ReferenceDate
+{
+    void decode(const Value &v, QDateTime &out) const;
+    void encode(Writer &w, const QDateTime &instant) const;
+};
+inline constexpr ReferenceDate referenceDate{};
+
+//! A text that must be one of a fixed list, exactly (letter case included): an enumeration kept as
+//! its stored text.
+struct OneOf
+{
+    const std::string_view *names = nullptr;
+    std::size_t count = 0;
+
+    void decode(const Value &v, QString &out) const;
+    void encode(Writer &w, const QString &text) const;
+};
+template <std::size_t N>
+constexpr OneOf oneOf(const std::string_view (&names)[N])
+{
+    return {names, N};
+}
+
+//! JSON text kept as it is, which must be an object.
+struct ObjectText
+{
+    void decode(const Value &v, RawJson &out) const;
+    void encode(Writer &w, const RawJson &value) const;
+};
+inline constexpr ObjectText objectText{};
+
+//! A text that recurs throughout a document (a repository, a state, a label): every equal text read
+//! from one document shares one QString, instead of one allocation each.
+struct SharedText
+{
+    void decode(const Value &v, QString &out) const { out = v.sharedString(); }
+    void encode(Writer &w, const QString &text) const { w.writeString(text); }
+};
+inline constexpr SharedText sharedText{};
+
+//! Applies `coding` to every element of a list or every value of a map keyed by QString.
+template <typename Coding>
+struct Each
+{
+    Coding coding;
+
+    template <typename Container>
+    void decode(const Value &v, Container &out) const
     {
-        QList<QString> names = value.keys();
-        std::sort(names.begin(), names.end());
-        w.beginObject();
-        for (const QString &name : names) {
-            w.key(name);
-            Codec<T>::encode(w, *value.constFind(name));
-        }
-        w.endObject();
+        if constexpr (requires { typename Container::mapped_type; })
+            detail::decodeMap(v, out, coding);
+        else
+            detail::decodeList(v, out, coding);
+    }
+    template <typename Container>
+    void encode(Writer &w, const Container &container) const
+    {
+        if constexpr (requires { typename Container::mapped_type; })
+            detail::encodeMap(w, container, coding);
+        else
+            detail::encodeList(w, container, coding);
     }
 };
+template <typename Coding>
+constexpr Each<Coding> each(Coding coding)
+{
+    return {coding};
+}
+
+// --- Decoding, encoding and hashing by the table ------------------------------------------------
+
+namespace detail {
+
+template <typename T>
+inline constexpr char typeTag = 0;
+
+void writeExtraMembers(Writer &w, const ExtraMembers &extra);
+
+template <typename T>
+concept SharedPerDocument = requires {
+    { T::sharing } -> std::convertible_to<Sharing>;
+} && T::sharing == Sharing::PerDocument;
+
+// The one door the table code has into Value's lookups.
+//! Whether a key of a document in `style` names the field `name` (see KeyStyle).
+bool keyMatches(KeyStyle style, std::string_view key, std::string_view name);
+
+struct FieldAccess
+{
+    static void forEachMember(const Value &v, Value::MemberVisitor visit, void *context)
+    {
+        v.forEachMember(visit, context);
+    }
+    [[noreturn]] static void failMissing(const Value &v, std::string_view name) { v.failMissing(name); }
+    static const void *shared(const Value &v, const void *type) { return v.sharedValue(type); }
+    static void keep(const Value &v, const void *type, std::shared_ptr<const void> value)
+    {
+        v.keepShared(type, std::move(value));
+    }
+    static ExtraMembers others(const Value &v, const std::string_view *names, std::size_t count)
+    {
+        return v.membersOtherThan(names, count);
+    }
+};
+
+template <typename Coding, typename T>
+void decodeMember(const Value &object, std::string_view key, const Value &child, const Coding &coding, T &out)
+{
+    try {
+        coding.decode(child, out);
+    } catch (const DecodeError &error) {
+        object.rethrowWithin(error, key);
+    }
+}
+
+// A member the table names was found: reads it as the field's rule says.
+template <typename F, typename RecordType>
+void decodePresent(const Value &v, std::string_view key, const Value &child, RecordType &out, const F &f)
+{
+    if constexpr (F::rule != Rule::WriteOnly && F::rule != Rule::Extra) {
+        auto &member = out.*(f.member);
+        if constexpr (F::rule == Rule::Required) {
+            decodeMember(v, key, child, f.coding, member);
+        } else if constexpr (F::rule == Rule::Optional || F::rule == Rule::OrNull) {
+            if (child.isNull())
+                member.reset();
+            else
+                decodeMember(v, key, child, f.coding, member.emplace());
+        } else if constexpr (F::rule == Rule::Presence) {
+            if (child.isNull()) {
+                member = nullptr;
+            } else {
+                typename PresenceValue<std::remove_cvref_t<decltype(member)>>::type value{};
+                decodeMember(v, key, child, f.coding, value);
+                member = std::move(value);
+            }
+        } else if constexpr (F::rule == Rule::Defaulted) {
+            if (!child.isNull())
+                decodeMember(v, key, child, f.coding, member);
+        } else if constexpr (F::rule == Rule::Lossy) {
+            using T = typename std::remove_cvref_t<decltype(member)>::value_type;
+            if (child.isNull())
+                member.clear();
+            else
+                try {
+                    member = decodeLossy<T>(child);
+                } catch (const DecodeError &error) {
+                    v.rethrowWithin(error, key);
+                }
+        }
+    }
+}
+
+// No member for the field: what its rule makes of that.
+template <typename F, typename RecordType>
+void decodeAbsent(const Value &v, RecordType &out, const F &f)
+{
+    if constexpr (F::rule == Rule::Required)
+        FieldAccess::failMissing(v, f.name);
+    else if constexpr (F::rule == Rule::Optional || F::rule == Rule::OrNull)
+        (out.*(f.member)).reset();
+    else if constexpr (F::rule == Rule::Presence)
+        out.*(f.member) = {};
+    else if constexpr (F::rule == Rule::Lossy)
+        (out.*(f.member)).clear();
+}
+
+template <typename RecordType>
+using PresentDecoder = void (*)(const Value &, std::string_view, const Value &, RecordType &);
+template <typename RecordType>
+using AbsentDecoder = void (*)(const Value &, RecordType &);
+
+template <typename RecordType, std::size_t... I>
+constexpr auto presentDecoders(std::index_sequence<I...>)
+{
+    return std::array<PresentDecoder<RecordType>, sizeof...(I)>{
+        [](const Value &v, std::string_view key, const Value &child, RecordType &out) {
+            decodePresent(v, key, child, out, std::get<I>(RecordType::fields));
+        }...};
+}
+
+template <typename RecordType, std::size_t... I>
+constexpr auto absentDecoders(std::index_sequence<I...>)
+{
+    return std::array<AbsentDecoder<RecordType>, sizeof...(I)>{
+        [](const Value &v, RecordType &out) { decodeAbsent(v, out, std::get<I>(RecordType::fields)); }...};
+}
+
+// Whether a key is a field's name: a test per member of every record, so two or four overlapping
+// word loads instead of a call.
+inline bool sameName(std::string_view key, std::string_view name)
+{
+    const std::size_t n = key.size();
+    if (n != name.size())
+        return false;
+    const char *a = key.data();
+    const char *b = name.data();
+    const auto same = [&](std::size_t at, auto word) {
+        decltype(word) x;
+        decltype(word) y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 16)
+        return same(0, quint64()) && same(8, quint64()) && same(n - 16, quint64()) && same(n - 8, quint64())
+            && (n <= 32 || std::memcmp(a, b, n) == 0);
+    if (n >= 8)
+        return same(0, quint64()) && same(n - 8, quint64());
+    if (n >= 4)
+        return same(0, quint32()) && same(n - 4, quint32());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+template <typename F, typename RecordType>
+void encodeField(Writer &w, const RecordType &value, const F &f)
+{
+    const auto &member = value.*(f.member);
+    if constexpr (F::rule == Rule::Required || F::rule == Rule::Defaulted) {
+        w.key(f.name);
+        f.coding.encode(w, member);
+    } else if constexpr (F::rule == Rule::Optional || F::rule == Rule::WriteOnly) {
+        if (member) {
+            w.key(f.name);
+            f.coding.encode(w, *member);
+        }
+    } else if constexpr (F::rule == Rule::OrNull) {
+        w.key(f.name);
+        if (member)
+            f.coding.encode(w, *member);
+        else
+            w.writeNull();
+    } else if constexpr (F::rule == Rule::Presence) {
+        if (member.isAbsent())
+            return;
+        w.key(f.name);
+        if (member.hasValue())
+            f.coding.encode(w, member.value());
+        else
+            w.writeNull();
+    } else if constexpr (F::rule == Rule::Lossy) {
+        w.field(f.name, member);
+    } else if constexpr (F::rule == Rule::Extra) {
+        writeExtraMembers(w, member);
+    }
+}
+
+template <typename F, typename RecordType, std::size_t N>
+void decodeExtra(const Value &v, RecordType &out, const F &f, const std::array<std::string_view, N> &names)
+{
+    if constexpr (F::rule == Rule::Extra)
+        out.*(f.member) = FieldAccess::others(v, names.data(), N);
+}
+
+// The names of a table's fields, for telling the members it does not name.
+template <typename RecordType>
+constexpr auto fieldNames()
+{
+    return std::apply(
+        [](const auto &...f) {
+            return std::array<std::string_view, sizeof...(f)>{f.name...};
+        },
+        RecordType::fields);
+}
+
+template <typename RecordType>
+constexpr bool hasExtraField()
+{
+    return std::apply([](const auto &...f) { return ((std::remove_cvref_t<decltype(f)>::rule == Rule::Extra) || ...); },
+                      RecordType::fields);
+}
+
+inline size_t combineHash(size_t seed, size_t hash) noexcept
+{
+    return seed ^ (hash + 0x9e3779b9 + (seed << 6) + (seed >> 2));
+}
+
+template <typename T>
+struct IsList : std::false_type
+{
+};
+template <typename T>
+struct IsList<QList<T>> : std::true_type
+{
+};
+template <typename T>
+struct IsList<std::vector<T>> : std::true_type
+{
+};
+template <typename T>
+struct IsMap : std::false_type
+{
+};
+template <typename K, typename T>
+struct IsMap<QMap<K, T>> : std::true_type
+{
+};
+template <typename K, typename T>
+struct IsMap<std::map<K, T>> : std::true_type
+{
+};
+
+// One member's part of a record's hash. Absent and empty values hash apart, as they compare apart.
+template <typename T>
+size_t hashValue(const T &value, size_t seed) noexcept
+{
+    if constexpr (Record<T>) {
+        return hashFields(value, seed);
+    } else if constexpr (requires { typename OptionalValue<T>::type; }) {
+        seed = combineHash(seed, value.has_value());
+        return value ? hashValue(*value, seed) : seed;
+    } else if constexpr (requires { typename PresenceValue<T>::type; }) {
+        seed = combineHash(seed, size_t(value.isAbsent()) + 2 * size_t(value.isNull()));
+        return value.hasValue() ? hashValue(value.value(), seed) : seed;
+    } else if constexpr (std::is_same_v<T, RawJson>) {
+        return qHash(value.text, seed);
+    } else if constexpr (std::is_same_v<T, ExtraMembers>) {
+        return qHash(value.object, seed);
+    } else if constexpr (IsList<T>::value) {
+        seed = combineHash(seed, size_t(value.size()));
+        for (const auto &element : value)
+            seed = hashValue(element, seed);
+        return seed;
+    } else if constexpr (IsMap<T>::value) {
+        // Both kinds of map keep their keys sorted, so walking them gives the same order.
+        seed = combineHash(seed, size_t(value.size()));
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if constexpr (std::is_same_v<T, std::map<typename T::key_type, typename T::mapped_type>>) {
+                seed = hashValue(it->first, seed);
+                seed = hashValue(it->second, seed);
+            } else {
+                seed = hashValue(it.key(), seed);
+                seed = hashValue(it.value(), seed);
+            }
+        }
+        return seed;
+    } else if constexpr (std::is_enum_v<T> && !requires { qHash(value, seed); }) {
+        return qHash(std::underlying_type_t<T>(value), seed);
+    } else {
+        return qHash(value, seed);
+    }
+}
+
+} // namespace detail
+
+template <Record T>
+void decodeFields(const Value &v, T &out)
+{
+    if (!v.isObject())
+        v.fail(QStringLiteral("expected an object"));
+    if constexpr (detail::SharedPerDocument<T>) {
+        if (const void *seen = detail::FieldAccess::shared(v, &detail::typeTag<T>)) {
+            out = *static_cast<const T *>(seen);
+            return;
+        }
+    }
+
+    // One walk over the members, in document order: each is matched to its field, first trying the
+    // field after the last one found, as members mostly come in the table's order. A field absent
+    // from the document costs nothing until the end.
+    static constexpr auto names = detail::fieldNames<T>();
+    static constexpr std::size_t count = names.size();
+    static constexpr auto present = detail::presentDecoders<T>(std::make_index_sequence<count>());
+    static constexpr auto absent = detail::absentDecoders<T>(std::make_index_sequence<count>());
+    struct Walk
+    {
+        const Value &v;
+        T &out;
+        std::array<bool, count> found{};
+        std::size_t next = 0;
+        bool plain = true;
+
+        bool matches(std::string_view key, std::string_view name) const
+        {
+            return !name.empty() && (plain ? detail::sameName(key, name) : detail::keyMatches(v.keyStyle(), key, name));
+        }
+    };
+    Walk walk{v, out};
+    walk.plain = v.keyStyle() == KeyStyle::Plain;
+    const auto visit = [](void *context, std::string_view key, const Value &child) {
+        Walk &w = *static_cast<Walk *>(context);
+        std::size_t index = count;
+        if (w.next < count && w.matches(key, names[w.next])) {
+            index = w.next;
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (w.matches(key, names[i])) {
+                    index = i;
+                    break;
+                }
+            }
+        }
+        if (index == count || w.found[index]) // not a field, or a key written twice: the first counts
+            return;
+        w.found[index] = true;
+        w.next = index + 1;
+        present[index](w.v, key, child, w.out);
+    };
+    detail::FieldAccess::forEachMember(v, visit, &walk);
+    const std::array<bool, count> &found = walk.found;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!found[i])
+            absent[i](v, out);
+    }
+
+    if constexpr (detail::hasExtraField<T>())
+        std::apply([&](const auto &...f) { (detail::decodeExtra(v, out, f, names), ...); }, T::fields);
+    if constexpr (detail::SharedPerDocument<T>)
+        detail::FieldAccess::keep(v, &detail::typeTag<T>, std::make_shared<const T>(out));
+}
+
+template <Record T>
+void encodeFields(Writer &w, const T &value)
+{
+    w.beginObject();
+    std::apply([&](const auto &...f) { (detail::encodeField(w, value, f), ...); }, T::fields);
+    w.endObject();
+}
+
+template <Record T>
+size_t hashFields(const T &value, size_t seed) noexcept
+{
+    std::apply([&](const auto &...f) { ((seed = detail::hashValue(value.*(f.member), seed)), ...); }, T::fields);
+    return seed;
+}
 
 } // namespace json
+
+//! Every record hashes by its table. Only the one-argument form: Qt adds the seeded one for any type
+//! that has it, and a second seeded form would make every seeded call ambiguous. Records live in
+//! the global namespace; one declared inside another namespace is hashed after `using ::qHash;`
+//! there, since argument-dependent lookup only looks where the record is.
+template <json::Record T>
+size_t qHash(const T &value) noexcept
+{
+    return json::hashFields(value, 0);
+}

@@ -14,13 +14,10 @@ struct PageInfo
     std::optional<QString> endCursor;
 
     friend bool operator==(const PageInfo &, const PageInfo &) = default;
-};
 
-inline void fromJson(const json::Value &v, PageInfo &out)
-{
-    out.hasNextPage = v.required<bool>("hasNextPage");
-    out.endCursor = v.optional<QString>("endCursor");
-}
+    static constexpr auto fields = std::tuple{json::field("hasNextPage", &PageInfo::hasNextPage),
+                                              json::optional("endCursor", &PageInfo::endCursor)};
+};
 
 //! A connection read page by page: pass `pageInfo.endCursor` back as the next page's cursor while
 //! `pageInfo.hasNextPage` is true. `totalCount` (a connection's own total) and `issueCount` (a
@@ -34,16 +31,12 @@ struct PagedConnection
     std::optional<qint64> issueCount;
 
     friend bool operator==(const PagedConnection &, const PagedConnection &) = default;
-};
 
-template<class Node>
-void fromJson(const json::Value &v, PagedConnection<Node> &out)
-{
-    out.pageInfo = v.required<PageInfo>("pageInfo");
-    out.nodes = v.required<QList<Node>>("nodes");
-    out.totalCount = v.optional<qint64>("totalCount");
-    out.issueCount = v.optional<qint64>("issueCount");
-}
+    static constexpr auto fields = std::tuple{json::field("pageInfo", &PagedConnection::pageInfo),
+                                              json::field("nodes", &PagedConnection::nodes),
+                                              json::optional("totalCount", &PagedConnection::totalCount),
+                                              json::optional("issueCount", &PagedConnection::issueCount)};
+};
 
 //! A connection read in one piece, such as the assignees of an issue.
 template<class Node>
@@ -52,10 +45,6 @@ struct Connection
     QList<Node> nodes;
 
     friend bool operator==(const Connection &, const Connection &) = default;
-};
 
-template<class Node>
-void fromJson(const json::Value &v, Connection<Node> &out)
-{
-    out.nodes = v.required<QList<Node>>("nodes");
-}
+    static constexpr auto fields = std::tuple{json::field("nodes", &Connection::nodes)};
+};

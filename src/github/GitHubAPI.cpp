@@ -39,12 +39,9 @@ using ReplyHandle = std::unique_ptr<QNetworkReply, LaterDeleter>;
 struct GraphQLMessage
 {
     QString message;
-};
 
-void fromJson(const json::Value &v, GraphQLMessage &out)
-{
-    out.message = v.required<QString>("message");
-}
+    static constexpr auto fields = std::tuple{json::field("message", &GraphQLMessage::message)};
+};
 
 void assertMainThread()
 {

@@ -125,10 +125,3 @@ std::optional<RateLimit> RateLimit::fromHeaders(const std::optional<QByteArray> 
     return RateLimit{1, *remainingValue, *limitValue, resetAt};
 }
 
-void fromJson(const json::Value &v, RateLimit &out)
-{
-    out.cost = v.required<qint64>("cost");
-    out.remaining = v.required<qint64>("remaining");
-    out.limit = v.required<qint64>("limit");
-    out.resetAt = v.required<QDateTime>("resetAt");
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Json.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -7,10 +9,6 @@
 #include <optional>
 
 class QNetworkReply;
-
-namespace json {
-class Value;
-}
 
 //! One reading of a GitHub budget: what the last GraphQL query cost (1 for a REST reading), what
 //! is left in the current window, the window's size, and when it starts again.
@@ -23,6 +21,12 @@ struct RateLimit
 
     friend bool operator==(const RateLimit &, const RateLimit &) = default;
 
+    //! A GraphQL "rateLimit" block: all four keys required, resetAt an internet date-time.
+    static constexpr auto fields = std::tuple{json::field("cost", &RateLimit::cost),
+                                              json::field("remaining", &RateLimit::remaining),
+                                              json::field("limit", &RateLimit::limit),
+                                              json::field("resetAt", &RateLimit::resetAt)};
+
     //! The REST budget from a response's "X-RateLimit-Remaining", "X-RateLimit-Limit" and
     //! "X-RateLimit-Reset" headers (names in any case), with cost 1; nothing when one of them is
     //! missing or does not parse.
@@ -33,9 +37,6 @@ struct RateLimit
                                                 const std::optional<QByteArray> &limit,
                                                 const std::optional<QByteArray> &reset);
 };
-
-//! A GraphQL "rateLimit" block: all four keys required, resetAt an internet date-time.
-void fromJson(const json::Value &v, RateLimit &out);
 
 namespace github {
 

@@ -16,14 +16,12 @@ struct Viewer
     std::optional<QUrl> avatarUrl;
 
     friend bool operator==(const Viewer &, const Viewer &) = default;
+
+    //! "login" is required; an absent or null "name" or "avatarUrl" is none, and left out.
+    static constexpr auto fields = std::tuple{json::field("login", &Viewer::login),
+                                              json::optional("name", &Viewer::name),
+                                              json::optional("avatarUrl", &Viewer::avatarUrl)};
 };
-
-size_t qHash(const Viewer &viewer, size_t seed = 0) noexcept;
-
-//! "login" is required; an absent or null "name" or "avatarUrl" is none.
-void fromJson(const json::Value &v, Viewer &out);
-//! A name or avatar URL that is none is left out.
-void toJson(json::Writer &w, const Viewer &viewer);
 
 //! The reply of the profile query, `query { viewer { login name avatarUrl } }`.
 struct ViewerReply
@@ -31,10 +29,9 @@ struct ViewerReply
     Viewer viewer;
 
     friend bool operator==(const ViewerReply &, const ViewerReply &) = default;
-};
 
-void fromJson(const json::Value &v, ViewerReply &out);
-void toJson(json::Writer &w, const ViewerReply &reply);
+    static constexpr auto fields = std::tuple{json::field("viewer", &ViewerReply::viewer)};
+};
 
 //! The profile query that ViewerReply decodes: the sign-in state, the sign-in screen and the
 //! organisation list all send exactly this text.

@@ -15,6 +15,8 @@ struct FieldView
     ExtraMembers extra;
 
     friend bool operator==(const FieldView &, const FieldView &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("id", &FieldView::id, json::uuidText),
+                                              json::field("name", &FieldView::name),
+                                              json::extra(&FieldView::extra)};
 };
-void fromJson(const json::Value &v, FieldView &out);
-void toJson(json::Writer &w, const FieldView &view);

@@ -20,9 +20,12 @@ struct HarnessConfig
     ExtraMembers extra;
 
     friend bool operator==(const HarnessConfig &, const HarnessConfig &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("repo", &HarnessConfig::repo),
+                                              json::optional("branch", &HarnessConfig::branch),
+                                              json::optional("repos", &HarnessConfig::repos),
+                                              json::extra(&HarnessConfig::extra)};
 };
-void fromJson(const json::Value &v, HarnessConfig &out);
-void toJson(json::Writer &w, const HarnessConfig &harness);
 
 //! The kinds of harness document; the raw values are stored.
 enum class HarnessKind

@@ -10,6 +10,13 @@
 
 #include <optional>
 
+//! The stored texts of an investment condition's enumerations.
+namespace investment {
+inline constexpr std::string_view fields[] = {"label",  "title",     "branch",    "repository",
+                                              "author", "issueType", "milestone", "projectField"};
+inline constexpr std::string_view operations[] = {"isEqual", "contains", "startsWith", "matches"};
+} // namespace investment
+
 //! One test of an investment rule. `field` and `op` are kept as their stored texts.
 struct InvestmentCondition
 {
@@ -20,6 +27,13 @@ struct InvestmentCondition
     QString value;
 
     friend bool operator==(const InvestmentCondition &, const InvestmentCondition &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &InvestmentCondition::id, json::uuidText),
+        json::field("field", &InvestmentCondition::field, json::oneOf(investment::fields)),
+        json::optional("projectField", &InvestmentCondition::projectField),
+        json::field("op", &InvestmentCondition::op, json::oneOf(investment::operations)),
+        json::field("value", &InvestmentCondition::value)};
 };
 
 //! A rule holds when all its conditions hold.
@@ -29,6 +43,9 @@ struct InvestmentRule
     QList<InvestmentCondition> conditions;
 
     friend bool operator==(const InvestmentRule &, const InvestmentRule &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("id", &InvestmentRule::id, json::uuidText),
+                                              json::field("conditions", &InvestmentRule::conditions)};
 };
 
 struct InvestmentCategory
@@ -42,6 +59,15 @@ struct InvestmentCategory
     std::optional<double> target;
 
     friend bool operator==(const InvestmentCategory &, const InvestmentCategory &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &InvestmentCategory::id, json::uuidText),
+        json::field("name", &InvestmentCategory::name),
+        json::field("details", &InvestmentCategory::details),
+        json::field("slot", &InvestmentCategory::slot),
+        json::field("rules", &InvestmentCategory::rules),
+        json::optional("githubValue", &InvestmentCategory::githubValue),
+        json::optional("target", &InvestmentCategory::target)};
 };
 
 //! The investment categories of an organisation, the categories chosen by hand per issue, and how
@@ -60,12 +86,9 @@ struct InvestmentConfig
     static InvestmentConfig defaultConfig();
 
     friend bool operator==(const InvestmentConfig &, const InvestmentConfig &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("categories", &InvestmentConfig::categories),
+        json::field("manual", &InvestmentConfig::manual, json::each(json::uuidText)),
+        json::optional("tracking", &InvestmentConfig::tracking, json::objectText)};
 };
-void fromJson(const json::Value &v, InvestmentCondition &out);
-void toJson(json::Writer &w, const InvestmentCondition &condition);
-void fromJson(const json::Value &v, InvestmentRule &out);
-void toJson(json::Writer &w, const InvestmentRule &rule);
-void fromJson(const json::Value &v, InvestmentCategory &out);
-void toJson(json::Writer &w, const InvestmentCategory &category);
-void fromJson(const json::Value &v, InvestmentConfig &out);
-void toJson(json::Writer &w, const InvestmentConfig &config);

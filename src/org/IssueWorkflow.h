@@ -21,6 +21,10 @@ struct IssueWorkflow
     bool isInProgressStatus(QStringView status) const;
 
     friend bool operator==(const IssueWorkflow &, const IssueWorkflow &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::optional("projectNumber", &IssueWorkflow::projectNumber),
+        json::defaulted("inProgressStatuses", &IssueWorkflow::inProgressStatuses),
+        json::defaulted("fallBackToPullRequests", &IssueWorkflow::fallBackToPullRequests),
+        json::extra(&IssueWorkflow::extra)};
 };
-void fromJson(const json::Value &v, IssueWorkflow &out);
-void toJson(json::Writer &w, const IssueWorkflow &workflow);

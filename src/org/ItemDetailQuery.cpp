@@ -16,9 +16,16 @@ struct DetailReply
             std::optional<RawActor> author;
             QString body;
             QDateTime createdAt;
+
+            static constexpr auto fields = std::tuple{
+                json::field("url", &RawComment::url), json::optional("author", &RawComment::author),
+                json::field("body", &RawComment::body), json::field("createdAt", &RawComment::createdAt)};
         };
         qint64 totalCount = 0;
         QList<RawComment> nodes;
+
+        static constexpr auto fields = std::tuple{json::field("totalCount", &Comments::totalCount),
+                                                  json::field("nodes", &Comments::nodes)};
     };
     struct CommitNode
     {
@@ -28,10 +35,16 @@ struct DetailReply
             {
                 // Read as the enumeration itself: an unknown text fails the reply.
                 ItemDetail::CheckState state = ItemDetail::CheckState::Success;
+
+                static constexpr auto fields = std::tuple{json::field("state", &Rollup::state)};
             };
             std::optional<Rollup> statusCheckRollup;
+
+            static constexpr auto fields = std::tuple{json::optional("statusCheckRollup", &Commit::statusCheckRollup)};
         };
         Commit commit;
+
+        static constexpr auto fields = std::tuple{json::field("commit", &CommitNode::commit)};
     };
     struct Node
     {
@@ -41,54 +54,20 @@ struct DetailReply
         std::optional<QString> headRefName;
         std::optional<QString> baseRefName;
         std::optional<Connection<CommitNode>> commits;
+
+        static constexpr auto fields = std::tuple{
+            json::optional("body", &Node::body),
+            json::optional("updatedAt", &Node::updatedAt),
+            json::optional("comments", &Node::comments),
+            json::optional("headRefName", &Node::headRefName),
+            json::optional("baseRefName", &Node::baseRefName),
+            json::optional("commits", &Node::commits)};
     };
 
     std::optional<Node> node;
+
+    static constexpr auto fields = std::tuple{json::optional("node", &DetailReply::node)};
 };
-
-void fromJson(const json::Value &v, DetailReply::Comments::RawComment &out)
-{
-    out.url = v.required<QUrl>("url");
-    out.author = v.optional<RawActor>("author");
-    out.body = v.required<QString>("body");
-    out.createdAt = v.required<QDateTime>("createdAt");
-}
-
-void fromJson(const json::Value &v, DetailReply::Comments &out)
-{
-    out.totalCount = v.required<qint64>("totalCount");
-    out.nodes = v.required<QList<DetailReply::Comments::RawComment>>("nodes");
-}
-
-void fromJson(const json::Value &v, DetailReply::CommitNode::Commit::Rollup &out)
-{
-    out.state = v.required<ItemDetail::CheckState>("state");
-}
-
-void fromJson(const json::Value &v, DetailReply::CommitNode::Commit &out)
-{
-    out.statusCheckRollup = v.optional<DetailReply::CommitNode::Commit::Rollup>("statusCheckRollup");
-}
-
-void fromJson(const json::Value &v, DetailReply::CommitNode &out)
-{
-    out.commit = v.required<DetailReply::CommitNode::Commit>("commit");
-}
-
-void fromJson(const json::Value &v, DetailReply::Node &out)
-{
-    out.body = v.optional<QString>("body");
-    out.updatedAt = v.optional<QDateTime>("updatedAt");
-    out.comments = v.optional<DetailReply::Comments>("comments");
-    out.headRefName = v.optional<QString>("headRefName");
-    out.baseRefName = v.optional<QString>("baseRefName");
-    out.commits = v.optional<Connection<DetailReply::CommitNode>>("commits");
-}
-
-void fromJson(const json::Value &v, DetailReply &out)
-{
-    out.node = v.optional<DetailReply::Node>("node");
-}
 
 const QString &commentsSelection()
 {

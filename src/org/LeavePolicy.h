@@ -15,6 +15,9 @@ struct LeavePolicy
     ExtraMembers extra;
 
     friend bool operator==(const LeavePolicy &, const LeavePolicy &) = default;
+
+    static constexpr auto fields = std::tuple{json::optional("yearStartMonth", &LeavePolicy::yearStartMonth),
+                                              json::optional("allowance", &LeavePolicy::allowance),
+                                              json::optional("proRataPartTime", &LeavePolicy::proRataPartTime),
+                                              json::extra(&LeavePolicy::extra)};
 };
-void fromJson(const json::Value &v, LeavePolicy &out);
-void toJson(json::Writer &w, const LeavePolicy &policy);

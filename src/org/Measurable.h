@@ -13,6 +13,15 @@
 
 //! One scorecard row. The enumerations are kept as their stored texts ("weekly", "number",
 //! "atLeast"…), which must be among the known ones, until the scorecard feature gives them types.
+//! The stored texts of a measurable's enumerations.
+namespace measurable {
+inline constexpr std::string_view cadences[] = {"weekly", "monthly", "quarterly", "annual"};
+inline constexpr std::string_view metrics[] = {"throughput", "cycleTime", "firstReview", "rework",
+                                               "unreviewed", "prSize",     "answered"};
+inline constexpr std::string_view units[] = {"number", "currency", "percent", "hours", "days"};
+inline constexpr std::string_view comparisons[] = {"atLeast", "atMost"};
+} // namespace measurable
+
 struct Measurable
 {
     QUuid id;
@@ -32,9 +41,21 @@ struct Measurable
     static QUuid stableUuid(const QString &text);
 
     friend bool operator==(const Measurable &, const Measurable &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Measurable::id, json::uuidText),
+        json::field("name", &Measurable::name),
+        json::field("cadence", &Measurable::cadence, json::oneOf(measurable::cadences)),
+        json::optional("metric", &Measurable::metric, json::oneOf(measurable::metrics)),
+        json::field("unit", &Measurable::unit, json::oneOf(measurable::units)),
+        json::optional("currency", &Measurable::currency),
+        json::optional("team", &Measurable::team),
+        json::optional("owner", &Measurable::owner),
+        json::field("comparison", &Measurable::comparison, json::oneOf(measurable::comparisons)),
+        json::optional("target", &Measurable::target),
+        json::field("values", &Measurable::values),
+        json::optional("notes", &Measurable::notes)};
 };
-void fromJson(const json::Value &v, Measurable &out);
-void toJson(json::Writer &w, const Measurable &measurable);
 
 namespace scorecard {
 

@@ -23,6 +23,15 @@ struct MetricGoals
 
         bool allUnset() const;
         friend bool operator==(const Targets &, const Targets &) = default;
+
+        static constexpr auto fields = std::tuple{
+            json::optional("cycleTimeHours", &Targets::cycleTimeHours),
+            json::optional("firstReviewHours", &Targets::firstReviewHours),
+            json::optional("reworkShare", &Targets::reworkShare),
+            json::optional("unreviewedShare", &Targets::unreviewedShare),
+            json::optional("prSizeLines", &Targets::prSizeLines),
+            json::optional("answeredShare", &Targets::answeredShare),
+            json::optional("mergedPerWeek", &Targets::mergedPerWeek)};
     };
 
     Targets org;
@@ -30,8 +39,7 @@ struct MetricGoals
     QMap<QString, Targets> teams;
 
     friend bool operator==(const MetricGoals &, const MetricGoals &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("org", &MetricGoals::org),
+                                              json::field("teams", &MetricGoals::teams)};
 };
-void fromJson(const json::Value &v, MetricGoals::Targets &out);
-void toJson(json::Writer &w, const MetricGoals::Targets &targets);
-void fromJson(const json::Value &v, MetricGoals &out);
-void toJson(json::Writer &w, const MetricGoals &goals);

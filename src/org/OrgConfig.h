@@ -82,11 +82,27 @@ struct OrgConfig
     void updateHarness(const QString &repo, const std::function<void(HarnessConfig &)> &change);
 
     friend bool operator==(const OrgConfig &, const OrgConfig &) = default;
-};
 
-//! Every key optional: the four name sets and the three lists fall back to empty, the optional
-//! fields to absent, when missing or null; "focusRepos" is never read; other keys are ignored. A
-//! present value of the wrong shape fails the whole record.
-void fromJson(const json::Value &v, OrgConfig &out);
-//! The four name sets and three lists always, the optional fields only when present.
-void toJson(json::Writer &w, const OrgConfig &config);
+    //! Every key optional: the four name sets and the three lists fall back to empty, the optional
+    //! fields to absent, when missing or null; "focusRepos" is never read; other keys are ignored. A
+    //! present value of the wrong shape fails the whole record. Written: the four name sets and three
+    //! lists always, the optional fields only when present.
+    static constexpr auto fields = std::tuple{
+        json::defaulted("excludedRepos", &OrgConfig::excludedRepos),
+        json::defaulted("excludedAuthors", &OrgConfig::excludedAuthors),
+        json::defaulted("includedAuthors", &OrgConfig::includedAuthors),
+        json::defaulted("reposWithoutReview", &OrgConfig::reposWithoutReview),
+        json::optional("investments", &OrgConfig::investments),
+        json::optional("issueWorkflow", &OrgConfig::issueWorkflow),
+        json::optional("workWeek", &OrgConfig::workWeek),
+        json::optional("leave", &OrgConfig::leave),
+        json::optional("harness", &OrgConfig::harness),
+        json::defaulted("otherHarnesses", &OrgConfig::otherHarnesses),
+        json::defaulted("fieldViews", &OrgConfig::fieldViews),
+        json::optional("goals", &OrgConfig::goals),
+        json::optional("authoring", &OrgConfig::authoring),
+        json::optional("recap", &OrgConfig::recap),
+        json::defaulted("repoProjects", &OrgConfig::repoProjects),
+        json::writeOnly("focusRepos", &OrgConfig::focusRepos),
+        json::optional("scorecard", &OrgConfig::scorecard)};
+};

@@ -12,19 +12,13 @@ struct OrganisationsReply
     struct ViewerOrgs
     {
         PagedConnection<Organisation> organizations;
+
+        static constexpr auto fields = std::tuple{json::field("organizations", &ViewerOrgs::organizations)};
     };
     ViewerOrgs viewer;
+
+    static constexpr auto fields = std::tuple{json::field("viewer", &OrganisationsReply::viewer)};
 };
-
-void fromJson(const json::Value &v, OrganisationsReply::ViewerOrgs &out)
-{
-    out.organizations = v.required<PagedConnection<Organisation>>("organizations");
-}
-
-void fromJson(const json::Value &v, OrganisationsReply &out)
-{
-    out.viewer = v.required<OrganisationsReply::ViewerOrgs>("viewer");
-}
 
 QCoro::Task<PagedConnection<Organisation>> organisationsPage(GitHubAPI api, std::optional<QString> cursor,
                                                              RequestContext ctx)

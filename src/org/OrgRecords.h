@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Json.h"
+#include "foundation/LazyUrl.h"
 #include "github/Viewer.h"
 
 #include <QColor>
@@ -20,7 +21,8 @@ enum class ThemeColor;
 // The values through which the whole application speaks about an organisation on GitHub. Their
 // JSON members are exactly the field names (GitHub's own names where a query reads them directly);
 // an absent optional is left out, never written as null; no member stands in for a missing one.
-// Points in time go to disk as whole-second ISO 8601 in UTC.
+// Points in time go to disk as whole-second ISO 8601 in UTC. Each record's table of fields gives its
+// coding and its hash (see foundation/Json.h).
 
 //! Any GitHub user: a member, author, assignee, reviewer or commenter. Same fields as Viewer, but
 //! a type of its own, and only a Person has an identity (its login).
@@ -34,11 +36,13 @@ struct Person
     const QString &id() const noexcept { return login; }
 
     friend bool operator==(const Person &, const Person &) = default;
-};
 
-size_t qHash(const Person &person, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, Person &out);
-void toJson(json::Writer &w, const Person &person);
+    static constexpr auto fields = std::tuple{json::field("login", &Person::login),
+                                              json::optional("name", &Person::name),
+                                              json::optional("avatarUrl", &Person::avatarUrl)};
+    // Authors, assignees and reviewers repeat the same few people thousands of times in a snapshot.
+    static constexpr json::Sharing sharing = json::Sharing::PerDocument;
+};
 
 //! The same user as the other type, field for field.
 Person toPerson(const Viewer &viewer);
@@ -54,11 +58,11 @@ struct Team
     QStringList members;
 
     friend bool operator==(const Team &, const Team &) = default;
-};
 
-size_t qHash(const Team &team, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, Team &out);
-void toJson(json::Writer &w, const Team &team);
+    static constexpr auto fields = std::tuple{json::field("id", &Team::id), json::field("slug", &Team::slug),
+                                              json::field("name", &Team::name),
+                                              json::field("members", &Team::members)};
+};
 
 //! An entry of the organisation list.
 struct Organisation
@@ -76,11 +80,15 @@ struct Organisation
     QString displayName() const;
 
     friend bool operator==(const Organisation &, const Organisation &) = default;
-};
 
-size_t qHash(const Organisation &org, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, Organisation &out);
-void toJson(json::Writer &w, const Organisation &org);
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Organisation::id),
+        json::field("login", &Organisation::login),
+        json::optional("name", &Organisation::name),
+        json::optional("avatarUrl", &Organisation::avatarUrl),
+        json::optional("description", &Organisation::description),
+        json::optional("isUser", &Organisation::isUser)};
+};
 
 //! One label of an issue.
 struct IssueLabel
@@ -90,11 +98,10 @@ struct IssueLabel
     QString color;
 
     friend bool operator==(const IssueLabel &, const IssueLabel &) = default;
-};
 
-size_t qHash(const IssueLabel &label, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, IssueLabel &out);
-void toJson(json::Writer &w, const IssueLabel &label);
+    static constexpr auto fields = std::tuple{json::field("name", &IssueLabel::name, json::sharedText),
+                                              json::field("color", &IssueLabel::color, json::sharedText)};
+};
 
 //! An issue or pull request seen from the other side of a closing reference.
 struct LinkedItem
@@ -102,18 +109,20 @@ struct LinkedItem
     QString id;
     qint64 number = 0;
     QString title;
-    QUrl url;
+    LazyUrl url;
     //! owner/name
     QString repo;
     //! GitHub's state text, kept as it comes (not an enumeration).
     QString state;
 
     friend bool operator==(const LinkedItem &, const LinkedItem &) = default;
-};
 
-size_t qHash(const LinkedItem &item, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, LinkedItem &out);
-void toJson(json::Writer &w, const LinkedItem &item);
+    static constexpr auto fields = std::tuple{
+        json::field("id", &LinkedItem::id),       json::field("number", &LinkedItem::number),
+        json::field("title", &LinkedItem::title), json::field("url", &LinkedItem::url),
+        json::field("repo", &LinkedItem::repo, json::sharedText),
+        json::field("state", &LinkedItem::state, json::sharedText)};
+};
 
 //! One comment of an issue or pull request; identified by its url.
 struct Comment
@@ -126,11 +135,11 @@ struct Comment
     const QUrl &id() const noexcept { return url; }
 
     friend bool operator==(const Comment &, const Comment &) = default;
-};
 
-size_t qHash(const Comment &comment, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, Comment &out);
-void toJson(json::Writer &w, const Comment &comment);
+    static constexpr auto fields = std::tuple{json::field("url", &Comment::url), json::optional("author", &Comment::author),
+                                              json::field("body", &Comment::body),
+                                              json::field("createdAt", &Comment::createdAt)};
+};
 
 //! What is fetched on demand for one issue or pull request.
 struct ItemDetail
@@ -157,6 +166,15 @@ struct ItemDetail
     std::optional<QDateTime> updatedAt;
 
     friend bool operator==(const ItemDetail &, const ItemDetail &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("body", &ItemDetail::body),
+        json::field("commentCount", &ItemDetail::commentCount),
+        json::field("recentComments", &ItemDetail::recentComments),
+        json::optional("headRef", &ItemDetail::headRef),
+        json::optional("baseRef", &ItemDetail::baseRef),
+        json::optional("checks", &ItemDetail::checks),
+        json::optional("updatedAt", &ItemDetail::updatedAt)};
 };
 
 //! "SUCCESS", "FAILURE", "ERROR", "PENDING", "EXPECTED".
@@ -164,13 +182,7 @@ QString checkStateText(ItemDetail::CheckState state);
 //! Exact, case-sensitive match with the texts above; anything else gives none.
 std::optional<ItemDetail::CheckState> checkStateFromText(QStringView text);
 
-size_t qHash(ItemDetail::CheckState state, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, ItemDetail::CheckState &out);
-void toJson(json::Writer &w, ItemDetail::CheckState state);
-
-size_t qHash(const ItemDetail &detail, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, ItemDetail &out);
-void toJson(json::Writer &w, const ItemDetail &detail);
+std::span<const json::EnumName<ItemDetail::CheckState>> enumNames(ItemDetail::CheckState);
 
 //! One pull request.
 struct PullRequest
@@ -186,7 +198,7 @@ struct PullRequest
     QString id;
     qint64 number = 0;
     QString title;
-    QUrl url;
+    LazyUrl url;
     //! owner/name (GitHub's nameWithOwner).
     QString repo;
     std::optional<Person> author;
@@ -237,6 +249,28 @@ struct PullRequest
     QSet<QString> ownerLogins() const;
 
     friend bool operator==(const PullRequest &, const PullRequest &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &PullRequest::id),
+        json::field("number", &PullRequest::number),
+        json::field("title", &PullRequest::title),
+        json::field("url", &PullRequest::url),
+        json::field("repo", &PullRequest::repo, json::sharedText),
+        json::optional("author", &PullRequest::author),
+        json::field("isDraft", &PullRequest::isDraft),
+        json::field("state", &PullRequest::state, json::sharedText),
+        json::field("createdAt", &PullRequest::createdAt),
+        json::field("updatedAt", &PullRequest::updatedAt),
+        json::optional("mergedAt", &PullRequest::mergedAt),
+        json::optional("reviewDecision", &PullRequest::reviewDecision),
+        json::field("additions", &PullRequest::additions),
+        json::field("deletions", &PullRequest::deletions),
+        json::field("assignees", &PullRequest::assignees),
+        json::field("requestedReviewers", &PullRequest::requestedReviewers),
+        json::field("reviewRequestedAt", &PullRequest::reviewRequestedAt),
+        json::field("reviewers", &PullRequest::reviewers),
+        json::field("linkedIssues", &PullRequest::linkedIssues),
+        json::optional("checks", &PullRequest::checks)};
 };
 
 //! "APPROVED", "CHANGES_REQUESTED", "REVIEW_REQUIRED".
@@ -244,13 +278,7 @@ QString reviewStateText(PullRequest::ReviewState state);
 //! Exact, case-sensitive match with the texts above; anything else gives none.
 std::optional<PullRequest::ReviewState> reviewStateFromText(QStringView text);
 
-size_t qHash(PullRequest::ReviewState state, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, PullRequest::ReviewState &out);
-void toJson(json::Writer &w, PullRequest::ReviewState state);
-
-size_t qHash(const PullRequest &pr, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, PullRequest &out);
-void toJson(json::Writer &w, const PullRequest &pr);
+std::span<const json::EnumName<PullRequest::ReviewState>> enumNames(PullRequest::ReviewState);
 
 //! One issue.
 struct Issue
@@ -258,7 +286,7 @@ struct Issue
     QString id;
     qint64 number = 0;
     QString title;
-    QUrl url;
+    LazyUrl url;
     QString repo;
     std::optional<Person> author;
     //! "OPEN" or "CLOSED".
@@ -272,11 +300,22 @@ struct Issue
     QList<LinkedItem> linkedPullRequests;
 
     friend bool operator==(const Issue &, const Issue &) = default;
-};
 
-size_t qHash(const Issue &issue, size_t seed = 0) noexcept;
-void fromJson(const json::Value &v, Issue &out);
-void toJson(json::Writer &w, const Issue &issue);
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Issue::id),
+        json::field("number", &Issue::number),
+        json::field("title", &Issue::title),
+        json::field("url", &Issue::url),
+        json::field("repo", &Issue::repo, json::sharedText),
+        json::optional("author", &Issue::author),
+        json::field("state", &Issue::state, json::sharedText),
+        json::field("createdAt", &Issue::createdAt),
+        json::field("updatedAt", &Issue::updatedAt),
+        json::optional("closedAt", &Issue::closedAt),
+        json::field("assignees", &Issue::assignees),
+        json::field("labels", &Issue::labels),
+        json::field("linkedPullRequests", &Issue::linkedPullRequests)};
+};
 
 //! One organisation as last fetched. Written to and read from JSON only: snapshots are never
 //! compared as wholes, so there is no equality.
@@ -305,10 +344,23 @@ struct OrgSnapshot
     std::optional<qint64> issuesMatched;
     //! Sentences about parts of the last fetch that failed ("Teams unavailable: …").
     QStringList warnings;
-};
 
-void fromJson(const json::Value &v, OrgSnapshot &out);
-void toJson(json::Writer &w, const OrgSnapshot &snapshot);
+    static constexpr auto fields = std::tuple{
+        json::field("orgLogin", &OrgSnapshot::orgLogin),
+        json::field("fetchedAt", &OrgSnapshot::fetchedAt),
+        json::optional("peopleFetchedAt", &OrgSnapshot::peopleFetchedAt),
+        json::optional("fullFetchedAt", &OrgSnapshot::fullFetchedAt),
+        json::field("lookbackDays", &OrgSnapshot::lookbackDays),
+        json::field("members", &OrgSnapshot::members),
+        json::field("teams", &OrgSnapshot::teams),
+        json::field("openPullRequests", &OrgSnapshot::openPullRequests),
+        json::field("mergedPullRequests", &OrgSnapshot::mergedPullRequests),
+        json::field("issues", &OrgSnapshot::issues),
+        json::optional("openPullRequestsMatched", &OrgSnapshot::openPullRequestsMatched),
+        json::optional("mergedPullRequestsMatched", &OrgSnapshot::mergedPullRequestsMatched),
+        json::optional("issuesMatched", &OrgSnapshot::issuesMatched),
+        json::field("warnings", &OrgSnapshot::warnings)};
+};
 
 template<> struct std::hash<Person>
 {

@@ -14,8 +14,12 @@ struct MembersReply
     struct Org
     {
         PagedConnection<Person> membersWithRole;
+
+        static constexpr auto fields = std::tuple{json::field("membersWithRole", &Org::membersWithRole)};
     };
     std::optional<Org> organization;
+
+    static constexpr auto fields = std::tuple{json::optional("organization", &MembersReply::organization)};
 };
 
 struct TeamsReply
@@ -23,39 +27,20 @@ struct TeamsReply
     struct Org
     {
         PagedConnection<RawTeam> teams;
+
+        static constexpr auto fields = std::tuple{json::field("teams", &Org::teams)};
     };
     std::optional<Org> organization;
+
+    static constexpr auto fields = std::tuple{json::optional("organization", &TeamsReply::organization)};
 };
 
 struct UserReply
 {
     std::optional<Person> user;
+
+    static constexpr auto fields = std::tuple{json::optional("user", &UserReply::user)};
 };
-
-void fromJson(const json::Value &v, MembersReply::Org &out)
-{
-    out.membersWithRole = v.required<PagedConnection<Person>>("membersWithRole");
-}
-
-void fromJson(const json::Value &v, MembersReply &out)
-{
-    out.organization = v.optional<MembersReply::Org>("organization");
-}
-
-void fromJson(const json::Value &v, TeamsReply::Org &out)
-{
-    out.teams = v.required<PagedConnection<RawTeam>>("teams");
-}
-
-void fromJson(const json::Value &v, TeamsReply &out)
-{
-    out.organization = v.optional<TeamsReply::Org>("organization");
-}
-
-void fromJson(const json::Value &v, UserReply &out)
-{
-    out.user = v.optional<Person>("user");
-}
 
 // An organisation GitHub does not resolve ends the paging without a progress report for it: the
 // page function hands back an empty last page and raises `ended`, and the report is held back.

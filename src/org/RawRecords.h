@@ -12,7 +12,7 @@
 #include <optional>
 
 // GitHub's answers to the snapshot queries, decoded member for member (each field reads the member
-// of its own name) and flattened afterwards into the application's records by conversions that
+// of its own name, as its table says) and flattened afterwards into the application's records by conversions that
 // never fail. A node that may be of an unexpected kind is read through json::Lossy, so one odd
 // node is dropped instead of failing its page.
 
@@ -25,12 +25,19 @@ struct RawActor
 
     //! A person with the login and avatar (never a name); none without a login.
     std::optional<Person> person() const;
+
+    static constexpr auto fields = std::tuple{json::optional("login", &RawActor::login),
+                                              json::optional("avatarUrl", &RawActor::avatarUrl)};
+    // The same few people answer as author, assignee and reviewer of every node of a page.
+    static constexpr json::Sharing sharing = json::Sharing::PerDocument;
 };
 
 struct RawRepository
 {
     //! owner/name
     QString nameWithOwner;
+
+    static constexpr auto fields = std::tuple{json::field("nameWithOwner", &RawRepository::nameWithOwner)};
 };
 
 //! An issue a pull request closes, or a pull request that closes an issue.
@@ -44,6 +51,11 @@ struct RawLinked
     RawRepository repository;
 
     LinkedItem linkedItem() const;
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &RawLinked::id),       json::field("number", &RawLinked::number),
+        json::field("title", &RawLinked::title), json::field("url", &RawLinked::url),
+        json::field("state", &RawLinked::state), json::field("repository", &RawLinked::repository)};
 };
 
 //! One pull-request node of a search.
@@ -52,15 +64,22 @@ struct RawPullRequest
     struct ReviewRequest
     {
         std::optional<RawActor> requestedReviewer;
+
+        static constexpr auto fields = std::tuple{json::optional("requestedReviewer", &ReviewRequest::requestedReviewer)};
     };
     struct Review
     {
         std::optional<RawActor> author;
+
+        static constexpr auto fields = std::tuple{json::optional("author", &Review::author)};
     };
     struct RequestedEvent
     {
         std::optional<QDateTime> createdAt;
         std::optional<RawActor> requestedReviewer;
+
+        static constexpr auto fields = std::tuple{json::optional("createdAt", &RequestedEvent::createdAt),
+                                                  json::optional("requestedReviewer", &RequestedEvent::requestedReviewer)};
     };
     struct CommitNode
     {
@@ -70,10 +89,16 @@ struct RawPullRequest
             {
                 //! As sent; mapped to a check state on conversion.
                 QString state;
+
+                static constexpr auto fields = std::tuple{json::field("state", &Rollup::state)};
             };
             std::optional<Rollup> statusCheckRollup;
+
+            static constexpr auto fields = std::tuple{json::optional("statusCheckRollup", &Commit::statusCheckRollup)};
         };
         Commit commit;
+
+        static constexpr auto fields = std::tuple{json::field("commit", &CommitNode::commit)};
     };
 
     QString id;
@@ -100,6 +125,28 @@ struct RawPullRequest
     std::optional<Connection<CommitNode>> commits;
 
     PullRequest pullRequest() const;
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &RawPullRequest::id),
+        json::field("number", &RawPullRequest::number),
+        json::field("title", &RawPullRequest::title),
+        json::field("url", &RawPullRequest::url),
+        json::field("isDraft", &RawPullRequest::isDraft),
+        json::field("state", &RawPullRequest::state, json::sharedText),
+        json::field("createdAt", &RawPullRequest::createdAt),
+        json::field("updatedAt", &RawPullRequest::updatedAt),
+        json::optional("mergedAt", &RawPullRequest::mergedAt),
+        json::optional("reviewDecision", &RawPullRequest::reviewDecision),
+        json::field("additions", &RawPullRequest::additions),
+        json::field("deletions", &RawPullRequest::deletions),
+        json::field("repository", &RawPullRequest::repository),
+        json::optional("author", &RawPullRequest::author),
+        json::field("assignees", &RawPullRequest::assignees),
+        json::optional("reviewRequests", &RawPullRequest::reviewRequests),
+        json::optional("latestReviews", &RawPullRequest::latestReviews),
+        json::optional("closingIssuesReferences", &RawPullRequest::closingIssuesReferences),
+        json::optional("timelineItems", &RawPullRequest::timelineItems),
+        json::optional("commits", &RawPullRequest::commits)};
 };
 
 //! One issue node of a search.
@@ -120,6 +167,21 @@ struct RawIssue
     std::optional<Connection<RawLinked>> closedByPullRequestsReferences;
 
     Issue issue() const;
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &RawIssue::id),
+        json::field("number", &RawIssue::number),
+        json::field("title", &RawIssue::title),
+        json::field("url", &RawIssue::url),
+        json::field("state", &RawIssue::state, json::sharedText),
+        json::field("createdAt", &RawIssue::createdAt),
+        json::field("updatedAt", &RawIssue::updatedAt),
+        json::optional("closedAt", &RawIssue::closedAt),
+        json::field("repository", &RawIssue::repository),
+        json::optional("author", &RawIssue::author),
+        json::field("assignees", &RawIssue::assignees),
+        json::optional("labels", &RawIssue::labels),
+        json::optional("closedByPullRequestsReferences", &RawIssue::closedByPullRequestsReferences)};
 };
 
 //! A team of the teams page, with the logins of its first members.
@@ -128,6 +190,8 @@ struct RawTeam
     struct Member
     {
         QString login;
+
+        static constexpr auto fields = std::tuple{json::field("login", &Member::login)};
     };
 
     QString id;
@@ -136,6 +200,10 @@ struct RawTeam
     Connection<Member> members;
 
     Team team() const;
+
+    static constexpr auto fields = std::tuple{json::field("id", &RawTeam::id), json::field("slug", &RawTeam::slug),
+                                              json::field("name", &RawTeam::name),
+                                              json::field("members", &RawTeam::members)};
 };
 
 //! One aliased answer of the counts query. Any other member of its data object (the rate-limit
@@ -145,11 +213,17 @@ struct CountNode
     struct Total
     {
         qint64 totalCount = 0;
+
+        static constexpr auto fields = std::tuple{json::field("totalCount", &Total::totalCount)};
     };
 
     std::optional<qint64> issueCount;
     std::optional<Total> membersWithRole;
     std::optional<Total> teams;
+
+    static constexpr auto fields = std::tuple{json::optional("issueCount", &CountNode::issueCount),
+                                              json::optional("membersWithRole", &CountNode::membersWithRole),
+                                              json::optional("teams", &CountNode::teams)};
 };
 
 //! The data object of one search page.
@@ -157,26 +231,6 @@ template<class Node>
 struct SearchResponse
 {
     PagedConnection<Node> search;
+
+    static constexpr auto fields = std::tuple{json::field("search", &SearchResponse::search)};
 };
-
-void fromJson(const json::Value &v, RawActor &out);
-void fromJson(const json::Value &v, RawRepository &out);
-void fromJson(const json::Value &v, RawLinked &out);
-void fromJson(const json::Value &v, RawPullRequest::ReviewRequest &out);
-void fromJson(const json::Value &v, RawPullRequest::Review &out);
-void fromJson(const json::Value &v, RawPullRequest::RequestedEvent &out);
-void fromJson(const json::Value &v, RawPullRequest::CommitNode::Commit::Rollup &out);
-void fromJson(const json::Value &v, RawPullRequest::CommitNode::Commit &out);
-void fromJson(const json::Value &v, RawPullRequest::CommitNode &out);
-void fromJson(const json::Value &v, RawPullRequest &out);
-void fromJson(const json::Value &v, RawIssue &out);
-void fromJson(const json::Value &v, RawTeam::Member &out);
-void fromJson(const json::Value &v, RawTeam &out);
-void fromJson(const json::Value &v, CountNode::Total &out);
-void fromJson(const json::Value &v, CountNode &out);
-
-template<class Node>
-void fromJson(const json::Value &v, SearchResponse<Node> &out)
-{
-    out.search = v.required<PagedConnection<Node>>("search");
-}

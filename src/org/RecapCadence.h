@@ -20,7 +20,8 @@ struct RecapCadence
     {
         return a.days == b.days && a.anchor == b.anchor;
     }
+
+    //! In the object store the anchor is written as seconds since 2001-01-01.
+    static constexpr auto fields = std::tuple{json::field("days", &RecapCadence::days),
+                                              json::field("anchor", &RecapCadence::anchor, json::referenceDate)};
 };
-//! In the object store the anchor is written as seconds since 2001-01-01.
-void fromJson(const json::Value &v, RecapCadence &out);
-void toJson(json::Writer &w, const RecapCadence &cadence);

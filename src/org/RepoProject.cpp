@@ -2,22 +2,6 @@
 
 #include <algorithm>
 
-void fromJson(const json::Value &v, RepoProject &out)
-{
-    out.id = v.required<UuidText>("id").value;
-    out.name = v.required<QString>("name");
-    out.repos = v.required<QStringList>("repos");
-}
-
-void toJson(json::Writer &w, const RepoProject &project)
-{
-    w.beginObject();
-    w.field("id", UuidText { project.id });
-    w.field("name", project.name);
-    w.field("repos", project.repos);
-    w.endObject();
-}
-
 bool isRepoExcluded(QStringView repo, const NameSet &excluded, const std::optional<NameSet> &focus)
 {
     if (excluded.contains(repo))

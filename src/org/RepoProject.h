@@ -21,10 +21,12 @@ struct RepoProject
     QStringList repos;
 
     friend bool operator==(const RepoProject &, const RepoProject &) = default;
+
+    //! "id", "name" and "repos" are all required; other keys are ignored.
+    static constexpr auto fields = std::tuple{json::field("id", &RepoProject::id, json::uuidText),
+                                              json::field("name", &RepoProject::name),
+                                              json::field("repos", &RepoProject::repos)};
 };
-//! "id", "name" and "repos" are all required; other keys are ignored.
-void fromJson(const json::Value &v, RepoProject &out);
-void toJson(json::Writer &w, const RepoProject &project);
 
 //! Whether a repository is left out: excluded by the settings, or outside the focused project's
 //! repositories when there is a focus (an empty focus leaves every repository out). Names compare

@@ -15,9 +15,10 @@ struct BankHolidayRegion
     std::optional<QString> subdivision;
 
     friend bool operator==(const BankHolidayRegion &, const BankHolidayRegion &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("country", &BankHolidayRegion::country),
+                                              json::optional("subdivision", &BankHolidayRegion::subdivision)};
 };
-void fromJson(const json::Value &v, BankHolidayRegion &out);
-void toJson(json::Writer &w, const BankHolidayRegion &region);
 
 //! An organisation's (or a person's) working pattern. Weekdays are the calendar's numbers, 1 being
 //! Sunday.
@@ -29,6 +30,15 @@ struct WorkWeek
         int start = 9;
         int end = 17;
         friend bool operator==(const Hours &, const Hours &) = default;
+
+        static constexpr auto fields = std::tuple{json::field("start", &Hours::start), json::field("end", &Hours::end)};
+    };
+
+    //! Own hours by weekday, an object keyed by the weekday's number as text.
+    struct HoursByDay
+    {
+        void decode(const json::Value &v, QMap<int, Hours> &out) const;
+        void encode(json::Writer &w, const QMap<int, Hours> &hours) const;
     };
 
     // Built by a function rather than a brace list: GCC 12 at -O2 warns of a dangling pointer in
@@ -44,6 +54,12 @@ struct WorkWeek
 
     friend bool operator==(const WorkWeek &, const WorkWeek &) = default;
 
+    static constexpr auto fields = std::tuple{json::field("days", &WorkWeek::days),
+                                              json::field("startHour", &WorkWeek::startHour),
+                                              json::field("endHour", &WorkWeek::endHour),
+                                              json::optional("dayHours", &WorkWeek::dayHours, HoursByDay{}),
+                                              json::optional("holidays", &WorkWeek::holidays)};
+
 private:
     static QSet<int> mondayToFriday()
     {
@@ -53,7 +69,4 @@ private:
         return weekdays;
     }
 };
-void fromJson(const json::Value &v, WorkWeek::Hours &out);
-void toJson(json::Writer &w, const WorkWeek::Hours &hours);
-void fromJson(const json::Value &v, WorkWeek &out);
-void toJson(json::Writer &w, const WorkWeek &week);
+

@@ -29,14 +29,11 @@ struct UpdateFeed
     QString version;
     std::optional<QUrl> url;
     std::optional<QString> notes;
-};
 
-void fromJson(const json::Value &v, UpdateFeed &out)
-{
-    out.version = v.required<QString>("version");
-    out.url = v.optional<QUrl>("url");
-    out.notes = v.optional<QString>("notes");
-}
+    static constexpr auto fields = std::tuple{json::field("version", &UpdateFeed::version),
+                                              json::optional("url", &UpdateFeed::url),
+                                              json::optional("notes", &UpdateFeed::notes)};
+};
 
 bool isWebAddress(const QUrl &url)
 {

@@ -15,98 +15,34 @@ constexpr json::EnumName<Absence::HalfDay> halfNames[] = {{Absence::HalfDay::Mor
                                                           {Absence::HalfDay::Afternoon, "Afternoon"}};
 constexpr json::EnumName<Absence::Approval> approvalNames[] = {{Absence::Approval::Requested, "requested"}};
 
-template <typename E, std::size_t N>
-QString textOf(E value, const json::EnumName<E> (&names)[N])
+template <typename E>
+QString textOf(E value)
 {
-    const std::string_view name = json::enumName(value, names);
+    const std::string_view name = json::enumName(value, enumNames(value));
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
-}
-
-QDateTime requiredDate(const json::Value &v, std::string_view name)
-{
-    const double seconds = v.required<double>(name);
-    QDateTime instant = dates::fromReferenceSeconds(seconds);
-    if (!instant.isValid())
-        v[name].fail(QStringLiteral("expected a date"));
-    return instant;
-}
-
-std::optional<QDateTime> optionalDate(const json::Value &v, std::string_view name)
-{
-    if (!v.optional<double>(name))
-        return std::nullopt;
-    return requiredDate(v, name);
-}
-
-void dateField(json::Writer &w, std::string_view name, const std::optional<QDateTime> &instant)
-{
-    if (instant)
-        w.field(name, dates::toReferenceSeconds(*instant));
 }
 
 } // namespace
 
-void fromJson(const json::Value &v, Absence &out)
+std::span<const json::EnumName<Absence::Kind>> enumNames(Absence::Kind)
 {
-    const QString id = v.required<QString>("id");
-    out.id = QUuid::fromString(id);
-    if (out.id.isNull())
-        v["id"].fail(QStringLiteral("expected a UUID"));
-    out.kind = json::decodeEnum(v["kind"], kindNames);
-    out.start = requiredDate(v, "start");
-    out.end = requiredDate(v, "end");
-    out.note = v.required<QString>("note");
-    if (const auto half = v.find("half"); half && !half->isNull())
-        out.half = json::decodeEnum(*half, halfNames);
-    if (const auto approval = v.find("approval"); approval && !approval->isNull())
-        out.approval = json::decodeEnum(*approval, approvalNames);
+    return kindNames;
 }
 
-void toJson(json::Writer &w, const Absence &absence)
+std::span<const json::EnumName<Absence::HalfDay>> enumNames(Absence::HalfDay)
 {
-    w.beginObject();
-    w.field("id", absence.id.toString(QUuid::WithoutBraces).toUpper());
-    w.field("kind", json::enumName(absence.kind, kindNames));
-    dateField(w, "start", absence.start);
-    dateField(w, "end", absence.end);
-    w.field("note", absence.note);
-    if (absence.half)
-        w.field("half", json::enumName(*absence.half, halfNames));
-    if (absence.approval)
-        w.field("approval", json::enumName(*absence.approval, approvalNames));
-    w.endObject();
+    return halfNames;
+}
+
+std::span<const json::EnumName<Absence::Approval>> enumNames(Absence::Approval)
+{
+    return approvalNames;
 }
 
 bool PersonDates::isEmpty() const
 {
     return !startDate && !endDate && absences.isEmpty() && !holidayRegion && !workWeek && !timeZone
         && !allowance && !carryOver;
-}
-
-void fromJson(const json::Value &v, PersonDates &out)
-{
-    out.startDate = optionalDate(v, "startDate");
-    out.endDate = optionalDate(v, "endDate");
-    out.absences = v.required<QList<Absence>>("absences");
-    out.holidayRegion = v.optional<json::RawJson>("holidayRegion");
-    out.workWeek = v.optional<json::RawJson>("workWeek");
-    out.timeZone = v.optional<QString>("timeZone");
-    out.allowance = v.optional<double>("allowance");
-    out.carryOver = v.optional<QMap<QString, double>>("carryOver");
-}
-
-void toJson(json::Writer &w, const PersonDates &dates)
-{
-    w.beginObject();
-    dateField(w, "startDate", dates.startDate);
-    dateField(w, "endDate", dates.endDate);
-    w.field("absences", dates.absences);
-    w.field("holidayRegion", dates.holidayRegion);
-    w.field("workWeek", dates.workWeek);
-    w.field("timeZone", dates.timeZone);
-    w.field("allowance", dates.allowance);
-    w.field("carryOver", dates.carryOver);
-    w.endObject();
 }
 
 namespace storedtime {
@@ -142,12 +78,12 @@ AbsenceRecord::AbsenceRecord(const Absence &absence)
 
 void AbsenceRecord::update(const Absence &absence)
 {
-    kind = textOf(absence.kind, kindNames);
+    kind = textOf(absence.kind);
     start = absence.start;
     end = absence.end;
-    half = absence.half ? std::optional<QString>(textOf(*absence.half, halfNames)) : std::nullopt;
+    half = absence.half ? std::optional<QString>(textOf(*absence.half)) : std::nullopt;
     note = absence.note;
-    approval = absence.approval ? std::optional<QString>(textOf(*absence.approval, approvalNames)) : std::nullopt;
+    approval = absence.approval ? std::optional<QString>(textOf(*absence.approval)) : std::nullopt;
     updatedAt = QDateTime::currentDateTimeUtc();
 }
 

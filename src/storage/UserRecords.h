@@ -37,7 +37,20 @@ struct Absence
     std::optional<Approval> approval;
 
     friend bool operator==(const Absence &, const Absence &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("id", &Absence::id, json::lenientUuidText),
+                                              json::field("kind", &Absence::kind),
+                                              json::field("start", &Absence::start, json::referenceDate),
+                                              json::field("end", &Absence::end, json::referenceDate),
+                                              json::field("note", &Absence::note),
+                                              json::optional("half", &Absence::half),
+                                              json::optional("approval", &Absence::approval)};
 };
+
+//! "Holiday", "Sick"; "Morning", "Afternoon"; "requested".
+std::span<const json::EnumName<Absence::Kind>> enumNames(Absence::Kind);
+std::span<const json::EnumName<Absence::HalfDay>> enumNames(Absence::HalfDay);
+std::span<const json::EnumName<Absence::Approval>> enumNames(Absence::Approval);
 
 //! One person's dates and working settings. The store reads and replaces only `absences`; the
 //! region and the working week travel as the JSON they were written as.
@@ -57,13 +70,18 @@ struct PersonDates
     bool isEmpty() const;
 
     friend bool operator==(const PersonDates &, const PersonDates &) = default;
-};
 
-void fromJson(const json::Value &v, Absence &out);
-void toJson(json::Writer &w, const Absence &absence);
-//! Fails when `absences` is missing: text without it is not a person's dates.
-void fromJson(const json::Value &v, PersonDates &out);
-void toJson(json::Writer &w, const PersonDates &dates);
+    //! Fails when `absences` is missing: text without it is not a person's dates.
+    static constexpr auto fields = std::tuple{
+        json::optional("startDate", &PersonDates::startDate, json::referenceDate),
+        json::optional("endDate", &PersonDates::endDate, json::referenceDate),
+        json::field("absences", &PersonDates::absences),
+        json::optional("holidayRegion", &PersonDates::holidayRegion),
+        json::optional("workWeek", &PersonDates::workWeek),
+        json::optional("timeZone", &PersonDates::timeZone),
+        json::optional("allowance", &PersonDates::allowance),
+        json::optional("carryOver", &PersonDates::carryOver)};
+};
 
 //! Instants in the stored form.
 namespace storedtime {

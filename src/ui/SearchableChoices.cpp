@@ -10,19 +10,6 @@ QString SearchableChoice::id() const
     return value.value_or(searchable::noValueId());
 }
 
-size_t qHash(const SearchableChoice &choice, size_t seed) noexcept
-{
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, choice.value.has_value());
-    if (choice.value)
-        seed = combine(seed, *choice.value);
-    seed = combine(seed, choice.title);
-    seed = combine(seed, choice.section.has_value());
-    if (choice.section)
-        seed = combine(seed, *choice.section);
-    return seed;
-}
-
 namespace searchable {
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Json.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
@@ -19,9 +21,11 @@ struct SearchableChoice
     QString id() const;
 
     friend bool operator==(const SearchableChoice &, const SearchableChoice &) = default;
-};
 
-size_t qHash(const SearchableChoice &choice, size_t seed = 0) noexcept;
+    static constexpr auto fields = std::tuple{json::optional("value", &SearchableChoice::value),
+                                              json::field("title", &SearchableChoice::title),
+                                              json::optional("section", &SearchableChoice::section)};
+};
 
 //! A run of adjacent choices under one heading (none: no heading).
 struct SearchableGroup

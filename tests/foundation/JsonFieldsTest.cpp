@@ -1,0 +1,374 @@
+// Records declared once: a table of fields drives decoding, encoding and hashing; each rule, each
+// coding, sharing within a document, and the key paths of failures.
+#include "foundation/Json.h"
+#include "foundation/LazyUrl.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QTimeZone>
+
+namespace {
+
+using ::qHash;
+
+enum class Colour : quint8 { Red, Green };
+constexpr json::EnumName<Colour> colourNames[] = {{Colour::Red, "red"}, {Colour::Green, "green"}};
+std::span<const json::EnumName<Colour>> enumNames(Colour)
+{
+    return colourNames;
+}
+
+struct Stamp
+{
+    QDateTime at;
+    Colour colour = Colour::Red;
+
+    friend bool operator==(const Stamp &, const Stamp &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("at", &Stamp::at), json::field("colour", &Stamp::colour)};
+};
+
+// One member per rule.
+struct Sample
+{
+    QString name;
+    std::optional<QString> note;
+    std::optional<qint64> parent;
+    json::Presence<QString> label;
+    int count = 7;
+    QList<Stamp> stamps;
+    std::optional<QString> derived;
+
+    friend bool operator==(const Sample &, const Sample &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("name", &Sample::name),       json::optional("note", &Sample::note),
+        json::orNull("parent", &Sample::parent),  json::presence("label", &Sample::label),
+        json::defaulted("count", &Sample::count), json::lossy("stamps", &Sample::stamps),
+        json::writeOnly("derived", &Sample::derived)};
+};
+
+struct Kept
+{
+    QString id;
+    json::ExtraMembers extra;
+
+    friend bool operator==(const Kept &, const Kept &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("id", &Kept::id), json::extra(&Kept::extra)};
+};
+
+inline constexpr std::string_view sizes[] = {"small", "large"};
+
+struct Coded
+{
+    QUuid id;
+    QDateTime since;
+    QString size;
+    QList<QUuid> others;
+    QMap<QString, QUuid> byName;
+    std::optional<json::RawJson> settings;
+    QSet<int> days;
+
+    friend bool operator==(const Coded &, const Coded &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Coded::id, json::uuidText),
+        json::field("since", &Coded::since, json::referenceDate),
+        json::field("size", &Coded::size, json::oneOf(sizes)),
+        json::field("others", &Coded::others, json::each(json::uuidText)),
+        json::field("byName", &Coded::byName, json::each(json::uuidText)),
+        json::optional("settings", &Coded::settings, json::objectText),
+        json::field("days", &Coded::days)};
+};
+
+struct Who
+{
+    QString login;
+    std::optional<QString> name;
+
+    friend bool operator==(const Who &, const Who &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("login", &Who::login), json::optional("name", &Who::name)};
+    static constexpr json::Sharing sharing = json::Sharing::PerDocument;
+};
+
+struct Page
+{
+    qint64 totalCount = 0;
+    QList<Who> people;
+    QList<QString> places;
+
+    static constexpr auto fields = std::tuple{json::field("totalCount", &Page::totalCount),
+                                              json::field("people", &Page::people),
+                                              json::field("places", &Page::places, json::each(json::sharedText))};
+};
+
+// A record with an irregular part written by hand around its table.
+struct Versioned
+{
+    int version = 0;
+    QString text;
+
+    static constexpr auto fields = std::tuple{json::field("text", &Versioned::text)};
+};
+
+void fromJson(const json::Value &v, Versioned &out)
+{
+    json::decodeFields(v, out);
+    out.version = v.contains("v2") ? 2 : 1;
+}
+
+struct Link
+{
+    LazyUrl url;
+
+    static constexpr auto fields = std::tuple{json::field("url", &Link::url)};
+};
+
+QString failureOf(const QByteArray &text, auto decodeAs)
+{
+    try {
+        decodeAs(text);
+    } catch (const json::DecodeError &error) {
+        return error.message();
+    }
+    return QStringLiteral("decoded");
+}
+
+QDateTime at(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+} // namespace
+
+TEST(JsonFields, EachRuleReadsAbsentNullAndPresentMembersAsItSays)
+{
+    const Sample absent = json::decode<Sample>(R"({"name":"a"})");
+    EXPECT_EQ(absent.note, std::nullopt);
+    EXPECT_EQ(absent.parent, std::nullopt);
+    EXPECT_TRUE(absent.label.isAbsent());
+    EXPECT_EQ(absent.count, 7) << "an absent defaulted member keeps its initial value";
+    EXPECT_TRUE(absent.stamps.isEmpty());
+
+    const Sample nulls = json::decode<Sample>(
+        R"({"name":"a","note":null,"parent":null,"label":null,"count":null,"stamps":null,"derived":"x"})");
+    EXPECT_EQ(nulls.note, std::nullopt);
+    EXPECT_TRUE(nulls.label.isNull());
+    EXPECT_EQ(nulls.count, 7);
+    EXPECT_EQ(nulls.derived, std::nullopt) << "a write-only member is never read";
+
+    const Sample full = json::decode<Sample>(
+        R"({"name":"a","note":"n","parent":3,"label":"l","count":0,
+            "stamps":[{"at":"2024-01-02T03:04:05Z","colour":"green"},{"at":"later","colour":"red"},7]})");
+    EXPECT_EQ(full.note, QStringLiteral("n"));
+    EXPECT_EQ(full.parent, 3);
+    EXPECT_EQ(full.label.value(), QStringLiteral("l"));
+    EXPECT_EQ(full.count, 0);
+    EXPECT_EQ(full.stamps, (QList<Stamp>{{at("2024-01-02T03:04:05Z"), Colour::Green}}))
+        << "elements that do not decode are dropped";
+}
+
+TEST(JsonFields, EachRuleWritesInTableOrder)
+{
+    Sample sample;
+    sample.name = QStringLiteral("a");
+    sample.derived = QStringLiteral("d");
+    EXPECT_EQ(json::encode(sample), QByteArray(R"({"name":"a","parent":null,"count":7,"stamps":[],"derived":"d"})"));
+
+    sample.note = QStringLiteral("n");
+    sample.parent = 3;
+    sample.label = nullptr;
+    sample.stamps = {{at("2024-01-02T03:04:05Z"), Colour::Green}};
+    EXPECT_EQ(json::encode(sample),
+              QByteArray(R"({"name":"a","note":"n","parent":3,"label":null,"count":7,)"
+                         R"("stamps":[{"at":"2024-01-02T03:04:05Z","colour":"green"}],"derived":"d"})"));
+    sample.label = QStringLiteral("l");
+    sample.derived.reset();
+    const Sample read = json::decode<Sample>(json::encode(sample));
+    EXPECT_EQ(read, sample);
+}
+
+TEST(JsonFields, FailuresNameTheKeyPath)
+{
+    const auto asSample = [](const QByteArray &text) { return json::decode<Sample>(text); };
+    const auto asList = [](const QByteArray &text) { return json::decode<QList<Sample>>(text); };
+    const auto asCoded = [](const QByteArray &text) { return json::decode<Coded>(text); };
+    struct Case
+    {
+        QByteArray text;
+        std::function<void(const QByteArray &)> decode;
+        QString message;
+    };
+    const QByteArray coded = R"({"id":"6F1C1A3E-0000-4000-8000-000000000001","since":0,"size":"small",)"
+                             R"("others":[],"byName":{},"days":[]})";
+    const Case cases[] = {
+        {R"({"note":"n"})", asSample, QStringLiteral("name: missing")},
+        {R"({"name":1})", asSample, QStringLiteral("name: expected a string")},
+        {R"({"name":"a","parent":"3"})", asSample, QStringLiteral("parent: expected an integer")},
+        {R"({"name":"a","count":"x"})", asSample, QStringLiteral("count: expected an integer")},
+        {R"({"name":"a","stamps":{}})", asSample, QStringLiteral("stamps: expected an array")},
+        {R"([{"name":"a"},{"name":"b","label":4}])", asList, QStringLiteral("[1].label: expected a string")},
+        {"[]", asSample, QStringLiteral("expected an object")},
+        {QByteArray(coded).replace("000000000001", "00000000000Z"), asCoded, QStringLiteral("id: expected a UUID")},
+        {QByteArray(coded).replace(R"("since":0)", R"("since":"0")"), asCoded,
+         QStringLiteral("since: expected a date")},
+        {QByteArray(coded).replace("small", "Small"), asCoded,
+         QStringLiteral("size: expected one of small, large")},
+        {QByteArray(coded).replace(R"("others":[])", R"("others":["6F1C1A3E-0000-4000-8000-000000000001",1])"),
+         asCoded, QStringLiteral("others[1]: expected a string")},
+        {QByteArray(coded).replace(R"("byName":{})", R"("byName":{"x":"no"})"), asCoded,
+         QStringLiteral("byName.x: expected a UUID")},
+        {QByteArray(coded).replace(R"("days":[])", R"("days":[],"settings":[1])"), asCoded,
+         QStringLiteral("settings: expected an object")},
+        {QByteArray(coded).replace(R"("days":[])", R"("days":[2,"3"])"), asCoded,
+         QStringLiteral("days[1]: expected an integer")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(failureOf(c.text, c.decode), c.message) << c.text.constData();
+}
+
+TEST(JsonFields, MembersTheTableDoesNotNameAreKeptInOrderAndWrittenLast)
+{
+    const Kept kept = json::decode<Kept>(R"({"later":[1,{"a":null}],"id":"k","more":"x"})");
+    EXPECT_EQ(kept.id, QStringLiteral("k"));
+    EXPECT_EQ(kept.extra.object, QByteArray(R"({"later":[1,{"a":null}],"more":"x"})"));
+    EXPECT_EQ(json::encode(kept), QByteArray(R"({"id":"k","later":[1,{"a":null}],"more":"x"})"));
+    EXPECT_EQ(json::decode<Kept>(R"({"id":"k"})").extra.object, QByteArray());
+    EXPECT_EQ(json::encode(Kept{QStringLiteral("k"), {}}), QByteArray(R"({"id":"k"})"));
+    // Without an entry for them, unknown members are ignored.
+    EXPECT_EQ(json::decode<Stamp>(R"({"at":"2024-01-02T03:04:05Z","colour":"red","x":1})").colour, Colour::Red);
+}
+
+TEST(JsonFields, CodingsReadAndWriteTheStoredForms)
+{
+    const QByteArray text = R"({"id":"6f1c1a3e-0000-4000-8000-000000000001","since":788572800.5,"size":"large",)"
+                            R"("others":["00000000-0000-0000-0000-000000000000"],)"
+                            R"("byName":{"b":"6F1C1A3E-0000-4000-8000-000000000002"},)"
+                            R"("settings":{"x":[1,2]},"days":[6,2,4,2]})";
+    const Coded coded = json::decode<Coded>(text);
+    EXPECT_EQ(coded.id, QUuid::fromString(QStringLiteral("6F1C1A3E-0000-4000-8000-000000000001")));
+    EXPECT_EQ(coded.since, QDateTime(QDate(2025, 12, 28), QTime(0, 0, 0, 500), QTimeZone::utc()));
+    EXPECT_EQ(coded.others, QList<QUuid>{QUuid()});
+    EXPECT_EQ(coded.days, (QSet<int>{2, 4, 6}));
+    EXPECT_EQ(json::encode(coded),
+              QByteArray(R"({"id":"6F1C1A3E-0000-4000-8000-000000000001","since":788572800.5,"size":"large",)"
+                         R"("others":["00000000-0000-0000-0000-000000000000"],)"
+                         R"("byName":{"b":"6F1C1A3E-0000-4000-8000-000000000002"},)"
+                         R"("settings":{"x":[1,2]},"days":[2,4,6]})"));
+
+    // Braces are read only leniently, and the nil UUID only strictly.
+    struct Case
+    {
+        const char *text;
+        bool lenient;
+        bool reads;
+    };
+    for (const Case &c : {Case{"{6F1C1A3E-0000-4000-8000-000000000001}", false, false},
+                          Case{"{6F1C1A3E-0000-4000-8000-000000000001}", true, true},
+                          Case{"00000000-0000-0000-0000-000000000000", true, false},
+                          Case{"6F1C1A3E-0000-4000-8000-000000000001", true, true}}) {
+        const QByteArray document = QByteArray("\"") + c.text + "\"";
+        const json::Document parsed = json::parse(document);
+        QUuid id;
+        const json::UuidText coding{c.lenient};
+        if (c.reads)
+            EXPECT_NO_THROW(coding.decode(parsed.root(), id)) << c.text;
+        else
+            EXPECT_THROW(coding.decode(parsed.root(), id), json::DecodeError) << c.text;
+    }
+}
+
+TEST(JsonFields, RecordsSharedPerDocumentAreDecodedOnceForEqualTexts)
+{
+    const Page page = json::decode<Page>(R"({"totalCount":5,"people":[
+        {"login":"ada","name":"Ada"},{"login":"ada"},{"login":"ada","name":"Ada"},{"login":"ada","name":null},
+        {"login":"ada","name":""},{"name":"Ada","login":"ada"}],"places":["Oslo","Bergen","Oslo"]})");
+    ASSERT_EQ(page.people.size(), 6);
+    const Who named{QStringLiteral("ada"), QStringLiteral("Ada")};
+    const Who unnamed{QStringLiteral("ada"), std::nullopt};
+    EXPECT_EQ(page.people, (QList<Who>{named, unnamed, named, unnamed, Who{QStringLiteral("ada"), QString()}, named}));
+    // Equal objects share their text; others only what they read alike.
+    EXPECT_EQ(page.people[0].login.constData(), page.people[2].login.constData());
+    EXPECT_NE(page.people[0].login.constData(), page.people[1].login.constData());
+    EXPECT_EQ(page.places[0].constData(), page.places[2].constData());
+    EXPECT_NE(page.places[0].constData(), page.places[1].constData());
+
+    // A record that fails fails every time it is read, shared or not.
+    EXPECT_EQ(failureOf(R"({"totalCount":1,"people":[{"name":"x"},{"name":"x"}],"places":[]})",
+                        [](const QByteArray &text) { return json::decode<Page>(text); }),
+              QStringLiteral("people[0].login: missing"));
+    EXPECT_EQ(failureOf(R"({"totalCount":1,"people":[{"login":"a"},{"login":"a","name":3}],"places":[]})",
+                        [](const QByteArray &text) { return json::decode<Page>(text); }),
+              QStringLiteral("people[1].name: expected a string"));
+}
+
+TEST(JsonFields, SnakeCaseKeysAnswerToTheTablesNames)
+{
+    const Page page = json::decode<Page>(R"({"total_count":2,"people":[],"places":[]})", json::KeyStyle::SnakeCase);
+    EXPECT_EQ(page.totalCount, 2);
+}
+
+TEST(JsonFields, AHandWrittenPartWrapsTheTable)
+{
+    EXPECT_EQ(json::decode<Versioned>(R"({"text":"t","v2":true})").version, 2);
+    const Versioned first = json::decode<Versioned>(R"({"text":"t"})");
+    EXPECT_EQ(first.version, 1);
+    EXPECT_EQ(first.text, QStringLiteral("t"));
+    EXPECT_EQ(json::encode(first), QByteArray(R"({"text":"t"})"));
+}
+
+TEST(JsonFields, HashesComeFromTheTableAndAgreeWithEquality)
+{
+    Sample a;
+    a.name = QStringLiteral("a");
+    Sample b = a;
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_EQ(qHash(a, 42), qHash(b, 42));
+    b.note = QString();
+    EXPECT_NE(qHash(a), qHash(b)) << "absent and empty hash apart";
+    b = a;
+    b.label = nullptr;
+    EXPECT_NE(qHash(a), qHash(b)) << "absent and null hash apart";
+    b = a;
+    b.stamps = {{at("2024-01-02T03:04:05Z"), Colour::Green}};
+    EXPECT_NE(qHash(a), qHash(b));
+
+    const QSet<Who> people{Who{QStringLiteral("ada"), std::nullopt}, Who{QStringLiteral("ada"), std::nullopt},
+                           Who{QStringLiteral("ada"), QString()}};
+    EXPECT_EQ(people.size(), 2);
+}
+
+TEST(JsonFields, LazyUrlsKeepTheirTextUntilAsked)
+{
+    struct Case
+    {
+        QByteArray text;
+        QByteArray encoded;
+    };
+    const Case cases[] = {
+        {R"({"url":"https://github.com/acme/api/pull/42?x=1&y=%20#c"})", "https://github.com/acme/api/pull/42?x=1&y=%20#c"},
+        {R"({"url":"https://example.test/é/a%20b"})", "https://example.test/%C3%A9/a%20b"},
+        {R"({"url":""})", ""},
+    };
+    for (const Case &c : cases) {
+        const Link link = json::decode<Link>(c.text);
+        EXPECT_EQ(link.url.encoded(), c.encoded);
+        EXPECT_EQ(link.url, QUrl::fromEncoded(c.encoded));
+        EXPECT_EQ(json::decode<Link>(json::encode(link)).url, link.url);
+    }
+    for (const char *text : {R"({"url":"https://example.test/a b"})", R"({"url":"https://example.test/a|b"})",
+                             R"({"url":"https://example.test/%zz"})", R"({"url":3})"}) {
+        EXPECT_EQ(failureOf(text, [](const QByteArray &bytes) { return json::decode<Link>(bytes); }),
+                  QStringLiteral("url: expected a URL"))
+            << text;
+    }
+    const LazyUrl fromUrl = QUrl(QStringLiteral("https://example.test/a b"));
+    EXPECT_EQ(fromUrl.encoded(), QByteArray("https://example.test/a%20b"));
+    EXPECT_EQ(fromUrl.toString(), QUrl(QStringLiteral("https://example.test/a b")).toString());
+    EXPECT_EQ(qHash(fromUrl), qHash(LazyUrl(QUrl(QStringLiteral("https://example.test/a%20b")))));
+}
