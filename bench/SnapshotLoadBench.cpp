@@ -4,6 +4,7 @@
 // The cache file is made first, once: the simulated GitHub is started with its large world, and the
 // organisation store fetches "acme" in full and writes its cache as the application does, into a
 // temporary data folder. That takes a while; the benchmarks then only read the file.
+#include "LargeWorld.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
@@ -16,17 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -36,15 +28,9 @@
 #include <memory>
 #include <optional>
 
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
-
 namespace {
 
 const QString orgLogin = QStringLiteral("acme");
-constexpr int startTimeoutMs = 120'000; // the large world takes a few seconds to build
 
 struct CacheFile
 {
@@ -59,96 +45,6 @@ struct CacheFile
 };
 
 CacheFile g_cache;
-
-QString simulatorDir()
-{
-    const QString fromEnv = qEnvironmentVariable("DOVRIN_GITHUB_SIM");
-    return fromEnv.isEmpty() ? QStringLiteral(DOVRIN_GITHUB_SIM_DIR) : fromEnv;
-}
-
-QString nodeProgram()
-{
-    const QString fromEnv = qEnvironmentVariable("DOVRIN_NODE");
-    return fromEnv.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("node")) : fromEnv;
-}
-
-[[noreturn]] void fail(const QString &why)
-{
-    std::fprintf(stderr, "snapshot_load_bench: %s\n", qPrintable(why));
-    std::exit(1);
-}
-
-//! The simulated GitHub with its large world, on a free loopback port, for as long as it lives.
-class LargeWorld final
-{
-public:
-    LargeWorld()
-    {
-        const QString node = nodeProgram();
-        if (node.isEmpty())
-            fail(QStringLiteral("node is not installed"));
-        m_process.setProgram(node);
-        m_process.setArguments({ simulatorDir(), QStringLiteral("--port"), QStringLiteral("0"),
-            QStringLiteral("--preset"), QStringLiteral("large") });
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-#ifdef Q_OS_LINUX
-        // The simulator leaves with this process, even when it crashes.
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#endif
-        m_process.start();
-        if (!m_process.waitForStarted(startTimeoutMs))
-            fail(QStringLiteral("could not run %1: %2").arg(node, m_process.errorString()));
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine()) {
-            const int left = startTimeoutMs - int(clock.elapsed());
-            if (left <= 0 || m_process.state() != QProcess::Running)
-                fail(QStringLiteral("the simulated GitHub gave no port"));
-            m_process.waitForReadyRead(left);
-        }
-        bool ok = false;
-        const uint port = m_process.readLine().trimmed().toUInt(&ok);
-        if (!ok || port == 0 || port > 65535)
-            fail(QStringLiteral("the simulated GitHub printed no port"));
-        m_root = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        qputenv("DOVRIN_GITHUB_API_URL", (m_root + QLatin1Char('/')).toUtf8());
-        qputenv("DOVRIN_GITHUB_WEB_URL", m_root.toUtf8());
-    }
-
-    ~LargeWorld()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    LargeWorld(const LargeWorld &) = delete;
-    LargeWorld &operator=(const LargeWorld &) = delete;
-
-    //! A token of the default user, issued by the simulator's control endpoint.
-    QString issueToken()
-    {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(m_root + QStringLiteral("/_sim/token")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        QNetworkReply *reply = network.post(request, QByteArrayLiteral("{}"));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QString token
-            = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("token")).toString();
-        reply->deleteLater();
-        if (token.isEmpty())
-            fail(QStringLiteral("the simulated GitHub issued no token"));
-        return token;
-    }
-
-private:
-    QProcess m_process;
-    QString m_root;
-};
 
 //! How many URLs the snapshot holds: its share of the decoding work, which the corpus must keep.
 struct UrlShare
@@ -211,14 +107,14 @@ void makeCacheFile()
     async::runToCompletion(store.refresh(orgLogin, OrgStore::RefreshMode::Full), std::chrono::minutes(10));
     g_cache.fetchSeconds = double(clock.elapsed()) / 1000;
     if (const std::optional<QString> error = store.error(orgLogin))
-        fail(QStringLiteral("the full fetch failed: %1").arg(*error));
+        benchFail(QStringLiteral("the full fetch failed: %1").arg(*error));
 
     const std::optional<QString> path = OrgStore::snapshotPath(orgLogin);
     if (!path || !QFileInfo::exists(*path))
-        fail(QStringLiteral("the full fetch wrote no cache file"));
+        benchFail(QStringLiteral("the full fetch wrote no cache file"));
     std::optional<QByteArray> bytes = files::readIfPresent(*path);
     if (!bytes)
-        fail(QStringLiteral("the cache file could not be read"));
+        benchFail(QStringLiteral("the cache file could not be read"));
     json::reserveForParse(*bytes);
     const OrgSnapshot snapshot = json::decode<OrgSnapshot>(*bytes);
     g_cache.path = *path;
@@ -345,7 +241,7 @@ int main(int argc, char **argv)
     // Everything the store writes goes to a folder of this run's own.
     QTemporaryDir folder;
     if (!folder.isValid())
-        fail(QStringLiteral("no temporary folder"));
+        benchFail(QStringLiteral("no temporary folder"));
     qputenv("DOVRIN_DATA_DIR", QDir(folder.path()).filePath(QStringLiteral("data")).toUtf8());
     qputenv("DOVRIN_CONFIG_DIR", QDir(folder.path()).filePath(QStringLiteral("config")).toUtf8());
     QCoreApplication app(argc, argv);

@@ -3,7 +3,7 @@ function(dovrin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Werror)
 endfunction()
 
-# dovrin_core must never see Qt Widgets. Bare names (<QWidget>) are not on its include path at all;
+# Core modules must never see Qt Widgets. Bare names (<QWidget>) are not on its include path at all;
 # module-qualified ones (<QtWidgets/QWidget>) would be found through Qt's base include folder, so a
 # folder of stubs that each stop the build is put in front of it.
 function(dovrin_forbid_widgets target)
@@ -29,7 +29,7 @@ function(dovrin_forbid_widgets target)
     file(GLOB headers RELATIVE "${real}" "${real}/*")
     foreach(h ${headers})
       if(NOT IS_DIRECTORY "${real}/${h}")
-        file(WRITE "${poison}/QtWidgets/${h}" "#error \"${target} must not use Qt Widgets: move this code to dovrin_ui\"\n")
+        file(WRITE "${poison}/QtWidgets/${h}" "#error \"a core module must not use Qt Widgets: move this code to its views module\"\n")
       endif()
     endforeach()
     file(WRITE "${poison}/QtWidgets/.done" "")
@@ -37,19 +37,21 @@ function(dovrin_forbid_widgets target)
   target_include_directories(${target} BEFORE PRIVATE "${poison}")
 endfunction()
 
-# A test executable per feature folder. KEYCHAIN runs it inside a private D-Bus session with an
-# unlocked keyring; WIDGETS gives it a QApplication and links the views.
+# A test executable of a module's tests; LIBS names the modules under test (and helpers), so a
+# test sees only what it asks for. KEYCHAIN runs it inside a private D-Bus session with an
+# unlocked keyring; WIDGETS gives it a QApplication.
 function(dovrin_add_test name)
   cmake_parse_arguments(T "KEYCHAIN;WIDGETS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   dovrin_warnings(${name})
   if(T_WIDGETS)
-    target_link_libraries(${name} PRIVATE dovrin_test_main_widgets dovrin_ui)
+    target_link_libraries(${name} PRIVATE dovrin_test_main_widgets)
   else()
     target_link_libraries(${name} PRIVATE dovrin_test_main)
   endif()
-  target_link_libraries(${name} PRIVATE dovrin_core GTest::gtest GTest::gmock ${T_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
   set(cmd $<TARGET_FILE:${name}>)
   if(T_KEYCHAIN)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-keyring ${cmd})

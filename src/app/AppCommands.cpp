@@ -83,7 +83,7 @@ void install(TabbedMainWindow &window, Application &app)
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J), &window, [&app] { app.showNextWaitingSession(); });
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
-    help->addAction(Updater::shared().checkAction());
+    help->addAction(app.context().updater().checkAction());
 }
 
 QMenu *trayMenu(Application &app)
@@ -93,7 +93,7 @@ QMenu *trayMenu(Application &app)
                      [&app] { app.showMainWindow(); });
     QObject::connect(menu->addAction(QStringLiteral("Settings…")), &QAction::triggered, menu,
                      [&app] { app.openSettings(); });
-    menu->addAction(Updater::shared().checkAction());
+    menu->addAction(app.context().updater().checkAction());
     menu->addSeparator();
     QObject::connect(menu->addAction(QStringLiteral("Quit Dovrin")), &QAction::triggered, menu,
                      [&app] { app.delegate().requestQuit(); });

@@ -6,10 +6,11 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
 #include "platform/Updater.h"
-#include "ui/SettingsServer.h"
-#include "ui/SettingsWindow.h"
+#include "settings/SettingsServer.h"
+#include "settings/SettingsWindow.h"
 
 #include <QApplication>
 
@@ -28,19 +29,20 @@ Application::~Application()
 
 QCoro::Task<> Application::start()
 {
-    if (m_stores.isStarted())
+    if (m_context.isStarted())
         co_return;
-    co_await m_stores.start();
+    co_await m_context.start();
+    registerFeatures();
 
     // The delegate routes every answer to a notification; the review watcher and the session store
     // give it their handlers when they are made.
     m_notifications = std::make_unique<Notifications>();
     m_delegate->attach(*m_notifications);
 
-    connect(&Updater::shared(), &Updater::checkFinished, this,
+    connect(&m_context.updater(), &Updater::checkFinished, this,
             [](const UpdateCheck &result) { updatealert::show(result, QApplication::activeWindow()); });
 
-    m_mainWindows = std::make_unique<MainWindowGroup>(m_stores);
+    m_mainWindows = std::make_unique<MainWindowGroup>(m_context);
     m_mainWindows->openItemWindow = [this](const navigation::OpenTarget &target) {
         (target.kind == navigation::OpenTarget::Kind::PullRequestWindow ? *m_pullRequests : *m_issues).open(target.key);
     };
@@ -51,6 +53,16 @@ QCoro::Task<> Application::start()
     m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this));
 
     m_mainWindows->openMainWindow();
+}
+
+void Application::registerFeatures()
+{
+    // Each feature adds its pages and settings sections here, one line each.
+    settings::registerSections(m_context.settingsSections(), m_context.auth(), m_context.storageSettings(),
+                               &m_context.updater());
+    orgsettings::registerPendingSections(m_context.orgSettingsSections());
+    orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
+                               m_context.orgSettingsSections(), m_context.avatars());
 }
 
 void Application::showMainWindow()
@@ -73,7 +85,7 @@ void Application::showMainWindow()
 SettingsWindow *Application::openSettings()
 {
     if (!m_settings) {
-        m_settings = new SettingsWindow(*m_stores.auth(), *m_stores.hooks(), &Updater::shared());
+        m_settings = new SettingsWindow(m_context.settingsSections());
         m_settings->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_settings->show();

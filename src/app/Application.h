@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 
 #include <QCoro/QCoroTask>
 
@@ -17,7 +17,7 @@ class Notifications;
 class PlaceholderWindow;
 class SettingsWindow;
 
-//! The application value: it makes the stores in order (AppStores), then the delegate and the
+//! The application value: it makes the stores in order (AppContext), then the delegate and the
 //! scenes, and keeps all of them for the program's life:
 //! - the main windows ("main"), tabbed, each showing a root view;
 //! - a window per pull request and per issue, keyed by the reference: one window per key;
@@ -36,7 +36,7 @@ public:
     //! window. Runs once.
     QCoro::Task<> start();
 
-    AppStores &stores() { return m_stores; }
+    AppContext &context() { return m_context; }
     AppDelegate &delegate() const { return *m_delegate; }
     MainWindowGroup &mainWindows() const { return *m_mainWindows; }
     KeyedWindowGroup &pullRequestWindows() const { return *m_pullRequests; }
@@ -56,7 +56,10 @@ public:
     void showNextWaitingSession();
 
 private:
-    AppStores m_stores;
+    //! The features' contributions: pages, settings sections.
+    void registerFeatures();
+
+    AppContext m_context;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<Notifications> m_notifications;
     std::unique_ptr<MainWindowGroup> m_mainWindows;

@@ -3,6 +3,7 @@
 #include "org/OrgRecords.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,18 +22,6 @@ QString label(const QString &repo, qint64 number)
     return repo + u'#' + QString::number(number);
 }
 
-QLabel *text(const QString &content, TextStyle style, QWidget *parent, ThemeColor colour = ThemeColor::TextPrimary)
-{
-    auto *shown = new QLabel(content, parent);
-    shown->setFont(theme::font(style));
-    shown->setWordWrap(true);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, theme::color(colour));
-    shown->setPalette(palette);
-    return shown;
-}
-
 //! A scrolling column with a heading, for one item.
 class Page final
 {
@@ -49,9 +38,10 @@ public:
         m_column->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
                                      theme::spacing::large);
         m_column->setSpacing(theme::spacing::standard);
-        m_column->addWidget(text(heading, TextStyle::Title, body));
+        m_column->addWidget(kit::label(heading, TextStyle::Title, ThemeColor::TextPrimary, body)->wrapping()->selectable());
         if (!subheading.isEmpty())
-            m_column->addWidget(text(subheading, TextStyle::Subheadline, body, ThemeColor::TextSecondary));
+            m_column->addWidget(
+                kit::label(subheading, TextStyle::Subheadline, ThemeColor::TextSecondary, body)->wrapping()->selectable());
         m_scroll->setWidget(body);
     }
 
@@ -59,22 +49,19 @@ public:
 
     void line(const QString &content, ThemeColor colour = ThemeColor::TextPrimary)
     {
-        m_column->addWidget(text(content, TextStyle::Body, body(), colour));
+        m_column->addWidget(kit::label(content, TextStyle::Body, colour, body())->wrapping()->selectable());
     }
 
     void section(const QString &heading)
     {
         m_column->addSpacing(theme::spacing::standard);
-        m_column->addWidget(text(heading, TextStyle::Headline, body()));
+        m_column->addWidget(kit::label(heading, TextStyle::Headline, ThemeColor::TextPrimary, body())->wrapping()->selectable());
     }
 
     //! A row that opens `selection`.
     void link(const QString &title, const DetailSelection &selection, const detailpages::Context &context)
     {
-        auto *button = new QPushButton(title, body());
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
+        auto *button = new kit::LinkButton(title, body());
         button->setEnabled(bool(context.navigate));
         QObject::connect(button, &QPushButton::clicked, button,
                          [navigate = context.navigate, selection] { navigate(selection); });
@@ -151,7 +138,7 @@ QWidget *personPage(const QString &login, const detailpages::Context &context, Q
     for (const PullRequest &pull : snapshot.openPullRequests)
         if (involves(pull, login)) {
             page.link(label(pull.repo, pull.number) + QStringLiteral("  ") + pull.title,
-                      DetailSelection::pullRequest(pull.id), context);
+                      PullRequestSelection{pull.id}, context);
             ++shown;
         }
     if (shown == 0)
@@ -162,7 +149,7 @@ QWidget *personPage(const QString &login, const detailpages::Context &context, Q
         for (const Person &assignee : issue.assignees)
             if (assignee.login == login) {
                 page.link(label(issue.repo, issue.number) + QStringLiteral("  ") + issue.title,
-                          DetailSelection::issue(issue.id), context);
+                          IssueSelection{issue.id}, context);
                 ++shown;
                 break;
             }
@@ -176,9 +163,9 @@ QWidget *pullRequestPage(const PullRequest &pull, const detailpages::Context &co
     Page page(pull.title, label(pull.repo, pull.number), parent);
     page.line(authorLine(pull.author) + QStringLiteral(" · ") + pull.state.toLower(), ThemeColor::TextSecondary);
     if (pull.author)
-        page.link(QStringLiteral("Open ") + shownName(*pull.author), DetailSelection::person(pull.author->login),
+        page.link(QStringLiteral("Open ") + shownName(*pull.author), PersonSelection{pull.author->login},
                   context);
-    page.link(QStringLiteral("Repository ") + pull.repo, DetailSelection::repository(pull.repo), context);
+    page.link(QStringLiteral("Repository ") + pull.repo, RepositorySelection{pull.repo}, context);
     if (!pull.requestedReviewers.isEmpty()) {
         QStringList names;
         for (const Person &reviewer : pull.requestedReviewers)
@@ -194,9 +181,9 @@ QWidget *issuePage(const Issue &issue, const detailpages::Context &context, QWid
     Page page(issue.title, label(issue.repo, issue.number), parent);
     page.line(authorLine(issue.author) + QStringLiteral(" · ") + issue.state.toLower(), ThemeColor::TextSecondary);
     for (const Person &assignee : issue.assignees)
-        page.link(QStringLiteral("Assigned to ") + shownName(assignee), DetailSelection::person(assignee.login),
+        page.link(QStringLiteral("Assigned to ") + shownName(assignee), PersonSelection{assignee.login},
                   context);
-    page.link(QStringLiteral("Repository ") + issue.repo, DetailSelection::repository(issue.repo), context);
+    page.link(QStringLiteral("Repository ") + issue.repo, RepositorySelection{issue.repo}, context);
     page.line(issue.url.toString(), ThemeColor::Link);
     return page.finish();
 }
@@ -220,13 +207,68 @@ QWidget *repositoryPage(const QString &name, const detailpages::Context &context
     page.section(QStringLiteral("Open pull requests"));
     for (const PullRequest *pull : pulls)
         page.link(QStringLiteral("#") + QString::number(pull->number) + QStringLiteral("  ") + pull->title,
-                  DetailSelection::pullRequest(pull->id), context);
+                  PullRequestSelection{pull->id}, context);
     page.section(QStringLiteral("Open issues"));
     for (const Issue *issue : issues)
         page.link(QStringLiteral("#") + QString::number(issue->number) + QStringLiteral("  ") + issue->title,
-                  DetailSelection::issue(issue->id), context);
+                  IssueSelection{issue->id}, context);
     return page.finish();
 }
+
+QWidget *pullRequestPage(const QString &id, const detailpages::Context &context, QWidget *parent)
+{
+    const PullRequest *pull = context.snapshot ? findPullRequest(*context.snapshot, id) : nullptr;
+    return pull ? pullRequestPage(*pull, context, parent) : nullptr;
+}
+
+QWidget *issuePage(const QString &id, const detailpages::Context &context, QWidget *parent)
+{
+    const Issue *issue = context.snapshot ? findIssue(*context.snapshot, id) : nullptr;
+    return issue ? issuePage(*issue, context, parent) : nullptr;
+}
+
+//! A reference names an item outside the snapshot too: its own window shows it.
+QWidget *referencePlaceholder(const ItemReference &reference, QWidget *parent)
+{
+    return detailpages::placeholder(reference.label(), QStringLiteral("arrow.up.forward.app"),
+                                    reference.title + QStringLiteral("\nOpen it in its own window to see it."),
+                                    parent);
+}
+
+//! The page of each kind of selection; null when its item is not found. A kind whose part of the
+//! program is not there yet takes the last overload.
+struct PageOf
+{
+    const detailpages::Context &context;
+    QWidget *parent;
+
+    QWidget *operator()(const PersonSelection &person) const { return personPage(person.login, context, parent); }
+    QWidget *operator()(const PullRequestSelection &pull) const { return pullRequestPage(pull.id, context, parent); }
+    QWidget *operator()(const IssueSelection &issue) const { return issuePage(issue.id, context, parent); }
+    QWidget *operator()(const RepositorySelection &repository) const
+    {
+        return repositoryPage(repository.name, context, parent);
+    }
+    QWidget *operator()(const PullRequestReferenceSelection &pull) const
+    {
+        if (QWidget *page = pullRequestPage(pull.reference.id, context, parent))
+            return page;
+        return referencePlaceholder(pull.reference, parent);
+    }
+    QWidget *operator()(const IssueReferenceSelection &issue) const
+    {
+        if (QWidget *page = issuePage(issue.reference.id, context, parent))
+            return page;
+        return referencePlaceholder(issue.reference, parent);
+    }
+    template <typename NotYetAvailable>
+    QWidget *operator()(const NotYetAvailable &selection) const
+    {
+        return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
+                                        selection.describe() + QStringLiteral(" cannot be shown in this version."),
+                                        parent);
+    }
+};
 
 } // namespace
 
@@ -243,10 +285,10 @@ QWidget *placeholder(const QString &title, const QString &symbol, const QString 
     icon->setPixmap(Symbols::icon(symbol).pixmap(40, 40));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto *heading = text(title, TextStyle::Title2, box);
+    auto *heading = kit::label(title, TextStyle::Title2, ThemeColor::TextPrimary, box)->wrapping()->selectable();
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    auto *body = text(description, TextStyle::Body, box, ThemeColor::TextSecondary);
+    auto *body = kit::label(description, TextStyle::Body, ThemeColor::TextSecondary, box)->wrapping()->selectable();
     body->setAlignment(Qt::AlignCenter);
     column->addWidget(body);
     column->addStretch(1);
@@ -255,42 +297,8 @@ QWidget *placeholder(const QString &title, const QString &symbol, const QString 
 
 QWidget *make(const DetailSelection &selection, const Context &context, QWidget *parent)
 {
-    using Kind = DetailSelection::Kind;
-    QWidget *page = nullptr;
-    switch (selection.kind) {
-    case Kind::Person: page = personPage(selection.text, context, parent); break;
-    case Kind::PullRequest:
-    case Kind::PullRequestReference: {
-        const QString id = selection.kind == Kind::PullRequest ? selection.text : selection.reference.id;
-        if (const PullRequest *pull = context.snapshot ? findPullRequest(*context.snapshot, id) : nullptr)
-            page = pullRequestPage(*pull, context, parent);
-        break;
-    }
-    case Kind::Issue:
-    case Kind::IssueReference: {
-        const QString id = selection.kind == Kind::Issue ? selection.text : selection.reference.id;
-        if (const Issue *issue = context.snapshot ? findIssue(*context.snapshot, id) : nullptr)
-            page = issuePage(*issue, context, parent);
-        break;
-    }
-    case Kind::Repository: page = repositoryPage(selection.text, context, parent); break;
-    case Kind::Metric:
-    case Kind::ActionsRepository:
-    case Kind::Workflow:
-    case Kind::WorkflowRun:
-    case Kind::WorkflowJob:
-    case Kind::HarnessDocument:
-        return placeholder(unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
-                           navigation::describe(selection) + QStringLiteral(" cannot be shown in this version."),
-                           parent);
-    }
-    if (page)
+    if (QWidget *page = std::visit(PageOf{context, parent}, selection))
         return page;
-    // A reference names an item outside the snapshot too: its own window shows it.
-    if (selection.kind == Kind::PullRequestReference || selection.kind == Kind::IssueReference)
-        return placeholder(selection.reference.label(), QStringLiteral("arrow.up.forward.app"),
-                           selection.reference.title + QStringLiteral("\nOpen it in its own window to see it."),
-                           parent);
     return placeholder(notFoundTitle, QStringLiteral("eye.slash"), notFoundDescription, parent);
 }
 

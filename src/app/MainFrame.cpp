@@ -1,26 +1,32 @@
 #include "app/MainFrame.h"
 
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
+#include "app/OverviewPage.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
 #include "app/SidebarRows.h"
 #include "app/TopLevelPages.h"
+#include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "org/OrgStore.h"
+#include "org/SnapshotFetch.h"
+#include "org/SnapshotQueries.h"
 #include "platform/Theme.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncFooter.h"
+#include "ui/Banner.h"
+#include "ui/Kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -33,29 +39,6 @@ constexpr int sidebarMaxWidth = 340;
 // How many people the overview lists before it stops.
 constexpr int overviewPeople = 60;
 
-QLabel *styledLabel(const QString &text, TextStyle style, QWidget *parent,
-                    ThemeColor colour = ThemeColor::TextPrimary)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(theme::font(style));
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme::color(colour));
-    label->setPalette(palette);
-    return label;
-}
-
-QWidget *verticalDivider(QWidget *parent)
-{
-    auto *divider = new QWidget(parent);
-    divider->setFixedWidth(theme::spacing::hairline);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, theme::color(ThemeColor::Separator));
-    divider->setPalette(palette);
-    return divider;
-}
-
 QString plural(qsizetype count, const QString &one, const QString &many)
 {
     return QString::number(count) + u' ' + (count == 1 ? one : many);
@@ -63,11 +46,19 @@ QString plural(qsizetype count, const QString &one, const QString &many)
 
 } // namespace
 
-MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWidget *parent)
+MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QWidget *parent)
     : QWidget(parent)
-    , m_stores(stores)
+    , m_context(context)
     , m_navigation(navigation)
 {
+    // The organisation is known before anything is built, so that its cached snapshot is read on a
+    // worker while the window is made and the network is asked, never after the network answers.
+    m_org = m_navigation.org();
+    m_selection = m_navigation.sidebar();
+    if (m_org.isEmpty())
+        m_org = pickOrg().value_or(QString());
+    loadSnapshot();
+
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -84,22 +75,18 @@ MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWid
     m_sidebarColumn = new QVBoxLayout(m_sidebar);
     m_sidebarColumn->setContentsMargins(0, 0, 0, 0);
     m_sidebarColumn->setSpacing(0);
-    if (m_stores.orgs() && m_stores.configs() && m_stores.auth() && m_stores.activity() && m_stores.refresh()) {
-        // The counts of later features reach the sidebar through its sources; none exist yet.
-        m_sources = new PendingSidebarSources(this);
-        m_orgSidebar = new OrgSidebar(*m_stores.orgs(), *m_stores.configs(), *m_stores.auth(), *m_stores.activity(),
-                                      *m_stores.refresh(), *m_sources, m_sidebar);
-        connect(m_orgSidebar, &OrgSidebar::selectedOrgChanged, this, &MainFrame::selectOrg);
-        connect(m_orgSidebar, &OrgSidebar::selectionChanged, this, &MainFrame::setSelection);
-        connect(m_orgSidebar, &OrgSidebar::settingsWindowRequested, this, &MainFrame::settingsWindowRequested);
-        m_sidebarSlot = m_orgSidebar;
-    } else {
-        m_sidebarSlot = new QWidget(m_sidebar);
-    }
+    // The counts of later features reach the sidebar through its sources; none exist yet.
+    m_sources = new PendingSidebarSources(this);
+    m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
+                                  m_context.refresh(), *m_sources, m_context.avatars(), m_sidebar);
+    connect(m_orgSidebar, &OrgSidebar::selectedOrgChanged, this, &MainFrame::selectOrg);
+    connect(m_orgSidebar, &OrgSidebar::selectionChanged, this, &MainFrame::setSelection);
+    connect(m_orgSidebar, &OrgSidebar::settingsWindowRequested, this, &MainFrame::settingsWindowRequested);
+    m_sidebarSlot = m_orgSidebar;
     m_sidebarSlot->setObjectName(QStringLiteral("sidebarSlot"));
     m_sidebarColumn->addWidget(m_sidebarSlot, 1);
     row->addWidget(m_sidebar);
-    row->addWidget(verticalDivider(this));
+    row->addWidget(kit::divider(Qt::Vertical, this));
 
     auto *detail = new QWidget(this);
     m_detailColumn = new QVBoxLayout(detail);
@@ -107,23 +94,16 @@ MainFrame::MainFrame(AppStores &stores, const WindowNavigation &navigation, QWid
     m_detailColumn->setSpacing(0);
     row->addWidget(detail, 1);
 
-    if (OrgStore *orgs = m_stores.orgs()) {
-        connect(orgs, &OrgStore::orgsChanged, this, &MainFrame::orgsChanged);
-        connect(orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
-            if (login.isEmpty() || login == m_org)
-                refreshDerived();
-        });
-    }
-    if (OrgConfigStore *configs = m_stores.configs())
-        connect(configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-            if (changed.isEmpty() || changed == m_org)
-                refreshDerived();
-        });
+    connect(&m_context.orgs(), &OrgStore::orgsChanged, this, &MainFrame::orgsChanged);
+    connect(&m_context.orgs(), &OrgStore::snapshotChanged, this, [this](const QString &login) {
+        if (login.isEmpty() || login == m_org)
+            refreshDerived();
+    });
+    connect(&m_context.configs(), &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed.isEmpty() || changed == m_org)
+            refreshDerived();
+    });
 
-    m_org = m_navigation.org();
-    m_selection = m_navigation.sidebar();
-    if (m_org.isEmpty())
-        m_org = pickOrg().value_or(QString());
     buildDetail();
     if (m_stack)
         m_stack->model().setPath(m_navigation.path());
@@ -134,40 +114,33 @@ MainFrame::~MainFrame() = default;
 std::optional<QString> MainFrame::chooseOrganisation(const QList<Organisation> &orgs,
                                                      const QList<Organisation> &starred)
 {
-    if (!starred.isEmpty())
-        return starred.first().login;
-    for (const Organisation &org : orgs)
-        if (!org.isUser.value_or(false))
-            return org.login;
-    if (!orgs.isEmpty())
-        return orgs.first().login;
-    return std::nullopt;
+    return OrgStore::chooseOrganisation(orgs, starred);
 }
 
 std::optional<QString> MainFrame::pickOrg()
 {
-    m_standIn = false;
-    std::optional<QString> chosen;
-    if (OrgStore *orgs = m_stores.orgs())
-        chosen = chooseOrganisation(orgs->orgs(), orgs->starredOrganisations());
-    // Before the list has ever loaded, the signed-in user's own account stands in, and gives way
-    // to the list's choice when the list comes.
-    if (!chosen && m_stores.auth() && m_stores.auth()->viewer()) {
-        chosen = m_stores.auth()->viewer()->login;
-        m_standIn = true;
-    }
-    return chosen;
+    // Until the list has loaded there is nothing to pick: the window asks for an organisation
+    // rather than passing the signed-in account off as the choice.
+    const OrgStore &orgs = m_context.orgs();
+    return chooseOrganisation(orgs.orgs(), orgs.starredOrganisations());
+}
+
+void MainFrame::loadSnapshot()
+{
+    if (m_org.isEmpty())
+        return;
+    // Runs on by itself; the snapshot arrives through snapshotChanged. A load already under way
+    // (the one start-up began) is joined, not repeated.
+    auto loading = m_context.orgs().loadSnapshot(m_org);
+    Q_UNUSED(loading)
 }
 
 void MainFrame::orgsChanged()
 {
-    if (!m_org.isEmpty() && !m_standIn)
+    if (!m_org.isEmpty())
         return;
-    const std::optional<QString> chosen = pickOrg();
-    if (chosen && *chosen != m_org)
+    if (const std::optional<QString> chosen = pickOrg())
         setOrg(*chosen);
-    else if (!m_org.isEmpty() && !m_standIn)
-        Q_EMIT choicesChanged();
 }
 
 SyncFooter *MainFrame::footer() const
@@ -205,7 +178,6 @@ void MainFrame::render()
     if (wanted != m_org) {
         m_org = wanted;
         m_teamID.reset();
-        m_standIn = false;
         buildDetail();
     } else {
         refreshDerived(true);
@@ -216,7 +188,6 @@ void MainFrame::render()
 
 void MainFrame::selectOrg(const QString &login)
 {
-    m_standIn = false;
     if (login == m_org)
         return;
     setOrg(login);
@@ -231,12 +202,10 @@ void MainFrame::setOrg(const QString &org)
     if (m_selection.kind != SidebarItem::Kind::HarnessKind)
         m_selection = SidebarItem::forTab(tabs::of(m_selection));
     buildDetail();
-    if (m_shownOnce && m_stores.orgs() && !m_org.isEmpty()) {
-        auto task = m_stores.orgs()->refreshIfStale(m_org, staleAfterSeconds);
-        Q_UNUSED(task)
-    }
-    if (!m_standIn)
-        Q_EMIT choicesChanged();
+    if (m_shownOnce && !m_org.isEmpty())
+        async::detach(m_context.orgs().refreshIfStale(m_org, staleAfterSeconds), lcApp(),
+                      QStringLiteral("refreshing %1").arg(m_org));
+    Q_EMIT choicesChanged();
 }
 
 void MainFrame::setSelection(const SidebarItem &item)
@@ -260,7 +229,7 @@ void MainFrame::setTeamID(std::optional<QString> id)
 
 std::optional<Team> MainFrame::team() const
 {
-    const OrgSnapshot *snapshot = m_stores.orgs() && !m_org.isEmpty() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    const OrgSnapshot *snapshot = !m_org.isEmpty() ? m_context.orgs().snapshot(m_org) : nullptr;
     if (!snapshot || !m_teamID)
         return std::nullopt;
     for (const Team &candidate : snapshot->teams)
@@ -271,18 +240,18 @@ std::optional<Team> MainFrame::team() const
 
 std::optional<QString> MainFrame::referenceKey(const DetailSelection &selection) const
 {
-    const OrgSnapshot *snapshot = m_stores.orgs() && !m_org.isEmpty() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    const OrgSnapshot *snapshot = !m_org.isEmpty() ? m_context.orgs().snapshot(m_org) : nullptr;
     if (!snapshot)
         return std::nullopt;
     const auto keyOf = [](const auto &item) { return item.repo + u'#' + QString::number(item.number); };
-    if (selection.kind == DetailSelection::Kind::PullRequest) {
+    if (const auto *wantedPull = std::get_if<PullRequestSelection>(&selection)) {
         for (const QList<PullRequest> *list : {&snapshot->openPullRequests, &snapshot->mergedPullRequests})
             for (const PullRequest &pull : *list)
-                if (pull.id == selection.text)
+                if (pull.id == wantedPull->id)
                     return keyOf(pull);
-    } else if (selection.kind == DetailSelection::Kind::Issue) {
+    } else if (const auto *wantedIssue = std::get_if<IssueSelection>(&selection)) {
         for (const Issue &issue : snapshot->issues)
-            if (issue.id == selection.text)
+            if (issue.id == wantedIssue->id)
                 return keyOf(issue);
     }
     return std::nullopt;
@@ -308,6 +277,7 @@ void MainFrame::buildDetail()
                                             this);
         m_detailColumn->addWidget(m_detail);
     } else {
+        loadSnapshot();
         // One page stack per organisation: its drawers do not outlive a switch.
         m_stack = new PageStack(m_org, this);
         m_stack->setOpenElsewhere(m_openElsewhere);
@@ -321,14 +291,14 @@ void MainFrame::buildDetail()
 
 void MainFrame::refreshDerived(bool force)
 {
-    OrgStore *orgs = m_stores.orgs();
-    OrgConfigStore *configs = m_stores.configs();
-    const quint64 snapshotRevision = orgs ? orgs->snapshotRevision(m_org) : 0;
-    const quint64 configRevision = configs ? configs->revision(m_org) : 0;
+    const OrgStore &orgs = m_context.orgs();
+    OrgConfigStore *configs = &m_context.configs();
+    const quint64 snapshotRevision = orgs.snapshotRevision(m_org);
+    const quint64 configRevision = configs->revision(m_org);
     const bool inputsMoved = !m_hasDerived || m_derivedOrg != m_org || snapshotRevision != m_snapshotRevision
         || configRevision != m_configRevision;
+    const OrgSnapshot *snapshot = !m_org.isEmpty() ? orgs.snapshot(m_org) : nullptr;
     if (inputsMoved) {
-        const OrgSnapshot *snapshot = orgs && !m_org.isEmpty() ? orgs->snapshot(m_org) : nullptr;
         m_titles = PageTitles::fromSnapshot(snapshot);
         m_summary = snapshot ? plural(snapshot->members.size(), QStringLiteral("member"), QStringLiteral("members"))
                 + QStringLiteral(" · ") + plural(snapshot->teams.size(), QStringLiteral("team"), QStringLiteral("teams"))
@@ -338,6 +308,7 @@ void MainFrame::refreshDerived(bool force)
                 + QStringLiteral(" · ")
                 + plural(snapshot->issues.size(), QStringLiteral("open issue"), QStringLiteral("open issues"))
                              : QStringLiteral("No snapshot of this organisation yet.");
+        m_shortfalls = snapshot ? snapshotShortfalls(*snapshot) : QStringList();
         m_derivedOrg = m_org;
         m_snapshotRevision = snapshotRevision;
         m_configRevision = configRevision;
@@ -348,21 +319,28 @@ void MainFrame::refreshDerived(bool force)
     }
 
     pagetitles::RootLookups lookups;
-    if (configs) {
-        const QString org = m_org;
-        lookups.fieldViewName = [configs, org](const QUuid &id) -> std::optional<QString> {
-            const std::optional<FieldView> view = configs->fieldView(id, org);
-            return view ? std::optional<QString>(view->name) : std::nullopt;
-        };
-    }
+    lookups.fieldViewName = [configs, org = m_org](const QUuid &id) -> std::optional<QString> {
+        const std::optional<FieldView> view = configs->fieldView(id, org);
+        return view ? std::optional<QString>(view->name) : std::nullopt;
+    };
     const std::optional<QString> org = m_org.isEmpty() ? std::nullopt : std::optional<QString>(m_org);
     m_rootTitle = pagetitles::rootTitle(org, m_selection, m_titles, lookups);
     if (m_stack) {
-        m_stack->setSidebar(m_selection);
-        const OrgSnapshot *snapshot = orgs ? orgs->snapshot(m_org) : nullptr;
-        m_stack->setData(snapshot, m_titles, m_rootTitle, [this](QWidget *parent) { return makeRootPage(parent); });
+        // The pages are brought up to date where they stand; none is built again for a refresh.
+        if (inputsMoved)
+            m_stack->setData(snapshot, m_titles);
+        m_stack->setRoot(m_selection, m_rootTitle, rootPage());
+        if (auto *overview = qobject_cast<OverviewPage *>(m_stack->keptPage(m_selection)))
+            overview->setContent(overviewContent());
     }
     Q_EMIT titleChanged();
+}
+
+bool MainFrame::showsSnapshot() const
+{
+    const OrgStore &orgs = m_context.orgs();
+    return m_stack && orgs.snapshot(m_org) && m_hasDerived && m_derivedOrg == m_org
+        && m_snapshotRevision == orgs.snapshotRevision(m_org);
 }
 
 QString MainFrame::automaticTitle() const
@@ -377,29 +355,36 @@ QString MainFrame::orgSubtitle() const
 {
     if (m_org.isEmpty())
         return {};
-    const std::optional<Organisation> found = m_stores.orgs() ? m_stores.orgs()->organisation(m_org) : std::nullopt;
+    const std::optional<Organisation> found = m_context.orgs().organisation(m_org);
     return found ? found->displayName() : m_org;
+}
+
+PageStack::RootPage MainFrame::rootPage()
+{
+    // The top-level pages are kept once built; a person's or repository's page shows the snapshot
+    // it was built from, so it is built again with each one.
+    const bool topLevel = m_selection.kind == SidebarItem::Kind::Tab;
+    return PageStack::RootPage{[this](QWidget *parent) { return makeRootPage(parent); }, topLevel};
 }
 
 QWidget *MainFrame::makeRootPage(QWidget *parent)
 {
-    const OrgSnapshot *current = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;
+    const OrgSnapshot *current = m_context.orgs().snapshot(m_org);
     const auto open = [this](const DetailSelection &next) {
         if (m_stack)
             m_stack->model().navigate(0, next);
     };
     switch (m_selection.kind) {
     case SidebarItem::Kind::Person:
-        return detailpages::make(DetailSelection::person(m_selection.text), {m_org, current, open}, parent);
+        return detailpages::make(PersonSelection{m_selection.text}, {m_org, current, open}, parent);
     case SidebarItem::Kind::Repository:
-        return detailpages::make(DetailSelection::repository(m_selection.text), {m_org, current, open}, parent);
+        return detailpages::make(RepositorySelection{m_selection.text}, {m_org, current, open}, parent);
     case SidebarItem::Kind::Tab:
-        if (m_selection.tab == WorkloadTab::Settings && m_stores.configs() && m_stores.orgs() && m_stores.hidden())
-            return new OrgSettingsPage(*m_stores.configs(), *m_stores.orgs(), m_org, *m_stores.hidden(), parent);
-        if (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People) {
-            if (QWidget *page = toplevel::createPage(m_selection.tab, parent))
-                return page;
-        }
+        // The overview and the people page fall back to the snapshot summary below until their
+        // features register them.
+        if (m_context.pages().find(m_selection.tab)
+            || (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People))
+            return toplevel::createPage(m_context.pages(), m_selection.tab, {m_org, open}, parent);
         break;
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
@@ -409,48 +394,38 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     }
     // The overview and the people page come with the workload; until then the root names its
     // page, sums up the snapshot and lists the organisation's people.
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("rootPage"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *body = new QWidget(scroll);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
-                               theme::spacing::large);
-    column->setSpacing(theme::spacing::small);
-    column->addWidget(styledLabel(m_rootTitle, TextStyle::LargeTitle, body));
+    auto *page = new OverviewPage(
+        [this](const QString &login) {
+            if (m_stack)
+                m_stack->model().navigate(0, PersonSelection{login});
+        },
+        parent);
+    page->setContent(overviewContent());
+    return page;
+}
+
+OverviewPage::Content MainFrame::overviewContent() const
+{
+    OverviewPage::Content content;
+    content.title = m_rootTitle;
     // A chosen team narrows the page to its members.
     const std::optional<Team> chosenTeam = team();
     const QString scope = chosenTeam ? orgSubtitle() + QStringLiteral(" › ") + chosenTeam->name : orgSubtitle();
-    column->addWidget(styledLabel(scope + QStringLiteral(" — ") + m_summary, TextStyle::Subheadline, body,
-                                  ThemeColor::TextSecondary));
-    column->addWidget(styledLabel(QStringLiteral("This page is not available yet."), TextStyle::Body, body,
-                                  ThemeColor::TextTertiary));
-    const OrgSnapshot *snapshot = m_stores.orgs() ? m_stores.orgs()->snapshot(m_org) : nullptr;
-    if (snapshot && !snapshot->members.isEmpty()) {
-        column->addSpacing(theme::spacing::medium);
-        column->addWidget(styledLabel(QStringLiteral("People"), TextStyle::Headline, body));
-        int listed = 0;
-        for (const Person &member : snapshot->members) {
-            if (chosenTeam && !chosenTeam->members.contains(member.login))
-                continue;
-            if (listed++ == overviewPeople)
-                break;
-            auto *link = new QPushButton(m_titles.personTitle(member.login), body);
-            link->setObjectName(QStringLiteral("person:") + member.login);
-            link->setFlat(true);
-            link->setCursor(Qt::PointingHandCursor);
-            link->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 0;"));
-            connect(link, &QPushButton::clicked, this, [this, login = member.login] {
-                if (m_stack)
-                    m_stack->model().navigate(0, DetailSelection::person(login));
-            });
-            column->addWidget(link);
-        }
+    content.summary = scope + QStringLiteral(" — ") + m_summary;
+    // The overview must not pass a list cut short by GitHub's search off as the whole of it.
+    if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard))
+        content.shortfalls = m_shortfalls;
+    const OrgSnapshot *snapshot = m_context.orgs().snapshot(m_org);
+    if (!snapshot)
+        return content;
+    for (const Person &member : snapshot->members) {
+        if (chosenTeam && !chosenTeam->members.contains(member.login))
+            continue;
+        if (content.people.size() == overviewPeople)
+            break;
+        content.people.append({member.login, m_titles.personTitle(member.login)});
     }
-    column->addStretch(1);
-    scroll->setWidget(body);
-    return scroll;
+    return content;
 }
 
 void MainFrame::renderSidebar()
@@ -467,15 +442,14 @@ void MainFrame::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    auto task = appear(QPointer<MainFrame>(this));
-    Q_UNUSED(task)
+    async::detach(appear(QPointer<MainFrame>(this)), lcApp(), QStringLiteral("loading the organisations"));
 }
 
 QCoro::Task<> MainFrame::appear(QPointer<MainFrame> self)
 {
-    if (!self || !self->m_stores.orgs())
+    if (!self)
         co_return;
-    OrgStore *orgs = self->m_stores.orgs();
+    OrgStore *orgs = &self->m_context.orgs();
     QPointer<OrgStore> store = orgs;
     try {
         auto loading = orgs->loadOrganisations();

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "app/Navigation.h"
+#include "app/OverviewPage.h"
+#include "app/PageStack.h"
 #include "app/PageTitles.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
 #include <optional>
 
-class AppStores;
+class AppContext;
 class OrgSidebar;
-class PageStack;
 class SidebarSources;
 class QLabel;
 class QMenu;
@@ -39,7 +41,7 @@ public:
     static constexpr double staleAfterSeconds = 300;
 
     //! `navigation` is the window's place and must outlive the frame.
-    MainFrame(AppStores &stores, const WindowNavigation &navigation, QWidget *parent = nullptr);
+    MainFrame(AppContext &stores, const WindowNavigation &navigation, QWidget *parent = nullptr);
     ~MainFrame() override;
 
     //! The window's open-elsewhere action: the sidebar's and the pages' menus use it.
@@ -65,9 +67,6 @@ public:
     void setTeamID(std::optional<QString> id);
     //! The chosen team in the shown snapshot; none without a snapshot or when no team has the id.
     std::optional<Team> team() const;
-    //! Whether the organisation shown only stands in for the user's own account until the list
-    //! has loaded (and so is not the window's choice yet).
-    bool orgIsStandIn() const { return m_standIn; }
     //! The key ("owner/repo#12") of a pull request or issue of the shown snapshot given by node
     //! id; none for other selections or items not in the snapshot.
     std::optional<QString> referenceKey(const DetailSelection &selection) const;
@@ -91,12 +90,13 @@ public:
     QString orgSubtitle() const;
     //! How often the derived values were worked out (they follow their inputs' revisions).
     int derivedComputations() const { return m_computations; }
+    //! Whether the pages show the organisation's current snapshot (not the lack of one).
+    bool showsSnapshot() const;
 
     //! The first starred organisation, else the first that is not a personal account, else the
-    //! first; none for an empty list.
+    //! first; none for an empty list (OrgStore::chooseOrganisation).
     static std::optional<QString> chooseOrganisation(const QList<Organisation> &orgs,
                                                      const QList<Organisation> &starred);
-
 Q_SIGNALS:
     //! The automatic title or the subtitle changed.
     void titleChanged();
@@ -112,14 +112,18 @@ protected:
 private:
     static QCoro::Task<> appear(QPointer<MainFrame> self);
     std::optional<QString> pickOrg();
+    //! Starts reading the organisation's cached snapshot (nothing when it is in memory already).
+    void loadSnapshot();
     void orgsChanged();
     void setOrg(const QString &org);
     void buildDetail();
     void refreshDerived(bool force = false);
     void renderSidebar();
+    PageStack::RootPage rootPage();
     QWidget *makeRootPage(QWidget *parent);
+    OverviewPage::Content overviewContent() const;
 
-    AppStores &m_stores;
+    AppContext &m_context;
     const WindowNavigation &m_navigation;
     QString m_org;
     SidebarItem m_selection;
@@ -144,7 +148,7 @@ private:
     PageTitles m_titles;
     QString m_rootTitle;
     QString m_summary;
+    // What the snapshot's lists leave out ("Showing 1,000 of 8,144 open issues").
+    QStringList m_shortfalls;
     bool m_shownOnce = false;
-    // The organisation is the user's own account, standing in until the list has loaded.
-    bool m_standIn = false;
 };

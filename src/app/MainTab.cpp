@@ -1,7 +1,8 @@
 #include "app/MainTab.h"
 
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 #include "app/MainFrame.h"
+#include "app/PageTitles.h"
 #include "app/RootView.h"
 #include "github/AuthStore.h"
 
@@ -15,14 +16,14 @@ constexpr HarnessKind harnessKinds[] = {HarnessKind::plans, HarnessKind::require
 
 } // namespace
 
-MainTab::MainTab(AppStores &stores, QWidget *parent)
-    : MainTab(stores, WindowState::newWindowId(), parent)
+MainTab::MainTab(AppContext &context, QWidget *parent)
+    : MainTab(context, WindowState::newWindowId(), parent)
 {
 }
 
-MainTab::MainTab(AppStores &stores, const QString &windowId, QWidget *parent)
+MainTab::MainTab(AppContext &context, const QString &windowId, QWidget *parent)
     : QWidget(parent)
-    , m_stores(stores)
+    , m_context(context)
     , m_state(windowId)
     , m_navigation(m_state.get<QString>(selectedOrgKey))
 {
@@ -30,22 +31,22 @@ MainTab::MainTab(AppStores &stores, const QString &windowId, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_root = new RootView(
-        *stores.auth(),
+        context.auth(),
         [this](QWidget *parentWidget) {
-            auto *made = new MainFrame(m_stores, m_navigation, parentWidget);
+            auto *made = new MainFrame(m_context, m_navigation, parentWidget);
             made->setOpenElsewhere(openElsewhere());
             connect(made, &MainFrame::titleChanged, this, &MainTab::titleChanged);
             connect(made, &MainFrame::settingsWindowRequested, this, &MainTab::settingsWindowRequested);
             connect(made, &MainFrame::choicesChanged, this, &MainTab::frameChoicesChanged);
             // An organisation picked while the frame was made is the window's choice too.
-            if (made->org() != m_navigation.org() && !made->orgIsStandIn()) {
+            if (made->org() != m_navigation.org()) {
                 m_navigation.changeOrg(made->org());
                 m_navigation.setSidebar(made->selection());
             }
             placeSaved();
             return made;
         },
-        [&stores] { stores.resetOnSignOut(); }, {}, this);
+        [&context] { context.resetOnSignOut(); }, {}, this);
     layout->addWidget(m_root);
 }
 
@@ -100,16 +101,21 @@ QString MainTab::title() const
 {
     if (const QString custom = customTitle(); !custom.isEmpty())
         return custom;
+    return automaticTitle();
+}
+
+QString MainTab::automaticTitle() const
+{
     if (const MainFrame *shown = frame()) {
         if (const QString automatic = shown->automaticTitle(); !automatic.isEmpty())
             return automatic;
     }
-    return QStringLiteral("Dovrin");
+    return pagetitles::appName;
 }
 
 void MainTab::setCustomTitle(const QString &title)
 {
-    const QString trimmed = title.trimmed();
+    const QString trimmed = pagetitles::tabName(title);
     if (trimmed == customTitle())
         return;
     if (trimmed.isEmpty())
@@ -166,7 +172,7 @@ void MainTab::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    receive(navigation::takePendingRequest());
+    receive(m_context.pendingNavigation().takeRequest());
 }
 
 void MainTab::placeChanged()
@@ -188,7 +194,7 @@ void MainTab::placeSaved()
 void MainTab::frameChoicesChanged()
 {
     MainFrame *shown = frame();
-    if (!shown || shown->orgIsStandIn())
+    if (!shown)
         return;
     bool requestApplies = false;
     if (shown->org() != m_navigation.org()) {

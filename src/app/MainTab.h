@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class AppStores;
+class AppContext;
 class MainFrame;
 class QShowEvent;
 class RootView;
@@ -34,9 +34,9 @@ public:
     static inline const QString selectedFieldViewKey = QStringLiteral("selectedFieldView");
 
     //! A new window with an id of its own.
-    explicit MainTab(AppStores &stores, QWidget *parent = nullptr);
+    explicit MainTab(AppContext &context, QWidget *parent = nullptr);
     //! The window known by `windowId`, coming back with the choices it saved.
-    MainTab(AppStores &stores, const QString &windowId, QWidget *parent = nullptr);
+    MainTab(AppContext &context, const QString &windowId, QWidget *parent = nullptr);
 
     //! The sidebar selection `state` remembers: the tab, or on the harness, projects and views
     //! tabs the kind, board or field view kept with it. Unreadable values read as their defaults.
@@ -55,7 +55,10 @@ public:
     //! What the tab and the window are titled: the custom title, else the place the window shows,
     //! else "Dovrin".
     QString title() const;
-    //! An empty or blank title goes back to the default.
+    //! What the tab is titled without a title of the user's: the place the window shows, else
+    //! "Dovrin".
+    QString automaticTitle() const;
+    //! Kept on one line with its ends trimmed; an empty or blank title goes back to the default.
     void setCustomTitle(const QString &title);
 
     //! Applies `request` as if it had been waiting when the tab was shown.
@@ -81,7 +84,7 @@ private:
     //! Writes the window's organisation and sidebar selection to its window values.
     void placeSaved();
 
-    AppStores &m_stores;
+    AppContext &m_context;
     WindowState m_state;
     WindowNavigation m_navigation;
     RootView *m_root = nullptr;

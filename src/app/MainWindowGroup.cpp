@@ -1,14 +1,14 @@
 #include "app/MainWindowGroup.h"
 
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 #include "app/MainTab.h"
 #include "app/TabbedMainWindow.h"
 
 #include <QApplication>
 
-MainWindowGroup::MainWindowGroup(AppStores &stores, QObject *parent)
+MainWindowGroup::MainWindowGroup(AppContext &context, QObject *parent)
     : QObject(parent)
-    , m_stores(stores)
+    , m_context(context)
 {
 }
 
@@ -20,14 +20,14 @@ MainWindowGroup::~MainWindowGroup()
 
 MainTab *MainWindowGroup::openMainWindow()
 {
-    auto *tab = new MainTab(m_stores);
+    auto *tab = new MainTab(m_context);
     tab->setOpenTarget([this](const navigation::OpenTarget &target) { openTarget(target); });
     connect(tab, &MainTab::settingsWindowRequested, this, [this] {
         if (openSettings)
             openSettings();
     });
     // The pending parent is a platform window; the new tab joins it unless it is gone.
-    auto *parent = qobject_cast<TabbedMainWindow *>(navigation::joinPendingTab(tab));
+    auto *parent = qobject_cast<TabbedMainWindow *>(m_context.pendingNavigation().joinTab(tab));
     TabbedMainWindow *window = parent ? parent : makeWindow();
     window->addTabAfterCurrent(tab);
     window->show();
@@ -39,14 +39,14 @@ MainTab *MainWindowGroup::openMainWindow()
 
 MainTab *MainWindowGroup::newTab()
 {
-    navigation::setPendingTabParent(keyWindow());
+    m_context.pendingNavigation().setTabParent(keyWindow());
     return openMainWindow();
 }
 
 MainTab *MainWindowGroup::open(const NavigationRequest &request, OpenPlacement placement)
 {
     MainTab *opened = nullptr;
-    navigation::openMainWindow(request, placement, keyWindow(), [this, &opened] { opened = openMainWindow(); });
+    m_context.pendingNavigation().openMainWindow(request, placement, keyWindow(), [this, &opened] { opened = openMainWindow(); });
     return opened;
 }
 
@@ -91,7 +91,7 @@ QList<TabbedMainWindow *> MainWindowGroup::windows() const
 
 TabbedMainWindow *MainWindowGroup::makeWindow()
 {
-    auto *window = new TabbedMainWindow(m_stores.database());
+    auto *window = new TabbedMainWindow(&m_context.database());
     m_windows.removeAll(nullptr);
     m_windows.append(window);
     connect(window, &TabbedMainWindow::activated, this, [this](TabbedMainWindow *active) { m_lastActive = active; });

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class AppStores;
+class AppContext;
 class MainTab;
 class TabbedMainWindow;
 
@@ -21,8 +21,8 @@ class MainWindowGroup final : public QObject
     Q_OBJECT
 
 public:
-    //! `stores` must be started and outlive the group.
-    explicit MainWindowGroup(AppStores &stores, QObject *parent = nullptr);
+    //! `context` must be started and outlive the group.
+    explicit MainWindowGroup(AppContext &context, QObject *parent = nullptr);
     ~MainWindowGroup() override;
 
     //! Opens a main window and shows it.
@@ -54,7 +54,7 @@ public:
 private:
     TabbedMainWindow *makeWindow();
 
-    AppStores &m_stores;
+    AppContext &m_context;
     QList<QPointer<TabbedMainWindow>> m_windows;
     QPointer<TabbedMainWindow> m_lastActive;
 };

@@ -1,6 +1,6 @@
 #include "app/MenuBarExtra.h"
 
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 
 #include <QIcon>
 #include <QMenu>

@@ -4,27 +4,40 @@
 
 namespace {
 
-std::optional<NavigationRequest> &pendingRequestSlot()
+//! The window of its own a pull request or issue may open in: which kind, and its key when the
+//! selection carries one (a reference); nothing for a selection that has no window of its own.
+struct OwnWindow
 {
-    static std::optional<NavigationRequest> slot;
-    return slot;
-}
+    navigation::OpenTarget::Kind kind;
+    std::optional<QString> key;
+};
 
-QPointer<QObject> &pendingTabParentSlot()
+struct OwnWindowOf
 {
-    static QPointer<QObject> slot;
-    return slot;
-}
+    using Kind = navigation::OpenTarget::Kind;
 
-bool isPullRequest(DetailSelection::Kind kind)
-{
-    return kind == DetailSelection::Kind::PullRequest || kind == DetailSelection::Kind::PullRequestReference;
-}
-
-bool isIssue(DetailSelection::Kind kind)
-{
-    return kind == DetailSelection::Kind::Issue || kind == DetailSelection::Kind::IssueReference;
-}
+    std::optional<OwnWindow> operator()(const PullRequestSelection &) const
+    {
+        return OwnWindow{Kind::PullRequestWindow, std::nullopt};
+    }
+    std::optional<OwnWindow> operator()(const IssueSelection &) const
+    {
+        return OwnWindow{Kind::IssueWindow, std::nullopt};
+    }
+    std::optional<OwnWindow> operator()(const PullRequestReferenceSelection &selection) const
+    {
+        return OwnWindow{Kind::PullRequestWindow, selection.reference.key()};
+    }
+    std::optional<OwnWindow> operator()(const IssueReferenceSelection &selection) const
+    {
+        return OwnWindow{Kind::IssueWindow, selection.reference.key()};
+    }
+    template <typename Other>
+    std::optional<OwnWindow> operator()(const Other &) const
+    {
+        return std::nullopt;
+    }
+};
 
 } // namespace
 
@@ -149,75 +162,6 @@ QString rawValue(HarnessKind kind)
 
 } // namespace tabs
 
-DetailSelection DetailSelection::metricDrill(MetricDrill drill)
-{
-    DetailSelection selection = withText(Kind::Metric);
-    selection.metric = std::move(drill);
-    return selection;
-}
-
-DetailSelection DetailSelection::pullRequestReference(ItemReference reference)
-{
-    DetailSelection selection = withText(Kind::PullRequestReference);
-    selection.reference = std::move(reference);
-    return selection;
-}
-
-DetailSelection DetailSelection::issueReference(ItemReference reference)
-{
-    DetailSelection selection = withText(Kind::IssueReference);
-    selection.reference = std::move(reference);
-    return selection;
-}
-
-DetailSelection DetailSelection::workflowRun(qint64 id)
-{
-    DetailSelection selection = withText(Kind::WorkflowRun);
-    selection.number = id;
-    return selection;
-}
-
-DetailSelection DetailSelection::workflowJob(QString workflow, QString job)
-{
-    DetailSelection selection = withText(Kind::WorkflowJob, std::move(workflow));
-    selection.name = std::move(job);
-    return selection;
-}
-
-bool DetailSelection::opensInDrawer() const
-{
-    return isPullRequest(kind) || isIssue(kind) || kind == Kind::HarnessDocument;
-}
-
-bool operator==(const DetailSelection &a, const DetailSelection &b)
-{
-    using Kind = DetailSelection::Kind;
-    if (a.kind != b.kind)
-        return false;
-    switch (a.kind) {
-    case Kind::Metric: return a.metric == b.metric;
-    case Kind::PullRequestReference:
-    case Kind::IssueReference: return a.reference == b.reference;
-    case Kind::WorkflowRun: return a.number == b.number;
-    case Kind::WorkflowJob: return a.text == b.text && a.name == b.name;
-    default: return a.text == b.text;
-    }
-}
-
-size_t qHash(const DetailSelection &selection, size_t seed)
-{
-    using Kind = DetailSelection::Kind;
-    seed = qHashMulti(seed, int(selection.kind));
-    switch (selection.kind) {
-    case Kind::Metric: return qHash(selection.metric, seed);
-    case Kind::PullRequestReference:
-    case Kind::IssueReference: return qHash(selection.reference, seed);
-    case Kind::WorkflowRun: return qHashMulti(seed, selection.number);
-    case Kind::WorkflowJob: return qHashMulti(seed, selection.text, selection.name);
-    default: return qHashMulti(seed, selection.text);
-    }
-}
-
 SidebarItem SidebarItem::forTab(WorkloadTab tab)
 {
     SidebarItem item = withText(Kind::Tab);
@@ -295,34 +239,7 @@ namespace navigation {
 
 QString describe(const DetailSelection &selection)
 {
-    using Kind = DetailSelection::Kind;
-    const auto name = [&]() -> QString {
-        switch (selection.kind) {
-        case Kind::Person: return QStringLiteral("Person");
-        case Kind::PullRequest: return QStringLiteral("Pull request");
-        case Kind::Issue: return QStringLiteral("Issue");
-        case Kind::Repository: return QStringLiteral("Repository");
-        case Kind::Metric: return QStringLiteral("Metric");
-        case Kind::PullRequestReference: return QStringLiteral("Pull request");
-        case Kind::IssueReference: return QStringLiteral("Issue");
-        case Kind::ActionsRepository: return QStringLiteral("Actions of");
-        case Kind::Workflow: return QStringLiteral("Workflow");
-        case Kind::WorkflowRun: return QStringLiteral("Workflow run");
-        case Kind::WorkflowJob: return QStringLiteral("Workflow job");
-        case Kind::HarnessDocument: return QStringLiteral("Harness document");
-        }
-        return QString();
-    }();
-    QString payload;
-    switch (selection.kind) {
-    case Kind::Metric: payload = selection.metric.title; break;
-    case Kind::PullRequestReference:
-    case Kind::IssueReference: payload = selection.reference.key(); break;
-    case Kind::WorkflowRun: payload = QString::number(selection.number); break;
-    case Kind::WorkflowJob: payload = selection.text + u' ' + selection.name; break;
-    default: payload = selection.text; break;
-    }
-    return payload.isEmpty() ? name : name + u' ' + payload;
+    return std::visit([](const auto &value) { return value.describe(); }, selection);
 }
 
 QString describe(const SidebarItem &item)
@@ -364,23 +281,21 @@ QString describe(const NavigationRequest &request)
 
 InPlace inPlaceFor(const DetailSelection &selection)
 {
-    return selection.opensInDrawer() ? InPlace::Drawer : InPlace::Page;
+    return opensInDrawer(selection) ? InPlace::Drawer : InPlace::Page;
 }
 
 OpenTarget openElsewhere(const WindowPlace &place, const DetailSelection &destination, OpenPlacement placement,
                          const ReferenceResolver &resolve)
 {
-    if (placement == OpenPlacement::Window && (isPullRequest(destination.kind) || isIssue(destination.kind))) {
-        std::optional<QString> key;
-        if (destination.kind == DetailSelection::Kind::PullRequestReference
-            || destination.kind == DetailSelection::Kind::IssueReference)
-            key = destination.reference.key();
-        else if (resolve)
+    const std::optional<OwnWindow> own
+        = placement == OpenPlacement::Window ? std::visit(OwnWindowOf{}, destination) : std::nullopt;
+    if (own) {
+        std::optional<QString> key = own->key;
+        if (!key && resolve)
             key = resolve(destination);
         if (key) {
             OpenTarget target;
-            target.kind = isPullRequest(destination.kind) ? OpenTarget::Kind::PullRequestWindow
-                                                          : OpenTarget::Kind::IssueWindow;
+            target.kind = own->kind;
             target.placement = placement;
             target.key = *key;
             return target;
@@ -399,45 +314,6 @@ OpenTarget openSidebarElsewhere(const WindowPlace &place, const SidebarItem &ite
     target.request = NavigationRequest{place.org, item, {}};
     target.placement = placement;
     return target;
-}
-
-void openMainWindow(const NavigationRequest &request, OpenPlacement placement, QObject *keyWindow,
-                    const std::function<void()> &openMainWindow)
-{
-    pendingRequestSlot() = request;
-    if (placement == OpenPlacement::Tab)
-        pendingTabParentSlot() = keyWindow;
-    if (openMainWindow)
-        openMainWindow();
-}
-
-std::optional<NavigationRequest> takePendingRequest()
-{
-    return std::exchange(pendingRequestSlot(), std::nullopt);
-}
-
-bool hasPendingRequest()
-{
-    return pendingRequestSlot().has_value();
-}
-
-void setPendingTabParent(QObject *keyWindow)
-{
-    pendingTabParentSlot() = keyWindow;
-}
-
-QObject *pendingTabParent()
-{
-    return pendingTabParentSlot();
-}
-
-QObject *joinPendingTab(QObject *window)
-{
-    QObject *parent = pendingTabParentSlot();
-    if (!parent || parent == window)
-        return nullptr;
-    pendingTabParentSlot().clear();
-    return parent;
 }
 
 } // namespace navigation
@@ -487,4 +363,23 @@ WorkloadTab tabs::of(const SidebarItem &item)
     case Kind::FieldView: return WorkloadTab::Views;
     }
     return WorkloadTab::Dashboard;
+}
+
+void PendingNavigation::openMainWindow(const NavigationRequest &request, OpenPlacement placement, QObject *keyWindow,
+                                       const std::function<void()> &openMainWindow)
+{
+    m_request = request;
+    if (placement == OpenPlacement::Tab)
+        m_tabParent = keyWindow;
+    if (openMainWindow)
+        openMainWindow();
+}
+
+QObject *PendingNavigation::joinTab(QObject *window)
+{
+    QObject *parent = m_tabParent;
+    if (!parent || parent == window)
+        return nullptr;
+    m_tabParent.clear();
+    return parent;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Json.h"
+#include "app/DetailSelection.h"
 #include "org/HarnessConfig.h"
 
 #include <QList>
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 //! The top-level pages of a main window, in sidebar order. The raw value is stored (the window's
 //! "selectedTab"), so it never changes; the title is what the sidebar shows.
@@ -61,101 +62,6 @@ QString rawValue(PeopleView view);
 //! "Plans", "Requirements", …
 QString rawValue(HarnessKind kind);
 } // namespace tabs
-
-//! A pull request or an issue known by everything needed to show it, also outside the snapshot.
-struct ItemReference
-{
-    QString org;
-    QString id;
-    qint64 number = 0;
-    QString title;
-    QString repo;
-    QString url;
-
-    //! "owner/repo#12": what item windows are keyed by.
-    QString key() const { return repo + u'#' + QString::number(number); }
-    //! The same as key(): how breadcrumbs name it.
-    QString label() const { return key(); }
-
-    friend bool operator==(const ItemReference &, const ItemReference &) = default;
-
-    static constexpr auto fields = std::tuple{
-        json::field("org", &ItemReference::org),     json::field("id", &ItemReference::id),
-        json::field("number", &ItemReference::number), json::field("title", &ItemReference::title),
-        json::field("repo", &ItemReference::repo),   json::field("url", &ItemReference::url)};
-};
-using PullRequestReference = ItemReference;
-using IssueReference = ItemReference;
-
-//! A metric drill-down list: which list, for whom, and what it is called. The delivery numbers
-//! fill in the kinds; pages only compare and title it.
-struct MetricDrill
-{
-    QString kind;
-    //! The person of a per-person list ("personStats"), else empty.
-    QString login;
-    QString title;
-
-    friend bool operator==(const MetricDrill &, const MetricDrill &) = default;
-
-    static constexpr auto fields = std::tuple{json::field("kind", &MetricDrill::kind),
-                                              json::field("login", &MetricDrill::login),
-                                              json::field("title", &MetricDrill::title)};
-};
-
-//! One page opened on top of a window's root page, and the unit of every request to open
-//! something. Which payload field counts depends on the kind; the others stay at their defaults.
-//! Compared and hashed by kind and the kind's payload only.
-struct DetailSelection
-{
-    enum class Kind : quint8 {
-        Person,               //!< text: a login
-        PullRequest,          //!< text: the snapshot's node id
-        Issue,                //!< text: the node id
-        Repository,           //!< text: "owner/name"
-        Metric,               //!< metric
-        PullRequestReference, //!< reference
-        IssueReference,       //!< reference
-        ActionsRepository,    //!< text: "owner/name"
-        Workflow,             //!< text: the workflow's key
-        WorkflowRun,          //!< number: the run id
-        WorkflowJob,          //!< text: the workflow's key, name: the job's name
-        HarnessDocument,      //!< text: a path in the harness
-    };
-
-    Kind kind = Kind::Person;
-    QString text;
-    qint64 number = 0;
-    QString name;
-    ItemReference reference;
-    MetricDrill metric;
-
-    static DetailSelection person(QString login) { return withText(Kind::Person, std::move(login)); }
-    static DetailSelection pullRequest(QString id) { return withText(Kind::PullRequest, std::move(id)); }
-    static DetailSelection issue(QString id) { return withText(Kind::Issue, std::move(id)); }
-    static DetailSelection repository(QString name) { return withText(Kind::Repository, std::move(name)); }
-    static DetailSelection metricDrill(MetricDrill drill);
-    static DetailSelection pullRequestReference(ItemReference reference);
-    static DetailSelection issueReference(ItemReference reference);
-    static DetailSelection actionsRepository(QString name) { return withText(Kind::ActionsRepository, std::move(name)); }
-    static DetailSelection workflow(QString key) { return withText(Kind::Workflow, std::move(key)); }
-    static DetailSelection workflowRun(qint64 id);
-    static DetailSelection workflowJob(QString workflow, QString job);
-    static DetailSelection harnessDocument(QString path) { return withText(Kind::HarnessDocument, std::move(path)); }
-
-    //! Pull requests, issues, references to either and harness documents open beside the page.
-    bool opensInDrawer() const;
-    static DetailSelection withText(Kind kind, QString text = {})
-    {
-        DetailSelection selection;
-        selection.kind = kind;
-        selection.text = std::move(text);
-        return selection;
-    }
-
-    friend bool operator==(const DetailSelection &a, const DetailSelection &b);
-};
-size_t qHash(const DetailSelection &selection, size_t seed = 0);
 
 //! What a main window's sidebar selects: the root page of its page stack. Compared and hashed by
 //! kind and the kind's payload only.
@@ -284,25 +190,34 @@ OpenTarget openElsewhere(const WindowPlace &place, const DetailSelection &destin
 //! Opening a sidebar item elsewhere: the organisation, the item and an empty path.
 OpenTarget openSidebarElsewhere(const WindowPlace &place, const SidebarItem &item, OpenPlacement placement);
 
-// --- The process-wide slots ------------------------------------------------------------------
-// Main thread only.
-
-//! Leaves `request` for the next main window (replacing one still waiting); for a tab, names
-//! `keyWindow` (possibly null) as the tab parent; then calls `openMainWindow`.
-void openMainWindow(const NavigationRequest &request, OpenPlacement placement, QObject *keyWindow,
-                    const std::function<void()> &openMainWindow);
-//! The waiting request, leaving the slot empty.
-std::optional<NavigationRequest> takePendingRequest();
-bool hasPendingRequest();
-
-//! New Tab: the next main window joins `keyWindow` (null: it stands alone).
-void setPendingTabParent(QObject *keyWindow);
-QObject *pendingTabParent();
-//! A main window `window` has just attached: the parent it joins as a tab (emptying the slot), or
-//! null when none is pending or the pending parent is `window` itself (which then stays pending).
-QObject *joinPendingTab(QObject *window);
-
 } // namespace navigation
+
+//! How a new main window finds its place: the request it takes when it first appears, and the
+//! window it joins as a tab. One per application (the application context keeps it); main thread
+//! only.
+class PendingNavigation final
+{
+public:
+    //! Leaves `request` for the next main window (replacing one still waiting); for a tab, names
+    //! `keyWindow` (possibly null) as the tab parent; then calls `openMainWindow`.
+    void openMainWindow(const NavigationRequest &request, OpenPlacement placement, QObject *keyWindow,
+                        const std::function<void()> &openMainWindow);
+    //! The waiting request, leaving the slot empty.
+    std::optional<NavigationRequest> takeRequest() { return std::exchange(m_request, std::nullopt); }
+    bool hasRequest() const { return m_request.has_value(); }
+
+    //! New Tab: the next main window joins `keyWindow` (null: it stands alone).
+    void setTabParent(QObject *keyWindow) { m_tabParent = keyWindow; }
+    QObject *tabParent() const { return m_tabParent; }
+    //! A main window `window` has just attached: the parent it joins as a tab (emptying the slot),
+    //! or null when none is pending or the pending parent is `window` itself (which then stays
+    //! pending).
+    QObject *joinTab(QObject *window);
+
+private:
+    std::optional<NavigationRequest> m_request;
+    QPointer<QObject> m_tabParent;
+};
 
 //! A main window's place and the request it keeps while it switches organisation.
 class WindowNavigation final

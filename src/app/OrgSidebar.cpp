@@ -75,15 +75,16 @@ QPixmap roundPicture(const QImage &image, int size)
 } // namespace
 
 OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
-                       ManualRefresh &refresh, SidebarSources &sources, QWidget *parent)
-    : OrgSidebar(orgs, configs, auth, activity, refresh, sources, Preferences::shared(), parent)
+                       ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, QWidget *parent)
+    : OrgSidebar(orgs, configs, auth, activity, refresh, sources, avatars, Preferences::shared(), parent)
 {
 }
 
 OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
-                       ManualRefresh &refresh, SidebarSources &sources, Preferences &preferences, QWidget *parent)
+                       ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, Preferences &preferences,
+                       QWidget *parent)
     : QWidget(parent), m_orgs(orgs), m_configs(configs), m_auth(auth), m_activity(activity), m_refresh(refresh),
-      m_sources(sources), m_preferences(preferences)
+      m_sources(sources), m_preferences(preferences), m_avatars(avatars)
 {
     setMinimumWidth(kMinimumWidth);
     setMaximumWidth(kMaximumWidth);
@@ -115,7 +116,7 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     auto *bottom = new QVBoxLayout(m_bottom);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
-    m_footer = new SidebarFooter(orgs, configs, auth, m_bottom);
+    m_footer = new SidebarFooter(orgs, configs, auth, avatars, m_bottom);
     bottom->addWidget(m_footer);
     column->addWidget(m_bottom);
 
@@ -153,7 +154,7 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
             reload();
     });
     connect(&m_preferences, &Preferences::changed, this, &OrgSidebar::preferenceChanged);
-    connect(&AvatarCache::shared(), &AvatarCache::loaded, this, &OrgSidebar::avatarLoaded);
+    connect(&m_avatars, &AvatarCache::loaded, this, &OrgSidebar::avatarLoaded);
 
     reload();
 }
@@ -251,6 +252,9 @@ void OrgSidebar::rebuildModel()
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The counts column is measured over the rows on screen only, so a resize costs the same
+    // however many people and repositories the organisation has.
+    m_list->header()->setResizeContentsPrecision(0);
     applyExpansion(QModelIndex());
     markSelection();
     m_building = false;
@@ -289,12 +293,12 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
         break;
     case SidebarRow::Kind::Person:
         if (row.avatar) {
-            if (const std::optional<QImage> image = AvatarCache::shared().cached(*row.avatar)) {
+            if (const std::optional<QImage> image = m_avatars.cached(*row.avatar)) {
                 title->setIcon(QIcon(roundPicture(*image, kAvatarSize)));
             } else {
                 title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
                 m_waitingAvatars.insert(*row.avatar, title);
-                AvatarCache::shared().load(*row.avatar);
+                m_avatars.load(*row.avatar);
             }
         } else {
             title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class AvatarCache;
+
 class AuthStore;
 class ManualRefresh;
 class OrgConfigStore;
@@ -41,10 +43,10 @@ public:
     using OpenUrl = std::function<void(const QUrl &)>;
 
     OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
-               ManualRefresh &refresh, SidebarSources &sources, QWidget *parent = nullptr);
+               ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, QWidget *parent = nullptr);
     //! The same with another preferences domain (tests).
     OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
-               ManualRefresh &refresh, SidebarSources &sources, Preferences &preferences,
+               ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, Preferences &preferences,
                QWidget *parent = nullptr);
     ~OrgSidebar() override;
 
@@ -108,6 +110,7 @@ private:
     ManualRefresh &m_refresh;
     SidebarSources &m_sources;
     Preferences &m_preferences;
+    AvatarCache &m_avatars;
     OpenUrl m_openUrl;
 
     QString m_selectedOrg;

@@ -1,6 +1,8 @@
 #include "app/OrgSwitcher.h"
 
 #include "app/SidebarRows.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
@@ -26,7 +28,7 @@ constexpr qreal kCornerRadius = 8;
 
 } // namespace
 
-OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, QWidget *parent)
+OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &avatars, QWidget *parent)
     : QWidget(parent), m_orgs(orgs), m_configs(configs)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -43,7 +45,7 @@ OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, QWidget *paren
     m_icon->setFixedSize(kIconSize, kIconSize);
     auto *iconLayout = new QHBoxLayout(m_icon);
     iconLayout->setContentsMargins(0, 0, 0, 0);
-    m_avatar = new Avatar(std::nullopt, kIconSize, m_icon);
+    m_avatar = new Avatar(std::nullopt, kIconSize, avatars, m_icon);
     m_symbol = new QLabel(m_icon);
     m_symbol->setAlignment(Qt::AlignCenter);
     m_symbol->setPixmap(Symbols::icon(u"building.2", theme::color(ThemeColor::TextSecondary))
@@ -219,7 +221,7 @@ void OrgSwitcher::rebuildMenu()
         if (m_orgs.isLoadingOrgs())
             return;
         // Runs on by itself; the store records its outcome.
-        m_orgs.loadOrganisations();
+        async::detach(m_orgs.loadOrganisations(), lcApp(), QStringLiteral("reloading the organisations"));
     });
 }
 

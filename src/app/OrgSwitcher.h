@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class AvatarCache;
+
 class Avatar;
 class OrgConfigStore;
 class OrgStore;
@@ -30,7 +32,7 @@ class OrgSwitcher final : public QWidget
 public:
     using OpenUrl = std::function<void(const QUrl &)>;
 
-    OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, QWidget *parent = nullptr);
+    OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &avatars, QWidget *parent = nullptr);
     ~OrgSwitcher() override;
 
     //! The window's organisation login; empty for none.

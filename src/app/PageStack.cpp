@@ -3,6 +3,7 @@
 #include "app/DetailPages.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -45,27 +46,54 @@ private:
     std::function<void()> m_onClick;
 };
 
-QWidget *hairline(QWidget *parent)
+// "Back" as the shortcut and as its help text: one key sequence, so the two cannot disagree.
+QKeySequence backKeys()
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(theme::spacing::hairline);
-    line->setStyleSheet(QStringLiteral("background-color: %1; border: none;")
-                            .arg(theme::color(ThemeColor::Separator).name(QColor::HexArgb)));
-    return line;
-}
-
-QPushButton *linkButton(const QString &title, QWidget *parent)
-{
-    auto *button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("color: %1; padding: 0; border: none;")
-                              .arg(theme::color(ThemeColor::Link).name()));
-    return button;
+    return QKeySequence(Qt::CTRL | Qt::Key_BracketLeft);
 }
 
 } // namespace
+
+//! Holds the pages built so far and shows one of them, filling it; the others wait hidden and take
+//! no part in the layout, so a switch costs a show and a resize costs only the page on screen.
+class PageStack::PageHost final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QWidget *current() const { return m_current; }
+
+    void setCurrent(QWidget *page)
+    {
+        if (page == m_current)
+            return;
+        if (m_current)
+            m_current->hide();
+        m_current = page;
+        if (page) {
+            page->setGeometry(rect());
+            page->show();
+        }
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_current ? m_current->sizeHint() : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return m_current ? m_current->minimumSizeHint() : QWidget::minimumSizeHint();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_current)
+            m_current->setGeometry(rect());
+    }
+
+private:
+    QPointer<QWidget> m_current;
+};
 
 PageStack::PageStack(QString org, QWidget *parent)
     : QWidget(parent)
@@ -101,8 +129,11 @@ PageStack::PageStack(QString org, QWidget *parent)
     scroll->setFixedHeight(crumbs->sizeHint().height() + theme::spacing::large);
     barRow->addWidget(scroll, 1);
     m_column->addWidget(m_bar);
-    m_divider = hairline(this);
+    m_divider = kit::divider(Qt::Horizontal, this);
     m_column->addWidget(m_divider);
+    m_host = new PageHost(this);
+    m_host->setObjectName(QStringLiteral("pageHost"));
+    m_column->addWidget(m_host, 1);
 
     m_drawerLayer = new QWidget(this);
     m_drawerLayer->setObjectName(QStringLiteral("drawerLayer"));
@@ -111,7 +142,7 @@ PageStack::PageStack(QString org, QWidget *parent)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { m_model.escape(); });
-    auto *back = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
+    auto *back = new QShortcut(backKeys(), this);
     back->setContext(Qt::WindowShortcut);
     connect(back, &QShortcut::activated, this, [this] { m_model.back(); });
 
@@ -119,18 +150,38 @@ PageStack::PageStack(QString org, QWidget *parent)
     render();
 }
 
-void PageStack::setData(const OrgSnapshot *snapshot, PageTitles titles, QString rootTitle, RootPage rootPage)
+PageStack::~PageStack() = default;
+
+void PageStack::setData(const OrgSnapshot *snapshot, PageTitles titles)
 {
     m_snapshot = snapshot;
     m_titles = std::move(titles);
-    m_rootTitle = std::move(rootTitle);
-    m_rootPage = std::move(rootPage);
+    ++m_dataVersion;
     render();
+}
+
+void PageStack::setRoot(SidebarItem sidebar, QString rootTitle, RootPage root)
+{
+    m_sidebar = std::move(sidebar);
+    m_rootTitle = std::move(rootTitle);
+    m_root = std::move(root);
+    render();
+}
+
+QWidget *PageStack::keptPage(const SidebarItem &sidebar) const
+{
+    for (const auto &[item, page] : m_kept)
+        if (item == sidebar)
+            return page;
+    return nullptr;
 }
 
 void PageStack::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
 {
     m_openElsewhere = std::move(action);
+    // The drawers' "Open in Window" buttons depend on it.
+    m_shownDrawers.clear();
+    m_drawersVersion = 0;
     renderDrawers();
 }
 
@@ -142,7 +193,8 @@ QString PageStack::backTitle() const
 
 QString PageStack::backHelp() const
 {
-    return QStringLiteral("Back to ") + backTitle() + QStringLiteral(" (⌘[)");
+    return QStringLiteral("Back to ") + backTitle() + QStringLiteral(" (") + backKeys().toString(QKeySequence::NativeText)
+         + u')';
 }
 
 QStringList PageStack::breadcrumbs() const
@@ -176,24 +228,51 @@ void PageStack::render()
 {
     m_shownPath = m_model.path();
     renderBar();
+    showPage();
+    renderDrawers();
+}
 
-    if (m_page) {
-        // Later, not now: the click that led here may come from inside the old page.
-        m_page->hide();
-        m_column->removeWidget(m_page);
-        m_page->deleteLater();
-    }
+void PageStack::showPage()
+{
     const QList<DetailSelection> &path = m_model.path();
     const int depth = int(path.size());
-    if (path.isEmpty()) {
-        m_page = m_rootPage ? m_rootPage(this) : new QWidget(this);
-    } else {
-        detailpages::Context context{m_org, m_snapshot,
-                                     [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); }};
-        m_page = detailpages::make(path.last(), context, this);
+    if (path.isEmpty() && m_root.keep) {
+        QWidget *page = keptPage(m_sidebar);
+        if (!page) {
+            page = m_root.make ? m_root.make(m_host) : new QWidget(m_host);
+            page->hide();
+            m_kept.append({m_sidebar, page});
+        }
+        m_page = page;
+        m_host->setCurrent(page);
+        return;
     }
-    m_column->addWidget(m_page, 1);
-    renderDrawers();
+
+    BuiltFor wanted;
+    if (path.isEmpty())
+        wanted.root = m_sidebar;
+    else
+        wanted.selection = path.last();
+    wanted.depth = depth;
+    wanted.data = m_dataVersion;
+    if (!m_built || m_builtFor != wanted) {
+        if (m_built) {
+            // Later, not now: the click that led here may come from inside the old page.
+            m_built->hide();
+            m_built->deleteLater();
+        }
+        if (path.isEmpty()) {
+            m_built = m_root.make ? m_root.make(m_host) : new QWidget(m_host);
+        } else {
+            detailpages::Context context{m_org, m_snapshot,
+                                         [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); }};
+            m_built = detailpages::make(path.last(), context, m_host);
+        }
+        m_built->hide();
+        m_builtFor = wanted;
+    }
+    m_page = m_built;
+    m_host->setCurrent(m_built);
 }
 
 void PageStack::renderBar()
@@ -202,6 +281,11 @@ void PageStack::renderBar()
     m_bar->setVisible(!path.isEmpty());
     m_divider->setVisible(!path.isEmpty());
     m_back->setToolTip(backHelp());
+    // The crumbs are made again only when what they say changed.
+    const QStringList crumbs = breadcrumbs();
+    if (crumbs == m_shownCrumbs)
+        return;
+    m_shownCrumbs = crumbs;
     while (QLayoutItem *item = m_crumbs->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -209,7 +293,7 @@ void PageStack::renderBar()
     if (path.isEmpty())
         return;
     QWidget *holder = m_crumbs->parentWidget();
-    auto *root = linkButton(m_rootTitle, holder);
+    auto *root = new kit::LinkButton(m_rootTitle, holder);
     root->setFont(theme::font(TextStyle::Callout));
     connect(root, &QPushButton::clicked, this, [this] { m_model.keepPath(0); });
     m_crumbs->addWidget(root);
@@ -226,7 +310,7 @@ void PageStack::renderBar()
             last->setPalette(palette);
             m_crumbs->addWidget(last);
         } else {
-            auto *link = linkButton(title, holder);
+            auto *link = new kit::LinkButton(title, holder);
             link->setFont(theme::font(TextStyle::Callout));
             connect(link, &QPushButton::clicked, this, [this, i] { m_model.keepPath(i + 1); });
             m_crumbs->addWidget(link);
@@ -255,15 +339,15 @@ QWidget *PageStack::makeDrawer(int index)
         auto *row = new QHBoxLayout(header);
         row->setContentsMargins(theme::spacing::large, theme::spacing::standard, theme::spacing::large,
                                 theme::spacing::standard);
-        auto *backLink = linkButton(QStringLiteral("Back to ") + m_titles.title(m_model.drawers().at(index - 1)),
-                                    header);
+        auto *backLink = new kit::LinkButton(
+            QStringLiteral("Back to ") + m_titles.title(m_model.drawers().at(index - 1)), header);
         backLink->setIcon(Symbols::icon(u"chevron.left"));
         backLink->setFont(theme::font(TextStyle::Callout));
         connect(backLink, &QPushButton::clicked, this, [this, index] { m_model.keepDrawers(index); });
         row->addWidget(backLink);
         row->addStretch(1);
         column->addWidget(header);
-        column->addWidget(hairline(panel));
+        column->addWidget(kit::divider(Qt::Horizontal, panel));
     }
 
     auto *actions = new QWidget(panel);
@@ -287,7 +371,7 @@ QWidget *PageStack::makeDrawer(int index)
     connect(done, &QPushButton::clicked, this, [this, index] { m_model.keepDrawers(index); });
     row->addWidget(done);
     column->addWidget(actions);
-    column->addWidget(hairline(panel));
+    column->addWidget(kit::divider(Qt::Horizontal, panel));
 
     detailpages::Context context{m_org, m_snapshot,
                                  [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); }};
@@ -297,9 +381,15 @@ QWidget *PageStack::makeDrawer(int index)
 
 void PageStack::renderDrawers()
 {
+    const QList<DetailSelection> &drawers = m_model.drawers();
+    // Drawers are made again only when they or the data changed: a switch of the root page
+    // leaves them as they are.
+    if (drawers == m_shownDrawers && m_drawersVersion == m_dataVersion)
+        return;
+    m_shownDrawers = drawers;
+    m_drawersVersion = m_dataVersion;
     qDeleteAll(m_drawerLayer->children());
     m_panels.clear();
-    const QList<DetailSelection> &drawers = m_model.drawers();
     if (drawers.isEmpty()) {
         m_drawerLayer->hide();
         return;

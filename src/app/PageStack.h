@@ -4,6 +4,7 @@
 #include "app/PageStackModel.h"
 #include "app/PageTitles.h"
 
+#include <QPair>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,30 +24,46 @@ struct OrgSnapshot;
 //!
 //! It draws what its model holds and what it was last handed; it looks nothing up by itself, so a
 //! repaint costs no work on the organisation's data.
+//!
+//! Root pages that are kept (the top-level pages) are built the first time their sidebar item is
+//! shown and only shown again after that; they keep themselves up to date. Every other page (an
+//! opened page, a drawer, a root page that is not kept) shows the snapshot it was built with and is
+//! built again when a new snapshot comes.
 class PageStack final : public QWidget
 {
     Q_OBJECT
 
 public:
-    using RootPage = std::function<QWidget *(QWidget *parent)>;
+    //! How the root page of a sidebar item is made.
+    struct RootPage
+    {
+        std::function<QWidget *(QWidget *parent)> make;
+        //! Built once and kept for the item: the page follows its own data from then on.
+        bool keep = false;
+    };
 
     PageStack(QString org, QWidget *parent = nullptr);
+    ~PageStack() override;
 
     const QString &org() const { return m_org; }
     PageStackModel &model() { return m_model; }
     const PageStackModel &model() const { return m_model; }
 
-    //! What the pages show: the snapshot (null while none; it must stay valid until the next
-    //! call), the titles and the root page's title and content.
-    void setData(const OrgSnapshot *snapshot, PageTitles titles, QString rootTitle, RootPage rootPage);
-    //! The window's sidebar selection, sent along when a page is opened elsewhere.
-    void setSidebar(SidebarItem sidebar) { m_sidebar = std::move(sidebar); }
+    //! What the opened pages and drawers are built from: the snapshot (null while none; it must
+    //! stay valid until the next call) and the titles. Call it when either changed: the pages built
+    //! from the old ones are built again.
+    void setData(const OrgSnapshot *snapshot, PageTitles titles);
+    //! The window's sidebar selection (sent along when a page is opened elsewhere), the root page's
+    //! title and how its page is made. A kept page of the same item is shown again as it is.
+    void setRoot(SidebarItem sidebar, QString rootTitle, RootPage root);
+    //! The kept root page of `sidebar`, or null while it has not been built.
+    QWidget *keptPage(const SidebarItem &sidebar) const;
     //! How "Open in Window" reaches a new window; without it the button is not offered.
     void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
 
     //! The title the back button goes back to.
     QString backTitle() const;
-    //! The back button's help: "Back to … (⌘[)".
+    //! The back button's help: "Back to … (Ctrl+[)", with the shortcut as this platform writes it.
     QString backHelp() const;
     //! The breadcrumb bar's entries, the root first; empty at the root.
     QStringList breadcrumbs() const;
@@ -64,8 +81,21 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class PageHost;
+    //! What a page that is not kept was built for: a root page for a sidebar item, or the last
+    //! opened page at a depth, each from one version of the data.
+    struct BuiltFor
+    {
+        std::optional<SidebarItem> root;
+        std::optional<DetailSelection> selection;
+        int depth = 0;
+        quint64 data = 0;
+        friend bool operator==(const BuiltFor &, const BuiltFor &) = default;
+    };
+
     void modelChanged();
     void render();
+    void showPage();
     void renderBar();
     void renderDrawers();
     void layoutDrawers();
@@ -75,9 +105,11 @@ private:
     PageStackModel m_model;
     QList<DetailSelection> m_shownPath;
     const OrgSnapshot *m_snapshot = nullptr;
+    // Goes up with every setData(): pages built from older data are built again.
+    quint64 m_dataVersion = 0;
     PageTitles m_titles;
     QString m_rootTitle;
-    RootPage m_rootPage;
+    RootPage m_root;
     SidebarItem m_sidebar;
     std::optional<OpenElsewhereAction> m_openElsewhere;
 
@@ -85,8 +117,17 @@ private:
     QWidget *m_bar = nullptr;
     QToolButton *m_back = nullptr;
     QHBoxLayout *m_crumbs = nullptr;
+    QStringList m_shownCrumbs;
     QWidget *m_divider = nullptr;
+    PageHost *m_host = nullptr;
     QPointer<QWidget> m_page;
+    // The kept root pages, by sidebar item; the page built for something else, with what for.
+    QList<QPair<SidebarItem, QPointer<QWidget>>> m_kept;
+    QPointer<QWidget> m_built;
+    BuiltFor m_builtFor;
     QWidget *m_drawerLayer = nullptr;
     QList<QWidget *> m_panels;
+    // What the drawers were last drawn from.
+    QList<DetailSelection> m_shownDrawers;
+    quint64 m_drawersVersion = 0;
 };

@@ -53,7 +53,7 @@ void PageStackModel::push(const DetailSelection &selection, int depth)
 
 void PageStackModel::navigate(int depth, const DetailSelection &selection)
 {
-    if (selection.opensInDrawer()) {
+    if (opensInDrawer(selection)) {
         setDrawers({selection});
         changed();
         return;
@@ -86,7 +86,7 @@ void PageStackModel::writeSelection(int depth, const std::optional<DetailSelecti
 
 void PageStackModel::drawerNavigate(int index, const DetailSelection &selection)
 {
-    if (!selection.opensInDrawer()) {
+    if (!opensInDrawer(selection)) {
         m_drawers.clear();
         push(selection, int(m_path.size()));
         return;

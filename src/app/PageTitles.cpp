@@ -45,28 +45,53 @@ QString PageTitles::personTitle(const QString &login) const
 
 QString PageTitles::title(const DetailSelection &selection) const
 {
-    using Kind = DetailSelection::Kind;
-    switch (selection.kind) {
-    case Kind::Person: return personTitle(selection.text);
-    case Kind::PullRequest:
-        if (const auto open = pullRequestLabels.constFind(selection.text); open != pullRequestLabels.cend())
-            return *open;
-        return mergedPullRequestLabels.value(selection.text, QStringLiteral("Pull request"));
-    case Kind::Issue: return issueLabels.value(selection.text, QStringLiteral("Issue"));
-    case Kind::Repository:
-    case Kind::ActionsRepository: return pagetitles::lastPiece(selection.text);
-    case Kind::Metric:
-        if (!selection.metric.login.isEmpty() && personNames.contains(selection.metric.login))
-            return personNames.value(selection.metric.login);
-        return selection.metric.title;
-    case Kind::PullRequestReference:
-    case Kind::IssueReference: return selection.reference.label();
-    case Kind::Workflow: return workflowNames.value(selection.text, QStringLiteral("Workflow"));
-    case Kind::WorkflowRun: return runTitles.value(selection.number, QStringLiteral("Run"));
-    case Kind::WorkflowJob: return selection.name;
-    case Kind::HarnessDocument: return harnessTitles.value(selection.text, pagetitles::lastPiece(selection.text));
-    }
-    return {};
+    // One overload per kind of page, so that a new kind does not compile until it has its title.
+    struct TitleOf
+    {
+        const PageTitles &titles;
+
+        QString operator()(const PersonSelection &person) const { return titles.personTitle(person.login); }
+        QString operator()(const PullRequestSelection &pull) const
+        {
+            if (const auto open = titles.pullRequestLabels.constFind(pull.id); open != titles.pullRequestLabels.cend())
+                return *open;
+            return titles.mergedPullRequestLabels.value(pull.id, QStringLiteral("Pull request"));
+        }
+        QString operator()(const IssueSelection &issue) const
+        {
+            return titles.issueLabels.value(issue.id, QStringLiteral("Issue"));
+        }
+        QString operator()(const RepositorySelection &repository) const
+        {
+            return pagetitles::lastPiece(repository.name);
+        }
+        QString operator()(const MetricDrillSelection &metric) const
+        {
+            if (!metric.drill.login.isEmpty() && titles.personNames.contains(metric.drill.login))
+                return titles.personNames.value(metric.drill.login);
+            return metric.drill.title;
+        }
+        QString operator()(const PullRequestReferenceSelection &pull) const { return pull.reference.label(); }
+        QString operator()(const IssueReferenceSelection &issue) const { return issue.reference.label(); }
+        QString operator()(const ActionsRepositorySelection &actions) const
+        {
+            return pagetitles::lastPiece(actions.name);
+        }
+        QString operator()(const WorkflowSelection &workflow) const
+        {
+            return titles.workflowNames.value(workflow.key, QStringLiteral("Workflow"));
+        }
+        QString operator()(const WorkflowRunSelection &run) const
+        {
+            return titles.runTitles.value(run.id, QStringLiteral("Run"));
+        }
+        QString operator()(const WorkflowJobSelection &job) const { return job.job; }
+        QString operator()(const HarnessDocumentSelection &document) const
+        {
+            return titles.harnessTitles.value(document.path, pagetitles::lastPiece(document.path));
+        }
+    };
+    return std::visit(TitleOf{*this}, selection);
 }
 
 namespace pagetitles {
@@ -109,6 +134,42 @@ QString rootTitle(const std::optional<QString> &org, const SidebarItem &selectio
         return selection.tab == WorkloadTab::Projects ? QStringLiteral("Projects") : tabs::title(selection.tab);
     }
     return appName;
+}
+
+QString oneLine(const QString &text)
+{
+    const auto isBreak = [](QChar c) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case u'\v':
+        case u'\f':
+        case 0x0085: // next line
+        case 0x2028: // line separator
+        case 0x2029: // paragraph separator
+            return true;
+        default: return false;
+        }
+    };
+    QString out;
+    out.reserve(text.size());
+    bool inBreak = false;
+    for (const QChar c : text) {
+        if (isBreak(c)) {
+            if (!inBreak)
+                out.append(u' ');
+            inBreak = true;
+        } else {
+            out.append(c);
+            inBreak = false;
+        }
+    }
+    return out;
+}
+
+QString tabName(const QString &typed)
+{
+    return oneLine(typed).trimmed();
 }
 
 QString automaticTitle(const std::optional<QString> &org, const SidebarItem &selection,

@@ -64,6 +64,13 @@ struct RootLookups
 //! The root page's title; the application's name without an organisation.
 QString rootTitle(const std::optional<QString> &org, const SidebarItem &selection, const PageTitles &titles,
                   const RootLookups &lookups = {});
+//! `text` on one line: each run of line breaks becomes one space; every other character, spaces
+//! included, stays where it is.
+QString oneLine(const QString &text);
+//! The name a tab keeps for what the user typed: on one line with its ends trimmed; empty when
+//! nothing is left (the tab then follows what it shows).
+QString tabName(const QString &typed);
+
 //! The window's title when the user gave it none.
 QString automaticTitle(const std::optional<QString> &org, const SidebarItem &selection,
                        const QList<DetailSelection> &path, const PageTitles &titles, const RootLookups &lookups = {});

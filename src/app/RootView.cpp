@@ -1,5 +1,7 @@
 #include "app/RootView.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 
 #include <QShowEvent>
@@ -69,6 +71,7 @@ void RootView::showCurrent()
 void RootView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Runs on by itself; it reports nothing.
     if (!event->spontaneous())
-        m_auth.refreshViewer(); // runs on by itself; it reports nothing
+        async::detach(m_auth.refreshViewer(), lcApp(), QStringLiteral("refreshing the signed-in user"));
 }

@@ -2,6 +2,8 @@
 
 #include "app/OpenElsewhereItems.h"
 #include "app/OrgSwitcher.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
@@ -21,7 +23,8 @@ constexpr int kInset = 10;
 
 } // namespace
 
-SidebarFooter::SidebarFooter(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, QWidget *parent)
+SidebarFooter::SidebarFooter(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, AvatarCache &avatars,
+                             QWidget *parent)
     : QWidget(parent), m_orgs(orgs), m_configs(configs), m_auth(auth)
 {
     auto *row = new QHBoxLayout(this);
@@ -29,7 +32,7 @@ SidebarFooter::SidebarFooter(OrgStore &orgs, OrgConfigStore &configs, AuthStore 
                             kInset);
     row->setSpacing(theme::spacing::standard);
 
-    m_switcher = new OrgSwitcher(orgs, configs, this);
+    m_switcher = new OrgSwitcher(orgs, configs, avatars, this);
     connect(m_switcher, &OrgSwitcher::orgChosen, this, [this](const QString &login) {
         m_selectedOrg = login;
         render();
@@ -66,7 +69,7 @@ SidebarFooter::SidebarFooter(OrgStore &orgs, OrgConfigStore &configs, AuthStore 
     m_account->setFixedSize(kButtonSize, kButtonSize);
     auto *accountLayout = new QHBoxLayout(m_account);
     accountLayout->setContentsMargins(0, 0, 0, 0);
-    m_accountAvatar = new Avatar(std::nullopt, kButtonSize, m_account);
+    m_accountAvatar = new Avatar(std::nullopt, kButtonSize, avatars, m_account);
     m_accountAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     accountLayout->addWidget(m_accountAvatar);
     m_accountMenu = new QMenu(m_account);
@@ -76,7 +79,7 @@ SidebarFooter::SidebarFooter(OrgStore &orgs, OrgConfigStore &configs, AuthStore 
     connect(m_accountMenu->addAction(QStringLiteral("Settings")), &QAction::triggered, this,
             &SidebarFooter::settingsWindowRequested);
     connect(m_accountMenu->addAction(QStringLiteral("Sign Out")), &QAction::triggered, this,
-            [this] { signOut(); });
+            [this] { async::detach(signOut(), lcApp(), QStringLiteral("signing out")); });
     m_account->setMenu(m_accountMenu);
     row->addWidget(m_account);
 

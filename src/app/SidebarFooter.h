@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class AvatarCache;
+
 class AuthStore;
 class Avatar;
 class OrgConfigStore;
@@ -28,7 +30,8 @@ class SidebarFooter final : public QWidget
     Q_OBJECT
 
 public:
-    SidebarFooter(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, QWidget *parent = nullptr);
+    SidebarFooter(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, AvatarCache &avatars,
+                  QWidget *parent = nullptr);
     ~SidebarFooter() override;
 
     //! The window's organisation; empty for none.

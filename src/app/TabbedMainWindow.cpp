@@ -1,11 +1,11 @@
 #include "app/TabbedMainWindow.h"
 
 #include "app/MainTab.h"
+#include "app/RenameTabDialog.h"
 #include "app/StorageBanners.h"
 
 #include <QCloseEvent>
 #include <QIcon>
-#include <QInputDialog>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -103,15 +103,11 @@ void TabbedMainWindow::renameTab(int index)
     if (!renamed)
         return;
     m_tabs->setCurrentWidget(renamed);
-    auto *dialog = new QInputDialog(this);
+    auto *dialog = new RenameTabDialog(renamed->automaticTitle(), renamed->customTitle(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("renameTabDialog"));
-    dialog->setWindowTitle(QStringLiteral("Rename Tab"));
-    dialog->setLabelText(QStringLiteral("Tab name:"));
-    dialog->setTextValue(renamed->customTitle());
-    dialog->setOkButtonText(QStringLiteral("Rename"));
     QPointer<MainTab> target = renamed;
-    connect(dialog, &QInputDialog::textValueSelected, this, [target](const QString &title) {
+    connect(dialog, &RenameTabDialog::titleChosen, this, [target](const QString &title) {
         if (target)
             target->setCustomTitle(title);
     });

@@ -61,17 +61,10 @@ QString unavailableMessage(WorkloadTab)
     return QStringLiteral("This page is not available yet.");
 }
 
-bool isAvailable(WorkloadTab tab)
+QWidget *createPage(const PageRegistry &pages, WorkloadTab tab, const PageEnvironment &environment, QWidget *parent)
 {
-    return tab == WorkloadTab::Settings;
-}
-
-QWidget *createPage(WorkloadTab tab, QWidget *parent)
-{
-    // Pages arrive with their features; until then each shows the placeholder. The settings page
-    // is the main window's own.
-    if (isAvailable(tab))
-        return nullptr;
+    if (const TopLevelPage *page = pages.find(tab))
+        return page->make(environment, parent);
     return new UnavailablePage(tab, parent);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Navigation.h"
+#include "app/Registries.h"
 
 #include <QWidget>
 
@@ -25,16 +26,13 @@ private:
     QLabel *m_message = nullptr;
 };
 
-//! Which top-level pages this build can show, and the page widget for each.
+//! The page widget of each top-level page: the registered one, or the placeholder.
 namespace toplevel {
 
 //! The sentence of a page that is not built yet.
 QString unavailableMessage(WorkloadTab tab);
-//! Whether the page has a view of its own in this build. The settings page is shown by the main
-//! window itself; every other page is still to come.
-bool isAvailable(WorkloadTab tab);
-//! A new page widget for `tab`: the placeholder while the page is not available; null for the
-//! pages the main window shows itself.
-QWidget *createPage(WorkloadTab tab, QWidget *parent = nullptr);
+//! A new page widget for `tab`: the page registered for it, else the placeholder.
+QWidget *createPage(const PageRegistry &pages, WorkloadTab tab, const PageEnvironment &environment,
+                    QWidget *parent = nullptr);
 
 } // namespace toplevel

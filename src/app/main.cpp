@@ -1,4 +1,7 @@
 #include "app/Application.h"
+#include "app/FirstPaint.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "foundation/Version.h"
 #include "platform/Theme.h"
 
@@ -79,10 +82,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setIdentity();
     applyTheme(app);
+    firstpaint::watchIfAsked();
 
     // The stores and the first window are made asynchronously (the keychain answers over D-Bus);
     // the event loop runs meanwhile.
     Application application;
-    start(application);
+    async::detach(start(application), lcApp(), QStringLiteral("starting up"));
     return app.exec();
 }

@@ -3,35 +3,17 @@
 // Asynchronous work: cancellation tokens, the boot-time clock and its sleeps, task groups, and a
 // helper that runs a task to its end from plain code (tests).
 //
-// How a store's asynchronous function is written
-// ----------------------------------------------
-//
-//     QCoro::Task<> IssueStore::refresh(QString org, CancellationToken token)
-//     {
-//         const quint64 generation = m_generation; // bumped by signOut() and clearCache()
-//         try {
-//             RawIssuePage page = co_await m_api.fetchIssues(org, token);
-//             if (generation != m_generation) // signed out or cleared while we waited:
-//                 co_return;                  // write nothing
-//             m_histories[org].merge(std::move(page));
-//             Q_EMIT historyChanged(org);
-//
-//             co_await async::sleepFor(std::chrono::seconds(2), token);
-//             if (generation != m_generation)
-//                 co_return;
-//             ...
-//         } catch (const AppError &error) { // CancelledError is no AppError: it passes through
-//             if (generation == m_generation)
-//                 setError(org, error.message());
-//         }
-//     }
+// How a store's asynchronous function is written: see foundation/AsyncGuard.h, whose Guard tells
+// after each co_await whether the store may still write and routes the failure the work ended
+// with, and whose detach() starts work that nobody awaits.
 //
 // - Take the token by value and every other parameter by value too (QString, not const QString &):
 //   what a reference points at may be gone by the time the coroutine resumes.
-// - After each co_await the store may have been signed out, cleared or refreshed anew: compare a
-//   generation number (or check a QPointer) before writing anything.
+// - After each co_await the store may have been signed out, cleared or refreshed anew, or be gone:
+//   ask its async::Guard before writing anything.
 // - Never swallow CancelledError and never wrap it in another error. `catch (const AppError &)`
-//   lets it pass; a `catch (...)` that cleans up must end with `throw;`.
+//   lets it pass; a `catch (...)` that cleans up must end with `throw;`. Only work that nobody
+//   awaits may end it, in Guard::report(), which shows nothing for it.
 // - Everything here belongs to the main thread, where all shared state lives. Only
 //   CancellationToken::isCancelled() and throwIfCancelled() may also be called from a worker.
 

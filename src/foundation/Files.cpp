@@ -1,5 +1,7 @@
 #include "foundation/Files.h"
 
+#include "foundation/Logging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,9 +94,14 @@ QByteArray readFile(const QString &path)
 
 std::optional<QByteArray> readIfPresent(const QString &path)
 {
+    // A missing file is the usual case for a cache not made yet; one that is there but cannot be
+    // read is worth a line in the log.
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
     try {
         return readFile(path);
-    } catch (const FileError &) {
+    } catch (const FileError &error) {
+        qCWarning(lcFoundation).noquote() << error.message();
         return std::nullopt;
     }
 }

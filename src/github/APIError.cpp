@@ -8,11 +8,16 @@ APIError::APIError(Kind kind, QString sentence)
 {
 }
 
-APIError APIError::http(qint64 status, QString body)
+APIError APIError::http(qint64 status, QString body, const QByteArray &contentType)
 {
-    QString sentence = (status >= 502 && status <= 504)
-        ? QStringLiteral("GitHub timed out. Try again in a moment.")
-        : QStringLiteral("GitHub returned HTTP ") + QString::number(status) + QStringLiteral(": ") + messageOfBody(body);
+    QString sentence;
+    if (status >= 502 && status <= 504) {
+        sentence = QStringLiteral("GitHub timed out. Try again in a moment.");
+    } else {
+        sentence = QStringLiteral("GitHub returned HTTP ") + QString::number(status);
+        if (const QString shown = shownBody(body, contentType); !shown.isEmpty())
+            sentence += QStringLiteral(": ") + shown;
+    }
     APIError error(Kind::Http, std::move(sentence));
     error.m_status = status;
     error.m_body = std::move(body);
@@ -50,6 +55,19 @@ bool APIError::isGatewayFailure() const noexcept
     return m_kind == Kind::Http && m_status >= 502 && m_status <= 504;
 }
 
+bool APIError::refusesToken(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        return apiError.kind() == Kind::Unauthorized;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString APIError::messageOfBody(const QString &body)
 {
     try {
@@ -63,4 +81,29 @@ QString APIError::messageOfBody(const QString &body)
         // Not JSON: the body speaks for itself.
     }
     return body;
+}
+
+bool APIError::isHtml(const QString &body, const QByteArray &contentType)
+{
+    const QByteArray mediaType = contentType.split(';').first().trimmed().toLower();
+    if (mediaType == "text/html" || mediaType == "application/xhtml+xml")
+        return true;
+    QStringView start(body);
+    while (!start.isEmpty() && (start.front().isSpace() || start.front() == QChar::ByteOrderMark))
+        start = start.sliced(1);
+    return start.startsWith(u"<!doctype", Qt::CaseInsensitive) || start.startsWith(u"<html", Qt::CaseInsensitive);
+}
+
+QString APIError::shownBody(const QString &body, const QByteArray &contentType)
+{
+    // A proxy's or GitHub's own error page says nothing a sentence can use, and fills the screen.
+    if (isHtml(body, contentType))
+        return {};
+    const QString said = messageOfBody(body).trimmed();
+    if (said.size() <= shownBodyLength)
+        return said;
+    qsizetype cut = shownBodyLength;
+    if (said.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return said.first(cut).trimmed() + QChar(0x2026);
 }

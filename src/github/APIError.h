@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 //! The one failure of every GitHub request. message() (and errorDescription()) is the sentence the
 //! user reads. Cancellation is never an APIError: it stays CancelledError.
 class APIError final : public AppError
@@ -23,8 +25,11 @@ public:
         Unauthorized,
     };
 
-    //! `body` is the reply read as UTF-8, empty when its bytes are no valid UTF-8.
-    static APIError http(qint64 status, QString body);
+    //! `body` is the reply read as UTF-8, empty when its bytes are no valid UTF-8; `contentType`
+    //! the reply's Content-Type header when there was one. The sentence shows what the body says
+    //! (see shownBody()) after "GitHub returned HTTP <status>: ", or only the status when it says
+    //! nothing worth showing; 502, 503 and 504 say GitHub timed out.
+    static APIError http(qint64 status, QString body, const QByteArray &contentType = {});
     //! `description` is the platform's own text for the failed transfer.
     static APIError network(QString description);
     //! The "message" of each entry of the reply's "errors", in order.
@@ -49,9 +54,20 @@ public:
     //! An Http error with status 502, 503 or 504: GitHub's gateway gave up, worth another try.
     bool isGatewayFailure() const noexcept;
 
+    //! Whether `error` is an Unauthorized APIError: GitHub refused the token, the user must sign
+    //! in again.
+    static bool refusesToken(const std::exception_ptr &error);
+
     //! What an error body says: the text of its "message" when it is a JSON object with a text
     //! "message", the whole body, unchanged, otherwise.
     static QString messageOfBody(const QString &body);
+    //! Whether the body is a web page: an HTML content type, or a body that opens with
+    //! "<!DOCTYPE" or "<html" (in any case, after white space).
+    static bool isHtml(const QString &body, const QByteArray &contentType = {});
+    //! The part of an error body a sentence shows: nothing for a web page; else messageOfBody(),
+    //! trimmed and cut to its first shownBodyLength characters (an ellipsis marks the cut).
+    static QString shownBody(const QString &body, const QByteArray &contentType = {});
+    static constexpr qsizetype shownBodyLength = 300;
 
 private:
     APIError(Kind kind, QString sentence);

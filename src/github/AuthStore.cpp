@@ -1,9 +1,14 @@
 #include "github/AuthStore.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/TokenKeychain.h"
 #include "platform/Preferences.h"
 
 #include <QPointer>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
 
 AuthStore::AuthStore(QObject *parent)
     : QObject(parent)
@@ -21,9 +26,10 @@ QCoro::Task<std::unique_ptr<AuthStore>> AuthStore::create()
 
 QCoro::Task<> AuthStore::load()
 {
-    QPointer<AuthStore> self(this);
-    std::optional<QString> token = co_await readKeychainToken();
-    if (!self)
+    const async::Guard guard(this);
+    auto reading = readKeychainToken();
+    std::optional<QString> token = co_await std::move(reading);
+    if (!guard)
         co_return;
     setToken(std::move(token));
     if (!m_token)
@@ -34,8 +40,9 @@ QCoro::Task<> AuthStore::load()
         co_return;
     try {
         setViewer(json::decode<Viewer>(preferences.bytesValue(viewerKey)));
-    } catch (const json::DecodeError &) {
+    } catch (const json::DecodeError &error) {
         // Counts as no cached user; the next successful refresh replaces it.
+        qCWarning(lcGitHub).noquote() << "the cached user could not be read:" << error.message();
     }
 }
 
@@ -43,6 +50,7 @@ void AuthStore::setToken(std::optional<QString> token)
 {
     if (token == m_token)
         return;
+    m_tokenGeneration.bump();
     m_token = std::move(token);
     Q_EMIT tokenChanged();
     updateSignedIn();
@@ -143,9 +151,10 @@ void AuthStore::saveViewer(Viewer viewer)
 
 QCoro::Task<> AuthStore::signOut()
 {
-    QPointer<AuthStore> self(this);
-    co_await deleteKeychainToken();
-    if (!self)
+    const async::Guard guard(this);
+    auto deleting = deleteKeychainToken();
+    co_await std::move(deleting);
+    if (!guard)
         co_return;
     setToken(std::nullopt);
     setViewer(std::nullopt);
@@ -157,26 +166,71 @@ QCoro::Task<> AuthStore::signOut()
 
 QCoro::Task<> AuthStore::refreshViewer()
 {
-    const std::optional<GitHubAPI> api = this->api();
-    if (!api)
+    if (!m_token)
         co_return;
-    QPointer<AuthStore> self(this);
-    std::optional<Viewer> fetched;
-    bool refused = false;
+    // Signed out, or signed in anew, while the request is under way: its answer is about a token
+    // the store no longer holds, and changes nothing here (the shared request caches the user only
+    // for the token it was sent with).
+    const async::Guard guard(this, m_tokenGeneration);
+    std::exception_ptr failure;
     try {
-        ViewerReply reply = co_await api->graphQLRetrying<ViewerReply>(viewerQuery);
-        fetched = std::move(reply.viewer);
-    } catch (const APIError &error) {
-        refused = error.kind() == APIError::Kind::Unauthorized;
-    } catch (const AppError &) {
-        // Offline or GitHub in trouble: stay signed in with the cached user.
+        QCoro::Task<Viewer> fetching = fetchViewer();
+        co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    // Signed out, or signed in anew, while the request was under way: its answer is about a token
-    // the store no longer holds.
-    if (!self || self->m_token != api->token)
+    // Offline or GitHub in trouble: stay signed in with the cached user; the log has the failure.
+    guard.report(failure, lcGitHub(), u"refreshing the signed-in user");
+    if (!guard)
         co_return;
-    if (fetched)
-        self->saveViewer(std::move(*fetched));
-    else if (refused)
-        co_await self->signOut();
+    if (APIError::refusesToken(failure)) {
+        auto signingOut = signOut();
+        co_await std::move(signingOut);
+    }
+}
+
+struct AuthStore::ViewerFetch
+{
+    QString token;
+    QPromise<Viewer> promise;
+};
+
+QCoro::Task<Viewer> AuthStore::fetchViewer(CancellationToken token)
+{
+    if (!m_token)
+        throw APIError::unauthorized();
+    QFuture<Viewer> answer = viewerRequest();
+    co_await answer;
+    token.throwIfCancelled();
+    co_return answer.result();
+}
+
+QFuture<Viewer> AuthStore::viewerRequest()
+{
+    if (m_viewerFetch && m_viewerFetch->token == *m_token)
+        return m_viewerFetch->promise.future();
+    auto fetch = std::make_shared<ViewerFetch>();
+    fetch->token = *m_token;
+    fetch->promise.start();
+    m_viewerFetch = fetch;
+    auto sending = sendViewerQuery(QPointer<AuthStore>(this), *api(), fetch);
+    Q_UNUSED(sending)
+    return fetch->promise.future();
+}
+
+QCoro::Task<> AuthStore::sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch)
+{
+    try {
+        QCoro::Task<ViewerReply> request = api.graphQLRetrying<ViewerReply>(viewerQuery);
+        ViewerReply reply = co_await std::move(request);
+        // Cached before anyone waiting hears the answer, unless the token changed meanwhile.
+        if (self && self->m_token == api.token)
+            self->saveViewer(reply.viewer);
+        fetch->promise.addResult(std::move(reply.viewer));
+    } catch (...) {
+        fetch->promise.setException(std::current_exception());
+    }
+    fetch->promise.finish();
+    if (self && self->m_viewerFetch == fetch)
+        self->m_viewerFetch.reset();
 }

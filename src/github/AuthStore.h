@@ -1,10 +1,14 @@
 #pragma once
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Async.h"
 #include "github/GitHubAPI.h"
-#include "org/Viewer.h"
+#include "github/Viewer.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -77,6 +81,15 @@ public:
     //! nothing is sent.
     QCoro::Task<> refreshViewer();
 
+    //! The signed-in user as GitHub gives it now, cached as refreshViewer() caches it (unless the
+    //! token changed meanwhile). A fetch of the user already under way with the current token,
+    //! refreshViewer()'s or another caller's, is joined instead of sent again: at start-up the
+    //! window and the organisation list ask at once, and GitHub hears the question once. Fails
+    //! with the request's error (a refused token does not sign out here); without a token, with
+    //! APIError::unauthorized(). A cancelled token is honoured once the answer is in: the shared
+    //! request runs on for the others.
+    QCoro::Task<Viewer> fetchViewer(CancellationToken token = {});
+
 Q_SIGNALS:
     void viewerChanged();
     void tokenChanged();
@@ -86,6 +99,12 @@ Q_SIGNALS:
     void signedInChanged(bool signedIn);
 
 private:
+    struct ViewerFetch;
+    //! The shared request behind fetchViewer(): the one under way for the current token, else a
+    //! new one.
+    QFuture<Viewer> viewerRequest();
+    static QCoro::Task<> sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch);
+
     void setViewer(std::optional<Viewer> viewer);
     void setRateLimit(std::optional<RateLimit> reading);
     void setRESTRateLimit(std::optional<RateLimit> reading);
@@ -98,4 +117,8 @@ private:
     std::optional<RateLimit> m_restRateLimit;
     std::optional<QSet<QString>> m_grantedScopes;
     bool m_signedIn = false;
+    // Bumped with every change of the token: an answer about an older token writes nothing.
+    async::Generation m_tokenGeneration;
+    // The fetch of the user under way, while there is one.
+    std::shared_ptr<ViewerFetch> m_viewerFetch;
 };

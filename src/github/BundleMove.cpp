@@ -1,6 +1,7 @@
 #include "github/BundleMove.h"
 
 #include "foundation/Files.h"
+#include "foundation/Logging.h"
 #include "github/TokenKeychain.h"
 #include "platform/Preferences.h"
 
@@ -81,7 +82,8 @@ QCoro::Task<> migrateFromOldBundle(std::optional<QString> identifier)
     }
     try {
         co_await migrateKeychainToken(bundlemove::olderKeychainService);
-    } catch (const AppError &) {
+    } catch (const AppError &error) {
+        qCWarning(lcGitHub).noquote() << "moving the token from the older keychain item failed:" << error.message();
         succeeded = false;
     }
     if (succeeded)

@@ -1,5 +1,6 @@
 #include "github/GitHubAPI.h"
 
+#include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
 #include "platform/Network.h"
 
@@ -78,6 +79,7 @@ QCoro::Task<> awaitTransfer(QNetworkReply *reply, CancellationToken cancel)
     if (transferFailed(*reply)) {
         if (cancel.isCancelled())
             throw CancelledError();
+        qCWarning(lcGitHub).noquote() << "request to" << reply->url().path() << "failed:" << reply->errorString();
         throw APIError::network(reply->errorString());
     }
 }
@@ -111,6 +113,23 @@ QString bodyText(const QByteArray &bytes)
     if (decoder.hasError())
         return {};
     return text;
+}
+
+// A failed status, with the body and the content type it came in (a web page is not shown).
+APIError httpError(const QNetworkReply &reply, qint64 status, const QByteArray &bytes)
+{
+    return APIError::http(status, bodyText(bytes), reply.rawHeader("Content-Type"));
+}
+
+// Logs a request GitHub answered with a failing `status` (0: no HTTP answer at all) and throws its
+// error. The log says what was asked and how it ended: never the token, never what was sent.
+[[noreturn]] void failRequest(QStringView request, const QNetworkReply &reply, qint64 status,
+                              const QByteArray &bytes)
+{
+    qCWarning(lcGitHub).noquote() << request << "failed with HTTP status" << status;
+    if (status == 401)
+        throw APIError::unauthorized();
+    throw httpError(reply, status, bytes);
 }
 
 void setCommonHeaders(QNetworkRequest &request, const GitHubAPI &api)
@@ -231,6 +250,15 @@ std::chrono::seconds GitHubAPI::gatewayRetryWait(int retriesSoFar)
     return std::chrono::seconds((retriesSoFar + 1) * 2);
 }
 
+void GitHubAPI::logFailedAttempt(QStringView request, qint64 status, std::optional<std::chrono::seconds> retryIn)
+{
+    if (retryIn)
+        qCInfo(lcGitHub).noquote() << request << "answered with HTTP status" << status << "- trying again in"
+                                   << retryIn->count() << "s";
+    else
+        qCWarning(lcGitHub).noquote() << request << "failed with HTTP status" << status;
+}
+
 QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject variables, RequestContext ctx,
                                      DataDecoder decodeData)
 {
@@ -251,11 +279,15 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
     const qint64 status = statusOf(*reply);
     if (http && api.onScopes && reply->hasRawHeader("X-OAuth-Scopes"))
         api.onScopes(parseScopes(reply->rawHeader("X-OAuth-Scopes")));
+    const QString asked = QStringLiteral("GraphQL request");
     if (status == 401)
-        throw APIError::unauthorized();
+        failRequest(asked, *reply, status, {});
     const QByteArray bytes = reply->readAll();
+    // A gateway failure is usually tried again: graphQLRetrying() logs it, with its wait.
+    if (isGatewayStatus(status))
+        throw httpError(*reply, status, bytes);
     if (!isSuccess(status))
-        throw APIError::http(status, bodyText(bytes));
+        failRequest(asked, *reply, status, bytes);
 
     bool hasData = false;
     std::optional<RateLimit> budget;
@@ -295,6 +327,7 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
     // only part of its work, and its caller must hear about it.
     if (hasData && !(mutation && !messages.isEmpty()))
         co_return;
+    qCWarning(lcGitHub).noquote() << asked << "failed with GraphQL errors:" << messages.join(QStringLiteral("; "));
     throw APIError::graphQL(std::move(messages));
 }
 
@@ -304,18 +337,20 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
     assertMainThread();
     // Built once: every attempt sends the same request.
     const QNetworkRequest request = restRequest(api, restUrl(path, query));
+    const QString asked = QStringLiteral("GET /") + path;
     int retries = 0;
     for (;;) {
         ReplyHandle reply(network::shared().get(request));
         co_await awaitTransfer(reply.get(), ctx.cancel);
         if (!isHttpResponse(*reply))
-            throw APIError::http(0, bodyText(reply->readAll()));
+            failRequest(asked, *reply, 0, reply->readAll());
         const qint64 status = statusOf(*reply);
         reportRESTRateLimit(api, *reply);
         if (status == 401)
-            throw APIError::unauthorized();
+            failRequest(asked, *reply, status, {});
         if (isGatewayStatus(status) && retries < maxGatewayRetries) {
             reply.reset();
+            logFailedAttempt(asked, status, gatewayRetryWait(retries));
             co_await async::sleepFor(gatewayRetryWait(retries), ctx.cancel);
             ++retries;
             continue;
@@ -324,6 +359,7 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
             const std::optional<qint64> seconds = retryAfterSeconds(*reply);
             if (seconds && *seconds <= longestRetryAfter) {
                 reply.reset();
+                logFailedAttempt(asked, status, std::chrono::seconds(*seconds));
                 if (*seconds > 0)
                     co_await async::sleepFor(std::chrono::seconds(*seconds), ctx.cancel);
                 retries = 1;
@@ -332,7 +368,7 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
         }
         QByteArray bytes = reply->readAll();
         if (!isSuccess(status))
-            throw APIError::http(status, bodyText(bytes));
+            failRequest(asked, *reply, status, bytes);
         co_return bytes;
     }
 }
@@ -344,14 +380,15 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTPost(GitHubAPI api, QString path, QBy
     request.setRawHeader("Content-Type", "application/json");
     const ReplyHandle reply(network::shared().post(request, jsonBody));
     co_await awaitTransfer(reply.get(), ctx.cancel);
+    const QString asked = QStringLiteral("POST /") + path;
     if (!isHttpResponse(*reply))
-        throw APIError::http(0, bodyText(reply->readAll()));
+        failRequest(asked, *reply, 0, reply->readAll());
     const qint64 status = statusOf(*reply);
     reportRESTRateLimit(api, *reply);
     if (status == 401)
-        throw APIError::unauthorized();
+        failRequest(asked, *reply, status, {});
     QByteArray bytes = reply->readAll();
     if (!isSuccess(status))
-        throw APIError::http(status, bodyText(bytes));
+        failRequest(asked, *reply, status, bytes);
     co_return bytes;
 }

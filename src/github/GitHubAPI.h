@@ -5,7 +5,7 @@
 #include "github/APIError.h"
 #include "github/Connections.h"
 #include "github/RateLimit.h"
-#include "storage/SyncActivity.h"
+#include "sync/SyncRun.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -185,6 +185,9 @@ private:
     static QCoro::Task<QByteArray> sendRESTGet(GitHubAPI api, QString path, QMap<QString, QString> query,
                                                RequestContext ctx);
     static QCoro::Task<QByteArray> sendRESTPost(GitHubAPI api, QString path, QByteArray jsonBody, RequestContext ctx);
+    // Logs that GitHub answered `request` with `status`, and when it is tried again (none: it is
+    // not, and the request fails).
+    static void logFailedAttempt(QStringView request, qint64 status, std::optional<std::chrono::seconds> retryIn);
 
     template<class T>
     static QCoro::Task<T> runGraphQL(GitHubAPI api, QString query, QJsonObject variables, RequestContext ctx)
@@ -202,7 +205,12 @@ private:
             try {
                 co_return co_await runGraphQL<T>(api, query, variables, ctx);
             } catch (const APIError &error) {
-                if (!error.isGatewayFailure() || retries >= maxGatewayRetries)
+                if (!error.isGatewayFailure())
+                    throw;
+                const bool retrying = retries < maxGatewayRetries;
+                logFailedAttempt(u"GraphQL request", error.status(),
+                                  retrying ? std::optional(gatewayRetryWait(retries)) : std::nullopt);
+                if (!retrying)
                     throw;
             }
             co_await async::sleepFor(gatewayRetryWait(retries), ctx.cancel);

@@ -1,14 +1,9 @@
 #include "github/SignInView.h"
 
-#include "github/AuthStore.h"
-#include "github/GitHubAPI.h"
-#include "github/GitHubHosts.h"
-#include "github/TokenKeychain.h"
-#include "org/Viewer.h"
-#include "platform/Clipboard.h"
-#include "platform/OpenUrl.h"
+#include "foundation/Logging.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "ui/Spinner.h"
 
 #include <QEvent>
@@ -19,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
@@ -27,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <exception>
 
 namespace {
 
@@ -84,25 +77,14 @@ protected:
     }
 };
 
-QLabel *secondaryLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QWidget *statusRow(const QString &text, QList<QLabel *> &secondaryLabels, QWidget *parent)
+QWidget *statusRow(const QString &text, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(statusRowSpacing);
     layout->addWidget(new Spinner(spinnerSize, row), 0, Qt::AlignVCenter);
-    QLabel *label = secondaryLabel(text, row);
-    label->setWordWrap(false);
-    secondaryLabels.append(label);
-    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addWidget(kit::label(text, TextStyle::Body, ThemeColor::TextSecondary, row), 0, Qt::AlignVCenter);
     layout->addStretch(1);
     return row;
 }
@@ -134,27 +116,27 @@ void styleProminentButton(QPushButton *button, bool large)
 
 } // namespace
 
-const QString &SignInView::clientIdMissingMessage()
-{
-    static const QString message = QStringLiteral(
-        "No GitHub OAuth client ID is set. Set it in Settings, or start Dovrin with "
-        "DOVRIN_GITHUB_CLIENT_ID, then try again.");
-    return message;
-}
-
 SignInView::SignInView(AuthStore &auth, OpenUrlAction openUrl, QWidget *parent)
     : QWidget(parent)
-    , m_auth(auth)
-    , m_openUrl(openUrl ? std::move(openUrl) : OpenUrlAction(&desktop::openUrl))
+    , m_flow(new SignInFlow(auth, std::move(openUrl), this))
 {
     build();
     applyColours();
     refresh();
+    connect(m_flow, &SignInFlow::phaseChanged, this, &SignInView::follow);
+    connect(m_flow, &SignInFlow::codeChanged, this, &SignInView::follow);
+    connect(m_flow, &SignInFlow::errorMessageChanged, this, [this] {
+        follow();
+        Q_EMIT errorMessageChanged();
+    });
+    connect(m_flow, &SignInFlow::codeCopied, this, [this] {
+        setCopied(true);
+        async::detach(clearCopiedLater(), lcGitHub(), QStringLiteral("clearing the copy checkmark"));
+    });
 }
 
 SignInView::~SignInView()
 {
-    cancelTask();
     m_lifetime.cancel();
 }
 
@@ -191,10 +173,9 @@ void SignInView::build()
     title->setFont(theme::font(TextStyle::LargeTitle, QFont::DemiBold));
     columnLayout->addWidget(title);
 
-    QLabel *tagline = secondaryLabel(
-        QStringLiteral("See what your teams are working on across your GitHub orgs."), column);
+    QLabel *tagline = kit::label(QStringLiteral("See what your teams are working on across your GitHub orgs."),
+        TextStyle::Body, ThemeColor::TextSecondary, column)->wrapping();
     tagline->setObjectName(QStringLiteral("tagline"));
-    m_secondaryLabels.append(tagline);
     columnLayout->addWidget(tagline);
 
     // Phase: idle.
@@ -219,7 +200,7 @@ void SignInView::build()
     }
 
     // Phase: requesting.
-    m_requestingBlock = statusRow(QStringLiteral("Contacting GitHub"), m_secondaryLabels, column);
+    m_requestingBlock = statusRow(QStringLiteral("Contacting GitHub"), column);
     m_requestingBlock->setObjectName(QStringLiteral("requestingStatus"));
     columnLayout->addWidget(m_requestingBlock);
 
@@ -229,8 +210,8 @@ void SignInView::build()
     auto *codeLayout = new QVBoxLayout(m_codeBlock);
     codeLayout->setContentsMargins(0, 0, 0, 0);
     codeLayout->setSpacing(codeBlockSpacing);
-    QLabel *prompt = secondaryLabel(QStringLiteral("Enter this code on GitHub:"), m_codeBlock);
-    m_secondaryLabels.append(prompt);
+    QLabel *prompt = kit::label(QStringLiteral("Enter this code on GitHub:"), TextStyle::Body,
+        ThemeColor::TextSecondary, m_codeBlock)->wrapping();
     codeLayout->addWidget(prompt);
 
     auto *codeRow = new QHBoxLayout;
@@ -243,10 +224,7 @@ void SignInView::build()
     m_copyButton->setToolTip(QStringLiteral("Copy code"));
     m_copyButton->setAccessibleName(QStringLiteral("Copy code"));
     stylePlainButton(m_copyButton);
-    connect(m_copyButton, &QPushButton::clicked, this, [this] {
-        if (m_code)
-            copy(m_code->userCode);
-    });
+    connect(m_copyButton, &QPushButton::clicked, m_flow, &SignInFlow::copyCode);
     codeRow->addWidget(m_copyButton, 0, Qt::AlignVCenter);
     codeRow->addStretch(1);
     codeLayout->addLayout(codeRow);
@@ -255,10 +233,7 @@ void SignInView::build()
     m_openButton = new QPushButton(QStringLiteral("Open GitHub"), m_codeBlock);
     m_openButton->setObjectName(QStringLiteral("openButton"));
     m_openButton->setCursor(Qt::PointingHandCursor);
-    connect(m_openButton, &QPushButton::clicked, this, [this] {
-        if (m_code)
-            m_openUrl(m_code->verificationURI);
-    });
+    connect(m_openButton, &QPushButton::clicked, m_flow, &SignInFlow::openVerificationPage);
     buttonRow->addWidget(m_openButton);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), m_codeBlock);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
@@ -268,12 +243,12 @@ void SignInView::build()
     buttonRow->addStretch(1);
     codeLayout->addLayout(buttonRow);
 
-    QWidget *waiting = statusRow(QStringLiteral("Waiting for you to authorise"), m_secondaryLabels, m_codeBlock);
+    QWidget *waiting = statusRow(QStringLiteral("Waiting for you to authorise"), m_codeBlock);
     codeLayout->addWidget(waiting);
     columnLayout->addWidget(m_codeBlock);
 
     // Phase: finishing.
-    m_finishingBlock = statusRow(QStringLiteral("Authorised, loading your profile"), m_secondaryLabels, column);
+    m_finishingBlock = statusRow(QStringLiteral("Authorised, loading your profile"), column);
     m_finishingBlock->setObjectName(QStringLiteral("finishingStatus"));
     columnLayout->addWidget(m_finishingBlock);
 
@@ -297,13 +272,7 @@ void SignInView::build()
 
 void SignInView::applyColours()
 {
-    const QColor secondary = theme::color(ThemeColor::TextSecondary);
     const QColor red = theme::color(ThemeColor::Red);
-    for (QLabel *label : std::as_const(m_secondaryLabels)) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondary);
-        label->setPalette(palette);
-    }
     QPalette errorPalette = m_errorLabel->palette();
     errorPalette.setColor(QPalette::WindowText, red);
     m_errorLabel->setPalette(errorPalette);
@@ -322,44 +291,46 @@ void SignInView::refresh()
 {
     m_idleBlock->setVisible(m_phase == Phase::Idle);
     m_requestingBlock->setVisible(m_phase == Phase::Requesting);
-    m_codeBlock->setVisible(m_phase == Phase::AwaitingUser && m_code.has_value());
+    m_codeBlock->setVisible(m_phase == Phase::AwaitingUser && code().has_value());
     m_finishingBlock->setVisible(m_phase == Phase::Finishing);
     m_returnShortcut->setEnabled(m_phase == Phase::Idle);
     m_enterShortcut->setEnabled(m_phase == Phase::Idle);
 
-    m_userCodeLabel->setText(m_code ? m_code->userCode : QString());
+    m_userCodeLabel->setText(code() ? code()->userCode : QString());
     const QString symbol = m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
     if (m_copyButton->property("symbol").toString() != symbol) {
         m_copyButton->setIcon(Symbols::icon(symbol));
         m_copyButton->setProperty("symbol", symbol);
     }
 
-    m_errorRow->setVisible(m_errorMessage.has_value());
-    m_errorLabel->setText(m_errorMessage.value_or(QString()));
+    m_errorRow->setVisible(errorMessage().has_value());
+    m_errorLabel->setText(errorMessage().value_or(QString()));
 }
 
-void SignInView::setPhase(Phase phase)
+SignInView::Phase SignInView::shown(SignInFlow::Phase phase)
 {
-    if (m_phase == phase)
-        return;
+    switch (phase) {
+    case SignInFlow::Phase::Idle:
+    case SignInFlow::Phase::Failed:
+        return Phase::Idle;
+    case SignInFlow::Phase::RequestingCode:
+        return Phase::Requesting;
+    case SignInFlow::Phase::WaitingForUser:
+        return Phase::AwaitingUser;
+    case SignInFlow::Phase::SigningIn:
+        return Phase::Finishing;
+    }
+    return Phase::Idle;
+}
+
+void SignInView::follow()
+{
+    const Phase phase = shown(m_flow->phase());
+    const bool changed = phase != m_phase;
     m_phase = phase;
     refresh();
-    Q_EMIT phaseChanged(phase);
-}
-
-void SignInView::setCode(std::optional<DeviceCode> code)
-{
-    m_code = std::move(code);
-    refresh();
-}
-
-void SignInView::setErrorMessage(std::optional<QString> message)
-{
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = std::move(message);
-    refresh();
-    Q_EMIT errorMessageChanged();
+    if (changed)
+        Q_EMIT phaseChanged(phase);
 }
 
 void SignInView::setCopied(bool copied)
@@ -371,115 +342,28 @@ void SignInView::setCopied(bool copied)
     Q_EMIT copiedChanged(copied);
 }
 
-void SignInView::cancelTask()
-{
-    if (m_task) {
-        const CancellationToken token = *m_task;
-        m_task.reset();
-        token.cancel();
-    }
-}
-
-bool SignInView::isCurrent(const CancellationToken &token) const
-{
-    return m_task && m_task->sharesStateWith(token);
-}
-
 void SignInView::start()
 {
-    setErrorMessage(std::nullopt);
-    // Without a client id GitHub cannot be asked; say what to set instead.
-    if (github::clientId().isEmpty()) {
-        cancelTask();
-        setPhase(Phase::Idle);
-        setErrorMessage(clientIdMissingMessage());
-        return;
-    }
-    setPhase(Phase::Requesting);
-    cancelTask();
-    const CancellationToken token;
-    m_task = token;
-    signIn(token); // runs on by itself; every failure is caught inside
+    m_flow->start();
 }
 
 void SignInView::cancel()
 {
-    cancelTask();
-    setPhase(Phase::Idle);
-    setCode(std::nullopt);
-}
-
-void SignInView::copy(const QString &text)
-{
-    clipboard::copyText(text);
-    setCopied(true);
-    clearCopiedLater();
+    m_flow->cancel();
 }
 
 QCoro::Task<> SignInView::clearCopiedLater()
 {
     // Every copy starts its own timer and none is cancelled but by the view going, so the first
     // to end clears the checkmark.
-    const QPointer<SignInView> self(this);
+    const async::Guard guard(this);
     const CancellationToken lifetime = m_lifetime;
     try {
         co_await async::sleepFor(copiedFor, lifetime);
     } catch (const CancelledError &) {
     }
-    if (self)
-        self->setCopied(false);
-}
-
-QCoro::Task<> SignInView::signIn(CancellationToken token)
-{
-    // The view may be gone when an await returns: nothing below touches it without `self`.
-    const QPointer<SignInView> self(this);
-    const QPointer<AuthStore> auth(&m_auth);
-    std::optional<QString> failure;
-    try {
-        const DeviceCode code = co_await requestDeviceCode(token);
-        if (!self || token.isCancelled())
-            co_return;
-        self->setCode(code);
-        self->setPhase(Phase::AwaitingUser);
-        self->copy(code.userCode);
-        self->m_openUrl(code.verificationURI);
-
-        const QString accessToken = co_await pollForToken(code, token);
-        if (!self || token.isCancelled())
-            co_return;
-        self->setPhase(Phase::Finishing);
-
-        // A value without callbacks: this check reports no budget or scopes to AuthStore.
-        GitHubAPI api;
-        api.token = accessToken;
-        RequestContext context;
-        context.cancel = token;
-        const ViewerReply reply = co_await api.graphQLRetrying<ViewerReply>(viewerQuery, {}, context);
-        if (!self || token.isCancelled())
-            co_return;
-
-        // Only a token the keychain kept is handed on: one that is gone at the next start would
-        // sign the user out without a word.
-        co_await saveKeychainToken(accessToken);
-        if (auth) {
-            auth->setToken(accessToken);
-            auth->saveViewer(reply.viewer);
-        }
-    } catch (const CancelledError &) {
-        // Cancelled: nothing to show.
-    } catch (const AppError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self || !self->isCurrent(token))
-        co_return;
-    self->m_task.reset();
-    if (failure)
-        self->setErrorMessage(failure);
-    self->setPhase(Phase::Idle);
-    self->setCode(std::nullopt);
+    if (guard)
+        setCopied(false);
 }
 
 void SignInView::showEvent(QShowEvent *event)
@@ -489,8 +373,8 @@ void SignInView::showEvent(QShowEvent *event)
         // The demo signs in by itself: the simulated GitHub approves the code on its own.
         m_autoStarted = true;
         QTimer::singleShot(0, this, [this] {
-            if (m_phase == Phase::Idle && !m_errorMessage)
-                start();
+            if (m_flow->phase() == SignInFlow::Phase::Idle)
+                m_flow->start();
         });
     }
 }
@@ -499,11 +383,8 @@ void SignInView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // Minimising is no reason to stop; the screen being replaced or its window closing is.
-    if (!event->spontaneous() && m_task) {
-        cancelTask();
-        setPhase(Phase::Idle);
-        setCode(std::nullopt);
-    }
+    if (!event->spontaneous())
+        m_flow->cancel();
 }
 
 void SignInView::changeEvent(QEvent *event)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Async.h"
-#include "github/DeviceFlow.h"
+#include "github/SignInFlow.h"
 
 #include <QString>
 #include <QUrl>
@@ -9,7 +9,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <optional>
 
 class AuthStore;
@@ -17,16 +16,15 @@ class QLabel;
 class QPushButton;
 class QShortcut;
 
-//! The content of the main window while nobody is signed in. It runs GitHub's device flow: asks
-//! for a code, shows it, puts it on the clipboard and opens GitHub's verification page, waits for
-//! the user to authorise, loads the user's profile with the new token, and only then stores the
-//! token in the keychain and hands token and profile to AuthStore. A sign-in that does not
-//! complete stores nothing; a cancelled one shows nothing.
+//! The content of the main window while nobody is signed in: draws a SignInFlow (the sign-in
+//! button, the code with its copy and open buttons, the progress lines, the error line) and
+//! forwards the clicks to it.
 class SignInView final : public QWidget
 {
     Q_OBJECT
 
 public:
+    //! What the screen shows. A failed attempt shows the sign-in button again, with its sentence.
     enum class Phase {
         Idle, //!< the sign-in button shows
         Requesting, //!< the device code is on its way
@@ -35,19 +33,20 @@ public:
     };
     Q_ENUM(Phase)
 
-    //! Shows a web address in the user's browser; true when it could.
-    using OpenUrlAction = std::function<bool(const QUrl &)>;
+    using OpenUrlAction = SignInFlow::OpenUrlAction;
 
-    //! The sentence shown, instead of contacting GitHub, while no OAuth client id is configured.
-    static const QString &clientIdMissingMessage();
+    static const QString &clientIdMissingMessage() { return SignInFlow::clientIdMissingMessage(); }
 
     //! `openUrl` is desktop::openUrl unless a test gives its own.
     explicit SignInView(AuthStore &auth, OpenUrlAction openUrl = {}, QWidget *parent = nullptr);
     ~SignInView() override;
 
+    //! The flow the screen draws; it belongs to the screen.
+    SignInFlow &flow() const { return *m_flow; }
+
     Phase phase() const { return m_phase; }
-    const std::optional<DeviceCode> &code() const { return m_code; }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const std::optional<DeviceCode> &code() const { return m_flow->code(); }
+    const std::optional<QString> &errorMessage() const { return m_flow->errorMessage(); }
     //! Whether the copy button shows its checkmark.
     bool isCopied() const { return m_copied; }
 
@@ -55,8 +54,6 @@ public Q_SLOTS:
     //! The sign-in button (and Return while idle): clears the error line and starts a new attempt,
     //! cancelling one still running.
     void start();
-    //! Puts `text` on the clipboard; the copy button shows a checkmark for 1.5 seconds.
-    void copy(const QString &text);
     //! The "Cancel" button: ends the attempt and goes back to the sign-in button, with no message.
     void cancel();
 
@@ -71,25 +68,17 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> signIn(CancellationToken token);
+    //! The screen's phase for the flow's.
+    static Phase shown(SignInFlow::Phase phase);
     QCoro::Task<> clearCopiedLater();
-    void setPhase(Phase phase);
-    void setCode(std::optional<DeviceCode> code);
-    void setErrorMessage(std::optional<QString> message);
+    void follow();
     void setCopied(bool copied);
-    void cancelTask();
-    bool isCurrent(const CancellationToken &token) const;
     void build();
     void applyColours();
     void refresh();
 
-    AuthStore &m_auth;
-    OpenUrlAction m_openUrl;
+    SignInFlow *m_flow = nullptr;
     Phase m_phase = Phase::Idle;
-    std::optional<DeviceCode> m_code;
-    std::optional<QString> m_errorMessage;
-    //! The running attempt's token; cancelling it ends the attempt.
-    std::optional<CancellationToken> m_task;
     bool m_copied = false;
     //! Cancelled when the view goes, so that detached copy timers stop touching it.
     CancellationToken m_lifetime;
@@ -108,7 +97,6 @@ private:
     QWidget *m_errorRow = nullptr;
     QLabel *m_errorIcon = nullptr;
     QLabel *m_errorLabel = nullptr;
-    QList<QLabel *> m_secondaryLabels;
     QLabel *m_logo = nullptr;
     QShortcut *m_returnShortcut = nullptr;
     QShortcut *m_enterShortcut = nullptr;

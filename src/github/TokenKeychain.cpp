@@ -1,5 +1,6 @@
 #include "github/TokenKeychain.h"
 
+#include "foundation/Logging.h"
 #include "platform/Keychain.h"
 
 #include <QStringDecoder>
@@ -25,8 +26,9 @@ QCoro::Task<std::optional<QString>> readToken(QString service)
     std::optional<QByteArray> data;
     try {
         data = co_await keychain::read(service, tokenKeychainAccount);
-    } catch (const AppError &) {
+    } catch (const AppError &error) {
         // Locked, refused or no keychain at all: the user is simply signed out.
+        qCWarning(lcGitHub).noquote() << "reading the token from the keychain failed:" << error.message();
         co_return std::nullopt;
     }
     if (!data)
@@ -52,8 +54,9 @@ QCoro::Task<> deleteKeychainToken()
 {
     try {
         co_await keychain::remove(tokenKeychainService, tokenKeychainAccount);
-    } catch (const AppError &) {
+    } catch (const AppError &error) {
         // Nothing the caller could do: signing out goes on regardless.
+        qCWarning(lcGitHub).noquote() << "deleting the token from the keychain failed:" << error.message();
     }
 }
 

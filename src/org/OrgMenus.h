@@ -1,38 +1,17 @@
 #pragma once
 
-#include <QString>
-#include <QUrl>
+#include "org/OrgMenuItems.h"
 
-#include <functional>
-#include <optional>
-
-class OrgConfigStore;
-class OrgStore;
 class QMenu;
 
-//! The context-menu items with which a person or a repository row leaves it out of an
-//! organisation's numbers in one step, or opens its page on GitHub. The menus only ever leave
-//! things out; bringing them back is done on the organisation settings page.
+//! The person and repository items of OrgMenuItems.h, put into a context menu.
 //!
 //! A person row of the sidebar adds its open-elsewhere items to the menu first and then these; a
 //! repository row adds its open-elsewhere items, then these.
 namespace orgmenus {
 
-//! Hands an address to the browser; desktop::openUrl unless a caller (a test) gives another.
-using OpenUrl = std::function<void(const QUrl &)>;
-
-//! The organisation's name when present and not empty, else its login; `org` itself when no
-//! organisation has that login.
-QString organisationName(const OrgStore &orgs, const QString &org);
-//! The page of a login or an "owner/name" on the GitHub website, or none when no valid address
-//! can be made of it.
-std::optional<QUrl> gitHubPage(const QString &path);
-
-//! Leaves the person out of `org`'s numbers unless the effective settings leave them out already
-//! (a bot login counts as left out unless it was brought back). Never brings anyone back.
-void excludePerson(OrgConfigStore &configs, const QString &org, const QString &login);
-//! Leaves the repository out unless it is excluded already (in any spelling).
-void excludeRepository(OrgConfigStore &configs, const QString &org, const QString &repository);
+//! Appends `items` to `menu` as actions, in order.
+void addItems(QMenu &menu, const QList<MenuItem> &items);
 
 //! Appends "Exclude from <organisation>" and, when the address can be made, "Open on GitHub".
 void addPersonItems(QMenu &menu, OrgConfigStore &configs, const OrgStore &orgs, const QString &login,

@@ -1,5 +1,7 @@
 #include "org/OrgRecords.h"
 
+#include "platform/Theme.h"
+
 namespace {
 
 constexpr json::EnumName<PullRequest::ReviewState> reviewStates[] = {
@@ -95,4 +97,50 @@ QSet<QString> PullRequest::ownerLogins() const
     if (author)
         logins.insert(author->login);
     return logins;
+}
+
+PullRequest::Status PullRequest::status() const noexcept
+{
+    if (mergedAt)
+        return Status::Merged;
+    if (state == QLatin1String("CLOSED"))
+        return Status::Closed;
+    if (isDraft)
+        return Status::Draft;
+    if (!reviewDecision || *reviewDecision == ReviewState::ReviewRequired)
+        return Status::InReview;
+    if (*reviewDecision == ReviewState::ChangesRequested)
+        return Status::ChangesRequested;
+    return Status::Approved;
+}
+
+QString PullRequest::statusLabel() const
+{
+    switch (status()) {
+    case Status::Merged: return QStringLiteral("Merged");
+    case Status::Closed: return QStringLiteral("Closed");
+    case Status::Draft: return QStringLiteral("Draft");
+    case Status::InReview: return QStringLiteral("In review");
+    case Status::ChangesRequested: return QStringLiteral("Changes requested");
+    case Status::Approved: return QStringLiteral("Approved");
+    }
+    Q_UNREACHABLE();
+}
+
+ThemeColor PullRequest::statusColorRole() const noexcept
+{
+    switch (status()) {
+    case Status::Merged: return ThemeColor::Purple;
+    case Status::Closed: return ThemeColor::Red;
+    case Status::Draft: return ThemeColor::Gray;
+    case Status::InReview: return ThemeColor::Blue;
+    case Status::ChangesRequested: return ThemeColor::Orange;
+    case Status::Approved: return ThemeColor::Green;
+    }
+    Q_UNREACHABLE();
+}
+
+QColor PullRequest::statusColor() const
+{
+    return theme::color(statusColorRole());
 }

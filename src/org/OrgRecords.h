@@ -2,8 +2,9 @@
 
 #include "foundation/Json.h"
 #include "foundation/LazyUrl.h"
-#include "org/Viewer.h"
+#include "github/Viewer.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QList>
@@ -14,6 +15,8 @@
 #include <QUrl>
 
 #include <optional>
+
+enum class ThemeColor;
 
 // The values through which the whole application speaks about an organisation on GitHub. Their
 // JSON members are exactly the field names (GitHub's own names where a query reads them directly);
@@ -220,8 +223,28 @@ struct PullRequest
     //! Rollup of the last commit's checks; absent when none or not one of the five texts.
     std::optional<ItemDetail::CheckState> checks;
 
+    //! How the pull request reads at a glance. The first that holds decides: merged (`mergedAt`
+    //! set), closed (`state` exactly "CLOSED"), draft, in review (review required, or no
+    //! decision), changes requested, approved.
+    enum class Status : quint8
+    {
+        Merged,
+        Closed,
+        Draft,
+        InReview,
+        ChangesRequested,
+        Approved
+    };
+
     //! Whether `mergedAt` is present; `state` is not consulted.
     bool isMerged() const noexcept { return mergedAt.has_value(); }
+    Status status() const noexcept;
+    //! "Merged", "Closed", "Draft", "In review", "Changes requested" or "Approved".
+    QString statusLabel() const;
+    //! The status's named theme colour: purple, red, gray, blue, orange or green.
+    ThemeColor statusColorRole() const noexcept;
+    //! statusColorRole() in the appearance in force.
+    QColor statusColor() const;
     //! The assignees' logins plus the author's, each once.
     QSet<QString> ownerLogins() const;
 
@@ -313,6 +336,12 @@ struct OrgSnapshot
     QList<PullRequest> openPullRequests;
     QList<PullRequest> mergedPullRequests;
     QList<Issue> issues;
+    //! How many items the search behind each list matched, when that was more than a search
+    //! returns (GitHub's stops at 1,000): the list then holds only part of them. Absent when the
+    //! list is complete, and in snapshots cached before these were kept.
+    std::optional<qint64> openPullRequestsMatched;
+    std::optional<qint64> mergedPullRequestsMatched;
+    std::optional<qint64> issuesMatched;
     //! Sentences about parts of the last fetch that failed ("Teams unavailable: …").
     QStringList warnings;
 
@@ -327,6 +356,9 @@ struct OrgSnapshot
         json::field("openPullRequests", &OrgSnapshot::openPullRequests),
         json::field("mergedPullRequests", &OrgSnapshot::mergedPullRequests),
         json::field("issues", &OrgSnapshot::issues),
+        json::optional("openPullRequestsMatched", &OrgSnapshot::openPullRequestsMatched),
+        json::optional("mergedPullRequestsMatched", &OrgSnapshot::mergedPullRequestsMatched),
+        json::optional("issuesMatched", &OrgSnapshot::issuesMatched),
         json::field("warnings", &OrgSnapshot::warnings)};
 };
 

@@ -3,13 +3,14 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "org/RepoProjectsEditor.h"
+#include "org/SettingsPaneModels.h"
 #include "platform/Theme.h"
 #include "storage/HiddenStore.h"
-#include "ui/Avatar.h"
+#include "ui/Kit.h"
+#include "ui/RowList.h"
 #include "ui/SettingsForm.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,48 +21,69 @@
 
 namespace {
 
-QLabel *secondary(const QString &text, QWidget *parent = nullptr)
+RowContent titled(const QModelIndex &index)
 {
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    settingsform::makeSecondary(label);
-    return label;
+    RowContent content;
+    content.title = index.data(Qt::DisplayRole).toString();
+    content.detail = index.data(settingsroles::Detail).toString();
+    return content;
 }
 
-//! A row with its label on the left (a title and, when given, a secondary line beneath) and
-//! controls on the right.
-QWidget *labelledRow(const QString &id, const QString &title, const QString &detail, QHBoxLayout *&controls)
+//! A repository: its name and summary, then "Needs Review" and the Included switch.
+class RepositoryRowDelegate final : public RowDelegate
 {
-    auto *row = new QWidget;
-    row->setObjectName(id);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, theme::spacing::tiny, 0, theme::spacing::tiny);
-    auto *label = new QVBoxLayout;
-    label->setSpacing(theme::spacing::hairline);
-    auto *titleLabel = new QLabel(title, row);
-    titleLabel->setObjectName(QStringLiteral("title"));
-    label->addWidget(titleLabel);
-    if (!detail.isEmpty()) {
-        QLabel *detailLabel = secondary(detail, row);
-        detailLabel->setObjectName(QStringLiteral("detail"));
-        detailLabel->setFont(theme::font(TextStyle::Caption));
-        label->addWidget(detailLabel);
+public:
+    using RowDelegate::RowDelegate;
+    RowContent content(const QModelIndex &index) const override
+    {
+        RowContent content = titled(index);
+        RowControl review = RowControl::checkBox(index, settingsroles::NeedsReview, QStringLiteral("Needs Review"),
+            QStringLiteral("Whether its PRs should have a review before they merge"));
+        review.enabled = index.data(settingsroles::NeedsReviewEditable).toBool();
+        content.trailing
+            = { review, RowControl::checkBox(index, Qt::CheckStateRole, QString(), QStringLiteral("Included")) };
+        return content;
     }
-    line->addLayout(label, 1);
-    controls = new QHBoxLayout;
-    controls->setSpacing(theme::spacing::large);
-    line->addLayout(controls);
-    return row;
-}
+};
+
+//! A person: the toggle, the picture, the display name and, beneath a name, the login.
+class PersonRowDelegate final : public RowDelegate
+{
+public:
+    using RowDelegate::RowDelegate;
+    RowContent content(const QModelIndex &index) const override
+    {
+        RowContent content = titled(index);
+        content.leading = RowControl::checkBox(index, Qt::CheckStateRole);
+        content.avatar = index.data(settingsroles::AvatarUrl).toUrl();
+        content.avatarSize = 22;
+        return content;
+    }
+};
+
+//! A hidden pull request or issue: its title and reference, and "Unhide".
+class HiddenRowDelegate final : public RowDelegate
+{
+public:
+    using RowDelegate::RowDelegate;
+    RowContent content(const QModelIndex &index) const override
+    {
+        RowContent content = titled(index);
+        content.trailing = { RowControl::button(settingsroles::Hidden, false, QStringLiteral("Unhide")) };
+        return content;
+    }
+};
 
 } // namespace
 
 OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QString org, HiddenStore &hidden,
-    QWidget *parent)
+    const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, QWidget *parent)
     : QWidget(parent)
     , m_configs(configs)
     , m_orgs(orgs)
     , m_hidden(hidden)
+    , m_sections(sections)
+    , m_avatars(avatars)
     , m_org(std::move(org))
 {
     auto *page = new QVBoxLayout(this);
@@ -125,7 +147,13 @@ OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QStrin
     m_filter = new QLineEdit(this);
     m_filter->hide();
     m_filter->setClearButtonEnabled(true);
-    connect(m_filter, &QLineEdit::textChanged, this, &OrgSettingsPage::scheduleRebuild);
+    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &typed) {
+        if (m_repositories)
+            m_repositories->setFilter(typed);
+        if (m_people)
+            m_people->setFilter(typed);
+        updateEmptyMessage();
+    });
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -139,15 +167,11 @@ OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QStrin
 
     connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_org)
-            scheduleRebuild();
+            updateNotice();
     });
-    connect(&m_orgs, &OrgStore::snapshotChanged, this, [this](const QString &changed) {
-        if (changed.isEmpty() || changed == m_org)
-            scheduleRebuild();
-    });
-    connect(&m_orgs, &OrgStore::orgsChanged, this, &OrgSettingsPage::scheduleRebuild);
-    connect(&m_hidden, &HiddenStore::keysChanged, this, &OrgSettingsPage::scheduleRebuild);
-    rebuild();
+    connect(&m_orgs, &OrgStore::orgsChanged, this, &OrgSettingsPage::updateIntro);
+    updateNotice();
+    buildPane();
 }
 
 QString OrgSettingsPage::title(OrgSettingsPane pane)
@@ -189,13 +213,16 @@ void OrgSettingsPage::setPane(OrgSettingsPane pane)
         return;
     m_pane = pane;
     m_filter->clear();
-    rebuild();
+    buildPane();
 }
 
 void OrgSettingsPage::setHistory(std::optional<MergedHistory> history)
 {
     m_history = std::move(history);
-    scheduleRebuild();
+    if (m_repositories)
+        m_repositories->setHistory(m_history);
+    if (m_people)
+        m_people->setHistory(m_history);
 }
 
 QAbstractButton *OrgSettingsPage::paneButton(OrgSettingsPane pane) const
@@ -205,28 +232,13 @@ QAbstractButton *OrgSettingsPage::paneButton(OrgSettingsPane pane) const
 
 bool OrgSettingsPage::isPersonLeftOut(const QString &login) const
 {
-    return m_configs.config(m_org).excludesAuthor(login) || m_hidden.isHidden(HiddenStore::personKey(login));
+    return PersonRowsModel::isLeftOut(SettingsPaneSources { m_configs, m_orgs, m_hidden, m_org }, login);
 }
 
 QString OrgSettingsPage::organisationName() const
 {
     const std::optional<Organisation> found = m_orgs.organisation(m_org);
     return found ? found->displayName() : m_org;
-}
-
-const OrgSnapshot *OrgSettingsPage::snapshot() const
-{
-    return m_orgs.snapshot(m_org);
-}
-
-// Store signals arrive while a row's own toggle is still delivering its click: the rows are made
-// again once control is back in the event loop.
-void OrgSettingsPage::scheduleRebuild()
-{
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(this, &OrgSettingsPage::rebuild, Qt::QueuedConnection);
 }
 
 void OrgSettingsPage::updateNotice()
@@ -237,76 +249,48 @@ void OrgSettingsPage::updateNotice()
     m_content->setEnabled(!unreadable);
 }
 
-QList<RepositoryOption> OrgSettingsPage::shownRepositories(QString &shape) const
+void OrgSettingsPage::updateIntro()
 {
-    const QString filter = settingsrows::trimmedFilter(m_filter->text());
-    QList<RepositoryOption> rows = settingsrows::repositoryOptions(snapshot(), m_history ? &*m_history : nullptr);
-    shape = QStringLiteral("repositories\x1e") + m_filter->text();
-    for (const RepositoryOption &row : std::as_const(rows))
-        if (settingsrows::matches(row, filter))
-            shape += QChar(0x1e) + row.name + QChar(0x1f) + row.summary();
-    return rows;
+    if (!m_intro)
+        return;
+    if (m_pane == OrgSettingsPane::Repositories)
+        m_intro->setText(
+            QStringLiteral("Unticked repositories are left out everywhere in %1: the workload lists, People and the "
+                           "stats. Untick Needs Review for a repository whose PRs can merge without one (docs, "
+                           "config, the harness), so they aren't flagged as merged without review.")
+                .arg(organisationName()));
+    else
+        m_intro->setText(
+            QStringLiteral("Unticked people are left out everywhere in %1: their PRs and reviews don't count in the "
+                           "workload lists, People or the stats. Accounts ending in -bot start unticked.")
+                .arg(organisationName()));
 }
 
-QList<PersonOption> OrgSettingsPage::shownPeople(QString &shape) const
+void OrgSettingsPage::updateEmptyMessage()
 {
-    const QString filter = settingsrows::trimmedFilter(m_filter->text());
-    QList<PersonOption> rows = settingsrows::personOptions(snapshot(), m_history ? &*m_history : nullptr);
-    shape = QStringLiteral("people\x1e") + m_filter->text();
-    for (const PersonOption &row : std::as_const(rows))
-        if (settingsrows::matches(row, filter))
-            shape += QChar(0x1e) + row.login() + QChar(0x1f) + row.person.name.value_or(QStringLiteral("\x1d"))
-                + QChar(0x1f) + row.person.avatarUrl.value_or(QUrl()).toString();
-    return rows;
+    if (!m_list || !m_emptyLabel)
+        return;
+    const bool empty = m_list->model()->rowCount() == 0;
+    m_list->setVisible(!empty);
+    m_emptyLabel->setVisible(empty);
+    if (m_repositories)
+        m_emptyLabel->setText(m_repositories->emptyText());
+    else if (m_people)
+        m_emptyLabel->setText(m_people->emptyText());
 }
 
-bool OrgSettingsPage::refreshInPlace()
+void OrgSettingsPage::setExcludedCount(qsizetype count)
 {
-    if (m_shape.isEmpty() || !m_countLabel)
-        return false;
-    QString shape;
-    const OrgConfig &config = m_configs.config(m_org);
-    qsizetype count = 0;
-    if (m_pane == OrgSettingsPane::Repositories) {
-        shownRepositories(shape);
-        if (shape != m_shape)
-            return false;
-        count = config.excludedRepos.size();
-        for (const RowToggles &row : std::as_const(m_toggles)) {
-            const bool included = !config.excludedRepos.contains(row.key);
-            row.included->setChecked(included);
-            row.needsReview->setChecked(!config.reposWithoutReview.contains(row.key));
-            row.needsReview->setEnabled(included);
-        }
-    } else if (m_pane == OrgSettingsPane::People) {
-        const QList<PersonOption> rows = shownPeople(shape);
-        if (shape != m_shape)
-            return false;
-        for (const PersonOption &row : rows)
-            if (isPersonLeftOut(row.login()))
-                ++count;
-        for (const RowToggles &row : std::as_const(m_toggles))
-            row.included->setChecked(!isPersonLeftOut(row.key));
-    } else {
-        return false;
-    }
+    if (!m_countLabel)
+        return;
     m_countLabel->setText(QStringLiteral("%1 excluded").arg(count));
     m_countLabel->setVisible(count >= 1);
-    return true;
 }
 
-void OrgSettingsPage::rebuild()
+void OrgSettingsPage::clearPane()
 {
-    m_rebuildPending = false;
-    updateNotice();
-    if (refreshInPlace())
-        return;
-    m_shape.clear();
-    m_countLabel = nullptr;
-    m_toggles.clear();
-
-    // The filter field and the projects editor outlive the rows, and stay where they are while the
-    // rows around them are made again, so that typing in them keeps the keyboard.
+    // The filter field and the projects editor outlive the panes, so that typing in them keeps the
+    // keyboard; everything else goes with its pane, the models with it.
     while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
         QWidget *widget = item->widget();
         if (widget && widget != m_filter && widget != m_projects) {
@@ -315,7 +299,24 @@ void OrgSettingsPage::rebuild()
         }
         delete item;
     }
+    for (QObject *model : std::initializer_list<QObject *> { m_repositories, m_people, m_hiddenItems }) {
+        if (model) {
+            model->disconnect(this); // its counts and rows are no longer the pane's
+            model->deleteLater();
+        }
+    }
+    m_repositories = nullptr;
+    m_people = nullptr;
+    m_hiddenItems = nullptr;
+    m_list = nullptr;
+    m_intro = nullptr;
+    m_countLabel = nullptr;
+    m_emptyLabel = nullptr;
+}
 
+void OrgSettingsPage::buildPane()
+{
+    clearPane();
     switch (m_pane) {
     case OrgSettingsPane::Repositories:
         buildRepositories(m_contentLayout);
@@ -323,26 +324,13 @@ void OrgSettingsPage::rebuild()
     case OrgSettingsPane::People:
         buildPeople(m_contentLayout);
         break;
-    case OrgSettingsPane::WorkingTime:
-        buildPending(m_contentLayout, { QStringLiteral("Working week settings are"),
-                                          QStringLiteral("Leave settings are"), QStringLiteral("People's dates are") });
-        break;
-    case OrgSettingsPane::Issues:
-        buildPending(m_contentLayout, { QStringLiteral("Issue workflow settings are") });
-        break;
-    case OrgSettingsPane::Investments:
-        buildPending(m_contentLayout, { QStringLiteral("Investment categories are") });
-        break;
-    case OrgSettingsPane::Goals:
-        buildPending(m_contentLayout, { QStringLiteral("Goals are") });
-        break;
-    case OrgSettingsPane::Harness:
-        buildPending(m_contentLayout, { QStringLiteral("Harness settings are") });
-        break;
     case OrgSettingsPane::Hidden:
         buildHidden(m_contentLayout);
         break;
+    default:
+        break;
     }
+    buildSections(m_contentLayout);
     m_contentLayout->addStretch(1);
     const bool filtered = m_pane == OrgSettingsPane::Repositories || m_pane == OrgSettingsPane::People;
     m_filter->setVisible(filtered);
@@ -350,207 +338,150 @@ void OrgSettingsPage::rebuild()
         m_projects->setVisible(m_pane == OrgSettingsPane::Repositories);
 }
 
-void OrgSettingsPage::buildIntro(QVBoxLayout *page, const QString &text, const QString &filterTitle)
+void OrgSettingsPage::buildIntro(QVBoxLayout *page, const QString &filterTitle)
 {
-    QLabel *intro = secondary(text);
-    intro->setObjectName(QStringLiteral("introduction"));
-    intro->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    page->addWidget(intro);
+    m_intro = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
+    m_intro->setObjectName(QStringLiteral("introduction"));
+    m_intro->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    updateIntro();
+    page->addWidget(m_intro);
     m_filter->setPlaceholderText(filterTitle);
     m_filter->setAccessibleName(filterTitle);
     page->addWidget(m_filter);
     page->addSpacing(theme::spacing::standard);
 }
 
-QLabel *OrgSettingsPage::buildHeader(QVBoxLayout *page, const QString &title, qsizetype count)
+void OrgSettingsPage::buildHeader(QVBoxLayout *page, const QString &title)
 {
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("listHeader"));
     auto *line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(theme::spacing::compact);
-    auto *titleLabel = new QLabel(title, header);
-    titleLabel->setFont(theme::font(TextStyle::Headline));
-    line->addWidget(titleLabel);
-    QLabel *countLabel = secondary(QStringLiteral("%1 excluded").arg(count), header);
-    countLabel->setObjectName(QStringLiteral("excludedCount"));
-    countLabel->setWordWrap(false);
-    countLabel->setFont(theme::font(TextStyle::Body, QFont::Normal));
-    countLabel->setVisible(count >= 1);
-    line->addWidget(countLabel);
+    line->addWidget(kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, header));
+    m_countLabel = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, header);
+    m_countLabel->setObjectName(QStringLiteral("excludedCount"));
+    m_countLabel->setVisible(false);
+    line->addWidget(m_countLabel);
     line->addStretch(1);
     page->addWidget(header);
-    return countLabel;
+}
+
+void OrgSettingsPage::buildList(QVBoxLayout *page, QAbstractItemModel *model, QString emptyText)
+{
+    auto *list = new RowListView(RowListView::Sizing::FitsContent);
+    list->setObjectName(QStringLiteral("rows"));
+    list->setModel(model);
+    switch (m_pane) {
+    case OrgSettingsPane::Repositories:
+        list->setItemDelegate(new RepositoryRowDelegate(list, m_avatars));
+        break;
+    case OrgSettingsPane::People:
+        list->setItemDelegate(new PersonRowDelegate(list, m_avatars));
+        break;
+    default:
+        list->setItemDelegate(new HiddenRowDelegate(list, m_avatars));
+        break;
+    }
+    m_list = list;
+    page->addWidget(list);
+
+    m_emptyLabel = kit::label(emptyText, TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
+    m_emptyLabel->setObjectName(QStringLiteral("emptyMessage"));
+    page->addWidget(m_emptyLabel);
+    for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(model, signal, this, &OrgSettingsPage::updateEmptyMessage);
+    connect(model, &QAbstractItemModel::modelReset, this, &OrgSettingsPage::updateEmptyMessage);
+    updateEmptyMessage();
 }
 
 void OrgSettingsPage::buildRepositories(QVBoxLayout *page)
 {
-    const QString name = organisationName();
-    buildIntro(page,
-        QStringLiteral("Unticked repositories are left out everywhere in %1: the workload lists, People and the "
-                       "stats. Untick Needs Review for a repository whose PRs can merge without one (docs, config, "
-                       "the harness), so they aren't flagged as merged without review.")
-            .arg(name),
-        QStringLiteral("Filter repositories"));
-
-    const OrgConfig &config = m_configs.config(m_org);
-    QString shape;
-    const QList<RepositoryOption> rows = shownRepositories(shape);
-    QLabel *count = buildHeader(page, QStringLiteral("Repositories"), config.excludedRepos.size());
-
-    const QString filter = settingsrows::trimmedFilter(m_filter->text());
-    qsizetype shown = 0;
-    for (const RepositoryOption &row : rows) {
-        if (!settingsrows::matches(row, filter))
-            continue;
-        ++shown;
-        QHBoxLayout *controls = nullptr;
-        QWidget *line = labelledRow(row.name, row.name, row.summary(), controls);
-        const bool included = !config.excludedRepos.contains(row.name);
-
-        auto *review = new QCheckBox(QStringLiteral("Needs Review"), line);
-        review->setObjectName(QStringLiteral("needsReview"));
-        review->setToolTip(QStringLiteral("Whether its PRs should have a review before they merge"));
-        review->setChecked(!config.reposWithoutReview.contains(row.name));
-        review->setEnabled(included);
-        connect(review, &QCheckBox::clicked, this,
-            [this, repo = row.name] { m_configs.toggleRepoWithoutReview(m_org, repo); });
-        controls->addWidget(review);
-
-        auto *include = new QCheckBox(line);
-        include->setObjectName(QStringLiteral("included"));
-        include->setAccessibleName(QStringLiteral("Included"));
-        include->setToolTip(QStringLiteral("Included"));
-        include->setChecked(included);
-        connect(include, &QCheckBox::clicked, this,
-            [this, repo = row.name] { m_configs.toggleExcludedRepo(m_org, repo); });
-        controls->addWidget(include);
-        page->addWidget(line);
-        m_toggles.append(RowToggles { row.name, include, review });
-    }
-    if (shown == 0) {
-        QLabel *empty = secondary(m_filter->text().isEmpty()
-                ? QStringLiteral("No repositories yet. They appear once the org has synced.")
-                : QStringLiteral("No matches"));
-        empty->setObjectName(QStringLiteral("emptyMessage"));
-        page->addWidget(empty);
-    }
-    m_shape = shape;
-    m_countLabel = count;
+    buildIntro(page, QStringLiteral("Filter repositories"));
+    buildHeader(page, QStringLiteral("Repositories"));
+    m_repositories = new RepositoryRowsModel(SettingsPaneSources { m_configs, m_orgs, m_hidden, m_org }, this);
+    m_repositories->setHistory(m_history);
+    m_repositories->setFilter(m_filter->text());
+    setExcludedCount(m_repositories->excludedCount());
+    connect(m_repositories, &RepositoryRowsModel::excludedCountChanged, this, &OrgSettingsPage::setExcludedCount);
+    buildList(page, m_repositories, m_repositories->emptyText());
 
     page->addSpacing(theme::spacing::section);
-    QStringList names;
-    names.reserve(rows.size());
-    for (const RepositoryOption &row : rows)
-        names.append(row.name);
+    const auto names = [this] {
+        QStringList out;
+        out.reserve(m_repositories->options().size());
+        for (const RepositoryOption &option : m_repositories->options())
+            out.append(option.name);
+        return out;
+    };
     if (!m_projects)
-        m_projects = new RepoProjectsSection(m_configs, m_org, names, this);
+        m_projects = new RepoProjectsSection(m_configs, m_org, names(), this);
     else
-        m_projects->setRepos(names);
+        m_projects->setRepos(names());
+    connect(m_repositories, &RepositoryRowsModel::optionsChanged, this, [this, names] { m_projects->setRepos(names()); });
     page->addWidget(m_projects);
 }
 
 void OrgSettingsPage::buildPeople(QVBoxLayout *page)
 {
-    buildIntro(page,
-        QStringLiteral("Unticked people are left out everywhere in %1: their PRs and reviews don't count in the "
-                       "workload lists, People or the stats. Accounts ending in -bot start unticked.")
-            .arg(organisationName()),
-        QStringLiteral("Filter people"));
-
-    QString shape;
-    const QList<PersonOption> rows = shownPeople(shape);
-    qsizetype leftOut = 0;
-    for (const PersonOption &row : rows)
-        if (isPersonLeftOut(row.login()))
-            ++leftOut;
-    QLabel *count = buildHeader(page, QStringLiteral("People"), leftOut);
-
-    const QString filter = settingsrows::trimmedFilter(m_filter->text());
-    const int firstRow = page->count();
-    for (const PersonOption &row : rows) {
-        if (!settingsrows::matches(row, filter))
-            continue;
-        auto *line = new QWidget;
-        line->setObjectName(row.login());
-        auto *layout = new QHBoxLayout(line);
-        layout->setContentsMargins(0, theme::spacing::tiny, 0, theme::spacing::tiny);
-        layout->setSpacing(theme::spacing::standard);
-        auto *toggle = new QCheckBox(line);
-        toggle->setObjectName(QStringLiteral("included"));
-        toggle->setAccessibleName(settingsrows::displayName(row.person));
-        toggle->setChecked(!isPersonLeftOut(row.login()));
-        connect(toggle, &QCheckBox::clicked, this,
-            [this, login = row.login()](bool on) { setPersonIncluded(login, on); });
-        layout->addWidget(toggle);
-        layout->addWidget(new Avatar(row.person.avatarUrl, 22, line));
-        auto *names = new QVBoxLayout;
-        names->setSpacing(theme::spacing::hairline);
-        auto *nameLabel = new QLabel(settingsrows::displayName(row.person), line);
-        nameLabel->setObjectName(QStringLiteral("title"));
-        nameLabel->setBuddy(toggle);
-        names->addWidget(nameLabel);
-        if (row.person.name) {
-            QLabel *login = secondary(row.login(), line);
-            login->setObjectName(QStringLiteral("detail"));
-            login->setFont(theme::font(TextStyle::Caption));
-            names->addWidget(login);
-        }
-        layout->addLayout(names, 1);
-        page->addWidget(line);
-        m_toggles.append(RowToggles { row.login(), toggle, nullptr });
-    }
-    if (page->count() == firstRow) {
-        QLabel *empty = secondary(m_filter->text().isEmpty()
-                ? QStringLiteral("No people yet. They appear once the org has synced.")
-                : QStringLiteral("No matches"));
-        empty->setObjectName(QStringLiteral("emptyMessage"));
-        page->addWidget(empty);
-    }
-    m_shape = shape;
-    m_countLabel = count;
-}
-
-void OrgSettingsPage::setPersonIncluded(const QString &login, bool on)
-{
-    const OrgConfig &config = m_configs.config(m_org);
-    if (on) {
-        if (m_hidden.isHidden(HiddenStore::personKey(login)))
-            m_hidden.toggle(HiddenStore::personKey(login));
-        if (m_configs.config(m_org).excludesAuthor(login))
-            m_configs.toggleExcludedPerson(m_org, login);
-    } else if (!config.excludesAuthor(login)) {
-        m_configs.toggleExcludedPerson(m_org, login);
-    }
-    // A refused edit (an unreadable record) changes nothing: show the toggle as it really is.
-    scheduleRebuild();
+    buildIntro(page, QStringLiteral("Filter people"));
+    buildHeader(page, QStringLiteral("People"));
+    m_people = new PersonRowsModel(SettingsPaneSources { m_configs, m_orgs, m_hidden, m_org }, this);
+    m_people->setHistory(m_history);
+    m_people->setFilter(m_filter->text());
+    setExcludedCount(m_people->excludedCount());
+    connect(m_people, &PersonRowsModel::excludedCountChanged, this, &OrgSettingsPage::setExcludedCount);
+    buildList(page, m_people, m_people->emptyText());
 }
 
 void OrgSettingsPage::buildHidden(QVBoxLayout *page)
 {
-    buildHeader(page, QStringLiteral("Hidden items"), 0);
-    const QList<HiddenItem> rows = settingsrows::hiddenItems(snapshot(), m_hidden.keys());
-    if (rows.isEmpty()) {
-        QLabel *empty = secondary(QStringLiteral("Nothing hidden. Right-click a pull request or issue to hide it."));
-        empty->setObjectName(QStringLiteral("emptyMessage"));
-        page->addWidget(empty);
-    }
-    for (const HiddenItem &row : rows) {
-        QHBoxLayout *controls = nullptr;
-        QWidget *line = labelledRow(row.id, row.title, row.reference, controls);
-        auto *unhide = new QPushButton(QStringLiteral("Unhide"), line);
-        unhide->setObjectName(QStringLiteral("unhide"));
-        connect(unhide, &QPushButton::clicked, this, [this, id = row.id] {
-            if (m_hidden.isHidden(id))
-                m_hidden.toggle(id);
-        });
-        controls->addWidget(unhide);
-        page->addWidget(line);
+    buildHeader(page, QStringLiteral("Hidden items"));
+    m_hiddenItems = new HiddenRowsModel(SettingsPaneSources { m_configs, m_orgs, m_hidden, m_org }, this);
+    buildList(page, m_hiddenItems, HiddenRowsModel::emptyText());
+}
+
+void OrgSettingsPage::buildSections(QVBoxLayout *page)
+{
+    for (const OrgSettingsSection &section : m_sections.entries()) {
+        if (section.pane == m_pane)
+            page->addWidget(section.make(m_org));
     }
 }
 
-void OrgSettingsPage::buildPending(QVBoxLayout *page, const QStringList &sections)
+namespace orgsettings {
+
+void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
+                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars)
 {
-    for (const QString &section : sections)
-        page->addWidget(settingsform::notAvailableYet(section));
+    pages.add({WorkloadTab::Settings,
+               [&configs, &orgs, &hidden, &sections, &avatars](const PageEnvironment &environment, QWidget *parent) {
+                   return new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, avatars, parent);
+               }});
 }
+
+void registerPendingSections(OrgSettingsSectionRegistry &sections)
+{
+    struct Pending
+    {
+        const char *id;
+        OrgSettingsPane pane;
+        const char *what;
+    };
+    static constexpr Pending pending[] = {
+        {"workWeek", OrgSettingsPane::WorkingTime, "Working week settings are"},
+        {"leave", OrgSettingsPane::WorkingTime, "Leave settings are"},
+        {"peopleDates", OrgSettingsPane::WorkingTime, "People's dates are"},
+        {"issueWorkflow", OrgSettingsPane::Issues, "Issue workflow settings are"},
+        {"investments", OrgSettingsPane::Investments, "Investment categories are"},
+        {"goals", OrgSettingsPane::Goals, "Goals are"},
+        {"harness", OrgSettingsPane::Harness, "Harness settings are"},
+    };
+    for (const Pending &section : pending) {
+        const QString what = QString::fromUtf8(section.what);
+        sections.add({QString::fromUtf8(section.id), section.pane,
+                      [what](const QString &) { return settingsform::notAvailableYet(what); }});
+    }
+}
+
+} // namespace orgsettings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Registries.h"
+#include "org/OrgSettingsSections.h"
 #include "org/SettingsPaneRows.h"
 
 #include <QList>
@@ -10,20 +12,23 @@
 #include <array>
 #include <optional>
 
+class HiddenRowsModel;
+class AvatarCache;
 class HiddenStore;
 class OrgConfigStore;
 class OrgStore;
+class PersonRowsModel;
 class QAbstractButton;
+class QAbstractItemModel;
 class QButtonGroup;
-class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
 class QVBoxLayout;
 class RepoProjectsSection;
+class RepositoryRowsModel;
 
-//! The panes of the organisation settings page, in the order of its switcher.
-enum class OrgSettingsPane : quint8 { Repositories, People, WorkingTime, Issues, Investments, Goals, Harness, Hidden };
 
 //! One organisation's settings, a pane at a time: which repositories and people count, the
 //! repository projects, the hidden items, and the sections of other features. Every change goes
@@ -41,8 +46,9 @@ public:
         OrgSettingsPane::WorkingTime, OrgSettingsPane::Issues, OrgSettingsPane::Investments, OrgSettingsPane::Goals,
         OrgSettingsPane::Harness, OrgSettingsPane::Hidden };
 
+    //! `sections` are the features' sections of each pane; every reference must outlive the page.
     OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QString org, HiddenStore &hidden,
-        QWidget *parent = nullptr);
+        const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, QWidget *parent = nullptr);
 
     //! "Repositories", "People", "Working Time", …: the stored value and the switcher's title.
     static QString title(OrgSettingsPane pane);
@@ -68,8 +74,11 @@ public:
     QWidget *unreadableNotice() const { return m_notice; }
     QLabel *unreadableMessage() const { return m_noticeText; }
     QPushButton *resetButton() const { return m_reset; }
-    //! The pane's content, built afresh whenever what it shows changes.
+    //! The pane's content, built afresh when the pane changes.
     QWidget *paneContent() const { return m_content; }
+    //! The list of the Repositories, People or Hidden pane: painted rows over the pane's model.
+    //! Null on the other panes.
+    QListView *rowList() const { return m_list; }
     //! The repository projects editor of the Repositories pane, or null on the other panes.
     RepoProjectsSection *projectsSection() const { return m_projects; }
 
@@ -78,52 +87,63 @@ Q_SIGNALS:
     void paneChanged(OrgSettingsPane pane);
 
 private:
-    void scheduleRebuild();
-    void rebuild();
-    bool refreshInPlace();
-    QList<RepositoryOption> shownRepositories(QString &shape) const;
-    QList<PersonOption> shownPeople(QString &shape) const;
+    void buildPane();
+    void clearPane();
     void updateNotice();
+    void updateIntro();
+    void updateEmptyMessage();
+    void setExcludedCount(qsizetype count);
     QString organisationName() const;
-    const OrgSnapshot *snapshot() const;
 
-    void buildIntro(QVBoxLayout *page, const QString &text, const QString &filterTitle);
-    QLabel *buildHeader(QVBoxLayout *page, const QString &title, qsizetype count);
+    void buildIntro(QVBoxLayout *page, const QString &filterTitle);
+    void buildHeader(QVBoxLayout *page, const QString &title);
+    void buildList(QVBoxLayout *page, QAbstractItemModel *model, QString emptyText);
     void buildRepositories(QVBoxLayout *page);
     void buildPeople(QVBoxLayout *page);
     void buildHidden(QVBoxLayout *page);
-    void buildPending(QVBoxLayout *page, const QStringList &sections);
-    void setPersonIncluded(const QString &login, bool on);
+    //! The features' sections of the current pane.
+    void buildSections(QVBoxLayout *page);
 
     OrgConfigStore &m_configs;
     OrgStore &m_orgs;
     HiddenStore &m_hidden;
+    const OrgSettingsSectionRegistry &m_sections;
+    AvatarCache &m_avatars;
     QString m_org;
     OrgSettingsPane m_pane = OrgSettingsPane::Repositories;
     std::optional<MergedHistory> m_history;
-    bool m_rebuildPending = false;
 
     QWidget *m_notice;
     QLabel *m_noticeText;
     QPushButton *m_reset;
     QWidget *m_switcher;
     QButtonGroup *m_paneButtons;
-    // The filter field lives across rebuilds so that typing keeps the keyboard; it is placed
-    // into the Repositories and People panes.
+    // The filter field lives across panes so that typing keeps the keyboard; it is placed into the
+    // Repositories and People panes.
     QLineEdit *m_filter;
     QWidget *m_content = nullptr;
     RepoProjectsSection *m_projects = nullptr;
     QVBoxLayout *m_contentLayout;
 
-    // What the rows of the pane shown stand for, so that a change of settings alone (a toggle)
-    // updates the controls in place rather than making every row again.
-    QString m_shape;
+    // The pane shown. Its list is a model over the stores that updates its rows in place, so the
+    // page itself is made again only when the pane changes.
+    QLabel *m_intro = nullptr;
     QLabel *m_countLabel = nullptr;
-    struct RowToggles
-    {
-        QString key;
-        QCheckBox *included;
-        QCheckBox *needsReview;
-    };
-    QList<RowToggles> m_toggles;
+    QLabel *m_emptyLabel = nullptr;
+    QListView *m_list = nullptr;
+    RepositoryRowsModel *m_repositories = nullptr;
+    PersonRowsModel *m_people = nullptr;
+    HiddenRowsModel *m_hiddenItems = nullptr;
 };
+
+namespace orgsettings {
+
+//! Registers the organisation settings as the "Settings" top-level page. The stores and the
+//! sections must outlive every page built.
+void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
+                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars);
+//! Stands in for the sections whose features are not built yet, each saying so ("Goals are not
+//! available yet."); a feature's own section replaces its stand-in by registering the same id.
+void registerPendingSections(OrgSettingsSectionRegistry &sections);
+
+} // namespace orgsettings

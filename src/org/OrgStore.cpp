@@ -1,6 +1,8 @@
 #include "org/OrgStore.h"
 
+#include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "org/OrgListQuery.h"
@@ -46,6 +48,17 @@ std::optional<OrgSnapshot> readSnapshotFile(const QString &path)
     }
 }
 
+// The snapshots as the storage pane lists them; their folder is where the store writes them.
+CacheEntry snapshotCache()
+{
+    return CacheEntry{
+        .id = QStringLiteral("Snapshots"),
+        .title = QStringLiteral("Workload snapshots"),
+        .detail = QStringLiteral("Members, teams, open and recently merged PRs, and open issues, per org"),
+        .location = QStringLiteral("Snapshots"),
+    };
+}
+
 } // namespace
 
 QString OrgStore::personalAccountDescription()
@@ -74,7 +87,11 @@ OrgStore::OrgStore(
     loadRememberedOrgs();
 }
 
-OrgStore::~OrgStore() = default;
+OrgStore::~OrgStore()
+{
+    // A write under way finishes before the store goes; the ones queued behind it still run.
+    waitForCacheWrites();
+}
 
 void OrgStore::loadRememberedOrgs()
 {
@@ -223,6 +240,18 @@ Organisation OrgStore::personalEntry(const Viewer &viewer)
     return entry;
 }
 
+std::optional<QString> OrgStore::chooseOrganisation(const QList<Organisation> &orgs, const QList<Organisation> &starred)
+{
+    if (!starred.isEmpty())
+        return starred.first().login;
+    for (const Organisation &org : orgs)
+        if (!org.isUser.value_or(false))
+            return org.login;
+    if (!orgs.isEmpty())
+        return orgs.first().login;
+    return std::nullopt;
+}
+
 QList<Organisation> OrgStore::sortedByDisplayName(QList<Organisation> orgs)
 {
     QCollator collator;
@@ -238,40 +267,37 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
-    const QPointer<OrgStore> self(this);
-    const quint64 generation = m_generation;
+    const async::Guard guard(this, m_generation);
     setLoadingOrgs(true);
     std::exception_ptr failure;
     try {
-        // Tasks are named before they are awaited: GCC 12 may destroy temporaries of an awaited
-        // expression twice.
-        QCoro::Task<ViewerReply> viewerTask
-            = api->graphQLRetrying<ViewerReply>(viewerQuery, {}, RequestContext(token));
-        const ViewerReply reply = co_await std::move(viewerTask);
-        QCoro::Task<QList<Organisation>> orgsTask = m_fetchers.organisations(*api, token);
-        QList<Organisation> fetched = co_await std::move(orgsTask);
-        if (!self)
-            co_return;
-        if (generation == m_generation) {
-            QList<Organisation> orgs { personalEntry(reply.viewer) };
+        // The user and the list side by side. The user is the auth store's fetch, joined when the
+        // window has asked for it already, so start-up sends the question once. Tasks are named
+        // before they are awaited: GCC 12 may destroy temporaries of an awaited expression twice.
+        AuthStore *auth = &m_auth;
+        QCoro::Task<std::tuple<Viewer, QList<Organisation>>> both = async::whenAll(
+            token, [auth](CancellationToken child) { return auth->fetchViewer(std::move(child)); },
+            [api = *api, fetch = m_fetchers.organisations](CancellationToken child) { return fetch(api, std::move(child)); });
+        auto [viewer, fetched] = co_await std::move(both);
+        if (guard) {
+            QList<Organisation> orgs { personalEntry(viewer) };
             orgs.append(sortedByDisplayName(std::move(fetched)));
-            setPersonalAccounts({ reply.viewer.login });
+            setPersonalAccounts({ viewer.login });
             setError(orgsErrorKey, std::nullopt);
             Preferences::shared().setValue(orgsKey, json::encode(orgs));
             setOrgs(std::move(orgs));
         }
-        setLoadingOrgs(false);
     } catch (const CancelledError &) {
-        if (self)
-            self->setLoadingOrgs(false);
+        if (guard.ownerAlive())
+            setLoadingOrgs(false);
         throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !failure)
+    if (!guard.ownerAlive())
         co_return;
     setLoadingOrgs(false);
-    if (generation == m_generation) {
+    if (failure && guard) {
         QCoro::Task<> recording = recordError(failure, orgsErrorKey);
         co_await std::move(recording);
     }
@@ -281,7 +307,7 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
 
 QString OrgStore::snapshotFolder()
 {
-    return storage::location(StorageCache::Snapshots);
+    return snapshotCache().path();
 }
 
 std::optional<QString> OrgStore::snapshotPath(QStringView login)
@@ -306,8 +332,7 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
         load = QtConcurrent::run(readSnapshotFile, *path);
         m_loads.insert(login, load);
     }
-    const QPointer<OrgStore> self(this);
-    const quint64 generation = m_generation;
+    const async::Guard guard(this, m_generation);
     // Through a watcher rather than awaiting the future itself, so the snapshot always arrives on a
     // later turn of the event loop: a read that happens to finish at once must not land inside
     // this call, in the middle of whatever the caller is doing.
@@ -316,12 +341,12 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
     watcher.setFuture(load);
     co_await std::move(finished);
     std::optional<OrgSnapshot> snapshot = load.result();
-    if (!self)
+    if (!guard.ownerAlive())
         co_return;
     if (started)
         m_loads.remove(login);
     // A refresh may have landed, or the store been cleared, while the file was decoded: both win.
-    if (snapshot && generation == m_generation && !m_snapshots.contains(login))
+    if (snapshot && guard && !m_snapshots.contains(login))
         putSnapshot(login, std::move(*snapshot));
 }
 
@@ -348,17 +373,17 @@ qint64 OrgStore::lookbackDays()
 
 QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationToken token)
 {
-    const QPointer<OrgStore> self(this);
+    const async::Guard alive(this);
     QCoro::Task<> loading = loadSnapshot(login);
     co_await std::move(loading);
-    if (!self)
+    if (!alive)
         co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_refreshing.contains(login))
         co_return;
     setRefreshing(login, true);
 
-    const quint64 generation = m_generation;
+    const async::Guard guard(this, m_generation);
     std::optional<OrgSnapshot> previous;
     if (const OrgSnapshot *current = snapshot(login))
         previous = *current;
@@ -370,38 +395,27 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
         QCoro::Task<OrgSnapshot> fetching
             = m_fetchers.snapshot(*api, login, lookbackDays(), std::move(previous), plan, run, token);
         OrgSnapshot fetched = co_await std::move(fetching);
-        if (!self) {
+        if (!guard.ownerAlive()) {
             run->finish();
             co_return;
         }
-        if (generation == m_generation) {
+        std::optional<QFuture<void>> written;
+        if (guard) {
             putSnapshot(login, fetched);
             setError(login, std::nullopt);
-            if (const std::optional<QString> path = snapshotPath(login)) {
-                // Encoding a large organisation takes a while: do it off the main thread. The
-                // future is named before it is awaited: GCC 12 may destroy temporaries of an
-                // awaited expression twice.
-                QFuture<QByteArray> encoding
-                    = QtConcurrent::run([snapshot = std::move(fetched)] { return json::encode(snapshot); });
-                const QByteArray bytes = co_await encoding;
-                if (!self) {
-                    run->finish();
-                    co_return;
-                }
-                if (generation == m_generation) {
-                    try {
-                        files::writeAtomically(*path, bytes);
-                    } catch (const FileError &) {
-                        // The old file stays; the next successful refresh writes it again.
-                    }
-                }
-            }
+            written = queueCacheWrite(login, std::move(fetched));
         }
         run->finish();
+        setRefreshing(login, false);
+        // The refresh ends once the cache is on disk; the window has the snapshot already, and the
+        // main thread is free meanwhile.
+        if (written)
+            co_await *written;
+        co_return;
     } catch (const CancelledError &) {
         run->finish(std::current_exception());
-        if (self)
-            self->setRefreshing(login, false);
+        if (guard.ownerAlive())
+            setRefreshing(login, false);
         throw;
     } catch (...) {
         failure = std::current_exception();
@@ -409,25 +423,66 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
     if (failure) {
         // The run shows the failure before the store acts on it (which may sign out and clear).
         run->finish(failure);
-        if (!self)
+        if (!guard.ownerAlive())
             co_return;
         setRefreshing(login, false);
-        if (generation == m_generation) {
+        if (guard) {
             QCoro::Task<> recording = recordError(failure, login);
             co_await std::move(recording);
         }
-        co_return;
     }
-    if (self)
-        setRefreshing(login, false);
+}
+
+std::optional<QFuture<void>> OrgStore::queueCacheWrite(const QString &login, OrgSnapshot snapshot)
+{
+    const std::optional<QString> path = snapshotPath(login);
+    if (!path)
+        return std::nullopt;
+    CacheWrites &writes = m_cacheWrites[login];
+    if (!writes.latest)
+        writes.latest = std::make_shared<std::atomic<quint64>>(0);
+    const CacheWriteTicket ticket{writes.latest, writes.latest->fetch_add(1) + 1, m_diskGeneration,
+                                  m_diskGeneration->load()};
+    auto write = [path = *path, snapshot = std::move(snapshot), ticket] { writeCacheFile(path, snapshot, ticket); };
+    // Behind the write before it, so an older snapshot never lands after a newer one.
+    writes.last = writes.last ? writes.last->then(QtFuture::Launch::Async, std::move(write))
+                              : QtConcurrent::run(std::move(write));
+    return writes.last;
+}
+
+void OrgStore::waitForCacheWrites()
+{
+    for (CacheWrites &writes : m_cacheWrites)
+        if (writes.last)
+            writes.last->waitForFinished();
+}
+
+void OrgStore::writeCacheFile(const QString &path, const OrgSnapshot &snapshot, const CacheWriteTicket &ticket)
+{
+    // A write that a later one was queued behind meanwhile, or that a clear overtook, is dropped.
+    if (!ticket.isCurrent())
+        return;
+    const QByteArray bytes = json::encode(snapshot);
+    if (!ticket.isCurrent())
+        return;
+    try {
+        files::writeAtomically(path, bytes);
+    } catch (const FileError &) {
+        // The old file stays; the next successful refresh writes it again.
+    }
+}
+
+bool OrgStore::CacheWriteTicket::isCurrent() const
+{
+    return latest->load() == number && diskGeneration->load() == generation;
 }
 
 QCoro::Task<> OrgStore::refreshIfStale(QString login, double maxAgeSeconds, CancellationToken token)
 {
-    const QPointer<OrgStore> self(this);
+    const async::Guard alive(this);
     QCoro::Task<> loading = loadSnapshot(login);
     co_await std::move(loading);
-    if (!self)
+    if (!alive)
         co_return;
     if (const OrgSnapshot *current = snapshot(login)) {
         const double age = double(current->fetchedAt.msecsTo(now())) / 1000.0;
@@ -443,12 +498,16 @@ QCoro::Task<> OrgStore::refreshIfStale(QString login, double maxAgeSeconds, Canc
 
 void OrgStore::deleteSnapshotFolder()
 {
+    // Writes still queued are dropped and the one under way is waited for, so no file comes back
+    // after the folder has gone.
+    ++*m_diskGeneration;
+    waitForCacheWrites();
     storage::removeInsideDataFolder(snapshotFolder());
 }
 
 void OrgStore::removeSnapshots()
 {
-    ++m_generation;
+    m_generation.bump();
     const bool hadSnapshots = !m_snapshots.isEmpty();
     m_snapshots.clear();
     for (auto it = m_revisions.begin(); it != m_revisions.end(); ++it)
@@ -472,26 +531,13 @@ void OrgStore::clearCache()
 
 QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
 {
-    std::optional<QString> sentence;
-    bool refused = false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        refused = apiError.kind() == APIError::Kind::Unauthorized;
-        sentence = apiError.message();
-    } catch (const CancelledError &) {
-        // Nothing to tell anyone.
-    } catch (const AppError &appError) {
-        sentence = appError.message();
-    } catch (const std::exception &other) {
-        sentence = QString::fromUtf8(other.what());
-    }
-    if (refused) {
-        const QPointer<OrgStore> self(this);
+    const async::Guard guard(this, m_generation);
+    const std::optional<QString> sentence = guard.report(error, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key));
+    if (APIError::refusesToken(error)) {
         QCoro::Task<> signingOut = m_auth.signOut();
         co_await std::move(signingOut);
-        if (self)
-            self->clearCache();
+        if (guard.ownerAlive())
+            clearCache();
         co_return;
     }
     if (sentence)
@@ -500,7 +546,9 @@ QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
 
 void OrgStore::registerStorageHooks(StorageHooks &hooks)
 {
-    hooks.onClearCache(StorageCache::Snapshots, this, [this] { removeSnapshots(); });
+    CacheEntry snapshots = snapshotCache();
+    snapshots.clear = [this] { removeSnapshots(); };
+    hooks.registerCache(this, std::move(snapshots));
     hooks.onClearOrgCache(this, [this] { clearCache(); });
     hooks.provideStars(
         this, [this] { return int(m_starred.size()); },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Async.h"
+#include "foundation/AsyncGuard.h"
 #include "github/GitHubAPI.h"
 #include "org/OrgRecords.h"
 #include "org/SnapshotFetch.h"
@@ -16,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -125,8 +127,9 @@ public:
 
     //! The organisation list from GitHub: the signed-in user's personal entry, then their
     //! organisations by display name. Remembered in the preferences; the personal-account logins
-    //! become the user's alone. Without a token nothing happens. Failures are recorded under
-    //! "orgs" and leave the list as it was.
+    //! become the user's alone. The user is asked for beside the list, through
+    //! AuthStore::fetchViewer(), which joins a question already on its way. Without a token nothing
+    //! happens. Failures are recorded under "orgs" and leave the list as it was.
     QCoro::Task<> loadOrganisations(CancellationToken token = {});
 
     //! Reads the organisation's snapshot file into snapshots() unless a snapshot is there already.
@@ -135,6 +138,10 @@ public:
     QCoro::Task<> loadSnapshot(QString login);
 
     //! Fetches the organisation's snapshot as a sync run of kind Workload, keeps it and caches it.
+    //! The snapshot is kept, the run finished and the organisation no longer refreshing as soon as
+    //! it has arrived; the cache file is encoded and written on a worker, behind the writes queued
+    //! before it for the organisation, so an older snapshot never replaces a newer one on disk. The
+    //! task ends once the file is written.
     //! One refresh per organisation at a time (a second call returns at once); without a token
     //! nothing happens. A failure is recorded under the login and keeps the previous snapshot; a
     //! refused token signs the user out and clears the store. Cancellation ends the run without
@@ -151,11 +158,13 @@ public:
     //! the snapshot folder. Stars and the personal-account logins stay.
     void clearCache();
 
-    //! The store's one error path: a refused token signs out and clears the store (nothing is
-    //! recorded); any other error's sentence goes under `key`. Cancellation is never recorded.
+    //! The store's one error path: the failure is logged; a refused token signs out and clears
+    //! the store (nothing is recorded); any other error's sentence goes under `key` (the generic
+    //! sentence for one that is no AppError). Cancellation is never recorded.
     QCoro::Task<> recordError(std::exception_ptr error, QString key);
 
-    //! Lets the storage pane and sign-out clear this store through its own operations.
+    //! Registers the "Snapshots" cache with the storage pane and lets the pane and sign-out clear
+    //! this store through its own operations.
     void registerStorageHooks(StorageHooks &hooks);
 
     // --- Rules, exposed for the tests -----------------------------------------------------------
@@ -167,6 +176,10 @@ public:
     static qint64 lookbackDays();
     //! The personal-account entry of `viewer`.
     static Organisation personalEntry(const Viewer &viewer);
+    //! The organisation a window without one picks: the first starred, else the first that is
+    //! not a personal account, else the first; none for an empty list.
+    static std::optional<QString> chooseOrganisation(const QList<Organisation> &orgs,
+        const QList<Organisation> &starred);
     //! `orgs` by display name, localised and ignoring case; equal names keep their order.
     static QList<Organisation> sortedByDisplayName(QList<Organisation> orgs);
     //! The snapshot file of `login`: "<login>.json" in the snapshot folder; none for a login that
@@ -197,6 +210,25 @@ private:
     void setRefreshing(const QString &login, bool refreshing);
     void loadRememberedOrgs();
     void deleteSnapshotFolder();
+    //! What a queued cache write checks on its worker before it encodes and before it writes: it
+    //! is still the organisation's latest write, and no clear came after it was queued.
+    struct CacheWriteTicket
+    {
+        std::shared_ptr<const std::atomic<quint64>> latest;
+        quint64 number = 0;
+        std::shared_ptr<const std::atomic<quint64>> diskGeneration;
+        quint64 generation = 0;
+
+        bool isCurrent() const;
+    };
+    //! Encodes and writes the organisation's cache file on a worker, after the writes queued
+    //! before it for the same organisation; the future ends when it is written or dropped. None
+    //! for a login that has no cache file.
+    std::optional<QFuture<void>> queueCacheWrite(const QString &login, OrgSnapshot snapshot);
+    //! The worker's part of a cache write.
+    static void writeCacheFile(const QString &path, const OrgSnapshot &snapshot, const CacheWriteTicket &ticket);
+    //! Blocks until every queued cache write has ended.
+    void waitForCacheWrites();
 
     AuthStore &m_auth;
     SyncActivity &m_activity;
@@ -214,6 +246,15 @@ private:
 
     // Snapshot files being decoded, by login.
     QHash<QString, QFuture<std::optional<OrgSnapshot>>> m_loads;
+    // Cache writes by login: the last one queued, and the number of the latest.
+    struct CacheWrites
+    {
+        std::optional<QFuture<void>> last;
+        std::shared_ptr<std::atomic<quint64>> latest;
+    };
+    QHash<QString, CacheWrites> m_cacheWrites;
+    // Bumped when the snapshot folder is deleted: writes queued before are dropped.
+    std::shared_ptr<std::atomic<quint64>> m_diskGeneration = std::make_shared<std::atomic<quint64>>(0);
     // Bumped by removeSnapshots() and clearCache(): work that started before writes nothing.
-    quint64 m_generation = 0;
+    async::Generation m_generation;
 };

@@ -3,6 +3,7 @@
 #include "org/OrgConfigStore.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
 #include <QAction>
@@ -116,12 +117,8 @@ void RepoProjectRow::showProject(const RepoProject &project, const QStringList &
         delete item;
     }
     if (project.repos.isEmpty()) {
-        auto *none = new QLabel(QStringLiteral("No repos yet"), m_repoLine);
+        QLabel *none = kit::label(QStringLiteral("No repos yet"), TextStyle::Callout, ThemeColor::Orange, m_repoLine);
         none->setObjectName(QStringLiteral("noReposYet"));
-        none->setFont(theme::font(TextStyle::Callout));
-        QPalette palette = none->palette();
-        palette.setColor(QPalette::WindowText, theme::color(ThemeColor::Orange));
-        none->setPalette(palette);
         m_repoLayout->addWidget(none);
     }
     for (const QString &repo : project.repos) {
@@ -177,14 +174,10 @@ RepoProjectsSection::RepoProjectsSection(OrgConfigStore &configs, QString org, Q
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(theme::spacing::standard);
 
-    auto *header = new QLabel(QStringLiteral("Projects"), this);
-    header->setFont(theme::font(TextStyle::Headline));
-    page->addWidget(header);
-    m_intro = new QLabel(QStringLiteral("Group repos into projects (a product, a side project) to focus the whole "
+    page->addWidget(kit::label(QStringLiteral("Projects"), TextStyle::Headline, ThemeColor::TextPrimary, this));
+    m_intro = kit::label(QStringLiteral("Group repos into projects (a product, a side project) to focus the whole "
                                         "app on one from the account menu."),
-        this);
-    m_intro->setWordWrap(true);
-    settingsform::makeSecondary(m_intro);
+        TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping();
     page->addWidget(m_intro);
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(theme::spacing::standard);

@@ -53,6 +53,7 @@ struct HiddenItem
     QString title;
     //! "owner/name#12 · pull request" or "owner/name#12 · issue".
     QString reference;
+    const QString &key() const { return id; }
     friend bool operator==(const HiddenItem &, const HiddenItem &) = default;
 };
 

@@ -87,12 +87,69 @@ QCoro::Task<> runTeamsPart(SyncRun &run, CancellationToken token, Fetch fetch, s
     }
 }
 
+// Gives the steps their totals from one counts request; a failed request leaves them without.
+QCoro::Task<> countSteps(GitHubAPI api, QMap<QString, QString> searches, std::optional<QString> organisation,
+                         SyncRun &run, CancellationToken token)
+{
+    try {
+        auto counting = run.perform([&](SyncContext::Step handle) {
+            return fetchCounts(api, searches, organisation, RequestContext{token, std::move(handle)});
+        });
+        const QMap<QString, qint64> counts = co_await std::move(counting);
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            run.setStepTotal(it.key(), std::min(stepCap(it.key()), it.value()));
+    } catch (const AppError &) {
+    }
+}
+
 bool isTruncated(const std::optional<qint64> &total)
 {
     return total && *total > orgqueries::searchLimit;
 }
 
+// A search that matched more than it can return: its step says how much the list holds, and the
+// snapshot keeps the whole count. None for a complete list.
+template<class Item>
+std::optional<qint64> matchedBeyondCap(SyncRun &run, const QString &stepId, const SearchResult<Item> &result)
+{
+    if (!isTruncated(result.total))
+        return std::nullopt;
+    const QLocale locale;
+    const QString note = showingOf(result.items.size(), *result.total, locale)
+                       + QStringLiteral(" (GitHub's search stops at %1)").arg(locale.toString(orgqueries::searchLimit));
+    run.updateStep(stepId, [&note](SyncStep &step) {
+        step.detail = step.detail ? *step.detail + QStringLiteral(" · ") + note : note;
+    });
+    return result.total;
+}
+
+// A delta cannot recount a list its search could not return whole: the count of the last full
+// fetch stands while the list is still shorter.
+std::optional<qint64> carriedMatch(const std::optional<qint64> &previous, qsizetype listSize)
+{
+    return previous && *previous > listSize ? previous : std::nullopt;
+}
+
 } // namespace
+
+QString showingOf(qint64 shown, qint64 matched, const QLocale &locale)
+{
+    return QStringLiteral("Showing %1 of %2").arg(locale.toString(shown), locale.toString(matched));
+}
+
+QStringList snapshotShortfalls(const OrgSnapshot &snapshot, const QLocale &locale)
+{
+    QStringList lines;
+    const auto add = [&](const std::optional<qint64> &matched, qsizetype shown, const QString &what) {
+        if (matched)
+            lines.push_back(showingOf(shown, *matched, locale) + u' ' + what);
+    };
+    add(snapshot.openPullRequestsMatched, snapshot.openPullRequests.size(), QStringLiteral("open pull requests"));
+    add(snapshot.mergedPullRequestsMatched, snapshot.mergedPullRequests.size(),
+        QStringLiteral("pull requests merged in the last %1 days").arg(locale.toString(snapshot.lookbackDays)));
+    add(snapshot.issuesMatched, snapshot.issues.size(), QStringLiteral("open issues"));
+    return lines;
+}
 
 SnapshotLists applyingChanges(const OrgSnapshot &previous, const SnapshotChanges &changes, const QDateTime &cutoff)
 {
@@ -158,19 +215,6 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 look
     }
     const QMap<QString, QString> searches = orgqueries::snapshotSearches(login, cutoff, changesSince);
 
-    // Step totals: one request for all of them, charged to the run itself. Without them the steps
-    // only lack their totals.
-    try {
-        const std::optional<QString> organisation = people ? std::optional<QString>(login) : std::nullopt;
-        auto counting = run.perform([&](SyncContext::Step handle) {
-            return fetchCounts(api, searches, organisation, RequestContext{token, std::move(handle)});
-        });
-        const QMap<QString, qint64> counts = co_await std::move(counting);
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            run.setStepTotal(it.key(), std::min(stepCap(it.key()), it.value()));
-    } catch (const AppError &) {
-    }
-
     std::optional<QList<Person>> members;
     std::optional<QList<Team>> teams;
     std::optional<QString> teamsFailure;
@@ -193,6 +237,10 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 look
 
     {
         TaskGroup group(token);
+        // Step totals: one request for all of them, charged to the run itself, sent beside the
+        // parts rather than before them. Without them the steps only lack their totals.
+        group.spawn(countSteps(api, searches, people ? std::optional<QString>(login) : std::nullopt, run,
+                               group.token()));
         if (people) {
             group.spawn(runPart<QList<Person>>(
                 run, membersStep, group.token(),
@@ -249,6 +297,9 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 look
 
     if (!changesSince) {
         snapshot.fullFetchedAt = now;
+        snapshot.openPullRequestsMatched = matchedBeyondCap(run, openStep, *openPullRequests);
+        snapshot.mergedPullRequestsMatched = matchedBeyondCap(run, mergedStep, *mergedPullRequests);
+        snapshot.issuesMatched = matchedBeyondCap(run, issuesStep, *openIssues);
         snapshot.openPullRequests = std::move(openPullRequests->items);
         snapshot.mergedPullRequests = std::move(mergedPullRequests->items);
         snapshot.issues = std::move(openIssues->items);
@@ -275,5 +326,9 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 look
     snapshot.openPullRequests = std::move(lists.openPullRequests);
     snapshot.mergedPullRequests = std::move(lists.mergedPullRequests);
     snapshot.issues = std::move(lists.issues);
+    snapshot.openPullRequestsMatched = carriedMatch(previous->openPullRequestsMatched, snapshot.openPullRequests.size());
+    snapshot.mergedPullRequestsMatched
+        = carriedMatch(previous->mergedPullRequestsMatched, snapshot.mergedPullRequests.size());
+    snapshot.issuesMatched = carriedMatch(previous->issuesMatched, snapshot.issues.size());
     co_return snapshot;
 }

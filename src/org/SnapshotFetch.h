@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <QCoro/QCoroTask>
@@ -53,6 +55,14 @@ struct SnapshotLists
 //! or not. Each list sorted by updatedAt, newest first. `changes.truncated` is not read.
 SnapshotLists applyingChanges(const OrgSnapshot &previous, const SnapshotChanges &changes, const QDateTime &cutoff);
 
+//! "Showing 1,000 of 8,144", the numbers written as `locale` writes them.
+QString showingOf(qint64 shown, qint64 matched, const QLocale &locale = {});
+
+//! A sentence for each list of `snapshot` that its search could not return whole, in the order
+//! open pull requests, merged pull requests, open issues: "Showing 1,000 of 8,144 open issues".
+//! Empty for a complete snapshot.
+QStringList snapshotShortfalls(const OrgSnapshot &snapshot, const QLocale &locale = {});
+
 //! Where a fetch reads the present and the user's time zone from. Tests pin both.
 struct SnapshotClock
 {
@@ -65,12 +75,14 @@ struct SnapshotClock
 //! Steps, in this order: "members" and "teams" when people are fetched (the plan says so, or
 //! there is no previous snapshot); then "open-prs", "merged-prs" and "issues" for a full fetch,
 //! or "changed-prs" and "changed-issues" for a delta (a plan with changesSince and a previous
-//! snapshot). One counts request, charged to the run's overhead, gives the steps their totals
-//! (its failure is ignored). Then every part runs at once: a failing part other than teams
-//! cancels the others (their steps end skipped) and the fetch fails with its error. A teams
+//! snapshot). Every part runs at once, and beside them one counts request, charged to the run's
+//! overhead, gives the steps their totals (its failure is ignored). A failing part other than
+//! teams cancels the others (their steps end skipped) and the fetch fails with its error. A teams
 //! failure only leaves the snapshot without teams, with the warning "Teams unavailable: …". A
 //! delta that matched more than 1000 items is replaced by a full fetch without people, whose
-//! steps are added to the same run. `lookbackDays` is at least 1 (the caller substitutes 14 for an
+//! steps are added to the same run. A full fetch whose search matched more than 1000 keeps the
+//! match count in the snapshot and says how much it shows in its step's detail; a delta carries
+//! the previous counts over while its lists stay shorter than them. `lookbackDays` is at least 1 (the caller substitutes 14 for an
 //! unset preference). fetchedAt is the moment the fetch started.
 QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 lookbackDays,
                                        std::optional<OrgSnapshot> previous, SnapshotPlan plan, SyncRun &run,

@@ -1,9 +1,11 @@
 #include "platform/Notifications.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QUuid>
 
 #include <QCoro/QCoroDBusPendingCall>
@@ -73,10 +75,10 @@ QCoro::Task<bool> Notifications::post(
          << title << body << actions << hints << qint32(-1);
 
     ++m_pending[identifier];
-    const QPointer<Notifications> self(this);
+    const async::Guard guard(this);
     const QDBusPendingCall pending = m_bus.asyncCall(call, callTimeoutMs);
     const QDBusMessage reply = co_await pending;
-    if (!self)
+    if (!guard)
         co_return false;
 
     const bool withdrawn = m_withdrawnWhilePending.contains(identifier);
@@ -84,8 +86,10 @@ QCoro::Task<bool> Notifications::post(
         m_pending.remove(identifier);
         m_withdrawnWhilePending.remove(identifier);
     }
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        qCWarning(lcPlatform).noquote() << "posting a notification failed:" << reply.errorMessage();
         co_return false;
+    }
     const uint id = reply.arguments().constFirst().toUInt();
     if (withdrawn) {
         close(id);

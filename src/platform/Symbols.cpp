@@ -1,20 +1,18 @@
 #include "platform/Symbols.h"
 
+#include "foundation/Logging.h"
 #include "platform/Theme.h"
 
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSet>
 
 #include <optional>
-
-Q_LOGGING_CATEGORY(lcSymbols, "dovrin.symbols")
 
 namespace {
 
@@ -37,7 +35,7 @@ Table readTable()
     table.placeholder = kResourceRoot + kPlaceholderFile;
     QFile file(kTablePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCWarning(lcSymbols) << "cannot read the symbol table" << kTablePath;
+        qCWarning(lcPlatform) << "cannot read the symbol table" << kTablePath;
         return table;
     }
     int lineNumber = 0;
@@ -48,7 +46,7 @@ Table readTable()
             continue;
         const QStringList fields = line.split(u'\t');
         if (fields.size() != 2 || fields[0].isEmpty() || fields[1].isEmpty()) {
-            qCWarning(lcSymbols) << "symbol table line" << lineNumber << "is not name<TAB>icon";
+            qCWarning(lcPlatform) << "symbol table line" << lineNumber << "is not name<TAB>icon";
             continue;
         }
         const QString path = kResourceRoot + fields[1];
@@ -73,7 +71,7 @@ void reportUnknown(const QString &name)
     const QMutexLocker lock(&mutex);
     if (!reported.contains(name)) {
         reported.insert(name);
-        qCWarning(lcSymbols) << "no icon for the symbol" << name << "- drawing the placeholder";
+        qCWarning(lcPlatform) << "no icon for the symbol" << name << "- drawing the placeholder";
     }
 }
 
@@ -86,7 +84,7 @@ QImage render(const QString &path, const QColor &tint, const QSize &pixelSize)
     reader.setScaledSize(QSize(side, side));
     QImage drawn = reader.read();
     if (drawn.isNull()) {
-        qCWarning(lcSymbols) << "cannot draw" << path << ":" << reader.errorString();
+        qCWarning(lcPlatform) << "cannot draw" << path << ":" << reader.errorString();
         return {};
     }
     drawn = std::move(drawn).convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -1,6 +1,7 @@
 #include "platform/Theme.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 
 namespace theme {
@@ -131,10 +132,54 @@ QFont font(TextStyle style)
     return font(style, textWeight(style));
 }
 
+bool isMonospaced(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(u'0');
+    if (advance <= 0)
+        return false;
+    const auto same = [&](char16_t first, char16_t last) {
+        for (char16_t c = first; c <= last; ++c) {
+            if (!qFuzzyCompare(metrics.horizontalAdvance(QChar(c)), advance))
+                return false;
+        }
+        return true;
+    };
+    return same(u'0', u'9') && same(u'A', u'Z') && same(u'a', u'z');
+}
+
+std::optional<QFont> firstMonospaced(const QList<QFont> &candidates)
+{
+    for (const QFont &candidate : candidates) {
+        if (isMonospaced(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+QString monospacedFamily()
+{
+    // Lives on the main thread, like everything that draws text.
+    static const QString family = [] {
+        const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QList<QFont> candidates{system};
+        for (const char *name : {"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", "Noto Mono"}) {
+            const QString wanted = QString::fromLatin1(name);
+            if (QFontDatabase::hasFamily(wanted))
+                candidates.push_back(QFont(wanted));
+        }
+        return firstMonospaced(candidates).value_or(system).family();
+    }();
+    return family;
+}
+
 QFont font(TextStyle style, QFont::Weight weight)
 {
-    QFont f = style == TextStyle::Monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
-                                             : QGuiApplication::font();
+    QFont f = QGuiApplication::font();
+    if (style == TextStyle::Monospaced) {
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setFamily(monospacedFamily());
+    }
     // Pixels, not points: layout sizes are device-independent pixels, and text must keep its
     // proportion to them whatever the screen's font DPI says.
     f.setPixelSize(textSize(style));

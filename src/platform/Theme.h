@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPalette>
+#include <QString>
 
 #include <array>
 #include <optional>
@@ -93,12 +95,25 @@ int textSize(TextStyle style);
 //! The weight the style's text is set in.
 QFont::Weight textWeight(TextStyle style);
 
-//! The font of a text style: the application's family (a fixed-pitch family for Monospaced),
-//! its size and weight.
+//! The font of a text style: the application's family (a monospaced family for Monospaced, see
+//! monospacedFamily()), its size and weight.
 QFont font(TextStyle style);
 
 //! The font of a text style at another weight.
 QFont font(TextStyle style, QFont::Weight weight);
+
+//! Whether every digit and Latin letter of `font` advances by the same width: what columns of
+//! figures and code need. Judged by the glyphs themselves, not by the font's fixed-pitch flag,
+//! which some monospaced fonts do not carry (Qt 6.4 reports Noto Sans Mono as proportional).
+bool isMonospaced(const QFont &font);
+
+//! The first of `candidates` that isMonospaced(); none when no candidate is.
+std::optional<QFont> firstMonospaced(const QList<QFont> &candidates);
+
+//! The family Monospaced text is set in: the system's fixed font when it is monospaced, else the
+//! first of the usual monospaced families that is installed, else the system's fixed font all
+//! the same. Worked out once.
+QString monospacedFamily();
 
 //! A widget palette made of the theme's colours, for the application as a whole.
 QPalette palette(Appearance appearance);

@@ -1,6 +1,8 @@
 #include "platform/Updater.h"
 
+#include "foundation/AsyncGuard.h"
 #include "foundation/Json.h"
+#include "foundation/Logging.h"
 #include "foundation/Version.h"
 #include "platform/Network.h"
 #include "platform/Preferences.h"
@@ -50,14 +52,6 @@ UpdateCheck failure(const QString &version, QString message)
 
 } // namespace
 
-Updater &Updater::shared()
-{
-    static QPointer<Updater> instance;
-    if (!instance)
-        instance = new Updater(dovrinVersion(), QCoreApplication::instance());
-    return *instance;
-}
-
 Updater::Updater(QString version, QObject *parent)
     : QObject(parent)
     , m_version(std::move(version))
@@ -101,7 +95,7 @@ QCoro::Task<UpdateCheck> Updater::checkForUpdates()
     if (feed.isEmpty())
         co_return failure(version, QStringLiteral("No update feed is set."));
 
-    const QPointer<Updater> self(this);
+    const async::Guard guard(this);
     m_checking = true;
     updateCanCheck();
 
@@ -150,7 +144,9 @@ QCoro::Task<UpdateCheck> Updater::checkForUpdates()
         }
     }
 
-    if (self) {
+    if (result.outcome == UpdateCheck::Outcome::Failed)
+        qCWarning(lcPlatform).noquote() << "checking for updates failed:" << result.message;
+    if (guard) {
         m_checking = false;
         updateCanCheck();
     }
@@ -161,9 +157,13 @@ void Updater::check()
 {
     if (!m_canCheck)
         return;
-    [](QPointer<Updater> self) -> QCoro::Task<> {
-        const UpdateCheck result = co_await self->checkForUpdates();
-        if (self)
-            Q_EMIT self->checkFinished(result);
-    }(QPointer<Updater>(this));
+    async::detach(
+        [](Updater *updater) -> QCoro::Task<> {
+            const async::Guard guard(updater);
+            auto checking = updater->checkForUpdates();
+            const UpdateCheck result = co_await std::move(checking);
+            if (guard)
+                Q_EMIT updater->checkFinished(result);
+        }(this),
+        lcPlatform(), QStringLiteral("checking for updates"));
 }

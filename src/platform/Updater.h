@@ -54,9 +54,6 @@ public:
     //! The preference that holds the feed address.
     static inline const QString feedUrlKey = QStringLiteral("updateFeedURL");
 
-    //! The one updater, made on first use for the program's own version.
-    static Updater &shared();
-
     //! An updater for `version` (tests pass their own).
     explicit Updater(QString version, QObject *parent = nullptr);
     ~Updater() override;

@@ -1,6 +1,8 @@
 #include "storage/StorageSettings.h"
 
+#include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 
@@ -8,11 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -36,83 +41,43 @@ bool isInside(const QString &candidate, const QString &root)
     return candidate.startsWith(root + QLatin1Char('/')) && candidate.size() > root.size() + 1;
 }
 
+QString inBundleFolder(const QString &relative)
+{
+    return files::bundleFolder() + QLatin1Char('/') + relative;
+}
+
+// Whether a cache's location names something strictly inside the bundle folder: never the folder
+// itself, its parent or a path from elsewhere, which clearing would otherwise delete.
+bool isLocationInside(const QString &relative)
+{
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative))
+        return false;
+    const QString clean = QDir::cleanPath(relative);
+    return clean != u"." && clean != u".." && !clean.startsWith(QStringLiteral("../"));
+}
+
 } // namespace
+
+// MARK: - CacheEntry
+
+QString CacheEntry::path() const
+{
+    return inBundleFolder(location);
+}
+
+QStringList CacheEntry::pathsToRemove() const
+{
+    QStringList paths{ path() };
+    for (const QString &companion : companions)
+        paths.append(inBundleFolder(companion));
+    return paths;
+}
 
 namespace storage {
 
-QString title(StorageCache cache)
-{
-    switch (cache) {
-    case StorageCache::Snapshots: return QStringLiteral("Workload snapshots");
-    case StorageCache::Metrics: return QStringLiteral("Merged PR history");
-    case StorageCache::Issues: return QStringLiteral("Issue history");
-    case StorageCache::IssueText: return QStringLiteral("Issue search index");
-    case StorageCache::WorkLog: return QStringLiteral("Work log");
-    case StorageCache::Projects: return QStringLiteral("Project boards");
-    case StorageCache::Actions: return QStringLiteral("Actions runs");
-    case StorageCache::Details: return QStringLiteral("PR and issue details");
-    case StorageCache::BankHolidays: return QStringLiteral("Bank holidays");
-    }
-    return {};
-}
-
-QString detail(StorageCache cache)
-{
-    switch (cache) {
-    case StorageCache::Snapshots:
-        return QStringLiteral("Members, teams, open and recently merged PRs, and open issues, per org");
-    case StorageCache::Metrics:
-        return QStringLiteral("Merged PRs with their review timings, behind the delivery and people stats");
-    case StorageCache::Issues:
-        return QStringLiteral("Issues with their board history, behind the issue metrics and investments");
-    case StorageCache::IssueText:
-        return QStringLiteral("Issues' descriptions and recent comments, for searching them");
-    case StorageCache::WorkLog: return QStringLiteral("PRs with their commits and reviews, behind Activity");
-    case StorageCache::Projects: return QStringLiteral("Project board definitions and items");
-    case StorageCache::Actions: return QStringLiteral("Workflow runs and the jobs of those opened, behind Actions");
-    case StorageCache::Details: return QStringLiteral("Bodies, comments and checks of items you've opened");
-    case StorageCache::BankHolidays:
-        return QStringLiteral("Public holidays by country and year, from ") + bankHolidaysHost();
-    }
-    return {};
-}
-
-QString bankHolidaysHost()
-{
-    // The public-holidays service the bank-holiday store is built against.
-    return QStringLiteral("date.nager.at");
-}
-
-QString location(StorageCache cache)
-{
-    const QString support = files::bundleFolder();
-    const auto in = [&](const char *name) { return support + QLatin1Char('/') + QLatin1String(name); };
-    switch (cache) {
-    case StorageCache::Snapshots: return in("Snapshots");
-    case StorageCache::Metrics: return in("Metrics");
-    case StorageCache::Issues: return in("Issues");
-    // The index lies in the folder named by the bundle identifier, which bundleFolder() is.
-    case StorageCache::IssueText: return in("IssueText.sqlite");
-    case StorageCache::WorkLog: return in("WorkLog");
-    case StorageCache::Projects: return in("Projects");
-    case StorageCache::Actions: return in("Actions");
-    case StorageCache::Details: return in("Details.json");
-    case StorageCache::BankHolidays: return in("BankHolidays");
-    }
-    return {};
-}
-
-QStringList locationsToRemove(StorageCache cache)
-{
-    const QString main = location(cache);
-    if (cache == StorageCache::IssueText)
-        return { main, main + QStringLiteral("-wal"), main + QStringLiteral("-shm") };
-    return { main };
-}
-
 QString userDataFolder()
 {
-    return files::bundleFolder() + QStringLiteral("/UserData");
+    return inBundleFolder(QStringLiteral("UserData"));
 }
 
 qint64 userDataStoreSize()
@@ -234,14 +199,47 @@ StorageHooks::StorageHooks(QObject *parent)
 
 StorageHooks::~StorageHooks() = default;
 
-void StorageHooks::onClearCache(StorageCache cache, QObject *owner, Action clear)
+void StorageHooks::registerCache(QObject *owner, CacheEntry entry)
 {
-    m_clearers.insert(cache, hook(owner, std::move(clear)));
+    const bool inside = isLocationInside(entry.location)
+        && std::all_of(entry.companions.cbegin(), entry.companions.cend(), isLocationInside);
+    if (entry.id.isEmpty() || !inside) {
+        qCWarning(lcStorage) << "cache not registered: no id, or a location outside the data folder:"
+                             << entry.id << entry.location << entry.companions;
+        return;
+    }
+    RegisteredCache registered{ QPointer<QObject>(owner), owner != nullptr, std::move(entry) };
+    const auto same = std::find_if(m_caches.begin(), m_caches.end(), [&](const RegisteredCache &cache) {
+        return cache.entry.id == registered.entry.id;
+    });
+    if (same != m_caches.end())
+        *same = std::move(registered);
+    else
+        m_caches.push_back(std::move(registered));
+    if (owner)
+        connect(owner, &QObject::destroyed, this, &StorageHooks::forgetGoneCaches, Qt::UniqueConnection);
+    Q_EMIT cachesChanged();
 }
 
-void StorageHooks::onClearCacheAsync(StorageCache cache, QObject *owner, AsyncAction erase)
+QList<CacheEntry> StorageHooks::caches() const
 {
-    m_asyncClearers.insert(cache, hook(owner, std::move(erase)));
+    QList<CacheEntry> living;
+    for (const RegisteredCache &cache : m_caches) {
+        if (cache.live())
+            living.append(cache.entry);
+    }
+    return living;
+}
+
+void StorageHooks::forgetGoneCaches()
+{
+    // By the time an owner's destroyed() arrives, its QPointer reads null.
+    const auto gone = std::remove_if(m_caches.begin(), m_caches.end(),
+                                     [](const RegisteredCache &cache) { return !cache.live(); });
+    if (gone == m_caches.end())
+        return;
+    m_caches.erase(gone, m_caches.end());
+    Q_EMIT cachesChanged();
 }
 
 void StorageHooks::onClearOrgCache(QObject *owner, Action clear)
@@ -288,34 +286,6 @@ void StorageHooks::provideStoreSize(QObject *owner, std::function<qint64()> size
 void StorageHooks::notifyUserDataChanged()
 {
     Q_EMIT userDataChanged();
-}
-
-bool StorageHooks::hasCacheClearer(StorageCache cache) const
-{
-    const auto sync = m_clearers.constFind(cache);
-    const auto async = m_asyncClearers.constFind(cache);
-    return (sync != m_clearers.cend() && sync->live()) || (async != m_asyncClearers.cend() && async->live());
-}
-
-bool StorageHooks::clearCache(StorageCache cache)
-{
-    const auto it = m_clearers.constFind(cache);
-    if (it == m_clearers.cend() || !it->live())
-        return false;
-    // A copy: the hook may re-register and so replace the entry while it runs.
-    const Action clear = it->function;
-    clear();
-    return true;
-}
-
-std::optional<QCoro::Task<>> StorageHooks::eraseCacheAsync(StorageCache cache)
-{
-    const auto it = m_asyncClearers.constFind(cache);
-    if (it == m_asyncClearers.cend() || !it->live())
-        return std::nullopt;
-    // The copy lives in the frame: a lambda coroutine's captures live in the lambda object, which must
-    // outlive the task it started.
-    return [](AsyncAction erase) -> QCoro::Task<> { co_await erase(); }(it->function);
 }
 
 bool StorageHooks::clearOrgCache()
@@ -387,6 +357,7 @@ StorageSettings::StorageSettings(AuthStore &auth, StorageHooks &hooks, QObject *
     , m_hooks(hooks)
 {
     connect(&m_hooks, &StorageHooks::userDataChanged, this, &StorageSettings::userDataChanged);
+    connect(&m_hooks, &StorageHooks::cachesChanged, this, &StorageSettings::forgetGoneSizes);
 }
 
 StorageSettings::~StorageSettings() = default;
@@ -401,49 +372,75 @@ qint64 StorageSettings::totalSize() const
 
 void StorageSettings::measure()
 {
-    QHash<StorageCache, qint64> sizes;
-    for (const StorageCache cache : storage::allCaches)
-        sizes.insert(cache, storage::allocatedSize(storage::location(cache)));
+    QHash<QString, qint64> sizes;
+    for (const CacheEntry &cache : m_hooks.caches())
+        sizes.insert(cache.id, storage::allocatedSize(cache.path()));
     m_sizes = std::move(sizes);
     Q_EMIT measured();
 }
 
-void StorageSettings::clearNow(StorageCache cache)
+void StorageSettings::forgetGoneSizes()
 {
-    if (std::optional<QCoro::Task<>> erase = m_hooks.eraseCacheAsync(cache)) {
+    QSet<QString> listed;
+    for (const CacheEntry &cache : m_hooks.caches())
+        listed.insert(cache.id);
+    m_sizes.removeIf([&](const QHash<QString, qint64>::iterator it) { return !listed.contains(it.key()); });
+    Q_EMIT cachesChanged();
+}
+
+void StorageSettings::clearNow(const CacheEntry &cache)
+{
+    if (cache.erase) {
         // The files go once the store has closed them; measure again then.
         ++m_pendingErases;
-        const QPointer<StorageSettings> self(this);
-        [](QCoro::Task<> running, QPointer<StorageSettings> owner, StorageCache which) -> QCoro::Task<> {
+        // The entry is copied into the frame: the erase's captures live in its function object,
+        // which must outlive the task it started.
+        auto finishing = [](CacheEntry which, StorageSettings *owner) -> QCoro::Task<> {
+            const async::Guard guard(owner);
+            std::exception_ptr failure;
             try {
+                QCoro::Task<> running = which.erase();
                 co_await std::move(running);
             } catch (...) {
-                // A failed erase reports nothing; what is left on disk shows in the next measure.
+                failure = std::current_exception();
             }
-            for (const QString &path : storage::locationsToRemove(which))
+            // A failed erase is only logged; what is left on disk shows in the next measure.
+            guard.report(failure, lcStorage(), u"erasing a cache");
+            for (const QString &path : which.pathsToRemove())
                 storage::removeInsideDataFolder(path);
-            if (owner) {
+            if (guard) {
                 --owner->m_pendingErases;
                 owner->measure();
             }
-        }(std::move(*erase), self, cache);
+        }(cache, this);
+        async::detach(std::move(finishing), lcStorage(), QStringLiteral("erasing a cache"));
         return;
     }
-    m_hooks.clearCache(cache);
-    for (const QString &path : storage::locationsToRemove(cache))
+    if (cache.clear)
+        cache.clear();
+    for (const QString &path : cache.pathsToRemove())
         storage::removeInsideDataFolder(path);
 }
 
-void StorageSettings::clear(StorageCache cache)
+void StorageSettings::clear(const QString &id)
 {
-    clearNow(cache);
+    const QList<CacheEntry> listed = m_hooks.caches();
+    const auto cache = std::find_if(listed.cbegin(), listed.cend(),
+                                    [&](const CacheEntry &entry) { return entry.id == id; });
+    if (cache == listed.cend())
+        return;
+    clearNow(*cache);
     measure();
 }
 
 void StorageSettings::clearAllCaches()
 {
-    for (const StorageCache cache : storage::allCaches)
-        clear(cache);
+    // Each is looked up again when its turn comes: a clear may replace or drop another cache.
+    QStringList ids;
+    for (const CacheEntry &cache : m_hooks.caches())
+        ids.append(cache.id);
+    for (const QString &id : ids)
+        clear(id);
 }
 
 void StorageSettings::deleteYourData()
@@ -460,18 +457,20 @@ void StorageSettings::clearOrgCache()
 {
     if (m_hooks.clearOrgCache())
         return;
-    // No organisation store yet: forget what it would have kept.
+    // No organisation store yet: forget what it would have kept (its list and its "Snapshots"
+    // folder).
     Preferences::shared().remove(QStringLiteral("orgs"));
-    storage::removeInsideDataFolder(storage::location(StorageCache::Snapshots));
+    storage::removeInsideDataFolder(inBundleFolder(QStringLiteral("Snapshots")));
 }
 
 QCoro::Task<> StorageSettings::eraseEverything()
 {
-    const QPointer<StorageSettings> self(this);
+    const async::Guard guard(this);
     clearAllCaches();
     deleteYourData();
-    co_await m_auth.signOut();
-    if (!self)
+    auto signingOut = m_auth.signOut();
+    co_await std::move(signingOut);
+    if (!guard)
         co_return;
     clearOrgCache();
     measure();
@@ -479,9 +478,10 @@ QCoro::Task<> StorageSettings::eraseEverything()
 
 QCoro::Task<> StorageSettings::signOut()
 {
-    const QPointer<StorageSettings> self(this);
-    co_await m_auth.signOut();
-    if (self)
+    const async::Guard guard(this);
+    auto signingOut = m_auth.signOut();
+    co_await std::move(signingOut);
+    if (guard)
         clearOrgCache();
 }
 

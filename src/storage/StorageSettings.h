@@ -8,51 +8,44 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <functional>
-#include <optional>
+#include <vector>
 
 class AuthStore;
 
-//! The caches of data fetched from GitHub, in the order the storage pane lists, measures and
-//! clears them.
-enum class StorageCache : quint8 {
-    Snapshots,
-    Metrics,
-    Issues,
-    IssueText,
-    WorkLog,
-    Projects,
-    Actions,
-    Details,
-    BankHolidays,
+//! One cache of data fetched from GitHub, as the store (or feature) that owns it registers it
+//! with StorageHooks for the storage pane: what the row says, what is measured, what clearing
+//! removes, and the store's own clear so that its memory and its files are emptied together.
+//! Written with designated initializers; companions, clear and erase may be left out.
+struct CacheEntry
+{
+    //! Stable and unique among the caches ("Snapshots", "IssueText"); names the pane's row.
+    QString id;
+    //! The row title, e.g. "Workload snapshots".
+    QString title;
+    //! The line under the title.
+    QString detail;
+    //! The file or folder that is measured, relative to files::bundleFolder() ("Snapshots",
+    //! "Details.json").
+    QString location;
+    //! Other files or folders, relative to files::bundleFolder(), that clearing removes with the
+    //! location (an SQLite database's "-wal" and "-shm" files). They are not measured.
+    QStringList companions {};
+    //! The store's own clear: empties its memory (and may delete its files; the pane deletes
+    //! the locations afterwards in any case). None: clearing deletes the files alone.
+    std::function<void()> clear {};
+    //! An asynchronous clear (a database erased on its own executor), used instead of `clear`:
+    //! the pane deletes the locations and measures again once it has finished.
+    std::function<QCoro::Task<>()> erase {};
+
+    //! The measured location, resolved against files::bundleFolder() as it is now.
+    QString path() const;
+    //! What clearing deletes: path() and the companions, in that order.
+    QStringList pathsToRemove() const;
 };
 
-//! Where the caches live, what they are called, and the careful file operations the storage
-//! pane measures and deletes them with.
+//! The careful file operations the storage pane measures and deletes caches with.
 namespace storage {
-
-inline constexpr std::array allCaches{
-    StorageCache::Snapshots, StorageCache::Metrics, StorageCache::Issues,
-    StorageCache::IssueText, StorageCache::WorkLog, StorageCache::Projects,
-    StorageCache::Actions,   StorageCache::Details, StorageCache::BankHolidays,
-};
-
-//! The row title, e.g. "Workload snapshots".
-QString title(StorageCache cache);
-//! The line under the title.
-QString detail(StorageCache cache);
-
-//! The host name of the public-holidays web service the bank-holiday cache is fetched from.
-QString bankHolidaysHost();
-
-//! The file or folder that is measured for `cache`: a folder directly in files::bundleFolder()
-//! ("Snapshots", "Metrics", …), "IssueText.sqlite" or "Details.json" there. Stores that keep
-//! these caches take their locations from here, so that what is measured is what they write.
-QString location(StorageCache cache);
-//! What clearing `cache` deletes: its location and, for the issue search index, the database's
-//! "-wal" and "-shm" companions.
-QStringList locationsToRemove(StorageCache cache);
 
 //! The folder of the user-data store ("UserData" in files::bundleFolder()).
 QString userDataFolder();
@@ -84,21 +77,22 @@ Removal removeInsideDataFolder(const QString &path);
 
 } // namespace storage
 
-//! The registry through which the stores that own caches and user data let the storage pane clear
-//! them through their own operations, so that a store's memory and its files are emptied together.
+//! The registry through which the stores that own caches and user data let the storage pane list,
+//! measure and clear them through their own operations, so that a store's memory and its files are
+//! emptied together.
 //!
-//! Made once at start-up; each store registers its hooks when it is created. Every hook is held
-//! for as long as its owner object lives (a null owner: as long as the registry), so a store that
-//! is gone is simply skipped. A cache nobody registered for is cleared by deleting its files; user
-//! data nobody provides counts as none. Registering again for the same slot replaces the hook.
-//! Main thread only.
+//! Made once at start-up; each store registers its caches and hooks when it is created. The pane
+//! lists, measures and clears the caches in the order they were registered. Every cache and hook
+//! is held for as long as its owner object lives (a null owner: as long as the registry), so a
+//! store that is gone is simply skipped: its caches are no longer listed. User data nobody
+//! provides counts as none. Registering again under the same cache id, or for the same hook,
+//! replaces it (a cache keeps its place). Main thread only.
 class StorageHooks final : public QObject
 {
     Q_OBJECT
 
 public:
     using Action = std::function<void()>;
-    using AsyncAction = std::function<QCoro::Task<>()>;
 
     //! How many people's dates are kept on this machine.
     struct PeopleFigures
@@ -111,12 +105,13 @@ public:
     explicit StorageHooks(QObject *parent = nullptr);
     ~StorageHooks() override;
 
-    //! The store's own cache clear for `cache` (empties its memory; may delete its files too —
-    //! the pane deletes the cache's locations afterwards in any case).
-    void onClearCache(StorageCache cache, QObject *owner, Action clear);
-    //! An asynchronous clear (the issue search index erases on its own executor): the pane deletes
-    //! the locations and measures again once it has finished.
-    void onClearCacheAsync(StorageCache cache, QObject *owner, AsyncAction erase);
+    //! Adds `entry` to the caches the storage pane lists, after those registered before it, or
+    //! replaces the one registered under the same id in its place. An entry with no id, or whose
+    //! location or a companion is empty, absolute or leads out of files::bundleFolder(), is
+    //! refused (logged, not listed).
+    void registerCache(QObject *owner, CacheEntry entry);
+    //! The caches whose owners live, in registration order.
+    QList<CacheEntry> caches() const;
 
     //! The organisation store's full cache clear (list, snapshots, errors, recorded sync runs, the
     //! "orgs" preference, the "Snapshots" folder), used by sign-out and by erasing everything.
@@ -138,9 +133,6 @@ public:
     void notifyUserDataChanged();
 
     // What the pane calls. Each does nothing (or answers 0) when no living owner provides it.
-    bool hasCacheClearer(StorageCache cache) const;
-    bool clearCache(StorageCache cache);
-    std::optional<QCoro::Task<>> eraseCacheAsync(StorageCache cache);
     bool clearOrgCache();
     void discardPendingTeamEdits();
     PeopleFigures peopleFigures() const;
@@ -155,8 +147,12 @@ public:
 
 Q_SIGNALS:
     void userDataChanged();
+    //! A cache was registered or replaced, or the owner of one is gone.
+    void cachesChanged();
 
 private:
+    void forgetGoneCaches();
+
     template<class F> struct Hook
     {
         QPointer<QObject> owner;
@@ -180,8 +176,15 @@ private:
         }
     };
 
-    QHash<StorageCache, Hook<Action>> m_clearers;
-    QHash<StorageCache, Hook<AsyncAction>> m_asyncClearers;
+    struct RegisteredCache
+    {
+        QPointer<QObject> owner;
+        bool owned = false;
+        CacheEntry entry;
+        bool live() const { return !owned || owner; }
+    };
+
+    std::vector<RegisteredCache> m_caches;
     Hook<Action> m_clearOrgCache;
     Hook<Action> m_discardPending;
     Hook<std::function<PeopleFigures()>> m_peopleFigures;
@@ -214,18 +217,22 @@ public:
     StorageSettings(AuthStore &auth, StorageHooks &hooks, QObject *parent = nullptr);
     ~StorageSettings() override;
 
-    //! Measured bytes per cache; empty until the first measure().
-    const QHash<StorageCache, qint64> &sizes() const { return m_sizes; }
+    //! The registered caches the pane lists, in order.
+    QList<CacheEntry> caches() const { return m_hooks.caches(); }
+
+    //! Measured bytes per cache id; empty until the first measure().
+    const QHash<QString, qint64> &sizes() const { return m_sizes; }
     //! The cache's measured size, 0 when not measured.
-    qint64 size(StorageCache cache) const { return m_sizes.value(cache, 0); }
+    qint64 size(const QString &id) const { return m_sizes.value(id, 0); }
     qint64 totalSize() const;
 
-    //! Measures every cache, in order, and replaces sizes() at once.
+    //! Measures every registered cache, in order, and replaces sizes() at once.
     void measure();
 
-    //! Clears one cache through its store, deletes its files and measures. An asynchronous erase
-    //! (the issue search index) measures once now and again when it has finished.
-    void clear(StorageCache cache);
+    //! Clears the registered cache `id` through its store, deletes its files and measures. An
+    //! asynchronous erase measures once now and again when it has finished. An id not listed
+    //! (never registered, or its owner is gone) is left alone.
+    void clear(const QString &id);
     //! clear() for every cache in order.
     void clearAllCaches();
     //! Drops pending team edits, then empties people's dates, org settings, hidden items and stars
@@ -259,13 +266,16 @@ Q_SIGNALS:
     void measured();
     //! A user-data figure may have changed.
     void userDataChanged();
+    //! caches() changed; sizes() no longer holds caches that are gone.
+    void cachesChanged();
 
 private:
-    void clearNow(StorageCache cache);
+    void clearNow(const CacheEntry &cache);
+    void forgetGoneSizes();
     void clearOrgCache();
 
     AuthStore &m_auth;
     StorageHooks &m_hooks;
-    QHash<StorageCache, qint64> m_sizes;
+    QHash<QString, qint64> m_sizes;
     int m_pendingErases = 0;
 };

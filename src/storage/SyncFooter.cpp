@@ -1,19 +1,20 @@
 #include "storage/SyncFooter.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncPanel.h"
 #include "storage/SyncStatus.h"
+#include "ui/Kit.h"
 
 #include <QAction>
 #include <QEasingCurve>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -88,61 +89,6 @@ private:
     bool m_barVisible = false;
 };
 
-// A button drawn as a link. It remembers the modifiers of the click that pressed it, which the
-// footer reads to tell a full refresh from a normal one.
-class LinkButton final : public QPushButton
-{
-public:
-    explicit LinkButton(QWidget *parent)
-        : QPushButton(parent)
-    {
-        setFlat(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFont(theme::font(TextStyle::Callout));
-        setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-    void setTint(const QColor &colour)
-    {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::ButtonText, colour);
-        palette.setColor(QPalette::WindowText, colour);
-        setPalette(palette);
-    }
-
-    //! The modifiers of the click that ends now, or the keyboard's when it was not a click.
-    Qt::KeyboardModifiers pressModifiers() const
-    {
-        return m_fromMouse ? m_modifiers : QGuiApplication::keyboardModifiers();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        m_fromMouse = true;
-        m_modifiers = event->modifiers();
-        QPushButton::mouseReleaseEvent(event);
-        m_fromMouse = false;
-    }
-
-private:
-    bool m_fromMouse = false;
-    Qt::KeyboardModifiers m_modifiers;
-};
-
-QLabel *separatorLine(QWidget *parent)
-{
-    auto *line = new QLabel(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, theme::color(ThemeColor::Separator));
-    line->setPalette(palette);
-    return line;
-}
-
 } // namespace
 
 SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &refresh, QString org,
@@ -161,7 +107,7 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     m_clip = new QWidget(this);
     m_clip->setFixedHeight(0);
     m_clip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_panelDivider = separatorLine(m_clip);
+    m_panelDivider = kit::divider(Qt::Horizontal, m_clip);
     m_panel = new SyncPanel(m_clip);
     m_panel->hide();
     column->addWidget(m_clip);
@@ -184,7 +130,8 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     m_syncingLabel->setPalette(secondary);
     rowLayout->addWidget(m_syncingLabel);
 
-    auto *button = new LinkButton(row);
+    auto *button = new kit::LinkButton(QString(), row);
+    button->setFont(theme::font(TextStyle::Callout));
     m_refreshButton = button;
     connect(button, &QPushButton::clicked, this, [this, button] {
         startRefresh(button->pressModifiers().testFlag(Qt::AltModifier) ? ManualRefresh::Mode::Full
@@ -308,7 +255,8 @@ void SyncFooter::startRefresh(ManualRefresh::Mode mode)
     if (isSyncing())
         return;
     // Not tied to the footer: the refresh goes on when the footer goes.
-    m_refresh.refresh({m_org, mode, m_windowDays});
+    async::detach(m_refresh.refresh({m_org, mode, m_windowDays}), lcStorage(),
+                  QStringLiteral("the manual refresh"));
 }
 
 void SyncFooter::toggleExpanded()
@@ -352,10 +300,10 @@ void SyncFooter::render()
 
     m_syncingLabel->setVisible(syncing);
     m_syncingLabel->setText(syncstatus::syncingText(syncstatus::tally(current)));
-    auto *button = static_cast<LinkButton *>(m_refreshButton);
+    auto *button = static_cast<kit::LinkButton *>(m_refreshButton);
     button->setVisible(!syncing);
     button->setText(failure ? retryText : refreshText);
-    button->setTint(theme::color(failure ? ThemeColor::Red : ThemeColor::Link));
+    button->setTint(failure ? ThemeColor::Red : ThemeColor::Link);
     button->setToolTip(refreshHelpText());
     m_refreshAction->setEnabled(!syncing);
     m_fullRefreshAction->setEnabled(!syncing);
@@ -379,7 +327,7 @@ void SyncFooter::render()
             m_openedForSync = true;
             setExpanded(true);
         } else if (!syncing && m_openedForSync) {
-            closeLater();
+            async::detach(closeLater(), lcStorage(), QStringLiteral("closing the sync panel"));
         }
     }
 }
@@ -391,18 +339,18 @@ void SyncFooter::renderPanel()
 
 QCoro::Task<> SyncFooter::closeLater()
 {
-    const QPointer<SyncFooter> self(this);
+    const async::Guard guard(this);
     const CancellationToken lifetime = m_lifetime;
     try {
         co_await async::sleepFor(closeDelay, lifetime);
     } catch (const CancelledError &) {
         // Ended early: the check below still decides.
     }
-    if (!self)
+    if (!guard)
         co_return;
-    if (!self->m_activity.isSyncing(self->m_org) && self->m_openedForSync) {
-        self->m_openedForSync = false;
-        self->setExpanded(false);
+    if (!m_activity.isSyncing(m_org) && m_openedForSync) {
+        m_openedForSync = false;
+        setExpanded(false);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "ui/Spinner.h"
 #include "storage/SyncStatus.h"
 
@@ -34,23 +35,6 @@ constexpr int highlightAnimationMs = 300;
 
 const QString nothingSyncedText = QStringLiteral("Nothing synced yet this session.");
 const QString nothingToFetchText = QStringLiteral("Nothing to fetch");
-
-void applyTextStyle(QWidget *widget, TextStyle textStyle, ThemeColor colour)
-{
-    widget->setFont(theme::font(textStyle));
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, theme::color(colour));
-    palette.setColor(QPalette::Text, theme::color(colour));
-    widget->setPalette(palette);
-}
-
-QLabel *plainLabel(const QString &text, TextStyle textStyle, ThemeColor colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    applyTextStyle(label, textStyle, colour);
-    return label;
-}
 
 // One line of text, cut at the tail with "…" when the row is too narrow.
 class ElidedLabel final : public QWidget
@@ -126,7 +110,7 @@ SyncPanel::SyncPanel(QWidget *parent)
     // while their running highlight has room around it.
     m_layout->setContentsMargins(panelPadding - rowInsetH, panelPadding, panelPadding - rowInsetH, panelPadding);
     m_layout->setAlignment(Qt::AlignTop);
-    m_empty = plainLabel(nothingSyncedText, TextStyle::Callout, ThemeColor::TextSecondary, this);
+    m_empty = kit::label(nothingSyncedText, TextStyle::Callout, ThemeColor::TextSecondary, this);
     m_empty->setContentsMargins(rowInsetH, 0, rowInsetH, 0);
     m_layout->addWidget(m_empty);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -268,7 +252,7 @@ SyncRunSection::SyncRunSection(std::shared_ptr<SyncRun> run, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(sectionSpacing);
 
-    m_empty = plainLabel(nothingToFetchText, TextStyle::Callout, ThemeColor::TextSecondary, this);
+    m_empty = kit::label(nothingToFetchText, TextStyle::Callout, ThemeColor::TextSecondary, this);
     m_empty->setContentsMargins(rowInsetH, 0, rowInsetH, 0);
     layout->addWidget(m_empty);
 
@@ -288,7 +272,7 @@ SyncRunSection::SyncRunSection(std::shared_ptr<SyncRun> run, QWidget *parent)
     warning->setAlignment(Qt::AlignTop);
     failureRow->addWidget(warning, 0, Qt::AlignTop);
     m_failureText = new ClampedLabel(failureLines, m_failure);
-    applyTextStyle(m_failureText, TextStyle::Caption, ThemeColor::Red);
+    kit::setTextStyle(m_failureText, TextStyle::Caption, ThemeColor::Red);
     failureRow->addWidget(m_failureText, 1);
     layout->addWidget(m_failure);
 
@@ -360,12 +344,9 @@ SyncStepRow::SyncStepRow(const SyncStep &step, QWidget *parent)
     layout->addWidget(m_title, 1);
     layout->addSpacing(minimumGap);
 
-    m_count = new QLabel(this);
-    m_count->setTextFormat(Qt::PlainText);
+    m_count = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this);
     QFont digits = theme::font(TextStyle::Monospaced);
     digits.setPixelSize(theme::textSize(TextStyle::Callout));
-    m_count->setFont(digits);
-    applyTextStyle(m_count, TextStyle::Callout, ThemeColor::TextSecondary);
     m_count->setFont(digits);
     layout->addWidget(m_count);
 
@@ -420,7 +401,7 @@ void SyncStepRow::apply()
 
     static_cast<ElidedLabel *>(m_title)->setText(m_step.title);
     const bool muted = status == SyncStep::Status::Pending || status == SyncStep::Status::Skipped;
-    applyTextStyle(m_title, TextStyle::Callout, muted ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
+    kit::setTextStyle(m_title, TextStyle::Callout, muted ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
 
     m_count->setVisible(m_step.count.has_value());
     m_count->setText(m_step.count ? QString::number(*m_step.count) : QString());
@@ -470,7 +451,7 @@ void RateLimitBadge::setRateLimit(const RateLimit &reading)
     m_low = syncstatus::isBudgetLow(reading, now);
     QFont digits = theme::font(TextStyle::Monospaced);
     digits.setPixelSize(theme::textSize(TextStyle::Caption));
-    applyTextStyle(this, TextStyle::Caption, m_low ? ThemeColor::Orange : ThemeColor::TextSecondary);
+    kit::setTextStyle(this, TextStyle::Caption, m_low ? ThemeColor::Orange : ThemeColor::TextSecondary);
     setFont(digits);
     setText(syncstatus::badgeText(reading, now));
     setToolTip(syncstatus::badgeHelpText(reading, now));

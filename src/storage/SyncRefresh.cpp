@@ -1,15 +1,8 @@
 #include "storage/SyncRefresh.h"
 
 #include "foundation/Async.h"
-#include "foundation/Errors.h"
-
-#include <QLoggingCategory>
-
-#include <exception>
-
-namespace {
-Q_LOGGING_CATEGORY(lcRefresh, "dovrin.sync.refresh")
-}
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 
 ManualRefresh::ManualRefresh(QObject *parent)
     : QObject(parent)
@@ -43,18 +36,12 @@ QCoro::Task<> ManualRefresh::refresh(Request request)
 QCoro::Task<> ManualRefresh::runOne(Entry entry, Request request)
 {
     // `entry` lives in this frame, so a registered lambda's captures outlive its coroutine. Every
-    // failure stops here: the stores record their own outcomes, and one must not cancel the rest.
-    try {
-        // Made before it is awaited: GCC 12 may destroy temporaries of an awaited expression twice.
-        QCoro::Task<> work = entry.refresh(std::move(request));
-        co_await std::move(work);
-    } catch (const CancelledError &) {
-        qCDebug(lcRefresh) << "refresh cancelled:" << entry.name;
-    } catch (const std::exception &error) {
-        qCWarning(lcRefresh) << "refresh of" << entry.name << "failed:" << error.what();
-    } catch (...) {
-        qCWarning(lcRefresh) << "refresh of" << entry.name << "failed";
-    }
+    // failure stops here, logged: the stores record their own outcomes, and one must not cancel
+    // the rest. Tasks are made before they are awaited: GCC 12 may destroy temporaries of an
+    // awaited expression twice.
+    QCoro::Task<> work = entry.refresh(std::move(request));
+    QCoro::Task<> logged = async::logged(std::move(work), lcStorage(), QStringLiteral("the refresh of ") + entry.name);
+    co_await std::move(logged);
 }
 
 void ManualRefresh::setSnapshotTime(SnapshotTime snapshotTime)

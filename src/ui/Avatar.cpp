@@ -9,11 +9,6 @@
 
 #include <cmath>
 
-Avatar::Avatar(std::optional<QUrl> url, qreal size, QWidget *parent)
-    : Avatar(std::move(url), size, AvatarCache::shared(), parent)
-{
-}
-
 Avatar::Avatar(std::optional<QUrl> url, qreal size, AvatarCache &cache, QWidget *parent)
     : QWidget(parent)
     , m_cache(cache)
@@ -86,30 +81,35 @@ void Avatar::request()
     m_cache.load(*m_url);
 }
 
+void Avatar::paintPicture(QPainter &painter, const QRectF &square, const QImage &image, qreal devicePixelRatio)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(square);
+    painter.setClipPath(circle, Qt::IntersectClip);
+    if (!image.isNull()) {
+        // Fill the square keeping the aspect ratio; what overflows is cut off.
+        const QSizeF filled = QSizeF(image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(square.center().x() - filled.width() / 2, square.center().y() - filled.height() / 2,
+                            filled.width(), filled.height());
+        painter.drawImage(target, image);
+    } else {
+        const QSize side = square.size().toSize();
+        const QPixmap symbol = Symbols::pixmap(u"person.crop.circle.fill", theme::color(ThemeColor::TextTertiary),
+                                               side, devicePixelRatio);
+        painter.drawPixmap(square.topLeft(), symbol);
+    }
+    painter.restore();
+}
+
 void Avatar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF square((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
-
-    QPainterPath circle;
-    circle.addEllipse(square);
-    painter.save();
-    painter.setClipPath(circle);
-    if (!m_image.isNull()) {
-        // Fill the square keeping the aspect ratio; what overflows is cut off.
-        const QSizeF filled = QSizeF(m_image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(square.center().x() - filled.width() / 2, square.center().y() - filled.height() / 2,
-                            filled.width(), filled.height());
-        painter.drawImage(target, m_image);
-    } else {
-        const QSize side = square.size().toSize();
-        const QPixmap symbol = Symbols::pixmap(u"person.crop.circle.fill", theme::color(ThemeColor::TextTertiary),
-                                               side, devicePixelRatioF());
-        painter.drawPixmap(square.topLeft(), symbol);
-    }
-    painter.restore();
+    paintPicture(painter, square, m_image, devicePixelRatioF());
 
     if (m_ringWidth > 0) {
         painter.setPen(QPen(m_ringColor, m_ringWidth));

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AvatarCache;
+class QPainter;
 
 //! A person's picture in a circle of `size` points. Until the picture has arrived (or when there is
 //! no address, or the load failed) it shows the person symbol in the tertiary colour.
@@ -15,7 +16,6 @@ class Avatar final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Avatar(std::optional<QUrl> url, qreal size, QWidget *parent = nullptr);
     //! The same with another picture cache (tests); `cache` must outlive the view.
     Avatar(std::optional<QUrl> url, qreal size, AvatarCache &cache, QWidget *parent = nullptr);
 
@@ -30,6 +30,10 @@ public:
     //! Whether the picture is shown rather than the placeholder symbol.
     bool isShowingImage() const { return !m_image.isNull(); }
     const QImage &image() const { return m_image; }
+
+    //! Draws a picture (or, while it is null, the placeholder symbol) in the circle of `square`,
+    //! as the view does; delegates of lists draw their avatars with it.
+    static void paintPicture(QPainter &painter, const QRectF &square, const QImage &image, qreal devicePixelRatio);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -48,14 +48,6 @@ AvatarCache::~AvatarCache()
     }
 }
 
-AvatarCache &AvatarCache::shared()
-{
-    static QPointer<AvatarCache> instance;
-    if (!instance)
-        instance = new AvatarCache(QCoreApplication::instance());
-    return *instance;
-}
-
 std::optional<QImage> AvatarCache::cached(const QUrl &url) const
 {
     if (const QImage *image = m_images.object(url))

@@ -26,9 +26,6 @@ public:
     explicit AvatarCache(QObject *parent = nullptr);
     ~AvatarCache() override;
 
-    //! The cache every view uses, made on first use as a child of the application object.
-    static AvatarCache &shared();
-
     //! The picture of `url` when it has been loaded and is still kept.
     std::optional<QImage> cached(const QUrl &url) const;
 

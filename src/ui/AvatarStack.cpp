@@ -11,8 +11,9 @@ namespace {
 constexpr qreal kRingWidth = 1.5;
 }
 
-AvatarStack::AvatarStack(QList<Face> people, qreal size, QWidget *parent)
+AvatarStack::AvatarStack(QList<Face> people, qreal size, AvatarCache &avatars, QWidget *parent)
     : QWidget(parent)
+    , m_cache(avatars)
     , m_size(size)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -31,7 +32,7 @@ void AvatarStack::setPeople(QList<Face> people)
     for (qsizetype i = 0; i < people.size() && i < kMaxShown; ++i) {
         const Face &face = people.at(i);
         // Created in order, so each picture lies above the one before it.
-        auto *avatar = new Avatar(face.avatarUrl, m_size, this);
+        auto *avatar = new Avatar(face.avatarUrl, m_size, m_cache, this);
         avatar->setObjectName(face.login);
         avatar->setToolTip(helpText(face));
         m_avatars.append(avatar);

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class AvatarCache;
+
 class Avatar;
 
 //! A row of up to four overlapping pictures of people, each overlapping the one before by a third
@@ -27,7 +29,8 @@ public:
 
     static constexpr int kMaxShown = 4;
 
-    explicit AvatarStack(QList<Face> people, qreal size, QWidget *parent = nullptr);
+    //! Pictures come from `avatars`, which must outlive the stack.
+    AvatarStack(QList<Face> people, qreal size, AvatarCache &avatars, QWidget *parent = nullptr);
 
     template<class Person>
     static QList<Face> facesOf(const QList<Person> &people)
@@ -56,6 +59,7 @@ private:
     void place();
     void applyRing();
 
+    AvatarCache &m_cache;
     qreal m_size;
     QList<Avatar *> m_avatars;
 };

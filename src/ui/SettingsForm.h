@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,23 +13,10 @@
 //! The grouped-form pieces every settings page is built from, so the pages read alike.
 namespace settingsform {
 
-//! Text in the secondary colour.
-inline void makeSecondary(QLabel *label)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme::color(ThemeColor::TextSecondary));
-    label->setPalette(palette);
-}
-
 //! A caption-sized note in the secondary colour that wraps.
 inline QLabel *note(const QString &text, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(theme::font(TextStyle::Caption));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    makeSecondary(label);
-    return label;
+    return kit::label(text, TextStyle::Caption, ThemeColor::TextSecondary, parent)->wrapping()->selectable();
 }
 
 //! A section with an optional header, a form for its rows, and room for a footer below it.
@@ -62,10 +50,9 @@ inline QLabel *footer(const QString &text, QVBoxLayout *page)
 //! A plain placeholder for settings that belong to parts of Dovrin not built yet.
 inline QLabel *notAvailableYet(const QString &what, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(what + QStringLiteral(" not available yet."), parent);
+    QLabel *label = kit::label(what + QStringLiteral(" not available yet."), TextStyle::Body,
+        ThemeColor::TextSecondary, parent)->wrapping();
     label->setObjectName(QStringLiteral("notAvailableYet"));
-    label->setWordWrap(true);
-    makeSecondary(label);
     return label;
 }
 

@@ -7,9 +7,11 @@
 #include "app/MainTab.h"
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
+#include "app/RenameTabDialog.h"
 #include "app/RootView.h"
 #include "app/TabbedMainWindow.h"
 #include "foundation/Async.h"
+#include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "github/SignInView.h"
 #include "github/TokenKeychain.h"
@@ -21,12 +23,13 @@
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
 #include "storage/UserDatabase.h"
-#include "ui/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -43,14 +46,12 @@ protected:
         if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
             GTEST_SKIP() << "needs the private keyring: run through ctest";
         async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
-        navigation::takePendingRequest();
-        navigation::setPendingTabParent(nullptr);
     }
 
     void signIn(Application &app, const QString &login = QStringLiteral("mara"))
     {
-        app.stores().auth()->setToken(QStringLiteral("gho_signed_in"));
-        app.stores().auth()->saveViewer(Viewer{login, std::nullopt, std::nullopt});
+        app.context().auth().setToken(QStringLiteral("gho_signed_in"));
+        app.context().auth().saveViewer(Viewer{login, std::nullopt, std::nullopt});
     }
 
     static QAction *command(TabbedMainWindow &window, const QString &title)
@@ -79,24 +80,27 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     Application app;
     async::runToCompletion(app.start());
 
-    EXPECT_EQ(app.stores().madeInOrder(),
+    EXPECT_EQ(app.context().madeInOrder(),
               (QStringList{"StorageHooks", "migrateFromOldBundle", "AuthStore", "SyncActivity", "ManualRefresh",
-                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "Updater"}));
-    ASSERT_NE(app.stores().auth(), nullptr);
-    EXPECT_EQ(app.stores().auth()->token(), QStringLiteral("gho_from_the_older_build"))
+                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "AvatarCache", "Updater",
+                           "StorageSettings"}));
+        EXPECT_EQ(app.context().auth().token(), QStringLiteral("gho_from_the_older_build"))
         << "the store read the token the move carried over";
-    EXPECT_TRUE(app.stores().auth()->isSignedIn());
+    EXPECT_TRUE(app.context().auth().isSignedIn());
 
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Overview")) << "the place the window shows";
     ASSERT_EQ(window->tabCount(), 1);
     MainTab *tab = window->tab(0);
     ASSERT_NE(tab->frame(), nullptr);
-    EXPECT_EQ(tab->frame()->org(), QStringLiteral("mara")) << "the user's own account until one is chosen";
-    ASSERT_NE(tab->frame()->footer(), nullptr) << "the sync footer sits in the frame";
-    EXPECT_EQ(tab->frame()->footer()->org(), QStringLiteral("mara"));
+    // No organisation list yet: the window asks for one instead of showing the signed-in account.
+    EXPECT_EQ(tab->frame()->org(), QString());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Dovrin"));
+    QWidget *placeholder = tab->frame()->findChild<QWidget *>(QStringLiteral("placeholder"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->property("selectionTitle").toString(), QStringLiteral("Pick an organisation"));
+    EXPECT_EQ(tab->frame()->footer(), nullptr) << "no sync footer without an organisation";
 
     async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
 }
@@ -105,23 +109,23 @@ TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)
 {
     Application app;
     async::runToCompletion(app.start());
-    StorageHooks &hooks = *app.stores().hooks();
-    app.stores().hidden()->toggle(QStringLiteral("I_1"));
-    app.stores().hidden()->toggle(QStringLiteral("person:lin"));
+    StorageHooks &hooks = app.context().hooks();
+    app.context().hidden().toggle(QStringLiteral("I_1"));
+    app.context().hidden().toggle(QStringLiteral("person:lin"));
     Organisation acme;
     acme.login = QStringLiteral("acme");
-    app.stores().orgs()->toggleStar(acme);
+    app.context().orgs().toggleStar(acme);
     EXPECT_EQ(hooks.hiddenCount(), 2);
     EXPECT_EQ(hooks.starCount(), 1);
     EXPECT_GT(hooks.storeSize(), 0);
 
     hooks.deleteAllHidden();
-    EXPECT_TRUE(app.stores().hidden()->keys().isEmpty());
-    EXPECT_TRUE(app.stores().database()->loadHiddenKeys().isEmpty());
+    EXPECT_TRUE(app.context().hidden().keys().isEmpty());
+    EXPECT_TRUE(app.context().database().loadHiddenKeys().isEmpty());
     hooks.deleteAllStars();
     EXPECT_EQ(hooks.starCount(), 0);
-    EXPECT_TRUE(app.stores().orgs()->starred().isEmpty()) << "the organisation store forgot its stars too";
-    EXPECT_TRUE(app.stores().database()->loadStarredOrgs().isEmpty());
+    EXPECT_TRUE(app.context().orgs().starred().isEmpty()) << "the organisation store forgot its stars too";
+    EXPECT_TRUE(app.context().database().loadStarredOrgs().isEmpty());
 }
 
 TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
@@ -129,12 +133,12 @@ TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
     Application app;
     async::runToCompletion(app.start());
     QStringList ran;
-    app.stores().addSignOutReset(QStringLiteral("details"), [&] { ran.append(QStringLiteral("details")); });
-    app.stores().addSignOutReset(QStringLiteral("work log"), [&] { ran.append(QStringLiteral("work log")); });
+    app.context().addSignOutReset(QStringLiteral("details"), [&] { ran.append(QStringLiteral("details")); });
+    app.context().addSignOutReset(QStringLiteral("work log"), [&] { ran.append(QStringLiteral("work log")); });
 
     signIn(app);
     EXPECT_TRUE(ran.isEmpty()) << "signing in resets nothing";
-    app.stores().auth()->setToken(std::nullopt);
+    app.context().auth().setToken(std::nullopt);
     EXPECT_EQ(ran, (QStringList{"details", "work log"})) << "the window's change watch ran the reset";
     ASSERT_NE(onlyWindow(app), nullptr);
     EXPECT_NE(onlyWindow(app)->tab(0)->rootView()->signInView(), nullptr);
@@ -142,6 +146,11 @@ TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)
 
 TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
 {
+    // A list remembered from before, so that the tabs show an organisation's overview.
+    Organisation acme;
+    acme.id = QStringLiteral("O_acme");
+    acme.login = QStringLiteral("acme");
+    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{acme}));
     Application app;
     async::runToCompletion(app.start());
     signIn(app);
@@ -161,9 +170,10 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     ASSERT_NE(rename, nullptr);
     EXPECT_EQ(rename->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     rename->trigger();
-    auto *dialog = window->findChild<QInputDialog *>(QStringLiteral("renameTabDialog"));
+    QPointer<RenameTabDialog> dialog = window->findChild<RenameTabDialog *>(QStringLiteral("renameTabDialog"));
     ASSERT_NE(dialog, nullptr);
-    dialog->setTextValue(QStringLiteral("  Releases "));
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Overview")) << "the automatic title, filled in";
+    dialog->nameField()->setText(QStringLiteral("  Releases "));
     dialog->accept();
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Releases"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Releases"));
@@ -171,6 +181,19 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     EXPECT_EQ(window->tab(1)->state().get<QString>(MainTab::customTitleKey), QStringLiteral("Releases"));
     window->tab(1)->setCustomTitle(QStringLiteral("   "));
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Overview")) << "a blank title goes back to the automatic one";
+    window->tab(1)->setCustomTitle(QStringLiteral("Release\nnotes"));
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Release notes")) << "a tab's name keeps to one line";
+
+    // "Use Automatic Title" clears the tab's own name: it follows what it shows again.
+    delete dialog.data();
+    window->renameTab(1);
+    dialog = window->findChild<RenameTabDialog *>(QStringLiteral("renameTabDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Release notes"));
+    dialog->automaticButton()->click();
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Overview"));
+    EXPECT_FALSE(window->tab(1)->state().contains(MainTab::customTitleKey));
+    delete dialog.data();
 
     QMenu *menu = window->tabContextMenu(1);
     QStringList items;
@@ -195,11 +218,11 @@ TEST_F(ApplicationTest, RequestsOpenInAPendingTabOrAWindowAndArePickedUpOnce)
     ASSERT_NE(window, nullptr);
 
     const NavigationRequest request{QStringLiteral("acme"), SidebarItem::person(QStringLiteral("lin")),
-                                    {DetailSelection::repository(QStringLiteral("acme/app"))}};
+                                    {RepositorySelection{QStringLiteral("acme/app")}}};
     MainTab *tab = app.mainWindows().open(request, OpenPlacement::Tab);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(window->tabCount(), 2) << "the request moved into a new tab of the key window";
-    EXPECT_FALSE(navigation::hasPendingRequest()) << "the tab took the request when it was shown";
+    EXPECT_FALSE(app.context().pendingNavigation().hasRequest()) << "the tab took the request when it was shown";
     EXPECT_EQ(tab->navigation().org(), QStringLiteral("acme"));
     EXPECT_EQ(tab->navigation().sidebar(), request.sidebar);
     EXPECT_EQ(tab->navigation().path(), request.path);
@@ -242,21 +265,21 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     const auto action = first->openElsewhere();
     ASSERT_TRUE(action);
     const DetailSelection pullRequest
-        = DetailSelection::pullRequestReference(ItemReference{"acme", "PR_3", 3, "Fix", "acme/app", {}});
+        = PullRequestReferenceSelection{ItemReference{"acme", "PR_3", 3, "Fix", "acme/app", {}}};
     action->open(pullRequest, OpenPlacement::Window);
     action->open(pullRequest, OpenPlacement::Window);
     EXPECT_EQ(app.pullRequestWindows().count(), 1);
     EXPECT_NE(app.pullRequestWindows().window(QStringLiteral("acme/app#3")), nullptr);
     EXPECT_EQ(app.mainWindows().windows().size(), 1) << "no main window for it";
-    action->open(DetailSelection::issueReference(ItemReference{"acme", "I_4", 4, "Bug", "acme/app", {}}),
+    action->open(IssueReferenceSelection{ItemReference{"acme", "I_4", 4, "Bug", "acme/app", {}}},
                  OpenPlacement::Window);
     EXPECT_EQ(app.issueWindows().count(), 1);
 
     // A detail in a tab: the window's place with the detail on top.
-    action->open(DetailSelection::repository(QStringLiteral("acme/web")), OpenPlacement::Tab);
+    action->open(RepositorySelection{QStringLiteral("acme/web")}, OpenPlacement::Tab);
     ASSERT_EQ(window->tabCount(), 3);
     EXPECT_EQ(window->currentTab()->navigation().path(),
-              (QList<DetailSelection>{DetailSelection::repository(QStringLiteral("acme/web"))}));
+              (QList<DetailSelection>{RepositorySelection{QStringLiteral("acme/web")}}));
 }
 
 TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganisation)
@@ -269,12 +292,12 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
     Application app;
     async::runToCompletion(app.start());
     QList<ManualRefresh::Request> requests;
-    app.stores().refresh()->add(QStringLiteral("probe"), [&](ManualRefresh::Request request) -> QCoro::Task<> {
+    app.context().refresh().add(QStringLiteral("probe"), [&](ManualRefresh::Request request) -> QCoro::Task<> {
         requests.append(request);
         co_return;
     });
-    app.stores().auth()->setToken(sim.issueToken());
-    app.stores().auth()->saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+    app.context().auth().setToken(sim.issueToken());
+    app.context().auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
     MainFrame *frame = window->currentTab()->frame();
@@ -283,7 +306,7 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
     ASSERT_NE(refresh, nullptr);
     // Wait until the window has settled on its organisation and its own first fetch is over.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app.stores().orgs()->orgs().size() > 1 && !app.stores().activity()->isSyncing(frame->org()); },
+        [&] { return app.context().orgs().orgs().size() > 1 && !app.context().activity().isSyncing(frame->org()); },
         10000));
     const QString org = frame->org();
     refresh->trigger();
@@ -291,7 +314,7 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
     EXPECT_EQ(requests.first().org, org);
     EXPECT_EQ(requests.first().mode, ManualRefresh::Mode::Manual);
     // The footer takes no second refresh while one runs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.stores().activity()->isSyncing(org); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.context().activity().isSyncing(org); }, 10000));
     command(*window, QStringLiteral("Full Refresh"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 5000));
     EXPECT_EQ(requests.last().mode, ManualRefresh::Mode::Full);

@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/AppStores.h"
+#include "app/AppContext.h"
 #include "app/ItemWindows.h"
 #include "app/MenuBarExtra.h"
 #include "app/OpenElsewhereItems.h"
@@ -169,12 +169,13 @@ TEST(MenuBarExtra, FollowsThePreference)
 
 TEST(OpenElsewhereItems, OfferTabAndWindowOnlyWithAnActionAndSeveralWindows)
 {
-    const DetailSelection issue = DetailSelection::issue(QStringLiteral("I_1"));
+    const DetailSelection issue = IssueSelection{QStringLiteral("I_1")};
     const SidebarItem repository = SidebarItem::repository(QStringLiteral("acme/app"));
     QList<std::pair<QString, OpenPlacement>> calls;
     OpenElsewhereAction action;
     action.open = [&](const DetailSelection &selection, OpenPlacement placement) {
-        calls.append({selection.text, placement});
+        const auto *opened = std::get_if<IssueSelection>(&selection);
+        calls.append({opened ? opened->id : QString(), placement});
     };
     action.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { calls.append({item.text, placement}); };
 

@@ -1,22 +1,36 @@
 #include "app/MainFrame.h"
 
 #include "GitHubSim.h"
-#include "app/AppStores.h"
+#include "ScopedEnvironment.h"
+#include "StubServer.h"
+#include "app/AppContext.h"
 #include "app/MainTab.h"
+#include "app/OrgSidebar.h"
+#include "app/OrgSwitcher.h"
+#include "app/SidebarFooter.h"
+#include "app/OverviewPage.h"
 #include "app/PageStack.h"
 #include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
+#include "ui/Banner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <QLocale>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
 
@@ -33,43 +47,43 @@ protected:
         QString error;
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         sim.useForApplication();
-        async::runToCompletion(m_stores.start());
-        m_stores.auth()->setToken(sim.issueToken());
-        m_stores.auth()->saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+        async::runToCompletion(m_context.start());
+        m_context.auth().setToken(sim.issueToken());
+        m_context.auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
     }
 
     //! Fetches acme's snapshot from the simulator, as the footer's refresh does.
     const OrgSnapshot &fetchAcme()
     {
-        async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
-        const OrgSnapshot *snapshot = m_stores.orgs()->snapshot(QStringLiteral("acme"));
-        EXPECT_NE(snapshot, nullptr) << m_stores.orgs()->error(QStringLiteral("acme")).value_or(QString()).toStdString();
+        async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
+        const OrgSnapshot *snapshot = m_context.orgs().snapshot(QStringLiteral("acme"));
+        EXPECT_NE(snapshot, nullptr) << m_context.orgs().error(QStringLiteral("acme")).value_or(QString()).toStdString();
         return *snapshot;
     }
 
-    AppStores m_stores;
+    AppContext m_context;
 };
 
 } // namespace
 
 TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnapshot)
 {
-    const QStringList made = m_stores.madeInOrder();
+    const QStringList made = m_context.madeInOrder();
     ASSERT_TRUE(made.contains(QStringLiteral("OrgConfigStore")) && made.contains(QStringLiteral("OrgStore")));
     EXPECT_EQ(made.indexOf(QStringLiteral("OrgConfigStore")), made.indexOf(QStringLiteral("HiddenStore")) + 1)
         << "settings right after the hidden items";
     EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
-    EXPECT_EQ(m_stores.refresh()->names(), QStringList{QStringLiteral("OrgStore")});
-    EXPECT_TRUE(m_stores.signOutResetNames().contains(QStringLiteral("OrgStore")));
+    EXPECT_EQ(m_context.refresh().names(), QStringList{QStringLiteral("OrgStore")});
+    EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("OrgStore")));
 
-    EXPECT_EQ(m_stores.orgs()->snapshot(QStringLiteral("acme")), nullptr);
-    EXPECT_EQ(m_stores.refresh()->snapshotTime(QStringLiteral("acme")), std::nullopt);
+    EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
+    EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);
     const OrgSnapshot &snapshot = fetchAcme();
     EXPECT_FALSE(snapshot.members.isEmpty());
-    EXPECT_EQ(m_stores.refresh()->snapshotTime(QStringLiteral("acme")), snapshot.fetchedAt);
+    EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), snapshot.fetchedAt);
 
     // The run is visible in the sync activity, with its steps and what they cost.
-    const auto runs = m_stores.activity()->orgRuns(QStringLiteral("acme"));
+    const auto runs = m_context.activity().orgRuns(QStringLiteral("acme"));
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.first()->kind(), SyncRun::Kind::Workload);
     EXPECT_TRUE(runs.first()->isFinished());
@@ -85,7 +99,7 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     const Person &member = snapshot.members.first();
 
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
     frame.resize(1200, 800);
     frame.show();
     frame.activateWindow();
@@ -113,10 +127,11 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     auto *link = frame.findChild<QPushButton *>(QStringLiteral("person:") + member.login);
     ASSERT_NE(link, nullptr);
     QTest::mouseClick(link, Qt::LeftButton);
-    ASSERT_EQ(stack->model().path(), QList<DetailSelection>{DetailSelection::person(member.login)});
+    ASSERT_EQ(stack->model().path(), QList<DetailSelection>{PersonSelection{member.login}});
     const QString shown = member.name && !member.name->isEmpty() ? *member.name : member.login;
     EXPECT_EQ(stack->breadcrumbs(), (QStringList{QStringLiteral("Overview"), shown}));
-    EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to Overview (⌘[)"));
+    EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to Overview (Ctrl+[)")) << "the shortcut as this platform writes it";
+    EXPECT_EQ(stack->backButton()->toolTip(), stack->backHelp());
     EXPECT_EQ(frame.automaticTitle(), shown);
     ASSERT_NE(stack->currentPage(), nullptr);
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
@@ -124,14 +139,14 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
 
     // An open pull request opens beside the page; Escape closes the drawer, then the page.
     ASSERT_FALSE(snapshot.openPullRequests.isEmpty());
-    stack->model().navigate(1, DetailSelection::pullRequest(snapshot.openPullRequests.first().id));
+    stack->model().navigate(1, PullRequestSelection{snapshot.openPullRequests.first().id});
     ASSERT_EQ(stack->drawerPanels().size(), 1);
     EXPECT_EQ(stack->drawerPanels().first()->width(), int(PageStackModel::drawerWidth(stack->width(), 1)));
-    stack->model().navigate(1, DetailSelection::person(QStringLiteral("nobody-here")));
+    stack->model().navigate(1, PersonSelection{QStringLiteral("nobody-here")});
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("placeholder")) << "not in the snapshot";
     EXPECT_EQ(stack->currentPage()->property("selectionTitle").toString(), QStringLiteral("Not in this view"));
     stack->model().back();
-    stack->model().navigate(1, DetailSelection::pullRequest(snapshot.openPullRequests.first().id));
+    stack->model().navigate(1, PullRequestSelection{snapshot.openPullRequests.first().id});
     ASSERT_EQ(stack->model().drawers().size(), 1);
 
     QTest::keyClick(&frame, Qt::Key_Escape);
@@ -142,7 +157,7 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("rootPage"));
 
     // Choosing a sidebar item closes the opened pages.
-    stack->model().navigate(0, DetailSelection::person(member.login));
+    stack->model().navigate(0, PersonSelection{member.login});
     frame.showPerson(member.login);
     EXPECT_TRUE(frame.pageStack()->model().path().isEmpty());
     EXPECT_EQ(frame.rootTitle(), shown);
@@ -152,16 +167,67 @@ TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
 {
     fetchAcme();
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
     frame.show();
     const int before = frame.derivedComputations();
-    const quint64 revision = m_stores.orgs()->snapshotRevision(QStringLiteral("acme"));
+    const quint64 revision = m_context.orgs().snapshotRevision(QStringLiteral("acme"));
 
     // The footer's Ctrl+R goes through the manual refresh.
-    async::runToCompletion(m_stores.refresh()->refresh({QStringLiteral("acme")}));
-    ASSERT_GT(m_stores.orgs()->snapshotRevision(QStringLiteral("acme")), revision);
+    async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
+    ASSERT_GT(m_context.orgs().snapshotRevision(QStringLiteral("acme")), revision);
     EXPECT_EQ(frame.derivedComputations(), before + 1) << "once per new snapshot";
-    EXPECT_FALSE(m_stores.activity()->isSyncing(QStringLiteral("acme")));
+    EXPECT_FALSE(m_context.activity().isSyncing(QStringLiteral("acme")));
+}
+
+TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
+{
+    // A snapshot cached with its open issues cut at the search's cap.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    OrgSnapshot cut;
+    cut.orgLogin = QStringLiteral("acme");
+    cut.fetchedAt = now;
+    cut.peopleFetchedAt = now;
+    cut.fullFetchedAt = now;
+    cut.lookbackDays = 14;
+    for (int number = 1; number <= 3; ++number) {
+        Issue issue;
+        issue.id = QStringLiteral("I_%1").arg(number);
+        issue.number = number;
+        issue.url = QUrl(QStringLiteral("https://github.com/acme/app/issues/%1").arg(number));
+        issue.repo = QStringLiteral("acme/app");
+        issue.state = QStringLiteral("OPEN");
+        issue.createdAt = now;
+        issue.updatedAt = now;
+        cut.issues.push_back(issue);
+    }
+    cut.issuesMatched = 8144;
+    files::writeAtomically(*OrgStore::snapshotPath(u"acme"), json::encode(cut));
+    async::runToCompletion(m_context.orgs().loadSnapshot(QStringLiteral("acme")));
+    ASSERT_NE(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
+
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    ASSERT_NE(frame.pageStack(), nullptr);
+    const auto shortfalls = [&] {
+        QStringList messages;
+        if (QWidget *page = frame.pageStack()->currentPage())
+            for (const Banner *banner : page->findChildren<Banner *>(QStringLiteral("snapshotShortfall")))
+                messages.append(banner->message());
+        return messages;
+    };
+    const QLocale locale;
+    EXPECT_EQ(shortfalls(), QStringList{QStringLiteral("Showing 3 of %1 open issues. GitHub's search returns at most %2.")
+                                            .arg(locale.toString(8144), locale.toString(1000))});
+
+    // Only the overview says so.
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    EXPECT_TRUE(shortfalls().isEmpty());
+
+    // A full refresh brings a complete snapshot (the demo world's searches fit), which says nothing.
+    async::runToCompletion(m_context.orgs().refresh(QStringLiteral("acme"), OrgStore::RefreshMode::Full));
+    ASSERT_EQ(m_context.orgs().snapshot(QStringLiteral("acme"))->issuesMatched, std::nullopt);
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_TRUE(shortfalls().isEmpty());
 }
 
 TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
@@ -178,14 +244,32 @@ TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
     EXPECT_EQ(MainFrame::chooseOrganisation({org("me", true)}, {}), QStringLiteral("me"));
     EXPECT_EQ(MainFrame::chooseOrganisation({}, {}), std::nullopt);
 
-    // Shown, the window loads the list from the simulator and settles on an organisation.
+    // Before the list has loaded the window asks for an organisation; the signed-in account is
+    // not passed off as one.
+    ASSERT_TRUE(m_context.orgs().orgs().isEmpty());
     WindowNavigation navigation;
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
+    EXPECT_EQ(frame.org(), QString());
+    EXPECT_EQ(frame.pageStack(), nullptr);
+    EXPECT_EQ(frame.footer(), nullptr);
+    EXPECT_EQ(frame.automaticTitle(), QStringLiteral("Dovrin"));
+    const QWidget *placeholder = frame.findChild<QWidget *>(QStringLiteral("placeholder"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->property("selectionTitle").toString(), QStringLiteral("Pick an organisation"));
+    ASSERT_NE(frame.sidebar(), nullptr);
+    ASSERT_NE(frame.sidebar()->footer(), nullptr);
+    EXPECT_EQ(frame.sidebar()->footer()->switcher()->title(), QStringLiteral("Choose Organisation"));
+
+    // Shown, the window loads the list from the simulator and settles on an organisation.
+    QSignalSpy choices(&frame, &MainFrame::choicesChanged);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_stores.orgs()->orgs().size() > 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.orgs().orgs().size() > 1; }, 10000));
     const std::optional<QString> expected
-        = MainFrame::chooseOrganisation(m_stores.orgs()->orgs(), m_stores.orgs()->starredOrganisations());
-    EXPECT_EQ(frame.org(), expected.value_or(QString())) << "the stand-in account gives way once the list is there";
+        = MainFrame::chooseOrganisation(m_context.orgs().orgs(), m_context.orgs().starredOrganisations());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(frame.org(), *expected) << "the list's choice, once the list is there";
+    EXPECT_NE(frame.pageStack(), nullptr);
+    EXPECT_GE(choices.count(), 1) << "the window remembers the pick";
 }
 
 TEST_F(MainWindowViewTest, AWindowKeepsItsTabHarnessKindBoardAndFieldView)
@@ -239,7 +323,7 @@ TEST_F(MainWindowViewTest, TheOrganisationAndSidebarChosenInTheWindowComeBackWit
     fetchAcme();
     QString windowId;
     {
-        MainTab tab(m_stores);
+        MainTab tab(m_context);
         windowId = tab.state().windowId();
         MainFrame *frame = tab.frame();
         ASSERT_NE(frame, nullptr);
@@ -258,13 +342,13 @@ TEST_F(MainWindowViewTest, TheOrganisationAndSidebarChosenInTheWindowComeBackWit
     }
 
     // The window made again under its id shows what it showed.
-    MainTab again(m_stores, windowId);
+    MainTab again(m_context, windowId);
     ASSERT_NE(again.frame(), nullptr);
     EXPECT_EQ(again.frame()->org(), QStringLiteral("acme"));
     EXPECT_EQ(again.frame()->selection(), SidebarItem::forTab(WorkloadTab::Issues));
 
     // Another window starts afresh.
-    MainTab other(m_stores);
+    MainTab other(m_context);
     EXPECT_EQ(other.navigation().sidebar(), SidebarItem::forTab(WorkloadTab::Dashboard));
     again.state().forget();
     other.state().forget();
@@ -272,11 +356,11 @@ TEST_F(MainWindowViewTest, TheOrganisationAndSidebarChosenInTheWindowComeBackWit
 
 TEST_F(MainWindowViewTest, TheAutomaticallyPickedOrganisationIsSavedOnceTheListHasLoaded)
 {
-    MainTab tab(m_stores);
+    MainTab tab(m_context);
     tab.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_stores.orgs()->orgs().size() > 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.orgs().orgs().size() > 1; }, 10000));
     const std::optional<QString> expected
-        = MainFrame::chooseOrganisation(m_stores.orgs()->orgs(), m_stores.orgs()->starredOrganisations());
+        = MainFrame::chooseOrganisation(m_context.orgs().orgs(), m_context.orgs().starredOrganisations());
     ASSERT_TRUE(expected);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab.frame()->org() == *expected; }, 5000));
     EXPECT_EQ(tab.state().get<QString>(MainTab::selectedOrgKey), *expected);
@@ -292,7 +376,7 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
     const PullRequest &pull = snapshot.openPullRequests.first();
     const Issue &issue = snapshot.issues.first();
 
-    MainTab tab(m_stores);
+    MainTab tab(m_context);
     QList<navigation::OpenTarget> targets;
     tab.setOpenTarget([&](const navigation::OpenTarget &target) { targets.append(target); });
     tab.receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::forTab(WorkloadTab::Dashboard), {}});
@@ -301,7 +385,7 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
     ASSERT_NE(frame->pageStack(), nullptr);
 
     // The drawer's "Open in Window" button.
-    frame->pageStack()->model().navigate(0, DetailSelection::pullRequest(pull.id));
+    frame->pageStack()->model().navigate(0, PullRequestSelection{pull.id});
     ASSERT_EQ(frame->pageStack()->model().drawers().size(), 1);
     QPushButton *inWindow = nullptr;
     for (QPushButton *button : frame->pageStack()->findChildren<QPushButton *>())
@@ -322,13 +406,13 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
         QString key;
     };
     const QList<Case> cases{
-        {"an issue in a window", DetailSelection::issue(issue.id), OpenPlacement::Window,
+        {"an issue in a window", IssueSelection{issue.id}, OpenPlacement::Window,
          navigation::OpenTarget::Kind::IssueWindow, issue.repo + u'#' + QString::number(issue.number)},
-        {"a pull request in a tab stays in a main window", DetailSelection::pullRequest(pull.id), OpenPlacement::Tab,
+        {"a pull request in a tab stays in a main window", PullRequestSelection{pull.id}, OpenPlacement::Tab,
          navigation::OpenTarget::Kind::MainWindow, {}},
-        {"an unknown pull request opens a main window", DetailSelection::pullRequest(QStringLiteral("PR_missing")),
+        {"an unknown pull request opens a main window", PullRequestSelection{QStringLiteral("PR_missing")},
          OpenPlacement::Window, navigation::OpenTarget::Kind::MainWindow, {}},
-        {"an issue id used as a pull request is not found", DetailSelection::pullRequest(issue.id),
+        {"an issue id used as a pull request is not found", PullRequestSelection{issue.id},
          OpenPlacement::Window, navigation::OpenTarget::Kind::MainWindow, {}},
     };
     const std::optional<OpenElsewhereAction> action = tab.openElsewhere();
@@ -357,7 +441,7 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
     const QString insider = team.members.first();
 
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_stores, navigation);
+    MainFrame frame(m_context, navigation);
     const auto listed = [&](const QString &login) {
         return frame.findChild<QPushButton *>(QStringLiteral("person:") + login) != nullptr;
     };
@@ -380,4 +464,141 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
     frame.setTeamID(team.id);
     frame.selectOrg(QStringLiteral("other"));
     EXPECT_EQ(frame.teamID(), std::nullopt);
+}
+
+TEST_F(MainWindowViewTest, TheFirstSyncAsksWhoIsSignedInOnce)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    const qsizetype from = sim.requestLog().size();
+    // A new window, as at start-up: it asks GitHub who is signed in, loads the organisation list
+    // (whose personal entry needs the same answer) and fetches the organisation it picks.
+    MainTab tab(m_context);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const MainFrame *frame = tab.frame();
+            return frame && m_context.orgs().orgs().size() > 1 && !frame->org().isEmpty()
+                && m_context.orgs().snapshot(frame->org()) && !m_context.orgs().isRefreshing(frame->org());
+        },
+        20000));
+    const QList<QJsonObject> log = sim.requestLog();
+    int viewerQueries = 0;
+    int listPages = 0;
+    for (qsizetype i = from; i < log.size(); ++i) {
+        const QString document = log[i].value(QStringLiteral("document")).toString();
+        viewerQueries += document.contains(QStringLiteral("viewer { login name avatarUrl }"));
+        listPages += document.contains(QStringLiteral("organizations(first:"));
+    }
+    EXPECT_EQ(viewerQueries, 1);
+    EXPECT_GE(listPages, 1);
+    EXPECT_EQ(m_context.orgs().orgs().first().login, sim.viewerLogin()) << "the personal entry has the answer";
+    tab.state().forget();
+}
+
+TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
+{
+    const OrgSnapshot &cached = fetchAcme();
+    ASSERT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    const qsizetype members = cached.members.size();
+
+    struct Case
+    {
+        const char *name;
+        bool offline; // nothing listens; otherwise every answer is held back until the page shows
+    };
+    for (const Case c : {Case{"GitHub slow to answer", false}, Case{"offline", true}}) {
+        SCOPED_TRACE(c.name);
+        auto github = std::make_unique<StubServer>();
+        const QByteArray address = github->url().toString().toUtf8();
+        if (c.offline)
+            github.reset();
+        else
+            github->hold();
+        ScopedEnvironment api("DOVRIN_GITHUB_API_URL", address);
+
+        // The program started again: its stores find acme's snapshot only in the cache.
+        AppContext restarted;
+        async::runToCompletion(restarted.start());
+        restarted.auth().setToken(QStringLiteral("gho_restarted"));
+        ASSERT_EQ(restarted.orgs().snapshot(QStringLiteral("acme")), nullptr);
+        WindowNavigation navigation(QStringLiteral("acme"));
+        MainFrame frame(restarted, navigation);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame.showsSnapshot(); }, 10000));
+        auto *overview = qobject_cast<OverviewPage *>(frame.pageStack()->currentPage());
+        ASSERT_NE(overview, nullptr);
+        EXPECT_TRUE(overview->content().summary.contains(QString::number(members) + QStringLiteral(" members")));
+        EXPECT_FALSE(overview->content().people.isEmpty());
+
+        if (!c.offline) {
+            // The organisation list was asked for and is still unanswered (its request may reach
+            // the held server a moment after the cached snapshot shows).
+            EXPECT_TRUE(restarted.orgs().isLoadingOrgs());
+            const auto listAsked = [&] {
+                return std::any_of(github->requests().cbegin(), github->requests().cend(),
+                                   [](const StubServer::Request &request) {
+                                       return request.body.contains("organizations(first:");
+                                   });
+            };
+            EXPECT_TRUE(QTest::qWaitFor(listAsked, 10000));
+            EXPECT_TRUE(restarted.orgs().isLoadingOrgs());
+            github->setResponder([](const StubServer::Request &) {
+                return StubServer::Reply::json(500, QByteArrayLiteral("{\"message\":\"Server Error\"}"));
+            });
+            github->release();
+        }
+        // The list fails, in both cases, and the snapshot stays.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.orgs().error(OrgStore::orgsErrorKey).has_value(); }, 10000));
+        EXPECT_TRUE(frame.showsSnapshot());
+    }
+}
+
+TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
+{
+    const OrgSnapshot &snapshot = fetchAcme();
+    ASSERT_FALSE(snapshot.teams.isEmpty());
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    auto *overview = qobject_cast<OverviewPage *>(stack->currentPage());
+    ASSERT_NE(overview, nullptr);
+
+    // Switching away and back shows the same pages again.
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
+    QWidget *issues = stack->currentPage();
+    ASSERT_NE(issues, overview);
+    EXPECT_FALSE(overview->isVisible());
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_EQ(stack->currentPage(), overview);
+    EXPECT_TRUE(overview->isVisible());
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
+    EXPECT_EQ(stack->currentPage(), issues);
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+
+    // A new team, and a refreshed snapshot, change the page where it stands.
+    const OverviewPage::Content before = overview->content();
+    frame.setTeamID(snapshot.teams.first().id);
+    EXPECT_EQ(stack->currentPage(), overview);
+    EXPECT_NE(overview->content(), before);
+    EXPECT_TRUE(overview->content().summary.contains(snapshot.teams.first().name));
+    const int computed = frame.derivedComputations();
+    async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
+    EXPECT_EQ(frame.derivedComputations(), computed + 1);
+    EXPECT_EQ(stack->currentPage(), overview);
+    EXPECT_TRUE(frame.showsSnapshot());
+
+    // A person's page shows the snapshot it was made from: a new snapshot makes it again.
+    frame.setTeamID(std::nullopt);
+    frame.showPerson(snapshot.members.first().login);
+    const QPointer<QWidget> person = stack->currentPage();
+    ASSERT_EQ(person->objectName(), QStringLiteral("detailPage"));
+    async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
+    EXPECT_NE(stack->currentPage(), person.data());
+    EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
+    // The kept pages stay while others come and go.
+    EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::Dashboard)), overview);
+    EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::Issues)), issues);
 }

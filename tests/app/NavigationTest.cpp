@@ -6,26 +6,25 @@
 
 namespace {
 
-using Kind = DetailSelection::Kind;
-
 // One selection of any kind from a short text: references are "owner/repo#N", runs a number.
-DetailSelection detail(Kind kind, const char *value)
+template <typename Selection>
+DetailSelection detail(const char *value)
 {
     const QString text = QString::fromUtf8(value);
-    switch (kind) {
-    case Kind::PullRequestReference:
-    case Kind::IssueReference: {
+    if constexpr (std::is_same_v<Selection, PullRequestReferenceSelection>
+                  || std::is_same_v<Selection, IssueReferenceSelection>) {
         ItemReference reference;
         reference.org = text.section(u'/', 0, 0);
         reference.repo = text.section(u'#', 0, 0);
         reference.number = text.section(u'#', 1).toLongLong();
         reference.id = QStringLiteral("ID_") + text;
-        return kind == Kind::PullRequestReference ? DetailSelection::pullRequestReference(reference)
-                                                  : DetailSelection::issueReference(reference);
-    }
-    case Kind::Metric: return DetailSelection::metricDrill(MetricDrill{text, {}, text});
-    case Kind::WorkflowRun: return DetailSelection::workflowRun(text.toLongLong());
-    default: return DetailSelection::withText(kind, text);
+        return Selection{reference};
+    } else if constexpr (std::is_same_v<Selection, MetricDrillSelection>) {
+        return Selection{MetricDrill{text, {}, text}};
+    } else if constexpr (std::is_same_v<Selection, WorkflowRunSelection>) {
+        return Selection{text.toLongLong()};
+    } else {
+        return Selection{text};
     }
 }
 
@@ -34,11 +33,7 @@ const SidebarItem workload = SidebarItem::forTab(WorkloadTab::Dashboard);
 class NavigationSlots : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        navigation::takePendingRequest();
-        navigation::setPendingTabParent(nullptr);
-    }
+    PendingNavigation pending;
 };
 
 TEST(Navigation, InPlaceShowsItemsInTheDrawerAndEverythingElseAsAPage)
@@ -48,15 +43,15 @@ TEST(Navigation, InPlaceShowsItemsInTheDrawerAndEverythingElseAsAPage)
         DetailSelection selection;
         navigation::InPlace expected;
     } cases[] = {
-        {detail(Kind::PullRequest, "PR_1"), navigation::InPlace::Drawer},
-        {detail(Kind::Issue, "I_1"), navigation::InPlace::Drawer},
-        {detail(Kind::PullRequestReference, "acme/app#3"), navigation::InPlace::Drawer},
-        {detail(Kind::IssueReference, "acme/app#4"), navigation::InPlace::Drawer},
-        {detail(Kind::HarnessDocument, "docs/plan.md"), navigation::InPlace::Drawer},
-        {detail(Kind::Person, "mara"), navigation::InPlace::Page},
-        {detail(Kind::Repository, "acme/app"), navigation::InPlace::Page},
-        {detail(Kind::Metric, "cycle"), navigation::InPlace::Page},
-        {detail(Kind::WorkflowRun, "42"), navigation::InPlace::Page},
+        {detail<PullRequestSelection>("PR_1"), navigation::InPlace::Drawer},
+        {detail<IssueSelection>("I_1"), navigation::InPlace::Drawer},
+        {detail<PullRequestReferenceSelection>("acme/app#3"), navigation::InPlace::Drawer},
+        {detail<IssueReferenceSelection>("acme/app#4"), navigation::InPlace::Drawer},
+        {detail<HarnessDocumentSelection>("docs/plan.md"), navigation::InPlace::Drawer},
+        {detail<PersonSelection>("mara"), navigation::InPlace::Page},
+        {detail<RepositorySelection>("acme/app"), navigation::InPlace::Page},
+        {detail<MetricDrillSelection>("cycle"), navigation::InPlace::Page},
+        {detail<WorkflowRunSelection>("42"), navigation::InPlace::Page},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(navigation::describe(c.selection).toStdString());
@@ -68,9 +63,10 @@ TEST(Navigation, OpeningElsewhereFromAPageStack)
 {
     const navigation::WindowPlace place{
         QStringLiteral("acme"), workload,
-        {detail(Kind::Person, "mara"), detail(Kind::Repository, "acme/app"), detail(Kind::Metric, "cycle")}};
+        {detail<PersonSelection>("mara"), detail<RepositorySelection>("acme/app"),
+         detail<MetricDrillSelection>("cycle")}};
     const auto resolver = [](const DetailSelection &selection) -> std::optional<QString> {
-        if (selection.text == u"I_known")
+        if (selection == detail<IssueSelection>("I_known"))
             return QStringLiteral("acme/app#9");
         return std::nullopt;
     };
@@ -87,23 +83,23 @@ TEST(Navigation, OpeningElsewhereFromAPageStack)
         OpenPlacement placement;
         Target expected;
     } cases[] = {
-        {"a tab keeps the three pages and puts the detail on top", detail(Kind::Person, "lin"), OpenPlacement::Tab,
-         Target{Target::Kind::MainWindow, stacked(detail(Kind::Person, "lin")), OpenPlacement::Tab, {}}},
-        {"a pull request in a tab stays a main window", detail(Kind::PullRequestReference, "acme/app#3"),
+        {"a tab keeps the three pages and puts the detail on top", detail<PersonSelection>("lin"), OpenPlacement::Tab,
+         Target{Target::Kind::MainWindow, stacked(detail<PersonSelection>("lin")), OpenPlacement::Tab, {}}},
+        {"a pull request in a tab stays a main window", detail<PullRequestReferenceSelection>("acme/app#3"),
          OpenPlacement::Tab,
-         Target{Target::Kind::MainWindow, stacked(detail(Kind::PullRequestReference, "acme/app#3")),
+         Target{Target::Kind::MainWindow, stacked(detail<PullRequestReferenceSelection>("acme/app#3")),
                 OpenPlacement::Tab, {}}},
         {"a pull-request reference as a window gets its own window",
-         detail(Kind::PullRequestReference, "acme/app#3"), OpenPlacement::Window,
+         detail<PullRequestReferenceSelection>("acme/app#3"), OpenPlacement::Window,
          Target{Target::Kind::PullRequestWindow, {}, OpenPlacement::Window, QStringLiteral("acme/app#3")}},
-        {"an issue the page can resolve as a window gets its own window", detail(Kind::Issue, "I_known"),
+        {"an issue the page can resolve as a window gets its own window", detail<IssueSelection>("I_known"),
          OpenPlacement::Window,
          Target{Target::Kind::IssueWindow, {}, OpenPlacement::Window, QStringLiteral("acme/app#9")}},
-        {"an issue nothing resolves opens a main window", detail(Kind::Issue, "I_unknown"), OpenPlacement::Window,
-         Target{Target::Kind::MainWindow, stacked(detail(Kind::Issue, "I_unknown")), OpenPlacement::Window, {}}},
-        {"a repository as a window opens a main window", detail(Kind::Repository, "acme/web"),
+        {"an issue nothing resolves opens a main window", detail<IssueSelection>("I_unknown"), OpenPlacement::Window,
+         Target{Target::Kind::MainWindow, stacked(detail<IssueSelection>("I_unknown")), OpenPlacement::Window, {}}},
+        {"a repository as a window opens a main window", detail<RepositorySelection>("acme/web"),
          OpenPlacement::Window,
-         Target{Target::Kind::MainWindow, stacked(detail(Kind::Repository, "acme/web")), OpenPlacement::Window,
+         Target{Target::Kind::MainWindow, stacked(detail<RepositorySelection>("acme/web")), OpenPlacement::Window,
                 {}}},
     };
     for (const auto &c : cases) {
@@ -122,12 +118,12 @@ TEST_F(NavigationSlots, TheLaterOfTwoRequestsWaitsAndIsTakenOnce)
 {
     int opened = 0;
     const NavigationRequest first{QStringLiteral("acme"), workload, {}};
-    const NavigationRequest second{QStringLiteral("globex"), workload, {detail(Kind::Person, "lin")}};
-    navigation::openMainWindow(first, OpenPlacement::Window, nullptr, [&] { ++opened; });
-    navigation::openMainWindow(second, OpenPlacement::Window, nullptr, [&] { ++opened; });
+    const NavigationRequest second{QStringLiteral("globex"), workload, {detail<PersonSelection>("lin")}};
+    pending.openMainWindow(first, OpenPlacement::Window, nullptr, [&] { ++opened; });
+    pending.openMainWindow(second, OpenPlacement::Window, nullptr, [&] { ++opened; });
     EXPECT_EQ(opened, 2);
-    EXPECT_EQ(navigation::takePendingRequest(), second);
-    EXPECT_EQ(navigation::takePendingRequest(), std::nullopt) << "the other window opens without a request";
+    EXPECT_EQ(pending.takeRequest(), second);
+    EXPECT_EQ(pending.takeRequest(), std::nullopt) << "the other window opens without a request";
 }
 
 TEST_F(NavigationSlots, ATabNamesTheKeyWindowAndAWindowLeavesTheParentAlone)
@@ -137,36 +133,36 @@ TEST_F(NavigationSlots, ATabNamesTheKeyWindowAndAWindowLeavesTheParentAlone)
     QObject newWindow;
     const NavigationRequest request{QStringLiteral("acme"), workload, {}};
 
-    navigation::openMainWindow(request, OpenPlacement::Tab, &key, {});
-    EXPECT_EQ(navigation::pendingTabParent(), &key);
-    navigation::openMainWindow(request, OpenPlacement::Window, &other, {});
-    EXPECT_EQ(navigation::pendingTabParent(), &key) << "a window request leaves the earlier tab parent";
+    pending.openMainWindow(request, OpenPlacement::Tab, &key, {});
+    EXPECT_EQ(pending.tabParent(), &key);
+    pending.openMainWindow(request, OpenPlacement::Window, &other, {});
+    EXPECT_EQ(pending.tabParent(), &key) << "a window request leaves the earlier tab parent";
 
-    EXPECT_EQ(navigation::joinPendingTab(&key), nullptr) << "the parent itself does not join itself";
-    EXPECT_EQ(navigation::pendingTabParent(), &key) << "and it stays pending";
-    EXPECT_EQ(navigation::joinPendingTab(&newWindow), &key);
-    EXPECT_EQ(navigation::pendingTabParent(), nullptr);
-    EXPECT_EQ(navigation::joinPendingTab(&other), nullptr) << "nothing pending: the window stands alone";
+    EXPECT_EQ(pending.joinTab(&key), nullptr) << "the parent itself does not join itself";
+    EXPECT_EQ(pending.tabParent(), &key) << "and it stays pending";
+    EXPECT_EQ(pending.joinTab(&newWindow), &key);
+    EXPECT_EQ(pending.tabParent(), nullptr);
+    EXPECT_EQ(pending.joinTab(&other), nullptr) << "nothing pending: the window stands alone";
 
-    navigation::openMainWindow(request, OpenPlacement::Tab, nullptr, {});
-    EXPECT_EQ(navigation::joinPendingTab(&newWindow), nullptr) << "no key window: a window of its own";
+    pending.openMainWindow(request, OpenPlacement::Tab, nullptr, {});
+    EXPECT_EQ(pending.joinTab(&newWindow), nullptr) << "no key window: a window of its own";
 }
 
 TEST_F(NavigationSlots, AGoneParentIsNotJoined)
 {
     auto parent = std::make_unique<QObject>();
-    navigation::setPendingTabParent(parent.get());
+    pending.setTabParent(parent.get());
     parent.reset();
     QObject newWindow;
-    EXPECT_EQ(navigation::joinPendingTab(&newWindow), nullptr);
+    EXPECT_EQ(pending.joinTab(&newWindow), nullptr);
 }
 
 TEST(WindowNavigation, ARequestForTheWindowsOrganisationAppliesAtOnce)
 {
     WindowNavigation window(QStringLiteral("acme"));
-    window.push(detail(Kind::Person, "old"));
+    window.push(detail<PersonSelection>("old"));
     const NavigationRequest request{QStringLiteral("acme"), SidebarItem::repository(QStringLiteral("acme/app")),
-                                    {detail(Kind::Metric, "cycle")}};
+                                    {detail<MetricDrillSelection>("cycle")}};
     EXPECT_FALSE(window.receive(request));
     EXPECT_EQ(window.org(), QStringLiteral("acme"));
     EXPECT_EQ(window.sidebar(), request.sidebar);
@@ -178,8 +174,8 @@ TEST(WindowNavigation, ARequestForAnotherOrganisationSwitchesAndThenShowsTheRequ
 {
     WindowNavigation window(QStringLiteral("acme"));
     window.setSidebar(SidebarItem::person(QStringLiteral("mara")));
-    window.push(detail(Kind::Person, "mara"));
-    const NavigationRequest request{QStringLiteral("globex"), workload, {detail(Kind::Repository, "globex/api")}};
+    window.push(detail<PersonSelection>("mara"));
+    const NavigationRequest request{QStringLiteral("globex"), workload, {detail<RepositorySelection>("globex/api")}};
     EXPECT_TRUE(window.receive(request));
     EXPECT_EQ(window.org(), QStringLiteral("globex"));
     EXPECT_EQ(window.sidebar(), workload);

@@ -4,6 +4,9 @@
 
 #include <QSet>
 
+#include <set>
+#include <vector>
+
 namespace {
 
 ItemReference reference(QString title)
@@ -80,20 +83,22 @@ TEST(NavigationValues, RawValuesMatchExactly)
 TEST(NavigationValues, EqualityIsCaseAndPayloadAndHashingAgrees)
 {
     const QList<DetailSelection> distinct{
-        DetailSelection::repository(QStringLiteral("acme/app")),
-        DetailSelection::actionsRepository(QStringLiteral("acme/app")),
-        DetailSelection::workflow(QStringLiteral("acme/app#7")),
-        DetailSelection::harnessDocument(QStringLiteral("acme/app#7")),
-        DetailSelection::issue(QStringLiteral("I_9")),
-        DetailSelection::issueReference(reference(QStringLiteral("Crash"))),
-        DetailSelection::issueReference(reference(QStringLiteral("Crash on start"))),
-        DetailSelection::pullRequest(QStringLiteral("I_9")),
-        DetailSelection::workflowJob(QStringLiteral("w1"), QStringLiteral("build")),
-        DetailSelection::workflowJob(QStringLiteral("w1"), QStringLiteral("test")),
-        DetailSelection::workflowJob(QStringLiteral("w2"), QStringLiteral("build")),
-        DetailSelection::workflowRun(42),
-        DetailSelection::workflowRun(43),
-        DetailSelection::metricDrill(MetricDrill{QStringLiteral("personStats"), QStringLiteral("lin"), QStringLiteral("Lin")}),
+        RepositorySelection{QStringLiteral("acme/app")},
+        ActionsRepositorySelection{QStringLiteral("acme/app")},
+        WorkflowSelection{QStringLiteral("acme/app#7")},
+        HarnessDocumentSelection{QStringLiteral("acme/app#7")},
+        IssueSelection{QStringLiteral("I_9")},
+        IssueReferenceSelection{reference(QStringLiteral("Crash"))},
+        IssueReferenceSelection{reference(QStringLiteral("Crash on start"))},
+        PullRequestSelection{QStringLiteral("I_9")},
+        WorkflowJobSelection{QStringLiteral("w1"), QStringLiteral("build")},
+        WorkflowJobSelection{QStringLiteral("w1"), QStringLiteral("test")},
+        WorkflowJobSelection{QStringLiteral("w2"), QStringLiteral("build")},
+        WorkflowRunSelection{42},
+        WorkflowRunSelection{43},
+        MetricDrillSelection{MetricDrill{QStringLiteral("personStats"), QStringLiteral("lin"), QStringLiteral("Lin")}},
+        MetricDrillSelection{MetricDrill{QStringLiteral("personStats"), QStringLiteral("mara"), QStringLiteral("Lin")}},
+        MetricDrillSelection{MetricDrill{QStringLiteral("reviewStats"), QStringLiteral("lin"), QStringLiteral("Lin")}},
     };
     QSet<DetailSelection> set;
     for (const DetailSelection &selection : distinct)
@@ -103,15 +108,11 @@ TEST(NavigationValues, EqualityIsCaseAndPayloadAndHashingAgrees)
         for (qsizetype j = 0; j < distinct.size(); ++j)
             EXPECT_EQ(distinct.at(i) == distinct.at(j), i == j) << i << " vs " << j;
 
-    // Fields a case does not use never make two values different.
-    DetailSelection person = DetailSelection::person(QStringLiteral("lin"));
-    DetailSelection stray = person;
-    stray.number = 99;
-    stray.name = QStringLiteral("left over");
-    EXPECT_EQ(person, stray);
-    EXPECT_EQ(qHash(person), qHash(stray));
-    EXPECT_EQ(DetailSelection::workflowRun(42), DetailSelection::workflowRun(42));
-    EXPECT_EQ(qHash(DetailSelection::workflowRun(42)), qHash(DetailSelection::workflowRun(42)));
+    // Equal values built apart are equal and hash alike, also as a set's keys.
+    EXPECT_EQ(DetailSelection{WorkflowRunSelection{42}}, DetailSelection{WorkflowRunSelection{42}});
+    EXPECT_EQ(qHash(DetailSelection{WorkflowRunSelection{42}}), qHash(DetailSelection{WorkflowRunSelection{42}}));
+    EXPECT_TRUE(set.contains(IssueReferenceSelection{reference(QStringLiteral("Crash"))}));
+    EXPECT_FALSE(set.contains(IssueReferenceSelection{reference(QStringLiteral("Crash again"))}));
 
     EXPECT_NE(SidebarItem::person(QStringLiteral("acme")), SidebarItem::repository(QStringLiteral("acme")));
     EXPECT_EQ(SidebarItem::forTab(WorkloadTab::People), SidebarItem::forTab(WorkloadTab::People));
@@ -122,13 +123,59 @@ TEST(NavigationValues, EqualityIsCaseAndPayloadAndHashingAgrees)
     EXPECT_EQ(qHash(SidebarItem::forHarnessKind(HarnessKind::skills)), qHash(SidebarItem::forHarnessKind(HarnessKind::skills)));
 }
 
-TEST(NavigationValues, DrawerSelectionsAreItemsAndHarnessDocuments)
+TEST(NavigationValues, EachKindDescribesItselfOpensInItsPlaceAndIsComparedByItsOwnFields)
 {
-    using Kind = DetailSelection::Kind;
-    const QSet<Kind> drawers{Kind::PullRequest, Kind::Issue, Kind::PullRequestReference, Kind::IssueReference,
-                             Kind::HarnessDocument};
-    for (int k = 0; k <= int(Kind::HarnessDocument); ++k) {
-        const DetailSelection selection = DetailSelection::withText(Kind(k), QStringLiteral("x"));
-        EXPECT_EQ(selection.opensInDrawer(), drawers.contains(Kind(k))) << k;
+    struct Case
+    {
+        DetailSelection selection;
+        const char *described;
+        //! How the kind's value with empty fields is described.
+        const char *describedEmpty;
+        bool drawer;
+    };
+    // Built twice, so that equal values made apart can be compared.
+    const auto table = [] {
+        const ItemReference item = reference(QStringLiteral("Crash"));
+        return std::vector<Case>{
+            {PersonSelection{QStringLiteral("lin")}, "Person lin", "Person", false},
+            {PullRequestSelection{QStringLiteral("PR_1")}, "Pull request PR_1", "Pull request", true},
+            {IssueSelection{QStringLiteral("I_1")}, "Issue I_1", "Issue", true},
+            {RepositorySelection{QStringLiteral("acme/app")}, "Repository acme/app", "Repository", false},
+            {MetricDrillSelection{MetricDrill{QStringLiteral("cycleTime"), {}, QStringLiteral("Cycle time")}},
+             "Metric Cycle time", "Metric", false},
+            {PullRequestReferenceSelection{item}, "Pull request acme/app#9", "Pull request #0", true},
+            {IssueReferenceSelection{item}, "Issue acme/app#9", "Issue #0", true},
+            {ActionsRepositorySelection{QStringLiteral("acme/app")}, "Actions of acme/app", "Actions of", false},
+            {WorkflowSelection{QStringLiteral("acme/app#7")}, "Workflow acme/app#7", "Workflow", false},
+            {WorkflowRunSelection{42}, "Workflow run 42", "Workflow run 0", false},
+            {WorkflowJobSelection{QStringLiteral("acme/app#7"), QStringLiteral("build")},
+             "Workflow job acme/app#7 build", "Workflow job  ", false},
+            {HarnessDocumentSelection{QStringLiteral("plans/q3.md")}, "Harness document plans/q3.md",
+             "Harness document", true},
+        };
+    };
+    const std::vector<Case> cases = table();
+    const std::vector<Case> again = table();
+    std::set<size_t> kinds;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.described);
+        kinds.insert(c.selection.index());
+        EXPECT_EQ(navigation::describe(c.selection), QString::fromUtf8(c.described));
+        EXPECT_EQ(opensInDrawer(c.selection), c.drawer);
+        EXPECT_EQ(navigation::inPlaceFor(c.selection), c.drawer ? navigation::InPlace::Drawer : navigation::InPlace::Page);
+
+        EXPECT_EQ(c.selection, again[i].selection);
+        EXPECT_EQ(qHash(c.selection), qHash(again[i].selection));
+        EXPECT_EQ(qHash(c.selection, 7), qHash(again[i].selection, 7));
+        const DetailSelection empty
+            = std::visit([](const auto &value) -> DetailSelection { return std::decay_t<decltype(value)>{}; }, c.selection);
+        EXPECT_EQ(empty.index(), c.selection.index());
+        EXPECT_NE(empty, c.selection) << "the fields take part";
+        EXPECT_NE(qHash(empty), qHash(c.selection));
+        EXPECT_EQ(navigation::describe(empty), QString::fromUtf8(c.describedEmpty));
+        EXPECT_EQ(opensInDrawer(empty), c.drawer) << "the kind alone decides where it opens";
     }
+    EXPECT_EQ(kinds.size(), std::variant_size_v<DetailSelection>) << "every kind is in the table, once";
+    EXPECT_EQ(cases.size(), std::variant_size_v<DetailSelection>);
 }

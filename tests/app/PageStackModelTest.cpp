@@ -4,12 +4,12 @@
 
 namespace {
 
-const DetailSelection A = DetailSelection::person(QStringLiteral("a"));
-const DetailSelection B = DetailSelection::repository(QStringLiteral("acme/b"));
-const DetailSelection C = DetailSelection::person(QStringLiteral("c"));
-const DetailSelection issue1 = DetailSelection::issue(QStringLiteral("I_1"));
-const DetailSelection issue2 = DetailSelection::issue(QStringLiteral("I_2"));
-const DetailSelection pull = DetailSelection::pullRequest(QStringLiteral("PR_1"));
+const DetailSelection A = PersonSelection{QStringLiteral("a")};
+const DetailSelection B = RepositorySelection{QStringLiteral("acme/b")};
+const DetailSelection C = PersonSelection{QStringLiteral("c")};
+const DetailSelection issue1 = IssueSelection{QStringLiteral("I_1")};
+const DetailSelection issue2 = IssueSelection{QStringLiteral("I_2")};
+const DetailSelection pull = PullRequestSelection{QStringLiteral("PR_1")};
 
 using Path = QList<DetailSelection>;
 

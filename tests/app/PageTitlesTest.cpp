@@ -54,34 +54,34 @@ TEST(PageTitles, OpenedPagesAreTitledFromTheOrganisationsData)
         DetailSelection selection;
         const char *title;
     } cases[] = {
-        {DetailSelection::person(QStringLiteral("lin")), "Lin Park"},
-        {DetailSelection::person(QStringLiteral("mara")), "mara"}, // an empty name falls back
-        {DetailSelection::person(QStringLiteral("ove")), "ove"},
-        {DetailSelection::person(QStringLiteral("stranger")), "stranger"},
-        {DetailSelection::pullRequest(QStringLiteral("PR_open")), "acme/app#42"},
-        {DetailSelection::pullRequest(QStringLiteral("PR_merged")), "acme/web#7"},
-        {DetailSelection::pullRequest(QStringLiteral("PR_gone")), "Pull request"},
-        {DetailSelection::issue(QStringLiteral("I_1")), "acme/app#3"},
-        {DetailSelection::issue(QStringLiteral("I_elsewhere")), "Issue"},
-        {DetailSelection::repository(QStringLiteral("acme/app")), "app"},
-        {DetailSelection::repository(QStringLiteral("app")), "app"},
-        {DetailSelection::repository(QStringLiteral("acme/app/")), "app"},
-        {DetailSelection::repository(QString()), ""},
-        {DetailSelection::repository(QStringLiteral("//")), "//"},
-        {DetailSelection::actionsRepository(QStringLiteral("acme/api")), "api"},
-        {DetailSelection::pullRequestReference(reference), "other/lib#12"},
-        {DetailSelection::issueReference(reference), "other/lib#12"},
-        {DetailSelection::workflow(QStringLiteral("acme/app#77")), "CI"},
-        {DetailSelection::workflow(QStringLiteral("acme/app#78")), "Workflow"},
-        {DetailSelection::workflowRun(5001), "CI #42"},
-        {DetailSelection::workflowRun(5002), "Run"},
-        {DetailSelection::workflowJob(QStringLiteral("acme/app#77"), QStringLiteral("build")), "build"},
-        {DetailSelection::harnessDocument(QStringLiteral("plans/roadmap.md")), "Roadmap"},
-        {DetailSelection::harnessDocument(QStringLiteral("plans/q3.md")), "q3.md"},
-        {DetailSelection::metricDrill(MetricDrill{QStringLiteral("personStats"), QStringLiteral("lin"),
-                                                  QStringLiteral("Pull requests of lin")}),
+        {PersonSelection{QStringLiteral("lin")}, "Lin Park"},
+        {PersonSelection{QStringLiteral("mara")}, "mara"}, // an empty name falls back
+        {PersonSelection{QStringLiteral("ove")}, "ove"},
+        {PersonSelection{QStringLiteral("stranger")}, "stranger"},
+        {PullRequestSelection{QStringLiteral("PR_open")}, "acme/app#42"},
+        {PullRequestSelection{QStringLiteral("PR_merged")}, "acme/web#7"},
+        {PullRequestSelection{QStringLiteral("PR_gone")}, "Pull request"},
+        {IssueSelection{QStringLiteral("I_1")}, "acme/app#3"},
+        {IssueSelection{QStringLiteral("I_elsewhere")}, "Issue"},
+        {RepositorySelection{QStringLiteral("acme/app")}, "app"},
+        {RepositorySelection{QStringLiteral("app")}, "app"},
+        {RepositorySelection{QStringLiteral("acme/app/")}, "app"},
+        {RepositorySelection{QString()}, ""},
+        {RepositorySelection{QStringLiteral("//")}, "//"},
+        {ActionsRepositorySelection{QStringLiteral("acme/api")}, "api"},
+        {PullRequestReferenceSelection{reference}, "other/lib#12"},
+        {IssueReferenceSelection{reference}, "other/lib#12"},
+        {WorkflowSelection{QStringLiteral("acme/app#77")}, "CI"},
+        {WorkflowSelection{QStringLiteral("acme/app#78")}, "Workflow"},
+        {WorkflowRunSelection{5001}, "CI #42"},
+        {WorkflowRunSelection{5002}, "Run"},
+        {WorkflowJobSelection{QStringLiteral("acme/app#77"), QStringLiteral("build")}, "build"},
+        {HarnessDocumentSelection{QStringLiteral("plans/roadmap.md")}, "Roadmap"},
+        {HarnessDocumentSelection{QStringLiteral("plans/q3.md")}, "q3.md"},
+        {MetricDrillSelection{MetricDrill{QStringLiteral("personStats"), QStringLiteral("lin"),
+                                                  QStringLiteral("Pull requests of lin")}},
          "Lin Park"},
-        {DetailSelection::metricDrill(MetricDrill{QStringLiteral("cycleTime"), {}, QStringLiteral("Cycle time")}),
+        {MetricDrillSelection{MetricDrill{QStringLiteral("cycleTime"), {}, QStringLiteral("Cycle time")}},
          "Cycle time"},
     };
     for (const auto &c : cases) {
@@ -90,8 +90,8 @@ TEST(PageTitles, OpenedPagesAreTitledFromTheOrganisationsData)
     }
 
     const PageTitles none = PageTitles::fromSnapshot(nullptr);
-    EXPECT_EQ(none.title(DetailSelection::person(QStringLiteral("lin"))), QStringLiteral("lin"));
-    EXPECT_EQ(none.title(DetailSelection::pullRequest(QStringLiteral("PR_open"))), QStringLiteral("Pull request"));
+    EXPECT_EQ(none.title(PersonSelection{QStringLiteral("lin")}), QStringLiteral("lin"));
+    EXPECT_EQ(none.title(PullRequestSelection{QStringLiteral("PR_open")}), QStringLiteral("Pull request"));
 }
 
 TEST(PageTitles, RootTitlesFollowTheSidebarSelection)
@@ -149,8 +149,37 @@ TEST(PageTitles, TheWindowIsTitledByItsLastPage)
     EXPECT_EQ(pagetitles::automaticTitle(std::nullopt, dashboard, {}, titles), QStringLiteral("Dovrin"));
     EXPECT_EQ(pagetitles::automaticTitle(QStringLiteral("acme"), dashboard, {}, titles), QStringLiteral("Overview"));
     EXPECT_EQ(pagetitles::automaticTitle(QStringLiteral("acme"), dashboard,
-                                         {DetailSelection::repository(QStringLiteral("acme/app")),
-                                          DetailSelection::person(QStringLiteral("lin"))},
+                                         {RepositorySelection{QStringLiteral("acme/app")},
+                                          PersonSelection{QStringLiteral("lin")}},
                                          titles),
               QStringLiteral("Lin Park"));
+}
+
+TEST(PageTitles, ATabNameKeepsToOneLineAndKeepsItsInnerSpaces)
+{
+    const struct
+    {
+        QString typed;
+        QString oneLine;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("Releases"), QStringLiteral("Releases"), QStringLiteral("Releases")},
+        {QStringLiteral("  Releases "), QStringLiteral("  Releases "), QStringLiteral("Releases")},
+        {QStringLiteral("Release  notes"), QStringLiteral("Release  notes"), QStringLiteral("Release  notes")},
+        {QStringLiteral("Release\nnotes"), QStringLiteral("Release notes"), QStringLiteral("Release notes")},
+        {QStringLiteral("Release\r\n\r\nnotes\n"), QStringLiteral("Release notes "), QStringLiteral("Release notes")},
+        {QStringLiteral("a \n b"), QStringLiteral("a   b"), QStringLiteral("a   b")},
+        {QStringLiteral("one\rtwo\vthree\ffour"), QStringLiteral("one two three four"),
+         QStringLiteral("one two three four")},
+        {QStringLiteral("para\u2029graph\u2028line\u0085next"), QStringLiteral("para graph line next"),
+         QStringLiteral("para graph line next")},
+        {QStringLiteral("tab\there"), QStringLiteral("tab\there"), QStringLiteral("tab\there")},
+        {QStringLiteral("\n\n"), QStringLiteral(" "), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_EQ(pagetitles::oneLine(c.typed), c.oneLine);
+        EXPECT_EQ(pagetitles::tabName(c.typed), c.name);
+    }
 }

@@ -1,5 +1,6 @@
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
+#include "ui/AvatarCache.h"
 
 #include "GitHubSim.h"
 #include "foundation/Async.h"
@@ -45,6 +46,7 @@ protected:
     static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
 
     AuthStore m_auth;
+    AvatarCache m_avatars;
     SyncActivity m_activity;
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_configs;
@@ -56,7 +58,7 @@ protected:
 TEST_F(SidebarAccountTest, ReloadAccountsIsDisabledWhileTheListLoads)
 {
     m_auth.setToken(GitHubSim::shared().issueToken());
-    OrgSwitcher switcher(*m_orgs, *m_configs);
+    OrgSwitcher switcher(*m_orgs, *m_configs, m_avatars);
     QAction *reload = action(switcher.menu(), QStringLiteral("Reload Accounts"));
     ASSERT_NE(reload, nullptr);
     EXPECT_TRUE(reload->isEnabled());
@@ -90,7 +92,7 @@ TEST_F(SidebarAccountTest, SignOutSignsOutFirstAndClearsTheOrganisationsSecond)
     ASSERT_FALSE(m_orgs->orgs().isEmpty());
     m_auth.saveViewer(Viewer{GitHubSim::shared().viewerLogin(), std::nullopt, std::nullopt});
 
-    SidebarFooter footer(*m_orgs, *m_configs, m_auth);
+    SidebarFooter footer(*m_orgs, *m_configs, m_auth, m_avatars);
     footer.setSelectedOrg(QStringLiteral("acme"));
     ASSERT_FALSE(footer.accountButton()->isHidden());
 

@@ -2,6 +2,7 @@
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
 #include "app/TopLevelPages.h"
+#include "ui/AvatarCache.h"
 
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
@@ -95,6 +96,7 @@ protected:
     }
 
     AuthStore m_auth;
+    AvatarCache m_avatars;
     SyncActivity m_activity;
     ManualRefresh m_refresh;
     std::unique_ptr<UserDatabase> m_database;
@@ -108,7 +110,7 @@ protected:
 
 TEST_F(SidebarViewsTest, SwitcherListsThePersonalAccountFirstAndMovesStarredOrganisations)
 {
-    OrgSwitcher switcher(*m_orgs, *m_configs);
+    OrgSwitcher switcher(*m_orgs, *m_configs, m_avatars);
     EXPECT_EQ(switcher.title(), QStringLiteral("Choose Organisation"));
     // Nothing chosen: the picker, a divider and the reload only.
     EXPECT_EQ(texts(switcher.menu()),
@@ -137,7 +139,7 @@ TEST_F(SidebarViewsTest, SwitcherListsThePersonalAccountFirstAndMovesStarredOrga
 
 TEST_F(SidebarViewsTest, SwitcherIsDrivenByTheKeyboard)
 {
-    OrgSwitcher switcher(*m_orgs, *m_configs);
+    OrgSwitcher switcher(*m_orgs, *m_configs, m_avatars);
     switcher.resize(240, 40);
     switcher.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&switcher));
@@ -158,7 +160,7 @@ TEST_F(SidebarViewsTest, SwitcherIsDrivenByTheKeyboard)
 
 TEST_F(SidebarViewsTest, SwitcherFocusesOnARepositoryProject)
 {
-    OrgSwitcher switcher(*m_orgs, *m_configs);
+    OrgSwitcher switcher(*m_orgs, *m_configs, m_avatars);
     switcher.setSelectedOrg(QStringLiteral("beta"));
     EXPECT_EQ(action(switcher.menu(), QStringLiteral("Focus")), nullptr);
 
@@ -189,7 +191,7 @@ TEST_F(SidebarViewsTest, SwitcherFocusesOnARepositoryProject)
 
 TEST_F(SidebarViewsTest, FooterGearOpensTheSettingsPageAndAccountMenuFollowsTheUser)
 {
-    SidebarFooter footer(*m_orgs, *m_configs, m_auth);
+    SidebarFooter footer(*m_orgs, *m_configs, m_auth, m_avatars);
     // An organisation that is not in the list: no gear.
     footer.setSelectedOrg(QStringLiteral("gone"));
     EXPECT_TRUE(footer.settingsButton()->isHidden());
@@ -231,7 +233,7 @@ TEST_F(SidebarViewsTest, FooterGearOpensTheSettingsPageAndAccountMenuFollowsTheU
 
 TEST_F(SidebarViewsTest, GearOffersToOpenTheSettingsElsewhere)
 {
-    SidebarFooter footer(*m_orgs, *m_configs, m_auth);
+    SidebarFooter footer(*m_orgs, *m_configs, m_auth, m_avatars);
     footer.setSelectedOrg(QStringLiteral("acme"));
     std::unique_ptr<QMenu> none(footer.settingsContextMenu());
     EXPECT_TRUE(none->actions().isEmpty());
@@ -253,7 +255,7 @@ TEST_F(SidebarViewsTest, GearOffersToOpenTheSettingsElsewhere)
 TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
 {
     FakeSources sources;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
     // No organisation: no sections, no sync footer.
     EXPECT_TRUE(sidebar.rows().isEmpty());
     EXPECT_EQ(sidebar.syncFooter(), nullptr);
@@ -316,7 +318,7 @@ TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)
                        SidebarPersonLoad{Person{QStringLiteral("amy"), std::nullopt, std::nullopt}, 0, 0, 0, 0}};
     workload.teams = {Team{QStringLiteral("t9"), QStringLiteral("web"), QStringLiteral("Web"), {"amy"}}};
     sources.workloadValue = workload;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     Preferences &preferences = Preferences::shared();
 
@@ -356,7 +358,7 @@ TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)
 TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
 {
     PendingSidebarSources sources;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     const FieldView backlog{QUuid::createUuid(), QStringLiteral("Backlog"), {}};
     const FieldView other{QUuid::createUuid(), QStringLiteral("Other"), {}};
@@ -391,7 +393,7 @@ TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
 TEST_F(SidebarViewsTest, RowsOpenTheirOwnPlaceElsewhere)
 {
     PendingSidebarSources sources;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     sidebar.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
     // Without the window's action a page row has no menu; a section header never has one.
@@ -416,18 +418,51 @@ TEST_F(SidebarViewsTest, RowsOpenTheirOwnPlaceElsewhere)
 
 TEST(SidebarPagesViewTest, PagesNotBuiltYetShowThePlaceholder)
 {
+    const PageRegistry nothingRegistered;
     for (WorkloadTab tab : tabs::allCases()) {
         SCOPED_TRACE(tabs::rawValue(tab).toStdString());
-        std::unique_ptr<QWidget> page(toplevel::createPage(tab));
-        if (tab == WorkloadTab::Settings) {
-            EXPECT_EQ(page, nullptr);
-            EXPECT_TRUE(toplevel::isAvailable(tab));
-            continue;
-        }
+        std::unique_ptr<QWidget> page(toplevel::createPage(nothingRegistered, tab, {}));
         auto *placeholder = qobject_cast<UnavailablePage *>(page.get());
         ASSERT_NE(placeholder, nullptr);
         EXPECT_EQ(placeholder->tab(), tab);
         EXPECT_EQ(placeholder->title(), tabs::title(tab));
         EXPECT_EQ(placeholder->message(), QStringLiteral("This page is not available yet."));
     }
+}
+
+TEST(SidebarPagesViewTest, ARegisteredPageIsBuiltWithTheWindowsOrganisation)
+{
+    PageRegistry pages;
+    QString builtFor;
+    pages.add({WorkloadTab::Recap, [&builtFor](const PageEnvironment &environment, QWidget *parent) {
+                   builtFor = environment.org;
+                   auto *page = new QWidget(parent);
+                   page->setObjectName(QStringLiteral("recapPage"));
+                   return page;
+               }});
+    std::unique_ptr<QWidget> page(toplevel::createPage(pages, WorkloadTab::Recap, {QStringLiteral("acme"), {}}));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName(), QStringLiteral("recapPage"));
+    EXPECT_EQ(builtFor, QStringLiteral("acme"));
+    std::unique_ptr<QWidget> other(toplevel::createPage(pages, WorkloadTab::Scorecard, {}));
+    EXPECT_NE(qobject_cast<UnavailablePage *>(other.get()), nullptr) << "only the registered tab has a page";
+}
+
+TEST(SidebarPagesViewTest, RegisteringATabAgainReplacesItsPageInPlace)
+{
+    PageRegistry pages;
+    const auto named = [](QString name) {
+        return [name](const PageEnvironment &, QWidget *parent) {
+            auto *page = new QWidget(parent);
+            page->setObjectName(name);
+            return page;
+        };
+    };
+    pages.add({WorkloadTab::Recap, named(QStringLiteral("first"))});
+    pages.add({WorkloadTab::Inbox, named(QStringLiteral("inbox"))});
+    pages.add({WorkloadTab::Recap, named(QStringLiteral("second"))});
+    ASSERT_EQ(pages.entries().size(), 2);
+    EXPECT_EQ(pages.entries().at(0).tab, WorkloadTab::Recap);
+    std::unique_ptr<QWidget> page(toplevel::createPage(pages, WorkloadTab::Recap, {}));
+    EXPECT_EQ(page->objectName(), QStringLiteral("second"));
 }

@@ -278,6 +278,59 @@ TEST_F(AuthStoreTest, AnswerForAReplacedTokenIsDropped)
     }
 }
 
+TEST_F(AuthStoreTest, AQuestionForTheUserUnderWayIsJoinedNotSentAgain)
+{
+    GitHubSim &github = sim();
+    const auto viewerQueriesSince = [&github](qsizetype from) {
+        const QList<QJsonObject> log = github.requestLog();
+        int count = 0;
+        for (qsizetype i = from; i < log.size(); ++i)
+            count += log[i].value(QStringLiteral("document")).toString().contains(QStringLiteral("viewer { login name avatarUrl }"));
+        return count;
+    };
+    const auto store = signedInStore(github.issueToken());
+    qsizetype from = github.requestLog().size();
+
+    // The window's refresh and the organisation list ask at once: one question, one answer for both.
+    QCoro::Task<> refreshing = store->refreshViewer();
+    QCoro::Task<Viewer> asking = store->fetchViewer();
+    const Viewer answer = async::runToCompletion(std::move(asking));
+    async::runToCompletion(std::move(refreshing));
+    EXPECT_EQ(viewerQueriesSince(from), 1);
+    EXPECT_EQ(answer.login, github.viewerLogin());
+    EXPECT_EQ(store->viewer(), answer);
+    EXPECT_EQ(json::decode<Viewer>(cached().value_or("{}")), answer);
+
+    // Once answered, the next question goes out again.
+    from = github.requestLog().size();
+    EXPECT_EQ(async::runToCompletion(store->fetchViewer()), answer);
+    EXPECT_EQ(viewerQueriesSince(from), 1);
+
+    // A question under way for another token is not joined.
+    from = github.requestLog().size();
+    QCoro::Task<Viewer> forOldToken = store->fetchViewer();
+    const QString other = github.issueToken();
+    store->setToken(other);
+    QCoro::Task<Viewer> forNewToken = store->fetchViewer();
+    async::runToCompletion(std::move(forOldToken));
+    async::runToCompletion(std::move(forNewToken));
+    EXPECT_EQ(viewerQueriesSince(from), 2);
+
+    // A failure reaches everyone waiting; only refreshViewer() signs out for a refused token.
+    ASSERT_TRUE(github.addFault({ { "status", 401 }, { "token", other } }));
+    QCoro::Task<> refusedRefresh = store->refreshViewer();
+    QCoro::Task<Viewer> refusedQuestion = store->fetchViewer();
+    try {
+        async::runToCompletion(std::move(refusedQuestion));
+        ADD_FAILURE() << "the question should fail";
+    } catch (const APIError &error) {
+        EXPECT_EQ(error.kind(), APIError::Kind::Unauthorized);
+    }
+    async::runToCompletion(std::move(refusedRefresh));
+    EXPECT_FALSE(store->isSignedIn());
+    EXPECT_THROW(async::runToCompletion(store->fetchViewer()), APIError) << "no token, no question";
+}
+
 TEST_F(AuthStoreTest, SignOutDeletesTheItemFirstThenClearsInOrder)
 {
     Preferences::shared().setValue(QStringLiteral("personalAccounts"), QStringList{ QStringLiteral("octocat") });

@@ -305,6 +305,48 @@ TEST_F(SimGraphQL, CancellingDuringARetryWaitSendsNothingMore)
     EXPECT_EQ(requests().size(), 1);
 }
 
+// --- What the log says ---------------------------------------------------------------------------
+
+TEST_F(SimGraphQL, ARetriedRequestLogsTheStatusAndTheWaitButNoToken)
+{
+    addFault({{QStringLiteral("status"), 502}, {QStringLiteral("count"), 1}});
+    const CapturedLog log;
+    async::ScopedSleepOverride sleeps;
+    const ProfileReply reply = async::runToCompletion(api().graphQLRetrying<ProfileReply>(profileQuery));
+    EXPECT_EQ(reply.viewer.login, m_sim.viewerLogin());
+
+    const QStringList lines = clientLog(log);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("GraphQL request answered with HTTP status 502 - trying again in 2 s")});
+    expectNothingSecretIn(lines, m_token, QStringLiteral("viewer {"));
+}
+
+TEST_F(SimGraphQL, ARequestThatKeepsFailingLogsEachRetryThenTheFailure)
+{
+    addFault({{QStringLiteral("status"), 504}, {QStringLiteral("count"), 3}});
+    const CapturedLog log;
+    async::ScopedSleepOverride sleeps;
+    EXPECT_TRUE(failureOf<APIError>(api().graphQLRetrying<ProfileReply>(profileQuery)));
+
+    const QStringList lines = clientLog(log);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("GraphQL request answered with HTTP status 504 - trying again in 2 s"),
+                                  QStringLiteral("GraphQL request answered with HTTP status 504 - trying again in 4 s"),
+                                  QStringLiteral("GraphQL request failed with HTTP status 504")}));
+    expectNothingSecretIn(lines, m_token, QStringLiteral("viewer {"));
+}
+
+TEST_F(SimGraphQL, AFailedRequestLogsItsStatusButNoToken)
+{
+    for (const int status : {500, 401}) {
+        SCOPED_TRACE(status);
+        addFault({{QStringLiteral("status"), status}, {QStringLiteral("count"), 1}});
+        const CapturedLog log;
+        EXPECT_TRUE(failureOf<APIError>(api().graphQLRetrying<ProfileReply>(profileQuery)));
+        const QStringList lines = clientLog(log);
+        EXPECT_EQ(lines, QStringList{QStringLiteral("GraphQL request failed with HTTP status %1").arg(status)});
+        expectNothingSecretIn(lines, m_token, QStringLiteral("viewer {"));
+    }
+}
+
 // --- Replies the simulator does not make ---------------------------------------------------------
 
 TEST(StubGraphQL, SendsAnAuthorisedJsonPost)
@@ -429,7 +471,21 @@ TEST(StubGraphQL, AnErrorBodyThatIsNoUtf8IsShownEmpty)
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 404);
     EXPECT_EQ(error->body(), QString());
-    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 404: "));
+    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 404"));
+}
+
+TEST(StubGraphQL, AnErrorPageInHtmlShowsOnlyItsStatus)
+{
+    // The content type is enough, whatever the page starts with.
+    StubServer stub;
+    const ScopedApiHost host(stub.url());
+    const QByteArray page("<p>We couldn't respond to your request in time.</p>");
+    stub.add({500, {{"Content-Type", "text/html; charset=utf-8"}}, page});
+    const std::optional<APIError> error = failureOf<APIError>(GitHubAPI{QStringLiteral("t")}.graphQL<ProfileReply>(profileQuery));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->status(), 500);
+    EXPECT_EQ(error->body(), QString::fromUtf8(page));
+    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 500"));
 }
 
 TEST(StubGraphQL, ARedirectStatusHandedBackIsAnHttpError)

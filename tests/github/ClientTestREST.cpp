@@ -194,6 +194,21 @@ TEST_F(SimREST, RetriesGatewayFailuresAndHonoursAShortRetryAfterOnce)
     }
 }
 
+TEST_F(SimREST, ARetriedRequestLogsTheStatusAndTheWaitButNoToken)
+{
+    addFault(statusFault(429, 1, 5));
+    addFault(statusFault(503, 2));
+    const CapturedLog log;
+    async::ScopedSleepOverride sleeps;
+    const QMap<QString, QString> query{{QStringLiteral("per_page"), QStringLiteral("7")}};
+    async::runToCompletion(api().restGet<RestUser>(QStringLiteral("user"), query));
+
+    const QStringList lines = clientLog(log);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("GET /user answered with HTTP status 429 - trying again in 5 s"),
+                                  QStringLiteral("GET /user answered with HTTP status 503 - trying again in 4 s")}));
+    expectNothingSecretIn(lines, m_token, QStringLiteral("per_page"));
+}
+
 TEST_F(SimREST, ARefusedTokenStillReportsTheBudget)
 {
     addFault(statusFault(401, 1));
@@ -339,7 +354,7 @@ TEST(StubREST, FailuresCarryTheStatusAndReadableBody)
         QString text;
     };
     const Case cases[] = {
-        {404, QByteArray("\xc3\x28 not utf-8", 12), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 404: ")},
+        {404, QByteArray("\xc3\x28 not utf-8", 12), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 404")},
         {422, R"({"message":"Validation Failed","errors":[]})", APIError::Kind::Http,
          QStringLiteral("GitHub returned HTTP 422: Validation Failed")},
         {200, R"({"login":"mara","id":"seven"})", APIError::Kind::Decoding,

@@ -9,6 +9,7 @@
 #include "StubServer.h"
 #include "TaskOutcome.h"
 #include "github/APIError.h"
+#include "support/CapturedLog.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -67,3 +68,22 @@ protected:
     QString m_tokenRef;
     qsizetype m_logStart = 0;
 };
+
+//! What the client logged under dovrin.github, at any level.
+inline QStringList clientLog(const CapturedLog &log)
+{
+    return log.texts(QStringLiteral("dovrin.github"));
+}
+
+//! Fails for a logged line that gives away the token, an Authorization header, or `sent` (a
+//! piece of what the request carried).
+inline void expectNothingSecretIn(const QStringList &lines, const QString &token, const QString &sent)
+{
+    ASSERT_FALSE(token.isEmpty());
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("Bearer"), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("Authorization"), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_FALSE(line.contains(sent)) << line.toStdString();
+    }
+}

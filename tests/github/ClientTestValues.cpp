@@ -56,8 +56,24 @@ TEST(APIErrorText, EveryCaseReadsAsTheUserSeesIt)
         {APIError::http(400, QStringLiteral("[{\"message\":\"x\"}]")), APIError::Kind::Http,
          QStringLiteral("GitHub returned HTTP 400: [{\"message\":\"x\"}]")},
         {APIError::http(403, QStringLiteral("  Forbidden \n")), APIError::Kind::Http,
-         QStringLiteral("GitHub returned HTTP 403:   Forbidden \n")},
-        {APIError::http(418, {}), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 418: ")},
+         QStringLiteral("GitHub returned HTTP 403: Forbidden")},
+        {APIError::http(418, {}), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 418")},
+        {APIError::http(418, QStringLiteral(" \n\t")), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 418")},
+        // A web page is never shown, only its status.
+        {APIError::http(500, QStringLiteral("<!DOCTYPE html><html><body>Unicorn!</body></html>")), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 500")},
+        {APIError::http(500, QStringLiteral("\n  <HTML><head></head></HTML>")), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 500")},
+        {APIError::http(501, QStringLiteral("<!doctype html>")), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 501")},
+        {APIError::http(500, QStringLiteral("<p>Unicorn!</p>"), "text/html; charset=utf-8"), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 500")},
+        {APIError::http(500, QStringLiteral("<p>Unicorn!</p>"), "Text/HTML"), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 500")},
+        {APIError::http(500, QStringLiteral("<p>Unicorn!</p>"), "text/plain"), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 500: <p>Unicorn!</p>")},
+        {APIError::http(422, QStringLiteral("{\"message\":\"<html> is not a label\"}")), APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 422: <html> is not a label")},
         {APIError::http(0, QStringLiteral("odd")), APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 0: odd")},
         {APIError::network(QStringLiteral("Connection refused")), APIError::Kind::Network,
          QStringLiteral("Network error: Connection refused")},
@@ -74,6 +90,35 @@ TEST(APIErrorText, EveryCaseReadsAsTheUserSeesIt)
         EXPECT_EQ(c.error.errorDescription(), c.text);
         EXPECT_EQ(c.error.message(), c.text);
         EXPECT_STREQ(c.error.what(), c.text.toUtf8().constData());
+    }
+}
+
+TEST(APIErrorText, ALongBodyShowsItsFirstThreeHundredCharacters)
+{
+    const QString head = QString(299, u'a') + u'b';
+    const QString ellipsis(QChar(0x2026));
+    const struct
+    {
+        const char *why;
+        QString body;
+        QString shown;
+    } cases[] = {
+        {"exactly 300", head, head},
+        {"one more", head + u'c', head + ellipsis},
+        {"far more", head + QString(5000, u'z'), head + ellipsis},
+        {"trimmed before it is measured", QStringLiteral("   ") + head + QStringLiteral("  \n"), head},
+        {"no white space before the ellipsis", QString(299, u'a') + QStringLiteral("  tail"), QString(299, u'a') + ellipsis},
+        {"a JSON message is cut too",
+         QStringLiteral("{\"message\":\"") + head + QStringLiteral("ccc\"}"), head + ellipsis},
+        {"never half a character", QString(299, u'a') + QStringLiteral("\U0001F984 more"),
+         QString(299, u'a') + ellipsis},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(APIError::shownBody(c.body), c.shown);
+        const APIError error = APIError::http(404, c.body);
+        EXPECT_EQ(error.message(), QStringLiteral("GitHub returned HTTP 404: ") + c.shown);
+        EXPECT_EQ(error.body(), c.body) << "the payload keeps the whole body";
     }
 }
 

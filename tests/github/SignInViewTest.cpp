@@ -1,12 +1,7 @@
 #include "github/SignInView.h"
 
-#include "GitHubSim.h"
-#include "LockedKeyring.h"
 #include "QtPrinters.h"
-#include "foundation/Async.h"
-#include "github/AuthStore.h"
-#include "github/TokenKeychain.h"
-#include "platform/Keychain.h"
+#include "SignInTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,35 +21,16 @@ namespace {
 
 using Phase = SignInView::Phase;
 
-// Stands in for the browser: remembers every address it was asked to open.
-struct OpenUrlDouble
-{
-    std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>();
-    SignInView::OpenUrlAction action() const
-    {
-        return [list = opened](const QUrl &url) {
-            list->append(url);
-            return true;
-        };
-    }
-};
-
-// A view driven the way the user drives it, against the simulated GitHub and the real keychain
-// of the private keyring that CTest starts.
-class SignInViewTest : public testing::Test
+// A view driven the way the user drives it.
+class SignInViewTest : public SignInTest
 {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
-            GTEST_SKIP() << "needs the private keyring: run through ctest";
-        ASSERT_TRUE(sim().reset());
-        sim().useForApplication();
-        async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
-        QGuiApplication::clipboard()->setText(QStringLiteral("something the user copied earlier"));
-        m_logStart = sim().requestLog().size();
-        m_sleeps = std::make_unique<async::ScopedSleepOverride>();
-        m_view = std::make_unique<SignInView>(m_store, m_browser.action());
+        SignInTest::SetUp();
+        if (setUpFailed())
+            return;
+        m_view = std::make_unique<SignInView>(m_store, browser());
         QObject::connect(m_view.get(), &SignInView::phaseChanged, m_view.get(), [this](Phase phase) {
             m_phases.append(phase);
             if (phase == Phase::AwaitingUser) {
@@ -75,13 +51,8 @@ protected:
     void TearDown() override
     {
         m_view.reset();
-        m_sleeps.reset();
-        qunsetenv("DOVRIN_GITHUB_WEB_URL");
-        qunsetenv("DOVRIN_GITHUB_API_URL");
-        qunsetenv("DOVRIN_GITHUB_CLIENT_ID");
+        SignInTest::TearDown();
     }
-
-    static GitHubSim &sim() { return GitHubSim::shared(); }
 
     QLabel *label(const char *name) const { return m_view->findChild<QLabel *>(QString::fromLatin1(name)); }
     QPushButton *button(const char *name) const
@@ -100,25 +71,12 @@ protected:
         return waitFor([&] { return m_view->phase() == phase; });
     }
 
-    QList<QJsonObject> logged(const QString &path) const
-    {
-        return sim().requestLog(m_logStart, QStringLiteral("path"), path);
-    }
-    qsizetype polls() const { return logged(QStringLiteral("/login/oauth/access_token")).size(); }
-    qsizetype codeRequests() const { return logged(QStringLiteral("/login/device/code")).size(); }
-
-    static std::optional<QString> keychainToken() { return async::runToCompletion(readKeychainToken()); }
-
-    AuthStore m_store;
-    OpenUrlDouble m_browser;
-    std::unique_ptr<async::ScopedSleepOverride> m_sleeps;
     std::unique_ptr<SignInView> m_view;
     QList<Phase> m_phases;
     QList<bool> m_copiedChanges;
     QString m_shownCode;
     bool m_codeBlockShown = false;
     QString m_clipboardWhenCopied;
-    qsizetype m_logStart = 0;
 };
 
 TEST_F(SignInViewTest, StartsIdleWithItsTextsAndTheSignInButton)
@@ -159,7 +117,7 @@ TEST_F(SignInViewTest, AWholeSignIn)
     EXPECT_EQ(m_shownCode.size(), 9) << m_shownCode.toStdString();
     EXPECT_EQ(m_clipboardWhenCopied, m_shownCode);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), m_shownCode);
-    EXPECT_EQ(*m_browser.opened, (QList<QUrl>{QUrl(sim().webUrl().toString() + QStringLiteral("/login/device"))}));
+    EXPECT_EQ(*m_opened, (QList<QUrl>{QUrl(sim().webUrl().toString() + QStringLiteral("/login/device"))}));
     // The copy button showed its checkmark for 1.5 seconds.
     EXPECT_EQ(m_copiedChanges, (QList<bool>{true, false}));
     EXPECT_NE(std::find(m_sleeps->recorded().begin(), m_sleeps->recorded().end(), 1500ms), m_sleeps->recorded().end());
@@ -218,26 +176,6 @@ TEST_F(SignInViewTest, AFailingProfileQueryStoresNothingAndShowsTheSentence)
         EXPECT_LE(error->width(), 360);
         EXPECT_GE(error->height(), error->heightForWidth(error->width()));
     }
-}
-
-TEST_F(SignInViewTest, AKeychainThatKeepsNoTokenMeansNoSignIn)
-{
-    // A token the keychain did not keep would be gone at the next start: say so instead.
-    {
-        const LockedKeyring locked;
-        ASSERT_TRUE(locked.isLocked());
-        button("signInButton")->click();
-        ASSERT_TRUE(waitFor([&] { return m_view->errorMessage().has_value(); }));
-        EXPECT_FALSE(m_view->errorMessage()->isEmpty());
-        EXPECT_EQ(label("errorMessage")->text(), *m_view->errorMessage());
-        EXPECT_EQ(logged(QStringLiteral("/graphql")).size(), 1) << "the profile had loaded";
-        EXPECT_EQ(m_view->phase(), Phase::Idle);
-        EXPECT_TRUE(shows("signInButton"));
-        EXPECT_EQ(m_store.token(), std::nullopt);
-        EXPECT_EQ(m_store.viewer(), std::nullopt);
-        EXPECT_FALSE(m_store.isSignedIn());
-    }
-    EXPECT_EQ(keychainToken(), std::nullopt);
 }
 
 TEST_F(SignInViewTest, CancelWhileWaitingShowsNoErrorAndStopsPolling)
@@ -327,7 +265,7 @@ TEST_F(SignInViewTest, ReturnStartsASignInOnlyWhileIdle)
     }
     QTest::qWait(50);
     EXPECT_EQ(codeRequests(), requested);
-    EXPECT_EQ(m_browser.opened->size(), 1) << "Return is not Open GitHub";
+    EXPECT_EQ(m_opened->size(), 1) << "Return is not Open GitHub";
 
     m_view->cancel();
     QTest::keyClick(m_view.get(), Qt::Key_Enter);
@@ -352,7 +290,7 @@ TEST_F(SignInViewTest, OpenGitHubAndCopyWhileTheCodeShows)
     // "Open GitHub" opens the same page again on every press.
     button("openButton")->click();
     button("openButton")->click();
-    EXPECT_EQ(*m_browser.opened, (QList<QUrl>{page, page, page}));
+    EXPECT_EQ(*m_opened, (QList<QUrl>{page, page, page}));
 
     // The copy button: the code on the clipboard, the checkmark, then back after its 1.5 s.
     ASSERT_TRUE(waitFor([&] { return !m_view->isCopied(); }));

@@ -1,4 +1,4 @@
-#include "org/Viewer.h"
+#include "github/Viewer.h"
 
 #include <gtest/gtest.h>
 

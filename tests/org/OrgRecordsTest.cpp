@@ -1,4 +1,5 @@
 #include "org/OrgRecords.h"
+#include "platform/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,29 @@ TEST(OrgRecords, SnapshotRoundTripKeepsEveryField)
     EXPECT_EQ(read.warnings, written.warnings);
     // Writing what was read gives the same text: nothing added, nothing lost.
     EXPECT_EQ(encoded(read), bytes);
+}
+
+TEST(OrgRecords, ASnapshotKeepsWhatItsSearchesMatchedBeyondTheirCap)
+{
+    // A complete snapshot writes none of the counts, so files stay as they were.
+    const QByteArray complete = encoded(sampleSnapshot());
+    EXPECT_FALSE(complete.contains("Matched"));
+    const OrgSnapshot read = json::decode<OrgSnapshot>(complete);
+    EXPECT_EQ(read.openPullRequestsMatched, std::nullopt);
+    EXPECT_EQ(read.mergedPullRequestsMatched, std::nullopt);
+    EXPECT_EQ(read.issuesMatched, std::nullopt);
+
+    OrgSnapshot capped = sampleSnapshot();
+    capped.issuesMatched = 8144;
+    capped.mergedPullRequestsMatched = 1200;
+    const QByteArray bytes = encoded(capped);
+    EXPECT_TRUE(bytes.contains(R"("issues":[)"));
+    EXPECT_TRUE(bytes.contains(R"("mergedPullRequestsMatched":1200,"issuesMatched":8144,"warnings":)"));
+    const OrgSnapshot back = json::decode<OrgSnapshot>(bytes);
+    EXPECT_EQ(back.openPullRequestsMatched, std::nullopt);
+    EXPECT_EQ(back.mergedPullRequestsMatched, 1200);
+    EXPECT_EQ(back.issuesMatched, 8144);
+    EXPECT_EQ(encoded(back), bytes);
 }
 
 TEST(OrgRecords, AbsentOptionalsAreLeftOutNotNull)
@@ -344,6 +368,56 @@ TEST(OrgRecords, PullRequestDerivedValues)
         pr.author = c.author;
         pr.assignees = c.assignees;
         EXPECT_EQ(pr.ownerLogins(), c.owners);
+    }
+}
+
+TEST(OrgRecords, PullRequestStatusFirstMatchDecidesLabelAndColour)
+{
+    using Review = PullRequest::ReviewState;
+    using Status = PullRequest::Status;
+    const std::optional<QDateTime> merged = at("2024-05-03T00:00:00Z");
+    const std::optional<Review> noDecision;
+    const struct
+    {
+        const char *why;
+        std::optional<QDateTime> mergedAt;
+        const char *state;
+        bool isDraft;
+        std::optional<Review> decision;
+        Status status;
+        const char *label;
+        ThemeColor colour;
+    } cases[] = {
+        {"merged before all else", merged, "CLOSED", true, Review::ChangesRequested, Status::Merged, "Merged",
+         ThemeColor::Purple},
+        {"merged whatever the state says", merged, "OPEN", false, Review::Approved, Status::Merged, "Merged",
+         ThemeColor::Purple},
+        {"closed before draft", std::nullopt, "CLOSED", true, Review::Approved, Status::Closed, "Closed",
+         ThemeColor::Red},
+        {"closed only exactly", std::nullopt, "closed", false, Review::Approved, Status::Approved, "Approved",
+         ThemeColor::Green},
+        {"a merged state without a merge time", std::nullopt, "MERGED", false, noDecision, Status::InReview,
+         "In review", ThemeColor::Blue},
+        {"draft before the review", std::nullopt, "OPEN", true, Review::Approved, Status::Draft, "Draft",
+         ThemeColor::Gray},
+        {"review required", std::nullopt, "OPEN", false, Review::ReviewRequired, Status::InReview, "In review",
+         ThemeColor::Blue},
+        {"no decision", std::nullopt, "OPEN", false, noDecision, Status::InReview, "In review", ThemeColor::Blue},
+        {"changes requested", std::nullopt, "OPEN", false, Review::ChangesRequested, Status::ChangesRequested,
+         "Changes requested", ThemeColor::Orange},
+        {"approved", std::nullopt, "OPEN", false, Review::Approved, Status::Approved, "Approved", ThemeColor::Green},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        PullRequest pr = samplePullRequest();
+        pr.mergedAt = c.mergedAt;
+        pr.state = QString::fromUtf8(c.state);
+        pr.isDraft = c.isDraft;
+        pr.reviewDecision = c.decision;
+        EXPECT_EQ(pr.status(), c.status);
+        EXPECT_EQ(pr.statusLabel(), QString::fromUtf8(c.label));
+        EXPECT_EQ(pr.statusColorRole(), c.colour);
+        EXPECT_EQ(pr.statusColor(), theme::color(c.colour));
     }
 }
 

@@ -1,17 +1,21 @@
 // The organisation settings page, driven as a user would: the Repositories, People and Hidden
-// panes, the pane switcher and filter, the pending panes, and a stored record that cannot be read.
+// panes (clicks land where the rows paint their controls), the pane switcher and filter, the
+// pending panes, and a stored record that cannot be read.
 #include "org/OrgSettingsPage.h"
+#include "ui/AvatarCache.h"
 
 #include "SettingsViewsFixture.h"
 #include "org/RepoProjectsEditor.h"
+#include "org/SettingsPaneModels.h"
+#include "ui/RowList.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,51 +32,86 @@ protected:
     void SetUp() override
     {
         StoresTest::SetUp();
-        OrgSnapshot snapshot;
-        snapshot.orgLogin = acme;
-        snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
-        snapshot.members = { person(QStringLiteral("alice"), QStringLiteral("Alice Smith")),
-            person(QStringLiteral("bob"), QString()), person(QStringLiteral("carol")),
-            person(QStringLiteral("Renovate-Bot")) };
-        snapshot.openPullRequests = { pullRequest(QStringLiteral("PR_1"), QStringLiteral("Acme/API"), 12,
-            QStringLiteral("Fix login")) };
-        snapshot.issues = { issue(QStringLiteral("I_1"), QStringLiteral("acme/web"), 7, QStringLiteral("Crash")),
-            issue(QStringLiteral("I_2"), QStringLiteral("acme/web"), 8, QStringLiteral("Slow")) };
-        putSnapshot(snapshot);
+        putSnapshot(acmeSnapshot());
+        orgsettings::registerPendingSections(m_sections);
     }
 
     std::unique_ptr<OrgSettingsPage> makePage(QString org = acme)
     {
-        auto page = std::make_unique<OrgSettingsPage>(*m_configs, *m_orgs, std::move(org), *m_hidden);
+        auto page = std::make_unique<OrgSettingsPage>(*m_configs, *m_orgs, std::move(org), *m_hidden, m_sections, m_avatars);
         page->resize(900, 700);
         page->show();
         settle();
         return page;
     }
 
-    //! The visible row named `name` in the pane shown.
-    static QWidget *row(const OrgSettingsPage &page, const QString &name)
-    {
-        for (QWidget *widget : page.paneContent()->findChildren<QWidget *>(name, Qt::FindDirectChildrenOnly))
-            if (!widget->isHidden())
-                return widget;
-        return nullptr;
-    }
+    OrgSettingsSectionRegistry m_sections;
+    AvatarCache m_avatars;
 
-    static QStringList rowNames(const OrgSettingsPage &page, const QStringList &among)
+    //! The keys of the rows the pane's list shows, in order; none while the list is hidden.
+    static QStringList rowNames(const OrgSettingsPage &page)
     {
         QStringList out;
-        for (const QString &name : among)
-            if (row(page, name))
-                out.append(name);
+        const QListView *list = page.rowList();
+        if (!list || list->isHidden())
+            return out;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            out.append(list->model()->index(row, 0).data(settingsroles::Key).toString());
         return out;
     }
 
-    template<typename T = QCheckBox>
-    static T *control(const OrgSettingsPage &page, const QString &rowName, const QString &controlName)
+    static QModelIndex indexOf(const OrgSettingsPage &page, const QString &key)
     {
-        QWidget *found = row(page, rowName);
-        return found ? found->findChild<T *>(controlName) : nullptr;
+        const QAbstractItemModel *model = page.rowList()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data(settingsroles::Key).toString() == key)
+                return model->index(row, 0);
+        return {};
+    }
+
+    static RowDelegate *delegate(const OrgSettingsPage &page)
+    {
+        return qobject_cast<RowDelegate *>(page.rowList()->itemDelegate());
+    }
+
+    //! What the row of `key` is painted with.
+    static RowContent shownRow(const OrgSettingsPage &page, const QString &key)
+    {
+        const QModelIndex index = indexOf(page, key);
+        EXPECT_TRUE(index.isValid()) << key.toStdString();
+        return index.isValid() ? delegate(page)->content(index) : RowContent();
+    }
+
+    //! The control of the row of `key` that writes `role`, as painted.
+    static std::optional<RowControl> control(const OrgSettingsPage &page, const QString &key, int role)
+    {
+        const RowContent content = shownRow(page, key);
+        if (content.leading && content.leading->role == role)
+            return content.leading;
+        for (const RowControl &control : content.trailing)
+            if (control.role == role)
+                return control;
+        return std::nullopt;
+    }
+
+    static bool isTicked(const OrgSettingsPage &page, const QString &key, int role = Qt::CheckStateRole)
+    {
+        const std::optional<RowControl> found = control(page, key, role);
+        EXPECT_TRUE(found) << key.toStdString();
+        return found && found->checked;
+    }
+
+    //! Clicks the control of the row of `key` that writes `role`, where it is painted.
+    static void click(const OrgSettingsPage &page, const QString &key, int role)
+    {
+        QListView *list = page.rowList();
+        const QModelIndex index = indexOf(page, key);
+        ASSERT_TRUE(index.isValid()) << key.toStdString();
+        const QRect rect = delegate(page)->controlRect(list->visualRect(index), index, role);
+        ASSERT_FALSE(rect.isEmpty()) << key.toStdString() << " has no control for role " << role;
+        ASSERT_TRUE(list->viewport()->rect().contains(rect)) << "the control is drawn inside the list";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        settle();
     }
 
     static QString shown(const OrgSettingsPage &page, const QString &name)
@@ -95,35 +134,44 @@ protected:
 TEST_F(OrgSettingsPageTest, RepositoryRowsShowWhatCountsAndToggleThroughTheStore)
 {
     auto page = makePage();
-    EXPECT_EQ(rowNames(*page, { "Acme/API", "acme/web" }), (QStringList { "Acme/API", "acme/web" }));
-    EXPECT_EQ(control<QLabel>(*page, QStringLiteral("Acme/API"), QStringLiteral("detail"))->text(),
-        QStringLiteral("1 open PR"));
-    EXPECT_EQ(control<QLabel>(*page, QStringLiteral("acme/web"), QStringLiteral("detail"))->text(),
-        QStringLiteral("2 open issues"));
+    EXPECT_EQ(rowNames(*page), (QStringList { "Acme/API", "acme/web" }));
+    EXPECT_EQ(shownRow(*page, QStringLiteral("Acme/API")).title, QStringLiteral("Acme/API"));
+    EXPECT_EQ(shownRow(*page, QStringLiteral("Acme/API")).detail, QStringLiteral("1 open PR"));
+    EXPECT_EQ(shownRow(*page, QStringLiteral("acme/web")).detail, QStringLiteral("2 open issues"));
+    EXPECT_EQ(control(*page, QStringLiteral("acme/web"), settingsroles::NeedsReview)->text,
+        QStringLiteral("Needs Review"));
     EXPECT_TRUE(shown(*page, QStringLiteral("introduction")).startsWith(
         QStringLiteral("Unticked repositories are left out everywhere in Acme Corp: ")));
     EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QString()) << "no count while nothing is excluded";
+    // The list is as tall as its rows: the page scrolls, not the list.
+    const QModelIndex last = indexOf(*page, QStringLiteral("acme/web"));
+    EXPECT_LE(page->rowList()->visualRect(last).bottom(), page->rowList()->viewport()->height());
 
     // Unticking Needs Review, then Included.
-    control(*page, QStringLiteral("acme/web"), QStringLiteral("needsReview"))->click();
-    settle();
+    click(*page, QStringLiteral("acme/web"), settingsroles::NeedsReview);
     EXPECT_EQ(m_configs->config(acme).reposWithoutReview.sorted(), QStringList { "acme/web" });
-    QCheckBox *included = control(*page, QStringLiteral("acme/web"), QStringLiteral("included"));
-    included->click();
-    settle();
+    QListView *list = page->rowList();
+    QAbstractItemModel *model = list->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    click(*page, QStringLiteral("acme/web"), Qt::CheckStateRole);
     EXPECT_EQ(m_configs->config(acme).excludedRepos.sorted(), QStringList { "acme/web" });
-    EXPECT_EQ(control(*page, QStringLiteral("acme/web"), QStringLiteral("included")), included)
-        << "a toggle updates the rows in place";
-    EXPECT_FALSE(included->isChecked());
-    QCheckBox *review = control(*page, QStringLiteral("acme/web"), QStringLiteral("needsReview"));
-    EXPECT_FALSE(review->isEnabled()) << "no review choice for a repository that is left out";
-    EXPECT_FALSE(review->isChecked()) << "but it still shows its own state";
+    EXPECT_EQ(page->rowList(), list) << "a toggle updates the rows in place";
+    EXPECT_EQ(page->rowList()->model(), model);
+    EXPECT_EQ(resets.count() + removed.count(), 0);
+    EXPECT_FALSE(isTicked(*page, QStringLiteral("acme/web")));
+    const std::optional<RowControl> review = control(*page, QStringLiteral("acme/web"), settingsroles::NeedsReview);
+    EXPECT_FALSE(review->enabled) << "no review choice for a repository that is left out";
+    EXPECT_FALSE(review->checked) << "but it still shows its own state";
     EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QStringLiteral("1 excluded"));
+    click(*page, QStringLiteral("acme/web"), settingsroles::NeedsReview);
+    EXPECT_EQ(m_configs->config(acme).reposWithoutReview.sorted(), QStringList { "acme/web" })
+        << "a click on the disabled choice does nothing";
 
-    control(*page, QStringLiteral("acme/web"), QStringLiteral("included"))->click();
-    settle();
+    click(*page, QStringLiteral("acme/web"), Qt::CheckStateRole);
     EXPECT_TRUE(m_configs->config(acme).excludedRepos.isEmpty());
-    EXPECT_TRUE(control(*page, QStringLiteral("acme/web"), QStringLiteral("needsReview"))->isEnabled());
+    EXPECT_TRUE(control(*page, QStringLiteral("acme/web"), settingsroles::NeedsReview)->enabled);
+    EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QString());
 }
 
 TEST_F(OrgSettingsPageTest, TogglingARepositoryComparesItsNameIgnoringCase)
@@ -132,14 +180,13 @@ TEST_F(OrgSettingsPageTest, TogglingARepositoryComparesItsNameIgnoringCase)
     m_configs->toggleExcludedRepo(acme, QStringLiteral("acme/api"));
     m_configs->toggleExcludedRepo(acme, QStringLiteral("acme/retired"));
     auto page = makePage();
-    EXPECT_FALSE(control(*page, QStringLiteral("Acme/API"), QStringLiteral("included"))->isChecked());
+    EXPECT_FALSE(isTicked(*page, QStringLiteral("Acme/API")));
     EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QStringLiteral("2 excluded"));
 
-    control(*page, QStringLiteral("Acme/API"), QStringLiteral("included"))->click();
-    settle();
+    click(*page, QStringLiteral("Acme/API"), Qt::CheckStateRole);
     EXPECT_EQ(m_configs->config(acme).excludedRepos.sorted(), QStringList { "acme/retired" })
         << "no second entry in another spelling";
-    EXPECT_TRUE(control(*page, QStringLiteral("Acme/API"), QStringLiteral("included"))->isChecked());
+    EXPECT_TRUE(isTicked(*page, QStringLiteral("Acme/API")));
     EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QStringLiteral("1 excluded"));
 }
 
@@ -150,25 +197,28 @@ TEST_F(OrgSettingsPageTest, TheFilterNarrowsTheRowsAndIsEmptiedOnEveryPaneChange
     page->filterField()->setFocus();
     QTest::keyClicks(page->filterField(), QStringLiteral("  WEB "));
     settle();
-    EXPECT_EQ(rowNames(*page, { "Acme/API", "acme/web" }), QStringList { "acme/web" });
-    EXPECT_EQ(QApplication::focusWidget(), page->filterField()) << "the rows are made again around the field";
+    EXPECT_EQ(rowNames(*page), QStringList { "acme/web" });
+    EXPECT_EQ(QApplication::focusWidget(), page->filterField()) << "the rows change around the field";
 
     page->filterField()->setText(QStringLiteral("nothing like it"));
     settle();
     EXPECT_EQ(shown(*page, QStringLiteral("emptyMessage")), QStringLiteral("No matches"));
+    EXPECT_EQ(rowNames(*page), QStringList());
 
     page->filterField()->setText(QStringLiteral("   "));
     settle();
-    EXPECT_EQ(rowNames(*page, { "Acme/API", "acme/web" }), (QStringList { "Acme/API", "acme/web" }));
+    EXPECT_EQ(rowNames(*page), (QStringList { "Acme/API", "acme/web" }));
+    EXPECT_EQ(shown(*page, QStringLiteral("emptyMessage")), QString());
 
     choosePane(*page, OrgSettingsPane::People);
     EXPECT_TRUE(page->filterField()->text().isEmpty());
     EXPECT_EQ(page->filterField()->placeholderText(), QStringLiteral("Filter people"));
     QTest::keyClicks(page->filterField(), QStringLiteral("smith"));
     settle();
-    EXPECT_EQ(rowNames(*page, { "alice", "bob", "carol" }), QStringList { "alice" });
+    EXPECT_EQ(rowNames(*page), QStringList { "alice" });
     choosePane(*page, OrgSettingsPane::Repositories);
     EXPECT_TRUE(page->filterField()->text().isEmpty());
+    EXPECT_EQ(rowNames(*page), (QStringList { "Acme/API", "acme/web" }));
 }
 
 TEST_F(OrgSettingsPageTest, EmptyListsSayWhy)
@@ -193,49 +243,60 @@ TEST_F(OrgSettingsPageTest, PersonRowsFollowExclusionBotsAndHiding)
     m_hidden->toggle(HiddenStore::personKey(QStringLiteral("carol")));
     auto page = makePage();
     choosePane(*page, OrgSettingsPane::People);
-    EXPECT_EQ(rowNames(*page, { "alice", "bob", "carol", "Renovate-Bot" }),
-        (QStringList { "alice", "bob", "carol", "Renovate-Bot" }));
+    EXPECT_EQ(rowNames(*page), (QStringList { "alice", "bob", "carol", "Renovate-Bot" }));
     // A person with an empty name shows the login on both lines; one without a name, once.
-    EXPECT_EQ(control<QLabel>(*page, QStringLiteral("bob"), QStringLiteral("title"))->text(), QStringLiteral("bob"));
-    EXPECT_EQ(control<QLabel>(*page, QStringLiteral("bob"), QStringLiteral("detail"))->text(), QStringLiteral("bob"));
-    EXPECT_EQ(control<QLabel>(*page, QStringLiteral("carol"), QStringLiteral("detail")), nullptr);
-    EXPECT_EQ(control<QLabel>(*page, QStringLiteral("alice"), QStringLiteral("title"))->text(),
-        QStringLiteral("Alice Smith"));
+    EXPECT_EQ(shownRow(*page, QStringLiteral("bob")).title, QStringLiteral("bob"));
+    EXPECT_EQ(shownRow(*page, QStringLiteral("bob")).detail, QStringLiteral("bob"));
+    EXPECT_EQ(shownRow(*page, QStringLiteral("carol")).detail, QString());
+    EXPECT_EQ(shownRow(*page, QStringLiteral("alice")).title, QStringLiteral("Alice Smith"));
+    EXPECT_TRUE(shownRow(*page, QStringLiteral("alice")).avatar) << "every person row has its picture";
 
-    const auto ticked = [&](const char *login) {
-        return control(*page, QString::fromLatin1(login), QStringLiteral("included"))->isChecked();
-    };
+    const auto ticked = [&](const char *login) { return isTicked(*page, QString::fromLatin1(login)); };
+    const auto toggle = [&](const char *login) { click(*page, QString::fromLatin1(login), Qt::CheckStateRole); };
     EXPECT_TRUE(ticked("alice"));
     EXPECT_FALSE(ticked("carol")) << "hidden";
     EXPECT_FALSE(ticked("Renovate-Bot")) << "bots start unticked";
     EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QStringLiteral("2 excluded"));
 
     // Unticking an ordinary person excludes them; ticking brings them back.
-    control(*page, QStringLiteral("alice"), QStringLiteral("included"))->click();
-    settle();
+    toggle("alice");
     EXPECT_EQ(m_configs->config(acme).excludedAuthors, NameSet { "alice" });
     EXPECT_FALSE(ticked("alice"));
     EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QStringLiteral("3 excluded"));
-    control(*page, QStringLiteral("alice"), QStringLiteral("included"))->click();
-    settle();
+    toggle("alice");
     EXPECT_TRUE(m_configs->config(acme).excludedAuthors.isEmpty());
 
     // Ticking a bot brings it in; unticking takes it out again.
-    control(*page, QStringLiteral("Renovate-Bot"), QStringLiteral("included"))->click();
-    settle();
+    toggle("Renovate-Bot");
     EXPECT_EQ(m_configs->config(acme).includedAuthors, NameSet { "Renovate-Bot" });
     EXPECT_TRUE(ticked("Renovate-Bot"));
-    control(*page, QStringLiteral("Renovate-Bot"), QStringLiteral("included"))->click();
-    settle();
+    toggle("Renovate-Bot");
     EXPECT_TRUE(m_configs->config(acme).includedAuthors.isEmpty());
 
     // Ticking a hidden person unhides them and changes no setting.
-    control(*page, QStringLiteral("carol"), QStringLiteral("included"))->click();
-    settle();
+    toggle("carol");
     EXPECT_FALSE(m_hidden->isHidden(HiddenStore::personKey(QStringLiteral("carol"))));
     EXPECT_TRUE(m_configs->config(acme).isEmpty());
     EXPECT_TRUE(ticked("carol"));
     EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QStringLiteral("1 excluded"));
+}
+
+TEST_F(OrgSettingsPageTest, TheKeyboardTogglesTheCurrentRow)
+{
+    auto page = makePage();
+    choosePane(*page, OrgSettingsPane::People);
+    QListView *list = page->rowList();
+    QApplication::setActiveWindow(page.get());
+    list->setFocus();
+    list->setCurrentIndex(indexOf(*page, QStringLiteral("bob")));
+    QTest::keyClick(list, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(m_configs->config(acme).excludedAuthors, NameSet { "bob" });
+    EXPECT_FALSE(isTicked(*page, QStringLiteral("bob")));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(m_configs->config(acme).excludedAuthors, (NameSet { "bob", "carol" }));
 }
 
 TEST_F(OrgSettingsPageTest, HiddenItemsAreListedAndUnhidden)
@@ -245,16 +306,15 @@ TEST_F(OrgSettingsPageTest, HiddenItemsAreListedAndUnhidden)
     m_hidden->toggle(HiddenStore::personKey(QStringLiteral("bob")));
     auto page = makePage();
     choosePane(*page, OrgSettingsPane::Hidden);
-    ASSERT_NE(row(*page, QStringLiteral("PR_1")), nullptr);
-    EXPECT_EQ(control<QLabel>(*page, QStringLiteral("PR_1"), QStringLiteral("title"))->text(), QStringLiteral("Fix login"));
-    EXPECT_EQ(control<QLabel>(*page, QStringLiteral("PR_1"), QStringLiteral("detail"))->text(),
-        QStringLiteral("Acme/API#12 \u00b7 pull request"));
+    ASSERT_EQ(rowNames(*page), QStringList { "PR_1" });
+    EXPECT_EQ(shownRow(*page, QStringLiteral("PR_1")).title, QStringLiteral("Fix login"));
+    EXPECT_EQ(shownRow(*page, QStringLiteral("PR_1")).detail, QStringLiteral("Acme/API#12 \u00b7 pull request"));
+    EXPECT_EQ(control(*page, QStringLiteral("PR_1"), settingsroles::Hidden)->text, QStringLiteral("Unhide"));
     EXPECT_EQ(shown(*page, QStringLiteral("emptyMessage")), QString());
 
-    QTest::mouseClick(control<QPushButton>(*page, QStringLiteral("PR_1"), QStringLiteral("unhide")), Qt::LeftButton);
-    settle();
+    click(*page, QStringLiteral("PR_1"), settingsroles::Hidden);
     EXPECT_FALSE(m_hidden->isHidden(QStringLiteral("PR_1")));
-    EXPECT_EQ(row(*page, QStringLiteral("PR_1")), nullptr);
+    EXPECT_EQ(rowNames(*page), QStringList());
     // Keys the snapshot does not hold remain hidden but are not listed.
     EXPECT_EQ(shown(*page, QStringLiteral("emptyMessage")),
         QStringLiteral("Nothing hidden. Right-click a pull request or issue to hide it."));
@@ -271,10 +331,9 @@ TEST_F(OrgSettingsPageTest, AStoredRecordThatCannotBeReadIsShownWithAReset)
     EXPECT_EQ(page->unreadableMessage()->text(), m_configs->readFailure(acme));
     EXPECT_FALSE(page->unreadableMessage()->text().isEmpty());
     EXPECT_FALSE(page->paneContent()->isEnabled()) << "no edits until the user decides";
-    QCheckBox *include = control(*page, QStringLiteral("acme/web"), QStringLiteral("included"));
-    include->click();
-    settle();
+    click(*page, QStringLiteral("acme/web"), Qt::CheckStateRole);
     EXPECT_TRUE(m_configs->isUnreadable(acme));
+    EXPECT_TRUE(m_configs->config(acme).excludedRepos.isEmpty());
 
     QTest::mouseClick(page->resetButton(), Qt::LeftButton);
     settle();
@@ -282,8 +341,7 @@ TEST_F(OrgSettingsPageTest, AStoredRecordThatCannotBeReadIsShownWithAReset)
     EXPECT_TRUE(page->unreadableNotice()->isHidden());
     EXPECT_TRUE(page->paneContent()->isEnabled());
 
-    control(*page, QStringLiteral("acme/web"), QStringLiteral("included"))->click();
-    settle();
+    click(*page, QStringLiteral("acme/web"), Qt::CheckStateRole);
     EXPECT_EQ(m_configs->config(acme).excludedRepos.sorted(), QStringList { "acme/web" });
     EXPECT_TRUE(page->unreadableNotice()->isHidden());
 }
@@ -329,4 +387,30 @@ TEST_F(OrgSettingsPageTest, PanesAreSwitchedRememberedAndLaterOnesSayTheyAreNotA
     EXPECT_EQ(pending, (QStringList { "Working week settings are not available yet.",
                            "Leave settings are not available yet.", "People's dates are not available yet." }));
     EXPECT_TRUE(page->projectsSection()->isHidden());
+}
+
+TEST_F(OrgSettingsPageTest, AFeaturesSectionTakesItsStandInsPlaceInItsPane)
+{
+    QStringList builtFor;
+    m_sections.add({QStringLiteral("leave"), OrgSettingsPane::WorkingTime, [&builtFor](const QString &org) {
+                        builtFor.append(org);
+                        auto *section = new QLabel(QStringLiteral("Leave allowance"));
+                        section->setObjectName(QStringLiteral("leaveSection"));
+                        return section;
+                    }});
+    auto page = makePage();
+    choosePane(*page, OrgSettingsPane::WorkingTime);
+    EXPECT_EQ(builtFor, QStringList{acme});
+
+    // In the stand-in's place: after the working week, before people's dates.
+    QStringList shown;
+    for (QLabel *label : page->paneContent()->findChildren<QLabel *>())
+        if (label->objectName() == QStringLiteral("notAvailableYet") || label->objectName() == QStringLiteral("leaveSection"))
+            shown.append(label->text());
+    EXPECT_EQ(shown, (QStringList{"Working week settings are not available yet.", "Leave allowance",
+                                  "People's dates are not available yet."}));
+
+    choosePane(*page, OrgSettingsPane::Goals);
+    EXPECT_EQ(page->paneContent()->findChild<QLabel *>(QStringLiteral("leaveSection")), nullptr)
+        << "a section shows only in its own pane";
 }

@@ -2,10 +2,12 @@
 
 #include "GitHubSim.h"
 #include "foundation/Async.h"
+#include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "platform/Preferences.h"
+#include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
 
 #include <gtest/gtest.h>
@@ -646,6 +648,77 @@ TEST_F(OrgStoreTest, RemovingSnapshotsKeepsTheListClearingTheCacheDoesNot)
     EXPECT_TRUE(m_activity.runs().isEmpty());
 }
 
+TEST_F(OrgStoreTest, TheStoragePaneListsTheSnapshotsAndClearsThemThroughTheStore)
+{
+    StorageHooks hooks;
+    auto store = makeStore();
+    store->registerStorageHooks(hooks);
+    const QList<CacheEntry> caches = hooks.caches();
+    ASSERT_EQ(caches.size(), 1);
+    EXPECT_EQ(caches[0].id, QStringLiteral("Snapshots"));
+    EXPECT_EQ(caches[0].title, QStringLiteral("Workload snapshots"));
+    EXPECT_EQ(caches[0].detail, QStringLiteral("Members, teams, open and recently merged PRs, and open issues, per org"));
+    EXPECT_EQ(caches[0].path(), OrgStore::snapshotFolder());
+
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
+    ASSERT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    StorageSettings pane(m_auth, hooks);
+    pane.measure();
+    EXPECT_GT(pane.size(QStringLiteral("Snapshots")), 0);
+
+    QSignalSpy changed(store.get(), &OrgStore::snapshotChanged);
+    pane.clear(QStringLiteral("Snapshots"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(store->snapshots().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder()));
+    EXPECT_EQ(pane.size(QStringLiteral("Snapshots")), 0);
+
+    // The cache is the store's: it leaves the list with it.
+    store.reset();
+    EXPECT_TRUE(hooks.caches().isEmpty());
+    EXPECT_TRUE(pane.caches().isEmpty());
+}
+
+TEST_F(OrgStoreTest, ARefreshShowsItsSnapshotBeforeTheCacheIsWrittenAndWritesKeepTheirOrder)
+{
+    auto store = makeStore();
+    int fetched = 0;
+    m_fake.answer = [&fetched](const FetchCall &call) {
+        ++fetched;
+        return snapshotOf(call.login, at("2030-01-01T12:00:00Z").addSecs(fetched), QStringLiteral("Take %1").arg(fetched));
+    };
+    // Each refresh applies its snapshot and ends its run at once; its file is written on a worker,
+    // queued behind the writes before it, so the next refresh may start while they are under way.
+    std::vector<QCoro::Task<>> refreshes;
+    for (int i = 1; i <= 12; ++i) {
+        refreshes.push_back(store->refresh(QStringLiteral("acme"), Mode::Full));
+        ASSERT_EQ(fetched, i) << "a write under way does not hold the next refresh back";
+        EXPECT_FALSE(store->isRefreshing(QStringLiteral("acme")));
+        EXPECT_EQ(store->snapshot(QStringLiteral("acme"))->openPullRequests[0].title, QStringLiteral("Take %1").arg(i));
+    }
+    for (QCoro::Task<> &refresh : refreshes)
+        async::runToCompletion(std::move(refresh));
+
+    // The file holds the last snapshot, whatever order the workers ran in, and nothing else is left.
+    EXPECT_EQ(filesUnder(OrgStore::snapshotFolder()), QStringList { QStringLiteral("acme.json") });
+    const OrgSnapshot onDisk = json::decode<OrgSnapshot>(files::readFile(*OrgStore::snapshotPath(u"acme")));
+    EXPECT_EQ(onDisk.openPullRequests[0].title, QStringLiteral("Take 12"));
+    EXPECT_EQ(json::encode(onDisk), json::encode(*store->snapshot(QStringLiteral("acme"))));
+}
+
+TEST_F(OrgStoreTest, ACacheWriteStillQueuedNeverBringsTheFileBackAfterAClear)
+{
+    auto store = makeStore();
+    for (int i = 0; i < 5; ++i) {
+        QCoro::Task<> refreshing = store->refresh(QStringLiteral("acme"), Mode::Full);
+        ASSERT_NE(store->snapshot(QStringLiteral("acme")), nullptr);
+        store->removeSnapshots();
+        EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder()));
+        async::runToCompletion(std::move(refreshing));
+        EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder())) << "round " << i;
+    }
+}
+
 // --- Against the simulated GitHub ---------------------------------------------------------------
 
 TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
@@ -726,4 +799,45 @@ TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubSignsOut)
     EXPECT_TRUE(store.orgs().isEmpty());
     EXPECT_TRUE(store.errors().isEmpty());
     EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
+}
+
+// --- Work that outlives its moment ---------------------------------------------------------------
+
+TEST_F(OrgStoreTest, ARefreshThatEndsAfterAClearWritesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<OrgSnapshot(const FetchCall &)> answer;
+    };
+    const Case cases[] = {
+        { "a snapshot", [](const FetchCall &call) { return snapshotOf(call.login, QDateTime::currentDateTimeUtc()); } },
+        { "a failure", [](const FetchCall &) -> OrgSnapshot { throw APIError::http(500, QStringLiteral("late")); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFetch fake;
+        fake.hold = true;
+        fake.answer = c.answer;
+        OrgStore store(m_auth, m_activity, *m_database, fake.fetchers());
+        QCoro::Task<> refresh = store.refresh(QStringLiteral("acme"), Mode::Manual);
+        ASSERT_TRUE(store.isRefreshing(QStringLiteral("acme")));
+        store.clearCache(); // signed out while the fetch was under way
+        fake.release();
+        async::runToCompletion(std::move(refresh));
+
+        EXPECT_EQ(store.snapshot(QStringLiteral("acme")), nullptr);
+        EXPECT_TRUE(store.errors().isEmpty());
+        EXPECT_TRUE(store.refreshing().isEmpty()) << "the store's own flag is still put back";
+        EXPECT_FALSE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    }
+}
+
+TEST_F(OrgStoreTest, AFailureThatIsNoAppErrorShowsTheGenericSentence)
+{
+    m_fake.answer = [](const FetchCall &) -> OrgSnapshot { throw std::out_of_range("vector::_M_range_check: 3 >= 3"); };
+    auto store = makeStore();
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
+    EXPECT_EQ(store->error(QStringLiteral("acme")), async::genericFailureSentence());
+    EXPECT_EQ(m_fake.calls.last().run->failure(), async::genericFailureSentence());
 }

@@ -61,6 +61,23 @@ inline Issue issue(const QString &id, const QString &repo, qint64 number, const 
     return out;
 }
 
+//! The organisation "acme" of the settings page tests: four members (a name, an empty name, none,
+//! a bot), a pull request in "Acme/API" and two issues in "acme/web".
+inline OrgSnapshot acmeSnapshot()
+{
+    OrgSnapshot snapshot;
+    snapshot.orgLogin = QStringLiteral("acme");
+    snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
+    snapshot.members = { person(QStringLiteral("alice"), QStringLiteral("Alice Smith")),
+        person(QStringLiteral("bob"), QString()), person(QStringLiteral("carol")),
+        person(QStringLiteral("Renovate-Bot")) };
+    snapshot.openPullRequests = { pullRequest(QStringLiteral("PR_1"), QStringLiteral("Acme/API"), 12,
+        QStringLiteral("Fix login")) };
+    snapshot.issues = { issue(QStringLiteral("I_1"), QStringLiteral("acme/web"), 7, QStringLiteral("Crash")),
+        issue(QStringLiteral("I_2"), QStringLiteral("acme/web"), 8, QStringLiteral("Slow")) };
+    return snapshot;
+}
+
 //! Lets queued rebuilds and deferred deletions run.
 inline void settle()
 {

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -103,10 +104,8 @@ TEST_F(SnapshotFetch, WithoutAPreviousSnapshotEverythingIsFetched)
         EXPECT_GT(step.cost, 0) << step.id.toStdString();
         EXPECT_GT(expected.value(step.id), 0) << step.id.toStdString();
     }
-    // The counts request went first and was charged to the run itself.
-    const QList<QJsonObject> sent = graphQLRequests();
-    ASSERT_FALSE(sent.isEmpty());
-    EXPECT_TRUE(sent[0].value(QStringLiteral("document")).toString().contains(QStringLiteral("org: organization(login: $login)")));
+    // One counts request, charged to the run itself.
+    EXPECT_EQ(requestsWith(QStringLiteral("org: organization(login: $login)")).size(), 1);
     EXPECT_GT(run.overheadCost(), 0);
     EXPECT_FALSE(run.isFinished());
 
@@ -217,8 +216,8 @@ TEST_F(SnapshotFetch, AFailingSearchCancelsTheOtherParts)
     addFault({{QStringLiteral("delayMs"), 1500},
               {QStringLiteral("count"), 1},
               {QStringLiteral("match"), QJsonArray{QStringLiteral("search(query: $q,"), QStringLiteral("is:issue is:open")}}});
-    // (The step totals ask for every search string in one request first, as $q0, $q1...; only a
-    // search's own page request has the single $q.)
+    // (The step totals ask for every search string in one request beside them, as $q0, $q1...;
+    // only a search's own page request has the single $q.)
     addFault({{QStringLiteral("status"), 500},
               {QStringLiteral("count"), 1},
               {QStringLiteral("match"), QJsonArray{QStringLiteral("search(query: $q,"), QStringLiteral("is:pr is:open")}}});
@@ -298,15 +297,53 @@ TEST_F(SnapshotFetch, ATeamsFailureIsOnlyAWarning)
 
 TEST_F(SnapshotFetch, AFailedCountsRequestOnlyCostsTheTotals)
 {
-    ASSERT_TRUE(addFault({{QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}}));
+    ASSERT_TRUE(addFault({{QStringLiteral("status"), 500},
+                          {QStringLiteral("count"), 1},
+                          {QStringLiteral("match"), QStringLiteral("s0: search(query: $q0")}}));
     SyncRun run(SyncRun::Kind::Workload);
     const OrgSnapshot snapshot = fetch(run, std::nullopt, SnapshotPlan{}, clock());
-    const QList<QJsonObject> sent = graphQLRequests();
-    ASSERT_FALSE(sent.isEmpty());
-    EXPECT_TRUE(sent[0].value(QStringLiteral("document")).toString().contains(QStringLiteral("s0: search(query: $q0")));
-    EXPECT_EQ(sent[0].value(QStringLiteral("status")).toInt(), 500);
+    const QList<QJsonObject> counts = requestsWith(QStringLiteral("s0: search(query: $q0"));
+    ASSERT_EQ(counts.size(), 1);
+    EXPECT_EQ(counts[0].value(QStringLiteral("status")).toInt(), 500);
     for (const SyncStep &step : run.steps())
         EXPECT_EQ(step.state.status, Status::Done) << step.id.toStdString();
+    EXPECT_FALSE(snapshot.members.isEmpty());
+}
+
+TEST_F(SnapshotFetch, TheCountsRequestGoesBesideThePartsNotBeforeThem)
+{
+    // The counts request is held back by the simulator: the parts are asked for and answered
+    // meanwhile, and its totals still reach the steps when it answers.
+    ASSERT_TRUE(addFault({{QStringLiteral("delayMs"), 1500},
+                          {QStringLiteral("count"), 1},
+                          {QStringLiteral("match"), QStringLiteral("s0: search(query: $q0")}}));
+    SyncRun run(SyncRun::Kind::Workload);
+    const OrgSnapshot snapshot = fetch(run, std::nullopt, SnapshotPlan{}, clock());
+
+    // The log holds each request when it was answered: every part had answers before the counts.
+    QSet<QString> answeredBeforeCounts;
+    bool countsAnswered = false;
+    for (const QJsonObject &entry : graphQLRequests()) {
+        const QString document = entry.value(QStringLiteral("document")).toString();
+        if (document.contains(QStringLiteral("s0: search(query: $q0"))) {
+            countsAnswered = true;
+            break;
+        }
+        if (document.contains(QStringLiteral("search(query: $q, type: ISSUE")))
+            answeredBeforeCounts.insert(entry.value(QStringLiteral("variables")).toObject().value(QStringLiteral("q")).toString());
+        else if (document.contains(QStringLiteral("membersWithRole(first: 100")))
+            answeredBeforeCounts.insert(QStringLiteral("members"));
+    }
+    EXPECT_TRUE(countsAnswered);
+    const QMap<QString, QString> searches
+        = orgqueries::snapshotSearches(acme, orgqueries::snapshotCutoff(m_now, 14, QTimeZone::utc()), std::nullopt);
+    QSet<QString> parts(searches.cbegin(), searches.cend());
+    parts.insert(QStringLiteral("members"));
+    EXPECT_EQ(answeredBeforeCounts, parts) << "a part was not asked for until the counts had answered";
+    for (const SyncStep &step : run.steps()) {
+        EXPECT_EQ(step.state.status, Status::Done) << step.id.toStdString();
+        EXPECT_EQ(step.total, step.count) << step.id.toStdString();
+    }
     EXPECT_FALSE(snapshot.members.isEmpty());
 }
 
@@ -404,6 +441,49 @@ TEST_F(LargeSnapshotFetch, ADeltaOfMoreThanAThousandBecomesAFullFetch)
     EXPECT_FALSE(idsOf(snapshot.openPullRequests).contains(stale.id));
     EXPECT_FALSE(snapshot.openPullRequests.isEmpty());
     EXPECT_LE(snapshot.openPullRequests.size(), 1000);
+}
+
+TEST_F(LargeSnapshotFetch, ListsCutAtTheSearchCapSayHowMuchTheyShow)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    // What each search matches, asked of the simulator directly.
+    const QMap<QString, QString> searches
+        = orgqueries::snapshotSearches(acme, orgqueries::snapshotCutoff(m_now, 14, QTimeZone::utc()), std::nullopt);
+    const auto matches = [&](const QString &step) {
+        const GitHubSim::Reply reply = m_sim->graphql(
+            QStringLiteral("query($q: String!) { search(query: $q, type: ISSUE, first: 1) { issueCount } }"),
+            {{QStringLiteral("q"), searches.value(step)}}, m_token);
+        return qint64(reply.json()[QStringLiteral("data")][QStringLiteral("search")][QStringLiteral("issueCount")].toInteger());
+    };
+    const qint64 openIssues = matches(QStringLiteral("issues"));
+    ASSERT_GT(openIssues, 1000) << "the large world has more open issues than a search returns";
+    const qint64 merged = matches(QStringLiteral("merged-prs"));
+
+    SyncRun run(SyncRun::Kind::Workload);
+    const OrgSnapshot snapshot = fetch(run, std::nullopt, SnapshotPlan{}, clock());
+    ASSERT_EQ(snapshot.issues.size(), 1000);
+    EXPECT_EQ(snapshot.issuesMatched, openIssues);
+    const QString openIssuesText = QLocale().toString(openIssues);
+    EXPECT_EQ(run.step(QStringLiteral("issues"))->detail,
+              QStringLiteral("Showing 1,000 of ") + openIssuesText + QStringLiteral(" (GitHub's search stops at 1,000)"));
+    EXPECT_TRUE(snapshotShortfalls(snapshot).contains(QStringLiteral("Showing 1,000 of ") + openIssuesText
+                                                      + QStringLiteral(" open issues")));
+    // A list the search returned whole says nothing more.
+    if (merged <= 1000) {
+        EXPECT_EQ(snapshot.mergedPullRequestsMatched, std::nullopt);
+        EXPECT_EQ(run.step(QStringLiteral("merged-prs"))->detail, QStringLiteral("Last 14 days"));
+    } else {
+        EXPECT_EQ(snapshot.mergedPullRequestsMatched, merged);
+    }
+
+    // A delta cannot recount the list: the full fetch's count stands.
+    SyncRun delta(SyncRun::Kind::Workload);
+    const OrgSnapshot updated = fetch(delta, snapshot, SnapshotPlan{false, m_now.addSecs(-3600)}, clock());
+    ASSERT_EQ(stepIds(delta), (QStringList{QStringLiteral("changed-prs"), QStringLiteral("changed-issues")}));
+    EXPECT_EQ(updated.issuesMatched, openIssues);
+    EXPECT_EQ(updated.openPullRequestsMatched, snapshot.openPullRequestsMatched);
 }
 
 TEST_F(LargeSnapshotFetch, MembersArePagedAHundredAtATime)

@@ -96,3 +96,48 @@ TEST(ApplyingChanges, ADuplicateKeepsItsFirstOccurrenceUnlessChanged)
 }
 
 } // namespace
+
+// What the overview says about lists that GitHub's search could not return whole.
+TEST(SnapshotShortfalls, OneSentencePerCappedListInTheUsersDigits)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const auto withLists = [](qsizetype open, qsizetype merged, qsizetype issues) {
+        OrgSnapshot s;
+        s.lookbackDays = 14;
+        s.openPullRequests.resize(open);
+        s.mergedPullRequests.resize(merged);
+        s.issues.resize(issues);
+        return s;
+    };
+    OrgSnapshot complete = withLists(3, 2, 1000);
+    OrgSnapshot issuesCapped = withLists(3, 2, 1000);
+    issuesCapped.issuesMatched = 8144;
+    OrgSnapshot allCapped = withLists(1000, 998, 1003);
+    allCapped.openPullRequestsMatched = 1520;
+    allCapped.mergedPullRequestsMatched = 1234;
+    allCapped.lookbackDays = 30;
+    allCapped.issuesMatched = 8144;
+    const struct
+    {
+        const char *why;
+        const OrgSnapshot &snapshot;
+        const QLocale &locale;
+        QStringList lines;
+    } cases[] = {
+        {"complete, even at exactly the cap", complete, english, {}},
+        {"issues", issuesCapped, english, {QStringLiteral("Showing 1,000 of 8,144 open issues")}},
+        {"every list, in order",
+         allCapped,
+         english,
+         {QStringLiteral("Showing 1,000 of 1,520 open pull requests"),
+          QStringLiteral("Showing 998 of 1,234 pull requests merged in the last 30 days"),
+          QStringLiteral("Showing 1,003 of 8,144 open issues")}},
+        {"another locale's digits", issuesCapped, german, {QStringLiteral("Showing 1.000 of 8.144 open issues")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(snapshotShortfalls(c.snapshot, c.locale), c.lines);
+    }
+    EXPECT_EQ(showingOf(1000, 8144, english), QStringLiteral("Showing 1,000 of 8,144"));
+}

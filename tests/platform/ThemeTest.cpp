@@ -1,9 +1,14 @@
 #include "platform/Theme.h"
 
+#include "EvenFont.h"
+
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QSet>
 
 namespace {
 
@@ -81,6 +86,17 @@ TEST(Theme, PaletteCarriesTheThemeColours)
     }
 }
 
+// Whether every digit and Latin letter of `font` takes one advance, counted here apart from the
+// theme's own check.
+bool lettersShareOneAdvance(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    QSet<qreal> advances;
+    for (const QChar c : QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))
+        advances.insert(metrics.horizontalAdvance(c));
+    return advances.size() == 1;
+}
+
 TEST(Theme, EveryTextStyleHasAFont)
 {
     for (TextStyle style : theme::kAllTextStyles) {
@@ -93,8 +109,32 @@ TEST(Theme, EveryTextStyleHasAFont)
     EXPECT_EQ(theme::textSize(TextStyle::Body), 13);
     EXPECT_EQ(theme::textWeight(TextStyle::Headline), QFont::Bold);
     EXPECT_EQ(theme::font(TextStyle::Caption, QFont::DemiBold).weight(), QFont::DemiBold);
-    EXPECT_TRUE(QFontInfo(theme::font(TextStyle::Monospaced)).fixedPitch());
-    EXPECT_FALSE(QFontInfo(theme::font(TextStyle::Body)).fixedPitch());
+    // What a monospaced font is for: figures and letters line up. (Its fixed-pitch flag is not
+    // asked: some monospaced fonts, such as Noto Sans Mono, do not carry it.)
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold})
+        EXPECT_TRUE(lettersShareOneAdvance(theme::font(TextStyle::Monospaced, weight))) << weight;
+    EXPECT_FALSE(lettersShareOneAdvance(theme::font(TextStyle::Body)));
+}
+
+TEST(Theme, MonospacedIsJudgedByTheAdvancesNotTheFontsFlag)
+{
+    // A font that does not call itself fixed-pitch, though its digits and letters share a width.
+    const int id = QFontDatabase::addApplicationFontFromData(evenfont::make());
+    ASSERT_NE(id, -1) << "the font made in memory loads";
+    ASSERT_EQ(QFontDatabase::applicationFontFamilies(id), QStringList{evenfont::family});
+    QFont even(evenfont::family);
+    even.setPixelSize(theme::textSize(TextStyle::Monospaced));
+    ASSERT_EQ(QFontInfo(even).family(), evenfont::family);
+    EXPECT_FALSE(QFontInfo(even).fixedPitch()) << "the flag says proportional";
+    EXPECT_TRUE(lettersShareOneAdvance(even));
+    EXPECT_TRUE(theme::isMonospaced(even));
+
+    const QFont body = theme::font(TextStyle::Body);
+    EXPECT_FALSE(theme::isMonospaced(body));
+    EXPECT_EQ(theme::firstMonospaced({body, even}), even) << "the first that lines up";
+    EXPECT_EQ(theme::firstMonospaced({body}), std::nullopt);
+    EXPECT_EQ(theme::firstMonospaced({}), std::nullopt);
+    QFontDatabase::removeApplicationFont(id);
 }
 
 TEST(Theme, TextStylesShrinkFromTitleToCaption)

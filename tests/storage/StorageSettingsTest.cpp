@@ -7,8 +7,12 @@
 #include "platform/Keychain.h"
 #include "platform/Preferences.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,13 +103,18 @@ TEST(StorageSizes, FormatsByteCounts)
 
 TEST(StorageSizes, CacheLocationsLieInTheSupportFolder)
 {
-    EXPECT_EQ(storage::location(StorageCache::Snapshots), support(QStringLiteral("Snapshots")));
-    EXPECT_EQ(storage::location(StorageCache::Details), support(QStringLiteral("Details.json")));
-    EXPECT_EQ(storage::location(StorageCache::IssueText), support(QStringLiteral("IssueText.sqlite")));
-    EXPECT_EQ(storage::locationsToRemove(StorageCache::IssueText),
+    EXPECT_EQ((CacheEntry{ .id = {}, .title = {}, .detail = {}, .location = QStringLiteral("Snapshots") }.path()),
+              support(QStringLiteral("Snapshots")));
+    const CacheEntry index{ .id = QStringLiteral("IssueText"),
+                            .title = {},
+                            .detail = {},
+                            .location = QStringLiteral("IssueText.sqlite"),
+                            .companions = { QStringLiteral("IssueText.sqlite-wal"),
+                                            QStringLiteral("IssueText.sqlite-shm") } };
+    EXPECT_EQ(index.path(), support(QStringLiteral("IssueText.sqlite")));
+    EXPECT_EQ(index.pathsToRemove(),
               QStringList({ support(QStringLiteral("IssueText.sqlite")), support(QStringLiteral("IssueText.sqlite-wal")),
                             support(QStringLiteral("IssueText.sqlite-shm")) }));
-    EXPECT_TRUE(storage::detail(StorageCache::BankHolidays).endsWith(storage::bankHolidaysHost()));
 }
 
 // MARK: - Deleting only inside the data folder
@@ -164,13 +173,66 @@ TEST(StorageRemoval, DataFolderReachedThroughALinkStillWorks)
 
 // MARK: - The pane's model
 
+// A cache entry as a feature writes it; `companions`, `clear` and `erase` are filled in where a
+// test needs them.
+CacheEntry cacheAt(const char *id, const char *title, const char *location)
+{
+    return CacheEntry{ .id = QString::fromUtf8(id),
+                       .title = QString::fromUtf8(title),
+                       .detail = QStringLiteral("What it holds"),
+                       .location = QString::fromUtf8(location) };
+}
+
+QStringList idsOf(const QList<CacheEntry> &caches)
+{
+    QStringList ids;
+    for (const CacheEntry &cache : caches)
+        ids.append(cache.id);
+    return ids;
+}
+
 class StorageSettingsTest : public testing::Test
 {
 protected:
+    // Three caches registered the way features register theirs, in an order that is not the ids':
+    // a folder its store clears, an index erased asynchronously with its "-wal" and "-shm"
+    // companions, and a file whose store lives as long as the registry (no owner).
+    void SetUp() override
+    {
+        CacheEntry snapshots = cacheAt("Snapshots", "Workload snapshots", "Snapshots");
+        snapshots.clear = log.record(QStringLiteral("snapshots memory"));
+        hooks.registerCache(&snapshotStore, std::move(snapshots));
+
+        CacheEntry index = cacheAt("IssueText", "Issue search index", "IssueText.sqlite");
+        index.companions = { QStringLiteral("IssueText.sqlite-wal"), QStringLiteral("IssueText.sqlite-shm") };
+        index.erase = [this]() -> QCoro::Task<> {
+            log.entries.append(QStringLiteral("erase started"));
+            co_await async::sleepFor(1ms);
+            log.entries.append(QStringLiteral("erase finished"));
+        };
+        hooks.registerCache(nullptr, std::move(index));
+
+        CacheEntry details = cacheAt("Details", "PR and issue details", "Details.json");
+        details.clear = log.record(QStringLiteral("details memory"));
+        hooks.registerCache(nullptr, std::move(details));
+    }
+    void TearDown() override
+    {
+        // An erase still running would delete files in the next test's folder.
+        QDeadlineTimer deadline(5000);
+        while (model.pendingErases() > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(model.pendingErases(), 0);
+    }
+
+    static inline const QStringList registered{ QStringLiteral("Snapshots"), QStringLiteral("IssueText"),
+                                                QStringLiteral("Details") };
+
     AuthStore auth;
     StorageHooks hooks;
     StorageSettings model{ auth, hooks };
     Log log;
+    QObject snapshotStore;
 };
 
 TEST_F(StorageSettingsTest, NothingMeasuredReadsEmpty)
@@ -178,8 +240,67 @@ TEST_F(StorageSettingsTest, NothingMeasuredReadsEmpty)
     EXPECT_TRUE(model.sizes().isEmpty());
     EXPECT_EQ(model.totalSize(), 0);
     model.measure();
-    EXPECT_EQ(model.sizes().size(), qsizetype(storage::allCaches.size()));
+    EXPECT_EQ(model.sizes().size(), registered.size());
     EXPECT_EQ(model.totalSize(), 0);
+}
+
+TEST_F(StorageSettingsTest, TheListIsWhatWasRegisteredInOrder)
+{
+    EXPECT_EQ(idsOf(model.caches()), registered);
+    EXPECT_EQ(model.caches().first().title, QStringLiteral("Workload snapshots"));
+
+    // Registering again under an id replaces that cache in its place, with one signal.
+    QSignalSpy changed(&model, &StorageSettings::cachesChanged);
+    hooks.registerCache(nullptr, cacheAt("IssueText", "Issue search index, rebuilt", "IssueText.sqlite"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(idsOf(model.caches()), registered);
+    EXPECT_EQ(model.caches().at(1).title, QStringLiteral("Issue search index, rebuilt"));
+    EXPECT_TRUE(model.caches().at(1).companions.isEmpty());
+
+    // A new one goes last.
+    hooks.registerCache(nullptr, cacheAt("BankHolidays", "Bank holidays", "BankHolidays"));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(idsOf(model.caches()), registered + QStringList{ QStringLiteral("BankHolidays") });
+}
+
+TEST_F(StorageSettingsTest, ACacheThatCouldLeadOutOfTheFolderIsRefused)
+{
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("precious.txt")), 10);
+    writeFile(support(QStringLiteral("Metrics/acme.json")), 10);
+    const QString escape = QStringLiteral("../../") + QFileInfo(outside.path()).fileName();
+    const struct
+    {
+        const char *id;
+        QString location;
+        QStringList companions;
+    } cases[] = {
+        { "Empty", QString(), {} },
+        { "Bundle", QStringLiteral("."), {} },
+        { "Parent", QStringLiteral(".."), {} },
+        { "Up", escape, {} },
+        { "Around", QStringLiteral("Metrics/../../x"), {} },
+        { "Absolute", outside.path(), {} },
+        { "Companion", QStringLiteral("Metrics"), { escape } },
+        { "", QStringLiteral("Metrics"), {} },
+    };
+    QSignalSpy changed(&hooks, &StorageHooks::cachesChanged);
+    for (const auto &c : cases) {
+        CacheEntry entry = cacheAt(c.id, "Refused", "");
+        entry.location = c.location;
+        entry.companions = c.companions;
+        entry.clear = log.record(QStringLiteral("cleared ") + entry.id);
+        hooks.registerCache(nullptr, std::move(entry));
+        EXPECT_EQ(idsOf(model.caches()), registered) << c.id;
+    }
+    EXPECT_EQ(changed.count(), 0);
+
+    model.clearAllCaches();
+    for (const auto &c : cases)
+        EXPECT_FALSE(log.entries.contains(QStringLiteral("cleared ") + QString::fromUtf8(c.id))) << c.id;
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral("precious.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("Metrics/acme.json"))));
+    EXPECT_TRUE(QFileInfo(files::bundleFolder()).isDir());
 }
 
 TEST_F(StorageSettingsTest, MeasuresEachCacheAndClearsOneThroughItsStore)
@@ -188,88 +309,108 @@ TEST_F(StorageSettingsTest, MeasuresEachCacheAndClearsOneThroughItsStore)
     writeFile(support(QStringLiteral("Snapshots/sub/other.json")), 5'000);
     writeFile(support(QStringLiteral("Details.json")), 3'000);
     writeFile(support(QStringLiteral("BankHolidays/GB/2026.json")), 1'000);
+    // Not a registered cache: neither measured nor cleared.
+    writeFile(support(QStringLiteral("Metrics/acme.json")), 7'000);
     const qint64 details = fileSize(QStringLiteral("Details.json"));
     const qint64 holidays = fileSize(QStringLiteral("BankHolidays/GB/2026.json"));
     const qint64 snapshots = storage::allocatedSize(support(QStringLiteral("Snapshots")));
+    // A cache with no clear of its own.
+    hooks.registerCache(nullptr, cacheAt("BankHolidays", "Bank holidays", "BankHolidays"));
 
-    QObject store;
-    hooks.onClearCache(StorageCache::Snapshots, &store, log.record(QStringLiteral("snapshots memory")));
     QSignalSpy measured(&model, &StorageSettings::measured);
     model.measure();
-    EXPECT_EQ(model.size(StorageCache::Snapshots), snapshots);
-    EXPECT_EQ(model.size(StorageCache::Details), details);
-    EXPECT_EQ(model.size(StorageCache::BankHolidays), holidays);
-    EXPECT_EQ(model.size(StorageCache::Metrics), 0);
+    EXPECT_EQ(model.size(QStringLiteral("Snapshots")), snapshots);
+    EXPECT_EQ(model.size(QStringLiteral("Details")), details);
+    EXPECT_EQ(model.size(QStringLiteral("BankHolidays")), holidays);
+    EXPECT_EQ(model.size(QStringLiteral("IssueText")), 0);
+    EXPECT_FALSE(model.sizes().contains(QStringLiteral("Metrics")));
     EXPECT_EQ(model.totalSize(), snapshots + details + holidays);
 
-    model.clear(StorageCache::Snapshots);
+    model.clear(QStringLiteral("Snapshots"));
     EXPECT_EQ(log.entries, QStringList{ QStringLiteral("snapshots memory") });
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Snapshots"))));
-    EXPECT_EQ(model.size(StorageCache::Snapshots), 0);
+    EXPECT_EQ(model.size(QStringLiteral("Snapshots")), 0);
     EXPECT_EQ(model.totalSize(), details + holidays);
     EXPECT_EQ(measured.count(), 2);
 
-    // No store registered for the details: its file goes all the same.
-    model.clear(StorageCache::Details);
-    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Details.json"))));
-    EXPECT_EQ(model.totalSize(), holidays);
+    // No clear of its own: its files go all the same.
+    model.clear(QStringLiteral("BankHolidays"));
+    EXPECT_EQ(log.entries, QStringList{ QStringLiteral("snapshots memory") });
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("BankHolidays"))));
+    EXPECT_EQ(model.totalSize(), details);
+    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("Metrics/acme.json"))));
 }
 
 TEST_F(StorageSettingsTest, AStoreThatIsGoneIsSkipped)
 {
     writeFile(support(QStringLiteral("Metrics/acme.json")), 100);
     auto store = std::make_unique<QObject>();
-    hooks.onClearCache(StorageCache::Metrics, store.get(), log.record(QStringLiteral("metrics memory")));
-    EXPECT_TRUE(hooks.hasCacheClearer(StorageCache::Metrics));
+    CacheEntry metrics = cacheAt("Metrics", "Merged PR history", "Metrics");
+    metrics.clear = log.record(QStringLiteral("metrics memory"));
+    hooks.registerCache(store.get(), std::move(metrics));
+    EXPECT_EQ(idsOf(model.caches()), registered + QStringList{ QStringLiteral("Metrics") });
+    model.measure();
+    EXPECT_GT(model.size(QStringLiteral("Metrics")), 0);
+
+    QSignalSpy changed(&model, &StorageSettings::cachesChanged);
     store.reset();
-    EXPECT_FALSE(hooks.hasCacheClearer(StorageCache::Metrics));
-    model.clear(StorageCache::Metrics);
-    EXPECT_TRUE(log.entries.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Metrics"))));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(idsOf(model.caches()), registered);
+    EXPECT_FALSE(model.sizes().contains(QStringLiteral("Metrics")));
+    EXPECT_EQ(model.totalSize(), 0);
+
+    // Its clear is never called again, and what is no longer listed is not the pane's to delete.
+    QSignalSpy measured(&model, &StorageSettings::measured);
+    model.clear(QStringLiteral("Metrics"));
+    model.clearAllCaches();
+    EXPECT_FALSE(log.entries.contains(QStringLiteral("metrics memory")));
+    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("Metrics/acme.json"))));
+    EXPECT_EQ(measured.count(), registered.size());
 }
 
 TEST_F(StorageSettingsTest, TheIndexIsErasedAsynchronouslyAndMeasuredAgain)
 {
     writeFile(support(QStringLiteral("IssueText.sqlite")), 40'000);
     writeFile(support(QStringLiteral("IssueText.sqlite-wal")), 1'000);
-    writeFile(support(QStringLiteral("Issues/acme.json")), 2'000);
-    const qint64 issues = storage::allocatedSize(support(QStringLiteral("Issues")));
+    writeFile(support(QStringLiteral("IssueText.sqlite-shm")), 1'000);
+    writeFile(support(QStringLiteral("Details.json")), 2'000);
+    const qint64 details = fileSize(QStringLiteral("Details.json"));
     const qint64 index = fileSize(QStringLiteral("IssueText.sqlite"));
 
-    hooks.onClearCacheAsync(StorageCache::IssueText, nullptr, [this]() -> QCoro::Task<> {
-        log.entries.append(QStringLiteral("erase started"));
-        co_await async::sleepFor(1ms);
-        log.entries.append(QStringLiteral("erase finished"));
-    });
     model.measure();
-    EXPECT_EQ(model.totalSize(), issues + index);
+    // The companions are removed with the index but not measured.
+    EXPECT_EQ(model.totalSize(), details + index);
 
     QSignalSpy measured(&model, &StorageSettings::measured);
-    model.clear(StorageCache::IssueText);
+    model.clear(QStringLiteral("IssueText"));
     // Measured at once, while the index still holds its files.
     EXPECT_EQ(measured.count(), 1);
     EXPECT_EQ(model.pendingErases(), 1);
     EXPECT_EQ(log.entries, QStringList{ QStringLiteral("erase started") });
+    EXPECT_EQ(model.size(QStringLiteral("IssueText")), index);
 
     ASSERT_TRUE(measured.wait(5000));
     EXPECT_EQ(model.pendingErases(), 0);
     EXPECT_EQ(log.entries.last(), QStringLiteral("erase finished"));
-    EXPECT_EQ(model.size(StorageCache::IssueText), 0);
-    EXPECT_EQ(model.totalSize(), issues);
+    EXPECT_EQ(model.size(QStringLiteral("IssueText")), 0);
+    EXPECT_EQ(model.totalSize(), details);
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("IssueText.sqlite"))));
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("IssueText.sqlite-wal"))));
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("IssueText.sqlite-shm"))));
 }
 
 TEST_F(StorageSettingsTest, ClearAllGoesThroughEveryStoreInOrder)
 {
-    for (const StorageCache cache : storage::allCaches)
-        hooks.onClearCache(cache, nullptr, log.record(storage::title(cache)));
     QSignalSpy measured(&model, &StorageSettings::measured);
     model.clearAllCaches();
-    QStringList titles;
-    for (const StorageCache cache : storage::allCaches)
-        titles.append(storage::title(cache));
-    EXPECT_EQ(log.entries, titles);
-    EXPECT_EQ(measured.count(), qsizetype(storage::allCaches.size()));
+    EXPECT_EQ(log.entries, QStringList({ QStringLiteral("snapshots memory"), QStringLiteral("erase started"),
+                                         QStringLiteral("details memory") }));
+    EXPECT_EQ(measured.count(), registered.size());
+
+    // The index measures once more when its erase has finished.
+    ASSERT_TRUE(measured.wait(5000));
+    EXPECT_EQ(measured.count(), registered.size() + 1);
+    EXPECT_EQ(log.entries.last(), QStringLiteral("erase finished"));
 }
 
 // MARK: - What the user entered
@@ -373,6 +514,7 @@ class StorageEraseTest : public StorageSettingsTest
 protected:
     void SetUp() override
     {
+        StorageSettingsTest::SetUp();
         if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
             GTEST_SKIP() << "needs the private keyring: run through ctest";
         async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
@@ -384,8 +526,13 @@ protected:
 
 TEST_F(StorageEraseTest, ErasesInTheOrderGivenAndSignsOut)
 {
-    for (const StorageCache cache : storage::allCaches)
-        hooks.onClearCache(cache, nullptr, log.record(QStringLiteral("cache")));
+    // Registered again with synchronous clears, in their places, so the order is plain to read.
+    for (CacheEntry cache : model.caches()) {
+        cache.erase = {};
+        cache.clear = log.record(QStringLiteral("cache"));
+        hooks.registerCache(nullptr, std::move(cache));
+    }
+    ASSERT_EQ(idsOf(model.caches()), registered);
     hooks.onDiscardPendingTeamEdits(nullptr, log.record(QStringLiteral("pending team edits")));
     hooks.providePeopleDates(nullptr, [] { return StorageHooks::PeopleFigures{}; }, log.record(QStringLiteral("people")));
     hooks.provideOrgConfigs(nullptr, [] { return 0; }, log.record(QStringLiteral("org settings")));
@@ -402,12 +549,12 @@ TEST_F(StorageEraseTest, ErasesInTheOrderGivenAndSignsOut)
         if (log.entries.isEmpty() || log.entries.last() != QStringLiteral("measured"))
             log.entries.append(QStringLiteral("measured"));
     });
-    writeFile(support(QStringLiteral("Actions/acme.json")), 1'000);
+    writeFile(support(QStringLiteral("Details.json")), 1'000);
 
     async::runToCompletion(model.eraseEverything());
 
     QStringList expected;
-    for (size_t i = 0; i < storage::allCaches.size(); ++i)
+    for (qsizetype i = 0; i < registered.size(); ++i)
         expected << QStringLiteral("cache") << QStringLiteral("measured");
     expected << QStringLiteral("pending team edits") << QStringLiteral("people") << QStringLiteral("org settings")
              << QStringLiteral("hidden") << QStringLiteral("stars") << QStringLiteral("signed out")
@@ -436,6 +583,22 @@ TEST_F(StorageEraseTest, WithoutAnOrganisationStoreItsListAndSnapshotsStillGo)
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Snapshots"))));
     // The user-data store file itself stays.
     EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("UserData/Dovrin.store"))));
+}
+
+TEST_F(StorageEraseTest, SigningOutWithoutAnOrganisationStoreForgetsItsListAndSnapshots)
+{
+    Preferences::shared().setValue(QStringLiteral("orgs"), QStringLiteral("[{\"login\":\"acme\"}]"));
+    writeFile(support(QStringLiteral("Snapshots/acme.json")), 1'000);
+    writeFile(support(QStringLiteral("Details.json")), 1'000);
+
+    async::runToCompletion(model.signOut());
+
+    EXPECT_FALSE(auth.isSignedIn());
+    EXPECT_FALSE(Preferences::shared().contains(QStringLiteral("orgs")));
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Snapshots"))));
+    // Signing out clears no other cache.
+    EXPECT_TRUE(log.entries.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("Details.json"))));
 }
 
 } // namespace

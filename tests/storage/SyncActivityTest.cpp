@@ -1,4 +1,5 @@
 #include "foundation/Async.h"
+#include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "github/RateLimit.h"
 #include "storage/SyncActivity.h"
@@ -158,8 +159,9 @@ TEST(SyncRunSteps, AFailedStepRecordsTheSentenceAndCancellationIsSkipped)
     const Case cases[] = {
         {"an app error", [] { throw AppError(QStringLiteral("GitHub timed out.")); }, false,
          SyncStep::State::failed(QStringLiteral("GitHub timed out."))},
+        // Its text was written for programmers: the log has it, the step says something went wrong.
         {"another exception", [] { throw std::runtime_error("disk full"); }, false,
-         SyncStep::State::failed(QStringLiteral("disk full"))},
+         SyncStep::State::failed(async::genericFailureSentence())},
         {"the cancellation", [] { throw CancelledError(); }, false, SyncStep::State::skipped()},
         {"any error after a cancel", [] { throw AppError(QStringLiteral("late")); }, true,
          SyncStep::State::skipped()},

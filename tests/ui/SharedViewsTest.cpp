@@ -116,7 +116,8 @@ TEST(AvatarStack, ShowsTheFirstFourPeopleOverlappingByAThird)
         people.append(Person{QStringLiteral("user%1").arg(i), std::nullopt, std::nullopt});
     people[0].name = QStringLiteral("Ada Lovelace");
     people[1].name = QString(); // empty name: the login is shown
-    AvatarStack stack(AvatarStack::facesOf(people), 24);
+    AvatarCache cache;
+    AvatarStack stack(AvatarStack::facesOf(people), 24, cache);
     stack.resize(stack.sizeHint());
     stack.show();
     const QList<Avatar *> avatars = stack.avatars();
@@ -131,7 +132,7 @@ TEST(AvatarStack, ShowsTheFirstFourPeopleOverlappingByAThird)
     EXPECT_EQ(avatars[1]->x() - avatars[0]->x(), 16);
     EXPECT_EQ(stack.findChildren<QLabel *>().size(), 0); // nothing counts the two left out
 
-    AvatarStack empty({}, 24);
+    AvatarStack empty({}, 24, cache);
     EXPECT_TRUE(empty.avatars().isEmpty());
     EXPECT_EQ(empty.sizeHint().width(), 0);
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the benchmarks share: the simulated GitHub's large world on loopback, and a way to stop
+// with a reason.
+
+#include <QProcess>
+#include <QString>
+
+//! Prints "<program>: <why>" on standard error and ends the program.
+[[noreturn]] void benchFail(const QString &why);
+
+//! The simulated GitHub with its large world, on a free loopback port, for as long as it lives.
+//! Its address goes to DOVRIN_GITHUB_API_URL and DOVRIN_GITHUB_WEB_URL. Needs node; the folder is
+//! DOVRIN_GITHUB_SIM (else the repository's tools/github-sim), the program DOVRIN_NODE (else node).
+class LargeWorld final
+{
+public:
+    LargeWorld();
+    ~LargeWorld();
+    LargeWorld(const LargeWorld &) = delete;
+    LargeWorld &operator=(const LargeWorld &) = delete;
+
+    //! A token of the default user, issued by the simulator's control endpoint.
+    QString issueToken();
+
+private:
+    QProcess m_process;
+    QString m_root;
+};

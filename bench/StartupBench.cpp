@@ -1,0 +1,315 @@
+// Dovrin's cold start beside a bare Qt window's, and a page switch and a resize of its main window
+// beside a bare window's repaint.
+//
+// First, once, into folders of this run: the simulated GitHub's large world is fetched as the
+// application fetches it (the organisation list, the signed-in user, acme's snapshot cache; the
+// token in the private keyring this program runs in), then the simulator stops and the API points
+// at a loopback port where nothing answers. Every start is therefore offline and finds only its
+// caches, as after a restart on a train.
+//
+// BM_ColdStart launches the bare window and Dovrin in turn; each notes how long after its launch it
+// first painted (Dovrin: the organisation from its cache) and quits. The figures are the medians;
+// ratio_vs_bare is Dovrin's over the bare window's.
+#include "LargeWorld.h"
+#include "app/AppContext.h"
+#include "app/FirstPaint.h"
+#include "app/MainFrame.h"
+#include "app/PageStack.h"
+#include "app/Navigation.h"
+#include "foundation/Async.h"
+#include "foundation/LaunchClock.h"
+#include "github/AuthStore.h"
+#include "github/TokenKeychain.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const QString orgLogin = QStringLiteral("acme");
+constexpr int launchTimeoutMs = 30'000;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+//! Fills the data and settings folders as a signed-in user's after a full fetch of acme.
+void seedCaches()
+{
+    LargeWorld world;
+    const QString token = world.issueToken();
+    async::runToCompletion(saveKeychainToken(token));
+    AuthStore auth;
+    async::runToCompletion(auth.load());
+    if (auth.token() != token)
+        benchFail(QStringLiteral("the keychain did not keep the token"));
+    async::runToCompletion(auth.refreshViewer());
+    if (!auth.isSignedIn())
+        benchFail(QStringLiteral("the simulated GitHub did not answer who is signed in"));
+
+    SyncActivity activity;
+    UserDatabase database;
+    OrgStore store(auth, activity, database);
+    async::runToCompletion(store.loadOrganisations());
+    const std::optional<Organisation> acme = store.organisation(orgLogin);
+    if (!acme)
+        benchFail(QStringLiteral("the organisation list has no acme"));
+    // Starred, so that a new window picks it whatever else the list holds.
+    if (!store.starred().contains(orgLogin))
+        store.toggleStar(*acme);
+    async::runToCompletion(store.refresh(orgLogin, OrgStore::RefreshMode::Full), std::chrono::minutes(10));
+    if (const std::optional<QString> error = store.error(orgLogin))
+        benchFail(QStringLiteral("the full fetch failed: %1").arg(*error));
+    const std::optional<QString> path = OrgStore::snapshotPath(orgLogin);
+    if (!path || !QFileInfo::exists(*path))
+        benchFail(QStringLiteral("the full fetch wrote no cache file"));
+    const OrgSnapshot *snapshot = store.snapshot(orgLogin);
+    std::printf("Cache: %lld bytes; %lld members, %lld open and %lld merged pull requests, %lld issues\n",
+                static_cast<long long>(QFileInfo(*path).size()), static_cast<long long>(snapshot->members.size()),
+                static_cast<long long>(snapshot->openPullRequests.size()),
+                static_cast<long long>(snapshot->mergedPullRequests.size()),
+                static_cast<long long>(snapshot->issues.size()));
+    std::fflush(stdout);
+    Preferences::shared().sync();
+}
+
+//! Points the API at a loopback port nobody listens on: every request fails at once.
+void goOffline()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        benchFail(QStringLiteral("no free loopback port"));
+    const QString root = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    qputenv("DOVRIN_GITHUB_API_URL", (root + QLatin1Char('/')).toUtf8());
+    qputenv("DOVRIN_GITHUB_WEB_URL", root.toUtf8());
+}
+
+//! Launches `program` with the measurement switch on; how long after launch it first painted, in
+//! milliseconds, or none with the reason in `error`.
+std::optional<double> timeFirstPaint(const QString &program, QString &error)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(firstpaint::variable), QStringLiteral("1"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto launchedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    environment.insert(QString::fromLatin1(launchclock::launchedAtVariable), QString::number(launchedAt.count()));
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    if (!process.waitForFinished(launchTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        error = QStringLiteral("%1 did not paint within %2 s").arg(program).arg(launchTimeoutMs / 1000);
+        return std::nullopt;
+    }
+    const QString output = QString::fromUtf8(process.readAllStandardError());
+    static const QRegularExpression line(QStringLiteral("first paint after ([0-9.]+) ms"));
+    const QRegularExpressionMatch match = line.match(output);
+    if (!match.hasMatch()) {
+        error = QStringLiteral("%1 noted no first paint: %2").arg(program, output.trimmed());
+        return std::nullopt;
+    }
+    return match.captured(1).toDouble();
+}
+
+void BM_ColdStart(benchmark::State &state)
+{
+    const QString bare = QStringLiteral(DOVRIN_BARE_WINDOW);
+    const QString dovrin = QStringLiteral(DOVRIN_PROGRAM);
+    QString error;
+    // One start of each first, not counted: the libraries come into the page cache.
+    if (!timeFirstPaint(bare, error) || !timeFirstPaint(dovrin, error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    std::vector<double> bareTimes;
+    std::vector<double> dovrinTimes;
+    for (auto _ : state) {
+        const std::optional<double> bareTime = timeFirstPaint(bare, error);
+        const std::optional<double> dovrinTime = bareTime ? timeFirstPaint(dovrin, error) : std::nullopt;
+        if (!dovrinTime) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        bareTimes.push_back(*bareTime);
+        dovrinTimes.push_back(*dovrinTime);
+        state.SetIterationTime(*dovrinTime / 1000);
+    }
+    const double bareMedian = median(bareTimes);
+    const double dovrinMedian = median(dovrinTimes);
+    state.counters["bare_ms"] = bareMedian;
+    state.counters["dovrin_ms"] = dovrinMedian;
+    state.counters["ratio_vs_bare"] = bareMedian > 0 ? dovrinMedian / bareMedian : 0;
+}
+
+BENCHMARK(BM_ColdStart)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+//! Milliseconds from `change` to the window drawn again: the change, the layout it asked for, the
+//! paint.
+double timeFrame(QWidget &window, const std::function<void()> &change)
+{
+    const auto start = std::chrono::steady_clock::now();
+    change();
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+//! A bare window of the main window's size whose one line of text changes: the floor of a frame.
+class BareFrame final
+{
+public:
+    BareFrame()
+    {
+        m_window.resize(windowSize);
+        auto *column = new QVBoxLayout(&m_window);
+        m_label = new QLabel(QStringLiteral("acme"), &m_window);
+        column->addWidget(m_label);
+        m_window.show();
+        QCoreApplication::processEvents();
+    }
+
+    QWidget &window() { return m_window; }
+    void change() { m_label->setText(m_label->text() == u"acme" ? QStringLiteral("Dovrin") : QStringLiteral("acme")); }
+
+    static constexpr QSize windowSize{1280, 800};
+
+private:
+    QWidget m_window;
+    QLabel *m_label = nullptr;
+};
+
+//! The stores started as the program starts them, with acme's snapshot read from its cache.
+AppContext &startedStores()
+{
+    static AppContext stores;
+    if (!stores.isStarted()) {
+        async::runToCompletion(stores.start());
+        async::runToCompletion(stores.orgs().loadSnapshot(orgLogin));
+        if (!stores.auth().isSignedIn() || !stores.orgs().snapshot(orgLogin))
+            benchFail(QStringLiteral("the stores did not start signed in with acme's snapshot"));
+    }
+    return stores;
+}
+
+//! Times `frameChange` on a main window showing acme beside `bareChange` on the bare window, turn
+//! about; reports both medians and their ratio.
+void compareFrames(benchmark::State &state, const std::function<void(MainFrame &, int turn)> &frameChange,
+                   const std::function<void(BareFrame &, int turn)> &bareChange)
+{
+    AppContext &stores = startedStores();
+    WindowNavigation navigation(orgLogin);
+    MainFrame frame(stores, navigation);
+    frame.resize(BareFrame::windowSize);
+    frame.show();
+    QCoreApplication::processEvents();
+    BareFrame bare;
+    std::vector<double> frameTimes;
+    std::vector<double> bareTimes;
+    int turn = 0;
+    // Every page is built once before timing: a page already built is what a switch meets.
+    for (; turn < 2 * int(tabs::allCases().size()); ++turn)
+        timeFrame(frame, [&] { frameChange(frame, turn); });
+    for (auto _ : state) {
+        ++turn;
+        bareTimes.push_back(timeFrame(bare.window(), [&] { bareChange(bare, turn); }));
+        const double frameTime = timeFrame(frame, [&] { frameChange(frame, turn); });
+        frameTimes.push_back(frameTime);
+        state.SetIterationTime(frameTime / 1000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const double bareMedian = median(bareTimes);
+    const double frameMedian = median(frameTimes);
+    state.counters["bare_ms"] = bareMedian;
+    state.counters["dovrin_ms"] = frameMedian;
+    state.counters["max_ms"] = frameTimes.empty() ? 0 : *std::max_element(frameTimes.begin(), frameTimes.end());
+    state.counters["ratio_vs_bare"] = bareMedian > 0 ? frameMedian / bareMedian : 0;
+}
+
+// A click on another top-level page of the sidebar, the pages in turn.
+void BM_PageSwitch(benchmark::State &state)
+{
+    const QList<WorkloadTab> &pages = tabs::allCases();
+    compareFrames(
+        state, [&](MainFrame &frame, int turn) { frame.setSelection(SidebarItem::forTab(pages.at(turn % pages.size()))); },
+        [](BareFrame &bare, int) { bare.change(); });
+}
+
+// The window made 40 points wider and narrower in turn.
+void BM_Resize(benchmark::State &state)
+{
+    const auto sizeAt = [](int turn) { return BareFrame::windowSize + QSize(turn % 2 ? 40 : 0, turn % 2 ? 20 : 0); };
+    compareFrames(
+        state, [&](MainFrame &frame, int turn) { frame.resize(sizeAt(turn)); },
+        [&](BareFrame &bare, int turn) { bare.window().resize(sizeAt(turn)); });
+}
+
+BENCHMARK(BM_PageSwitch)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resize)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The token goes to a throw-away keyring on a private session bus, never the user's own.
+    if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1") {
+        std::vector<char *> arguments{const_cast<char *>(DOVRIN_WITH_KEYRING)};
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(argv[i]);
+        arguments.push_back(nullptr);
+        ::execv(DOVRIN_WITH_KEYRING, arguments.data());
+        std::perror("startup_bench: could not run " DOVRIN_WITH_KEYRING);
+        return 1;
+    }
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        benchFail(QStringLiteral("no temporary folder"));
+    qputenv("DOVRIN_DATA_DIR", QDir(folder.path()).filePath(QStringLiteral("data")).toUtf8());
+    qputenv("DOVRIN_CONFIG_DIR", QDir(folder.path()).filePath(QStringLiteral("config")).toUtf8());
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(Preferences::organisationName);
+    QApplication::setApplicationName(Preferences::applicationName);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    seedCaches();
+    goOffline();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "foundation/Describe.h"
+
+#include <QHashFunctions>
+#include <QString>
+
+// The Actions pages opened on the page stack: a repository's workflows, a workflow, one run, one job.
+
+//! The Actions of a repository ("owner/name").
+struct ActionsRepositorySelection
+{
+    QString name;
+
+    static constexpr bool opensInDrawer = false;
+    QString describe() const { return describeAs(QStringLiteral("Actions of"), name); }
+
+    friend bool operator==(const ActionsRepositorySelection &, const ActionsRepositorySelection &) = default;
+    friend size_t qHash(const ActionsRepositorySelection &selection, size_t seed = 0)
+    {
+        return qHashMulti(seed, selection.name);
+    }
+};
+
+//! A workflow, by its key ("owner/repo#123").
+struct WorkflowSelection
+{
+    QString key;
+
+    static constexpr bool opensInDrawer = false;
+    QString describe() const { return describeAs(QStringLiteral("Workflow"), key); }
+
+    friend bool operator==(const WorkflowSelection &, const WorkflowSelection &) = default;
+    friend size_t qHash(const WorkflowSelection &selection, size_t seed = 0)
+    {
+        return qHashMulti(seed, selection.key);
+    }
+};
+
+//! A workflow run, by id.
+struct WorkflowRunSelection
+{
+    qint64 id = 0;
+
+    static constexpr bool opensInDrawer = false;
+    QString describe() const { return describeAs(QStringLiteral("Workflow run"), QString::number(id)); }
+
+    friend bool operator==(const WorkflowRunSelection &, const WorkflowRunSelection &) = default;
+    friend size_t qHash(const WorkflowRunSelection &selection, size_t seed = 0)
+    {
+        return qHashMulti(seed, selection.id);
+    }
+};
+
+//! A job of a workflow: the workflow's key and the job's name.
+struct WorkflowJobSelection
+{
+    QString workflow;
+    QString job;
+
+    static constexpr bool opensInDrawer = false;
+    QString describe() const { return describeAs(QStringLiteral("Workflow job"), workflow + u' ' + job); }
+
+    friend bool operator==(const WorkflowJobSelection &, const WorkflowJobSelection &) = default;
+    friend size_t qHash(const WorkflowJobSelection &selection, size_t seed = 0)
+    {
+        return qHashMulti(seed, selection.workflow, selection.job);
+    }
+};

@@ -1,0 +1,160 @@
+#include "app/AppContext.h"
+
+#include "github/AuthStore.h"
+#include "foundation/Errors.h"
+#include "github/BundleMove.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "foundation/Version.h"
+#include "platform/Updater.h"
+#include "ui/AvatarCache.h"
+#include "storage/HiddenStore.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncRefresh.h"
+#include "storage/UserDatabase.h"
+
+#include <QPointer>
+
+AppContext::AppContext() = default;
+AppContext::~AppContext() = default;
+
+QCoro::Task<> AppContext::start()
+{
+    if (m_started)
+        co_return;
+    m_started = true;
+
+    // The registry the stores hand their cache clears and user-data figures to as they are made.
+    m_hooks = std::make_unique<StorageHooks>();
+    made("StorageHooks");
+
+    // The application delegate is made by Application once the stores exist.
+    // The "showsMenuBarExtra" preference is read through showsMenuBarExtra.
+
+    co_await migrateFromOldBundle();
+    made("migrateFromOldBundle");
+
+    // Reading the token takes a while (the keychain answers over D-Bus). The stores that follow do
+    // not need it, so they are made meanwhile, in their order, and the read is awaited before
+    // start-up goes on to anything that does.
+    m_auth = std::make_unique<AuthStore>();
+    QCoro::Task<> authLoading = m_auth->load();
+    made("AuthStore");
+
+    m_activity = std::make_unique<SyncActivity>();
+    made("SyncActivity");
+    // Every store that fetches an organisation registers its part of the manual refresh here.
+    m_refresh = std::make_unique<ManualRefresh>();
+    made("ManualRefresh");
+
+    m_database = std::make_unique<UserDatabase>();
+    made("UserDatabase");
+    m_hidden = std::make_unique<HiddenStore>(*m_database);
+    made("HiddenStore");
+    registerUserDataHooks();
+
+    m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs->provideTo(*m_hooks);
+    made("OrgConfigStore");
+    makeOrgStore();
+    made("OrgStore");
+    preloadFirstSnapshot();
+
+    co_await std::move(authLoading);
+    // Stores that need the token are made from here on.
+
+    m_avatars = std::make_unique<AvatarCache>();
+    made("AvatarCache");
+    m_updater = std::make_unique<Updater>(dovrinVersion());
+    made("Updater");
+
+    m_storageSettings = std::make_unique<StorageSettings>(*m_auth, *m_hooks);
+    made("StorageSettings");
+}
+
+void AppContext::registerUserDataHooks()
+{
+    HiddenStore *hidden = m_hidden.get();
+    UserDatabase *database = m_database.get();
+    m_hooks->provideHidden(
+        hidden, [hidden] { return int(hidden->keys().size()); },
+        [hidden, database] {
+            hidden->setKeys({});
+            database->deleteAllHidden();
+        });
+    // Starred organisations belong to the organisation store; until it exists they are read from
+    // the database directly.
+    m_hooks->provideStars(
+        database, [database] { return int(database->loadStarredOrgs().size()); },
+        [database] { database->deleteAllStars(); });
+    m_hooks->provideStoreSize(database, [database] { return database->storeSize(); });
+    QObject::connect(hidden, &HiddenStore::keysChanged, m_hooks.get(), &StorageHooks::notifyUserDataChanged);
+}
+
+void AppContext::makeOrgStore()
+{
+    m_orgs = std::make_unique<OrgStore>(*m_auth, *m_activity, *m_database);
+    // Takes over the starred organisations from the database-backed stand-in above.
+    m_orgs->registerStorageHooks(*m_hooks);
+
+    // The snapshot is the first part of every manual refresh; the footer's "Updated …" reads it.
+    QPointer<OrgStore> orgs = m_orgs.get();
+    m_refresh->add(QStringLiteral("OrgStore"), [orgs](ManualRefresh::Request request) -> QCoro::Task<> {
+        if (!orgs)
+            co_return;
+        const OrgStore::RefreshMode mode
+            = request.mode == ManualRefresh::Mode::Full ? OrgStore::RefreshMode::Full : OrgStore::RefreshMode::Manual;
+        try {
+            auto task = orgs->refresh(request.org, mode);
+            co_await std::move(task);
+        } catch (const CancelledError &) {
+            // A cancelled refresh is no failure of the store.
+        }
+    });
+    m_refresh->setSnapshotTime([orgs](const QString &org) -> std::optional<QDateTime> {
+        const OrgSnapshot *snapshot = orgs ? orgs->snapshot(org) : nullptr;
+        return snapshot ? std::optional<QDateTime>(snapshot->fetchedAt) : std::nullopt;
+    });
+    ManualRefresh *refresh = m_refresh.get();
+    QObject::connect(m_orgs.get(), &OrgStore::snapshotChanged, refresh, [refresh](const QString &login) {
+        refresh->notifySnapshot(login);
+    });
+    addSignOutReset(QStringLiteral("OrgStore"), [orgs] {
+        if (orgs)
+            orgs->clearCache();
+    });
+}
+
+void AppContext::preloadFirstSnapshot()
+{
+    // The organisation a new window shows first follows from the remembered list and the stars, so
+    // its cache is read on a worker from now on, while the token is read and the window is built.
+    // The window joins this read instead of starting its own.
+    const std::optional<QString> first = OrgStore::chooseOrganisation(m_orgs->orgs(), m_orgs->starredOrganisations());
+    if (!first)
+        return;
+    auto loading = m_orgs->loadSnapshot(*first);
+    Q_UNUSED(loading)
+}
+
+void AppContext::resetOnSignOut()
+{
+    if (m_auth && m_auth->isSignedIn())
+        return;
+    for (const Reset &reset : std::as_const(m_signOutResets))
+        reset.reset();
+}
+
+void AppContext::addSignOutReset(QString name, std::function<void()> reset)
+{
+    m_signOutResets.append(Reset{std::move(name), std::move(reset)});
+}
+
+QStringList AppContext::signOutResetNames() const
+{
+    QStringList names;
+    for (const Reset &reset : m_signOutResets)
+        names.append(reset.name);
+    return names;
+}

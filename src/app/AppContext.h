@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/Registries.h"
+#include "org/OrgSettingsSections.h"
+#include "platform/Preferences.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class AuthStore;
+class AvatarCache;
+class HiddenStore;
+class ManualRefresh;
+class OrgConfigStore;
+class OrgStore;
+class StorageHooks;
+class StorageSettings;
+class SyncActivity;
+class Updater;
+class UserDatabase;
+
+//! Whether the tray icon and its menu are shown; also edited in the session settings.
+inline const Setting<bool> showsMenuBarExtra{"showsMenuBarExtra", true};
+
+//! The application's context: every store of the program, made once at start-up in a fixed order
+//! and kept for the program's life, the registries features contribute to, and the little state
+//! the whole program shares (the update check, where the next main window opens). Nothing else
+//! makes a store: windows receive them from here.
+//!
+//! The order is the one the stores depend on: anything that reads preferences, the data folder or
+//! the keychain comes after the move from the older identifier; stores that keep copies of the
+//! user's data come after the database; stores that record sync runs after the sync activity. A
+//! new store is one line in start().
+class AppContext final
+{
+public:
+    AppContext();
+    ~AppContext();
+    AppContext(const AppContext &) = delete;
+    AppContext &operator=(const AppContext &) = delete;
+
+    //! Runs the start-up sequence once. Asynchronous only because the keychain answers over
+    //! D-Bus; nothing is shown meanwhile. The stores after AuthStore are made while its token is
+    //! read (none of them needs it yet), and the cached snapshot of the organisation a first window
+    //! shows starts loading as soon as the organisation store exists.
+    QCoro::Task<> start();
+    bool isStarted() const { return m_started; }
+
+    //! The names of what start() made, in the order it made them.
+    const QStringList &madeInOrder() const { return m_made; }
+
+    // The stores, for the program's life once start() has run; asking before is a programming
+    // error.
+    StorageHooks &hooks() const { return existing(m_hooks); }
+    AuthStore &auth() const { return existing(m_auth); }
+    SyncActivity &activity() const { return existing(m_activity); }
+    ManualRefresh &refresh() const { return existing(m_refresh); }
+    UserDatabase &database() const { return existing(m_database); }
+    HiddenStore &hidden() const { return existing(m_hidden); }
+    OrgConfigStore &configs() const { return existing(m_configs); }
+    OrgStore &orgs() const { return existing(m_orgs); }
+    //! The pictures of people and organisations every view draws from.
+    AvatarCache &avatars() const { return existing(m_avatars); }
+    //! The update check of the program's own version.
+    Updater &updater() const { return existing(m_updater); }
+    //! The storage pane's model, shared by the settings window's General and Storage pages.
+    StorageSettings &storageSettings() const { return existing(m_storageSettings); }
+
+    //! What features contribute to the windows: top-level pages, settings-window sections and
+    //! sections of the organisation settings page.
+    PageRegistry &pages() { return m_pages; }
+    const PageRegistry &pages() const { return m_pages; }
+    SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
+    OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
+    //! The place the next main window opens at.
+    PendingNavigation &pendingNavigation() { return m_pendingNavigation; }
+
+    //! Empties the caches of what was fetched with the signed-out user's token, in order; user
+    //! data, organisations and metrics stay. Does nothing while someone is signed in.
+    void resetOnSignOut();
+    //! What resetOnSignOut() runs, by store name, in order. Stores of GitHub data add their clear
+    //! here when they are made.
+    void addSignOutReset(QString name, std::function<void()> reset);
+    QStringList signOutResetNames() const;
+
+private:
+    template<typename Store> static Store &existing(const std::unique_ptr<Store> &store)
+    {
+        Q_ASSERT_X(store, "AppContext", "a store was asked for before start() made it");
+        return *store;
+    }
+    void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
+    void registerUserDataHooks();
+    void makeOrgStore();
+    void preloadFirstSnapshot();
+
+    bool m_started = false;
+    QStringList m_made;
+
+    // Declared in the order they are made, so they go in reverse: a store never outlives one it
+    // holds.
+    std::unique_ptr<StorageHooks> m_hooks;
+    std::unique_ptr<AuthStore> m_auth;
+    std::unique_ptr<SyncActivity> m_activity;
+    std::unique_ptr<ManualRefresh> m_refresh;
+    std::unique_ptr<UserDatabase> m_database;
+    std::unique_ptr<HiddenStore> m_hidden;
+    std::unique_ptr<OrgConfigStore> m_configs;
+    std::unique_ptr<OrgStore> m_orgs;
+    std::unique_ptr<AvatarCache> m_avatars;
+    std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<StorageSettings> m_storageSettings;
+
+    PageRegistry m_pages;
+    SettingsSectionRegistry m_settingsSections;
+    OrgSettingsSectionRegistry m_orgSettingsSections;
+    PendingNavigation m_pendingNavigation;
+
+    struct Reset
+    {
+        QString name;
+        std::function<void()> reset;
+    };
+    QList<Reset> m_signOutResets;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+//! The start-up measurement switch: with DOVRIN_EXIT_AFTER_FIRST_PAINT=1 in the environment the
+//! program writes, on standard error, how long after launch a main window first painted its
+//! organisation from a snapshot ("first paint after 61.2 ms: acme"), and quits. The start-up
+//! benchmark runs the program this way.
+namespace firstpaint {
+
+//! The environment variable that turns the measurement on.
+inline constexpr char variable[] = "DOVRIN_EXIT_AFTER_FIRST_PAINT";
+
+//! Whether the environment asks for the measurement.
+bool isAsked();
+//! Watches the paints from now on; needs the application object. Does nothing when not asked.
+void watchIfAsked();
+
+} // namespace firstpaint

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/Navigation.h"
+#include "foundation/Registry.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+//! What a top-level page is built with: the window's organisation and the way to open a detail
+//! page on top of it.
+struct PageEnvironment
+{
+    QString org;
+    std::function<void(const DetailSelection &)> navigate;
+};
+
+//! A top-level page a feature contributes: the sidebar tab it is shown for, and the factory that
+//! builds its view (parented to `parent`). A tab nobody registered shows the "not available yet"
+//! page.
+struct TopLevelPage
+{
+    WorkloadTab tab = WorkloadTab::Dashboard;
+    std::function<QWidget *(const PageEnvironment &, QWidget *parent)> make;
+};
+using PageRegistry = Registry<TopLevelPage, &TopLevelPage::tab>;
+
+//! A page of the settings window: its tab title and symbol, and the factory of its view.
+struct SettingsSection
+{
+    QString title;
+    QString symbol;
+    std::function<QWidget *()> make;
+};
+using SettingsSectionRegistry = Registry<SettingsSection, &SettingsSection::title>;

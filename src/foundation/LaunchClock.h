@@ -1,0 +1,55 @@
+#pragma once
+
+// How long ago the program was launched, for start-up measurements. Header-only, so that the bare
+// window the start-up benchmark compares against reads it the same way without linking Dovrin.
+
+#include <QByteArray>
+#include <QFile>
+#include <QtGlobal>
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
+namespace launchclock {
+
+//! The variable a launcher sets to the steady clock's reading (nanoseconds) just before it starts
+//! the program, so that the time spent loading libraries counts too.
+inline constexpr char launchedAtVariable[] = "DOVRIN_LAUNCHED_AT_NS";
+
+//! Milliseconds since the launcher's reading when it left one, else since the kernel started the
+//! process (counted in its clock ticks, so only to the hundredth of a second); none when neither
+//! is known.
+inline std::optional<double> millisecondsSinceLaunch()
+{
+    using namespace std::chrono;
+    bool ok = false;
+    const qint64 launchedAt = qgetenv(launchedAtVariable).toLongLong(&ok);
+    if (ok && launchedAt > 0) {
+        const qint64 now = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+        return double(now - launchedAt) / 1e6;
+    }
+#ifdef Q_OS_LINUX
+    // Field 22 of /proc/self/stat is the start in clock ticks after boot; the command name before it
+    // may hold spaces, so the fields are counted from its closing parenthesis.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return std::nullopt;
+    const double startSeconds = double(fields.at(19).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+    timespec boot{};
+    ::clock_gettime(CLOCK_BOOTTIME, &boot);
+    return (double(boot.tv_sec) + double(boot.tv_nsec) / 1e9 - startSeconds) * 1000;
+#else
+    return std::nullopt;
+#endif
+}
+
+} // namespace launchclock

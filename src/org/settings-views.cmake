@@ -1,7 +1,0 @@
-# Organisation settings views: the settings page with its rows, the projects editor and the
-# person and repository menus.
-target_sources(dovrin_ui PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/SettingsPaneRows.h ${CMAKE_CURRENT_LIST_DIR}/SettingsPaneRows.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/OrgMenus.h ${CMAKE_CURRENT_LIST_DIR}/OrgMenus.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RepoProjectsEditor.h ${CMAKE_CURRENT_LIST_DIR}/RepoProjectsEditor.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/OrgSettingsPage.h ${CMAKE_CURRENT_LIST_DIR}/OrgSettingsPage.cpp)

@@ -1,0 +1,72 @@
+#include "settings/SettingsWindow.h"
+
+#include "platform/Symbols.h"
+#include "settings/SettingsGeneral.h"
+#include "settings/SettingsServer.h"
+#include "settings/SettingsStorage.h"
+
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A page that keeps its own width and scrolls when the window is shorter than it.
+QScrollArea *scrolling(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setMinimumWidth(page->width() + 24);
+    return area;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(const SettingsSectionRegistry &sections, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("settingsWindow"));
+    setWindowTitle(QStringLiteral("Settings"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabWidget;
+    m_tabs->setDocumentMode(true);
+    layout->addWidget(m_tabs);
+    for (const SettingsSection &section : sections.entries())
+        m_tabs->addTab(scrolling(section.make()), Symbols::icon(section.symbol), section.title);
+    resize(600, 640);
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::showSection(const QString &title)
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (m_tabs->tabText(i) == title) {
+            m_tabs->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+QString SettingsWindow::currentSection() const
+{
+    return m_tabs->tabText(m_tabs->currentIndex());
+}
+
+namespace settings {
+
+void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage, Updater *updater)
+{
+    sections.add({QStringLiteral("General"), QStringLiteral("gearshape"),
+                  [&auth, &storage] { return new GeneralSettings(auth, storage); }});
+    sections.add({QStringLiteral("Storage"), QStringLiteral("internaldrive"),
+                  [&storage] { return new StorageSettingsView(storage); }});
+    sections.add({QStringLiteral("Server"), QStringLiteral("server.rack"),
+                  [updater] { return new ServerSettings(updater); }});
+}
+
+} // namespace settings

@@ -1,0 +1,379 @@
+#include "ui/RowList.h"
+
+#include "platform/Theme.h"
+#include "ui/Avatar.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolTip>
+
+namespace {
+
+// Above and below a row's content: the rows stand as far apart as the rows of a settings form.
+constexpr int kRowPadding = theme::spacing::tiny + theme::spacing::standard / 2;
+
+//! The control a keyboard press works: the row's check state when it has one, else its first.
+const RowControl *primaryControl(const RowContent &content)
+{
+    if (content.leading && content.leading->role == Qt::CheckStateRole)
+        return &*content.leading;
+    for (const RowControl &control : content.trailing)
+        if (control.role == Qt::CheckStateRole)
+            return &control;
+    if (content.leading)
+        return &*content.leading;
+    return content.trailing.isEmpty() ? nullptr : &content.trailing.first();
+}
+
+QPalette::ColorGroup colorGroup(const QStyleOptionViewItem &option, bool enabled)
+{
+    if (!enabled || !option.state.testFlag(QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+}
+
+} // namespace
+
+RowControl RowControl::checkBox(const QModelIndex &index, int role, QString text, QString toolTip)
+{
+    const bool state = index.data(role).toInt() == Qt::Checked;
+    RowControl control;
+    control.role = role;
+    control.checked = role == Qt::CheckStateRole ? state : index.data(role).toBool();
+    control.setTo = role == Qt::CheckStateRole ? QVariant(control.checked ? Qt::Unchecked : Qt::Checked)
+                                               : QVariant(!control.checked);
+    control.text = std::move(text);
+    control.toolTip = std::move(toolTip);
+    return control;
+}
+
+RowControl RowControl::button(int role, QVariant setTo, QString text)
+{
+    RowControl control;
+    control.kind = Kind::Button;
+    control.role = role;
+    control.setTo = std::move(setTo);
+    control.text = std::move(text);
+    return control;
+}
+
+struct RowDelegate::Geometry
+{
+    QRect leading;
+    QRect avatar;
+    QRect title;
+    QRect detail;
+    QList<QRect> trailing;
+};
+
+RowDelegate::RowDelegate(QAbstractItemView *view, AvatarCache &avatars)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+    , m_avatars(avatars)
+{
+    connect(&m_avatars, &AvatarCache::loaded, this, [this](const QUrl &url) {
+        if (m_requested.contains(url))
+            m_view->viewport()->update();
+    });
+}
+
+QSize RowDelegate::controlSize(const RowControl &control) const
+{
+    QStyleOptionButton option;
+    option.initFrom(m_view);
+    option.text = control.text;
+    const QSize text = control.text.isEmpty() ? QSize(0, 0)
+                                              : option.fontMetrics.size(Qt::TextShowMnemonic, control.text);
+    const QStyle::ContentsType type
+        = control.kind == RowControl::Kind::Button ? QStyle::CT_PushButton : QStyle::CT_CheckBox;
+    return m_view->style()->sizeFromContents(type, &option, text, m_view);
+}
+
+RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent &content) const
+{
+    Geometry geometry;
+    const QRect inner = rowRect.adjusted(0, kRowPadding, 0, -kRowPadding);
+    const auto centred = [&](int x, QSize size) {
+        return QRect(QPoint(x, inner.top() + (inner.height() - size.height()) / 2), size);
+    };
+
+    int left = inner.left();
+    if (content.leading) {
+        geometry.leading = centred(left, controlSize(*content.leading));
+        left = geometry.leading.right() + 1 + theme::spacing::standard;
+    }
+    if (content.avatar) {
+        geometry.avatar = centred(left, QSize(content.avatarSize, content.avatarSize));
+        left = geometry.avatar.right() + 1 + theme::spacing::standard;
+    }
+
+    int right = inner.right() + 1;
+    geometry.trailing.resize(content.trailing.size());
+    for (qsizetype i = content.trailing.size() - 1; i >= 0; --i) {
+        const QSize size = controlSize(content.trailing.at(i));
+        geometry.trailing[i] = centred(right - size.width(), size);
+        right = geometry.trailing.at(i).left() - theme::spacing::large;
+    }
+    if (!content.trailing.isEmpty())
+        right += theme::spacing::large - theme::spacing::standard;
+
+    const int titleHeight = QFontMetrics(m_view->font()).height();
+    const int detailHeight = QFontMetrics(theme::font(TextStyle::Caption)).height();
+    const int height = titleHeight + (content.detail.isEmpty() ? 0 : theme::spacing::hairline + detailHeight);
+    const int top = inner.top() + (inner.height() - height) / 2;
+    const int width = std::max(0, right - left);
+    geometry.title = QRect(left, top, width, titleHeight);
+    if (!content.detail.isEmpty())
+        geometry.detail = QRect(left, geometry.title.bottom() + 1 + theme::spacing::hairline, width, detailHeight);
+    return geometry;
+}
+
+QRect RowDelegate::controlRect(const QRect &rowRect, const QModelIndex &index, int role) const
+{
+    const RowContent shown = content(index);
+    const Geometry geometry = layout(rowRect, shown);
+    if (shown.leading && shown.leading->role == role)
+        return geometry.leading;
+    for (qsizetype i = 0; i < shown.trailing.size(); ++i)
+        if (shown.trailing.at(i).role == role)
+            return geometry.trailing.at(i);
+    return {};
+}
+
+const RowControl *RowDelegate::controlAt(const Geometry &geometry, const RowContent &content, const QPoint &pos) const
+{
+    if (content.leading && geometry.leading.contains(pos))
+        return &*content.leading;
+    for (qsizetype i = 0; i < content.trailing.size(); ++i)
+        if (geometry.trailing.at(i).contains(pos))
+            return &content.trailing.at(i);
+    return nullptr;
+}
+
+QImage RowDelegate::picture(const QUrl &url) const
+{
+    if (!url.isValid())
+        return {};
+    if (std::optional<QImage> image = m_avatars.cached(url))
+        return *image;
+    if (!m_requested.contains(url)) {
+        m_requested.insert(url);
+        m_avatars.load(url);
+    }
+    return {};
+}
+
+void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &item, const QRect &rect,
+    const RowControl &control) const
+{
+    painter->save();
+    painter->setFont(m_view->font());
+    QStyleOptionButton option;
+    option.initFrom(m_view);
+    option.rect = rect;
+    option.text = control.text;
+    option.palette = item.palette;
+    const bool enabled = control.enabled && item.state.testFlag(QStyle::State_Enabled);
+    option.palette.setCurrentColorGroup(colorGroup(item, control.enabled));
+    option.state = QStyle::State_None;
+    if (enabled)
+        option.state |= QStyle::State_Enabled;
+    if (item.state.testFlag(QStyle::State_Active))
+        option.state |= QStyle::State_Active;
+    if (control.kind == RowControl::Kind::Button) {
+        option.state |= QStyle::State_Raised;
+        m_view->style()->drawControl(QStyle::CE_PushButton, &option, painter, m_view);
+    } else {
+        option.state |= control.checked ? QStyle::State_On : QStyle::State_Off;
+        m_view->style()->drawControl(QStyle::CE_CheckBox, &option, painter, m_view);
+    }
+    painter->restore();
+}
+
+void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const RowContent shown = content(index);
+    const Geometry geometry = layout(option.rect, shown);
+    painter->save();
+
+    if (shown.leading)
+        paintControl(painter, option, geometry.leading, *shown.leading);
+    if (shown.avatar)
+        Avatar::paintPicture(*painter, QRectF(geometry.avatar), picture(*shown.avatar),
+            painter->device()->devicePixelRatioF());
+
+    painter->setFont(m_view->font());
+    painter->setPen(option.palette.color(colorGroup(option, true), QPalette::WindowText));
+    painter->drawText(geometry.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter->fontMetrics().elidedText(shown.title, Qt::ElideRight, geometry.title.width()));
+    if (!shown.detail.isEmpty()) {
+        painter->setFont(theme::font(TextStyle::Caption));
+        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        painter->drawText(geometry.detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            painter->fontMetrics().elidedText(shown.detail, Qt::ElideRight, geometry.detail.width()));
+    }
+
+    for (qsizetype i = 0; i < shown.trailing.size(); ++i)
+        paintControl(painter, option, geometry.trailing.at(i), shown.trailing.at(i));
+
+    // The keyboard works the row's primary control: show where the focus is.
+    if (option.state.testFlag(QStyle::State_HasFocus) && m_view->hasFocus()) {
+        if (const RowControl *primary = primaryControl(shown)) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(m_view);
+            focus.rect = controlRect(option.rect, index, primary->role).adjusted(-2, -2, 2, 2);
+            m_view->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, m_view);
+        }
+    }
+    painter->restore();
+}
+
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const RowContent shown = content(index);
+    const QFontMetrics titleMetrics(m_view->font());
+    int height = titleMetrics.height();
+    int width = titleMetrics.horizontalAdvance(shown.title);
+    if (!shown.detail.isEmpty()) {
+        const QFontMetrics detailMetrics(theme::font(TextStyle::Caption));
+        height += theme::spacing::hairline + detailMetrics.height();
+        width = std::max(width, detailMetrics.horizontalAdvance(shown.detail));
+    }
+    const auto take = [&](QSize size, int spacing) {
+        height = std::max(height, size.height());
+        width += size.width() + spacing;
+    };
+    if (shown.leading)
+        take(controlSize(*shown.leading), theme::spacing::standard);
+    if (shown.avatar)
+        take(QSize(shown.avatarSize, shown.avatarSize), theme::spacing::standard);
+    for (const RowControl &control : shown.trailing)
+        take(controlSize(control), theme::spacing::large);
+    return { width, height + 2 * kRowPadding };
+}
+
+bool RowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+    const QModelIndex &index)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const RowContent shown = content(index);
+        const RowControl *hit = controlAt(layout(option.rect, shown), shown, mouse->position().toPoint());
+        if (!hit)
+            return false;
+        // A press on a control is the control's: the row neither selects nor starts anything else.
+        if (event->type() == QEvent::MouseButtonRelease && hit->enabled)
+            model->setData(index, hit->setTo, hit->role);
+        return true;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Space && key != Qt::Key_Select)
+            return false;
+        const RowContent shown = content(index);
+        const RowControl *primary = primaryControl(shown);
+        if (!primary || !primary->enabled)
+            return false;
+        model->setData(index, primary->setTo, primary->role);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool RowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+    const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const RowContent shown = content(index);
+        const RowControl *hit = controlAt(layout(option.rect, shown), shown, event->pos());
+        if (hit && !hit->toolTip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), hit->toolTip, view, controlRect(option.rect, index, hit->role));
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+// --- The view ---------------------------------------------------------------------------------------
+
+RowListView::RowListView(Sizing sizing, QWidget *parent)
+    : QListView(parent)
+    , m_sizing(sizing)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    if (m_sizing == Sizing::FitsContent) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+}
+
+QSize RowListView::sizeHint() const
+{
+    if (m_sizing == Sizing::Scrolls)
+        return QListView::sizeHint();
+    return { QListView::sizeHint().width(), m_contentHeight + 2 * frameWidth() };
+}
+
+QSize RowListView::minimumSizeHint() const
+{
+    if (m_sizing == Sizing::Scrolls)
+        return QListView::minimumSizeHint();
+    return { QListView::minimumSizeHint().width(), sizeHint().height() };
+}
+
+std::unique_ptr<QMenu> RowListView::menuFor(const QModelIndex &index)
+{
+    if (!m_rowMenu || !index.isValid())
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    m_rowMenu(*menu, index);
+    if (menu->actions().isEmpty())
+        return nullptr;
+    return menu;
+}
+
+void RowListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // From the keyboard the menu is the current row's.
+    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (std::unique_ptr<QMenu> menu = menuFor(index)) {
+        const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                      : viewport()->mapToGlobal(visualRect(index).center());
+        menu->exec(at);
+        event->accept();
+        return;
+    }
+    QListView::contextMenuEvent(event);
+}
+
+// Laid out afresh after every change of rows: a list that fits its content asks for its new
+// height.
+void RowListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    if (m_sizing != Sizing::FitsContent)
+        return;
+    const int height = model() && model()->rowCount(rootIndex()) > 0 ? contentsSize().height() : 0;
+    if (height != m_contentHeight) {
+        m_contentHeight = height;
+        updateGeometry();
+    }
+}

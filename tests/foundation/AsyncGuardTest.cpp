@@ -1,0 +1,294 @@
+#include "foundation/AsyncGuard.h"
+
+#include "foundation/Async.h"
+#include "foundation/Logging.h"
+#include "support/CapturedLog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString foundationCategory = QStringLiteral("dovrin.foundation");
+
+// What a test store wrote: kept outside the store, so it can be read after the store is gone.
+struct Writes
+{
+    std::optional<int> value;
+    std::optional<QString> error;
+    int count = 0;
+};
+
+// The smallest store that does its asynchronous work the documented way.
+class CounterStore final : public QObject
+{
+public:
+    using Fetch = std::function<QCoro::Task<int>()>;
+
+    CounterStore(Fetch fetch, std::shared_ptr<Writes> writes)
+        : m_fetch(std::move(fetch))
+        , m_writes(std::move(writes))
+    {
+    }
+
+    QCoro::Task<> refresh()
+    {
+        const async::Guard guard(this, m_generation);
+        std::exception_ptr failure;
+        try {
+            auto fetching = m_fetch();
+            const int value = co_await std::move(fetching);
+            if (!guard)
+                co_return;
+            m_writes->value = value;
+            ++m_writes->count;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (const std::optional<QString> sentence = guard.report(failure, lcFoundation(), u"refreshing the counter")) {
+            m_writes->error = sentence;
+            ++m_writes->count;
+        }
+    }
+
+    void clear() { m_generation.bump(); }
+
+private:
+    Fetch m_fetch;
+    std::shared_ptr<Writes> m_writes;
+    async::Generation m_generation;
+};
+
+// A fetch that waits until the test releases it, then answers or throws as the test says.
+class HeldFetch
+{
+public:
+    std::function<int()> answer = [] { return 7; };
+
+    CounterStore::Fetch fetch()
+    {
+        return [this] { return run(m_release, answer); };
+    }
+    void release() { m_release.cancel(); }
+
+private:
+    static QCoro::Task<int> run(CancellationToken release, std::function<int()> answer)
+    {
+        try {
+            co_await async::sleepFor(1h, release);
+        } catch (const CancelledError &) {
+        }
+        co_return answer();
+    }
+
+    CancellationToken m_release;
+};
+
+// Runs the event loop until `condition` holds or a generous deadline passes.
+bool spinUntil(const std::function<bool()> &condition)
+{
+    const auto deadline = async::monotonicNow() + 20s;
+    while (!condition() && async::monotonicNow() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+} // namespace
+
+TEST(AsyncGuard, AFailureIsRoutedByItsKind)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<int()> answer;
+        std::optional<QString> shown;
+        std::optional<QString> loggedPart; // a warning under dovrin.foundation contains it
+    };
+    const Case cases[] = {
+        {"an app error shows its sentence", [] () -> int { throw AppError(QStringLiteral("GitHub timed out.")); },
+         QStringLiteral("GitHub timed out."), QStringLiteral("refreshing the counter failed: GitHub timed out.")},
+        {"anything else shows the generic sentence, and its text goes to the log",
+         [] () -> int { throw std::runtime_error("index 12 out of range in /home/someone/cache"); },
+         async::genericFailureSentence(), QStringLiteral("index 12 out of range in /home/someone/cache")},
+        {"a cancellation shows nothing", [] () -> int { throw CancelledError(); }, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedLog log;
+        HeldFetch fetch;
+        fetch.answer = c.answer;
+        auto writes = std::make_shared<Writes>();
+        CounterStore store(fetch.fetch(), writes);
+        QCoro::Task<> refreshing = store.refresh();
+        fetch.release();
+        async::runToCompletion(std::move(refreshing));
+
+        EXPECT_EQ(writes->value, std::nullopt);
+        EXPECT_EQ(writes->error, c.shown);
+        const QStringList warnings = log.texts(foundationCategory, QtWarningMsg);
+        if (c.loggedPart) {
+            ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+            EXPECT_TRUE(warnings.first().contains(*c.loggedPart)) << warnings.first().toStdString();
+        } else {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+        }
+    }
+    // The generic sentence never carries what the exception said.
+    EXPECT_FALSE(async::genericFailureSentence().contains(QStringLiteral("index")));
+}
+
+TEST(AsyncGuard, ASuccessWritesItsValue)
+{
+    HeldFetch fetch;
+    auto writes = std::make_shared<Writes>();
+    CounterStore store(fetch.fetch(), writes);
+    QCoro::Task<> refreshing = store.refresh();
+    EXPECT_EQ(writes->count, 0) << "nothing before the fetch answers";
+    fetch.release();
+    async::runToCompletion(std::move(refreshing));
+    EXPECT_EQ(writes->value, 7);
+    EXPECT_EQ(writes->error, std::nullopt);
+    EXPECT_EQ(writes->count, 1);
+}
+
+TEST(AsyncGuard, WorkFromAnEarlierGenerationWritesNothing)
+{
+    const std::function<int()> answers[] = {
+        [] { return 7; },
+        [] () -> int { throw AppError(QStringLiteral("GitHub timed out.")); },
+    };
+    for (const auto &answer : answers) {
+        HeldFetch fetch;
+        fetch.answer = answer;
+        auto writes = std::make_shared<Writes>();
+        CounterStore store(fetch.fetch(), writes);
+        QCoro::Task<> refreshing = store.refresh();
+        store.clear(); // signed out while the fetch was under way
+        fetch.release();
+        async::runToCompletion(std::move(refreshing));
+        EXPECT_EQ(writes->count, 0);
+        EXPECT_EQ(writes->value, std::nullopt);
+        EXPECT_EQ(writes->error, std::nullopt);
+    }
+
+    // Work started after the bump writes as usual.
+    HeldFetch fetch;
+    auto writes = std::make_shared<Writes>();
+    CounterStore store(fetch.fetch(), writes);
+    store.clear();
+    QCoro::Task<> refreshing = store.refresh();
+    fetch.release();
+    async::runToCompletion(std::move(refreshing));
+    EXPECT_EQ(writes->value, 7);
+}
+
+TEST(AsyncGuard, AnOwnerDestroyedMidAwaitMeansNothingIsDone)
+{
+    const std::function<int()> answers[] = {
+        [] { return 7; },
+        [] () -> int { throw std::runtime_error("late failure"); },
+    };
+    for (const auto &answer : answers) {
+        HeldFetch fetch;
+        fetch.answer = answer;
+        auto writes = std::make_shared<Writes>();
+        auto store = std::make_unique<CounterStore>(fetch.fetch(), writes);
+        QCoro::Task<> refreshing = store->refresh();
+        store.reset();
+        fetch.release();
+        EXPECT_NO_THROW(async::runToCompletion(std::move(refreshing)));
+        EXPECT_EQ(writes->count, 0);
+    }
+}
+
+TEST(AsyncGuard, AGuardWithoutAGenerationFollowsItsOwnerOnly)
+{
+    auto owner = std::make_unique<QObject>();
+    const async::Guard guard(owner.get());
+    EXPECT_TRUE(guard.isCurrent());
+    EXPECT_TRUE(guard.ownerAlive());
+    owner.reset();
+    EXPECT_FALSE(guard.isCurrent());
+    EXPECT_FALSE(guard.ownerAlive());
+
+    // With a generation, the owner outlives the bump: it may still undo its own set-up.
+    QObject store;
+    async::Generation generation;
+    const async::Guard watching(&store, generation);
+    generation.bump();
+    EXPECT_FALSE(watching.isCurrent());
+    EXPECT_TRUE(watching.ownerAlive());
+}
+
+TEST(AsyncDetach, AFailureNobodyCaughtIsLogged)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> fail;
+        std::optional<QString> warning;
+    };
+    const Case cases[] = {
+        {"an app error", [] { throw AppError(QStringLiteral("The keychain is locked.")); },
+         QStringLiteral("saving the token failed: The keychain is locked.")},
+        {"anything else", [] { throw std::logic_error("no such row"); },
+         QStringLiteral("saving the token failed unexpectedly: no such row")},
+        {"a cancellation", [] { throw CancelledError(); }, std::nullopt},
+        {"no failure", [] {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedLog log;
+        bool ended = false;
+        // Fails on a later turn of the event loop, long after detach() returned.
+        async::detach(
+            [](std::function<void()> fail, bool *done) -> QCoro::Task<> {
+                co_await async::sleepFor(1ms);
+                *done = true;
+                fail();
+            }(c.fail, &ended),
+            lcFoundation(), QStringLiteral("saving the token"));
+        EXPECT_FALSE(ended);
+        ASSERT_TRUE(spinUntil([&] { return ended; }));
+        QCoreApplication::processEvents();
+        const QStringList warnings = log.texts(foundationCategory, QtWarningMsg);
+        if (c.warning)
+            EXPECT_EQ(warnings, QStringList{*c.warning});
+        else
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    }
+}
+
+TEST(AsyncDetach, ATaskThatFailsAtOnceIsLoggedToo)
+{
+    const CapturedLog log;
+    async::detach([]() -> QCoro::Task<> { throw std::runtime_error("failed before any await"); co_return; }(),
+                  lcFoundation(), QStringLiteral("starting up"));
+    EXPECT_EQ(log.texts(foundationCategory, QtWarningMsg),
+              QStringList{QStringLiteral("starting up failed unexpectedly: failed before any await")});
+}
+
+TEST(AsyncFailureSentence, NeverShowsTheTextOfAnUnknownException)
+{
+    const CapturedLog log;
+    EXPECT_EQ(async::failureSentence(nullptr, lcFoundation()), std::nullopt);
+    EXPECT_EQ(async::failureSentence(std::make_exception_ptr(CancelledError()), lcFoundation()), std::nullopt);
+    EXPECT_EQ(async::failureSentence(std::make_exception_ptr(AppError(QStringLiteral("Rate limit exceeded."))),
+                                     lcFoundation()),
+              QStringLiteral("Rate limit exceeded."));
+    EXPECT_TRUE(log.texts(foundationCategory, QtWarningMsg).isEmpty());
+    EXPECT_EQ(async::failureSentence(std::make_exception_ptr(std::runtime_error("disk full")), lcFoundation()),
+              async::genericFailureSentence());
+    const QStringList warnings = log.texts(foundationCategory, QtWarningMsg);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains(QStringLiteral("disk full")));
+}

@@ -1,0 +1,189 @@
+// Painted rows, offscreen: a click lands on the control drawn there and becomes setData, the
+// keyboard works a row's main control, a list that fits its content grows and shrinks with its
+// rows, a person's picture is drawn once it has arrived, and rows have the menu the list gives.
+#include "PictureServer.h"
+
+#include "ui/AvatarCache.h"
+#include "ui/RowList.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kDetailRole = Qt::UserRole + 1;
+constexpr int kArchiveRole = Qt::UserRole + 2;
+constexpr int kAvatarRole = Qt::UserRole + 3;
+
+//! Rows of a standard model: a check box before the title, a picture, the detail line, and an
+//! "Archive" button that only the rows with a detail can use.
+class TestDelegate final : public RowDelegate
+{
+public:
+    using RowDelegate::RowDelegate;
+    RowContent content(const QModelIndex &index) const override
+    {
+        RowContent content;
+        content.title = index.data(Qt::DisplayRole).toString();
+        content.detail = index.data(kDetailRole).toString();
+        content.leading = RowControl::checkBox(index, Qt::CheckStateRole);
+        if (const QVariant url = index.data(kAvatarRole); url.isValid())
+            content.avatar = url.toUrl();
+        RowControl archive = RowControl::button(kArchiveRole, true, QStringLiteral("Archive"));
+        archive.enabled = !content.detail.isEmpty();
+        content.trailing = { archive };
+        return content;
+    }
+};
+
+QStandardItem *item(const QString &title, const QString &detail = {})
+{
+    auto *row = new QStandardItem(title);
+    row->setData(detail, kDetailRole);
+    row->setCheckState(Qt::Unchecked);
+    return row;
+}
+
+class RowListTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_model.appendRow(item(QStringLiteral("alpha"), QStringLiteral("first")));
+        m_model.appendRow(item(QStringLiteral("beta")));
+        m_view.setModel(&m_model);
+        m_delegate = new TestDelegate(&m_view, m_avatars);
+        m_view.setItemDelegate(m_delegate);
+        m_view.resize(400, 200);
+        m_view.show();
+        QApplication::processEvents();
+    }
+
+    //! Clicks where the row paints the control writing `role`.
+    void click(int row, int role)
+    {
+        const QModelIndex index = m_model.index(row, 0);
+        const QRect rect = m_delegate->controlRect(m_view.visualRect(index), index, role);
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    Qt::CheckState state(int row) const { return m_model.item(row)->checkState(); }
+
+    AvatarCache m_avatars;
+    QStandardItemModel m_model;
+    RowListView m_view { RowListView::Sizing::Scrolls };
+    TestDelegate *m_delegate = nullptr;
+};
+
+} // namespace
+
+TEST_F(RowListTest, AClickOnAControlWritesItsValueAndElsewhereDoesNothing)
+{
+    click(0, Qt::CheckStateRole);
+    EXPECT_EQ(state(0), Qt::Checked);
+    click(0, Qt::CheckStateRole);
+    EXPECT_EQ(state(0), Qt::Unchecked);
+
+    // On the title: not a control.
+    const QRect row = m_view.visualRect(m_model.index(1, 0));
+    const QRect box = m_delegate->controlRect(row, m_model.index(1, 0), Qt::CheckStateRole);
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, QPoint(box.right() + 60, row.center().y()));
+    EXPECT_EQ(state(1), Qt::Unchecked);
+
+    click(0, kArchiveRole);
+    EXPECT_TRUE(m_model.item(0)->data(kArchiveRole).toBool());
+    click(1, kArchiveRole);
+    EXPECT_FALSE(m_model.item(1)->data(kArchiveRole).isValid()) << "a disabled control does nothing";
+    EXPECT_TRUE(m_delegate->controlRect(row, m_model.index(1, 0), Qt::UserRole + 99).isEmpty())
+        << "no such control";
+}
+
+TEST_F(RowListTest, ControlsSitInsideTheRowTheTitleBetweenThem)
+{
+    const QModelIndex index = m_model.index(0, 0);
+    const QRect row = m_view.visualRect(index);
+    const QRect box = m_delegate->controlRect(row, index, Qt::CheckStateRole);
+    const QRect button = m_delegate->controlRect(row, index, kArchiveRole);
+    EXPECT_TRUE(row.contains(box));
+    EXPECT_TRUE(row.contains(button));
+    EXPECT_EQ(button.right(), row.right()) << "trailing controls end at the row's edge";
+    EXPECT_LT(box.right(), button.left());
+    // A row with a detail line is taller than one without.
+    EXPECT_GT(row.height(), m_view.visualRect(m_model.index(1, 0)).height());
+}
+
+TEST_F(RowListTest, SpaceWorksTheCurrentRowsCheckBox)
+{
+    QApplication::setActiveWindow(&m_view);
+    m_view.setFocus();
+    m_view.setCurrentIndex(m_model.index(1, 0));
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_EQ(state(1), Qt::Checked);
+    EXPECT_EQ(state(0), Qt::Unchecked);
+}
+
+TEST_F(RowListTest, AListThatFitsItsContentIsAsTallAsItsRows)
+{
+    RowListView fitted(RowListView::Sizing::FitsContent);
+    fitted.setModel(&m_model);
+    fitted.setItemDelegate(new TestDelegate(&fitted, m_avatars));
+    fitted.show();
+    QApplication::processEvents();
+    const int two = fitted.sizeHint().height();
+    EXPECT_EQ(two, fitted.visualRect(m_model.index(1, 0)).bottom() + 1);
+
+    m_model.appendRow(item(QStringLiteral("gamma"), QStringLiteral("third")));
+    QApplication::processEvents();
+    EXPECT_EQ(fitted.sizeHint().height(), fitted.visualRect(m_model.index(2, 0)).bottom() + 1);
+    EXPECT_GT(fitted.sizeHint().height(), two);
+
+    m_model.removeRows(1, 2);
+    QApplication::processEvents();
+    EXPECT_LT(fitted.sizeHint().height(), two);
+    m_model.removeRows(0, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(fitted.sizeHint().height(), 0);
+}
+
+TEST_F(RowListTest, APictureIsDrawnOnceItHasArrived)
+{
+    PictureServer server(QColor(200, 40, 40));
+    m_model.item(0)->setData(server.url(QStringLiteral("/u/1")), kAvatarRole);
+    m_model.item(1)->setData(server.url(QStringLiteral("/u/1")), kAvatarRole);
+    const auto pictureCentre = [&] {
+        const QModelIndex index = m_model.index(0, 0);
+        const QRect row = m_view.visualRect(index);
+        const QRect box = m_delegate->controlRect(row, index, Qt::CheckStateRole);
+        // The picture follows the check box, spacing::standard apart, 22 points wide.
+        const QPoint centre(box.right() + 1 + 8 + 11, row.center().y());
+        return m_view.viewport()->grab().toImage().pixelColor(centre * m_view.devicePixelRatio());
+    };
+    EXPECT_NE(pictureCentre().rgb(), server.color().rgb());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictureCentre().rgb() == server.color().rgb(); }, 20000));
+    EXPECT_EQ(server.requests(), 1) << "two rows of one address share one load";
+}
+
+TEST_F(RowListTest, RowsHaveTheContextMenuTheListGives)
+{
+    EXPECT_EQ(m_view.menuFor(m_model.index(0, 0)), nullptr) << "no menu until the list gives one";
+    QStringList chosen;
+    m_view.setRowMenu([&](QMenu &menu, const QModelIndex &index) {
+        const QString title = index.data().toString();
+        if (!index.data(kDetailRole).toString().isEmpty())
+            QObject::connect(menu.addAction(QStringLiteral("Archive ") + title), &QAction::triggered,
+                [&chosen, title] { chosen.append(title); });
+    });
+    const std::unique_ptr<QMenu> menu = m_view.menuFor(m_model.index(0, 0));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Archive alpha"));
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(chosen, QStringList { "alpha" });
+    EXPECT_EQ(m_view.menuFor(m_model.index(1, 0)), nullptr) << "an empty menu is no menu";
+    EXPECT_EQ(m_view.menuFor(QModelIndex()), nullptr);
+}
