@@ -216,17 +216,18 @@ QString utf8Text(std::string_view text)
     if (n == 0)
         return QString::fromUtf8(text.data(), 0);
     // Eight bytes at a time: is any of them outside ASCII?
+    constexpr quint64 highBits = 0x8080808080808080ull;
     std::size_t i = 0;
-    quint64 high = 0;
     for (; i + 8 <= n; i += 8) {
         quint64 word;
         std::memcpy(&word, bytes + i, 8);
-        high |= word;
+        if (word & highBits)
+            return QString::fromUtf8(text.data(), qsizetype(n));
     }
-    for (; i < n; ++i)
-        high |= bytes[i];
-    if (high & 0x8080808080808080ull)
-        return QString::fromUtf8(text.data(), qsizetype(n));
+    for (; i < n; ++i) {
+        if (bytes[i] & 0x80)
+            return QString::fromUtf8(text.data(), qsizetype(n));
+    }
     QString out(qsizetype(n), Qt::Uninitialized);
     char16_t *wide = reinterpret_cast<char16_t *>(out.data());
     i = 0;

@@ -126,21 +126,11 @@ OrgConfig storedConfig()
 
 TEST(OrgConfigStoredForm, AFullRecordReadsAsTheValueItWasWrittenFromAndIsWrittenAgainByteForByte)
 {
-    const QByteArray stored = testData(QStringLiteral("org-settings.json"));
-    ASSERT_FALSE(stored.isEmpty());
-    const OrgConfig read = json::decode<OrgConfig>(stored);
-    EXPECT_EQ(read, storedConfig());
-    EXPECT_EQ(json::encode(read), stored);
-    EXPECT_EQ(json::encode(storedConfig()), stored);
+    readStoredForm(QStringLiteral("org-settings.json"), storedConfig());
 }
 
 TEST(OrgConfigStoredForm, TheEmptyRecordKeepsItsForm)
 {
-    const QByteArray stored = testData(QStringLiteral("org-settings-empty.json"));
-    ASSERT_FALSE(stored.isEmpty());
-    const OrgConfig read = json::decode<OrgConfig>(stored);
-    EXPECT_EQ(read, OrgConfig {});
-    EXPECT_TRUE(read.isEmpty());
-    EXPECT_EQ(json::encode(read), stored);
+    EXPECT_TRUE(readStoredForm(QStringLiteral("org-settings-empty.json"), OrgConfig {}).isEmpty());
 }
 

@@ -25,6 +25,23 @@ LinkedItem linked(const char *id, qint64 number, const char *title, const char *
         QStringLiteral("acme/api"), QString::fromUtf8(state) };
 }
 
+// What pull requests and issues have in common.
+template <typename Item>
+Item item(const char *id, qint64 number, const char *title, const char *url, const char *repo, const char *state,
+    const char *createdAt, const char *updatedAt)
+{
+    Item out;
+    out.id = QString::fromUtf8(id);
+    out.number = number;
+    out.title = QString::fromUtf8(title);
+    out.url = QUrl(QString::fromUtf8(url));
+    out.repo = QString::fromUtf8(repo);
+    out.state = QString::fromUtf8(state);
+    out.createdAt = at(createdAt);
+    out.updatedAt = at(updatedAt);
+    return out;
+}
+
 // Members carry names; the same people as authors, assignees and reviewers come without one, as
 // GitHub's queries give them. Text with quotes, escapes and characters outside ASCII.
 OrgSnapshot storedSnapshot()
@@ -46,17 +63,10 @@ OrgSnapshot storedSnapshot()
                     { QStringLiteral("bob"), QStringLiteral("alice") } },
         Team { QStringLiteral("T_2"), QStringLiteral("empty"), QStringLiteral("Empty"), {} } };
 
-    PullRequest open;
-    open.id = QStringLiteral("PR_1");
-    open.number = 42;
-    open.title = QStringLiteral("Make the \"fast\" path faster\nand safer 🚀");
-    open.url = QUrl(QStringLiteral("https://github.com/acme/api/pull/42"));
-    open.repo = QStringLiteral("acme/api");
+    auto open = item<PullRequest>("PR_1", 42, "Make the \"fast\" path faster\nand safer 🚀",
+        "https://github.com/acme/api/pull/42", "acme/api", "OPEN", "2024-05-01T09:30:00Z", "2024-05-02T10:00:00Z");
     open.author = alice;
     open.isDraft = true;
-    open.state = QStringLiteral("OPEN");
-    open.createdAt = at("2024-05-01T09:30:00Z");
-    open.updatedAt = at("2024-05-02T10:00:00Z");
     open.reviewDecision = PullRequest::ReviewState::ChangesRequested;
     open.additions = 120;
     open.deletions = 7;
@@ -69,60 +79,32 @@ OrgSnapshot storedSnapshot()
         linked("I_10", 10, "Tab\tin title", "https://github.com/acme/api/issues/10", "CLOSED") };
     open.checks = ItemDetail::CheckState::Pending;
 
-    PullRequest second;
-    second.id = QStringLiteral("PR_2");
-    second.number = 43;
-    second.title = QStringLiteral("Docs");
-    second.url = QUrl(QStringLiteral("https://github.com/acme/docs/pull/43"));
-    second.repo = QStringLiteral("acme/docs");
+    auto second = item<PullRequest>("PR_2", 43, "Docs", "https://github.com/acme/docs/pull/43", "acme/docs", "OPEN",
+        "2024-05-03T09:30:00Z", "2024-05-03T10:00:00Z");
     second.author = bob;
-    second.state = QStringLiteral("OPEN");
-    second.createdAt = at("2024-05-03T09:30:00Z");
-    second.updatedAt = at("2024-05-03T10:00:00Z");
     second.reviewDecision = PullRequest::ReviewState::ReviewRequired;
     second.additions = 1;
     second.assignees = { bob };
     second.checks = ItemDetail::CheckState::Success;
 
-    PullRequest merged;
-    merged.id = QStringLiteral("PR_3");
-    merged.number = 40;
-    merged.title = QStringLiteral("Ünïcode everywhere");
-    merged.url = QUrl(QStringLiteral("https://github.com/acme/api/pull/40"));
-    merged.repo = QStringLiteral("acme/api");
-    merged.state = QStringLiteral("MERGED");
-    merged.createdAt = at("2024-04-20T09:00:00Z");
-    merged.updatedAt = at("2024-04-22T09:00:00Z");
+    auto merged = item<PullRequest>("PR_3", 40, "Ünïcode everywhere", "https://github.com/acme/api/pull/40",
+        "acme/api", "MERGED", "2024-04-20T09:00:00Z", "2024-04-22T09:00:00Z");
     merged.mergedAt = at("2024-04-22T08:59:59Z");
     merged.reviewDecision = PullRequest::ReviewState::Approved;
     merged.additions = 3;
     merged.deletions = 3;
     merged.reviewers = { alice, carol };
 
-    Issue openIssue;
-    openIssue.id = QStringLiteral("I_9");
-    openIssue.number = 9;
-    openIssue.title = QStringLiteral("Slow");
-    openIssue.url = QUrl(QStringLiteral("https://github.com/acme/api/issues/9"));
-    openIssue.repo = QStringLiteral("acme/api");
+    auto openIssue = item<Issue>("I_9", 9, "Slow", "https://github.com/acme/api/issues/9", "acme/api", "OPEN",
+        "2024-04-01T08:00:00Z", "2024-04-02T08:00:00Z");
     openIssue.author = carol;
-    openIssue.state = QStringLiteral("OPEN");
-    openIssue.createdAt = at("2024-04-01T08:00:00Z");
-    openIssue.updatedAt = at("2024-04-02T08:00:00Z");
     openIssue.assignees = { alice };
     openIssue.labels = { IssueLabel { QStringLiteral("bug"), QStringLiteral("d73a4a") },
         IssueLabel { QStringLiteral("priority: high"), QStringLiteral("b60205") } };
     openIssue.linkedPullRequests = { linked("PR_1", 42, "Make it fast", "https://github.com/acme/api/pull/42", "OPEN") };
 
-    Issue closedIssue;
-    closedIssue.id = QStringLiteral("I_10");
-    closedIssue.number = 10;
-    closedIssue.title = QStringLiteral("Tab\tin title");
-    closedIssue.url = QUrl(QStringLiteral("https://github.com/acme/api/issues/10?q=a b&é#top"));
-    closedIssue.repo = QStringLiteral("acme/api");
-    closedIssue.state = QStringLiteral("CLOSED");
-    closedIssue.createdAt = at("2024-03-01T08:00:00Z");
-    closedIssue.updatedAt = at("2024-03-05T08:00:00Z");
+    auto closedIssue = item<Issue>("I_10", 10, "Tab\tin title", "https://github.com/acme/api/issues/10?q=a b&é#top",
+        "acme/api", "CLOSED", "2024-03-01T08:00:00Z", "2024-03-05T08:00:00Z");
     closedIssue.closedAt = at("2024-03-05T08:00:00Z");
     closedIssue.labels = { IssueLabel { QStringLiteral("bug"), QStringLiteral("d73a4a") } };
 
@@ -164,12 +146,7 @@ void expectSameSnapshot(const OrgSnapshot &read, const OrgSnapshot &expected)
 
 TEST(SnapshotCacheFile, ReadsAsTheValuesItWasWrittenFromAndIsWrittenAgainByteForByte)
 {
-    const QByteArray stored = testData(QStringLiteral("snapshot-cache.json"));
-    ASSERT_FALSE(stored.isEmpty());
-    const OrgSnapshot read = json::decode<OrgSnapshot>(stored);
-    expectSameSnapshot(read, storedSnapshot());
-    EXPECT_EQ(json::encode(read), stored);
-    EXPECT_EQ(json::encode(storedSnapshot()), stored);
+    readStoredForm(QStringLiteral("snapshot-cache.json"), storedSnapshot(), expectSameSnapshot);
 }
 
 TEST(SnapshotCacheFile, PeopleRepeatedAcrossItemsReadAsTheirOwnValues)
@@ -188,10 +165,6 @@ TEST(SnapshotCacheFile, PeopleRepeatedAcrossItemsReadAsTheirOwnValues)
 
 TEST(SnapshotCacheFile, OrganisationListReadsBackAndIsWrittenAgainByteForByte)
 {
-    const QByteArray stored = testData(QStringLiteral("organisations.json"));
-    ASSERT_FALSE(stored.isEmpty());
-    const auto read = json::decode<QList<Organisation>>(stored);
-    EXPECT_EQ(read, storedOrganisations());
-    EXPECT_EQ(json::encode(read), stored);
+    readStoredForm(QStringLiteral("organisations.json"), storedOrganisations());
 }
 

@@ -68,20 +68,12 @@ QMap<QString, QMap<QString, PersonDates>> storedPeopleDates()
 
 TEST(UserRecordsStoredForm, PersonDetailsReadBackAndAreWrittenAgainByteForByte)
 {
-    const QByteArray stored = testData(QStringLiteral("person-details.json"));
-    ASSERT_FALSE(stored.isEmpty());
-    const PersonDates read = json::decode<PersonDates>(stored);
-    EXPECT_EQ(read, storedDetails());
-    EXPECT_EQ(json::encode(read), stored);
-    EXPECT_EQ(userrecords::detailsJson(storedDetails()), stored);
+    readStoredForm(QStringLiteral("person-details.json"), storedDetails());
+    EXPECT_EQ(userrecords::detailsJson(storedDetails()), testData(QStringLiteral("person-details.json")));
 }
 
 TEST(UserRecordsStoredForm, PeopleDatesWithAbsencesReadBackAndAreWrittenAgainByteForByte)
 {
-    const QByteArray stored = testData(QStringLiteral("people-dates.json"));
-    ASSERT_FALSE(stored.isEmpty());
-    const auto read = json::decode<QMap<QString, QMap<QString, PersonDates>>>(stored);
-    EXPECT_EQ(read, storedPeopleDates());
-    EXPECT_EQ(json::encode(read), stored);
+    readStoredForm(QStringLiteral("people-dates.json"), storedPeopleDates());
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "foundation/Json.h"
+
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -17,4 +21,28 @@ inline QByteArray testData(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+//! Reads the stored file `name` as a T and checks it with `same` against `expected`, the value it
+//! was written from; writing what was read, and writing `expected`, must give the file byte for
+//! byte. Returns what was read.
+template <typename T, typename Same>
+T readStoredForm(const QString &name, const T &expected, Same same)
+{
+    const QByteArray stored = testData(name);
+    if (stored.isEmpty()) {
+        ADD_FAILURE() << "no stored file " << name.toStdString();
+        return T{};
+    }
+    T read = json::decode<T>(stored);
+    same(read, expected);
+    EXPECT_EQ(json::encode(read), stored) << "what was read, written again";
+    EXPECT_EQ(json::encode(expected), stored) << "the value, written";
+    return read;
+}
+
+template <typename T>
+T readStoredForm(const QString &name, const T &expected)
+{
+    return readStoredForm(name, expected, [](const T &read, const T &value) { EXPECT_EQ(read, value); });
 }
