@@ -111,18 +111,12 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
 
 MainFrame::~MainFrame() = default;
 
-std::optional<QString> MainFrame::chooseOrganisation(const QList<Organisation> &orgs,
-                                                     const QList<Organisation> &starred)
-{
-    return OrgStore::chooseOrganisation(orgs, starred);
-}
-
 std::optional<QString> MainFrame::pickOrg()
 {
     // Until the list has loaded there is nothing to pick: the window asks for an organisation
     // rather than passing the signed-in account off as the choice.
     const OrgStore &orgs = m_context.orgs();
-    return chooseOrganisation(orgs.orgs(), orgs.starredOrganisations());
+    return OrgStore::chooseOrganisation(orgs.orgs(), orgs.starredOrganisations());
 }
 
 void MainFrame::loadSnapshot()

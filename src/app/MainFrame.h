@@ -92,11 +92,6 @@ public:
     int derivedComputations() const { return m_computations; }
     //! Whether the pages show the organisation's current snapshot (not the lack of one).
     bool showsSnapshot() const;
-
-    //! The first starred organisation, else the first that is not a personal account, else the
-    //! first; none for an empty list (OrgStore::chooseOrganisation).
-    static std::optional<QString> chooseOrganisation(const QList<Organisation> &orgs,
-                                                     const QList<Organisation> &starred);
 Q_SIGNALS:
     //! The automatic title or the subtitle changed.
     void titleChanged();

@@ -239,10 +239,10 @@ TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
         return o;
     };
     const QList<Organisation> list{org("me", true), org("alpha"), org("beta")};
-    EXPECT_EQ(MainFrame::chooseOrganisation(list, {}), QStringLiteral("alpha"));
-    EXPECT_EQ(MainFrame::chooseOrganisation(list, {org("beta")}), QStringLiteral("beta"));
-    EXPECT_EQ(MainFrame::chooseOrganisation({org("me", true)}, {}), QStringLiteral("me"));
-    EXPECT_EQ(MainFrame::chooseOrganisation({}, {}), std::nullopt);
+    EXPECT_EQ(OrgStore::chooseOrganisation(list, {}), QStringLiteral("alpha"));
+    EXPECT_EQ(OrgStore::chooseOrganisation(list, {org("beta")}), QStringLiteral("beta"));
+    EXPECT_EQ(OrgStore::chooseOrganisation({org("me", true)}, {}), QStringLiteral("me"));
+    EXPECT_EQ(OrgStore::chooseOrganisation({}, {}), std::nullopt);
 
     // Before the list has loaded the window asks for an organisation; the signed-in account is
     // not passed off as one.
@@ -265,7 +265,7 @@ TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
     frame.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.orgs().orgs().size() > 1; }, 10000));
     const std::optional<QString> expected
-        = MainFrame::chooseOrganisation(m_context.orgs().orgs(), m_context.orgs().starredOrganisations());
+        = OrgStore::chooseOrganisation(m_context.orgs().orgs(), m_context.orgs().starredOrganisations());
     ASSERT_TRUE(expected);
     EXPECT_EQ(frame.org(), *expected) << "the list's choice, once the list is there";
     EXPECT_NE(frame.pageStack(), nullptr);
@@ -360,7 +360,7 @@ TEST_F(MainWindowViewTest, TheAutomaticallyPickedOrganisationIsSavedOnceTheListH
     tab.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.orgs().orgs().size() > 1; }, 10000));
     const std::optional<QString> expected
-        = MainFrame::chooseOrganisation(m_context.orgs().orgs(), m_context.orgs().starredOrganisations());
+        = OrgStore::chooseOrganisation(m_context.orgs().orgs(), m_context.orgs().starredOrganisations());
     ASSERT_TRUE(expected);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab.frame()->org() == *expected; }, 5000));
     EXPECT_EQ(tab.state().get<QString>(MainTab::selectedOrgKey), *expected);
