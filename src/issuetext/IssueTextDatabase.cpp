@@ -14,8 +14,9 @@
 namespace {
 
 // A cache rebuilt from GitHub when lost: write-ahead logging without a sync on every commit. The
-// tables are those every earlier file has; the shared rowid of docs and fts is what makes a
-// rewrite of one issue cheap (fts cannot be searched by id).
+// shared rowid of docs and fts is what makes a rewrite of one issue cheap (fts cannot be searched
+// by id). Prefix indexes of one to three characters keep the first keystrokes of a search from
+// merging the postings of thousands of words.
 constexpr const char *schema = "PRAGMA journal_mode=WAL;\n"
                                "PRAGMA synchronous=NORMAL;\n"
                                "CREATE TABLE IF NOT EXISTS docs(id TEXT PRIMARY KEY, org TEXT NOT NULL, "
@@ -23,10 +24,14 @@ constexpr const char *schema = "PRAGMA journal_mode=WAL;\n"
                                "updated REAL NOT NULL);\n"
                                "CREATE INDEX IF NOT EXISTS docs_org ON docs(org);\n"
                                "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(id UNINDEXED, org UNINDEXED, "
-                               "title, body, comments, tokenize='porter unicode61');\n"
+                               "title, body, comments, tokenize='porter unicode61', prefix='1 2 3');\n"
                                "CREATE TABLE IF NOT EXISTS synced(org TEXT PRIMARY KEY, at REAL NOT NULL);";
 
 constexpr int defaultLockWaitMs = 5000;
+// A search ranks at most this many matches, the most recently written ones: ranking is what a
+// search spends its time on, and a query that matches more than this says little about any one
+// issue anyway.
+constexpr int rankedMatches = 200;
 
 using Reason = IssueTextError::Reason;
 
@@ -234,27 +239,30 @@ void IssueTextDatabase::write(const QList<IssueText> &texts)
     if (texts.isEmpty())
         return;
     Transaction transaction(m_db);
-    // The docs row keeps its rowid when it is replaced, and the fts row shares it.
-    Statement upsert(m_db,
-        "INSERT INTO docs(id, org, repo, number, title, updated) VALUES (?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT(id) DO UPDATE SET org = excluded.org, repo = excluded.repo, number = excluded.number, "
-        "title = excluded.title, updated = excluded.updated RETURNING rowid",
-        Reason::WriteFailed);
+    // An issue written again gets a new rowid, shared by its docs and fts rows, so that rowid order
+    // is the order of the latest writes: what a search ranks first when it matches a great many.
+    Statement find(m_db, "SELECT rowid FROM docs WHERE id = ?", Reason::WriteFailed);
     Statement unindex(m_db, "DELETE FROM fts WHERE rowid = ?", Reason::WriteFailed);
+    Statement drop(m_db, "DELETE FROM docs WHERE rowid = ?", Reason::WriteFailed);
+    Statement insert(m_db, "INSERT INTO docs(id, org, repo, number, title, updated) VALUES (?, ?, ?, ?, ?, ?)",
+        Reason::WriteFailed);
     Statement index(m_db, "INSERT INTO fts(rowid, id, org, title, body, comments) VALUES (?, ?, ?, ?, ?, ?)",
         Reason::WriteFailed);
     for (const IssueText &text : texts) {
-        upsert.bind(1, text.id).bind(2, text.org).bind(3, text.repo).bind(4, text.number).bind(5, text.title);
-        upsert.bind(6, secondsSince1970(text.updatedAt));
-        if (!upsert.next())
-            throw IssueTextError(Reason::WriteFailed, QStringLiteral("no row id came back"));
-        const qint64 rowid = upsert.integer(0);
-        upsert.run();
-        upsert.reset();
-        unindex.bind(1, rowid).run();
-        unindex.reset();
-        index.bind(1, rowid).bind(2, text.id).bind(3, text.org).bind(4, text.title).bind(5, text.body);
-        index.bind(6, text.comments).run();
+        find.bind(1, text.id);
+        if (find.next()) {
+            const qint64 previous = find.integer(0);
+            unindex.bind(1, previous).run();
+            unindex.reset();
+            drop.bind(1, previous).run();
+            drop.reset();
+        }
+        find.reset();
+        insert.bind(1, text.id).bind(2, text.org).bind(3, text.repo).bind(4, text.number).bind(5, text.title);
+        insert.bind(6, secondsSince1970(text.updatedAt)).run();
+        insert.reset();
+        index.bind(1, qint64(sqlite3_last_insert_rowid(m_db))).bind(2, text.id).bind(3, text.org);
+        index.bind(4, text.title).bind(5, text.body).bind(6, text.comments).run();
         index.reset();
     }
     transaction.commit();
@@ -311,17 +319,30 @@ QList<IssueTextHit> IssueTextDatabase::search(const QString &expression, const Q
     open();
     if (limit <= 0)
         return {};
+    // Where the ranked window starts: the rowid of the last match that still fits in it, or the
+    // first row when fewer match.
+    qint64 from = 0;
+    {
+        // The organisation is read from docs, whose rows are small, rather than from the texts.
+        Statement window(m_db,
+            "SELECT fts.rowid FROM fts JOIN docs ON docs.rowid = fts.rowid WHERE fts MATCH ? AND docs.org = ? "
+            "ORDER BY fts.rowid DESC LIMIT 1 OFFSET ?",
+            Reason::ReadFailed);
+        window.bind(1, expression).bind(2, org).bind(3, qint64(rankedMatches - 1));
+        if (window.next())
+            from = window.integer(0);
+    }
     // Ranked by bm25 with a title match weighing most, then the description, then the comments
     // (id and org are not text). Through `rank`, FTS5 sorts the matches itself and makes excerpts
     // only for the rows it returns: at most 16 words, from whichever column matches best.
     Statement select(m_db,
         "SELECT fts.id, docs.repo, docs.number, docs.title, snippet(fts, -1, '[[', ']]', '', 16)\n"
         "FROM fts JOIN docs ON docs.rowid = fts.rowid\n"
-        "WHERE fts MATCH ? AND fts.org = ? AND rank MATCH 'bm25(0.0, 0.0, 10.0, 4.0, 1.0)'\n"
+        "WHERE fts MATCH ? AND docs.org = ? AND fts.rowid >= ? AND rank MATCH 'bm25(0.0, 0.0, 10.0, 4.0, 1.0)'\n"
         "ORDER BY rank\n"
         "LIMIT ?",
         Reason::ReadFailed);
-    select.bind(1, expression).bind(2, org).bind(3, qint64(limit));
+    select.bind(1, expression).bind(2, org).bind(3, from).bind(4, qint64(limit));
     QList<IssueTextHit> hits;
     while (select.next())
         hits.append({select.text(0), select.text(1), select.integer(2), select.text(3), select.text(4)});

@@ -49,7 +49,8 @@ public:
     std::optional<QDateTime> syncedAt(const QString &org);
     void markSynced(const QString &org, const QDateTime &at);
     //! The organisation's issues matching the FTS5 `expression`, best first (a title match above a
-    //! description match above a comment match), at most `limit`.
+    //! description match above a comment match), at most `limit`. Of more than 200 matches only the
+    //! 200 written last are ranked: a write gives an issue a new rowid, and rowids order the window.
     QList<IssueTextHit> search(const QString &expression, const QString &org, int limit);
     //! Closes the connection and deletes the file with its "-wal" and "-shm" companions; a file that
     //! cannot be deleted is logged and left. Never throws.

@@ -115,7 +115,7 @@ void IssueTextIndex::noteOutcome(const std::exception_ptr &error, bool open)
             unavailable = failure.reason() == IssueTextError::Reason::Unavailable;
             detail = failure.detail();
             if (!unavailable)
-                qCWarning(lcIssueText).noquote() << failure.message() << detail;
+                qCWarning(lcIssueText).noquote() << failure.message() << "SQLite:" << detail;
         } catch (...) {
             // Not the database's: the caller hears of it.
         }

@@ -184,6 +184,28 @@ TEST_F(IssueTextSearchTest, SnippetsAreCutToSixteenWords)
     EXPECT_TRUE(hits[0].snippet.contains(QStringLiteral("[[needle]]")));
 }
 
+// Past a few hundred matches only the latest written are ranked; writing an issue again makes it
+// one of the latest.
+TEST_F(IssueTextIndexTest, AQueryMatchingManyRanksTheLatestWritten)
+{
+    const IssueText titled = issueText(QStringLiteral("I1"), QStringLiteral("Login needle"));
+    run(index.write({titled}));
+    QList<IssueText> many;
+    for (int i = 2; i < 402; ++i)
+        many.append(issueText(QStringLiteral("I%1").arg(i), QStringLiteral("Other"), {}, QStringLiteral("a needle here")));
+    run(index.write(many));
+
+    QList<IssueTextHit> hits = run(index.search(acme, QStringLiteral("needle")));
+    EXPECT_EQ(hits.size(), IssueTextIndex::defaultSearchLimit);
+    EXPECT_FALSE(idsOf(hits).contains(QStringLiteral("I1")));
+
+    run(index.write({titled}));
+    hits = run(index.search(acme, QStringLiteral("needle")));
+    ASSERT_FALSE(hits.isEmpty());
+    EXPECT_EQ(hits[0].id, QStringLiteral("I1"));
+    EXPECT_EQ(hits[0].snippet, QStringLiteral("Login [[needle]]"));
+}
+
 TEST_F(IssueTextSearchTest, EveryWordIsRequiredAndPhrasesKeepTheirOrder)
 {
     EXPECT_EQ(idsOf(run(index.search(acme, QStringLiteral("login morning")))), QStringList{QStringLiteral("I2")});
