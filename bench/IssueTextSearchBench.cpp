@@ -13,10 +13,8 @@
 #include "issuetext/MatchExpression.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -292,6 +290,16 @@ double percentile(std::vector<double> samples, double share)
     return samples[at];
 }
 
+//! Times the floor of the query at `next` outside the benchmark's own timing.
+void timeFloor(benchmark::State &state, std::size_t next, std::vector<double> &floors)
+{
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bareMatchCount(g_index.expressions[next]));
+    floors.push_back(secondsSince(start));
+    state.ResumeTiming();
+}
+
 //! Median and 95th percentile in milliseconds, and the same of the floor, as counters.
 void report(benchmark::State &state, const std::vector<double> &searches, const std::vector<double> &floors,
             const char *what)
@@ -335,11 +343,7 @@ void BM_IndexSearch(benchmark::State &state)
     std::size_t next = 0;
     std::size_t hits = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const auto floorStart = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(bareMatchCount(g_index.expressions[next]));
-        floors.push_back(secondsSince(floorStart));
-        state.ResumeTiming();
+        timeFloor(state, next, floors);
 
         const auto start = std::chrono::steady_clock::now();
         const QList<IssueTextHit> found
@@ -362,11 +366,7 @@ void BM_DatabaseSearch(benchmark::State &state)
     std::vector<double> floors;
     std::size_t next = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const auto floorStart = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(bareMatchCount(g_index.expressions[next]));
-        floors.push_back(secondsSince(floorStart));
-        state.ResumeTiming();
+        timeFloor(state, next, floors);
 
         const auto start = std::chrono::steady_clock::now();
         const std::optional<QString> expression = issuetext::matchExpression(typedQueries[next]);
@@ -386,11 +386,7 @@ BENCHMARK(BM_DatabaseSearch)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 int main(int argc, char **argv)
 {
     // The index is written to a folder of this run's own.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        benchFail(QStringLiteral("no temporary folder"));
-    qputenv("DOVRIN_DATA_DIR", QDir(folder.path()).filePath(QStringLiteral("data")).toUtf8());
-    qputenv("DOVRIN_CONFIG_DIR", QDir(folder.path()).filePath(QStringLiteral("config")).toUtf8());
+    const BenchFolders folders;
     QCoreApplication app(argc, argv);
 
     benchmark::Initialize(&argc, argv);
