@@ -28,10 +28,6 @@ constexpr const char *schema = "PRAGMA journal_mode=WAL;\n"
                                "CREATE TABLE IF NOT EXISTS synced(org TEXT PRIMARY KEY, at REAL NOT NULL);";
 
 constexpr int defaultLockWaitMs = 5000;
-// A search ranks at most this many matches, the most recently written ones: ranking is what a
-// search spends its time on, and a query that matches more than this says little about any one
-// issue anyway.
-constexpr int rankedMatches = 200;
 
 using Reason = IssueTextError::Reason;
 
@@ -239,8 +235,8 @@ void IssueTextDatabase::write(const QList<IssueText> &texts)
     if (texts.isEmpty())
         return;
     Transaction transaction(m_db);
-    // An issue written again gets a new rowid, shared by its docs and fts rows, so that rowid order
-    // is the order of the latest writes: what a search ranks first when it matches a great many.
+    // The docs and fts rows of one issue share a rowid, so its old text is found without scanning
+    // fts (which cannot look up its unindexed id column).
     Statement find(m_db, "SELECT rowid FROM docs WHERE id = ?", Reason::WriteFailed);
     Statement unindex(m_db, "DELETE FROM fts WHERE rowid = ?", Reason::WriteFailed);
     Statement drop(m_db, "DELETE FROM docs WHERE rowid = ?", Reason::WriteFailed);
@@ -319,30 +315,17 @@ QList<IssueTextHit> IssueTextDatabase::search(const QString &expression, const Q
     open();
     if (limit <= 0)
         return {};
-    // Where the ranked window starts: the rowid of the last match that still fits in it, or the
-    // first row when fewer match.
-    qint64 from = 0;
-    {
-        // The organisation is read from docs, whose rows are small, rather than from the texts.
-        Statement window(m_db,
-            "SELECT fts.rowid FROM fts JOIN docs ON docs.rowid = fts.rowid WHERE fts MATCH ? AND docs.org = ? "
-            "ORDER BY fts.rowid DESC LIMIT 1 OFFSET ?",
-            Reason::ReadFailed);
-        window.bind(1, expression).bind(2, org).bind(3, qint64(rankedMatches - 1));
-        if (window.next())
-            from = window.integer(0);
-    }
     // Ranked by bm25 with a title match weighing most, then the description, then the comments
     // (id and org are not text). Through `rank`, FTS5 sorts the matches itself and makes excerpts
     // only for the rows it returns: at most 16 words, from whichever column matches best.
     Statement select(m_db,
         "SELECT fts.id, docs.repo, docs.number, docs.title, snippet(fts, -1, '[[', ']]', '', 16)\n"
         "FROM fts JOIN docs ON docs.rowid = fts.rowid\n"
-        "WHERE fts MATCH ? AND docs.org = ? AND fts.rowid >= ? AND rank MATCH 'bm25(0.0, 0.0, 10.0, 4.0, 1.0)'\n"
+        "WHERE fts MATCH ? AND docs.org = ? AND rank MATCH 'bm25(0.0, 0.0, 10.0, 4.0, 1.0)'\n"
         "ORDER BY rank\n"
         "LIMIT ?",
         Reason::ReadFailed);
-    select.bind(1, expression).bind(2, org).bind(3, from).bind(4, qint64(limit));
+    select.bind(1, expression).bind(2, org).bind(3, qint64(limit));
     QList<IssueTextHit> hits;
     while (select.next())
         hits.append({select.text(0), select.text(1), select.integer(2), select.text(3), select.text(4)});

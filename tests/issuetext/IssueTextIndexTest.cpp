@@ -184,9 +184,9 @@ TEST_F(IssueTextSearchTest, SnippetsAreCutToSixteenWords)
     EXPECT_TRUE(hits[0].snippet.contains(QStringLiteral("[[needle]]")));
 }
 
-// Past a few hundred matches only the latest written are ranked; writing an issue again makes it
-// one of the latest.
-TEST_F(IssueTextIndexTest, AQueryMatchingManyRanksTheLatestWritten)
+// Every match is ranked, however many there are: an old title match still comes before hundreds
+// of newer description matches.
+TEST_F(IssueTextIndexTest, AQueryMatchingManyStillRanksTheBestFirst)
 {
     const IssueText titled = issueText(QStringLiteral("I1"), QStringLiteral("Login needle"));
     run(index.write({titled}));
@@ -195,13 +195,8 @@ TEST_F(IssueTextIndexTest, AQueryMatchingManyRanksTheLatestWritten)
         many.append(issueText(QStringLiteral("I%1").arg(i), QStringLiteral("Other"), {}, QStringLiteral("a needle here")));
     run(index.write(many));
 
-    QList<IssueTextHit> hits = run(index.search(acme, QStringLiteral("needle")));
-    EXPECT_EQ(hits.size(), IssueTextIndex::defaultSearchLimit);
-    EXPECT_FALSE(idsOf(hits).contains(QStringLiteral("I1")));
-
-    run(index.write({titled}));
-    hits = run(index.search(acme, QStringLiteral("needle")));
-    ASSERT_FALSE(hits.isEmpty());
+    const QList<IssueTextHit> hits = run(index.search(acme, QStringLiteral("needle")));
+    ASSERT_EQ(hits.size(), IssueTextIndex::defaultSearchLimit);
     EXPECT_EQ(hits[0].id, QStringLiteral("I1"));
     EXPECT_EQ(hits[0].snippet, QStringLiteral("Login [[needle]]"));
 }
