@@ -40,6 +40,7 @@ protected:
         GitHubSim::shared().useForApplication();
         m_database = std::make_unique<UserDatabase>();
         m_configs = std::make_unique<OrgConfigStore>(*m_database);
+        m_configs->addSlices(orgsettings::registerSlices);
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database);
     }
 

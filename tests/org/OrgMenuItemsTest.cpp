@@ -150,5 +150,6 @@ TEST_F(OrgMenuItemsTest, ItemsChosenAfterTheStoreHasGoneDoNothing)
     ASSERT_TRUE(choose(items, QStringLiteral("Exclude from Acme Corp")));
     // The organisation store is still there: the record on disk was never written.
     m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs->addSlices(orgsettings::registerSlices);
     EXPECT_TRUE(m_configs->config(acme).isEmpty());
 }

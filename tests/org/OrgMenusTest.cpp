@@ -68,5 +68,6 @@ TEST_F(OrgMenusTest, AMenuStillOpenWhenTheStoreGoesDoesNothing)
     m_configs.reset();
     item(menu, QStringLiteral("Exclude from Acme Corp"))->trigger();
     m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs->addSlices(orgsettings::registerSlices);
     EXPECT_TRUE(m_configs->config(acme).excludedRepos.isEmpty());
 }

@@ -108,6 +108,7 @@ protected:
         m_database.reset();
         m_database = std::make_unique<UserDatabase>();
         m_configs = std::make_unique<OrgConfigStore>(*m_database);
+        m_configs->addSlices(orgsettings::registerSlices);
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database);
         m_hidden = std::make_unique<HiddenStore>(*m_database);
     }
