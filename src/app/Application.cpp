@@ -62,7 +62,7 @@ void Application::registerFeatures()
     // one line each. Slices come first: the settings store reads its records again with them.
     m_context.configs().addSlices(orgsettings::registerSlices);
     settings::registerSections(m_context.settingsSections(), m_context.auth(), m_context.storageSettings(),
-                               &m_context.updater());
+                               m_context.preferences(), &m_context.updater());
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());

@@ -8,10 +8,6 @@
 #include <QPointer>
 #include <QVariantMap>
 
-OrgConfigStore::OrgConfigStore(UserDatabase &database, QObject *parent)
-    : OrgConfigStore(database, Preferences::shared(), parent)
-{ }
-
 OrgConfigStore::OrgConfigStore(UserDatabase &database, Preferences &preferences, QObject *parent)
     : QObject(parent)
     , m_database(database)

@@ -65,7 +65,6 @@ public:
 
     //! Loads the focus preference and every stored record, and reloads when the database notices
     //! another process's change.
-    explicit OrgConfigStore(UserDatabase &database, QObject *parent = nullptr);
     OrgConfigStore(UserDatabase &database, Preferences &preferences, QObject *parent = nullptr);
     ~OrgConfigStore() override;
 

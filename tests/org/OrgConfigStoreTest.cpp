@@ -59,7 +59,7 @@ protected:
         m_store.reset();
         m_database.reset();
         m_database = std::make_unique<UserDatabase>();
-        m_store = std::make_unique<OrgConfigStore>(*m_database);
+        m_store = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
         m_store->addSlices(orgsettings::registerSlices);
     }
 
@@ -73,6 +73,8 @@ protected:
         return raw.value(org).text;
     }
 
+    // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
+    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_store;
 };
@@ -390,7 +392,7 @@ TEST_F(OrgConfigStoreTest, ADamagedSliceKeepsTheWholeRecordAsStoredWithItsUnknow
 TEST_F(OrgConfigStoreTest, RegisteringASliceReadsTheStoredRecordsAgainWithIt)
 {
     m_database->saveOrgConfigJson(acme, QByteArray(R"({"recap":{"days":7,"anchor":0},"leave":{"allowance":3}})"));
-    m_store = std::make_unique<OrgConfigStore>(*m_database);
+    m_store = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
     // Without its slice, a member is only kept.
     EXPECT_EQ(m_store->config(acme).otherMembers().size(), 2);
     EXPECT_FALSE(m_store->config(acme).get<RecapSettings>().recap);

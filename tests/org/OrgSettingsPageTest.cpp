@@ -324,7 +324,7 @@ TEST_F(OrgSettingsPageTest, AStoredRecordThatCannotBeReadIsShownWithAReset)
 {
     const QByteArray broken = R"({"excludedRepos":"acme/api","excludedAuthors":["mallory"]})";
     m_database->saveOrgConfigJson(acme, broken);
-    m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
     m_configs->addSlices(orgsettings::registerSlices);
     auto page = makePage();
 

@@ -2,6 +2,7 @@
 // settings store.
 #include "org/OrgConfigStore.h"
 #include "org/RepoProject.h"
+#include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,8 @@ TEST(RepoProjectChanges, ChipsShowTheRepositoryName)
 TEST(RepoProjectStore, EditsAreSavedAndRemovingTheFocusedProjectClearsTheFocus)
 {
     UserDatabase database;
-    OrgConfigStore store(database);
+    Preferences preferences(Preferences::organisationName, Preferences::applicationName);
+    OrgConfigStore store(database, preferences);
     store.addSlices(orgsettings::registerSlices);
     const QUuid web = store.addRepoProject(acme);
     const QUuid api = store.addRepoProject(acme);

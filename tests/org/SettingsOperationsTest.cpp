@@ -1,6 +1,7 @@
 // The named setting changes: where each starts when its setting is absent, and when it stores the
 // setting as absent again.
 #include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ class SettingsOperationsTest : public testing::Test
 protected:
     SettingsOperationsTest()
         : m_database(std::make_unique<UserDatabase>())
-        , m_store(std::make_unique<OrgConfigStore>(*m_database))
+        , m_store(std::make_unique<OrgConfigStore>(*m_database, m_preferences))
     {
         m_store->addSlices(orgsettings::registerSlices);
     }
@@ -31,6 +32,8 @@ protected:
         return stored.contains(acme) ? m_store->slices().decode(stored.value(acme).text) : OrgConfig {};
     }
 
+    // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
+    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_store;
 };
