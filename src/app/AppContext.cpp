@@ -34,6 +34,9 @@ QCoro::Task<> AppContext::start()
 
     co_await migrateFromOldBundle();
     made("migrateFromOldBundle");
+    // Opened after the move, which may have brought the older build's preferences in.
+    m_preferences = std::make_unique<Preferences>(Preferences::organisationName, Preferences::applicationName);
+    made("Preferences");
 
     // Reading the token takes a while (the keychain answers over D-Bus). The stores that follow do
     // not need it, so they are made meanwhile, in their order, and the read is awaited before
@@ -54,7 +57,7 @@ QCoro::Task<> AppContext::start()
     made("HiddenStore");
     registerUserDataHooks();
 
-    m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs = std::make_unique<OrgConfigStore>(*m_database, *m_preferences);
     m_configs->provideTo(*m_hooks);
     made("OrgConfigStore");
     makeOrgStore();
@@ -66,7 +69,7 @@ QCoro::Task<> AppContext::start()
 
     m_avatars = std::make_unique<AvatarCache>();
     made("AvatarCache");
-    m_updater = std::make_unique<Updater>(dovrinVersion());
+    m_updater = std::make_unique<Updater>(dovrinVersion(), *m_preferences);
     made("Updater");
 
     m_storageSettings = std::make_unique<StorageSettings>(*m_auth, *m_hooks);
