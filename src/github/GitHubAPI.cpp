@@ -2,6 +2,7 @@
 
 #include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
+#include "github/ReplyText.h"
 #include "platform/Network.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
@@ -65,7 +65,8 @@ bool transferFailed(const QNetworkReply &reply)
 }
 
 // Waits for `reply` to finish. Cancelling `cancel` aborts the transfer, which then ends in
-// CancelledError; any other failed transfer ends in APIError::network.
+// CancelledError; one that timed out ends in APIError::timedOut (never "Operation canceled", which
+// reads as if the user had cancelled); any other failed transfer ends in APIError::network.
 QCoro::Task<> awaitTransfer(QNetworkReply *reply, CancellationToken cancel)
 {
     CancellationRegistration registration = cancel.onCancel([guard = QPointer<QNetworkReply>(reply)] {
@@ -80,6 +81,8 @@ QCoro::Task<> awaitTransfer(QNetworkReply *reply, CancellationToken cancel)
         if (cancel.isCancelled())
             throw CancelledError();
         qCWarning(lcGitHub).noquote() << "request to" << reply->url().path() << "failed:" << reply->errorString();
+        if (network::timedOut(*reply))
+            throw APIError::timedOut();
         throw APIError::network(reply->errorString());
     }
 }
@@ -105,20 +108,11 @@ bool isGatewayStatus(qint64 status)
     return status >= 502 && status <= 504;
 }
 
-// The body as UTF-8 text; empty when the bytes are no valid UTF-8.
-QString bodyText(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {};
-    return text;
-}
 
 // A failed status, with the body and the content type it came in (a web page is not shown).
 APIError httpError(const QNetworkReply &reply, qint64 status, const QByteArray &bytes)
 {
-    return APIError::http(status, bodyText(bytes), reply.rawHeader("Content-Type"));
+    return APIError::http(status, replytext::utf8OrEmpty(bytes), reply.rawHeader("Content-Type"));
 }
 
 // Logs a request GitHub answered with a failing `status` (0: no HTTP answer at all) and throws its
@@ -134,7 +128,7 @@ APIError httpError(const QNetworkReply &reply, qint64 status, const QByteArray &
 
 void setCommonHeaders(QNetworkRequest &request, const GitHubAPI &api)
 {
-    request.setTransferTimeout(int(std::chrono::milliseconds(GitHubAPI::transferTimeout).count()));
+    network::setTransferTimeout(request);
     // Redirects stay on GitHub's host: the token must never follow one elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + api.token.toUtf8());

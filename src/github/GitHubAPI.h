@@ -81,8 +81,6 @@ struct GitHubAPI
     static constexpr int maxGatewayRetries = 2;
     //! The longest "Retry-After" a REST read waits for, in seconds.
     static constexpr qint64 longestRetryAfter = 60;
-    //! Time-out of a transfer without data.
-    static constexpr std::chrono::seconds transferTimeout{60};
 
     //! Sends one GraphQL query or mutation and decodes the reply's "data" as a T.
     //!

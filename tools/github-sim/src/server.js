@@ -172,13 +172,11 @@ class Simulator {
     const finish = (status, body, headers) => {
       // Answers of the API may be spoiled on their way out: names rewritten, a field forbidden,
       // or the whole reply replaced by a broken one.
-      if (kind !== 'web') {
-        body = spoilJson(hits, kind, body);
-        const replyFault = hits.find((h) => h.kind === 'reply');
-        if (replyFault) {
-          const text = Buffer.isBuffer(body) || typeof body === 'string' ? body.toString() : JSON.stringify(body);
-          [status, body, headers] = spoilReply(replyFault, status, text, headers || {});
-        }
+      if (kind !== 'web') body = spoilJson(hits, kind, body);
+      const replyFault = hits.find((h) => h.kind === 'reply');
+      if (replyFault) {
+        const text = Buffer.isBuffer(body) || typeof body === 'string' ? body.toString() : JSON.stringify(body);
+        [status, body, headers] = spoilReply(replyFault, status, text, headers || {});
       }
       entry.status = status;
       entry.ms = Date.now() - started;
