@@ -204,6 +204,35 @@ std::optional<RateLimit> readRateLimit(const json::Value &data)
     }
 }
 
+// Whether the error at `path` took away data the request needs. GitHub nulls the field that failed
+// (or, where that may not be null, the nearest parent that may), so following the path through the
+// data ends at a null, or a missing member, where the query asked for an object: an organisation
+// behind SAML comes back null beside a FORBIDDEN error, and reading it as "no members" would
+// overwrite good data. That fails the request. Partial data the step does not need may pass:
+// - a path through a list element: one node among many, and lists are read leniently;
+// - a top-level field the reply type names in `nullableOnError` (a deleted item, a count);
+// - a path that still leads to data: the error took nothing away.
+bool takesNeededData(const json::Value &data, const json::Value &path, std::span<const std::string_view> nullable)
+{
+    json::Value value = data;
+    bool topLevel = true;
+    for (const json::Value &step : path.elements()) {
+        if (!step.isString() || !value.isObject())
+            return false;
+        const QByteArray name = step.toString().toUtf8();
+        const std::optional<json::Value> member = value.find(std::string_view(name.constData(), size_t(name.size())));
+        if (!member || member->isNull()) {
+            const bool spared = topLevel && std::any_of(nullable.begin(), nullable.end(), [&name](std::string_view field) {
+                                    return field == "*" || field == std::string_view(name.constData(), size_t(name.size()));
+                                });
+            return !spared;
+        }
+        value = *member;
+        topLevel = false;
+    }
+    return false;
+}
+
 } // namespace
 
 bool GitHubAPI::isMutation(const QString &query)
@@ -254,7 +283,7 @@ void GitHubAPI::logFailedAttempt(QStringView request, qint64 status, std::option
 }
 
 QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject variables, RequestContext ctx,
-                                     DataDecoder decodeData)
+                                     DataDecoder decodeData, NullableFields nullable)
 {
     assertMainThread();
     const bool mutation = isMutation(query);
@@ -286,21 +315,35 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
     bool hasData = false;
     std::optional<RateLimit> budget;
     std::optional<QList<GraphQLMessage>> errors;
+    // The messages of the errors that took away data the query needs.
+    QStringList needed;
     try {
         const json::Document document = json::parse(bytes);
         const json::Value root = document.root();
         if (!root.isObject())
             root.fail(QStringLiteral("expected an object"));
-        if (const std::optional<json::Value> data = root.optional<json::Value>("data")) {
+        const std::optional<json::Value> data = root.optional<json::Value>("data");
+        errors = root.optional<QList<GraphQLMessage>>("errors");
+        // Looked at before the data is decoded: an object GitHub nulled must fail with GitHub's
+        // words, not with the decoder's.
+        if (data && errors && !mutation) {
+            for (const json::Value &entry : root["errors"].elements()) {
+                const std::optional<json::Value> path = entry.find("path");
+                if (path && path->isArray() && takesNeededData(*data, *path, nullable))
+                    needed.push_back(entry["message"].toString());
+            }
+        }
+        if (data) {
             hasData = true;
-            try {
-                decodeData(*data);
-            } catch (const json::DecodeError &error) {
-                root.rethrowWithin(error, "data");
+            if (needed.isEmpty()) {
+                try {
+                    decodeData(*data);
+                } catch (const json::DecodeError &error) {
+                    root.rethrowWithin(error, "data");
+                }
             }
             budget = readRateLimit(*data);
         }
-        errors = root.optional<QList<GraphQLMessage>>("errors");
     } catch (const json::DecodeError &error) {
         throw APIError::decoding(error.message());
     }
@@ -316,6 +359,12 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
             api.onRateLimit(*budget);
         if (ctx.step && ctx.step->run)
             ctx.step->run->addCost(budget->cost, ctx.step->id);
+    }
+    // GitHub charged for the request all the same. The caller keeps its earlier data: the step
+    // fails with what GitHub said went wrong.
+    if (!needed.isEmpty()) {
+        qCWarning(lcGitHub).noquote() << "GraphQL request lost data it needs:" << needed.join(QStringLiteral("; "));
+        throw APIError::graphQL(std::move(needed));
     }
     // A query's partial data is still worth showing; a mutation that reports errors may have done
     // only part of its work, and its caller must hear about it.

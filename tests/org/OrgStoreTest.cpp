@@ -784,6 +784,37 @@ TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
     EXPECT_TRUE(store.snapshot(sim.viewerLogin())->teams.isEmpty());
 }
 
+TEST_F(OrgStoreTest, AnOrganisationBehindSamlFailsTheRefreshAndKeepsTheEarlierCache)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    const QString token = sim.issueToken();
+    m_auth.setToken(token);
+    OrgStore store(m_auth, m_activity, *m_database);
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
+    ASSERT_EQ(store.error(QStringLiteral("acme")), std::nullopt);
+    const OrgSnapshot before = *store.snapshot(QStringLiteral("acme"));
+    ASSERT_FALSE(before.members.isEmpty());
+    const QByteArray cachedBefore = files::readFile(*OrgStore::snapshotPath(u"acme"));
+
+    // GitHub answers the member pages with the organisation null beside a FORBIDDEN error.
+    ASSERT_TRUE(sim.addFault({{QStringLiteral("forbidden"), QStringLiteral("organization")},
+                              {QStringLiteral("match"), QStringLiteral("membersWithRole(first: 100")},
+                              {QStringLiteral("token"), token}}));
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
+    sim.clearFaults();
+
+    const std::optional<QString> error = store.error(QStringLiteral("acme"));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("SAML enforcement"))) << error->toStdString();
+    const std::shared_ptr<SyncRun> run = m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Workload);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->failure(), error);
+    EXPECT_EQ(run->step(QStringLiteral("members"))->state.status, SyncStep::Status::Failed);
+    EXPECT_EQ(store.snapshot(QStringLiteral("acme"))->members, before.members);
+    EXPECT_EQ(files::readFile(*OrgStore::snapshotPath(u"acme")), cachedBefore);
+}
+
 TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubSignsOut)
 {
     if (!inKeyring())
