@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 
 #include "github/AuthStore.h"
+#include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "github/BundleMove.h"
 #include "org/OrgConfigStore.h"
@@ -32,7 +33,13 @@ QCoro::Task<> AppContext::start()
     // The application delegate is made by Application once the stores exist.
     // The "showsMenuBarExtra" preference is read through showsMenuBarExtra.
 
-    co_await migrateFromOldBundle();
+    // The context goes with its application, which a quit may delete while this waits: after each
+    // await, nothing is touched unless the context is still there.
+    const async::Guard alive(&m_lifetime);
+    auto moving = migrateFromOldBundle();
+    co_await std::move(moving);
+    if (!alive)
+        co_return;
     made("migrateFromOldBundle");
 
     // Reading the token takes a while (the keychain answers over D-Bus). The stores that follow do
@@ -62,6 +69,8 @@ QCoro::Task<> AppContext::start()
     preloadFirstSnapshot();
 
     co_await std::move(authLoading);
+    if (!alive)
+        co_return;
     // Stores that need the token are made from here on.
 
     m_avatars = std::make_unique<AvatarCache>();

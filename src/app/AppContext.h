@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -100,6 +101,9 @@ private:
     void makeOrgStore();
     void preloadFirstSnapshot();
 
+    // A plain object that lives exactly as long as the context (which is no QObject itself), for
+    // the async guards of its start-up.
+    QObject m_lifetime;
     bool m_started = false;
     QStringList m_made;
 

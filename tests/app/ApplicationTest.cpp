@@ -105,6 +105,19 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
 }
 
+TEST_F(ApplicationTest, AnApplicationThatGoesDuringStartUpIsNotTouchedWhenTheKeychainAnswers)
+{
+    // Quitting while the token is still being read: the start-up resumes after the read, and must
+    // find that its application is gone rather than build stores and windows into freed memory.
+    async::runToCompletion(keychain::write(tokenKeychainService, tokenKeychainAccount, QByteArray("gho_gone")));
+    auto app = std::make_unique<Application>();
+    QCoro::Task<> starting = app->start();
+    ASSERT_FALSE(starting.isReady()) << "the keychain answers over D-Bus, later";
+    app.reset();
+    async::runToCompletion(std::move(starting));
+    async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+}
+
 TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)
 {
     Application app;
