@@ -320,6 +320,9 @@ TEST_F(OrgStoreTest, PlanForEachModeAndAge)
         { "full fetch exactly a day old", previous(1800, 86400), Mode::Manual, 14, { true, std::nullopt } },
         { "never fully fetched", previous(1800, std::nullopt), Mode::Automatic, 14, { false, std::nullopt } },
         { "look-back changed", previous(1800, 7200, 14), Mode::Automatic, 30, { false, std::nullopt } },
+        // A time in the future is no time at all: a clock that was wrong, or a damaged cache.
+        { "fully fetched in the future", previous(1800, -365 * 86400), Mode::Automatic, 14, { true, std::nullopt } },
+        { "people fetched in the future", previous(-3600, 7200), Mode::Automatic, 14, { true, delta } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,12 +330,21 @@ TEST_F(OrgStoreTest, PlanForEachModeAndAge)
         EXPECT_EQ(plan.people, c.expected.people);
         EXPECT_EQ(plan.changesSince, c.expected.changesSince);
     }
+    // Fetched in 2030: a delta would ask for what changed since then, which is nothing.
+    for (const Mode mode : { Mode::Automatic, Mode::Manual }) {
+        std::optional<OrgSnapshot> ahead = previous(1800, 7200);
+        ahead->fetchedAt = at("2030-01-01T00:00:00Z");
+        const OrgStore::Plan plan = OrgStore::planFor(ahead, mode, 14, now);
+        EXPECT_TRUE(plan.people);
+        EXPECT_EQ(plan.changesSince, std::nullopt);
+    }
 }
 
-TEST_F(OrgStoreTest, LookbackPreferenceBelowOneCountsAsFourteen)
+TEST_F(OrgStoreTest, LookbackPreferenceBelowOneCountsAsFourteenAndAboveNinetyAsNinety)
 {
     EXPECT_EQ(OrgStore::lookbackDays(), 14);
-    const std::pair<int, qint64> cases[] = { { 0, 14 }, { -3, 14 }, { 1, 1 }, { 30, 30 } };
+    const std::pair<int, qint64> cases[] = { { 0, 14 }, { -3, 14 }, { 1, 1 }, { 30, 30 }, { 90, 90 }, { 91, 90 },
+        { 99999999, 90 } };
     for (const auto &[stored, expected] : cases) {
         Preferences::shared().setValue(OrgStore::lookbackDaysKey, stored);
         EXPECT_EQ(OrgStore::lookbackDays(), expected) << stored;
@@ -379,6 +391,8 @@ TEST_F(OrgStoreTest, RefreshIfStaleBoundaries)
         { "small limit, 249 left", 400'000, Budget { 1000, 249, future }, false },
         { "small limit, 250 left", 400'000, Budget { 1000, 250, future }, true },
         { "no snapshot, budget low", std::nullopt, Budget { 5000, 10, future }, true },
+        // A snapshot dated ahead of the clock never grows old: it counts as not fetched.
+        { "fetched a year ahead", -365LL * 86400'000, std::nullopt, true },
     };
     int previousCalls = 0;
     for (const Case &c : cases) {
@@ -704,6 +718,41 @@ TEST_F(OrgStoreTest, ARefreshShowsItsSnapshotBeforeTheCacheIsWrittenAndWritesKee
     const OrgSnapshot onDisk = json::decode<OrgSnapshot>(files::readFile(*OrgStore::snapshotPath(u"acme")));
     EXPECT_EQ(onDisk.openPullRequests[0].title, QStringLiteral("Take 12"));
     EXPECT_EQ(json::encode(onDisk), json::encode(*store->snapshot(QStringLiteral("acme"))));
+}
+
+TEST_F(OrgStoreTest, ACacheThatCannotBeWrittenEndsTheRunWithAWarningThatSaysWhy)
+{
+    // The snapshot folder replaced by a plain file: nothing can be saved under it.
+    files::writeAtomically(OrgStore::snapshotFolder(), QByteArray("not a folder"));
+    QString sentence;
+    try {
+        files::writeAtomically(*OrgStore::snapshotPath(u"acme"), QByteArray("{}"));
+    } catch (const FileError &error) {
+        sentence = error.message();
+    }
+    ASSERT_FALSE(sentence.isEmpty());
+
+    auto store = makeStore();
+    const auto cacheStep = [this]() -> std::optional<SyncStep> {
+        const std::shared_ptr<SyncRun> run = m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Workload);
+        EXPECT_TRUE(run && run->isFinished());
+        EXPECT_EQ(run->failure(), std::nullopt) << "the fetch itself went well";
+        return run->step(QStringLiteral("cache"));
+    };
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Full));
+    EXPECT_NE(store->snapshot(QStringLiteral("acme")), nullptr) << "the window has the snapshot all the same";
+    std::optional<SyncStep> step = cacheStep();
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(step->state.status, SyncStep::Status::Warning);
+    EXPECT_EQ(step->state.message, sentence);
+
+    // Once the folder can be made again, the cache step is done.
+    ASSERT_TRUE(QFile::remove(OrgStore::snapshotFolder()));
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Full));
+    step = cacheStep();
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(step->state.status, SyncStep::Status::Done);
+    EXPECT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
 }
 
 TEST_F(OrgStoreTest, ACacheWriteStillQueuedNeverBringsTheFileBackAfterAClear)
