@@ -46,6 +46,9 @@ QCoro::Task<> AppContext::start()
     // not need it, so they are made meanwhile, in their order, and the read is awaited before
     // start-up goes on to anything that does.
     m_auth = std::make_unique<AuthStore>();
+    // What was kept for an account whose session expired goes when someone else signs in. The
+    // context outlives its stores, so the connection cannot outlive it.
+    QObject::connect(m_auth.get(), &AuthStore::accountReplaced, m_auth.get(), [this] { runResets(); });
     QCoro::Task<> authLoading = m_auth->load();
     made("AuthStore");
 
@@ -151,6 +154,15 @@ void AppContext::resetOnSignOut()
 {
     if (m_auth && m_auth->isSignedIn())
         return;
+    // A session GitHub ended keeps what it fetched: the same account signing back in finds it,
+    // and another account signing in clears it then (AuthStore::accountReplaced).
+    if (m_auth && m_auth->expiredLogin())
+        return;
+    runResets();
+}
+
+void AppContext::runResets()
+{
     for (const Reset &reset : std::as_const(m_signOutResets))
         reset.reset();
 }

@@ -96,6 +96,8 @@ private:
         Q_ASSERT_X(store, "AppContext", "a store was asked for before start() made it");
         return *store;
     }
+    //! Runs every sign-out reset, in the order they were added.
+    void runResets();
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();

@@ -556,10 +556,13 @@ QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
     const async::Guard guard(this, m_generation);
     const std::optional<QString> sentence = guard.report(error, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key));
     if (APIError::refusesToken(error)) {
-        QCoro::Task<> signingOut = m_auth.signOut();
-        co_await std::move(signingOut);
-        if (guard.ownerAlive())
-            clearCache();
+        // One refusal is asked about again before anything is given up. A confirmed one ends the
+        // session and the sign-in screen says so; the caches stay for the account's return.
+        QCoro::Task<bool> confirming = m_auth.confirmRefusedToken();
+        const bool expired = co_await std::move(confirming);
+        if (expired || !guard)
+            co_return;
+        setError(key, APIError::http(401, {}).message());
         co_return;
     }
     if (sentence)

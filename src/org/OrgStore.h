@@ -146,8 +146,8 @@ public:
     //! when it fails; the run and the task end once the file is written.
     //! One refresh per organisation at a time (a second call returns at once); without a token
     //! nothing happens. A failure is recorded under the login and keeps the previous snapshot; a
-    //! refused token signs the user out and clears the store. Cancellation ends the run without
-    //! a failure and is passed on.
+    //! refused token is handled as recordError() says. Cancellation ends the run without a
+    //! failure and is passed on.
     QCoro::Task<> refresh(QString login, RefreshMode mode, CancellationToken token = {});
 
     //! Refreshes in the Automatic mode when there is no snapshot (whatever the budget), or when
@@ -160,8 +160,10 @@ public:
     //! the snapshot folder. Stars and the personal-account logins stay.
     void clearCache();
 
-    //! The store's one error path: the failure is logged; a refused token signs out and clears
-    //! the store (nothing is recorded); any other error's sentence goes under `key` (the generic
+    //! The store's one error path: the failure is logged; a refused token is asked about again
+    //! (AuthStore::confirmRefusedToken): confirmed, the session has expired and nothing is
+    //! recorded, the caches staying for the account's return; not confirmed, "GitHub returned
+    //! HTTP 401" goes under `key`. Any other error's sentence goes under `key` (the generic
     //! sentence for one that is no AppError). Cancellation is never recorded.
     QCoro::Task<> recordError(std::exception_ptr error, QString key);
 

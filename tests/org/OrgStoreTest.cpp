@@ -5,6 +5,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
+#include "github/Viewer.h"
 #include "github/PersonalAccounts.h"
 #include "platform/Preferences.h"
 #include "storage/StorageSettings.h"
@@ -558,10 +559,14 @@ TEST_F(OrgStoreTest, ErrorsAreKeptPerOrganisation)
     EXPECT_EQ(store->error(QStringLiteral("beta")), std::nullopt);
 }
 
-TEST_F(OrgStoreTest, RefusedTokenFinishesTheRunThenSignsOutAndClears)
+TEST_F(OrgStoreTest, AConfirmedRefusalFinishesTheRunThenEndsTheSessionAndKeepsTheCaches)
 {
     if (!inKeyring())
-        GTEST_SKIP() << "signing out deletes the keychain item: run through ctest";
+        GTEST_SKIP() << "ending the session deletes the keychain item: run through ctest";
+    // GitHub, asked again, refuses the token too: the simulator knows no such token.
+    GitHubSim::shared().useForApplication();
+    m_auth.setToken(QStringLiteral("not-a-token-the-simulator-issued"));
+    m_auth.saveViewer(Viewer { QStringLiteral("mara"), std::nullopt, std::nullopt });
     Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
     writeCache(QStringLiteral("beta"),
         snapshotOf(QStringLiteral("beta"), QDateTime::currentDateTimeUtc().addDays(-2)));
@@ -583,17 +588,45 @@ TEST_F(OrgStoreTest, RefusedTokenFinishesTheRunThenSignsOutAndClears)
     EXPECT_TRUE(finishedAtSignOut);
     EXPECT_EQ(failureAtSignOut, APIError::unauthorized().message());
     EXPECT_EQ(m_auth.token(), std::nullopt);
-    EXPECT_TRUE(store->orgs().isEmpty());
-    EXPECT_TRUE(store->snapshots().isEmpty());
+    EXPECT_FALSE(m_auth.isSignedIn());
+    EXPECT_EQ(m_auth.expiredLogin(), QStringLiteral("mara"));
+    // Kept for the account's return: the list, the snapshot and its file, and no error to show
+    // beside the sign-in screen's own sentence.
+    EXPECT_EQ(loginsOf(store->orgs()), QStringList { QStringLiteral("acme") });
+    EXPECT_NE(store->snapshot(QStringLiteral("beta")), nullptr);
     EXPECT_TRUE(store->errors().isEmpty());
-    EXPECT_TRUE(m_activity.runs().isEmpty());
-    EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
-    EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder()));
+    EXPECT_TRUE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"beta")));
     EXPECT_TRUE(store->refreshing().isEmpty());
-    EXPECT_EQ(
-        store->starred(), QSet<QString> { QStringLiteral("acme") }); // stars are the user's, not a cache
+    EXPECT_EQ(store->starred(), QSet<QString> { QStringLiteral("acme") });
 }
 
+TEST_F(OrgStoreTest, OneRefusalThatGitHubDoesNotConfirmKeepsTheUserSignedIn)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    const QString token = sim.issueToken();
+    m_auth.setToken(token);
+    m_auth.saveViewer(Viewer { sim.viewerLogin(), std::nullopt, std::nullopt });
+    OrgStore store(m_auth, m_activity, *m_database);
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
+    ASSERT_NE(store.snapshot(QStringLiteral("acme")), nullptr);
+    const QByteArray cached = files::readFile(*OrgStore::snapshotPath(u"acme"));
+
+    // A single 401 in the middle of a sync; the question asked after it is answered.
+    const qsizetype logStart = sim.requestLog().size();
+    ASSERT_TRUE(sim.addFault({ { QStringLiteral("status"), 401 }, { QStringLiteral("count"), 1 },
+        { QStringLiteral("match"), QStringLiteral("membersWithRole(first: 100") }, { QStringLiteral("token"), token } }));
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
+
+    EXPECT_EQ(m_auth.token(), token);
+    EXPECT_TRUE(m_auth.isSignedIn());
+    EXPECT_EQ(m_auth.expiredLogin(), std::nullopt);
+    EXPECT_EQ(store.error(QStringLiteral("acme")), QStringLiteral("GitHub returned HTTP 401"));
+    EXPECT_EQ(files::readFile(*OrgStore::snapshotPath(u"acme")), cached);
+    EXPECT_EQ(sim.requestLog(logStart, QStringLiteral("path"), QStringLiteral("/user")).size(), 1)
+        << "the refusal was asked about once";
+}
 TEST_F(OrgStoreTest, OneRefreshPerOrganisationAtATime)
 {
     m_fake.hold = true;
@@ -864,10 +897,10 @@ TEST_F(OrgStoreTest, AnOrganisationBehindSamlFailsTheRefreshAndKeepsTheEarlierCa
     EXPECT_EQ(files::readFile(*OrgStore::snapshotPath(u"acme")), cachedBefore);
 }
 
-TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubSignsOut)
+TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubEndsTheSessionAndKeepsTheList)
 {
     if (!inKeyring())
-        GTEST_SKIP() << "signing out deletes the keychain item: run through ctest";
+        GTEST_SKIP() << "ending the session deletes the keychain item: run through ctest";
     GitHubSim &sim = GitHubSim::shared();
     sim.useForApplication();
     m_auth.setToken(QStringLiteral("not-a-token-the-simulator-issued"));
@@ -876,11 +909,10 @@ TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubSignsOut)
 
     async::runToCompletion(store.loadOrganisations());
     EXPECT_EQ(m_auth.token(), std::nullopt);
-    EXPECT_TRUE(store.orgs().isEmpty());
+    EXPECT_EQ(loginsOf(store.orgs()), QStringList { QStringLiteral("acme") });
     EXPECT_TRUE(store.errors().isEmpty());
-    EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_TRUE(Preferences::shared().contains(OrgStore::orgsKey));
 }
-
 // --- Work that outlives its moment ---------------------------------------------------------------
 
 TEST_F(OrgStoreTest, ARefreshThatEndsAfterAClearWritesNothing)
