@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 
 #include "github/AuthStore.h"
+#include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "github/BundleMove.h"
 #include "org/OrgConfigStore.h"
@@ -32,7 +33,13 @@ QCoro::Task<> AppContext::start()
     // The application delegate is made by Application once the stores exist.
     // The "showsMenuBarExtra" preference is read through showsMenuBarExtra.
 
-    co_await migrateFromOldBundle();
+    // The context goes with its application, which a quit may delete while this waits: after each
+    // await, nothing is touched unless the context is still there.
+    const async::Guard alive(&m_lifetime);
+    auto moving = migrateFromOldBundle();
+    co_await std::move(moving);
+    if (!alive)
+        co_return;
     made("migrateFromOldBundle");
     // Opened after the move, which may have brought the older build's preferences in.
     m_preferences = std::make_unique<Preferences>(Preferences::organisationName, Preferences::applicationName);
@@ -42,6 +49,9 @@ QCoro::Task<> AppContext::start()
     // not need it, so they are made meanwhile, in their order, and the read is awaited before
     // start-up goes on to anything that does.
     m_auth = std::make_unique<AuthStore>();
+    // What was kept for an account whose session expired goes when someone else signs in. The
+    // context outlives its stores, so the connection cannot outlive it.
+    QObject::connect(m_auth.get(), &AuthStore::accountReplaced, m_auth.get(), [this] { runResets(); });
     QCoro::Task<> authLoading = m_auth->load();
     made("AuthStore");
 
@@ -65,6 +75,8 @@ QCoro::Task<> AppContext::start()
     preloadFirstSnapshot();
 
     co_await std::move(authLoading);
+    if (!alive)
+        co_return;
     // Stores that need the token are made from here on.
 
     m_avatars = std::make_unique<AvatarCache>();
@@ -145,6 +157,15 @@ void AppContext::resetOnSignOut()
 {
     if (m_auth && m_auth->isSignedIn())
         return;
+    // A session GitHub ended keeps what it fetched: the same account signing back in finds it,
+    // and another account signing in clears it then (AuthStore::accountReplaced).
+    if (m_auth && m_auth->expiredLogin())
+        return;
+    runResets();
+}
+
+void AppContext::runResets()
+{
     for (const Reset &reset : std::as_const(m_signOutResets))
         reset.reset();
 }

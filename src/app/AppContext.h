@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -98,11 +99,16 @@ private:
         Q_ASSERT_X(store, "AppContext", "a store was asked for before start() made it");
         return *store;
     }
+    //! Runs every sign-out reset, in the order they were added.
+    void runResets();
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();
     void preloadFirstSnapshot();
 
+    // A plain object that lives exactly as long as the context (which is no QObject itself), for
+    // the async guards of its start-up.
+    QObject m_lifetime;
     bool m_started = false;
     QStringList m_made;
 

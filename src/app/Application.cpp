@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "foundation/AsyncGuard.h"
+
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
 #include "app/ItemWindows.h"
@@ -32,7 +34,12 @@ QCoro::Task<> Application::start()
 {
     if (m_context.isStarted())
         co_return;
-    co_await m_context.start();
+    // Quitting while the keychain is still being read deletes the application under this frame.
+    const async::Guard alive(this);
+    auto starting = m_context.start();
+    co_await std::move(starting);
+    if (!alive)
+        co_return;
     registerFeatures();
 
     // The delegate routes every answer to a notification; the review watcher and the session store

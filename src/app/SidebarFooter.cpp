@@ -151,9 +151,12 @@ void SidebarFooter::renderAccount()
 
 QCoro::Task<> SidebarFooter::signOut()
 {
-    // The stores outlive every window, so nothing here depends on the footer still being there.
+    // Nothing here depends on the footer still being there; the store is asked about after the
+    // await, as it may have gone meanwhile.
     OrgStore &orgs = m_orgs;
+    const async::Guard storeAlive(&orgs);
     QCoro::Task<> signingOut = m_auth.signOut();
     co_await std::move(signingOut);
-    orgs.clearCache();
+    if (storeAlive)
+        orgs.clearCache();
 }

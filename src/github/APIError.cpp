@@ -1,6 +1,7 @@
 #include "github/APIError.h"
 
-#include "foundation/Json.h"
+#include "github/ReplyText.h"
+#include "platform/Network.h"
 
 APIError::APIError(Kind kind, QString sentence)
     : AppError(std::move(sentence))
@@ -14,9 +15,7 @@ APIError APIError::http(qint64 status, QString body, const QByteArray &contentTy
     if (status >= 502 && status <= 504) {
         sentence = QStringLiteral("GitHub timed out. Try again in a moment.");
     } else {
-        sentence = QStringLiteral("GitHub returned HTTP ") + QString::number(status);
-        if (const QString shown = shownBody(body, contentType); !shown.isEmpty())
-            sentence += QStringLiteral(": ") + shown;
+        sentence = replytext::httpSentence(status, body, contentType);
     }
     APIError error(Kind::Http, std::move(sentence));
     error.m_status = status;
@@ -31,9 +30,15 @@ APIError APIError::network(QString description)
     return error;
 }
 
+APIError APIError::timedOut()
+{
+    return APIError(Kind::TimedOut, replytext::noAnswerSentence(network::transferTimeout));
+}
+
 APIError APIError::graphQL(QStringList messages)
 {
-    APIError error(Kind::GraphQL, messages.join(u'\n'));
+    // A reply that says neither what it holds nor why: the sentence must still say something.
+    APIError error(Kind::GraphQL, messages.isEmpty() ? noDataSentence() : messages.join(u'\n'));
     error.m_messages = std::move(messages);
     return error;
 }
@@ -43,6 +48,12 @@ APIError APIError::decoding(QString description)
     APIError error(Kind::Decoding, QStringLiteral("Could not read GitHub's response: ") + description);
     error.m_detail = std::move(description);
     return error;
+}
+
+const QString &APIError::noDataSentence()
+{
+    static const QString sentence = QStringLiteral("GitHub answered without data and without saying why.");
+    return sentence;
 }
 
 APIError APIError::unauthorized()
@@ -55,55 +66,25 @@ bool APIError::isGatewayFailure() const noexcept
     return m_kind == Kind::Http && m_status >= 502 && m_status <= 504;
 }
 
-bool APIError::refusesToken(const std::exception_ptr &error)
+bool APIError::isOfKind(const std::exception_ptr &error, Kind kind)
 {
     if (!error)
         return false;
     try {
         std::rethrow_exception(error);
     } catch (const APIError &apiError) {
-        return apiError.kind() == Kind::Unauthorized;
+        return apiError.kind() == kind;
     } catch (...) {
         return false;
     }
 }
 
-QString APIError::messageOfBody(const QString &body)
+bool APIError::refusesToken(const std::exception_ptr &error)
 {
-    try {
-        const json::Document document = json::parse(body.toUtf8());
-        const json::Value root = document.root();
-        if (root.isObject()) {
-            if (const std::optional<json::Value> message = root.find("message"); message && message->isString())
-                return message->toString();
-        }
-    } catch (const json::DecodeError &) {
-        // Not JSON: the body speaks for itself.
-    }
-    return body;
+    return isOfKind(error, Kind::Unauthorized);
 }
 
-bool APIError::isHtml(const QString &body, const QByteArray &contentType)
+bool APIError::timesOut(const std::exception_ptr &error)
 {
-    const QByteArray mediaType = contentType.split(';').first().trimmed().toLower();
-    if (mediaType == "text/html" || mediaType == "application/xhtml+xml")
-        return true;
-    QStringView start(body);
-    while (!start.isEmpty() && (start.front().isSpace() || start.front() == QChar::ByteOrderMark))
-        start = start.sliced(1);
-    return start.startsWith(u"<!doctype", Qt::CaseInsensitive) || start.startsWith(u"<html", Qt::CaseInsensitive);
-}
-
-QString APIError::shownBody(const QString &body, const QByteArray &contentType)
-{
-    // A proxy's or GitHub's own error page says nothing a sentence can use, and fills the screen.
-    if (isHtml(body, contentType))
-        return {};
-    const QString said = messageOfBody(body).trimmed();
-    if (said.size() <= shownBodyLength)
-        return said;
-    qsizetype cut = shownBodyLength;
-    if (said.at(cut - 1).isHighSurrogate())
-        --cut; // never half a character
-    return said.first(cut).trimmed() + QChar(0x2026);
+    return isOfKind(error, Kind::TimedOut);
 }

@@ -17,6 +17,8 @@ public:
         Http,
         //! The transfer itself failed.
         Network,
+        //! GitHub sent nothing for as long as the HTTP client waits (network::transferTimeout).
+        TimedOut,
         //! A GraphQL reply carried no data (or, for a mutation, carried errors).
         GraphQL,
         //! A successful reply did not have the expected shape.
@@ -26,14 +28,19 @@ public:
     };
 
     //! `body` is the reply read as UTF-8, empty when its bytes are no valid UTF-8; `contentType`
-    //! the reply's Content-Type header when there was one. The sentence shows what the body says
-    //! (see shownBody()) after "GitHub returned HTTP <status>: ", or only the status when it says
-    //! nothing worth showing; 502, 503 and 504 say GitHub timed out.
+    //! the reply's Content-Type header when there was one. The sentence is
+    //! replytext::httpSentence() (at most 300 characters of the body, never a web page); 502, 503
+    //! and 504 say GitHub timed out.
     static APIError http(qint64 status, QString body, const QByteArray &contentType = {});
     //! `description` is the platform's own text for the failed transfer.
     static APIError network(QString description);
-    //! The "message" of each entry of the reply's "errors", in order.
+    //! "GitHub did not answer within 60 seconds.": not a cancellation, though the platform reports
+    //! it as one.
+    static APIError timedOut();
+    //! The "message" of each entry of the reply's "errors", in order; noDataSentence() for none.
     static APIError graphQL(QStringList messages);
+    //! The sentence of a reply with neither data nor errors, such as `{"data":null}`.
+    static const QString &noDataSentence();
     //! `description` names the value that failed, its key path and why.
     static APIError decoding(QString description);
     static APIError unauthorized();
@@ -57,20 +64,12 @@ public:
     //! Whether `error` is an Unauthorized APIError: GitHub refused the token, the user must sign
     //! in again.
     static bool refusesToken(const std::exception_ptr &error);
-
-    //! What an error body says: the text of its "message" when it is a JSON object with a text
-    //! "message", the whole body, unchanged, otherwise.
-    static QString messageOfBody(const QString &body);
-    //! Whether the body is a web page: an HTML content type, or a body that opens with
-    //! "<!DOCTYPE" or "<html" (in any case, after white space).
-    static bool isHtml(const QString &body, const QByteArray &contentType = {});
-    //! The part of an error body a sentence shows: nothing for a web page; else messageOfBody(),
-    //! trimmed and cut to its first shownBodyLength characters (an ellipsis marks the cut).
-    static QString shownBody(const QString &body, const QByteArray &contentType = {});
-    static constexpr qsizetype shownBodyLength = 300;
+    //! Whether `error` is a TimedOut APIError: it ends a whole sync run, never only its step.
+    static bool timesOut(const std::exception_ptr &error);
 
 private:
     APIError(Kind kind, QString sentence);
+    static bool isOfKind(const std::exception_ptr &error, Kind kind);
 
     Kind m_kind;
     qint64 m_status = 0;

@@ -32,8 +32,19 @@ QCoro::Task<> AuthStore::load()
     if (!guard)
         co_return;
     setToken(std::move(token));
-    if (!m_token)
-        co_return; // the cache stays until the next sign-out or sign-in replaces it
+    if (!m_token) {
+        // The cache stays until the next sign-out or sign-in replaces it. Still there without a
+        // token, it names the account whose session ended without the user signing out.
+        const Preferences &preferences = Preferences::shared();
+        if (preferences.contains(viewerKey)) {
+            try {
+                setExpiredLogin(json::decode<Viewer>(preferences.bytesValue(viewerKey)).login);
+            } catch (const json::DecodeError &) {
+                // Nobody to name: the sign-in screen says nothing of an expired session.
+            }
+        }
+        co_return;
+    }
 
     const Preferences &preferences = Preferences::shared();
     if (!preferences.contains(viewerKey))
@@ -63,6 +74,14 @@ void AuthStore::setViewer(std::optional<Viewer> viewer)
     m_viewer = std::move(viewer);
     Q_EMIT viewerChanged();
     updateSignedIn();
+}
+
+void AuthStore::setExpiredLogin(std::optional<QString> login)
+{
+    if (login == m_expiredLogin)
+        return;
+    m_expiredLogin = std::move(login);
+    Q_EMIT expiredLoginChanged();
 }
 
 void AuthStore::setRateLimit(std::optional<RateLimit> reading)
@@ -145,6 +164,12 @@ std::optional<GitHubAPI> AuthStore::api() const
 void AuthStore::saveViewer(Viewer viewer)
 {
     const QByteArray data = json::encode(viewer);
+    if (m_expiredLogin) {
+        const bool someoneElse = *m_expiredLogin != viewer.login;
+        setExpiredLogin(std::nullopt);
+        if (someoneElse)
+            Q_EMIT accountReplaced();
+    }
     setViewer(std::move(viewer));
     Preferences::shared().setValue(viewerKey, data);
 }
@@ -162,6 +187,53 @@ QCoro::Task<> AuthStore::signOut()
     setRESTRateLimit(std::nullopt);
     setGrantedScopes(std::nullopt);
     Preferences::shared().remove(viewerKey);
+    setExpiredLogin(std::nullopt);
+}
+
+QCoro::Task<> AuthStore::expireSession()
+{
+    const async::Guard guard(this);
+    std::optional<QString> login = m_viewer ? std::optional<QString>(m_viewer->login) : m_expiredLogin;
+    auto deleting = deleteKeychainToken();
+    co_await std::move(deleting);
+    if (!guard)
+        co_return;
+    // Named before the token goes, so whoever hears that nobody is signed in knows why.
+    setExpiredLogin(std::move(login));
+    setToken(std::nullopt);
+    setViewer(std::nullopt);
+    setRateLimit(std::nullopt);
+    setRESTRateLimit(std::nullopt);
+    setGrantedScopes(std::nullopt);
+    qCInfo(lcGitHub) << "GitHub refused the token twice: the session has expired";
+}
+
+QCoro::Task<bool> AuthStore::confirmRefusedToken()
+{
+    const std::optional<GitHubAPI> current = api();
+    if (!current)
+        co_return true;
+    const async::Guard guard(this, m_tokenGeneration);
+    bool refused = false;
+    try {
+        // REST, so the question costs no GraphQL points.
+        auto asking = current->restGet<json::RawJson>(QStringLiteral("user"));
+        co_await std::move(asking);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        refused = APIError::refusesToken(std::current_exception());
+        if (!refused)
+            qCInfo(lcGitHub) << "GitHub refused a request but could not be asked again; staying signed in";
+    }
+    // Gone, or the token changed meanwhile (another confirmation ended the session): nothing to end.
+    if (!guard)
+        co_return refused;
+    if (refused) {
+        auto ending = expireSession();
+        co_await std::move(ending);
+    }
+    co_return refused;
 }
 
 QCoro::Task<> AuthStore::refreshViewer()
@@ -184,8 +256,8 @@ QCoro::Task<> AuthStore::refreshViewer()
     if (!guard)
         co_return;
     if (APIError::refusesToken(failure)) {
-        auto signingOut = signOut();
-        co_await std::move(signingOut);
+        auto confirming = confirmRefusedToken();
+        co_await std::move(confirming);
     }
 }
 

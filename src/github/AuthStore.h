@@ -73,12 +73,26 @@ public:
     void saveViewer(Viewer viewer);
 
     //! Deletes the keychain item, then empties token, viewer, rateLimit, restRateLimit and
-    //! grantedScopes in that order, then removes the cached user. Nothing else is touched.
+    //! grantedScopes in that order, then removes the cached user and forgets an expired session.
+    //! The user's own sign-out: nothing of the account is kept. Nothing else is touched.
     QCoro::Task<> signOut();
 
+    //! After a request failed with APIError::unauthorized: asks GitHub once more, with a cheap
+    //! request (GET /user), whether it still refuses the token. One refusal may be GitHub's
+    //! hiccup and is not reason enough to sign out. When the refusal is confirmed, the session
+    //! ends as expired (see expiredLogin()) and true comes back; when GitHub answers, or cannot be
+    //! asked, nothing changes and false comes back. Without a token: true, nothing is sent.
+    QCoro::Task<bool> confirmRefusedToken();
+
+    //! The login whose session GitHub ended, while nobody is signed in after that: the sign-in
+    //! screen says the session expired, and the caches of that account are kept for when it signs
+    //! back in. Also after a start without a token whose cached user is still there (signOut()
+    //! removes it). None once anybody signs in, and after signOut().
+    const std::optional<QString> &expiredLogin() const { return m_expiredLogin; }
+
     //! Fetches the signed-in user again with the current token and caches it. A token GitHub
-    //! refuses signs out; any other failure changes nothing and is shown nowhere. Without a token
-    //! nothing is sent.
+    //! refuses, confirmed by confirmRefusedToken(), ends the session; any other failure changes
+    //! nothing and is shown nowhere. Without a token nothing is sent.
     QCoro::Task<> refreshViewer();
 
     //! The signed-in user as GitHub gives it now, cached as refreshViewer() caches it (unless the
@@ -97,6 +111,10 @@ Q_SIGNALS:
     void restRateLimitChanged();
     void grantedScopesChanged();
     void signedInChanged(bool signedIn);
+    void expiredLoginChanged();
+    //! Someone other than the account whose session expired signs in: what was kept for that
+    //! account must go. Emitted before the new user is set.
+    void accountReplaced();
 
 private:
     struct ViewerFetch;
@@ -106,6 +124,10 @@ private:
     static QCoro::Task<> sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch);
 
     void setViewer(std::optional<Viewer> viewer);
+    void setExpiredLogin(std::optional<QString> login);
+    //! Ends the session GitHub refused: as signOut(), but the cached user stays and names the
+    //! account whose caches are kept.
+    QCoro::Task<> expireSession();
     void setRateLimit(std::optional<RateLimit> reading);
     void setRESTRateLimit(std::optional<RateLimit> reading);
     void setGrantedScopes(std::optional<QSet<QString>> scopes);
@@ -116,6 +138,7 @@ private:
     std::optional<RateLimit> m_rateLimit;
     std::optional<RateLimit> m_restRateLimit;
     std::optional<QSet<QString>> m_grantedScopes;
+    std::optional<QString> m_expiredLogin;
     bool m_signedIn = false;
     // Bumped with every change of the token: an answer about an older token writes nothing.
     async::Generation m_tokenGeneration;

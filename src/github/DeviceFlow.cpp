@@ -1,6 +1,7 @@
 #include "github/DeviceFlow.h"
 
 #include "github/GitHubHosts.h"
+#include "github/ReplyText.h"
 #include "platform/Network.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStringDecoder>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -20,19 +20,11 @@
 
 namespace {
 
-constexpr std::chrono::seconds requestTimeout{60};
 constexpr qint64 leastInterval = 1;
 constexpr qint64 slowDownStep = 5;
 // The boot-time clock counts nanoseconds in 64 bits; a wait longer than this (about 31 years)
 // could not be expressed, so a working interval beyond it is waited as this much.
 constexpr qint64 longestWaitSeconds = 1'000'000'000;
-
-QString utf8OrEmpty(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    return decoder.hasError() ? QString() : text;
-}
 
 // Whether the exchange itself failed: no answer at all, or one that broke off (a connection or
 // proxy error, or a reply that does not parse as HTTP). An answer whose HTTP status the network
@@ -92,9 +84,9 @@ AuthError::AuthError(Kind kind, qint64 status, QString payload, QString message)
 {
 }
 
-AuthError AuthError::http(qint64 status, QString body)
+AuthError AuthError::http(qint64 status, QString body, const QByteArray &contentType)
 {
-    QString message = QStringLiteral("GitHub returned HTTP %1: %2").arg(status).arg(body);
+    QString message = replytext::httpSentence(status, body, contentType);
     return AuthError(Kind::Http, status, std::move(body), std::move(message));
 }
 
@@ -161,7 +153,7 @@ QCoro::Task<json::Document> postForm(QUrl endpoint, QHash<QString, QString> fiel
     cancel.throwIfCancelled();
 
     QNetworkRequest request(endpoint);
-    request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
+    network::setTransferTimeout(request);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Accept", "application/json");
 
@@ -177,13 +169,17 @@ QCoro::Task<json::Document> postForm(QUrl endpoint, QHash<QString, QString> fiel
 
     if (reply->error() != QNetworkReply::NoError && cancel.isCancelled())
         throw CancelledError();
-    if (isTransportFailure(*reply))
+    if (isTransportFailure(*reply)) {
+        // Qt words a time-out as "Operation canceled", which reads as if the user had cancelled.
+        if (network::timedOut(*reply))
+            throw AuthError::network(replytext::noAnswerSentence(network::transferTimeout));
         throw AuthError::network(reply->errorString());
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray body = reply->readAll();
     const qint64 code = status.isValid() ? status.toLongLong() : 0;
     if (code < 200 || code > 299)
-        throw AuthError::http(code, utf8OrEmpty(body));
+        throw AuthError::http(code, replytext::utf8OrEmpty(body), reply->rawHeader("Content-Type"));
 
     try {
         json::Document document = json::parse(body);

@@ -42,8 +42,9 @@ public:
     static inline const QString tokenFieldsMissing =
         QStringLiteral("token response missing 'access_token' and 'error'");
 
-    //! A reply outside 200 to 299 (status 0: not an HTTP reply), with its body as UTF-8 text.
-    static AuthError http(qint64 status, QString body);
+    //! A reply outside 200 to 299 (status 0: not an HTTP reply), with its body as UTF-8 text and
+    //! its Content-Type. The sentence is replytext::httpSentence(), as for the API's own failures.
+    static AuthError http(qint64 status, QString body, const QByteArray &contentType = {});
     //! The transfer failed; `description` is the network layer's description.
     static AuthError network(QString description);
     static AuthError parse(QString what);

@@ -2,6 +2,7 @@
 
 #include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
+#include "github/ReplyText.h"
 #include "platform/Network.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
@@ -65,7 +65,8 @@ bool transferFailed(const QNetworkReply &reply)
 }
 
 // Waits for `reply` to finish. Cancelling `cancel` aborts the transfer, which then ends in
-// CancelledError; any other failed transfer ends in APIError::network.
+// CancelledError; one that timed out ends in APIError::timedOut (never "Operation canceled", which
+// reads as if the user had cancelled); any other failed transfer ends in APIError::network.
 QCoro::Task<> awaitTransfer(QNetworkReply *reply, CancellationToken cancel)
 {
     CancellationRegistration registration = cancel.onCancel([guard = QPointer<QNetworkReply>(reply)] {
@@ -80,6 +81,8 @@ QCoro::Task<> awaitTransfer(QNetworkReply *reply, CancellationToken cancel)
         if (cancel.isCancelled())
             throw CancelledError();
         qCWarning(lcGitHub).noquote() << "request to" << reply->url().path() << "failed:" << reply->errorString();
+        if (network::timedOut(*reply))
+            throw APIError::timedOut();
         throw APIError::network(reply->errorString());
     }
 }
@@ -105,20 +108,11 @@ bool isGatewayStatus(qint64 status)
     return status >= 502 && status <= 504;
 }
 
-// The body as UTF-8 text; empty when the bytes are no valid UTF-8.
-QString bodyText(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {};
-    return text;
-}
 
 // A failed status, with the body and the content type it came in (a web page is not shown).
 APIError httpError(const QNetworkReply &reply, qint64 status, const QByteArray &bytes)
 {
-    return APIError::http(status, bodyText(bytes), reply.rawHeader("Content-Type"));
+    return APIError::http(status, replytext::utf8OrEmpty(bytes), reply.rawHeader("Content-Type"));
 }
 
 // Logs a request GitHub answered with a failing `status` (0: no HTTP answer at all) and throws its
@@ -134,7 +128,7 @@ APIError httpError(const QNetworkReply &reply, qint64 status, const QByteArray &
 
 void setCommonHeaders(QNetworkRequest &request, const GitHubAPI &api)
 {
-    request.setTransferTimeout(int(std::chrono::milliseconds(GitHubAPI::transferTimeout).count()));
+    network::setTransferTimeout(request);
     // Redirects stay on GitHub's host: the token must never follow one elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + api.token.toUtf8());
@@ -210,6 +204,35 @@ std::optional<RateLimit> readRateLimit(const json::Value &data)
     }
 }
 
+// Whether the error at `path` took away data the request needs. GitHub nulls the field that failed
+// (or, where that may not be null, the nearest parent that may), so following the path through the
+// data ends at a null, or a missing member, where the query asked for an object: an organisation
+// behind SAML comes back null beside a FORBIDDEN error, and reading it as "no members" would
+// overwrite good data. That fails the request. Partial data the step does not need may pass:
+// - a path through a list element: one node among many, and lists are read leniently;
+// - a top-level field the reply type names in `nullableOnError` (a deleted item, a count);
+// - a path that still leads to data: the error took nothing away.
+bool takesNeededData(const json::Value &data, const json::Value &path, std::span<const std::string_view> nullable)
+{
+    json::Value value = data;
+    bool topLevel = true;
+    for (const json::Value &step : path.elements()) {
+        if (!step.isString() || !value.isObject())
+            return false;
+        const QByteArray name = step.toString().toUtf8();
+        const std::optional<json::Value> member = value.find(std::string_view(name.constData(), size_t(name.size())));
+        if (!member || member->isNull()) {
+            const bool spared = topLevel && std::any_of(nullable.begin(), nullable.end(), [&name](std::string_view field) {
+                                    return field == "*" || field == std::string_view(name.constData(), size_t(name.size()));
+                                });
+            return !spared;
+        }
+        value = *member;
+        topLevel = false;
+    }
+    return false;
+}
+
 } // namespace
 
 bool GitHubAPI::isMutation(const QString &query)
@@ -260,7 +283,7 @@ void GitHubAPI::logFailedAttempt(QStringView request, qint64 status, std::option
 }
 
 QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject variables, RequestContext ctx,
-                                     DataDecoder decodeData)
+                                     DataDecoder decodeData, NullableFields nullable)
 {
     assertMainThread();
     const bool mutation = isMutation(query);
@@ -292,21 +315,35 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
     bool hasData = false;
     std::optional<RateLimit> budget;
     std::optional<QList<GraphQLMessage>> errors;
+    // The messages of the errors that took away data the query needs.
+    QStringList needed;
     try {
         const json::Document document = json::parse(bytes);
         const json::Value root = document.root();
         if (!root.isObject())
             root.fail(QStringLiteral("expected an object"));
-        if (const std::optional<json::Value> data = root.optional<json::Value>("data")) {
+        const std::optional<json::Value> data = root.optional<json::Value>("data");
+        errors = root.optional<QList<GraphQLMessage>>("errors");
+        // Looked at before the data is decoded: an object GitHub nulled must fail with GitHub's
+        // words, not with the decoder's.
+        if (data && errors && !mutation) {
+            for (const json::Value &entry : root["errors"].elements()) {
+                const std::optional<json::Value> path = entry.find("path");
+                if (path && path->isArray() && takesNeededData(*data, *path, nullable))
+                    needed.push_back(entry["message"].toString());
+            }
+        }
+        if (data) {
             hasData = true;
-            try {
-                decodeData(*data);
-            } catch (const json::DecodeError &error) {
-                root.rethrowWithin(error, "data");
+            if (needed.isEmpty()) {
+                try {
+                    decodeData(*data);
+                } catch (const json::DecodeError &error) {
+                    root.rethrowWithin(error, "data");
+                }
             }
             budget = readRateLimit(*data);
         }
-        errors = root.optional<QList<GraphQLMessage>>("errors");
     } catch (const json::DecodeError &error) {
         throw APIError::decoding(error.message());
     }
@@ -322,6 +359,12 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
             api.onRateLimit(*budget);
         if (ctx.step && ctx.step->run)
             ctx.step->run->addCost(budget->cost, ctx.step->id);
+    }
+    // GitHub charged for the request all the same. The caller keeps its earlier data: the step
+    // fails with what GitHub said went wrong.
+    if (!needed.isEmpty()) {
+        qCWarning(lcGitHub).noquote() << "GraphQL request lost data it needs:" << needed.join(QStringLiteral("; "));
+        throw APIError::graphQL(std::move(needed));
     }
     // A query's partial data is still worth showing; a mutation that reports errors may have done
     // only part of its work, and its caller must hear about it.

@@ -18,9 +18,12 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -81,15 +84,16 @@ struct GitHubAPI
     static constexpr int maxGatewayRetries = 2;
     //! The longest "Retry-After" a REST read waits for, in seconds.
     static constexpr qint64 longestRetryAfter = 60;
-    //! Time-out of a transfer without data.
-    static constexpr std::chrono::seconds transferTimeout{60};
 
     //! Sends one GraphQL query or mutation and decodes the reply's "data" as a T.
     //!
     //! A query gets the rate-limit block (addingRateLimit); its budget goes to onRateLimit and its
     //! cost to `ctx.step`. Scopes are reported even when the reply is a failure. A reply without
-    //! data fails with APIError::graphQL; a query's data is returned even when the reply also
-    //! carries errors, while a mutation whose reply carries errors fails with them.
+    //! data fails with APIError::graphQL; a mutation whose reply carries errors fails with them. A
+    //! query's data is returned beside errors that took nothing it needs, and fails with the
+    //! messages of those that did (see takesNeededData() in GitHubAPI.cpp): an error whose `path`
+    //! leads to a null outside any list. A reply type names the top-level fields it can do
+    //! without in `static constexpr std::array nullableOnError` ("*" for all of them).
     template<class T>
     QCoro::Task<T> graphQL(QString query, QJsonObject variables = {}, RequestContext ctx = {}) const
     {
@@ -177,10 +181,21 @@ private:
     // Receives the reply's "data" object and keeps what it decodes; throws json::DecodeError.
     using DataDecoder = std::function<void(const json::Value &data)>;
 
+    // The top-level fields of T's data that an error may null without failing the request.
+    using NullableFields = std::span<const std::string_view>;
+    template<class T>
+    static constexpr NullableFields nullableFieldsOf()
+    {
+        if constexpr (requires { T::nullableOnError; })
+            return NullableFields(T::nullableOnError);
+        else
+            return {};
+    }
+
     // The request itself, minus the result type. The coroutines take the API value by value: a
     // caller's temporary may be gone by the time they resume.
     static QCoro::Task<> sendGraphQL(GitHubAPI api, QString query, QJsonObject variables, RequestContext ctx,
-                                     DataDecoder decodeData);
+                                     DataDecoder decodeData, NullableFields nullable);
     // The body of a successful reply.
     static QCoro::Task<QByteArray> sendRESTGet(GitHubAPI api, QString path, QMap<QString, QString> query,
                                                RequestContext ctx);
@@ -194,7 +209,8 @@ private:
     {
         std::optional<T> value;
         co_await sendGraphQL(std::move(api), std::move(query), std::move(variables), std::move(ctx),
-                             [&value](const json::Value &data) { value.emplace(data.as<T>()); });
+                             [&value](const json::Value &data) { value.emplace(data.as<T>()); },
+                             nullableFieldsOf<T>());
         co_return std::move(*value);
     }
 

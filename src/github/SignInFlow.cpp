@@ -24,6 +24,15 @@ SignInFlow::SignInFlow(AuthStore &auth, OpenUrlAction openUrl, QObject *parent)
     , m_auth(auth)
     , m_openUrl(openUrl ? std::move(openUrl) : OpenUrlAction(&desktop::openUrl))
 {
+    showExpiredSession();
+    connect(&m_auth, &AuthStore::expiredLoginChanged, this, &SignInFlow::showExpiredSession);
+}
+
+void SignInFlow::showExpiredSession()
+{
+    // Said while nothing is under way: an attempt of the user's own says what it says.
+    if (m_auth.expiredLogin() && !isRunning())
+        setState(Phase::Failed, std::nullopt, APIError::unauthorized().message());
 }
 
 SignInFlow::~SignInFlow()

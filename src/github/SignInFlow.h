@@ -34,7 +34,8 @@ public:
         RequestingCode, //!< the device code is on its way
         WaitingForUser, //!< code() holds the user code and the verification page; GitHub is polled
         SigningIn,      //!< a token was granted; the profile loads, then the token is stored
-        Failed,         //!< the attempt ended with errorMessage(); retry() starts a new one
+        Failed,         //!< the attempt ended with errorMessage(), or GitHub ended the session
+                        //!< ("Your GitHub session has expired. Sign in again."); retry() starts anew
     };
     Q_ENUM(Phase)
 
@@ -82,6 +83,8 @@ private:
     void setState(Phase phase, std::optional<DeviceCode> code, std::optional<QString> errorMessage);
     //! Cancels the attempt under way; whatever it does after this writes nothing.
     void endAttempt();
+    //! Says that the session expired, when AuthStore says so and no attempt is under way.
+    void showExpiredSession();
 
     AuthStore &m_auth;
     OpenUrlAction m_openUrl;

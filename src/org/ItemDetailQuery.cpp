@@ -67,6 +67,8 @@ struct DetailReply
     std::optional<Node> node;
 
     static constexpr auto fields = std::tuple{json::optional("node", &DetailReply::node)};
+    // An item GitHub no longer resolves comes back null beside its error: it has no detail.
+    static constexpr std::array<std::string_view, 1> nullableOnError{"node"};
 };
 
 const QString &commentsSelection()

@@ -29,6 +29,21 @@ QCoro::Task<PagedConnection<Organisation>> organisationsPage(GitHubAPI api, std:
     co_return std::move(reply.viewer.organizations);
 }
 
+// Every alias of a counts request, by name.
+struct CountsAnswer
+{
+    QMap<QString, std::optional<CountNode>> aliases;
+
+    // A count is a nicety: one GitHub would not give (an organisation behind SAML) only goes
+    // without, and the others still count.
+    static constexpr std::array<std::string_view, 1> nullableOnError{"*"};
+};
+
+void fromJson(const json::Value &value, CountsAnswer &out)
+{
+    out.aliases = value.as<QMap<QString, std::optional<CountNode>>>();
+}
+
 } // namespace
 
 QCoro::Task<QList<Organisation>> fetchOrganisations(GitHubAPI api, RequestContext ctx)
@@ -47,9 +62,9 @@ QCoro::Task<QMap<QString, qint64>> fetchCounts(GitHubAPI api, QMap<QString, QStr
     QMap<QString, qint64> counts;
     if (request.query.isEmpty())
         co_return counts;
-    using Answer = QMap<QString, std::optional<CountNode>>;
-    auto send = api.graphQLRetrying<Answer>(request.query, request.variables, std::move(ctx));
-    const Answer answer = co_await std::move(send);
+    auto send = api.graphQLRetrying<CountsAnswer>(request.query, request.variables, std::move(ctx));
+    const CountsAnswer reply = co_await std::move(send);
+    const QMap<QString, std::optional<CountNode>> &answer = reply.aliases;
     for (qsizetype i = 0; i < request.keys.size(); ++i) {
         const auto it = answer.constFind(QStringLiteral("s") + QString::number(i));
         if (it != answer.cend() && it.value() && it.value()->issueCount)

@@ -30,6 +30,8 @@ constexpr qint64 peopleMaxAgeSeconds = 3600;
 constexpr qint64 fullFetchMaxAgeSeconds = 86400;
 // A delta reaches back a little before the last fetch, so edits made during it are not missed.
 constexpr qint64 deltaOverlapSeconds = 300;
+// The step of a run that saves its snapshot on this computer.
+const QString cacheStepId = QStringLiteral("cache");
 
 // Runs on a worker thread: reads and decodes one snapshot file. The json values live and die
 // here, on the thread that parsed them; only the plain record crosses back.
@@ -356,10 +358,14 @@ OrgStore::Plan OrgStore::planFor(
     Plan plan;
     if (!previous || mode == RefreshMode::Full)
         return plan;
+    // A time ahead of the clock (a clock that was wrong, a damaged cache) is no time at all: a
+    // delta would ask for what changed since then, and an age below zero never grows old.
+    const auto known = [&now](const std::optional<QDateTime> &at) { return at && *at <= now; };
+    if (!known(previous->fetchedAt) || (previous->fullFetchedAt && !known(previous->fullFetchedAt)))
+        return plan;
     if (mode == RefreshMode::Automatic)
-        plan.people
-            = !previous->peopleFetchedAt || previous->peopleFetchedAt->secsTo(now) > peopleMaxAgeSeconds;
-    if (previous->fullFetchedAt && previous->fullFetchedAt->secsTo(now) < fullFetchMaxAgeSeconds
+        plan.people = !known(previous->peopleFetchedAt) || previous->peopleFetchedAt->secsTo(now) > peopleMaxAgeSeconds;
+    if (known(previous->fullFetchedAt) && previous->fullFetchedAt->secsTo(now) < fullFetchMaxAgeSeconds
         && previous->lookbackDays == lookbackDays)
         plan.changesSince = previous->fetchedAt.addSecs(-deltaOverlapSeconds);
     return plan;
@@ -368,7 +374,10 @@ OrgStore::Plan OrgStore::planFor(
 qint64 OrgStore::lookbackDays()
 {
     const qint64 days = Preferences::shared().get<qint64>(lookbackDaysKey, defaultLookbackDays);
-    return days < 1 ? defaultLookbackDays : days;
+    // The settings offer 1 to 90 days; a value stored by hand beyond them is held to them.
+    if (days < 1)
+        return defaultLookbackDays;
+    return std::min(days, maxLookbackDays);
 }
 
 QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationToken token)
@@ -399,18 +408,25 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
             run->finish();
             co_return;
         }
-        std::optional<QFuture<void>> written;
+        std::optional<QFuture<std::optional<QString>>> written;
         if (guard) {
             putSnapshot(login, fetched);
             setError(login, std::nullopt);
             written = queueCacheWrite(login, std::move(fetched));
+            if (written) {
+                run->addStep(cacheStepId, QStringLiteral("Cache"), QStringLiteral("Saved on this computer"));
+                run->startStep(cacheStepId);
+            }
         }
-        run->finish();
         setRefreshing(login, false);
         // The refresh ends once the cache is on disk; the window has the snapshot already, and the
-        // main thread is free meanwhile.
-        if (written)
-            co_await *written;
+        // main thread is free meanwhile. A write that failed is no failure of the fetch, but
+        // must not pass for a success either: the run ends with its sentence as a warning.
+        if (written) {
+            const std::optional<QString> unsaved = co_await *written;
+            run->endStep(cacheStepId, unsaved);
+        }
+        run->finish();
         co_return;
     } catch (const CancelledError &) {
         run->finish(std::current_exception());
@@ -433,7 +449,7 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
     }
 }
 
-std::optional<QFuture<void>> OrgStore::queueCacheWrite(const QString &login, OrgSnapshot snapshot)
+std::optional<QFuture<std::optional<QString>>> OrgStore::queueCacheWrite(const QString &login, OrgSnapshot snapshot)
 {
     const std::optional<QString> path = snapshotPath(login);
     if (!path)
@@ -443,9 +459,10 @@ std::optional<QFuture<void>> OrgStore::queueCacheWrite(const QString &login, Org
         writes.latest = std::make_shared<std::atomic<quint64>>(0);
     const CacheWriteTicket ticket{writes.latest, writes.latest->fetch_add(1) + 1, m_diskGeneration,
                                   m_diskGeneration->load()};
-    auto write = [path = *path, snapshot = std::move(snapshot), ticket] { writeCacheFile(path, snapshot, ticket); };
+    auto write = [path = *path, snapshot = std::move(snapshot), ticket] { return writeCacheFile(path, snapshot, ticket); };
     // Behind the write before it, so an older snapshot never lands after a newer one.
-    writes.last = writes.last ? writes.last->then(QtFuture::Launch::Async, std::move(write))
+    writes.last = writes.last ? writes.last->then(QtFuture::Launch::Async,
+                                                  [write = std::move(write)](const std::optional<QString> &) { return write(); })
                               : QtConcurrent::run(std::move(write));
     return writes.last;
 }
@@ -457,19 +474,23 @@ void OrgStore::waitForCacheWrites()
             writes.last->waitForFinished();
 }
 
-void OrgStore::writeCacheFile(const QString &path, const OrgSnapshot &snapshot, const CacheWriteTicket &ticket)
+std::optional<QString> OrgStore::writeCacheFile(const QString &path, const OrgSnapshot &snapshot,
+                                                const CacheWriteTicket &ticket)
 {
     // A write that a later one was queued behind meanwhile, or that a clear overtook, is dropped.
     if (!ticket.isCurrent())
-        return;
+        return std::nullopt;
     const QByteArray bytes = json::encode(snapshot);
     if (!ticket.isCurrent())
-        return;
+        return std::nullopt;
     try {
         files::writeAtomically(path, bytes);
-    } catch (const FileError &) {
+    } catch (const FileError &error) {
         // The old file stays; the next successful refresh writes it again.
+        qCWarning(lcOrg).noquote() << "the snapshot cache could not be written:" << error.message();
+        return error.message();
     }
+    return std::nullopt;
 }
 
 bool OrgStore::CacheWriteTicket::isCurrent() const
@@ -486,7 +507,8 @@ QCoro::Task<> OrgStore::refreshIfStale(QString login, double maxAgeSeconds, Canc
         co_return;
     if (const OrgSnapshot *current = snapshot(login)) {
         const double age = double(current->fetchedAt.msecsTo(now())) / 1000.0;
-        if (age < maxAgeSeconds)
+        // Fetched "in the future" is as good as never: it must not hold every refresh back.
+        if (age >= 0 && age < maxAgeSeconds)
             co_return;
         // Waiting costs nothing when there is a snapshot to show meanwhile.
         if (m_auth.isRateLimitLow())
@@ -534,10 +556,13 @@ QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
     const async::Guard guard(this, m_generation);
     const std::optional<QString> sentence = guard.report(error, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key));
     if (APIError::refusesToken(error)) {
-        QCoro::Task<> signingOut = m_auth.signOut();
-        co_await std::move(signingOut);
-        if (guard.ownerAlive())
-            clearCache();
+        // One refusal is asked about again before anything is given up. A confirmed one ends the
+        // session and the sign-in screen says so; the caches stay for the account's return.
+        QCoro::Task<bool> confirming = m_auth.confirmRefusedToken();
+        const bool expired = co_await std::move(confirming);
+        if (expired || !guard)
+            co_return;
+        setError(key, APIError::http(401, {}).message());
         co_return;
     }
     if (sentence)

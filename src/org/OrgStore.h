@@ -50,7 +50,8 @@ public:
     //!   day old and the look-back is unchanged, else everything;
     //! - Manual: as Automatic, but always members and teams;
     //! - Full: everything.
-    //! Without a snapshot every mode fetches everything.
+    //! Without a snapshot, or one fetched after the present, every mode fetches everything; people
+    //! fetched after the present count as never fetched.
     enum class RefreshMode : quint8
     {
         Automatic,
@@ -138,14 +139,15 @@ public:
     QCoro::Task<> loadSnapshot(QString login);
 
     //! Fetches the organisation's snapshot as a sync run of kind Workload, keeps it and caches it.
-    //! The snapshot is kept, the run finished and the organisation no longer refreshing as soon as
+    //! The snapshot is kept and the organisation no longer refreshing as soon as
     //! it has arrived; the cache file is encoded and written on a worker, behind the writes queued
     //! before it for the organisation, so an older snapshot never replaces a newer one on disk. The
-    //! task ends once the file is written.
+    //! run's "cache" step follows the write, and ends with the file error's sentence as a warning
+    //! when it fails; the run and the task end once the file is written.
     //! One refresh per organisation at a time (a second call returns at once); without a token
     //! nothing happens. A failure is recorded under the login and keeps the previous snapshot; a
-    //! refused token signs the user out and clears the store. Cancellation ends the run without
-    //! a failure and is passed on.
+    //! refused token is handled as recordError() says. Cancellation ends the run without a
+    //! failure and is passed on.
     QCoro::Task<> refresh(QString login, RefreshMode mode, CancellationToken token = {});
 
     //! Refreshes in the Automatic mode when there is no snapshot (whatever the budget), or when
@@ -158,8 +160,10 @@ public:
     //! the snapshot folder. Stars and the personal-account logins stay.
     void clearCache();
 
-    //! The store's one error path: the failure is logged; a refused token signs out and clears
-    //! the store (nothing is recorded); any other error's sentence goes under `key` (the generic
+    //! The store's one error path: the failure is logged; a refused token is asked about again
+    //! (AuthStore::confirmRefusedToken): confirmed, the session has expired and nothing is
+    //! recorded, the caches staying for the account's return; not confirmed, "GitHub returned
+    //! HTTP 401" goes under `key`. Any other error's sentence goes under `key` (the generic
     //! sentence for one that is no AppError). Cancellation is never recorded.
     QCoro::Task<> recordError(std::exception_ptr error, QString key);
 
@@ -172,8 +176,10 @@ public:
     //! What a refresh in `mode` over `previous` fetches, at `now` with the current look-back.
     static Plan planFor(const std::optional<OrgSnapshot> &previous, RefreshMode mode, qint64 lookbackDays,
         const QDateTime &now);
-    //! The "lookbackDays" preference; 14 when unset or below 1.
+    //! The "lookbackDays" preference; 14 when unset or below 1, 90 (maxLookbackDays) above that.
     static qint64 lookbackDays();
+    //! The longest look-back the settings offer.
+    static constexpr qint64 maxLookbackDays = 90;
     //! The personal-account entry of `viewer`.
     static Organisation personalEntry(const Viewer &viewer);
     //! The organisation a window without one picks: the first starred, else the first that is
@@ -222,11 +228,13 @@ private:
         bool isCurrent() const;
     };
     //! Encodes and writes the organisation's cache file on a worker, after the writes queued
-    //! before it for the same organisation; the future ends when it is written or dropped. None
-    //! for a login that has no cache file.
-    std::optional<QFuture<void>> queueCacheWrite(const QString &login, OrgSnapshot snapshot);
-    //! The worker's part of a cache write.
-    static void writeCacheFile(const QString &path, const OrgSnapshot &snapshot, const CacheWriteTicket &ticket);
+    //! before it for the same organisation; the future ends when it is written or dropped, with
+    //! the file error's sentence when it could not be written. None for a login that has no cache
+    //! file.
+    std::optional<QFuture<std::optional<QString>>> queueCacheWrite(const QString &login, OrgSnapshot snapshot);
+    //! The worker's part of a cache write: the file error's sentence when it failed.
+    static std::optional<QString> writeCacheFile(const QString &path, const OrgSnapshot &snapshot,
+                                                 const CacheWriteTicket &ticket);
     //! Blocks until every queued cache write has ended.
     void waitForCacheWrites();
 
@@ -249,7 +257,7 @@ private:
     // Cache writes by login: the last one queued, and the number of the latest.
     struct CacheWrites
     {
-        std::optional<QFuture<void>> last;
+        std::optional<QFuture<std::optional<QString>>> last;
         std::shared_ptr<std::atomic<quint64>> latest;
     };
     QHash<QString, CacheWrites> m_cacheWrites;

@@ -1,5 +1,7 @@
 #include "org/SnapshotFetch.h"
 
+#include "foundation/Logging.h"
+
 #include "org/OrgListQuery.h"
 #include "org/PeopleQueries.h"
 #include "org/SearchPaging.h"
@@ -74,7 +76,15 @@ QCoro::Task<> runPart(SyncRun &run, QString id, CancellationToken token, Fetch f
     slot.emplace(co_await std::move(step));
 }
 
-// Teams are a nicety: their failure becomes a warning instead of failing the fetch.
+// Failures that are about the whole run rather than one request: GitHub fell silent, or refused
+// the token. A part that can otherwise do without its answer passes these on.
+bool endsTheRun(const std::exception_ptr &error)
+{
+    return APIError::timesOut(error) || APIError::refusesToken(error);
+}
+
+// Teams are a nicety: their failure becomes a warning instead of failing the fetch, unless it
+// ends the run.
 template<class Fetch>
 QCoro::Task<> runTeamsPart(SyncRun &run, CancellationToken token, Fetch fetch, std::optional<QList<Team>> &slot,
                            std::optional<QString> &failure)
@@ -83,11 +93,14 @@ QCoro::Task<> runTeamsPart(SyncRun &run, CancellationToken token, Fetch fetch, s
         auto part = runPart<QList<Team>>(run, teamsStep, std::move(token), std::move(fetch), sizeOf<QList<Team>>, slot);
         co_await std::move(part);
     } catch (const AppError &error) {
+        if (endsTheRun(std::current_exception()))
+            throw;
         failure = error.message();
     }
 }
 
-// Gives the steps their totals from one counts request; a failed request leaves them without.
+// Gives the steps their totals from one counts request. Without its answer the steps only lack
+// their totals, and the log says why; a failure that ends the run ends it from here too.
 QCoro::Task<> countSteps(GitHubAPI api, QMap<QString, QString> searches, std::optional<QString> organisation,
                          SyncRun &run, CancellationToken token)
 {
@@ -98,7 +111,10 @@ QCoro::Task<> countSteps(GitHubAPI api, QMap<QString, QString> searches, std::op
         const QMap<QString, qint64> counts = co_await std::move(counting);
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             run.setStepTotal(it.key(), std::min(stepCap(it.key()), it.value()));
-    } catch (const AppError &) {
+    } catch (const AppError &error) {
+        if (endsTheRun(std::current_exception()))
+            throw;
+        qCWarning(lcOrg).noquote() << "the totals of the snapshot's steps could not be read:" << error.message();
     }
 }
 

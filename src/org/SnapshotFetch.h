@@ -76,9 +76,11 @@ struct SnapshotClock
 //! there is no previous snapshot); then "open-prs", "merged-prs" and "issues" for a full fetch,
 //! or "changed-prs" and "changed-issues" for a delta (a plan with changesSince and a previous
 //! snapshot). Every part runs at once, and beside them one counts request, charged to the run's
-//! overhead, gives the steps their totals (its failure is ignored). A failing part other than
-//! teams cancels the others (their steps end skipped) and the fetch fails with its error. A teams
-//! failure only leaves the snapshot without teams, with the warning "Teams unavailable: …". A
+//! overhead, gives the steps their totals (its failure is logged and leaves them without). A
+//! failing part other than teams cancels the others (their steps end skipped) and the fetch fails
+//! with its error. A teams failure only leaves the snapshot without teams, with the warning "Teams
+//! unavailable: …". A time-out or a refused token fails the fetch wherever it happens, teams and
+//! counts included. A
 //! delta that matched more than 1000 items is replaced by a full fetch without people, whose
 //! steps are added to the same run. A full fetch whose search matched more than 1000 keeps the
 //! match count in the snapshot and says how much it shows in its step's detail; a delta carries

@@ -1,6 +1,7 @@
 #include "org/SnapshotQueries.h"
 
 #include "foundation/Dates.h"
+#include "foundation/Errors.h"
 #include "github/PersonalAccounts.h"
 
 namespace orgqueries {
@@ -130,14 +131,29 @@ QDateTime snapshotCutoff(const QDateTime &now, qint64 lookbackDays, const QTimeZ
     return dates::startOfDay(since, zone);
 }
 
+namespace {
+
+// A search with an empty date ("merged:>= ") matches what it pleases: a date that does not
+// format stops the search instead.
+QString formatted(QString text)
+{
+    if (text.isEmpty())
+        throw AppError(QStringLiteral("A search date is out of range. Check the look-back in Settings."));
+    return text;
+}
+
+} // namespace
+
 QString searchDate(const QDateTime &cutoff)
 {
-    return cutoff.toUTC().date().toString(Qt::ISODate);
+    // Only dates a search can name: four-digit years, as the stamp below.
+    const QDate day = cutoff.toUTC().date();
+    return formatted(day.isValid() && day.year() >= 1 && day.year() <= 9999 ? day.toString(Qt::ISODate) : QString());
 }
 
 QString searchStamp(const QDateTime &instant)
 {
-    return dates::toIso8601(instant).replace(QLatin1Char('Z'), QStringLiteral("+00:00"));
+    return formatted(dates::toIso8601(instant)).replace(QLatin1Char('Z'), QStringLiteral("+00:00"));
 }
 
 QMap<QString, QString> snapshotSearches(QStringView login, const QDateTime &cutoff,

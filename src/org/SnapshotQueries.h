@@ -66,13 +66,15 @@ CountsRequest countsRequest(const QMap<QString, QString> &searches, const std::o
 //! pull requests count from then on, and a merge keeps nothing merged earlier.
 QDateTime snapshotCutoff(const QDateTime &now, qint64 lookbackDays, const QTimeZone &zone);
 
-//! The UTC calendar day of the cut-off, as search dates are read: "2024-05-01".
+//! The UTC calendar day of the cut-off, as search dates are read: "2024-05-01". A date that does
+//! not format (invalid, or outside the years 1 to 9999) throws AppError: never an empty date.
 QString searchDate(const QDateTime &cutoff);
 //! An instant to the second in UTC with "+00:00" for the zone: "2024-05-15T09:25:00+00:00".
+//! Throws as searchDate() does.
 QString searchStamp(const QDateTime &instant);
 
 //! Step id → search string. Without `changesSince`: "open-prs", "merged-prs" and "issues";
-//! with it: "changed-prs" and "changed-issues".
+//! with it: "changed-prs" and "changed-issues". Throws as searchDate() does.
 QMap<QString, QString> snapshotSearches(QStringView login, const QDateTime &cutoff,
                                         const std::optional<QDateTime> &changesSince);
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
 
@@ -19,6 +21,35 @@ QNetworkAccessManager &shared()
         manager->setAutoDeleteReplies(false);
     }
     return *manager;
+}
+
+namespace {
+
+ScopedTransferTimeout *innermostOverride = nullptr;
+
+} // namespace
+
+ScopedTransferTimeout::ScopedTransferTimeout(std::chrono::milliseconds timeout)
+    : m_timeout(timeout)
+    , m_previous(innermostOverride)
+{
+    innermostOverride = this;
+}
+
+ScopedTransferTimeout::~ScopedTransferTimeout()
+{
+    innermostOverride = m_previous;
+}
+
+void setTransferTimeout(QNetworkRequest &request)
+{
+    const std::chrono::milliseconds timeout = innermostOverride ? innermostOverride->m_timeout : transferTimeout;
+    request.setTransferTimeout(int(timeout.count()));
+}
+
+bool timedOut(const QNetworkReply &reply)
+{
+    return reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError;
 }
 
 } // namespace network

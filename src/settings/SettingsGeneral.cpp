@@ -1,5 +1,7 @@
 #include "settings/SettingsGeneral.h"
 
+#include "org/OrgStore.h"
+
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
@@ -42,8 +44,8 @@ QCheckBox *toggle(const QString &title, const Setting<bool> &setting, QWidget *p
 
 int GeneralSettings::lookbackDays()
 {
-    const int stored = lookbackDaysSetting.get();
-    return stored < 1 ? defaultLookbackDays : stored;
+    // The organisation store's rule: the field shows what the snapshot uses.
+    return int(OrgStore::lookbackDays());
 }
 
 GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, QWidget *parent)

@@ -29,7 +29,7 @@ public:
     GeneralSettings(AuthStore &auth, StorageSettings &storage, QWidget *parent = nullptr);
     ~GeneralSettings() override;
 
-    //! "lookbackDays" as its readers see it: 14 when unset or below 1.
+    //! "lookbackDays" as its readers see it: 14 when unset or below 1, at most 90.
     static int lookbackDays();
 
 private:

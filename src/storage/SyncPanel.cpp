@@ -84,6 +84,7 @@ QString symbolOf(SyncStep::Status status)
     case SyncStep::Status::Done: return QStringLiteral("checkmark.circle.fill");
     case SyncStep::Status::Skipped: return QStringLiteral("minus.circle");
     case SyncStep::Status::Failed: return QStringLiteral("xmark.circle.fill");
+    case SyncStep::Status::Warning: return QStringLiteral("exclamationmark.triangle.fill");
     }
     return {};
 }
@@ -93,6 +94,7 @@ ThemeColor symbolColour(SyncStep::Status status)
     switch (status) {
     case SyncStep::Status::Done: return ThemeColor::Green;
     case SyncStep::Status::Failed: return ThemeColor::Red;
+    case SyncStep::Status::Warning: return ThemeColor::Orange;
     default: return ThemeColor::TextTertiary;
     }
 }

@@ -148,6 +148,7 @@ QString stepHelpText(const SyncStep &step, const QLocale &locale)
         lines.push_back(QStringLiteral("Skipped"));
         break;
     case SyncStep::Status::Failed:
+    case SyncStep::Status::Warning:
         lines.push_back(step.state.message);
         break;
     }

@@ -36,6 +36,7 @@ double SyncStep::progress() const
     case Status::Done:
     case Status::Skipped:
     case Status::Failed:
+    case Status::Warning:
         return 1;
     case Status::Running:
         break;
@@ -184,6 +185,14 @@ void SyncRun::completeStep(const QString &id, std::optional<qint64> count)
     updateStep(id, [&, now = QDateTime::currentDateTimeUtc()](SyncStep &step) {
         step.state = SyncStep::State::done();
         step.count = count;
+        step.finishedAt = now;
+    });
+}
+
+void SyncRun::endStep(const QString &id, std::optional<QString> warning)
+{
+    updateStep(id, [&, now = QDateTime::currentDateTimeUtc()](SyncStep &step) {
+        step.state = warning ? SyncStep::State::warning(std::move(*warning)) : SyncStep::State::done();
         step.finishedAt = now;
     });
 }

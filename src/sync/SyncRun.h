@@ -25,13 +25,14 @@
 //! partial progress, GraphQL cost and times. Identified by `id` within its run.
 struct SyncStep
 {
-    //! pending → running → done | skipped | failed (message).
-    enum class Status : quint8 { Pending, Running, Done, Skipped, Failed };
+    //! pending → running → done | skipped | failed (message) | warning (message: done, but with
+    //! something the user should hear, such as a cache that could not be saved).
+    enum class Status : quint8 { Pending, Running, Done, Skipped, Failed, Warning };
 
     struct State
     {
         Status status = Status::Pending;
-        //! The error's sentence; only a failed step has one.
+        //! The error's sentence; only a failed step, or one that ended with a warning, has one.
         QString message;
 
         static State pending() { return {Status::Pending, {}}; }
@@ -39,6 +40,7 @@ struct SyncStep
         static State done() { return {Status::Done, {}}; }
         static State skipped() { return {Status::Skipped, {}}; }
         static State failed(QString message) { return {Status::Failed, std::move(message)}; }
+        static State warning(QString message) { return {Status::Warning, std::move(message)}; }
 
         friend bool operator==(const State &, const State &) = default;
     };
@@ -192,6 +194,8 @@ public:
     void updateStep(const QString &id, const std::function<void(SyncStep &)> &change);
     //! SyncStep::fail() on the step, now; `cancelled` tells whether the work's task was cancelled.
     void failStep(const QString &id, const std::exception_ptr &error, bool cancelled = false);
+    //! Ends the step now: done when `warning` is none, else with that warning.
+    void endStep(const QString &id, std::optional<QString> warning);
     //! Charges one request's GraphQL points: to the first step with `stepId` when there is one,
     //! otherwise (the empty id included) to the run's overhead.
     void addCost(qint64 points, const QString &stepId);

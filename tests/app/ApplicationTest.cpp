@@ -13,6 +13,7 @@
 #include "foundation/Async.h"
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
+#include "github/Viewer.h"
 #include "github/SignInView.h"
 #include "github/TokenKeychain.h"
 #include "org/OrgStore.h"
@@ -105,6 +106,19 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
 }
 
+TEST_F(ApplicationTest, AnApplicationThatGoesDuringStartUpIsNotTouchedWhenTheKeychainAnswers)
+{
+    // Quitting while the token is still being read: the start-up resumes after the read, and must
+    // find that its application is gone rather than build stores and windows into freed memory.
+    async::runToCompletion(keychain::write(tokenKeychainService, tokenKeychainAccount, QByteArray("gho_gone")));
+    auto app = std::make_unique<Application>();
+    QCoro::Task<> starting = app->start();
+    ASSERT_FALSE(starting.isReady()) << "the keychain answers over D-Bus, later";
+    app.reset();
+    async::runToCompletion(std::move(starting));
+    async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+}
+
 TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)
 {
     Application app;
@@ -126,6 +140,34 @@ TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)
     EXPECT_EQ(hooks.starCount(), 0);
     EXPECT_TRUE(app.context().orgs().starred().isEmpty()) << "the organisation store forgot its stars too";
     EXPECT_TRUE(app.context().database().loadStarredOrgs().isEmpty());
+}
+
+TEST_F(ApplicationTest, AnExpiredSessionKeepsTheCachesUntilAnotherAccountSignsIn)
+{
+    GitHubSim::shared().useForApplication();
+    Application app;
+    async::runToCompletion(app.start());
+    int resets = 0;
+    app.context().addSignOutReset(QStringLiteral("count"), [&] { ++resets; });
+    const struct
+    {
+        const char *who;
+        QString login;
+        int resets;
+    } cases[] = {{"the same account", QStringLiteral("mara"), 0}, {"another account", QStringLiteral("lena"), 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        resets = 0;
+        app.context().auth().setToken(QStringLiteral("gho_never_issued"));
+        app.context().auth().saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+        ASSERT_TRUE(async::runToCompletion(app.context().auth().confirmRefusedToken()));
+        EXPECT_EQ(resets, 0) << "GitHub ending the session clears nothing";
+        ASSERT_NE(onlyWindow(app)->tab(0)->rootView()->signInView(), nullptr);
+        EXPECT_EQ(onlyWindow(app)->tab(0)->rootView()->signInView()->errorMessage(),
+                  QStringLiteral("Your GitHub session has expired. Sign in again."));
+        signIn(app, c.login);
+        EXPECT_EQ(resets, c.resets);
+    }
 }
 
 TEST_F(ApplicationTest, SignOutResetRunsInOrderOnlyOnceSignedOut)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <QJsonObject>
 #include <QTcpServer>
 
@@ -154,6 +156,8 @@ TEST_F(AuthStoreTest, CachedUserWithoutTokenIsNotRead)
     EXPECT_EQ(store->viewer(), std::nullopt);
     EXPECT_FALSE(store->isSignedIn());
     EXPECT_EQ(cached(), json::encode(cachedViewer));
+    // A user still cached without a token: the session ended without the user signing out.
+    EXPECT_EQ(store->expiredLogin(), cachedViewer.login);
 }
 
 TEST_F(AuthStoreTest, RefreshWithoutTokenSendsNothing)
@@ -169,7 +173,7 @@ TEST_F(AuthStoreTest, RefreshWithoutTokenSendsNothing)
     EXPECT_TRUE(log.names().isEmpty());
 }
 
-TEST_F(AuthStoreTest, RefusedTokenSignsOutEverywhere)
+TEST_F(AuthStoreTest, ARefusalGitHubConfirmsEndsTheSessionAndKeepsWhoItWas)
 {
     GitHubSim &github = sim();
     struct Case
@@ -181,10 +185,12 @@ TEST_F(AuthStoreTest, RefusedTokenSignsOutEverywhere)
         SCOPED_TRACE(c.what);
         const QString token = c.validToken ? github.issueToken() : QStringLiteral("gho_never_issued");
         if (c.validToken) {
-            ASSERT_TRUE(github.addFault({ { "status", 401 }, { "token", token } }));
+            // Refused for the user and again for the question that follows.
+            ASSERT_TRUE(github.addFault({ { "status", 401 }, { "count", 2 }, { "token", token } }));
         }
         Preferences::shared().setValue(QStringLiteral("lookbackDays"), 30);
         const auto store = signedInStore(token);
+        QSignalSpy expired(store.get(), &AuthStore::expiredLoginChanged);
 
         refresh(*store);
 
@@ -195,11 +201,67 @@ TEST_F(AuthStoreTest, RefusedTokenSignsOutEverywhere)
         EXPECT_EQ(store->grantedScopes(), std::nullopt);
         EXPECT_FALSE(store->isSignedIn());
         EXPECT_EQ(keychainToken(), std::nullopt);
-        EXPECT_EQ(cached(), std::nullopt);
+        EXPECT_EQ(store->expiredLogin(), cachedViewer.login);
+        EXPECT_EQ(expired.count(), 1);
+        EXPECT_EQ(cached(), json::encode(cachedViewer)) << "it names whose caches are kept";
         EXPECT_EQ(Preferences::shared().intValue(QStringLiteral("lookbackDays")), 30) << "other keys stay";
     }
 }
 
+TEST_F(AuthStoreTest, OneRefusalGitHubDoesNotRepeatChangesNothing)
+{
+    GitHubSim &github = sim();
+    const QString token = github.issueToken();
+    ASSERT_TRUE(github.addFault({ { "status", 401 }, { "count", 1 }, { "token", token } }));
+    const auto store = signedInStore(token);
+    const qsizetype logStart = github.requestLog().size();
+
+    refresh(*store);
+
+    EXPECT_EQ(store->token(), token);
+    EXPECT_TRUE(store->isSignedIn());
+    EXPECT_EQ(store->expiredLogin(), std::nullopt);
+    EXPECT_EQ(keychainToken(), token);
+    EXPECT_EQ(github.requestLog(logStart, QStringLiteral("path"), QStringLiteral("/user")).size(), 1);
+}
+
+TEST_F(AuthStoreTest, AfterAnExpiredSessionOnlyAnotherAccountReplacesWhatWasKept)
+{
+    GitHubSim &github = sim();
+    struct Case
+    {
+        const char *what;
+        QString login;
+        int replaced;
+    };
+    const Case cases[] = { { "the same account", cachedViewer.login, 0 },
+                           { "another account", QStringLiteral("someone-else"), 1 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto store = signedInStore(QStringLiteral("gho_never_issued"));
+        ASSERT_TRUE(async::runToCompletion(store->confirmRefusedToken()));
+        ASSERT_EQ(store->expiredLogin(), cachedViewer.login);
+        QSignalSpy replaced(store.get(), &AuthStore::accountReplaced);
+        QSignalSpy signedIn(store.get(), &AuthStore::signedInChanged);
+        bool replacedBeforeSignedIn = true;
+        QObject::connect(store.get(), &AuthStore::signedInChanged, store.get(),
+                         [&] { replacedBeforeSignedIn = replaced.count() == c.replaced; });
+
+        store->setToken(github.issueToken());
+        store->saveViewer(Viewer{ c.login, std::nullopt, std::nullopt });
+
+        EXPECT_EQ(replaced.count(), c.replaced);
+        EXPECT_TRUE(replacedBeforeSignedIn) << "what was kept goes before the new account shows";
+        EXPECT_EQ(signedIn.count(), 1);
+        EXPECT_EQ(store->expiredLogin(), std::nullopt);
+    }
+    // The user's own sign-out forgets the expired account too.
+    const auto store = signedInStore(QStringLiteral("gho_never_issued"));
+    ASSERT_TRUE(async::runToCompletion(store->confirmRefusedToken()));
+    async::runToCompletion(store->signOut());
+    EXPECT_EQ(store->expiredLogin(), std::nullopt);
+    EXPECT_EQ(cached(), std::nullopt);
+}
 TEST_F(AuthStoreTest, OtherFailuresChangeNothing)
 {
     GitHubSim &github = sim();
@@ -316,8 +378,9 @@ TEST_F(AuthStoreTest, AQuestionForTheUserUnderWayIsJoinedNotSentAgain)
     async::runToCompletion(std::move(forNewToken));
     EXPECT_EQ(viewerQueriesSince(from), 2);
 
-    // A failure reaches everyone waiting; only refreshViewer() signs out for a refused token.
-    ASSERT_TRUE(github.addFault({ { "status", 401 }, { "token", other } }));
+    // A failure reaches everyone waiting; only refreshViewer() ends the session for a refused
+    // token, once the question it asks after it is refused too.
+    ASSERT_TRUE(github.addFault({ { "status", 401 }, { "count", 2 }, { "token", other } }));
     QCoro::Task<> refusedRefresh = store->refreshViewer();
     QCoro::Task<Viewer> refusedQuestion = store->fetchViewer();
     try {

@@ -4,6 +4,7 @@
 #include "GitHubSim.h"
 
 #include "github/GitHubAPI.h"
+#include "platform/Network.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,53 @@ TEST_F(SimGraphQL, AReplyWithoutDataFailsWithItsMessages)
     EXPECT_EQ(error->messages(), QStringList{QStringLiteral("Something went wrong")});
     EXPECT_EQ(error->message(), QStringLiteral("Something went wrong"));
     EXPECT_TRUE(m_reports.budgets.isEmpty());
+}
+
+TEST_F(SimGraphQL, BrokenRepliesFailWithASentenceThatSaysSomething)
+{
+    const QString decoding = QStringLiteral("Could not read GitHub's response: ");
+    struct Case
+    {
+        const char *name;
+        QJsonObject fault;
+        APIError::Kind kind;
+        QString text; // the whole sentence, or its start for a decoding failure
+    };
+    const Case cases[] = {
+        {"cut off", {{QStringLiteral("reply"), QStringLiteral("truncated")}}, APIError::Kind::Decoding, decoding},
+        {"a web page with 200", {{QStringLiteral("reply"), QStringLiteral("html")}}, APIError::Kind::Decoding, decoding},
+        {"a web page with 500", {{QStringLiteral("reply"), QStringLiteral("html")}, {QStringLiteral("status"), 500}},
+         APIError::Kind::Http, QStringLiteral("GitHub returned HTTP 500")},
+        {"no UTF-8", {{QStringLiteral("reply"), QStringLiteral("invalidUtf8")}}, APIError::Kind::Decoding, decoding},
+        {"data null alone", {{QStringLiteral("reply"), QStringLiteral("dataNull")}}, APIError::Kind::GraphQL,
+         QStringLiteral("GitHub answered without data and without saying why.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        addFault(c.fault);
+        const std::optional<APIError> error = failureOf<APIError>(api().graphQL<ProfileReply>(profileQuery));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), c.kind);
+        if (c.kind == APIError::Kind::Decoding) {
+            EXPECT_TRUE(error->message().startsWith(c.text)) << error->message().toStdString();
+            EXPECT_GT(error->message().size(), c.text.size()) << "says what could not be read";
+            EXPECT_FALSE(error->message().contains(u"<html", Qt::CaseInsensitive));
+        } else {
+            EXPECT_EQ(error->message(), c.text);
+        }
+    }
+}
+
+TEST_F(SimGraphQL, ASilentGitHubTimesOutWithItsOwnSentenceAndIsNotTriedAgain)
+{
+    const network::ScopedTransferTimeout shortWait(200ms);
+    addFault({{QStringLiteral("delayMs"), 3000}, {QStringLiteral("count"), 1}});
+    async::ScopedSleepOverride sleeps;
+    const std::optional<APIError> error = failureOf<APIError>(api().graphQLRetrying<ProfileReply>(profileQuery));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), APIError::Kind::TimedOut);
+    EXPECT_EQ(error->message(), QStringLiteral("GitHub did not answer within 60 seconds."));
+    EXPECT_TRUE(sleeps.recorded().empty()) << "a time-out is not retried";
 }
 
 TEST_F(SimGraphQL, AQueryKeepsItsDataDespiteErrors)
@@ -390,11 +438,27 @@ TEST(StubGraphQL, DecodesTheEnvelope)
          std::nullopt, APIError::Kind::GraphQL, QStringLiteral("first\nsecond")},
         {"query: data and errors", R"({"data":{"viewer":{"login":"mara"},"rateLimit":)" + budget + R"(},"errors":[{"message":"partial"}]})",
          false, mara, std::nullopt, {}, true},
+        {"query: an object nulled beside the error that names it",
+         R"({"data":{"viewer":null,"rateLimit":)" + budget + R"(},"errors":[{"type":"FORBIDDEN","path":["viewer"],"message":"SAML"}]})",
+         false, std::nullopt, APIError::Kind::GraphQL, QStringLiteral("SAML"), true},
+        {"query: a parent nulled for a field below it",
+         R"({"data":{"viewer":null},"errors":[{"path":["viewer","login"],"message":"gone"},{"message":"other"}]})",
+         false, std::nullopt, APIError::Kind::GraphQL, QStringLiteral("gone")},
+        {"query: an error inside a list element is partial data",
+         R"({"data":{"viewer":{"login":"mara","repositories":{"nodes":[{},null]}},"rateLimit":)" + budget
+             + R"(},"errors":[{"path":["viewer","repositories","nodes",1],"message":"x"}]})",
+         false, mara, std::nullopt, {}, true},
+        {"query: an error whose data is still there",
+         R"({"data":{"viewer":{"login":"mara"},"rateLimit":)" + budget + R"(},"errors":[{"path":["viewer"],"message":"x"}]})",
+         false, mara, std::nullopt, {}, true},
         {"mutation: data and errors", R"({"data":{"viewer":{"login":"mara"}},"errors":[{"message":"not all done"}]})", true,
          std::nullopt, APIError::Kind::GraphQL, QStringLiteral("not all done")},
         {"mutation: data and no errors", R"({"data":{"viewer":{"login":"mara"}},"errors":[]})", true, mara, std::nullopt, {}},
-        {"neither data nor errors", "{}", false, std::nullopt, APIError::Kind::GraphQL, QString()},
-        {"both null", R"({"data":null,"errors":null})", false, std::nullopt, APIError::Kind::GraphQL, QString()},
+        {"neither data nor errors", "{}", false, std::nullopt, APIError::Kind::GraphQL, APIError::noDataSentence()},
+        {"data null, no errors", R"({"data":null})", false, std::nullopt, APIError::Kind::GraphQL,
+         APIError::noDataSentence()},
+        {"both null", R"({"data":null,"errors":null})", false, std::nullopt, APIError::Kind::GraphQL,
+         APIError::noDataSentence()},
         {"not JSON", "<html>hello</html>", false, std::nullopt, APIError::Kind::Decoding,
          QStringLiteral("Could not read GitHub's response: not valid JSON")},
         {"JSON of another shape", "[1,2]", false, std::nullopt, APIError::Kind::Decoding,

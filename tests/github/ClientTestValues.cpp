@@ -3,8 +3,10 @@
 #include "ClientTestSupport.h"
 
 #include "foundation/Json.h"
+#include "github/DeviceFlow.h"
 #include "github/GitHubAPI.h"
 #include "github/GitHubHosts.h"
+#include "github/ReplyText.h"
 #include "platform/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +81,9 @@ TEST(APIErrorText, EveryCaseReadsAsTheUserSeesIt)
          QStringLiteral("Network error: Connection refused")},
         {APIError::graphQL({QStringLiteral("first"), QStringLiteral("second")}), APIError::Kind::GraphQL,
          QStringLiteral("first\nsecond")},
-        {APIError::graphQL({}), APIError::Kind::GraphQL, QString()},
+        {APIError::graphQL({}), APIError::Kind::GraphQL,
+         QStringLiteral("GitHub answered without data and without saying why.")},
+        {APIError::timedOut(), APIError::Kind::TimedOut, QStringLiteral("GitHub did not answer within 60 seconds.")},
         {APIError::decoding(QStringLiteral("data.viewer.login: missing")), APIError::Kind::Decoding,
          QStringLiteral("Could not read GitHub's response: data.viewer.login: missing")},
         {APIError::unauthorized(), APIError::Kind::Unauthorized,
@@ -115,10 +119,14 @@ TEST(APIErrorText, ALongBodyShowsItsFirstThreeHundredCharacters)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(APIError::shownBody(c.body), c.shown);
+        EXPECT_EQ(replytext::shownBody(c.body), c.shown);
+        // Both clients say it alike.
         const APIError error = APIError::http(404, c.body);
         EXPECT_EQ(error.message(), QStringLiteral("GitHub returned HTTP 404: ") + c.shown);
         EXPECT_EQ(error.body(), c.body) << "the payload keeps the whole body";
+        const AuthError authError = AuthError::http(404, c.body);
+        EXPECT_EQ(authError.message(), error.message());
+        EXPECT_EQ(authError.payload(), c.body);
     }
 }
 

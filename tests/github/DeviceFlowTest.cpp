@@ -6,6 +6,7 @@
 #include "StubServer.h"
 #include "TaskOutcome.h"
 #include "foundation/Async.h"
+#include "platform/Network.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,14 @@ TEST(AuthError, SentencesAndEquality)
     };
     const Case cases[] = {
         {AuthError::http(502, QStringLiteral("{\"message\":\"Server Error\"}")), AuthError::Kind::Http,
-         QStringLiteral("GitHub returned HTTP 502: {\"message\":\"Server Error\"}")},
-        {AuthError::http(0, QString()), AuthError::Kind::Http, QStringLiteral("GitHub returned HTTP 0: ")},
+         QStringLiteral("GitHub returned HTTP 502: Server Error")},
+        {AuthError::http(502, QStringLiteral("<!DOCTYPE html><html><body>Unicorn!</body></html>")),
+         AuthError::Kind::Http, QStringLiteral("GitHub returned HTTP 502")},
+        {AuthError::http(500, QStringLiteral("Server Error"), "text/html; charset=utf-8"), AuthError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 500")},
+        {AuthError::http(400, QStringLiteral("  busy  \n")), AuthError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 400: busy")},
+        {AuthError::http(0, QString()), AuthError::Kind::Http, QStringLiteral("GitHub returned HTTP 0")},
         {AuthError::network(QStringLiteral("Connection refused")), AuthError::Kind::Network,
          QStringLiteral("Network error: Connection refused")},
         {AuthError::parse(AuthError::notAnObject), AuthError::Kind::Parse,
@@ -276,8 +283,33 @@ TEST_F(DeviceFlowSimTest, AGatewayFailureOfTheTokenEndpointStopsPolling)
     EXPECT_EQ(error->status(), 502);
     const QJsonObject body = QJsonDocument::fromJson(error->payload().toUtf8()).object();
     EXPECT_EQ(body.value(QStringLiteral("message")).toString(), QStringLiteral("Server Error"));
-    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 502: ") + error->payload());
+    EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP 502: Server Error"));
     EXPECT_EQ(logged(QStringLiteral("/login/oauth/access_token")).size(), 1);
+}
+
+TEST_F(DeviceFlowSimTest, AnErrorPageSaysOnlyItsStatus)
+{
+    for (const int status : {500, 502}) {
+        ASSERT_TRUE(sim().addFault({{QStringLiteral("reply"), QStringLiteral("html")},
+                                    {QStringLiteral("status"), status},
+                                    {QStringLiteral("path"), QStringLiteral("/login/device/code")}}));
+        const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), AuthError::Kind::Http);
+        EXPECT_TRUE(error->payload().contains(QStringLiteral("<html"))) << "the payload keeps the page";
+        EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP %1").arg(status));
+    }
+}
+
+TEST_F(DeviceFlowSimTest, ASilentServerSaysHowLongItWasWaitedFor)
+{
+    const network::ScopedTransferTimeout shortWait(std::chrono::milliseconds(200));
+    ASSERT_TRUE(sim().addFault({{QStringLiteral("delayMs"), 3000}, {QStringLiteral("count"), 1},
+                                {QStringLiteral("path"), QStringLiteral("/login/device/code")}}));
+    const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), AuthError::Kind::Network);
+    EXPECT_EQ(error->message(), QStringLiteral("Network error: GitHub did not answer within 60 seconds."));
 }
 
 TEST_F(DeviceFlowSimTest, CancellingDuringAWaitSendsNoFurtherRequest)

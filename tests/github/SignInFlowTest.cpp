@@ -180,6 +180,28 @@ TEST_F(SignInFlowTest, AKeychainThatKeepsNoTokenMeansNoSignIn)
     EXPECT_EQ(keychainToken(), std::nullopt);
 }
 
+TEST_F(SignInFlowTest, AnExpiredSessionIsSaidOnTheScreenUntilTheNextAttempt)
+{
+    const QString sentence = QStringLiteral("Your GitHub session has expired. Sign in again.");
+    // Ended while the flow exists, and already ended when a new one is made.
+    m_store.setToken(QStringLiteral("gho_never_issued"));
+    m_store.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    ASSERT_TRUE(async::runToCompletion(m_store.confirmRefusedToken()));
+    EXPECT_EQ(m_flow->phase(), Phase::Failed);
+    EXPECT_EQ(m_flow->errorMessage(), sentence);
+    const SignInFlow fresh(m_store, browser());
+    EXPECT_EQ(fresh.phase(), Phase::Failed);
+    EXPECT_EQ(fresh.errorMessage(), sentence);
+
+    // Signing in again starts clean, and the sentence does not come back.
+    m_flow->start();
+    EXPECT_EQ(m_flow->errorMessage(), std::nullopt);
+    ASSERT_TRUE(waitForPhase(Phase::Idle));
+    EXPECT_TRUE(m_store.isSignedIn());
+    EXPECT_EQ(m_store.expiredLogin(), std::nullopt);
+    EXPECT_EQ(m_flow->errorMessage(), std::nullopt);
+}
+
 TEST_F(SignInFlowTest, RetryStartsAgainOnlyAfterAFailure)
 {
     ASSERT_TRUE(sim().configureDeviceFlow({{QStringLiteral("outcome"), QStringLiteral("deny")}}));

@@ -182,13 +182,50 @@ TEST_F(OrgQueries, PersonalAccountHasItselfAndNoTeams)
     EXPECT_EQ(graphQLRequests().size(), 1);
 }
 
-TEST_F(OrgQueries, AnOrganisationGitHubDoesNotKnowHasNoMembers)
+namespace {
+
+// The failure of the members or the teams of `login`, or none when they came back.
+std::optional<APIError> peopleFailure(const GitHubAPI &api, const QString &login, bool teams,
+                                      const GitHubAPI::ProgressCallback &progress)
 {
+    try {
+        if (teams)
+            async::runToCompletion(fetchTeams(api, login, {}, progress));
+        else
+            async::runToCompletion(fetchMembers(api, login, {}, progress));
+    } catch (const APIError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(OrgQueries, AnOrganisationGitHubDoesNotKnowFailsWithGitHubsWords)
+{
+    // GitHub answers with the organisation null beside a NOT_FOUND error naming it: an empty list
+    // would pass for an organisation without members.
     Recorder progress;
-    EXPECT_TRUE(async::runToCompletion(fetchMembers(api(), QStringLiteral("no-such-org"), {}, progress.callback())).isEmpty());
-    EXPECT_TRUE(async::runToCompletion(fetchTeams(api(), QStringLiteral("no-such-org"), {}, progress.callback())).isEmpty());
+    for (const bool teams : {false, true}) {
+        const std::optional<APIError> error = peopleFailure(api(), QStringLiteral("no-such-org"), teams, progress.callback());
+        ASSERT_TRUE(error.has_value()) << (teams ? "teams" : "members");
+        EXPECT_EQ(error->kind(), APIError::Kind::GraphQL);
+        EXPECT_EQ(error->message(), QStringLiteral("Could not resolve to an Organization with the login of 'no-such-org'."));
+    }
     EXPECT_TRUE(progress.reports.empty());
     EXPECT_EQ(graphQLRequests().size(), 2);
+}
+
+TEST_F(OrgQueries, AnOrganisationBehindSamlFailsItsMembersAndTeams)
+{
+    ASSERT_TRUE(addFault({{QStringLiteral("forbidden"), QStringLiteral("organization")}, {QStringLiteral("count"), 2}}));
+    Recorder progress;
+    for (const bool teams : {false, true}) {
+        const std::optional<APIError> error = peopleFailure(api(), acme, teams, progress.callback());
+        ASSERT_TRUE(error.has_value()) << (teams ? "teams" : "members");
+        EXPECT_TRUE(error->message().contains(QStringLiteral("SAML enforcement"))) << error->message().toStdString();
+    }
+    EXPECT_TRUE(progress.reports.empty());
 }
 
 TEST_F(OrgQueries, CountsComeBackUnderTheCallersKeys)

@@ -5,6 +5,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
+#include "github/Viewer.h"
 #include "github/PersonalAccounts.h"
 #include "platform/Preferences.h"
 #include "storage/StorageSettings.h"
@@ -320,6 +321,9 @@ TEST_F(OrgStoreTest, PlanForEachModeAndAge)
         { "full fetch exactly a day old", previous(1800, 86400), Mode::Manual, 14, { true, std::nullopt } },
         { "never fully fetched", previous(1800, std::nullopt), Mode::Automatic, 14, { false, std::nullopt } },
         { "look-back changed", previous(1800, 7200, 14), Mode::Automatic, 30, { false, std::nullopt } },
+        // A time in the future is no time at all: a clock that was wrong, or a damaged cache.
+        { "fully fetched in the future", previous(1800, -365 * 86400), Mode::Automatic, 14, { true, std::nullopt } },
+        { "people fetched in the future", previous(-3600, 7200), Mode::Automatic, 14, { true, delta } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,12 +331,21 @@ TEST_F(OrgStoreTest, PlanForEachModeAndAge)
         EXPECT_EQ(plan.people, c.expected.people);
         EXPECT_EQ(plan.changesSince, c.expected.changesSince);
     }
+    // Fetched in 2030: a delta would ask for what changed since then, which is nothing.
+    for (const Mode mode : { Mode::Automatic, Mode::Manual }) {
+        std::optional<OrgSnapshot> ahead = previous(1800, 7200);
+        ahead->fetchedAt = at("2030-01-01T00:00:00Z");
+        const OrgStore::Plan plan = OrgStore::planFor(ahead, mode, 14, now);
+        EXPECT_TRUE(plan.people);
+        EXPECT_EQ(plan.changesSince, std::nullopt);
+    }
 }
 
-TEST_F(OrgStoreTest, LookbackPreferenceBelowOneCountsAsFourteen)
+TEST_F(OrgStoreTest, LookbackPreferenceBelowOneCountsAsFourteenAndAboveNinetyAsNinety)
 {
     EXPECT_EQ(OrgStore::lookbackDays(), 14);
-    const std::pair<int, qint64> cases[] = { { 0, 14 }, { -3, 14 }, { 1, 1 }, { 30, 30 } };
+    const std::pair<int, qint64> cases[] = { { 0, 14 }, { -3, 14 }, { 1, 1 }, { 30, 30 }, { 90, 90 }, { 91, 90 },
+        { 99999999, 90 } };
     for (const auto &[stored, expected] : cases) {
         Preferences::shared().setValue(OrgStore::lookbackDaysKey, stored);
         EXPECT_EQ(OrgStore::lookbackDays(), expected) << stored;
@@ -379,6 +392,8 @@ TEST_F(OrgStoreTest, RefreshIfStaleBoundaries)
         { "small limit, 249 left", 400'000, Budget { 1000, 249, future }, false },
         { "small limit, 250 left", 400'000, Budget { 1000, 250, future }, true },
         { "no snapshot, budget low", std::nullopt, Budget { 5000, 10, future }, true },
+        // A snapshot dated ahead of the clock never grows old: it counts as not fetched.
+        { "fetched a year ahead", -365LL * 86400'000, std::nullopt, true },
     };
     int previousCalls = 0;
     for (const Case &c : cases) {
@@ -544,10 +559,14 @@ TEST_F(OrgStoreTest, ErrorsAreKeptPerOrganisation)
     EXPECT_EQ(store->error(QStringLiteral("beta")), std::nullopt);
 }
 
-TEST_F(OrgStoreTest, RefusedTokenFinishesTheRunThenSignsOutAndClears)
+TEST_F(OrgStoreTest, AConfirmedRefusalFinishesTheRunThenEndsTheSessionAndKeepsTheCaches)
 {
     if (!inKeyring())
-        GTEST_SKIP() << "signing out deletes the keychain item: run through ctest";
+        GTEST_SKIP() << "ending the session deletes the keychain item: run through ctest";
+    // GitHub, asked again, refuses the token too: the simulator knows no such token.
+    GitHubSim::shared().useForApplication();
+    m_auth.setToken(QStringLiteral("not-a-token-the-simulator-issued"));
+    m_auth.saveViewer(Viewer { QStringLiteral("mara"), std::nullopt, std::nullopt });
     Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
     writeCache(QStringLiteral("beta"),
         snapshotOf(QStringLiteral("beta"), QDateTime::currentDateTimeUtc().addDays(-2)));
@@ -569,17 +588,45 @@ TEST_F(OrgStoreTest, RefusedTokenFinishesTheRunThenSignsOutAndClears)
     EXPECT_TRUE(finishedAtSignOut);
     EXPECT_EQ(failureAtSignOut, APIError::unauthorized().message());
     EXPECT_EQ(m_auth.token(), std::nullopt);
-    EXPECT_TRUE(store->orgs().isEmpty());
-    EXPECT_TRUE(store->snapshots().isEmpty());
+    EXPECT_FALSE(m_auth.isSignedIn());
+    EXPECT_EQ(m_auth.expiredLogin(), QStringLiteral("mara"));
+    // Kept for the account's return: the list, the snapshot and its file, and no error to show
+    // beside the sign-in screen's own sentence.
+    EXPECT_EQ(loginsOf(store->orgs()), QStringList { QStringLiteral("acme") });
+    EXPECT_NE(store->snapshot(QStringLiteral("beta")), nullptr);
     EXPECT_TRUE(store->errors().isEmpty());
-    EXPECT_TRUE(m_activity.runs().isEmpty());
-    EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
-    EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder()));
+    EXPECT_TRUE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"beta")));
     EXPECT_TRUE(store->refreshing().isEmpty());
-    EXPECT_EQ(
-        store->starred(), QSet<QString> { QStringLiteral("acme") }); // stars are the user's, not a cache
+    EXPECT_EQ(store->starred(), QSet<QString> { QStringLiteral("acme") });
 }
 
+TEST_F(OrgStoreTest, OneRefusalThatGitHubDoesNotConfirmKeepsTheUserSignedIn)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    const QString token = sim.issueToken();
+    m_auth.setToken(token);
+    m_auth.saveViewer(Viewer { sim.viewerLogin(), std::nullopt, std::nullopt });
+    OrgStore store(m_auth, m_activity, *m_database);
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
+    ASSERT_NE(store.snapshot(QStringLiteral("acme")), nullptr);
+    const QByteArray cached = files::readFile(*OrgStore::snapshotPath(u"acme"));
+
+    // A single 401 in the middle of a sync; the question asked after it is answered.
+    const qsizetype logStart = sim.requestLog().size();
+    ASSERT_TRUE(sim.addFault({ { QStringLiteral("status"), 401 }, { QStringLiteral("count"), 1 },
+        { QStringLiteral("match"), QStringLiteral("membersWithRole(first: 100") }, { QStringLiteral("token"), token } }));
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
+
+    EXPECT_EQ(m_auth.token(), token);
+    EXPECT_TRUE(m_auth.isSignedIn());
+    EXPECT_EQ(m_auth.expiredLogin(), std::nullopt);
+    EXPECT_EQ(store.error(QStringLiteral("acme")), QStringLiteral("GitHub returned HTTP 401"));
+    EXPECT_EQ(files::readFile(*OrgStore::snapshotPath(u"acme")), cached);
+    EXPECT_EQ(sim.requestLog(logStart, QStringLiteral("path"), QStringLiteral("/user")).size(), 1)
+        << "the refusal was asked about once";
+}
 TEST_F(OrgStoreTest, OneRefreshPerOrganisationAtATime)
 {
     m_fake.hold = true;
@@ -706,6 +753,41 @@ TEST_F(OrgStoreTest, ARefreshShowsItsSnapshotBeforeTheCacheIsWrittenAndWritesKee
     EXPECT_EQ(json::encode(onDisk), json::encode(*store->snapshot(QStringLiteral("acme"))));
 }
 
+TEST_F(OrgStoreTest, ACacheThatCannotBeWrittenEndsTheRunWithAWarningThatSaysWhy)
+{
+    // The snapshot folder replaced by a plain file: nothing can be saved under it.
+    files::writeAtomically(OrgStore::snapshotFolder(), QByteArray("not a folder"));
+    QString sentence;
+    try {
+        files::writeAtomically(*OrgStore::snapshotPath(u"acme"), QByteArray("{}"));
+    } catch (const FileError &error) {
+        sentence = error.message();
+    }
+    ASSERT_FALSE(sentence.isEmpty());
+
+    auto store = makeStore();
+    const auto cacheStep = [this]() -> std::optional<SyncStep> {
+        const std::shared_ptr<SyncRun> run = m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Workload);
+        EXPECT_TRUE(run && run->isFinished());
+        EXPECT_EQ(run->failure(), std::nullopt) << "the fetch itself went well";
+        return run->step(QStringLiteral("cache"));
+    };
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Full));
+    EXPECT_NE(store->snapshot(QStringLiteral("acme")), nullptr) << "the window has the snapshot all the same";
+    std::optional<SyncStep> step = cacheStep();
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(step->state.status, SyncStep::Status::Warning);
+    EXPECT_EQ(step->state.message, sentence);
+
+    // Once the folder can be made again, the cache step is done.
+    ASSERT_TRUE(QFile::remove(OrgStore::snapshotFolder()));
+    async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Full));
+    step = cacheStep();
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(step->state.status, SyncStep::Status::Done);
+    EXPECT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+}
+
 TEST_F(OrgStoreTest, ACacheWriteStillQueuedNeverBringsTheFileBackAfterAClear)
 {
     auto store = makeStore();
@@ -784,10 +866,41 @@ TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
     EXPECT_TRUE(store.snapshot(sim.viewerLogin())->teams.isEmpty());
 }
 
-TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubSignsOut)
+TEST_F(OrgStoreTest, AnOrganisationBehindSamlFailsTheRefreshAndKeepsTheEarlierCache)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    const QString token = sim.issueToken();
+    m_auth.setToken(token);
+    OrgStore store(m_auth, m_activity, *m_database);
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
+    ASSERT_EQ(store.error(QStringLiteral("acme")), std::nullopt);
+    const OrgSnapshot before = *store.snapshot(QStringLiteral("acme"));
+    ASSERT_FALSE(before.members.isEmpty());
+    const QByteArray cachedBefore = files::readFile(*OrgStore::snapshotPath(u"acme"));
+
+    // GitHub answers the member pages with the organisation null beside a FORBIDDEN error.
+    ASSERT_TRUE(sim.addFault({{QStringLiteral("forbidden"), QStringLiteral("organization")},
+                              {QStringLiteral("match"), QStringLiteral("membersWithRole(first: 100")},
+                              {QStringLiteral("token"), token}}));
+    async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
+    sim.clearFaults();
+
+    const std::optional<QString> error = store.error(QStringLiteral("acme"));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("SAML enforcement"))) << error->toStdString();
+    const std::shared_ptr<SyncRun> run = m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Workload);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->failure(), error);
+    EXPECT_EQ(run->step(QStringLiteral("members"))->state.status, SyncStep::Status::Failed);
+    EXPECT_EQ(store.snapshot(QStringLiteral("acme"))->members, before.members);
+    EXPECT_EQ(files::readFile(*OrgStore::snapshotPath(u"acme")), cachedBefore);
+}
+
+TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubEndsTheSessionAndKeepsTheList)
 {
     if (!inKeyring())
-        GTEST_SKIP() << "signing out deletes the keychain item: run through ctest";
+        GTEST_SKIP() << "ending the session deletes the keychain item: run through ctest";
     GitHubSim &sim = GitHubSim::shared();
     sim.useForApplication();
     m_auth.setToken(QStringLiteral("not-a-token-the-simulator-issued"));
@@ -796,11 +909,10 @@ TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubSignsOut)
 
     async::runToCompletion(store.loadOrganisations());
     EXPECT_EQ(m_auth.token(), std::nullopt);
-    EXPECT_TRUE(store.orgs().isEmpty());
+    EXPECT_EQ(loginsOf(store.orgs()), QStringList { QStringLiteral("acme") });
     EXPECT_TRUE(store.errors().isEmpty());
-    EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_TRUE(Preferences::shared().contains(OrgStore::orgsKey));
 }
-
 // --- Work that outlives its moment ---------------------------------------------------------------
 
 TEST_F(OrgStoreTest, ARefreshThatEndsAfterAClearWritesNothing)

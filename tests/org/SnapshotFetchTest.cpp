@@ -1,9 +1,11 @@
 // Fetching an organisation's snapshot as the steps of a sync run, against the simulated GitHub:
 // full and delta fetches, the merge, the fall-back to a full fetch, and failing parts.
+#include "CapturedLog.h"
 #include "FetchTestSupport.h"
 
 #include "org/SnapshotFetch.h"
 #include "org/SnapshotQueries.h"
+#include "platform/Network.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -301,6 +303,7 @@ TEST_F(SnapshotFetch, AFailedCountsRequestOnlyCostsTheTotals)
                           {QStringLiteral("count"), 1},
                           {QStringLiteral("match"), QStringLiteral("s0: search(query: $q0")}}));
     SyncRun run(SyncRun::Kind::Workload);
+    const CapturedLog log;
     const OrgSnapshot snapshot = fetch(run, std::nullopt, SnapshotPlan{}, clock());
     const QList<QJsonObject> counts = requestsWith(QStringLiteral("s0: search(query: $q0"));
     ASSERT_EQ(counts.size(), 1);
@@ -308,6 +311,40 @@ TEST_F(SnapshotFetch, AFailedCountsRequestOnlyCostsTheTotals)
     for (const SyncStep &step : run.steps())
         EXPECT_EQ(step.state.status, Status::Done) << step.id.toStdString();
     EXPECT_FALSE(snapshot.members.isEmpty());
+    const QStringList warnings = log.texts(QStringLiteral("dovrin.org"), QtWarningMsg);
+    ASSERT_EQ(warnings.size(), 1) << "the failure is not dropped without a word";
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("GitHub returned HTTP 500"))) << warnings[0].toStdString();
+}
+
+TEST_F(SnapshotFetch, ATimeOutEndsTheFetchEvenWhereAFailureIsOtherwiseForgiven)
+{
+    const network::ScopedTransferTimeout shortWait(std::chrono::milliseconds(200));
+    const struct
+    {
+        const char *part;
+        QString document;
+    } cases[] = {
+        {"the counts", QStringLiteral("s0: search(query: $q0")},
+        {"teams", QStringLiteral("teams(first: 100")},
+        {"a search", QStringLiteral("is:issue is:open")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.part);
+        ASSERT_TRUE(addFault({{QStringLiteral("delayMs"), 3000},
+                              {QStringLiteral("count"), 1},
+                              {QStringLiteral("match"), c.document}}));
+        SyncRun run(SyncRun::Kind::Workload);
+        std::optional<APIError> failure;
+        try {
+            fetch(run, std::nullopt, SnapshotPlan{}, clock());
+        } catch (const APIError &error) {
+            failure = error;
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), APIError::Kind::TimedOut);
+        EXPECT_EQ(failure->message(), QStringLiteral("GitHub did not answer within 60 seconds."));
+        ASSERT_TRUE(m_sim->clearFaults());
+    }
 }
 
 TEST_F(SnapshotFetch, TheCountsRequestGoesBesideThePartsNotBeforeThem)

@@ -2,6 +2,7 @@
 #include "github/PersonalAccounts.h"
 #include "org/ItemDetailQuery.h"
 #include "org/SnapshotQueries.h"
+#include "foundation/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,26 @@ TEST_F(SearchStrings, DeltaCarriesAStampAndNoSort)
     // The stamp is UTC whatever zone the instant came in, to the whole second.
     const QDateTime offset = QDateTime::fromString(QStringLiteral("2024-05-15T11:25:00.900+02:00"), Qt::ISODateWithMs);
     EXPECT_EQ(searchStamp(offset), QStringLiteral("2024-05-15T09:25:00+00:00"));
+}
+
+TEST_F(SearchStrings, ADateThatDoesNotFormatIsAnErrorNotAnEmptyQualifier)
+{
+    // The calendar day 99,999,999 days back is no four-digit year: "merged:>= " would match anything.
+    const QDateTime now = utc("2024-05-15T12:00:00Z");
+    const QDateTime farBack = snapshotCutoff(now, 99'999'999, QTimeZone::utc());
+    const QDateTime cases[] = {farBack, QDateTime(), utc("2024-05-15T12:00:00Z").addYears(20000)};
+    for (const QDateTime &date : cases) {
+        SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
+        EXPECT_THROW(searchDate(date), AppError);
+        EXPECT_THROW(searchStamp(date), AppError);
+        EXPECT_THROW(snapshotSearches(u"acme", date, std::nullopt), AppError);
+        EXPECT_THROW(snapshotSearches(u"acme", now, date), AppError);
+    }
+    try {
+        searchDate(farBack);
+    } catch (const AppError &error) {
+        EXPECT_FALSE(error.message().isEmpty());
+    }
 }
 
 TEST_F(SearchStrings, PersonalAccountSearchesAsAUser)

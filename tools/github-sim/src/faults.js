@@ -4,7 +4,9 @@
 // must all be there), for its
 // next `count` requests or until cleared.
 
-const KINDS = ['status', 'delay', 'partial', 'errors'];
+const KINDS = ['status', 'delay', 'partial', 'errors', 'reply', 'forbidden', 'rename'];
+// What a `reply` fault sends instead of the answer it spoils.
+const REPLIES = ['truncated', 'html', 'invalidUtf8', 'dataNull'];
 
 let nextId = 1;
 
@@ -13,7 +15,11 @@ function normalise(input) {
   const given = Object.assign({}, input);
   let kind = given.kind;
   if (!kind) {
-    if (given.status !== undefined) kind = 'status';
+    // Before `status`: an HTML page takes a status of its own.
+    if (given.reply !== undefined) kind = 'reply';
+    else if (given.forbidden !== undefined) kind = 'forbidden';
+    else if (given.rename !== undefined) kind = 'rename';
+    else if (given.status !== undefined) kind = 'status';
     else if (given.delayMs !== undefined || given.delay !== undefined) kind = 'delay';
     else if (given.partial) kind = 'partial';
     else if (given.graphqlErrors || given.errors) kind = 'errors';
@@ -22,7 +28,8 @@ function normalise(input) {
   const rule = { id: nextId++, kind, token: given.token || null, path: given.path || null, match: given.match || null, message: given.message || null };
   const num = (v) => (v === undefined || v === null ? null : Number(v));
   rule.count = num(given.count);
-  if (rule.count === null && kind !== 'delay') rule.count = 1;
+  // A delay and a rename last until cleared unless counted; every other fault spoils one request.
+  if (rule.count === null && kind !== 'delay' && kind !== 'rename') rule.count = 1;
   if (kind === 'status') {
     rule.status = num(given.status);
     if (![401, 403, 429, 500, 502, 503, 504].includes(rule.status)) throw new Error(`unsupported fault status ${given.status}`);
@@ -30,6 +37,22 @@ function normalise(input) {
     if (rule.status === 429 && rule.retryAfter === null) rule.retryAfter = 1;
   }
   if (kind === 'delay') rule.delayMs = num(given.delayMs !== undefined ? given.delayMs : given.delay);
+  if (kind === 'reply') {
+    rule.reply = given.reply;
+    if (!REPLIES.includes(rule.reply)) throw new Error(`unknown fault reply ${given.reply}`);
+    rule.status = num(given.status);
+    if (rule.status === null) rule.status = 200;
+    if (rule.status < 200 || rule.status > 599) throw new Error(`unsupported fault status ${given.status}`);
+  }
+  if (kind === 'forbidden') rule.field = typeof given.forbidden === 'string' ? given.forbidden : null;
+  if (kind === 'rename') {
+    const map = given.rename;
+    if (!map || typeof map !== 'object' || Array.isArray(map) || !Object.values(map).every((v) => typeof v === 'string')) {
+      throw new Error('rename takes an object of texts: {"old": "new"}');
+    }
+    rule.rename = Object.assign({}, map);
+    rule.keys = given.keys ? [].concat(given.keys) : null;
+  }
   return rule;
 }
 
@@ -74,4 +97,70 @@ class Faults {
   }
 }
 
-module.exports = { Faults, normalise, parseFlag };
+const SAML_MESSAGE = 'Resource protected by organization SAML enforcement. You must grant your Personal Access token access to this organization.';
+
+// Every string value of `value` that the rule renames (only under the rule's keys, when it names
+// some), in place.
+function renameIn(value, rule, key = null) {
+  if (Array.isArray(value)) {
+    value.forEach((item, i) => {
+      if (typeof item === 'string') {
+        if ((!rule.keys || rule.keys.includes(key)) && Object.prototype.hasOwnProperty.call(rule.rename, item)) value[i] = rule.rename[item];
+      } else renameIn(item, rule, key);
+    });
+    return;
+  }
+  if (!value || typeof value !== 'object') return;
+  for (const [k, v] of Object.entries(value)) {
+    if (typeof v === 'string') {
+      if ((!rule.keys || rule.keys.includes(k)) && Object.prototype.hasOwnProperty.call(rule.rename, v)) value[k] = rule.rename[v];
+    } else renameIn(v, rule, k);
+  }
+}
+
+// What `forbidden` and `rename` faults make of a JSON answer before it is sent. A forbidden
+// field goes null beside a FORBIDDEN error whose path names it, as GitHub answers for an
+// organisation behind SAML the token was not granted; the first field of the data when the rule
+// names none.
+function spoilJson(hits, kind, body) {
+  if (!body || typeof body !== 'object') return body;
+  for (const rule of hits) {
+    if (rule.kind === 'rename') renameIn(body, rule);
+    if (rule.kind === 'forbidden' && kind === 'graphql' && body.data && typeof body.data === 'object') {
+      const field = rule.field || Object.keys(body.data).find((k) => k !== 'rateLimit');
+      if (!field) continue;
+      body.data[field] = null;
+      body.errors = (body.errors || []).concat([{ type: 'FORBIDDEN', path: [field], extensions: { saml_failure: true }, locations: [], message: rule.message || SAML_MESSAGE }]);
+    }
+  }
+  return body;
+}
+
+const HTML_PAGE = '<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>Unicorn! &middot; GitHub</title></head>'
+  + '<body><div class="container"><h1>No server is currently available to service your request.</h1>'
+  + '<p>Sorry about that. Please try refreshing and contact us if the problem persists.</p></div></body></html>\n';
+
+// What a `reply` fault sends instead of `text` (the serialised answer): [status, body, headers].
+function spoilReply(rule, status, text, headers) {
+  const h = Object.assign({}, headers);
+  switch (rule.reply) {
+    case 'truncated':
+      // The answer broken off halfway, as a dropped proxy connection leaves it.
+      return [status, text.slice(0, Math.floor(text.length / 2)), h];
+    case 'html':
+      h['Content-Type'] = 'text/html; charset=utf-8';
+      return [rule.status, HTML_PAGE, h];
+    case 'invalidUtf8': {
+      // Two bytes that are never UTF-8, inside the first text of the answer (or before it).
+      const at = text.indexOf('":"');
+      const cut = at < 0 ? 0 : at + 3;
+      return [status, Buffer.concat([Buffer.from(text.slice(0, cut), 'utf8'), Buffer.from([0xff, 0xfe]), Buffer.from(text.slice(cut), 'utf8')]), h];
+    }
+    case 'dataNull':
+      return [status, JSON.stringify({ data: null }), h];
+    default:
+      return [status, text, h];
+  }
+}
+
+module.exports = { Faults, normalise, parseFlag, spoilJson, spoilReply };

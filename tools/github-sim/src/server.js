@@ -9,7 +9,7 @@ const { parse } = require('graphql');
 const { handleGraphQL, validateDocument } = require('./graphql/handler');
 const rest = require('./rest');
 const { TokenStore, Budget, scopesHeader } = require('./tokens');
-const { Faults } = require('./faults');
+const { Faults, spoilJson, spoilReply } = require('./faults');
 const { DeviceFlow } = require('./device');
 const { RequestLog } = require('./log');
 const { avatarPng } = require('./avatar');
@@ -166,10 +166,18 @@ class Simulator {
     // given text (`match`).
     const documentText = kind === 'graphql' ? raw : null;
     const hits = this.faults.take(path, token, kind !== 'web', documentText);
-    if (hits.length) entry.faults = hits.map((h) => (h.kind === 'status' ? String(h.status) : h.kind));
+    if (hits.length) entry.faults = hits.map((h) => (h.kind === 'status' ? String(h.status) : h.kind === 'reply' ? `reply:${h.reply}` : h.kind));
     const delay = hits.filter((h) => h.kind === 'delay').reduce((s, h) => s + (h.delayMs || 0), 0);
     if (delay > 0) await sleep(delay);
     const finish = (status, body, headers) => {
+      // Answers of the API may be spoiled on their way out: names rewritten, a field forbidden,
+      // or the whole reply replaced by a broken one.
+      if (kind !== 'web') body = spoilJson(hits, kind, body);
+      const replyFault = hits.find((h) => h.kind === 'reply');
+      if (replyFault) {
+        const text = Buffer.isBuffer(body) || typeof body === 'string' ? body.toString() : JSON.stringify(body);
+        [status, body, headers] = spoilReply(replyFault, status, text, headers || {});
+      }
       entry.status = status;
       entry.ms = Date.now() - started;
       this.log.write(entry);

@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startSim, graphql, control, restGet, Q } = require('./helpers');
+const { startSim, graphql, control, restGet, addingRateLimit, Q } = require('./helpers');
 
 test('gateway and auth failures for the next N requests', async (t) => {
   const s = await startSim();
@@ -164,4 +164,91 @@ test('a list of texts must all be in the body', async (t) => {
   await control(s.base, 'faults', { status: 500, count: 1, match: ['membersWithRole', '"login":"beta"'] });
   assert.equal((await graphql(s.base, s.token, Q.members, { login: 'acme' })).status, 200, 'only one text is there');
   assert.equal((await graphql(s.base, s.token, Q.members, { login: 'beta' })).status, 500);
+});
+
+// The raw bytes of a GraphQL request, for replies that are no JSON.
+async function rawGraphql(base, token, query, variables = {}) {
+  const res = await fetch(`${base}/graphql`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+    body: JSON.stringify({ query: addingRateLimit(query), variables }),
+  });
+  return { status: res.status, headers: res.headers, bytes: Buffer.from(await res.arrayBuffer()) };
+}
+
+test('broken replies: cut off, a web page, bytes that are no UTF-8, and data null alone', async (t) => {
+  const s = await startSim();
+  t.after(() => s.close());
+  const whole = await rawGraphql(s.base, s.token, Q.profile);
+  const table = [
+    { fault: { reply: 'truncated' }, status: 200, check: (r) => {
+      assert.ok(r.bytes.length > 0 && r.bytes.length < whole.bytes.length, 'shorter than the whole answer');
+      assert.throws(() => JSON.parse(r.bytes.toString('utf8')));
+      assert.ok(r.bytes.toString('utf8').startsWith('{"data":{'), 'the start of a real answer');
+    } },
+    { fault: { reply: 'html' }, status: 200, check: (r) => {
+      assert.match(r.headers.get('content-type'), /^text\/html/);
+      assert.match(r.bytes.toString('utf8'), /^<!DOCTYPE html>/);
+    } },
+    { fault: { reply: 'html', status: 500 }, status: 500, check: (r) => assert.match(r.bytes.toString('utf8'), /<html/) },
+    { fault: { reply: 'invalidUtf8' }, status: 200, check: (r) => {
+      assert.throws(() => new TextDecoder('utf-8', { fatal: true }).decode(r.bytes));
+      assert.ok(r.bytes.includes(Buffer.from([0xff, 0xfe])));
+    } },
+    { fault: { reply: 'dataNull' }, status: 200, check: (r) => assert.deepEqual(JSON.parse(r.bytes.toString('utf8')), { data: null }) },
+  ];
+  for (const c of table) {
+    assert.equal((await control(s.base, 'faults', c.fault)).status, 200);
+    const r = await rawGraphql(s.base, s.token, Q.profile);
+    assert.equal(r.status, c.status, JSON.stringify(c.fault));
+    c.check(r);
+    const after = await graphql(s.base, s.token, Q.profile);
+    assert.equal(after.body.data.viewer.login, 'mara', `only one request spoiled by ${JSON.stringify(c.fault)}`);
+  }
+  const log = (await control(s.base, 'log', null, 'GET')).body.entries;
+  assert.deepEqual(log.filter((e) => e.faults).map((e) => e.faults[0]), ['reply:truncated', 'reply:html', 'reply:html', 'reply:invalidUtf8', 'reply:dataNull']);
+  assert.equal((await control(s.base, 'faults', { reply: 'gibberish' })).status, 400);
+});
+
+test('a forbidden organisation comes back null beside a FORBIDDEN error that names it', async (t) => {
+  const s = await startSim();
+  t.after(() => s.close());
+  await control(s.base, 'faults', { forbidden: 'organization', match: 'membersWithRole' });
+  const r = await graphql(s.base, s.token, Q.members, { login: 'acme' });
+  assert.equal(r.status, 200);
+  assert.equal(r.body.data.organization, null);
+  assert.ok(r.body.data.rateLimit, 'the rest of the data stays');
+  assert.equal(r.body.errors.length, 1);
+  assert.equal(r.body.errors[0].type, 'FORBIDDEN');
+  assert.deepEqual(r.body.errors[0].path, ['organization']);
+  assert.match(r.body.errors[0].message, /SAML enforcement/);
+  const after = await graphql(s.base, s.token, Q.members, { login: 'acme' });
+  assert.ok(after.body.data.organization.membersWithRole.nodes.length > 0);
+
+  // Without a field named, the first field of the data.
+  await control(s.base, 'faults', { forbidden: true, message: 'No access' });
+  const first = await graphql(s.base, s.token, Q.profile);
+  assert.equal(first.body.data.viewer, null);
+  assert.deepEqual(first.body.errors.map((e) => [e.path, e.message]), [[['viewer'], 'No access']]);
+});
+
+test('a rename rewrites names in every answer until it is cleared, under the keys it names', async (t) => {
+  const s = await startSim();
+  t.after(() => s.close());
+  const long = 'N'.repeat(400);
+  const orgs = (await graphql(s.base, s.token, Q.viewerOrganisations)).body.data.viewer.organizations.nodes;
+  const acme = orgs.find((o) => o.login === 'acme');
+  assert.ok(acme && acme.name);
+  await control(s.base, 'faults', { rename: { [acme.name]: '\u202Eemca', acme: long }, keys: ['name', 'login'] });
+  for (let i = 0; i < 2; i++) {
+    const renamed = (await graphql(s.base, s.token, Q.viewerOrganisations)).body.data.viewer.organizations.nodes;
+    const entry = renamed.find((o) => o.id === acme.id);
+    assert.equal(entry.name, '\u202Eemca');
+    assert.equal(entry.login, long);
+    assert.equal(entry.description, acme.description, 'other keys are left alone');
+  }
+  await control(s.base, 'faults', null, 'DELETE');
+  const back = (await graphql(s.base, s.token, Q.viewerOrganisations)).body.data.viewer.organizations.nodes;
+  assert.equal(back.find((o) => o.id === acme.id).name, acme.name);
+  assert.equal((await control(s.base, 'faults', { rename: ['x'] })).status, 400);
 });
