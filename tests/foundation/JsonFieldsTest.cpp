@@ -354,6 +354,11 @@ TEST(JsonFields, LazyUrlsKeepTheirTextUntilAsked)
         {R"({"url":"https://github.com/acme/api/pull/42?x=1&y=%20#c"})", "https://github.com/acme/api/pull/42?x=1&y=%20#c"},
         {R"({"url":"https://example.test/é/a%20b"})", "https://example.test/%C3%A9/a%20b"},
         {R"({"url":""})", ""},
+        // Longer than one block of the quick check, with an escape and with other text in the first.
+        {R"({"url":"https://a%2Fb.example.test/acme/sync-worker/pull/219?v=4"})",
+         "https://a%2Fb.example.test/acme/sync-worker/pull/219?v=4"},
+        {R"({"url":"https://examplé.test/acme/sync-worker/pull/219?v=4"})",
+         "https://xn--exampl-gva.test/acme/sync-worker/pull/219?v=4"},
     };
     for (const Case &c : cases) {
         const Link link = json::decode<Link>(c.text);
@@ -362,7 +367,11 @@ TEST(JsonFields, LazyUrlsKeepTheirTextUntilAsked)
         EXPECT_EQ(json::decode<Link>(json::encode(link)).url, link.url);
     }
     for (const char *text : {R"({"url":"https://example.test/a b"})", R"({"url":"https://example.test/a|b"})",
-                             R"({"url":"https://example.test/%zz"})", R"({"url":3})"}) {
+                             R"({"url":"https://example.test/%zz"})", R"({"url":3})",
+                             R"({"url":"https://ex|mple.test/acme/sync-worker/pull/219"})",
+                             R"({"url":"https://example.test/a%zzcme/sync-worker/pull/219"})",
+                             R"({"url":"https://example.test/acme/s{nc-worker/pull/219"})",
+                             R"({"url":"https://example.test/acme/sync-worker/pull/219%2"})"}) {
         EXPECT_EQ(failureOf(text, [](const QByteArray &bytes) { return json::decode<Link>(bytes); }),
                   QStringLiteral("url: expected a URL"))
             << text;
