@@ -38,15 +38,26 @@ bool looksEncoded(std::string_view text)
     // Sixteen at a time: the URL characters are the printable ones (0x21 to 0x7E) but nine.
     const __m128i low = _mm_set1_epi8(0x21);
     const __m128i high = _mm_set1_epi8(0x7E);
+    const __m128i braces = _mm_set1_epi8(0x7A); // '{', '|' and '}' lie between this and '~'
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i caret = _mm_set1_epi8('^');
+    const __m128i backtick = _mm_set1_epi8('`');
+    const __m128i escape = _mm_set1_epi8('%');
     __m128i bad = _mm_setzero_si128();
     __m128i percent = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
         // Signed comparisons: bytes from 0x80 up are negative, so below 0x21 too.
-        bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmplt_epi8(c, low), _mm_cmpgt_epi8(c, high)));
-        for (const char excluded : {'"', '<', '>', '\\', '^', '`', '{', '|', '}'})
-            bad = _mm_or_si128(bad, _mm_cmpeq_epi8(c, _mm_set1_epi8(excluded)));
-        percent = _mm_or_si128(percent, _mm_cmpeq_epi8(c, _mm_set1_epi8('%')));
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(c, low), _mm_cmpgt_epi8(c, high));
+        const __m128i brace = _mm_and_si128(_mm_cmpgt_epi8(c, braces), _mm_cmplt_epi8(c, high));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, less)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(c, greater), _mm_cmpeq_epi8(c, backslash)));
+        const __m128i accents = _mm_or_si128(_mm_cmpeq_epi8(c, caret), _mm_cmpeq_epi8(c, backtick));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(outside, brace), _mm_or_si128(marks, accents)));
+        percent = _mm_or_si128(percent, _mm_cmpeq_epi8(c, escape));
     }
     if (_mm_movemask_epi8(bad) != 0)
         return false;

@@ -376,6 +376,24 @@ TEST(JsonFields, LazyUrlsKeepTheirTextUntilAsked)
                   QStringLiteral("url: expected a URL"))
             << text;
     }
+    // A character outside the encoded form, early or late in a long address, is never kept as it
+    // stands: the address is parsed (and written encoded) or refused.
+    for (const char *outside : {"\\\"", "<", ">", "\\\\", "^", "`", "{", "|", "}", " ", "\x7f", "\\u0001"}) {
+        for (const int at : {3, 20, 40}) {
+            QByteArray address = "https://example.test/acme/sync-worker/pull/219?v=4";
+            address.insert(at, outside);
+            const QByteArray text = R"({"url":")" + address + R"("})";
+            SCOPED_TRACE(text.constData());
+            try {
+                const Link link = json::decode<Link>(text);
+                EXPECT_EQ(link.url.encoded(), link.url.toUrl().toEncoded());
+                EXPECT_NE(link.url.encoded(), address);
+            } catch (const json::DecodeError &error) {
+                EXPECT_EQ(error.message(), QStringLiteral("url: expected a URL"));
+            }
+        }
+    }
+
     const LazyUrl fromUrl = QUrl(QStringLiteral("https://example.test/a b"));
     EXPECT_EQ(fromUrl.encoded(), QByteArray("https://example.test/a%20b"));
     EXPECT_EQ(fromUrl.toString(), QUrl(QStringLiteral("https://example.test/a b")).toString());
