@@ -107,6 +107,13 @@ struct Page
                                               json::field("places", &Page::places, json::each(json::sharedText))};
 };
 
+struct Face
+{
+    std::optional<QUrl> picture;
+
+    static constexpr auto fields = std::tuple{json::optional("picture", &Face::picture, json::sharedUrl)};
+};
+
 // A record with an irregular part written by hand around its table.
 struct Versioned
 {
@@ -341,6 +348,39 @@ TEST(JsonFields, HashesComeFromTheTableAndAgreeWithEquality)
     const QSet<Who> people{Who{QStringLiteral("ada"), std::nullopt}, Who{QStringLiteral("ada"), std::nullopt},
                            Who{QStringLiteral("ada"), QString()}};
     EXPECT_EQ(people.size(), 2);
+}
+
+TEST(JsonFields, AddressesThatRecurAreParsedOncePerDocument)
+{
+    const auto faces = json::decode<QList<Face>>(R"([{"picture":"https://example.test/a%20b?v=4"},{},
+        {"picture":"https://example.test/c"},{"picture":"https://example.test/a%20b?v=4"},{"picture":""}])");
+    ASSERT_EQ(faces.size(), 5);
+    EXPECT_EQ(faces[0].picture, QUrl(QStringLiteral("https://example.test/a b?v=4")));
+    EXPECT_EQ(faces[1].picture, std::nullopt);
+    EXPECT_EQ(faces[2].picture, QUrl(QStringLiteral("https://example.test/c")));
+    EXPECT_EQ(faces[3].picture, faces[0].picture);
+    EXPECT_EQ(faces[4].picture, QUrl());
+    // The same text gives the very same address; another text its own.
+    EXPECT_FALSE(faces[0].picture->isDetached());
+    EXPECT_TRUE(faces[2].picture->isDetached());
+    EXPECT_EQ(json::encode(faces),
+              QByteArray(R"([{"picture":"https://example.test/a%20b?v=4"},{},{"picture":"https://example.test/c"},)"
+                         R"({"picture":"https://example.test/a%20b?v=4"},{"picture":""}])"));
+
+    // A text that is no address fails each time it is read, at its own place.
+    for (const char *text : {R"([{"picture":"https://example.test/a"},{"picture":"https://exa mple.test/"}])",
+                             R"([{"picture":"https://example.test/"},{"picture":7}])"}) {
+        EXPECT_EQ(failureOf(text, [](const QByteArray &bytes) { return json::decode<QList<Face>>(bytes); }),
+                  QStringLiteral("[1].picture: expected a URL"))
+            << text;
+    }
+    const auto some = json::decode<QList<json::Lossy<Face>>>(
+        R"([{"picture":"https://exa mple.test/"},{"picture":"https://exa mple.test/"},{"picture":"https://example.test/"}])");
+    ASSERT_EQ(some.size(), 3);
+    EXPECT_EQ(some[0].error, QStringLiteral("[0].picture: expected a URL"));
+    EXPECT_EQ(some[1].error, QStringLiteral("[1].picture: expected a URL"));
+    EXPECT_FALSE(some[1].value.has_value());
+    EXPECT_EQ(some[2].value->picture, QUrl(QStringLiteral("https://example.test/")));
 }
 
 TEST(JsonFields, LazyUrlsKeepTheirTextUntilAsked)
