@@ -1,6 +1,7 @@
 #include "foundation/Dates.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -162,10 +163,61 @@ std::optional<qint64> internetDateTimeSeconds(Text text)
     return daysFromCivil(year, month, day) * secondsPerDay + hour * 3600 + minute * 60 + second - offsetSeconds;
 }
 
+// The form every date is stored in, "yyyy-MM-ddTHH:mm:ssZ", read from UTF-8 with three word loads
+// instead of a character at a time: a cache holds tens of thousands of dates. Anything else goes
+// the general way.
+std::optional<qint64> utcDateTimeSeconds(std::string_view text)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (text.size() == 20) {
+        quint64 head; // yyyy-MM-
+        quint64 middle; // ddTHH:mm
+        quint32 tail; // :ssZ
+        std::memcpy(&head, text.data(), 8);
+        std::memcpy(&middle, text.data() + 8, 8);
+        std::memcpy(&tail, text.data() + 16, 4);
+        // The separators, bytes counted from the lowest.
+        constexpr quint64 headSeparators = 0xFF0000FF00000000ull;
+        constexpr quint64 middleSeparators = 0x0000FF0000FF0000ull;
+        constexpr quint32 tailSeparators = 0xFF0000FFu;
+        if ((head & headSeparators) == 0x2D00002D00000000ull && (middle & middleSeparators) == 0x00003A0000540000ull
+            && (tail & tailSeparators) == 0x5A00003Au) {
+            // Each digit's byte XOR '0' is its value, and any other byte has a high nibble or a low
+            // one above 9.
+            const quint64 h = (head ^ 0x3030303030303030ull) & ~headSeparators;
+            const quint64 m = (middle ^ 0x3030303030303030ull) & ~middleSeparators;
+            const quint32 t = (tail ^ 0x30303030u) & ~tailSeparators;
+            const bool allDigits = ((h | m | t) & 0xF0F0F0F0F0F0F0F0ull) == 0
+                && (((h + 0x0606060606060606ull) | (m + 0x0606060606060606ull) | (t + 0x06060606u)) & 0x1010101010101010ull)
+                    == 0;
+            if (allDigits) {
+                const auto digit = [](quint64 word, int at) { return int((word >> (8 * at)) & 0xF); };
+                const int year = digit(h, 0) * 1000 + digit(h, 1) * 100 + digit(h, 2) * 10 + digit(h, 3);
+                const int month = digit(h, 5) * 10 + digit(h, 6);
+                const int day = digit(m, 0) * 10 + digit(m, 1);
+                const int hour = digit(m, 3) * 10 + digit(m, 4);
+                const int minute = digit(m, 6) * 10 + digit(m, 7);
+                const int second = digit(t, 1) * 10 + digit(t, 2);
+                if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23
+                    || minute > 59 || second > 59)
+                    return std::nullopt;
+                return daysFromCivil(year, month, day) * secondsPerDay + hour * 3600 + minute * 60 + second;
+            }
+        }
+    }
+#endif
+    return internetDateTimeSeconds(text);
+}
+
+std::optional<qint64> utcDateTimeSeconds(QStringView text)
+{
+    return internetDateTimeSeconds(text);
+}
+
 template <typename Text>
 std::optional<QDateTime> parseInternetDateTime(Text text)
 {
-    const std::optional<qint64> seconds = internetDateTimeSeconds(text);
+    const std::optional<qint64> seconds = utcDateTimeSeconds(text);
     if (!seconds)
         return std::nullopt;
     QDateTime instant = utcEpoch();
@@ -189,7 +241,7 @@ std::optional<QDateTime> parseIso8601(std::string_view text)
 
 bool readIso8601(std::string_view text, QDateTime &out)
 {
-    const std::optional<qint64> seconds = internetDateTimeSeconds(text);
+    const std::optional<qint64> seconds = utcDateTimeSeconds(text);
     if (!seconds)
         return false;
     out = utcEpoch();

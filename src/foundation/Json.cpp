@@ -48,13 +48,17 @@ public:
         FlatKey key;
         std::shared_ptr<const void> value;
     };
-    struct SharedText
+    // A value made once per distinct text: a QString, or a parsed QUrl.
+    template <typename T>
+    struct SharedByText
     {
         std::size_t hash = 0;
         std::string_view text;
-        QString value;
+        T value;
         bool used = false;
     };
+    using SharedText = SharedByText<QString>;
+    using SharedUrl = SharedByText<QUrl>;
 
     // Finds the slot for an entry with `hash` that `same` accepts, or the empty slot to put it in.
     template <typename Slot, typename Same>
@@ -84,12 +88,18 @@ public:
     }
 
     static bool isUsed(const SharedRecord &slot) { return slot.type != nullptr; }
-    static bool isUsed(const SharedText &slot) { return slot.used; }
+    template <typename T>
+    static bool isUsed(const SharedByText<T> &slot)
+    {
+        return slot.used;
+    }
 
     std::vector<SharedRecord> records;
     std::size_t recordCount = 0;
     std::vector<SharedText> texts;
     std::size_t textCount = 0;
+    std::vector<SharedUrl> urls;
+    std::size_t urlCount = 0;
 };
 } // namespace detail
 
@@ -354,21 +364,30 @@ struct ValueAccess
 
 namespace {
 
-QString shareText(detail::DocumentMemo &memo, std::string_view text)
+// The value kept in `slots` for `text`, made by `make` the first time the text is seen.
+template <typename T, typename Make>
+T shareByText(std::vector<detail::DocumentMemo::SharedByText<T>> &slots, std::size_t &count, std::string_view text,
+              Make make)
 {
-    using Slot = detail::DocumentMemo::SharedText;
+    using Slot = detail::DocumentMemo::SharedByText<T>;
     const std::size_t hash = quickHash(text);
     const auto same = [&](const Slot &seen) { return sameText(seen.text, text); };
-    if (!memo.texts.empty()) {
-        const Slot &slot = detail::DocumentMemo::slotFor(memo.texts, hash, same);
+    if (!slots.empty()) {
+        const Slot &slot = detail::DocumentMemo::slotFor(slots, hash, same);
         if (slot.used)
             return slot.value;
     }
-    detail::DocumentMemo::makeRoom(memo.texts, memo.textCount);
-    Slot &slot = detail::DocumentMemo::slotFor(memo.texts, hash, same);
-    slot = {hash, text, utf8Text(text), true};
-    ++memo.textCount;
+    T value = make();
+    detail::DocumentMemo::makeRoom(slots, count);
+    Slot &slot = detail::DocumentMemo::slotFor(slots, hash, same);
+    slot = {hash, text, std::move(value), true};
+    ++count;
     return slot.value;
+}
+
+QString shareText(detail::DocumentMemo &memo, std::string_view text)
+{
+    return shareByText(memo.texts, memo.textCount, text, [&] { return utf8Text(text); });
 }
 
 } // namespace
@@ -790,6 +809,15 @@ QString Value::sharedText(std::string_view text) const
     if (!m_memo)
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     return shareText(*m_memo, text);
+}
+
+QUrl Value::sharedUrl() const
+{
+    if (!m_memo || m_kind != Kind::String)
+        return toUrl();
+    // A text that is not an address fails here each time it is read, and is never kept.
+    return shareByText(m_memo->urls, m_memo->urlCount, elementOf(m_element).get_string().value_unsafe(),
+                       [&] { return toUrl(); });
 }
 
 ExtraMembers Value::membersOtherThan(const std::string_view *names, std::size_t count) const

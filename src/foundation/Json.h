@@ -353,6 +353,8 @@ public:
     QString sharedString() const;
     //! `text`, a key or string of this value's document, shared in the same way.
     QString sharedText(std::string_view text) const;
+    //! toUrl(), parsed once per distinct text of this document and shared by every equal text.
+    QUrl sharedUrl() const;
     //! A whole-second ISO 8601 instant ("2024-03-01T10:00:00Z", or with an offset), in UTC.
     QDateTime toDateTime() const;
     //! The same into `out`.
@@ -1016,7 +1018,11 @@ void decodeMap(const Value &v, Map &out, const Coding &coding = {})
     if constexpr (std::is_same_v<Map, QMap<QString, T>>) {
         std::map<QString, T> map;
         decodeMap(v, map, coding);
-        out = QMap<QString, T>(std::move(map));
+        // An empty QMap holds nothing, where one made from a map holds an empty one.
+        if (map.empty())
+            out.clear();
+        else
+            out = QMap<QString, T>(std::move(map));
     } else {
         out.clear();
         // Keys recur across a document's maps (logins, dates), so they are shared. A map written
@@ -1267,6 +1273,15 @@ struct SharedText
 };
 inline constexpr SharedText sharedText{};
 
+//! An address that recurs throughout a document (a person's picture): every equal text read from
+//! one document is parsed once and shares one QUrl.
+struct SharedUrl
+{
+    void decode(const Value &v, QUrl &out) const { out = v.sharedUrl(); }
+    void encode(Writer &w, const QUrl &url) const { Codec<QUrl>::encode(w, url); }
+};
+inline constexpr SharedUrl sharedUrl{};
+
 //! Applies `coding` to every element of a list or every value of a map keyed by QString.
 template <typename Coding>
 struct Each
@@ -1417,7 +1432,7 @@ constexpr auto absentDecoders(std::index_sequence<I...>)
 
 // Whether a key is a field's name: a test per member of every record, so two or four overlapping
 // word loads instead of a call.
-inline bool sameName(std::string_view key, std::string_view name)
+[[gnu::always_inline]] inline bool sameName(std::string_view key, std::string_view name)
 {
     const std::size_t n = key.size();
     if (n != name.size())

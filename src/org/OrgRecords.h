@@ -39,8 +39,9 @@ struct Person
 
     static constexpr auto fields = std::tuple{json::field("login", &Person::login),
                                               json::optional("name", &Person::name),
-                                              json::optional("avatarUrl", &Person::avatarUrl)};
-    // Authors, assignees and reviewers repeat the same few people thousands of times in a snapshot.
+                                              json::optional("avatarUrl", &Person::avatarUrl, json::sharedUrl)};
+    // Authors, assignees and reviewers repeat the same few people thousands of times in a snapshot,
+    // with and without their names: each picture is parsed once.
     static constexpr json::Sharing sharing = json::Sharing::PerDocument;
 };
 

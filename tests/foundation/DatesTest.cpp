@@ -55,6 +55,14 @@ TEST(DatesTest, ParsesInternetDateTimesIntoUtc)
         EXPECT_EQ(parsed->timeSpec(), Qt::UTC);
         EXPECT_EQ(parsed->time().msec(), 0);
         EXPECT_EQ(dates::toIso8601(*parsed), QString::fromLatin1(c.expected));
+        // The UTF-8 reader has a quick way for the stored form; both ways agree.
+        const std::optional<QDateTime> fromUtf8 = dates::parseIso8601(std::string_view(c.text));
+        ASSERT_TRUE(fromUtf8.has_value());
+        EXPECT_EQ(*fromUtf8, *parsed);
+        EXPECT_EQ(fromUtf8->timeSpec(), Qt::UTC);
+        QDateTime read;
+        ASSERT_TRUE(dates::readIso8601(c.text, read));
+        EXPECT_EQ(read, *parsed);
     }
 }
 
@@ -93,10 +101,29 @@ TEST(DatesTest, RejectsAnythingButWholeSecondInternetDateTimes)
         u"2024-03-01T10:00:00+02:60",
         u"0000-01-01T00:00:00Z",
         u"-2024-03-01T10:00:00Z",
+        // The stored form's length, each with one character out of place.
+        u"2024-03-01T10:00:00X",
+        u"2024-03-01T10:00:0:Z",
+        u"2024-03-01T10:00/00Z",
+        u"2024-03-01T10-00:00Z",
+        u"2024-03-01X10:00:00Z",
+        u"2024-03/01T10:00:00Z",
+        u"2024+03-01T10:00:00Z",
+        u"202:-03-01T10:00:00Z",
+        u"2024-03-01T1j:00:00Z",
+        u"2024-03-01T10:00:0?Z",
+        u"2024-0;-01T10:00:00Z",
+        u"<024-03-01T10:00:00Z",
+        u"1900-02-29T00:00:00Z",
     };
     for (const char16_t *text : rejected) {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
         EXPECT_FALSE(dates::parseIso8601(QStringView(text)).has_value());
+        const QByteArray utf8 = QString::fromUtf16(text).toUtf8();
+        EXPECT_FALSE(dates::parseIso8601(std::string_view(utf8.constData(), std::size_t(utf8.size()))).has_value());
+        QDateTime untouched = QDateTime::fromSecsSinceEpoch(7, Qt::UTC);
+        EXPECT_FALSE(dates::readIso8601(std::string_view(utf8.constData(), std::size_t(utf8.size())), untouched));
+        EXPECT_EQ(untouched, QDateTime::fromSecsSinceEpoch(7, Qt::UTC));
     }
 }
 

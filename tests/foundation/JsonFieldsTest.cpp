@@ -107,6 +107,13 @@ struct Page
                                               json::field("places", &Page::places, json::each(json::sharedText))};
 };
 
+struct Face
+{
+    std::optional<QUrl> picture;
+
+    static constexpr auto fields = std::tuple{json::optional("picture", &Face::picture, json::sharedUrl)};
+};
+
 // A record with an irregular part written by hand around its table.
 struct Versioned
 {
@@ -343,6 +350,39 @@ TEST(JsonFields, HashesComeFromTheTableAndAgreeWithEquality)
     EXPECT_EQ(people.size(), 2);
 }
 
+TEST(JsonFields, AddressesThatRecurAreParsedOncePerDocument)
+{
+    const auto faces = json::decode<QList<Face>>(R"([{"picture":"https://example.test/a%20b?v=4"},{},
+        {"picture":"https://example.test/c"},{"picture":"https://example.test/a%20b?v=4"},{"picture":""}])");
+    ASSERT_EQ(faces.size(), 5);
+    EXPECT_EQ(faces[0].picture, QUrl(QStringLiteral("https://example.test/a b?v=4")));
+    EXPECT_EQ(faces[1].picture, std::nullopt);
+    EXPECT_EQ(faces[2].picture, QUrl(QStringLiteral("https://example.test/c")));
+    EXPECT_EQ(faces[3].picture, faces[0].picture);
+    EXPECT_EQ(faces[4].picture, QUrl());
+    // The same text gives the very same address; another text its own.
+    EXPECT_FALSE(faces[0].picture->isDetached());
+    EXPECT_TRUE(faces[2].picture->isDetached());
+    EXPECT_EQ(json::encode(faces),
+              QByteArray(R"([{"picture":"https://example.test/a%20b?v=4"},{},{"picture":"https://example.test/c"},)"
+                         R"({"picture":"https://example.test/a%20b?v=4"},{"picture":""}])"));
+
+    // A text that is no address fails each time it is read, at its own place.
+    for (const char *text : {R"([{"picture":"https://example.test/a"},{"picture":"https://exa mple.test/"}])",
+                             R"([{"picture":"https://example.test/"},{"picture":7}])"}) {
+        EXPECT_EQ(failureOf(text, [](const QByteArray &bytes) { return json::decode<QList<Face>>(bytes); }),
+                  QStringLiteral("[1].picture: expected a URL"))
+            << text;
+    }
+    const auto some = json::decode<QList<json::Lossy<Face>>>(
+        R"([{"picture":"https://exa mple.test/"},{"picture":"https://exa mple.test/"},{"picture":"https://example.test/"}])");
+    ASSERT_EQ(some.size(), 3);
+    EXPECT_EQ(some[0].error, QStringLiteral("[0].picture: expected a URL"));
+    EXPECT_EQ(some[1].error, QStringLiteral("[1].picture: expected a URL"));
+    EXPECT_FALSE(some[1].value.has_value());
+    EXPECT_EQ(some[2].value->picture, QUrl(QStringLiteral("https://example.test/")));
+}
+
 TEST(JsonFields, LazyUrlsKeepTheirTextUntilAsked)
 {
     struct Case
@@ -354,6 +394,11 @@ TEST(JsonFields, LazyUrlsKeepTheirTextUntilAsked)
         {R"({"url":"https://github.com/acme/api/pull/42?x=1&y=%20#c"})", "https://github.com/acme/api/pull/42?x=1&y=%20#c"},
         {R"({"url":"https://example.test/é/a%20b"})", "https://example.test/%C3%A9/a%20b"},
         {R"({"url":""})", ""},
+        // Longer than one block of the quick check, with an escape and with other text in the first.
+        {R"({"url":"https://a%2Fb.example.test/acme/sync-worker/pull/219?v=4"})",
+         "https://a%2Fb.example.test/acme/sync-worker/pull/219?v=4"},
+        {R"({"url":"https://examplé.test/acme/sync-worker/pull/219?v=4"})",
+         "https://xn--exampl-gva.test/acme/sync-worker/pull/219?v=4"},
     };
     for (const Case &c : cases) {
         const Link link = json::decode<Link>(c.text);
@@ -362,11 +407,33 @@ TEST(JsonFields, LazyUrlsKeepTheirTextUntilAsked)
         EXPECT_EQ(json::decode<Link>(json::encode(link)).url, link.url);
     }
     for (const char *text : {R"({"url":"https://example.test/a b"})", R"({"url":"https://example.test/a|b"})",
-                             R"({"url":"https://example.test/%zz"})", R"({"url":3})"}) {
+                             R"({"url":"https://example.test/%zz"})", R"({"url":3})",
+                             R"({"url":"https://ex|mple.test/acme/sync-worker/pull/219"})",
+                             R"({"url":"https://example.test/a%zzcme/sync-worker/pull/219"})",
+                             R"({"url":"https://example.test/acme/s{nc-worker/pull/219"})",
+                             R"({"url":"https://example.test/acme/sync-worker/pull/219%2"})"}) {
         EXPECT_EQ(failureOf(text, [](const QByteArray &bytes) { return json::decode<Link>(bytes); }),
                   QStringLiteral("url: expected a URL"))
             << text;
     }
+    // A character outside the encoded form, early or late in a long address, is never kept as it
+    // stands: the address is parsed (and written encoded) or refused.
+    for (const char *outside : {"\\\"", "<", ">", "\\\\", "^", "`", "{", "|", "}", " ", "\x7f", "\\u0001"}) {
+        for (const int at : {3, 20, 40}) {
+            QByteArray address = "https://example.test/acme/sync-worker/pull/219?v=4";
+            address.insert(at, outside);
+            const QByteArray text = R"({"url":")" + address + R"("})";
+            SCOPED_TRACE(text.constData());
+            try {
+                const Link link = json::decode<Link>(text);
+                EXPECT_EQ(link.url.encoded(), link.url.toUrl().toEncoded());
+                EXPECT_NE(link.url.encoded(), address);
+            } catch (const json::DecodeError &error) {
+                EXPECT_EQ(error.message(), QStringLiteral("url: expected a URL"));
+            }
+        }
+    }
+
     const LazyUrl fromUrl = QUrl(QStringLiteral("https://example.test/a b"));
     EXPECT_EQ(fromUrl.encoded(), QByteArray("https://example.test/a%20b"));
     EXPECT_EQ(fromUrl.toString(), QUrl(QStringLiteral("https://example.test/a b")).toString());
