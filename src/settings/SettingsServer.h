@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +24,8 @@ public:
 
 private:
     QLineEdit *field(const QString &key, const QString &placeholder);
+    //! A GitHub address field with its note, shown while the text is one Dovrin refuses.
+    void addressRow(QFormLayout *form, const QString &label, const QString &key, const QString &placeholder);
     void updateOverrides();
 
     QLabel *m_overrides = nullptr;
