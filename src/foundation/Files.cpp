@@ -2,6 +2,7 @@
 
 #include "foundation/Logging.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -156,6 +157,32 @@ std::optional<QString> safeFileName(QStringView name)
             return std::nullopt;
     }
     return name.toString();
+}
+
+QString cacheFileName(QStringView name)
+{
+    if (std::optional<QString> safe = safeFileName(name))
+        return *safe;
+    // Every '%' of an escape is followed by two hex digits, so the hashed form ("%%…") can
+    // never equal one; '.' is escaped too, so no result is "." or "..".
+    const QByteArray utf8 = name.toUtf8();
+    QString escaped;
+    escaped.reserve(utf8.size());
+    for (const char byte : utf8) {
+        const auto u = static_cast<unsigned char>(byte);
+        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
+            || u == '_';
+        if (kept)
+            escaped.append(QLatin1Char(byte));
+        else
+            escaped.append(QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper());
+        if (escaped.size() > longestSafeName)
+            break;
+    }
+    if (escaped.contains(u'%') && escaped.size() <= longestSafeName)
+        return escaped;
+    return QStringLiteral("%%")
+        + QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace files

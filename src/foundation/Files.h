@@ -59,4 +59,11 @@ void copyFolder(const QString &source, const QString &destination);
 //! non-ASCII letters, empty or over-long names).
 std::optional<QString> safeFileName(QStringView name);
 
+//! The file name a cache keeps `name` under: safeFileName(name) when it has one, so existing
+//! caches keep their names; otherwise a stable stand-in that is itself a safe file name apart from
+//! '%', which no safe name contains: the UTF-8 bytes outside letters, digits, '-' and '_'
+//! percent-encoded ("a/b" is "a%2Fb"), or, when that would be empty or longer than 100
+//! characters, "%%" and the SHA-256 of the name in hex. Different names never share a file.
+QString cacheFileName(QStringView name);
+
 } // namespace files

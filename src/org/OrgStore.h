@@ -182,9 +182,9 @@ public:
         const QList<Organisation> &starred);
     //! `orgs` by display name, localised and ignoring case; equal names keep their order.
     static QList<Organisation> sortedByDisplayName(QList<Organisation> orgs);
-    //! The snapshot file of `login`: "<login>.json" in the snapshot folder; none for a login that
-    //! cannot safely be a file name (then there is no cache file at all).
-    static std::optional<QString> snapshotPath(QStringView login);
+    //! The snapshot file of `login`: "<login>.json" in the snapshot folder, or the stand-in name of
+    //! files::cacheFileName() for a login that cannot safely be a file name as it is.
+    static QString snapshotPath(QStringView login);
     //! The folder of the snapshot files.
     static QString snapshotFolder();
 
@@ -222,9 +222,8 @@ private:
         bool isCurrent() const;
     };
     //! Encodes and writes the organisation's cache file on a worker, after the writes queued
-    //! before it for the same organisation; the future ends when it is written or dropped. None
-    //! for a login that has no cache file.
-    std::optional<QFuture<void>> queueCacheWrite(const QString &login, OrgSnapshot snapshot);
+    //! before it for the same organisation; the future ends when it is written or dropped.
+    QFuture<void> queueCacheWrite(const QString &login, OrgSnapshot snapshot);
     //! The worker's part of a cache write.
     static void writeCacheFile(const QString &path, const OrgSnapshot &snapshot, const CacheWriteTicket &ticket);
     //! Blocks until every queued cache write has ended.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -253,6 +254,54 @@ TEST(SafeFileNameTest, AcceptsOnlyGitHubNames)
         if (safe) {
             EXPECT_EQ(*safe, c.name);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CacheFileName, KeepsSafeNamesAndMapsOthersToDistinctStableSafeNames)
+{
+    struct Case
+    {
+        QString name;
+        QString file; // empty: the hashed form is expected
+    };
+    const Case cases[] = {
+        {QStringLiteral("octo-org"), QStringLiteral("octo-org")},
+        {QStringLiteral("my-org.v2"), QStringLiteral("my-org.v2")},
+        {QString(100, QLatin1Char('x')), QString(100, QLatin1Char('x'))},
+        {QStringLiteral("a/b"), QStringLiteral("a%2Fb")},
+        {QStringLiteral("../evil"), QStringLiteral("%2E%2E%2Fevil")},
+        {QStringLiteral(".."), QStringLiteral("%2E%2E")},
+        {QStringLiteral("."), QStringLiteral("%2E")},
+        {QStringLiteral("a%2Fb"), QStringLiteral("a%252Fb")},
+        {QStringLiteral("spa ce"), QStringLiteral("spa%20ce")},
+        {QStringLiteral("ünï"), QStringLiteral("%C3%BCn%C3%AF")},
+        {QStringLiteral("a\nb"), QStringLiteral("a%0Ab")},
+        {QString(), QString()},
+        {QString(101, QLatin1Char('x')), QString()},
+        {QString(400, QChar(u'\u202e')), QString()},
+    };
+    QSet<QString> seen;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString file = files::cacheFileName(c.name);
+        EXPECT_EQ(files::cacheFileName(c.name), file); // stable
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(file, c.file);
+        } else {
+            EXPECT_TRUE(file.startsWith(QStringLiteral("%%"))) << file.toStdString();
+            EXPECT_EQ(file.size(), 2 + 64);
+        }
+        // Safe once the '%' is taken away: never a separator, never "." or "..", never too long.
+        QString rest = file;
+        rest.remove(u'%');
+        EXPECT_TRUE(files::safeFileName(rest)) << file.toStdString();
+        EXPECT_LE(file.size(), 100);
+        EXPECT_FALSE(seen.contains(file)) << "shared by two names: " << file.toStdString();
+        seen.insert(file);
     }
 }
 
