@@ -107,15 +107,15 @@ void makeCacheFile()
     if (const std::optional<QString> error = store.error(orgLogin))
         benchFail(QStringLiteral("the full fetch failed: %1").arg(*error));
 
-    const std::optional<QString> path = OrgStore::snapshotPath(orgLogin);
-    if (!path || !QFileInfo::exists(*path))
+    const QString path = OrgStore::snapshotPath(orgLogin);
+    if (!QFileInfo::exists(path))
         benchFail(QStringLiteral("the full fetch wrote no cache file"));
-    std::optional<QByteArray> bytes = files::readIfPresent(*path);
+    std::optional<QByteArray> bytes = files::readIfPresent(path);
     if (!bytes)
         benchFail(QStringLiteral("the cache file could not be read"));
     json::reserveForParse(*bytes);
     const OrgSnapshot snapshot = json::decode<OrgSnapshot>(*bytes);
-    g_cache.path = *path;
+    g_cache.path = path;
     g_cache.bytes = std::move(*bytes);
     g_cache.members = snapshot.members.size();
     g_cache.teams = snapshot.teams.size();

@@ -88,12 +88,12 @@ void seedCaches()
     async::runToCompletion(store.refresh(orgLogin, OrgStore::RefreshMode::Full), std::chrono::minutes(10));
     if (const std::optional<QString> error = store.error(orgLogin))
         benchFail(QStringLiteral("the full fetch failed: %1").arg(*error));
-    const std::optional<QString> path = OrgStore::snapshotPath(orgLogin);
-    if (!path || !QFileInfo::exists(*path))
+    const QString path = OrgStore::snapshotPath(orgLogin);
+    if (!QFileInfo::exists(path))
         benchFail(QStringLiteral("the full fetch wrote no cache file"));
     const OrgSnapshot *snapshot = store.snapshot(orgLogin);
     std::printf("Cache: %lld bytes; %lld members, %lld open and %lld merged pull requests, %lld issues\n",
-                static_cast<long long>(QFileInfo(*path).size()), static_cast<long long>(snapshot->members.size()),
+                static_cast<long long>(QFileInfo(path).size()), static_cast<long long>(snapshot->members.size()),
                 static_cast<long long>(snapshot->openPullRequests.size()),
                 static_cast<long long>(snapshot->mergedPullRequests.size()),
                 static_cast<long long>(snapshot->issues.size()));

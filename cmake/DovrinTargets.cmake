@@ -61,4 +61,9 @@ function(dovrin_add_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DOVRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};DOVRIN_GITHUB_SIM=${PROJECT_SOURCE_DIR}/tools/github-sim"
     TIMEOUT 300)
+  if(DOVRIN_ASAN)
+    # Leaks inside other libraries' own frames only (tests/lsan.supp names them); ours still fail.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  endif()
 endfunction()

@@ -3,10 +3,12 @@
 #include "github/AuthStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
+#include "foundation/Files.h"
 #include "github/BundleMove.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "foundation/Version.h"
+#include "platform/Preferences.h"
 #include "platform/Updater.h"
 #include "ui/AvatarCache.h"
 #include "storage/HiddenStore.h"
@@ -15,7 +17,24 @@
 #include "storage/SyncRefresh.h"
 #include "storage/UserDatabase.h"
 
+#include <QFileInfo>
 #include <QPointer>
+
+namespace {
+
+// Organisation data (and, later, people's absences) must not be readable by other users of the
+// computer. What is made from now on is private as it is made; this repairs what earlier versions
+// left readable. Only Dovrin's own folders: the data folder and the preferences' folder.
+void makeOwnFilesPrivate()
+{
+    files::makePrivate(files::dataFolder());
+    const QString preferences = Preferences::shared().fileName();
+    files::makePrivate(QFileInfo(preferences).absolutePath());
+    // Qt's settings keep the mode of a file that is there when they write it.
+    files::preparePrivateFile(preferences);
+}
+
+} // namespace
 
 AppContext::AppContext() = default;
 AppContext::~AppContext() = default;
@@ -25,6 +44,7 @@ QCoro::Task<> AppContext::start()
     if (m_started)
         co_return;
     m_started = true;
+    makeOwnFilesPrivate();
 
     // The registry the stores hand their cache clears and user-data figures to as they are made.
     m_hooks = std::make_unique<StorageHooks>();

@@ -6,12 +6,15 @@
 #include "app/AppDelegate.h"
 #include "app/ItemWindows.h"
 #include "app/MainWindowGroup.h"
+#include "app/MainTab.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
+#include "foundation/Logging.h"
 #include "platform/Updater.h"
+#include "platform/WindowState.h"
 #include "settings/SettingsServer.h"
 #include "settings/SettingsWindow.h"
 
@@ -61,6 +64,18 @@ QCoro::Task<> Application::start()
     m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this));
 
     m_mainWindows->openMainWindow();
+    // Windows of an earlier run are not brought back: what they kept would only pile up.
+    WindowState::prune(openWindowIds());
+    qCDebug(lcApp) << "started: the first window is open";
+}
+
+QStringList Application::openWindowIds() const
+{
+    QStringList ids;
+    for (const TabbedMainWindow *window : m_mainWindows->windows())
+        for (int i = 0; i < window->tabCount(); ++i)
+            ids.append(window->tab(i)->state().windowId());
+    return ids;
 }
 
 void Application::registerFeatures()

@@ -58,6 +58,8 @@ public:
 private:
     //! The features' contributions: pages, settings sections.
     void registerFeatures();
+    //! The persistent ids of the main windows open now.
+    QStringList openWindowIds() const;
 
     AppContext m_context;
     std::unique_ptr<AppDelegate> m_delegate;

@@ -11,6 +11,7 @@
 #include "platform/Theme.h"
 #include "storage/SyncFooter.h"
 #include "ui/AvatarCache.h"
+#include "ui/Kit.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -262,7 +263,8 @@ void OrgSidebar::rebuildModel()
 
 void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
 {
-    auto *title = new QStandardItem(row.title);
+    // Rows name people, repositories and boards from GitHub: the list cuts them to its width.
+    auto *title = new QStandardItem(kit::outsideName(row.title, kit::wholeName));
     auto *badge = new QStandardItem(row.badge > 0 ? QString::number(row.badge) : QString());
     title->setData(int(m_rowOf.size()), kRowRole);
     badge->setData(int(m_rowOf.size()), kRowRole);
@@ -279,6 +281,8 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
     if (!row.help.isEmpty()) {
         title->setToolTip(row.help);
         badge->setToolTip(row.help);
+    } else if (row.title.size() > kit::outsideNameLength) {
+        title->setToolTip(row.title);
     }
 
     switch (row.kind) {

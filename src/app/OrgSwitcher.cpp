@@ -10,6 +10,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/Kit.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -57,9 +58,8 @@ OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &a
     auto *lines = new QVBoxLayout;
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(0);
-    m_title = new QLabel(this);
-    m_title->setFont(theme::font(TextStyle::Body));
-    m_title->setTextFormat(Qt::PlainText);
+    // Names come from GitHub: cut to the room there is, so a long one never widens the sidebar.
+    m_title = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, this);
     m_focus = new QLabel(this);
     m_focus->setFont(theme::font(TextStyle::Caption));
     m_focus->setTextFormat(Qt::PlainText);
@@ -68,8 +68,7 @@ OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &a
     m_focus->setPalette(accent);
     lines->addWidget(m_title);
     lines->addWidget(m_focus);
-    row->addLayout(lines);
-    row->addStretch(1);
+    row->addLayout(lines, 1);
     row->addSpacing(theme::spacing::small);
 
     auto *chevron = new QLabel(this);
@@ -79,6 +78,7 @@ OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &a
     row->addWidget(chevron);
 
     m_menu = new QMenu(this);
+    m_menu->setToolTipsVisible(true); // the whole of a name cut short
     connect(m_menu, &QMenu::aboutToShow, this, [this] { menu(); });
 
     connect(&m_orgs, &OrgStore::orgsChanged, this, &OrgSwitcher::render);
@@ -124,7 +124,7 @@ QString OrgSwitcher::focusLine() const
     if (!org)
         return {};
     const std::optional<RepoProject> project = m_configs.focusedProject(org->login);
-    return project ? QStringLiteral("Focused on ") + project->name : QString();
+    return project ? QStringLiteral("Focused on ") + kit::outsideName(project->name) : QString();
 }
 
 void OrgSwitcher::render()
@@ -134,7 +134,7 @@ void OrgSwitcher::render()
     m_symbol->setVisible(!org);
     if (org)
         m_avatar->setUrl(org->avatarUrl);
-    m_title->setText(title());
+    m_title->setName(title());
     const QString focus = focusLine();
     m_focus->setText(focus);
     m_focus->setVisible(!focus.isEmpty());
@@ -165,7 +165,10 @@ void OrgSwitcher::rebuildMenu()
     for (const SwitcherSection &section : sidebar::switcherSections(m_orgs.orgs(), m_orgs.starred())) {
         m_menu->addSection(section.title);
         for (const Organisation &org : section.orgs) {
-            QAction *choice = m_menu->addAction(sidebar::switcherRowText(org, section.personal));
+            const QString text = sidebar::switcherRowText(org, section.personal);
+            QAction *choice = m_menu->addAction(kit::outsideName(text));
+            if (text.size() > kit::outsideNameLength)
+                choice->setToolTip(text);
             choice->setCheckable(true);
             choice->setChecked(current && org.login == current->login);
             choice->setData(org.login);
@@ -180,7 +183,7 @@ void OrgSwitcher::rebuildMenu()
     m_menu->addSeparator();
 
     if (current) {
-        const QString name = current->displayName();
+        const QString name = kit::outsideName(current->displayName());
         const bool starred = m_orgs.starred().contains(current->login);
         QAction *star = m_menu->addAction((starred ? QStringLiteral("Unstar ") : QStringLiteral("Star ")) + name);
         connect(star, &QAction::triggered, this, [this, org = *current] { m_orgs.toggleStar(org); });
@@ -204,7 +207,7 @@ void OrgSwitcher::rebuildMenu()
                     [this, login = current->login] { m_configs.setFocus(std::nullopt, login); });
             focus->addSeparator();
             for (const RepoProject &project : projects) {
-                QAction *choice = focus->addAction(project.name);
+                QAction *choice = focus->addAction(kit::outsideName(project.name));
                 choice->setCheckable(true);
                 choice->setChecked(focused && *focused == project.id);
                 choice->setData(project.id);

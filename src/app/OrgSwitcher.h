@@ -14,7 +14,13 @@ class AvatarCache;
 class Avatar;
 class OrgConfigStore;
 class OrgStore;
+namespace kit {
+class Label;
+}
 class QLabel;
+namespace kit {
+class Label;
+}
 class QMenu;
 
 //! The organisation switcher at the bottom of the sidebar: a label naming the window's
@@ -78,7 +84,7 @@ private:
     QWidget *m_icon = nullptr;
     Avatar *m_avatar = nullptr;
     QLabel *m_symbol = nullptr;
-    QLabel *m_title = nullptr;
+    kit::Label *m_title = nullptr;
     QLabel *m_focus = nullptr;
     QMenu *m_menu = nullptr;
     bool m_menuDirty = true;

@@ -406,7 +406,7 @@ void PageStack::renderDrawers()
         if (above > 0) {
             panel->setEnabled(false);
             auto *cover = new ClickArea(QColor(0, 0, 0, 46), [this, i] { m_model.keepDrawers(i + 1); }, m_drawerLayer);
-            cover->setToolTip(QStringLiteral("Back to ") + m_titles.title(drawers.at(i)));
+            cover->setToolTip(QStringLiteral("Back to ") + kit::outsideName(m_titles.title(drawers.at(i))));
             cover->setProperty("coversDrawer", i);
             panel->setProperty("cover", QVariant::fromValue<QObject *>(cover));
         }

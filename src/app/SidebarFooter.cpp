@@ -10,6 +10,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/Kit.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -133,7 +134,7 @@ void SidebarFooter::render()
     const std::optional<Organisation> current = m_switcher->currentOrganisation();
     m_settings->setVisible(current.has_value());
     if (current)
-        m_settings->setToolTip(current->displayName() + QStringLiteral(" settings"));
+        m_settings->setToolTip(kit::outsideName(current->displayName()) + QStringLiteral(" settings"));
     const QColor tint = theme::color(isSettingsShowing() ? ThemeColor::Accent : ThemeColor::TextSecondary);
     m_settings->setIcon(Symbols::icon(u"gearshape", tint));
 }
@@ -144,9 +145,9 @@ void SidebarFooter::renderAccount()
     m_account->setVisible(viewer.has_value());
     if (!viewer)
         return;
-    m_account->setToolTip(viewer->login);
+    m_account->setToolTip(kit::outsideName(viewer->login));
     m_accountAvatar->setUrl(viewer->avatarUrl);
-    m_userLine->setText(userShownName());
+    m_userLine->setText(kit::outsideName(userShownName()));
 }
 
 QCoro::Task<> SidebarFooter::signOut()

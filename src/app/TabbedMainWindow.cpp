@@ -3,6 +3,7 @@
 #include "app/MainTab.h"
 #include "app/RenameTabDialog.h"
 #include "app/StorageBanners.h"
+#include "ui/Kit.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -151,7 +152,11 @@ void TabbedMainWindow::closeEvent(QCloseEvent *event)
 
 void TabbedMainWindow::updateTitles()
 {
-    for (int i = 0; i < m_tabs->count(); ++i)
-        m_tabs->setTabText(i, tab(i)->title());
-    setWindowTitle(currentTab() ? currentTab()->title() : QStringLiteral("Dovrin"));
+    // A title may be a name from GitHub: isolated, and cut, with the whole of it in the tab's tooltip.
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const QString title = tab(i)->title();
+        m_tabs->setTabText(i, kit::outsideName(title));
+        m_tabs->setTabToolTip(i, title.size() > kit::outsideNameLength ? title : QString());
+    }
+    setWindowTitle(currentTab() ? kit::outsideName(currentTab()->title()) : QStringLiteral("Dovrin"));
 }

@@ -1,8 +1,10 @@
+#include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/FirstPaint.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "foundation/Version.h"
+#include "platform/QuitSignals.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
@@ -87,6 +89,10 @@ int main(int argc, char **argv)
     // The stores and the first window are made asynchronously (the keychain answers over D-Bus);
     // the event loop runs meanwhile.
     Application application;
+    // SIGTERM (the session ending, kill) and SIGINT (Ctrl+C) quit as the Quit command does.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &application,
+                     [&application] { application.delegate().requestQuit(); });
     async::detach(start(application), lcApp(), QStringLiteral("starting up"));
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Logging.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +12,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qsizetype longestSafeName = 100;
+constexpr mode_t privateFolderMode = 0700;
+constexpr mode_t privateFileMode = 0600;
 
 QString shown(const QString &path)
 {
@@ -50,19 +58,93 @@ QString dataFolder()
 QString bundleFolder()
 {
     const QString folder = dataFolder() + QStringLiteral("/dev.orvik.dovrin");
-    QDir().mkpath(folder);
+    makeFolder(folder);
     return folder;
+}
+
+bool makeFolder(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(absolute).isDir())
+        return true;
+    // From the top down, so that only the folders made here get the private mode.
+    qsizetype next = 1;
+    while (next > 0) {
+        next = absolute.indexOf(u'/', next + 1);
+        const QString part = next > 0 ? absolute.first(next) : absolute;
+        if (QFileInfo(part).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(part).constData(), privateFolderMode) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(absolute).isDir();
+}
+
+namespace {
+
+// Takes the group's and others' bits away from the mode `info` gave for `path`.
+bool withholdFromOthers(const QByteArray &path, const struct stat &info)
+{
+    const mode_t mode = info.st_mode & 07777;
+    if ((mode & 077) == 0)
+        return true;
+    return ::chmod(path.constData(), mode & ~mode_t(077)) == 0;
+}
+
+} // namespace
+
+bool preparePrivateFile(const QString &path)
+{
+    if (!makeFolder(QFileInfo(path).absolutePath()))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) == 0)
+        return S_ISREG(info.st_mode) && withholdFromOthers(name, info);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, privateFileMode);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+void makePrivate(const QString &path)
+{
+    namespace fs = std::filesystem;
+    const auto fix = [](const fs::path &entry) {
+        const QByteArray name = QByteArray::fromStdString(entry.string());
+        struct stat info {};
+        // Links, sockets and the like are left as they are; so is what a link leads to.
+        if (::lstat(name.constData(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
+            return;
+        if (!withholdFromOthers(name, info))
+            qCWarning(lcFoundation).noquote() << "Couldn't make" << shown(QFile::decodeName(name))
+                                              << "private:" << reasonOf(std::error_code(errno, std::generic_category()));
+    };
+    const fs::path root = fsPath(path);
+    std::error_code error;
+    const fs::file_status rootStatus = fs::symlink_status(root, error);
+    if (error || !fs::exists(rootStatus))
+        return;
+    fix(root);
+    if (!fs::is_directory(rootStatus))
+        return;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error))
+        fix(it->path());
 }
 
 void writeAtomically(const QString &path, const QByteArray &contents)
 {
     const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent))
+    if (!makeFolder(parent))
         failToSave(path, QStringLiteral("the folder “%1” could not be created").arg(shown(parent)));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         failToSave(path, file.errorString());
+    // QSaveFile would keep the mode of the file it replaces, or give a new one the usual 0644.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(contents) != contents.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -156,6 +238,32 @@ std::optional<QString> safeFileName(QStringView name)
             return std::nullopt;
     }
     return name.toString();
+}
+
+QString cacheFileName(QStringView name)
+{
+    if (std::optional<QString> safe = safeFileName(name))
+        return *safe;
+    // Every '%' of an escape is followed by two hex digits, so the hashed form ("%%…") can
+    // never equal one; '.' is escaped too, so no result is "." or "..".
+    const QByteArray utf8 = name.toUtf8();
+    QString escaped;
+    escaped.reserve(utf8.size());
+    for (const char byte : utf8) {
+        const auto u = static_cast<unsigned char>(byte);
+        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
+            || u == '_';
+        if (kept)
+            escaped.append(QLatin1Char(byte));
+        else
+            escaped.append(QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper());
+        if (escaped.size() > longestSafeName)
+            break;
+    }
+    if (escaped.contains(u'%') && escaped.size() <= longestSafeName)
+        return escaped;
+    return QStringLiteral("%%")
+        + QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace files

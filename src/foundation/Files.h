@@ -34,11 +34,30 @@ namespace files {
 QString dataFolder();
 
 //! The bundle-identifier subfolder, "dev.orvik.dovrin" inside the data folder. Created when
-//! missing; if that fails, the path is still returned and the first write reports the failure.
+//! missing (like every folder Dovrin makes, readable by its user only); if that fails, the path is
+//! still returned and the first write reports the failure.
 QString bundleFolder();
 
+//! Makes the folder `path` with its missing parents, each one made readable by the user only
+//! (0700): other users of the computer must not read an organisation's data. Folders that exist
+//! keep their mode. False when it could not be made.
+bool makeFolder(const QString &path);
+
+//! Makes sure the file at `path` exists, with its folders, and that nobody but the user may read
+//! it, for a file another library writes (SQLite, Qt's settings): they keep the mode of a file that
+//! is there. A missing one is made empty (0600); one that exists keeps its contents and loses its
+//! group's and others' permissions. False on failure.
+bool preparePrivateFile(const QString &path);
+
+//! Start-up's repair of what earlier versions made readable to others: `path` and, for a folder,
+//! everything inside it lose their group's and others' permissions (a 0755 folder becomes 0700, a
+//! 0644 file 0600). Symbolic links are neither followed nor changed, so nothing outside `path` is
+//! touched. A missing path is no failure; what cannot be changed is logged.
+void makePrivate(const QString &path);
+
 //! Replaces the file at `path` with `contents` in one step (a reader sees the old file or the new
-//! one, never a half-written one), creating missing parent folders. Throws FileError.
+//! one, never a half-written one), creating missing parent folders. The file is readable by the
+//! user only. Throws FileError.
 void writeAtomically(const QString &path, const QByteArray &contents);
 
 //! The whole contents of the file at `path`. Throws FileError when it is missing or unreadable.
@@ -58,5 +77,12 @@ void copyFolder(const QString &source, const QString &destination);
 //! '_', '.') and not "." or ".."; nothing otherwise (separators, control characters, spaces,
 //! non-ASCII letters, empty or over-long names).
 std::optional<QString> safeFileName(QStringView name);
+
+//! The file name a cache keeps `name` under: safeFileName(name) when it has one, so existing
+//! caches keep their names; otherwise a stable stand-in that is itself a safe file name apart from
+//! '%', which no safe name contains: the UTF-8 bytes outside letters, digits, '-' and '_'
+//! percent-encoded ("a/b" is "a%2Fb"), or, when that would be empty or longer than 100
+//! characters, "%%" and the SHA-256 of the name in hex. Different names never share a file.
+QString cacheFileName(QStringView name);
 
 } // namespace files

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <utility>
 
 namespace github {
 
@@ -13,8 +14,9 @@ namespace {
 const QString defaultWebUrl = QStringLiteral("https://github.com");
 const QString defaultApiUrl = QStringLiteral("https://api.github.com/");
 
-// An absolute http(s) address with a host, or nothing.
-std::optional<QUrl> usableUrl(const QString &text)
+// An absolute http(s) address with a host, or nothing; whether it is safe for the token is
+// another question (carriesTokenSafely).
+std::optional<QUrl> webAddress(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -28,6 +30,14 @@ std::optional<QUrl> usableUrl(const QString &text)
     return url;
 }
 
+std::optional<QUrl> usableUrl(const QString &text)
+{
+    std::optional<QUrl> url = webAddress(text);
+    if (url && !carriesTokenSafely(*url))
+        return std::nullopt;
+    return url;
+}
+
 QUrl configuredUrl(const char *environment, const QString &setting, const QString &fallback)
 {
     if (std::optional<QUrl> url = usableUrl(qEnvironmentVariable(environment)))
@@ -35,6 +45,20 @@ QUrl configuredUrl(const char *environment, const QString &setting, const QStrin
     if (std::optional<QUrl> url = usableUrl(Preferences::shared().stringValue(setting)))
         return *url;
     return QUrl(fallback);
+}
+
+// The first web address the environment or the setting gives, safe or not: the one the user meant.
+std::optional<QUrl> intendedUrl(const char *environment, const QString &setting)
+{
+    if (std::optional<QUrl> url = webAddress(qEnvironmentVariable(environment)))
+        return url;
+    return webAddress(Preferences::shared().stringValue(setting));
+}
+
+QString plainHttpReason()
+{
+    return QStringLiteral("Dovrin uses plain http only for this computer (127.0.0.1, ::1 or localhost): to "
+                          "another server your GitHub token would travel unencrypted. Use an https address.");
 }
 
 QUrl withPath(QUrl url, QString path)
@@ -96,6 +120,36 @@ QUrl graphQLEndpoint()
         return withPath(std::move(root), prefix + QStringLiteral("api/graphql"));
     }
     return withPath(std::move(root), path + QStringLiteral("graphql"));
+}
+
+bool carriesTokenSafely(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https")
+        return true;
+    if (scheme != u"http")
+        return false;
+    const QString host = url.host().toLower();
+    return host == u"127.0.0.1" || host == u"::1" || host == u"localhost";
+}
+
+std::optional<QString> insecureAddressReason(const QString &address)
+{
+    const std::optional<QUrl> url = webAddress(address);
+    if (!url || carriesTokenSafely(*url))
+        return std::nullopt;
+    return plainHttpReason();
+}
+
+std::optional<QString> refusedAddressMessage()
+{
+    for (const auto &[environment, setting] : {std::pair{"DOVRIN_GITHUB_WEB_URL", webUrlSetting},
+                                               std::pair{"DOVRIN_GITHUB_API_URL", apiUrlSetting}}) {
+        const std::optional<QUrl> url = intendedUrl(environment, setting);
+        if (url && !carriesTokenSafely(*url))
+            return QStringLiteral("Dovrin won't sign in through “%1”. %2").arg(url->toString(), plainHttpReason());
+    }
+    return std::nullopt;
 }
 
 } // namespace github

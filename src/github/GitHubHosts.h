@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 //! Where GitHub is: github.com by default, an Enterprise server or the simulated GitHub when the
 //! settings or the environment say so.
 //!
@@ -10,7 +12,9 @@
 //! DOVRIN_GITHUB_API_URL, DOVRIN_GITHUB_CLIENT_ID; for tests and the demo), the stored setting
 //! ("githubWebURL", "githubAPIURL", "githubClientID"), the default. A URL that is not an absolute
 //! http or https address with a host is ignored, so a typo falls back to the next source instead of
-//! sending the token somewhere odd. Everything is read afresh on each call (cheap), so a test may
+//! sending the token somewhere odd. So is a plain http address of another computer, which would
+//! carry the token unencrypted; signing in is refused while one is configured
+//! (refusedAddressMessage()). Everything is read afresh on each call (cheap), so a test may
 //! point the program at another simulator between two requests. Main thread only.
 namespace github {
 
@@ -32,5 +36,15 @@ QUrl restBaseURL();
 //! The GraphQL endpoint: "graphql" under the API root; for an Enterprise root that ends in
 //! "api/v3/" it is the server's "api/graphql", where Enterprise serves it.
 QUrl graphQLEndpoint();
+
+//! Whether the token may travel to `url`: https anywhere, plain http only to this computer by its
+//! loopback names (127.0.0.1, ::1, localhost), as the simulated GitHub is.
+bool carriesTokenSafely(const QUrl &url);
+//! Why a web or API address cannot be used, for the settings field: none for an address that
+//! carries the token safely or that is no web address at all.
+std::optional<QString> insecureAddressReason(const QString &address);
+//! The sentence that refuses signing in while the web or API address that would be used (the
+//! environment's, else the setting's) is plain http to another computer; none otherwise.
+std::optional<QString> refusedAddressMessage();
 
 } // namespace github

@@ -76,6 +76,11 @@ void SignInFlow::start()
         setState(Phase::Failed, std::nullopt, clientIdMissingMessage());
         return;
     }
+    // Nor over plain http to another computer: the token would cross the network unencrypted.
+    if (std::optional<QString> refusal = github::refusedAddressMessage()) {
+        setState(Phase::Failed, std::nullopt, std::move(refusal));
+        return;
+    }
     setState(Phase::RequestingCode, std::nullopt, std::nullopt);
     const CancellationToken token;
     m_cancel = token;

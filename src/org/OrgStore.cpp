@@ -312,26 +312,23 @@ QString OrgStore::snapshotFolder()
     return snapshotCache().path();
 }
 
-std::optional<QString> OrgStore::snapshotPath(QStringView login)
+QString OrgStore::snapshotPath(QStringView login)
 {
-    const std::optional<QString> name = files::safeFileName(login);
-    if (!name)
-        return std::nullopt;
-    return snapshotFolder() + QLatin1Char('/') + *name + QStringLiteral(".json");
+    return snapshotFolder() + QLatin1Char('/') + files::cacheFileName(login) + QStringLiteral(".json");
 }
 
 QCoro::Task<> OrgStore::loadSnapshot(QString login)
 {
     if (m_snapshots.contains(login))
         co_return;
-    const std::optional<QString> path = snapshotPath(login);
+    const QString path = snapshotPath(login);
     // No file (the usual case for a new organisation) is settled here, without a worker.
-    if (!path || !QFileInfo::exists(*path))
+    if (!QFileInfo::exists(path))
         co_return;
     QFuture<std::optional<OrgSnapshot>> load = m_loads.value(login);
     const bool started = !load.isValid();
     if (started) {
-        load = QtConcurrent::run(readSnapshotFile, *path);
+        load = QtConcurrent::run(readSnapshotFile, path);
         m_loads.insert(login, load);
     }
     const async::Guard guard(this, m_generation);
@@ -413,10 +410,8 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
             putSnapshot(login, fetched);
             setError(login, std::nullopt);
             written = queueCacheWrite(login, std::move(fetched));
-            if (written) {
-                run->addStep(cacheStepId, QStringLiteral("Cache"), QStringLiteral("Saved on this computer"));
-                run->startStep(cacheStepId);
-            }
+            run->addStep(cacheStepId, QStringLiteral("Cache"), QStringLiteral("Saved on this computer"));
+            run->startStep(cacheStepId);
         }
         setRefreshing(login, false);
         // The refresh ends once the cache is on disk; the window has the snapshot already, and the
@@ -449,22 +444,19 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
     }
 }
 
-std::optional<QFuture<std::optional<QString>>> OrgStore::queueCacheWrite(const QString &login, OrgSnapshot snapshot)
+QFuture<std::optional<QString>> OrgStore::queueCacheWrite(const QString &login, OrgSnapshot snapshot)
 {
-    const std::optional<QString> path = snapshotPath(login);
-    if (!path)
-        return std::nullopt;
     CacheWrites &writes = m_cacheWrites[login];
     if (!writes.latest)
         writes.latest = std::make_shared<std::atomic<quint64>>(0);
     const CacheWriteTicket ticket{writes.latest, writes.latest->fetch_add(1) + 1, m_diskGeneration,
                                   m_diskGeneration->load()};
-    auto write = [path = *path, snapshot = std::move(snapshot), ticket] { return writeCacheFile(path, snapshot, ticket); };
+    auto write = [path = snapshotPath(login), snapshot = std::move(snapshot), ticket] { return writeCacheFile(path, snapshot, ticket); };
     // Behind the write before it, so an older snapshot never lands after a newer one.
     writes.last = writes.last ? writes.last->then(QtFuture::Launch::Async,
                                                   [write = std::move(write)](const std::optional<QString> &) { return write(); })
                               : QtConcurrent::run(std::move(write));
-    return writes.last;
+    return *writes.last;
 }
 
 void OrgStore::waitForCacheWrites()

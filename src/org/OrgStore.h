@@ -188,9 +188,9 @@ public:
         const QList<Organisation> &starred);
     //! `orgs` by display name, localised and ignoring case; equal names keep their order.
     static QList<Organisation> sortedByDisplayName(QList<Organisation> orgs);
-    //! The snapshot file of `login`: "<login>.json" in the snapshot folder; none for a login that
-    //! cannot safely be a file name (then there is no cache file at all).
-    static std::optional<QString> snapshotPath(QStringView login);
+    //! The snapshot file of `login`: "<login>.json" in the snapshot folder, or the stand-in name of
+    //! files::cacheFileName() for a login that cannot safely be a file name as it is.
+    static QString snapshotPath(QStringView login);
     //! The folder of the snapshot files.
     static QString snapshotFolder();
 
@@ -229,9 +229,8 @@ private:
     };
     //! Encodes and writes the organisation's cache file on a worker, after the writes queued
     //! before it for the same organisation; the future ends when it is written or dropped, with
-    //! the file error's sentence when it could not be written. None for a login that has no cache
-    //! file.
-    std::optional<QFuture<std::optional<QString>>> queueCacheWrite(const QString &login, OrgSnapshot snapshot);
+    //! the file error's sentence when it could not be written.
+    QFuture<std::optional<QString>> queueCacheWrite(const QString &login, OrgSnapshot snapshot);
     //! The worker's part of a cache write: the file error's sentence when it failed.
     static std::optional<QString> writeCacheFile(const QString &path, const OrgSnapshot &snapshot,
                                                  const CacheWriteTicket &ticket);

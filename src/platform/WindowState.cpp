@@ -89,6 +89,14 @@ QStringList WindowState::knownWindowIds(const Preferences &preferences)
     return ids;
 }
 
+void WindowState::prune(const QStringList &liveIds, Preferences &preferences)
+{
+    const QStringList known = knownWindowIds(preferences);
+    for (const QString &id : known)
+        if (!liveIds.contains(id))
+            WindowState(id, preferences).forget();
+}
+
 QString WindowState::storedKey(const QString &windowId, const QString &key)
 {
     return prefixOf(windowId) + key;

@@ -42,6 +42,9 @@ public:
         const QString &kind = QStringLiteral("main"), Preferences &preferences = Preferences::shared());
     //! The ids of the windows that have stored values.
     static QStringList knownWindowIds(const Preferences &preferences = Preferences::shared());
+    //! Removes the values of every window not in `liveIds`: windows that no longer exist, which
+    //! would otherwise pile up with each launch that ended without closing its windows.
+    static void prune(const QStringList &liveIds, Preferences &preferences = Preferences::shared());
 
     //! The preference key under which `windowId` keeps `key`.
     static QString storedKey(const QString &windowId, const QString &key);

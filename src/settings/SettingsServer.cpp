@@ -7,6 +7,7 @@
 #include "ui/SettingsForm.h"
 
 #include <QAction>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -42,10 +43,9 @@ ServerSettings::ServerSettings(Preferences &preferences, Updater *updater, QWidg
 
     {
         settingsform::Section github = settingsform::section(QStringLiteral("GitHub"), page);
-        github.form->addRow(QStringLiteral("Web address"),
-                            field(github::webUrlSetting, QStringLiteral("https://github.com")));
-        github.form->addRow(QStringLiteral("API address"),
-                            field(github::apiUrlSetting, QStringLiteral("https://api.github.com/")));
+        addressRow(github.form, QStringLiteral("Web address"), github::webUrlSetting, QStringLiteral("https://github.com"));
+        addressRow(github.form, QStringLiteral("API address"), github::apiUrlSetting,
+                   QStringLiteral("https://api.github.com/"));
         github.form->addRow(QStringLiteral("OAuth client ID"), field(github::clientIdSetting, QString()));
         m_overrides = settingsform::note(QString());
         m_overrides->setObjectName(QStringLiteral("environmentOverrides"));
@@ -90,12 +90,35 @@ QLineEdit *ServerSettings::field(const QString &key, const QString &placeholder)
     edit->setClearButtonEnabled(true);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, key] {
         const QString text = edit->text().trimmed();
+        if (github::insecureAddressReason(text))
+            return;
         if (text.isEmpty())
             m_preferences.remove(key);
         else
             m_preferences.setValue(key, text);
     });
     return edit;
+}
+
+void ServerSettings::addressRow(QFormLayout *form, const QString &label, const QString &key,
+                                const QString &placeholder)
+{
+    QLineEdit *edit = field(key, placeholder);
+    QLabel *why = settingsform::note(QString());
+    why->setObjectName(key + QStringLiteral("Insecure"));
+    kit::setTextColor(why, ThemeColor::Red);
+    why->hide();
+    // Plain http to another server would carry the token unencrypted: the field says so and the
+    // address is not stored.
+    const auto check = [edit, why] {
+        const std::optional<QString> reason = github::insecureAddressReason(edit->text());
+        why->setText(reason.value_or(QString()));
+        why->setHidden(!reason);
+    };
+    connect(edit, &QLineEdit::textChanged, why, check);
+    check();
+    form->addRow(label, edit);
+    form->addRow(QString(), why);
 }
 
 void ServerSettings::updateOverrides()

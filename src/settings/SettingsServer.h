@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Preferences;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,8 @@ public:
 
 private:
     QLineEdit *field(const QString &key, const QString &placeholder);
+    //! A GitHub address field with its note, shown while the text is one Dovrin refuses.
+    void addressRow(QFormLayout *form, const QString &label, const QString &key, const QString &placeholder);
     void updateOverrides();
 
     Preferences &m_preferences;

@@ -554,7 +554,9 @@ UserDatabase::~UserDatabase()
 
 void UserDatabase::open()
 {
-    QDir().mkpath(QFileInfo(m_storePath).absolutePath()); // a failure shows when the file won't open
+    // A failure shows when the file won't open. SQLite gives the -wal and -shm files the mode of the
+    // store, so a private store keeps them private too.
+    files::preparePrivateFile(m_storePath);
     QString reason;
     try {
         m_db = openStore(m_storePath);

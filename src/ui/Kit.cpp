@@ -1,6 +1,7 @@
 #include "ui/Kit.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,7 +35,61 @@ protected:
     }
 };
 
+constexpr char16_t firstStrongIsolate = 0x2068;
+constexpr char16_t popDirectionalIsolate = 0x2069;
+
+// Whether `c` can make text run right to left, or change how the text around it is ordered.
+bool turnsDirection(char32_t c)
+{
+    switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirPDF:
+    case QChar::DirLRI:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+    case QChar::DirPDI:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+QString outsideName(const QString &name, qsizetype maxLength)
+{
+    QString shown;
+    shown.reserve(std::min(name.size(), maxLength) + 3);
+    bool turns = false;
+    qsizetype kept = 0;
+    for (const char32_t c : QStringView(name).toUcs4()) {
+        const QChar::Direction direction = QChar::direction(c);
+        turns = turns || turnsDirection(c);
+        // Isolate marks could end ours early; line breaks have no place in a one-line name.
+        if (direction == QChar::DirLRI || direction == QChar::DirRLI || direction == QChar::DirFSI
+            || direction == QChar::DirPDI)
+            continue;
+        if (kept == maxLength) {
+            shown.append(u'…');
+            break;
+        }
+        const bool lineBreak = direction == QChar::DirB || c == u'\n' || c == u'\r';
+        if (lineBreak)
+            shown.append(u' ');
+        else
+            shown.append(QStringView(QChar::fromUcs4(c)));
+        ++kept;
+    }
+    if (!turns)
+        return shown;
+    return QChar(firstStrongIsolate) + shown + QChar(popDirectionalIsolate);
+}
 
 // Sets every text colour role a label, a button or a self-drawn widget may use. Setting the
 // palette a widget has already sends no change, so calling this from a palette change does not
@@ -97,6 +152,52 @@ void Label::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyColor();
+    if (event->type() == QEvent::FontChange)
+        fitName();
+}
+
+void Label::setName(const QString &name)
+{
+    m_name = name;
+    setWordWrap(false);
+    fitName();
+    updateGeometry();
+}
+
+void Label::fitName()
+{
+    if (!m_name)
+        return;
+    const QString whole = outsideName(*m_name, wholeName);
+    const QString cut = fontMetrics().elidedText(whole, Qt::ElideRight, std::max(0, contentsRect().width()));
+    const bool isCut = cut != whole;
+    // The cut is made on the isolated text; put back a closing mark the cut may have taken.
+    setText(isCut && whole.startsWith(QChar(firstStrongIsolate)) && !cut.endsWith(QChar(popDirectionalIsolate))
+                ? cut + QChar(popDirectionalIsolate)
+                : cut);
+    setToolTip(isCut ? *m_name : QString());
+}
+
+QSize Label::sizeHint() const
+{
+    if (!m_name)
+        return QLabel::sizeHint();
+    return minimumSizeHint();
+}
+
+QSize Label::minimumSizeHint() const
+{
+    if (!m_name)
+        return QLabel::minimumSizeHint();
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + margins.left() + margins.right(),
+            QLabel::minimumSizeHint().height()};
+}
+
+void Label::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    fitName();
 }
 
 Label *label(const QString &text, TextStyle style, ThemeColor color, QWidget *parent)

@@ -5,9 +5,26 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <limits>
+#include <optional>
+
 //! The small widgets every view is built from, written once: a label in a theme text style and
 //! colour, a button drawn as a link, and a divider. Their colours follow the appearance.
 namespace kit {
+
+//! How many characters of an outside name a menu entry, a window or tab title or a line of other
+//! text shows; a longer name is cut with "…" (the whole name belongs in a tooltip).
+inline constexpr qsizetype outsideNameLength = 60;
+//! No cut: for a kit::Label showing the name, which cuts it to its width instead.
+inline constexpr qsizetype wholeName = std::numeric_limits<qsizetype>::max();
+
+//! A name that comes from outside (an organisation's or a repository's name, a login, a title from
+//! GitHub) made ready to stand in Dovrin's own text: on one line, cut to `maxLength` characters
+//! with "…", and, when it holds anything that can change the direction of text (right-to-left
+//! letters, direction controls), inside the isolates FSI … PDI, so that a right-to-left override
+//! in it cannot reverse the text around it. Its own isolate marks are dropped so that none can
+//! close ours early. A name of left-to-right text only cannot reorder anything and stays as it is.
+QString outsideName(const QString &name, qsizetype maxLength = outsideNameLength);
 
 //! Text in one of the theme's text styles and colours. Plain text, never rich text; it does not
 //! wrap unless asked (setWordWrap).
@@ -26,13 +43,27 @@ public:
     //! Lets the reader select the text with the mouse.
     Label *selectable();
 
+    //! Shows an outside name (see outsideName()): cut with "…" to the width the label is given,
+    //! the whole name in the tooltip while it is cut. The label asks for no more width than an
+    //! ellipsis, so a long name never widens what it stands in: give it the room with a stretch.
+    void setName(const QString &name);
+    //! The name setName() gave; none for a label of plain text.
+    const std::optional<QString> &name() const { return m_name; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyColor();
+    //! Cuts the name to the width in force.
+    void fitName();
 
     ThemeColor m_color;
+    std::optional<QString> m_name;
 };
 
 //! A label of `style` in `color`.

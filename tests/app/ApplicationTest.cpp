@@ -11,6 +11,7 @@
 #include "app/RootView.h"
 #include "app/TabbedMainWindow.h"
 #include "foundation/Async.h"
+#include "foundation/Files.h"
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "github/Viewer.h"
@@ -36,6 +37,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,6 +120,42 @@ TEST_F(ApplicationTest, AnApplicationThatGoesDuringStartUpIsNotTouchedWhenTheKey
     app.reset();
     async::runToCompletion(std::move(starting));
     async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+}
+
+TEST_F(ApplicationTest, StartUpTakesDovrinsFoldersAndFilesAwayFromOtherUsers)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+    };
+    const auto setMode = [](const QString &path, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+    };
+    // What an earlier version left: everything readable by others.
+    const QString snapshot = files::bundleFolder() + QStringLiteral("/Snapshots/acme.json");
+    files::writeAtomically(snapshot, "{}");
+    Preferences::shared().setValue(QStringLiteral("lookbackDays"), 14);
+    ASSERT_TRUE(Preferences::shared().sync());
+    const QString preferences = Preferences::shared().fileName();
+    const QStringList folders{files::dataFolder(), files::bundleFolder(), QFileInfo(snapshot).absolutePath(),
+                              QFileInfo(preferences).absolutePath()};
+    for (const QString &folder : folders)
+        setMode(folder, 0755);
+    setMode(snapshot, 0644);
+    setMode(preferences, 0644);
+
+    Application app;
+    async::runToCompletion(app.start());
+    Preferences::shared().setValue(QStringLiteral("lookbackDays"), 21); // written again, still private
+    ASSERT_TRUE(Preferences::shared().sync());
+
+    for (const QString &folder : folders)
+        EXPECT_EQ(modeOf(folder), mode_t(0700)) << folder.toStdString();
+    EXPECT_EQ(modeOf(snapshot), mode_t(0600));
+    EXPECT_EQ(modeOf(preferences), mode_t(0600));
+    // The user data store was made during start-up, private from the first byte.
+    EXPECT_EQ(modeOf(UserDatabase::defaultStorePath()), mode_t(0600));
+    EXPECT_EQ(modeOf(QFileInfo(UserDatabase::defaultStorePath()).absolutePath()), mode_t(0700));
 }
 
 TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)

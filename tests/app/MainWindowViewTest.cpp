@@ -201,7 +201,7 @@ TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
         cut.issues.push_back(issue);
     }
     cut.issuesMatched = 8144;
-    files::writeAtomically(*OrgStore::snapshotPath(u"acme"), json::encode(cut));
+    files::writeAtomically(OrgStore::snapshotPath(u"acme"), json::encode(cut));
     async::runToCompletion(m_context.orgs().loadSnapshot(QStringLiteral("acme")));
     ASSERT_NE(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
 
@@ -498,7 +498,7 @@ TEST_F(MainWindowViewTest, TheFirstSyncAsksWhoIsSignedInOnce)
 TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
 {
     const OrgSnapshot &cached = fetchAcme();
-    ASSERT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    ASSERT_TRUE(QFileInfo::exists(OrgStore::snapshotPath(u"acme")));
     const qsizetype members = cached.members.size();
 
     struct Case

@@ -3,6 +3,7 @@
 #include "app/SidebarFooter.h"
 #include "app/TopLevelPages.h"
 #include "ui/AvatarCache.h"
+#include "ui/Kit.h"
 
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -310,6 +312,61 @@ TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
     // The gear goes through the same report.
     sidebar.footer()->settingsButton()->click();
     EXPECT_EQ(chosen.last().at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Settings));
+}
+
+TEST_F(SidebarViewsTest, NamesThatTurnTextOrRunLongStayInTheirPlace)
+{
+    const QChar fsi(0x2068);
+    const QChar pdi(0x2069);
+    const QString rlo(QChar(0x202E));
+    // A right-to-left override, then 400 characters: it must neither reverse the text around it
+    // nor widen the sidebar.
+    const QString hostile = QStringLiteral("evil") + rlo + QString(400, u'W');
+    Organisation bad = org("acme", hostile);
+    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{bad, org("beta")}));
+    OrgStore orgs(m_auth, m_activity, *m_database);
+    FakeSources sources;
+    SidebarWorkload workload;
+    workload.people = {SidebarPersonLoad{Person{QStringLiteral("lee"), hostile, std::nullopt}, 1, 0, 0, 0}};
+    sources.workloadValue = workload;
+    OrgSidebar sidebar(orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    sidebar.resize(260, 600);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+
+    EXPECT_LE(sidebar.minimumSizeHint().width(), 260);
+    EXPECT_EQ(sidebar.width(), 260);
+    EXPECT_FALSE(sidebar.list()->horizontalScrollBar()->isVisible());
+
+    // The switcher's title is cut to its room, with the whole name in the tooltip.
+    OrgSwitcher *switcher = sidebar.footer()->switcher();
+    auto *title = switcher->findChild<kit::Label *>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->name(), hostile);
+    EXPECT_EQ(title->toolTip(), hostile);
+    EXPECT_LE(title->width(), 260);
+    EXPECT_TRUE(title->text().contains(u'…'));
+
+    // In the menu, the text after the name stays outside its isolate, so it is not reversed.
+    const QString shownName = kit::outsideName(hostile);
+    EXPECT_EQ(shownName.front(), fsi);
+    EXPECT_EQ(shownName.back(), pdi);
+    EXPECT_LE(shownName.size(), kit::outsideNameLength + 3);
+    QMenu *menu = switcher->menu();
+    EXPECT_NE(action(menu, QStringLiteral("Open ") + shownName + QStringLiteral(" on GitHub")), nullptr)
+        << texts(menu).join(u'|').toStdString();
+    EXPECT_NE(action(menu, QStringLiteral("Star ") + shownName), nullptr);
+    QAction *choice = action(menu, shownName);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->toolTip(), hostile);
+    EXPECT_EQ(sidebar.footer()->settingsButton()->toolTip(), shownName + QStringLiteral(" settings"));
+
+    // A person's row is isolated as well, and the list cuts it to its width.
+    const QModelIndex person = sidebar.indexOf(SidebarItem::person(QStringLiteral("lee")));
+    ASSERT_TRUE(person.isValid());
+    EXPECT_EQ(person.data().toString(), kit::outsideName(hostile, kit::wholeName));
+    EXPECT_LE(sidebar.list()->visualRect(person).right(), sidebar.list()->viewport()->width());
 }
 
 TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -211,6 +212,100 @@ TEST_F(FilesTest, FolderCopyThatBreaksHalfwayLeavesNothing)
     EXPECT_FALSE(QFileInfo::exists(destination));
 }
 
+// The permission bits of `path` itself (a link is not followed).
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return mode_t(-1);
+    return info.st_mode & 07777;
+}
+
+void setMode(const QString &path, mode_t mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+TEST_F(FilesTest, WhatDovrinCreatesOnlyItsUserCanRead)
+{
+    // What the data folder already had is fixed by makePrivate() at start-up, not by a write.
+    const QString file = path(QStringLiteral("data/new/deeper/cache.json"));
+    files::writeAtomically(file, "{}");
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    EXPECT_EQ(modeOf(path(QStringLiteral("data/new/deeper"))), mode_t(0700));
+    EXPECT_EQ(modeOf(path(QStringLiteral("data/new"))), mode_t(0700));
+    EXPECT_EQ(modeOf(path(QStringLiteral("data"))), mode_t(0700));
+
+    // A file written again is private too, whatever mode it had.
+    setMode(file, 0644);
+    files::writeAtomically(file, "[]");
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+
+    {
+        const ScopedEnv data("DOVRIN_DATA_DIR", path(QStringLiteral("support")));
+        files::bundleFolder();
+        EXPECT_EQ(modeOf(path(QStringLiteral("support"))), mode_t(0700));
+        EXPECT_EQ(modeOf(path(QStringLiteral("support/dev.orvik.dovrin"))), mode_t(0700));
+    }
+
+    // A file made ready for another writer (the database, the preferences) is there, empty and
+    // private; one that exists keeps its contents.
+    const QString store = path(QStringLiteral("store/UserData/Dovrin.store"));
+    files::preparePrivateFile(store);
+    EXPECT_EQ(files::readFile(store), QByteArray());
+    EXPECT_EQ(modeOf(store), mode_t(0600));
+    EXPECT_EQ(modeOf(path(QStringLiteral("store/UserData"))), mode_t(0700));
+    writePlain(store, "kept");
+    setMode(store, 0644);
+    files::preparePrivateFile(store);
+    EXPECT_EQ(files::readFile(store), QByteArrayLiteral("kept"));
+    EXPECT_EQ(modeOf(store), mode_t(0600));
+
+    // An existing parent keeps its mode: it may not be Dovrin's.
+    setMode(m_dir.path(), 0755);
+    files::writeAtomically(path(QStringLiteral("top.json")), "1");
+    EXPECT_EQ(modeOf(m_dir.path()), mode_t(0755));
+}
+
+TEST_F(FilesTest, MakePrivateFixesAFolderAndEverythingInsideButNothingALinkLeadsTo)
+{
+    const QString root = path(QStringLiteral("dovrin"));
+    writePlain(root + QStringLiteral("/Dovrin.store"), "db");
+    writePlain(root + QStringLiteral("/Dovrin.store-wal"), "wal");
+    writePlain(root + QStringLiteral("/dev.orvik.dovrin/Snapshots/acme.json"), "{}");
+    writePlain(root + QStringLiteral("/.hidden"), "h");
+    writePlain(path(QStringLiteral("outside/theirs.txt")), "not ours");
+    setMode(path(QStringLiteral("outside/theirs.txt")), 0644);
+    setMode(path(QStringLiteral("outside")), 0755);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), root + QStringLiteral("/linked-folder")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside/theirs.txt")), root + QStringLiteral("/linked-file")));
+    for (const QString &relative : {QStringLiteral("Dovrin.store"), QStringLiteral("Dovrin.store-wal"),
+                                    QStringLiteral("dev.orvik.dovrin/Snapshots/acme.json"), QStringLiteral(".hidden")})
+        setMode(root + u'/' + relative, 0644);
+    for (const QString &relative : {QString(), QStringLiteral("/dev.orvik.dovrin"),
+                                    QStringLiteral("/dev.orvik.dovrin/Snapshots")})
+        setMode(root + relative, 0755);
+
+    files::makePrivate(root);
+
+    for (const QString &relative : {QStringLiteral("Dovrin.store"), QStringLiteral("Dovrin.store-wal"),
+                                    QStringLiteral("dev.orvik.dovrin/Snapshots/acme.json"), QStringLiteral(".hidden")})
+        EXPECT_EQ(modeOf(root + u'/' + relative), mode_t(0600)) << relative.toStdString();
+    for (const QString &relative : {QString(), QStringLiteral("/dev.orvik.dovrin"),
+                                    QStringLiteral("/dev.orvik.dovrin/Snapshots")})
+        EXPECT_EQ(modeOf(root + relative), mode_t(0700)) << relative.toStdString();
+    EXPECT_EQ(modeOf(path(QStringLiteral("outside"))), mode_t(0755));
+    EXPECT_EQ(modeOf(path(QStringLiteral("outside/theirs.txt"))), mode_t(0644));
+
+    // One file alone, and a path that is not there, which is no failure.
+    const QString single = path(QStringLiteral("single.conf"));
+    writePlain(single, "x");
+    setMode(single, 0664);
+    files::makePrivate(single);
+    EXPECT_EQ(modeOf(single), mode_t(0600));
+    EXPECT_NO_THROW(files::makePrivate(path(QStringLiteral("missing"))));
+}
+
 TEST(SafeFileNameTest, AcceptsOnlyGitHubNames)
 {
     struct Case
@@ -253,6 +348,54 @@ TEST(SafeFileNameTest, AcceptsOnlyGitHubNames)
         if (safe) {
             EXPECT_EQ(*safe, c.name);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CacheFileName, KeepsSafeNamesAndMapsOthersToDistinctStableSafeNames)
+{
+    struct Case
+    {
+        QString name;
+        QString file; // empty: the hashed form is expected
+    };
+    const Case cases[] = {
+        {QStringLiteral("octo-org"), QStringLiteral("octo-org")},
+        {QStringLiteral("my-org.v2"), QStringLiteral("my-org.v2")},
+        {QString(100, QLatin1Char('x')), QString(100, QLatin1Char('x'))},
+        {QStringLiteral("a/b"), QStringLiteral("a%2Fb")},
+        {QStringLiteral("../evil"), QStringLiteral("%2E%2E%2Fevil")},
+        {QStringLiteral(".."), QStringLiteral("%2E%2E")},
+        {QStringLiteral("."), QStringLiteral("%2E")},
+        {QStringLiteral("a%2Fb"), QStringLiteral("a%252Fb")},
+        {QStringLiteral("spa ce"), QStringLiteral("spa%20ce")},
+        {QStringLiteral("ünï"), QStringLiteral("%C3%BCn%C3%AF")},
+        {QStringLiteral("a\nb"), QStringLiteral("a%0Ab")},
+        {QString(), QString()},
+        {QString(101, QLatin1Char('x')), QString()},
+        {QString(400, QChar(u'\u202e')), QString()},
+    };
+    QSet<QString> seen;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString file = files::cacheFileName(c.name);
+        EXPECT_EQ(files::cacheFileName(c.name), file); // stable
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(file, c.file);
+        } else {
+            EXPECT_TRUE(file.startsWith(QStringLiteral("%%"))) << file.toStdString();
+            EXPECT_EQ(file.size(), 2 + 64);
+        }
+        // Safe once the '%' is taken away: never a separator, never "." or "..", never too long.
+        QString rest = file;
+        rest.remove(u'%');
+        EXPECT_TRUE(files::safeFileName(rest)) << file.toStdString();
+        EXPECT_LE(file.size(), 100);
+        EXPECT_FALSE(seen.contains(file)) << "shared by two names: " << file.toStdString();
+        seen.insert(file);
     }
 }
 

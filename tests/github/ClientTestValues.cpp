@@ -343,6 +343,61 @@ TEST(GitHubHosts, DefaultsSettingsAndEnvironment)
     EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://api.github.com/")));
 }
 
+TEST(GitHubHosts, PlainHttpIsUsedOnlyForThisComputer)
+{
+    const ScopedEnvironment noApi("DOVRIN_GITHUB_API_URL", QByteArray());
+    const ScopedEnvironment noWeb("DOVRIN_GITHUB_WEB_URL", QByteArray());
+    struct Case
+    {
+        const char *address;
+        bool carriesToken;
+    };
+    const Case cases[] = {
+        {"https://ghe.example.com/api/v3/", true},
+        {"http://127.0.0.1:4000/", true},
+        {"http://localhost:4000/", true},
+        {"http://LOCALHOST/", true},
+        {"http://[::1]:4000/", true},
+        {"http://ghe.example.com/api/v3/", false},
+        {"http://10.0.0.7/", false},
+        {"http://127.0.0.2:4000/", false},
+        {"http://localhost.example.com/", false},
+        {"http://[::2]/", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        const QUrl url(QString::fromLatin1(c.address));
+        EXPECT_EQ(github::carriesTokenSafely(url), c.carriesToken);
+        for (const char *variable : {"DOVRIN_GITHUB_API_URL", "DOVRIN_GITHUB_WEB_URL"}) {
+            SCOPED_TRACE(variable);
+            const ScopedEnvironment configured(variable, QByteArray(c.address));
+            // An address that would carry the token in clear is never used: requests go to the
+            // default, and signing in is refused with a sentence naming the address.
+            if (c.carriesToken) {
+                EXPECT_EQ(github::refusedAddressMessage(), std::nullopt);
+            } else {
+                EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://api.github.com/")));
+                EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("https://github.com")));
+                const std::optional<QString> refusal = github::refusedAddressMessage();
+                ASSERT_TRUE(refusal.has_value());
+                EXPECT_TRUE(refusal->contains(url.toString())) << refusal->toStdString();
+                EXPECT_TRUE(refusal->contains(QStringLiteral("https"))) << refusal->toStdString();
+            }
+        }
+    }
+
+    // The same goes for a stored setting; the environment's https address wins over it.
+    Preferences::shared().setValue(github::apiUrlSetting, QStringLiteral("http://ghe.example.com/api/v3/"));
+    EXPECT_TRUE(github::refusedAddressMessage().has_value());
+    EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://api.github.com/")));
+    {
+        const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "https://ghe.example.com/api/v3/");
+        EXPECT_EQ(github::refusedAddressMessage(), std::nullopt);
+    }
+    Preferences::shared().remove(github::apiUrlSetting);
+    EXPECT_EQ(github::refusedAddressMessage(), std::nullopt);
+}
+
 TEST(SyncRunCost, GoesToTheFirstStepWithTheIdOrToTheOverhead)
 {
     SyncRun run(SyncRun::Kind::Workload);

@@ -5,7 +5,9 @@
 #include "LockedKeyring.h"
 #include "QtPrinters.h"
 #include "SignInTestSupport.h"
+#include "github/GitHubHosts.h"
 #include "support/CapturedLog.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,32 @@ TEST_F(SignInFlowTest, WithoutAClientIdItFailsAtOnceAndContactsNobody)
     EXPECT_TRUE(SignInFlow::clientIdMissingMessage().contains(QStringLiteral("DOVRIN_GITHUB_CLIENT_ID")));
     settle();
     EXPECT_EQ(codeRequests(), 0);
+}
+
+TEST_F(SignInFlowTest, AnAddressThatWouldCarryTheTokenInClearIsRefusedWithASentence)
+{
+    // 127.0.0.2 is this computer too, but only the plain loopback names are trusted with http.
+    const QUrl sim = github::webUrl();
+    QUrl elsewhere = sim;
+    elsewhere.setHost(QStringLiteral("127.0.0.2"));
+    for (const char *variable : {"DOVRIN_GITHUB_WEB_URL", "DOVRIN_GITHUB_API_URL"}) {
+        SCOPED_TRACE(variable);
+        const ScopedEnvironment configured(variable, elsewhere.toString().toUtf8());
+        m_phases.clear();
+        m_flow->start();
+        EXPECT_EQ(m_flow->phase(), Phase::Failed);
+        EXPECT_FALSE(m_phases.contains(Phase::RequestingCode));
+        ASSERT_TRUE(m_flow->errorMessage().has_value());
+        EXPECT_EQ(m_flow->errorMessage(), github::refusedAddressMessage());
+        EXPECT_TRUE(m_flow->errorMessage()->contains(QStringLiteral("127.0.0.2")));
+    }
+    settle();
+    EXPECT_EQ(codeRequests(), 0);
+    expectNothingStored();
+
+    // Back on the simulator's own loopback address, signing in starts.
+    m_flow->start();
+    EXPECT_EQ(m_flow->phase(), Phase::RequestingCode);
 }
 
 TEST_F(SignInFlowTest, CopyAndOpenActOnlyWhileACodeShows)

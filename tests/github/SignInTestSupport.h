@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QList>
@@ -41,6 +42,10 @@ protected:
 
     void TearDown() override
     {
+        // An attempt the test ended aborts its request from the event loop: let that run (and the
+        // reply go), so no request, nor the task waiting for it, outlives the test.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_sleeps.reset();
         qunsetenv("DOVRIN_GITHUB_WEB_URL");
         qunsetenv("DOVRIN_GITHUB_API_URL");

@@ -131,7 +131,7 @@ QStringList loginsOf(const QList<Organisation> &orgs)
 
 void writeCache(const QString &login, const OrgSnapshot &snapshot)
 {
-    files::writeAtomically(*OrgStore::snapshotPath(login), json::encode(snapshot));
+    files::writeAtomically(OrgStore::snapshotPath(login), json::encode(snapshot));
 }
 
 QStringList filesUnder(const QString &folder)
@@ -488,7 +488,7 @@ TEST_F(OrgStoreTest, DamagedCacheFilesAreIgnoredAndReplaced)
     };
     for (const auto &[name, contents] : cases) {
         SCOPED_TRACE(name);
-        const QString path = *OrgStore::snapshotPath(u"acme");
+        const QString path = OrgStore::snapshotPath(u"acme");
         files::writeAtomically(path, contents);
         auto store = makeStore();
         async::runToCompletion(store->loadSnapshot(QStringLiteral("acme")));
@@ -503,19 +503,29 @@ TEST_F(OrgStoreTest, DamagedCacheFilesAreIgnoredAndReplaced)
     }
 }
 
-TEST_F(OrgStoreTest, UnsafeLoginGetsNoCacheFile)
+TEST_F(OrgStoreTest, UnsafeLoginsAreCachedUnderAMappedNameInsideTheSnapshotFolder)
 {
     const QString logins[] = { QStringLiteral("../evil"), QStringLiteral("a/b"), QStringLiteral(".."),
-        QStringLiteral("spa ce") };
+        QStringLiteral("spa ce"), QString(400, QLatin1Char('x')) };
     for (const QString &login : logins) {
         SCOPED_TRACE(login.toStdString());
-        EXPECT_EQ(OrgStore::snapshotPath(login), std::nullopt);
-        auto store = makeStore();
-        async::runToCompletion(store->refresh(login, Mode::Manual));
-        ASSERT_NE(store->snapshot(login), nullptr); // kept in memory all the same
-        EXPECT_TRUE(store->errors().isEmpty());
+        {
+            auto store = makeStore();
+            async::runToCompletion(store->refresh(login, Mode::Manual));
+            ASSERT_NE(store->snapshot(login), nullptr);
+            EXPECT_TRUE(store->errors().isEmpty());
+        } // the store waits for its cache writes as it goes
+        // A later start reads it back: nothing of it was kept in memory only.
+        auto restarted = makeStore();
+        async::runToCompletion(restarted->loadSnapshot(login));
+        ASSERT_NE(restarted->snapshot(login), nullptr);
+        EXPECT_EQ(restarted->snapshot(login)->orgLogin, login);
     }
-    EXPECT_TRUE(filesUnder(OrgStore::snapshotFolder()).isEmpty());
+    // One file each, all directly inside the snapshot folder, none of them where the raw name leads.
+    const QStringList written = filesUnder(OrgStore::snapshotFolder());
+    EXPECT_EQ(written.size(), qsizetype(std::size(logins)));
+    for (const QString &file : written)
+        EXPECT_EQ(QFileInfo(OrgStore::snapshotFolder() + u'/' + file).absolutePath(), OrgStore::snapshotFolder());
     EXPECT_FALSE(QFileInfo::exists(files::dataFolder() + QStringLiteral("/evil.json")));
     EXPECT_FALSE(QFileInfo::exists(files::bundleFolder() + QStringLiteral("/evil.json")));
     EXPECT_EQ(
@@ -539,7 +549,7 @@ TEST_F(OrgStoreTest, ErrorsAreKeptPerOrganisation)
     EXPECT_EQ(store->errors(), (QHash<QString, QString> { { QStringLiteral("beta"), failure.message() } }));
     ASSERT_NE(store->snapshot(QStringLiteral("beta")), nullptr);
     EXPECT_EQ(store->snapshot(QStringLiteral("beta"))->fetchedAt, old.addMSecs(-old.time().msec()));
-    EXPECT_EQ(json::decode<OrgSnapshot>(files::readFile(*OrgStore::snapshotPath(u"beta"))).fetchedAt,
+    EXPECT_EQ(json::decode<OrgSnapshot>(files::readFile(OrgStore::snapshotPath(u"beta"))).fetchedAt,
         store->snapshot(QStringLiteral("beta"))->fetchedAt);
     const std::shared_ptr<SyncRun> betaRun = m_fake.calls.last().run;
     EXPECT_TRUE(betaRun->isFinished());
@@ -596,7 +606,7 @@ TEST_F(OrgStoreTest, AConfirmedRefusalFinishesTheRunThenEndsTheSessionAndKeepsTh
     EXPECT_NE(store->snapshot(QStringLiteral("beta")), nullptr);
     EXPECT_TRUE(store->errors().isEmpty());
     EXPECT_TRUE(Preferences::shared().contains(OrgStore::orgsKey));
-    EXPECT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"beta")));
+    EXPECT_TRUE(QFileInfo::exists(OrgStore::snapshotPath(u"beta")));
     EXPECT_TRUE(store->refreshing().isEmpty());
     EXPECT_EQ(store->starred(), QSet<QString> { QStringLiteral("acme") });
 }
@@ -611,7 +621,7 @@ TEST_F(OrgStoreTest, OneRefusalThatGitHubDoesNotConfirmKeepsTheUserSignedIn)
     OrgStore store(m_auth, m_activity, *m_database);
     async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
     ASSERT_NE(store.snapshot(QStringLiteral("acme")), nullptr);
-    const QByteArray cached = files::readFile(*OrgStore::snapshotPath(u"acme"));
+    const QByteArray cached = files::readFile(OrgStore::snapshotPath(u"acme"));
 
     // A single 401 in the middle of a sync; the question asked after it is answered.
     const qsizetype logStart = sim.requestLog().size();
@@ -623,7 +633,7 @@ TEST_F(OrgStoreTest, OneRefusalThatGitHubDoesNotConfirmKeepsTheUserSignedIn)
     EXPECT_TRUE(m_auth.isSignedIn());
     EXPECT_EQ(m_auth.expiredLogin(), std::nullopt);
     EXPECT_EQ(store.error(QStringLiteral("acme")), QStringLiteral("GitHub returned HTTP 401"));
-    EXPECT_EQ(files::readFile(*OrgStore::snapshotPath(u"acme")), cached);
+    EXPECT_EQ(files::readFile(OrgStore::snapshotPath(u"acme")), cached);
     EXPECT_EQ(sim.requestLog(logStart, QStringLiteral("path"), QStringLiteral("/user")).size(), 1)
         << "the refusal was asked about once";
 }
@@ -678,7 +688,7 @@ TEST_F(OrgStoreTest, RemovingSnapshotsKeepsTheListClearingTheCacheDoesNot)
     Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
     auto store = makeStore();
     async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
-    ASSERT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    ASSERT_TRUE(QFileInfo::exists(OrgStore::snapshotPath(u"acme")));
     const quint64 revision = store->snapshotRevision(QStringLiteral("acme"));
 
     store->removeSnapshots();
@@ -708,7 +718,7 @@ TEST_F(OrgStoreTest, TheStoragePaneListsTheSnapshotsAndClearsThemThroughTheStore
     EXPECT_EQ(caches[0].path(), OrgStore::snapshotFolder());
 
     async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
-    ASSERT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    ASSERT_TRUE(QFileInfo::exists(OrgStore::snapshotPath(u"acme")));
     StorageSettings pane(m_auth, hooks);
     pane.measure();
     EXPECT_GT(pane.size(QStringLiteral("Snapshots")), 0);
@@ -748,7 +758,7 @@ TEST_F(OrgStoreTest, ARefreshShowsItsSnapshotBeforeTheCacheIsWrittenAndWritesKee
 
     // The file holds the last snapshot, whatever order the workers ran in, and nothing else is left.
     EXPECT_EQ(filesUnder(OrgStore::snapshotFolder()), QStringList { QStringLiteral("acme.json") });
-    const OrgSnapshot onDisk = json::decode<OrgSnapshot>(files::readFile(*OrgStore::snapshotPath(u"acme")));
+    const OrgSnapshot onDisk = json::decode<OrgSnapshot>(files::readFile(OrgStore::snapshotPath(u"acme")));
     EXPECT_EQ(onDisk.openPullRequests[0].title, QStringLiteral("Take 12"));
     EXPECT_EQ(json::encode(onDisk), json::encode(*store->snapshot(QStringLiteral("acme"))));
 }
@@ -759,7 +769,7 @@ TEST_F(OrgStoreTest, ACacheThatCannotBeWrittenEndsTheRunWithAWarningThatSaysWhy)
     files::writeAtomically(OrgStore::snapshotFolder(), QByteArray("not a folder"));
     QString sentence;
     try {
-        files::writeAtomically(*OrgStore::snapshotPath(u"acme"), QByteArray("{}"));
+        files::writeAtomically(OrgStore::snapshotPath(u"acme"), QByteArray("{}"));
     } catch (const FileError &error) {
         sentence = error.message();
     }
@@ -785,7 +795,7 @@ TEST_F(OrgStoreTest, ACacheThatCannotBeWrittenEndsTheRunWithAWarningThatSaysWhy)
     step = cacheStep();
     ASSERT_TRUE(step.has_value());
     EXPECT_EQ(step->state.status, SyncStep::Status::Done);
-    EXPECT_TRUE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+    EXPECT_TRUE(QFileInfo::exists(OrgStore::snapshotPath(u"acme")));
 }
 
 TEST_F(OrgStoreTest, ACacheWriteStillQueuedNeverBringsTheFileBackAfterAClear)
@@ -835,7 +845,7 @@ TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
     EXPECT_TRUE(fullRun->step(QStringLiteral("members")).has_value());
     EXPECT_TRUE(fullRun->step(QStringLiteral("open-prs")).has_value());
     EXPECT_GT(fullRun->totalCost(), 0);
-    const QByteArray cached = files::readFile(*OrgStore::snapshotPath(u"acme"));
+    const QByteArray cached = files::readFile(OrgStore::snapshotPath(u"acme"));
     EXPECT_EQ(json::decode<OrgSnapshot>(cached).members, first->members);
 
     // Right after: an automatic refresh is a delta without people.
@@ -877,7 +887,7 @@ TEST_F(OrgStoreTest, AnOrganisationBehindSamlFailsTheRefreshAndKeepsTheEarlierCa
     ASSERT_EQ(store.error(QStringLiteral("acme")), std::nullopt);
     const OrgSnapshot before = *store.snapshot(QStringLiteral("acme"));
     ASSERT_FALSE(before.members.isEmpty());
-    const QByteArray cachedBefore = files::readFile(*OrgStore::snapshotPath(u"acme"));
+    const QByteArray cachedBefore = files::readFile(OrgStore::snapshotPath(u"acme"));
 
     // GitHub answers the member pages with the organisation null beside a FORBIDDEN error.
     ASSERT_TRUE(sim.addFault({{QStringLiteral("forbidden"), QStringLiteral("organization")},
@@ -894,7 +904,7 @@ TEST_F(OrgStoreTest, AnOrganisationBehindSamlFailsTheRefreshAndKeepsTheEarlierCa
     EXPECT_EQ(run->failure(), error);
     EXPECT_EQ(run->step(QStringLiteral("members"))->state.status, SyncStep::Status::Failed);
     EXPECT_EQ(store.snapshot(QStringLiteral("acme"))->members, before.members);
-    EXPECT_EQ(files::readFile(*OrgStore::snapshotPath(u"acme")), cachedBefore);
+    EXPECT_EQ(files::readFile(OrgStore::snapshotPath(u"acme")), cachedBefore);
 }
 
 TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubEndsTheSessionAndKeepsTheList)
@@ -941,7 +951,7 @@ TEST_F(OrgStoreTest, ARefreshThatEndsAfterAClearWritesNothing)
         EXPECT_EQ(store.snapshot(QStringLiteral("acme")), nullptr);
         EXPECT_TRUE(store.errors().isEmpty());
         EXPECT_TRUE(store.refreshing().isEmpty()) << "the store's own flag is still put back";
-        EXPECT_FALSE(QFileInfo::exists(*OrgStore::snapshotPath(u"acme")));
+        EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotPath(u"acme")));
     }
 }
 

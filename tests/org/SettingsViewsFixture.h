@@ -116,7 +116,7 @@ protected:
     //! Puts `snapshot` in the organisation store as a cached snapshot read back at start-up.
     void putSnapshot(const OrgSnapshot &snapshot)
     {
-        files::writeAtomically(*OrgStore::snapshotPath(snapshot.orgLogin), json::encode(snapshot));
+        files::writeAtomically(OrgStore::snapshotPath(snapshot.orgLogin), json::encode(snapshot));
         async::runToCompletion(m_orgs->loadSnapshot(snapshot.orgLogin));
         ASSERT_NE(m_orgs->snapshot(snapshot.orgLogin), nullptr);
     }

@@ -81,4 +81,28 @@ TEST(WindowState, NewWindowIdsAreNeverReissued)
     EXPECT_EQ(WindowState::newWindowId(QStringLiteral("main"), reopened), QStringLiteral("main-5"));
 }
 
+TEST(WindowState, PruningDropsTheValuesOfEveryWindowThatIsGone)
+{
+    Preferences &preferences = Preferences::shared();
+    preferences.setValue(QStringLiteral("unrelated"), 1);
+    for (const QString &id : {QStringLiteral("main-1"), QStringLiteral("main-2"), QStringLiteral("a/b:c")}) {
+        WindowState window(id);
+        window.setValue(QStringLiteral("selectedTab"), id);
+        window.setValue(QStringLiteral("sidebar/width"), 260);
+    }
+    const QString next = WindowState::newWindowId();
+
+    WindowState::prune({QStringLiteral("main-2"), QStringLiteral("main-9")});
+    EXPECT_EQ(WindowState::knownWindowIds(), QStringList{QStringLiteral("main-2")});
+    EXPECT_EQ(WindowState(QStringLiteral("main-2")).get<QString>(QStringLiteral("selectedTab")),
+              QStringLiteral("main-2"));
+    EXPECT_EQ(preferences.intValue(QStringLiteral("unrelated")), 1);
+    // Ids are still never handed out twice.
+    EXPECT_NE(WindowState::newWindowId(), next);
+
+    WindowState::prune({});
+    EXPECT_TRUE(WindowState::knownWindowIds().isEmpty());
+    EXPECT_EQ(preferences.intValue(QStringLiteral("unrelated")), 1);
+}
+
 } // namespace

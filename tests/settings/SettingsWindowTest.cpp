@@ -557,6 +557,37 @@ TEST_F(SettingsWindowTest, ServerFieldsStoreTheHostsAndEmptyRemovesThem)
     EXPECT_FALSE(Preferences::shared().contains(QStringLiteral("githubAPIURL")));
 }
 
+TEST_F(SettingsWindowTest, PlainHttpToAnotherServerIsNotStoredAndTheFieldSaysWhy)
+{
+    open();
+    window->showSection(QStringLiteral("Server"));
+    for (const char *key : {"githubAPIURL", "githubWebURL"}) {
+        SCOPED_TRACE(key);
+        const QString name = QString::fromLatin1(key);
+        QLineEdit *field = child<QLineEdit>(window->section<ServerSettings>(), name);
+        QLabel *why = child<QLabel>(window->section<ServerSettings>(), name + QStringLiteral("Insecure"));
+        Preferences::shared().setValue(name, QStringLiteral("https://ghe.example.com/"));
+        EXPECT_TRUE(why->isHidden());
+
+        field->clear();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("http://ghe.example.com/api/v3/"));
+        QTest::keyClick(field, Qt::Key_Return);
+        // The earlier address stays; the field says why the new one was not taken.
+        EXPECT_EQ(Preferences::shared().stringValue(name), QStringLiteral("https://ghe.example.com/"));
+        EXPECT_FALSE(why->isHidden());
+        EXPECT_TRUE(why->text().contains(QStringLiteral("unencrypted"))) << why->text().toStdString();
+        EXPECT_TRUE(why->text().contains(QStringLiteral("https"))) << why->text().toStdString();
+
+        // https, or http to this computer, is taken and the note goes.
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("http://localhost:9/"));
+        EXPECT_TRUE(why->isHidden());
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(Preferences::shared().stringValue(name), QStringLiteral("http://localhost:9/"));
+    }
+}
+
 TEST_F(SettingsWindowTest, ServerPageSaysWhichEnvironmentVariablesWin)
 {
     qputenv("DOVRIN_GITHUB_API_URL", "http://127.0.0.1:1/");

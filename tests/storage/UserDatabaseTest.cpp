@@ -14,6 +14,7 @@
 #include <QTime>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -149,6 +150,25 @@ TEST_F(UserDatabaseTest, ANewStoreIsEmptyAndLivesInTheDataFolder)
     EXPECT_GT(database->storeSize(), 0);
     QDir(QFileInfo(storePath()).absolutePath()).removeRecursively();
     EXPECT_EQ(database->storeSize(), 0) << "a folder that doesn't exist has no size";
+}
+
+TEST_F(UserDatabaseTest, TheStoreAndItsCompanionFilesAreReadableByTheUserOnly)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+    };
+    auto database = openDatabase();
+    database->setHidden(QStringLiteral("I_1"), true);
+    // The second connection keeps the write-ahead files there while they are looked at.
+    OtherProcess reader(storePath());
+    EXPECT_GT(reader.count("SELECT count(*) FROM sqlite_master"), 0);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(storePath() + suffix));
+        EXPECT_EQ(modeOf(storePath() + suffix), mode_t(0600));
+    }
+    EXPECT_EQ(modeOf(QFileInfo(storePath()).absolutePath()), mode_t(0700));
 }
 
 TEST_F(UserDatabaseTest, EveryKindOfRecordSurvivesAReopen)

@@ -4,6 +4,7 @@
 #include "ui/Kit.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -136,4 +137,68 @@ TEST(Kit, ADividerIsAHairlineAlongItsOrientation)
     EXPECT_EQ(down->minimumWidth(), theme::spacing::hairline);
     EXPECT_EQ(down->maximumWidth(), theme::spacing::hairline);
     EXPECT_EQ(down->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST(Kit, OutsideNamesAreIsolatedWhenTheyCanTurnTextAndCutWhenLong)
+{
+    const QString fsi(QChar(0x2068));
+    const QString pdi(QChar(0x2069));
+    const QString rlo(QChar(0x202E));
+    const QString hebrew = QStringLiteral("\u05D0\u05D1\u05D2");
+    struct Case
+    {
+        const char *what;
+        QString name;
+        qsizetype maxLength;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"plain left-to-right text stays as it is", QStringLiteral("acme-corp 2"), 60, QStringLiteral("acme-corp 2")},
+        {"a right-to-left override is kept inside isolates", QStringLiteral("abc") + rlo + QStringLiteral("gpj.exe"),
+         60, fsi + QStringLiteral("abc") + rlo + QStringLiteral("gpj.exe") + pdi},
+        {"right-to-left letters are isolated", hebrew, 60, fsi + hebrew + pdi},
+        {"the name's own isolate marks cannot close ours", QStringLiteral("a") + pdi + rlo + QStringLiteral("b") + fsi,
+         60, fsi + QStringLiteral("a") + rlo + QStringLiteral("b") + pdi},
+        {"line breaks become spaces", QStringLiteral("two\nlines"), 60, QStringLiteral("two lines")},
+        {"a long name is cut with an ellipsis", QString(400, u'x'), 60, QString(60, u'x') + u'…'},
+        {"a long turning name is cut inside its isolates", rlo + QString(100, u'x'), 10,
+         fsi + rlo + QString(9, u'x') + u'…' + pdi},
+        {"exactly the length is not cut", QString(60, u'y'), 60, QString(60, u'y')},
+        {"empty", QString(), 60, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kit::outsideName(c.name, c.maxLength), c.shown);
+    }
+    EXPECT_EQ(kit::outsideName(QString(400, u'z')).size(), kit::outsideNameLength + 1);
+}
+
+TEST(Kit, ALabelShowingANameCutsItToItsWidthAndNeverAsksForMore)
+{
+    QWidget holder;
+    auto *row = new QHBoxLayout(&holder);
+    auto *label = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, &holder);
+    row->addWidget(label, 1);
+    const QString rlo(QChar(0x202E));
+    const QString longName = rlo + QString(400, u'W');
+    label->setName(longName);
+    EXPECT_EQ(label->name(), longName);
+    // Whatever the name, the label asks for about an ellipsis.
+    EXPECT_LT(label->minimumSizeHint().width(), 40);
+    EXPECT_LT(label->sizeHint().width(), 40);
+    EXPECT_LT(holder.minimumSizeHint().width(), 60);
+
+    holder.resize(200, 40);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    EXPECT_LE(label->width(), 200);
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral("…") + QChar(0x2069))) << label->text().toStdString();
+    EXPECT_TRUE(label->text().startsWith(QChar(0x2068)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_EQ(label->toolTip(), longName);
+
+    // A short name fits: shown whole, no tooltip.
+    label->setName(QStringLiteral("acme"));
+    EXPECT_EQ(label->text(), QStringLiteral("acme"));
+    EXPECT_EQ(label->toolTip(), QString());
 }
