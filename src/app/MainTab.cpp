@@ -184,6 +184,8 @@ void MainTab::placeChanged()
 
 void MainTab::placeSaved()
 {
+    // One write of the settings file for the whole place, not one per value.
+    const Preferences::Batch batch(Preferences::shared());
     if (m_navigation.org().isEmpty())
         m_state.remove(selectedOrgKey);
     else

@@ -115,7 +115,7 @@ void Preferences::setValue(const QString &key, const QVariant &value)
             return;
     }
     m_settings->setValue(stored, value);
-    m_settings->sync();
+    written();
     Q_EMIT changed(key);
 }
 
@@ -124,7 +124,7 @@ void Preferences::remove(const QString &key)
     if (!contains(key))
         return;
     m_settings->remove(encodeKey(key));
-    m_settings->sync();
+    written();
     Q_EMIT changed(key);
 }
 
@@ -145,6 +145,28 @@ QVariantMap Preferences::entries() const
     for (const QString &key : stored)
         result.insert(decodeKey(key), m_settings->value(key));
     return result;
+}
+
+void Preferences::written()
+{
+    if (m_batches > 0)
+        m_unwritten = true;
+    else
+        m_settings->sync();
+}
+
+Preferences::Batch::Batch(Preferences &preferences)
+    : m_preferences(preferences)
+{
+    ++m_preferences.m_batches;
+}
+
+Preferences::Batch::~Batch()
+{
+    if (--m_preferences.m_batches > 0 || !m_preferences.m_unwritten)
+        return;
+    m_preferences.m_unwritten = false;
+    m_preferences.m_settings->sync();
 }
 
 bool Preferences::sync()

@@ -22,7 +22,8 @@ class QSettings;
 //!
 //! In the INI file a value keeps its text but not always its type (a bool comes back as "true", a
 //! one-element string list as a string): read values through get<T>() or the typed getters, which
-//! convert what the file gives back. Every change is written to disk at once.
+//! convert what the file gives back. Every change is written to disk at once (or at the end of a
+//! Batch).
 //!
 //! Several objects may open the same domain; they share what is stored, but each emits changed()
 //! only for its own writes. Main thread only.
@@ -87,6 +88,21 @@ public:
     //! cannot be written or read.
     bool sync();
 
+    //! While one lives, the changes made through `preferences` reach the disk together, once the
+    //! last batch ends, instead of one write each. They read back and emit changed() at once as
+    //! usual. For a handful of values that change together.
+    class Batch final
+    {
+    public:
+        explicit Batch(Preferences &preferences);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        Preferences &m_preferences;
+    };
+
     //! The stored form of a key: "%", "/" and "\" percent-encoded, everything else unchanged.
     static QString encodeKey(const QString &key);
     //! The inverse of encodeKey().
@@ -99,10 +115,14 @@ Q_SIGNALS:
 private:
     //! Converts a value read back from the store to `type`; `ok` tells whether it could.
     static QVariant convert(const QVariant &stored, QMetaType type, bool *ok);
+    //! Writes a change to disk now, or when the last batch ends.
+    void written();
 
     QString m_organisation;
     QString m_application;
     std::unique_ptr<QSettings> m_settings;
+    int m_batches = 0;
+    bool m_unwritten = false;
 };
 
 template<class T> T Preferences::get(const QString &key, const T &defaultValue) const

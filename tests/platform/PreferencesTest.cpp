@@ -268,6 +268,40 @@ TEST(Preferences, ChangedIsEmittedOnlyForRealChanges)
     EXPECT_EQ(changedOnDisk.size(), 1);
 }
 
+TEST(Preferences, ABatchWritesItsChangesOnceItsLastNestedBatchEnds)
+{
+    Preferences &preferences = Preferences::shared();
+    preferences.setValue(QStringLiteral("kept"), 1);
+    preferences.setValue(QStringLiteral("dropped"), 1);
+    const auto onDisk = [&] {
+        QTemporaryDir elsewhere;
+        const std::unique_ptr<Preferences> reopened = reopenedFromDisk(preferences, elsewhere);
+        return reopened ? reopened->entries() : QVariantMap{{QStringLiteral("unreadable"), true}};
+    };
+    const QVariantMap before = onDisk();
+    QSignalSpy changed(&preferences, &Preferences::changed);
+    {
+        const Preferences::Batch outer(preferences);
+        {
+            const Preferences::Batch inner(preferences);
+            preferences.setValue(QStringLiteral("kept"), 2);
+            preferences.setValue(QStringLiteral("added"), QStringLiteral("x"));
+        }
+        preferences.remove(QStringLiteral("dropped"));
+        EXPECT_EQ(preferences.intValue(QStringLiteral("kept")), 2) << "reads back at once";
+        EXPECT_FALSE(preferences.contains(QStringLiteral("dropped")));
+        EXPECT_EQ(changed.size(), 3) << "each change is announced at once";
+        EXPECT_EQ(onDisk(), before) << "nothing is written while a batch lives";
+    }
+    const QVariantMap after = onDisk();
+    EXPECT_EQ(after.value(QStringLiteral("kept")).toInt(), 2);
+    EXPECT_EQ(after.value(QStringLiteral("added")).toString(), QStringLiteral("x"));
+    EXPECT_FALSE(after.contains(QStringLiteral("dropped")));
+
+    preferences.setValue(QStringLiteral("kept"), 3);
+    EXPECT_EQ(onDisk().value(QStringLiteral("kept")).toInt(), 3) << "without a batch, written at once again";
+}
+
 const Setting<bool> showExtra { "showMenuBarExtra", true };
 const Setting<QStringList> hiddenRepos { "hiddenRepositories/acme", {} };
 const Setting<int> refreshMinutes { "refreshMinutes", 15 };
