@@ -4,9 +4,10 @@
 
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
+#include "app/FirstPaint.h"
 #include "app/ItemWindows.h"
-#include "app/MainWindowGroup.h"
 #include "app/MainTab.h"
+#include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
 #include "org/OrgConfigStore.h"
@@ -19,6 +20,13 @@
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
+
+namespace {
+
+// How long the tray icon waits for the first window to paint (it may open minimised).
+constexpr std::chrono::milliseconds trayDelay{500};
+
+} // namespace
 
 Application::Application()
     : m_delegate(std::make_unique<AppDelegate>())
@@ -61,12 +69,18 @@ QCoro::Task<> Application::start()
     m_mainWindows->confirmClosingLast = [this] { return m_delegate->shouldTerminate(); };
     m_mainWindows->openSettings = [this] { openSettings(); };
 
-    m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this));
+    MainTab *first = m_mainWindows->openMainWindow();
 
-    m_mainWindows->openMainWindow();
     // Windows of an earlier run are not brought back: what they kept would only pile up.
     WindowState::prune(openWindowIds());
     qCDebug(lcApp) << "started: the first window is open";
+
+    // The tray icon registers with the desktop over D-Bus: it waits until the window has painted.
+    auto painting = firstpaint::painted(first->window(), trayDelay);
+    co_await std::move(painting);
+    if (!alive)
+        co_return;
+    m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this));
 }
 
 QStringList Application::openWindowIds() const

@@ -32,8 +32,8 @@ public:
     Application();
     ~Application() override;
 
-    //! Start-up: the stores in their order, the delegate, the tray icon, then the first main
-    //! window. Runs once.
+    //! Start-up: the stores in their order, the delegate, the first main window, then, once it has
+    //! painted, the tray icon. Runs once.
     QCoro::Task<> start();
 
     AppContext &context() { return m_context; }

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QCoro/QCoroTimer>
+
 #include <cstdio>
 
 namespace {
@@ -51,6 +53,34 @@ private:
     bool m_seen = false;
 };
 
+//! Restarts `done` at zero on the first paint of a widget of `window`: its timeout then comes once
+//! that paint is over.
+class PaintWait final : public QObject
+{
+public:
+    PaintWait(QWidget *window, QTimer &done)
+        : m_window(window)
+        , m_done(done)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            qApp->removeEventFilter(this);
+            m_done.start(0);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QTimer &m_done;
+};
+
 } // namespace
 
 namespace firstpaint {
@@ -65,6 +95,17 @@ void watchIfAsked()
     if (!isAsked() || !qApp)
         return;
     qApp->installEventFilter(new FirstPaintWatch(qApp));
+}
+
+QCoro::Task<> painted(QWidget *window, std::chrono::milliseconds atMost)
+{
+    if (!window || !qApp)
+        co_return;
+    QTimer done;
+    done.setSingleShot(true);
+    const PaintWait wait(window, done);
+    done.start(atMost);
+    co_await done;
 }
 
 } // namespace firstpaint

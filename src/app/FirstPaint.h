@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
+class QWidget;
+
 //! The start-up measurement switch: with DOVRIN_EXIT_AFTER_FIRST_PAINT=1 in the environment the
 //! program writes, on standard error, how long after launch a main window first painted its
 //! organisation from a snapshot ("first paint after 61.2 ms: acme"), and quits. The start-up
@@ -13,5 +19,10 @@ inline constexpr char variable[] = "DOVRIN_EXIT_AFTER_FIRST_PAINT";
 bool isAsked();
 //! Watches the paints from now on; needs the application object. Does nothing when not asked.
 void watchIfAsked();
+
+//! Ends once `window` (a top-level widget) has painted for the first time and that paint has been
+//! drawn and flushed, or after `atMost` when it has not painted by then (a window that opens
+//! minimised); at once for no window. What start-up leaves for after the first frame waits here.
+QCoro::Task<> painted(QWidget *window, std::chrono::milliseconds atMost);
 
 } // namespace firstpaint

@@ -58,6 +58,7 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     if (m_org.isEmpty())
         m_org = pickOrg().value_or(QString());
     loadSnapshot();
+    settleSnapshot();
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -128,6 +129,13 @@ void MainFrame::loadSnapshot()
     // (the one start-up began) is joined, not repeated.
     auto loading = m_context.orgs().loadSnapshot(m_org);
     Q_UNUSED(loading)
+}
+
+void MainFrame::settleSnapshot()
+{
+    // A read that finished while the window was built is shown by its first paint, not the next.
+    if (!m_org.isEmpty())
+        m_context.orgs().settleLoad(m_org);
 }
 
 void MainFrame::orgsChanged()
@@ -437,6 +445,7 @@ void MainFrame::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    settleSnapshot();
     async::detach(appear(QPointer<MainFrame>(this)), lcApp(), QStringLiteral("loading the organisations"));
 }
 

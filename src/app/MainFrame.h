@@ -109,6 +109,8 @@ private:
     std::optional<QString> pickOrg();
     //! Starts reading the organisation's cached snapshot (nothing when it is in memory already).
     void loadSnapshot();
+    //! Keeps the organisation's snapshot now when its read has finished but not been delivered.
+    void settleSnapshot();
     void orgsChanged();
     void setOrg(const QString &org);
     void buildDetail();

@@ -325,11 +325,14 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
     // No file (the usual case for a new organisation) is settled here, without a worker.
     if (!QFileInfo::exists(path))
         co_return;
-    QFuture<std::optional<OrgSnapshot>> load = m_loads.value(login);
-    const bool started = !load.isValid();
+    const auto under = m_loads.constFind(login);
+    const bool started = under == m_loads.cend();
+    QFuture<std::optional<OrgSnapshot>> load;
     if (started) {
         load = QtConcurrent::run(readSnapshotFile, path);
-        m_loads.insert(login, load);
+        m_loads.insert(login, SnapshotLoad{load, async::Guard(this, m_generation)});
+    } else {
+        load = under->read;
     }
     const async::Guard guard(this, m_generation);
     // Through a watcher rather than awaiting the future itself, so the snapshot always arrives on a
@@ -347,6 +350,18 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
     // A refresh may have landed, or the store been cleared, while the file was decoded: both win.
     if (snapshot && guard && !m_snapshots.contains(login))
         putSnapshot(login, std::move(*snapshot));
+}
+
+bool OrgStore::settleLoad(const QString &login)
+{
+    const auto under = m_loads.constFind(login);
+    if (under != m_loads.cend() && !m_snapshots.contains(login) && under->read.isFinished() && under->guard) {
+        // The read's own delivery comes later and finds the snapshot kept: it keeps nothing twice.
+        std::optional<OrgSnapshot> snapshot = under->read.result();
+        if (snapshot)
+            putSnapshot(login, std::move(*snapshot));
+    }
+    return m_snapshots.contains(login);
 }
 
 OrgStore::Plan OrgStore::planFor(

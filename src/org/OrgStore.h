@@ -137,6 +137,10 @@ public:
     //! The file is decoded on a worker thread; a missing, unsafe or damaged file is ignored.
     //! Concurrent calls for one login share one read.
     QCoro::Task<> loadSnapshot(QString login);
+    //! Keeps now what a read of the organisation's file has decoded on its worker but not yet
+    //! delivered (that happens on a later turn of the event loop), so that a window about to paint
+    //! for the first time shows it. True when the store then holds the organisation's snapshot.
+    bool settleLoad(const QString &login);
 
     //! Fetches the organisation's snapshot as a sync run of kind Workload, keeps it and caches it.
     //! The snapshot is kept and the organisation no longer refreshing as soon as
@@ -251,8 +255,13 @@ private:
     QHash<QString, QString> m_errors;
     bool m_loadingOrgs = false;
 
-    // Snapshot files being decoded, by login.
-    QHash<QString, QFuture<std::optional<OrgSnapshot>>> m_loads;
+    // Snapshot files being decoded, by login, each with the guard of the generation it began in.
+    struct SnapshotLoad
+    {
+        QFuture<std::optional<OrgSnapshot>> read;
+        async::Guard guard;
+    };
+    QHash<QString, SnapshotLoad> m_loads;
     // Cache writes by login: the last one queued, and the number of the latest.
     struct CacheWrites
     {

@@ -19,30 +19,43 @@ constexpr int callTimeoutMs = 10'000;
 } // namespace
 
 Notifications::Notifications(QObject *parent)
-    : Notifications(QDBusConnection::sessionBus(), parent)
+    : QObject(parent)
 { }
 
 Notifications::Notifications(const QDBusConnection &bus, QObject *parent)
     : QObject(parent)
     , m_bus(bus)
-{
-    if (!m_bus.isConnected())
-        return;
-    // Bound to the service name, so that only the service's own signals count, whoever owns the
-    // name now or later.
-    m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
-        SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
-        SLOT(onNotificationClosed(uint, uint)));
-}
+{ }
 
 Notifications::~Notifications()
 {
-    if (!m_bus.isConnected())
+    if (!m_listening)
         return;
-    m_bus.disconnect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
+    m_bus->disconnect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
         SLOT(onActionInvoked(uint, QString)));
-    m_bus.disconnect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
+    m_bus->disconnect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
+        SLOT(onNotificationClosed(uint, uint)));
+}
+
+QDBusConnection &Notifications::bus()
+{
+    // The session bus answers its first call only after a round trip to the daemon; nobody needs
+    // it before the first notification.
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    return *m_bus;
+}
+
+void Notifications::listen()
+{
+    if (m_listening || !bus().isConnected())
+        return;
+    m_listening = true;
+    // Bound to the service name, so that only the service's own signals count, whoever owns the
+    // name now or later. Answers can only concern notifications posted after this.
+    m_bus->connect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
+        SLOT(onActionInvoked(uint, QString)));
+    m_bus->connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
         SLOT(onNotificationClosed(uint, uint)));
 }
 
@@ -54,7 +67,8 @@ void Notifications::registerCategory(const QString &category, const QList<Notifi
 QCoro::Task<bool> Notifications::post(
     QString category, QString title, QString body, QVariantMap userInfo, QString identifier)
 {
-    if (!m_bus.isConnected())
+    listen();
+    if (!bus().isConnected())
         co_return false;
     if (identifier.isEmpty())
         identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -76,7 +90,7 @@ QCoro::Task<bool> Notifications::post(
 
     ++m_pending[identifier];
     const async::Guard guard(this);
-    const QDBusPendingCall pending = m_bus.asyncCall(call, callTimeoutMs);
+    const QDBusPendingCall pending = bus().asyncCall(call, callTimeoutMs);
     const QDBusMessage reply = co_await pending;
     if (!guard)
         co_return false;
@@ -143,7 +157,7 @@ void Notifications::close(uint notificationId)
     QDBusMessage call = QDBusMessage::createMethodCall(
         serviceName, objectPath, interfaceName, QStringLiteral("CloseNotification"));
     call << notificationId;
-    m_bus.send(call);
+    bus().send(call);
 }
 
 void Notifications::forget(uint notificationId)

@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 //! A button of a notification: what the handler receives, and what the user reads.
 struct NotificationAction
 {
@@ -25,6 +27,7 @@ struct NotificationAction
 //! answer of the user, a button or a click on the notification itself (the action "default"),
 //! arrives through the one signal actionInvoked(), together with the userInfo given when the
 //! notification was posted. Without a notification service nothing is shown and nothing fails.
+//! Nothing talks to the bus before the first post: making the object costs no D-Bus round trip.
 //! Main thread only.
 class Notifications final : public QObject
 {
@@ -39,7 +42,8 @@ public:
     static inline const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
     static inline const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
 
-    //! Talks to the notification service on `bus` (the session bus by default).
+    //! Talks to the notification service on `bus` (the session bus by default, connected to at the
+    //! first post).
     explicit Notifications(QObject *parent = nullptr);
     explicit Notifications(const QDBusConnection &bus, QObject *parent = nullptr);
     ~Notifications() override;
@@ -78,10 +82,15 @@ private:
         QVariantMap userInfo;
     };
 
+    //! The bus, connected to on first use.
+    QDBusConnection &bus();
+    //! Subscribes to the service's answers; once, before the first post.
+    void listen();
     void close(uint notificationId);
     void forget(uint notificationId);
 
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
+    bool m_listening = false;
     QHash<QString, QList<NotificationAction>> m_categories;
     QHash<uint, Shown> m_shown;
     QHash<QString, uint> m_idByIdentifier;

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -474,6 +475,41 @@ TEST_F(OrgStoreTest, RefreshCachesTheSnapshotAndANewStoreReadsItBackOffTheMainTh
     ASSERT_EQ(m_fake.calls.size(), 2);
     ASSERT_TRUE(m_fake.calls[1].previous.has_value());
     EXPECT_EQ(json::encode(*m_fake.calls[1].previous), bytes);
+}
+
+TEST_F(OrgStoreTest, AReadThatHasFinishedIsKeptWhenSettledAndDeliveredOnce)
+{
+    const QString acme = QStringLiteral("acme");
+    auto store = makeStore();
+    async::runToCompletion(store->refresh(acme, Mode::Manual));
+    ASSERT_NE(store->snapshot(acme), nullptr);
+    const QByteArray bytes = json::encode(*store->snapshot(acme));
+
+    auto restarted = makeStore();
+    EXPECT_FALSE(restarted->settleLoad(acme)) << "nothing read, nothing to keep";
+    QSignalSpy changed(restarted.get(), &OrgStore::snapshotChanged);
+    QCoro::Task<> load = restarted->loadSnapshot(acme);
+    // The decode ends on its worker; its own delivery waits for the event loop, which does not turn
+    // here.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(restarted->snapshot(acme), nullptr);
+    ASSERT_TRUE(restarted->settleLoad(acme));
+    ASSERT_NE(restarted->snapshot(acme), nullptr);
+    EXPECT_EQ(json::encode(*restarted->snapshot(acme)), bytes);
+    EXPECT_EQ(changed.count(), 1);
+    async::runToCompletion(std::move(load));
+    EXPECT_EQ(changed.count(), 1) << "the delivery keeps nothing twice";
+    EXPECT_EQ(restarted->snapshotRevision(acme), 1u);
+    EXPECT_TRUE(restarted->settleLoad(acme)) << "the snapshot is there";
+
+    // A clear while the file was read drops what was read.
+    auto cleared = makeStore();
+    QCoro::Task<> second = cleared->loadSnapshot(acme);
+    QThreadPool::globalInstance()->waitForDone();
+    cleared->clearCache();
+    EXPECT_FALSE(cleared->settleLoad(acme));
+    async::runToCompletion(std::move(second));
+    EXPECT_EQ(cleared->snapshot(acme), nullptr);
 }
 
 TEST_F(OrgStoreTest, DamagedCacheFilesAreIgnoredAndReplaced)
