@@ -1,0 +1,214 @@
+#include "issues/IssueFieldValue.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+// The member names of the six kinds, in the order of Kind.
+constexpr std::string_view kindNames[] = {"text", "number", "date", "option", "iteration", "options"};
+
+std::optional<IssueFieldValue::Kind> kindNamed(std::string_view key)
+{
+    for (std::size_t i = 0; i < std::size(kindNames); ++i) {
+        if (kindNames[i] == key)
+            return IssueFieldValue::Kind(i);
+    }
+    return std::nullopt;
+}
+
+template <typename Payload>
+Payload payloadOf(const json::Value &object, std::string_view key)
+{
+    return object.required<Payload>(key);
+}
+
+QString numberText(double number)
+{
+    // Whole numbers that a 64-bit integer holds exactly show without a decimal point (and -0 as 0).
+    if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 1e15)
+        return QString::number(qint64(number));
+    if (std::isnan(number))
+        return QStringLiteral("nan");
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+}
+
+// The locale's date without the weekday and with the month's short name: "May 1, 2024" in US
+// English, "1 May 2024" in British English.
+QString abbreviatedDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
+}
+
+// The comparison file lists sort by: letter case ignored, runs of digits by their value. Made once
+// per thread, as sorting asks it for every pair.
+int compareAsFileNames(const QString &a, const QString &b)
+{
+    thread_local const QCollator collator = [] {
+        QCollator made;
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        made.setNumericMode(true);
+        return made;
+    }();
+    return collator.compare(a, b);
+}
+
+} // namespace
+
+IssueFieldValue IssueFieldValue::text(QString text)
+{
+    IssueFieldValue value;
+    value.m_value = TextValue{std::move(text)};
+    return value;
+}
+
+IssueFieldValue IssueFieldValue::number(double number)
+{
+    IssueFieldValue value;
+    value.m_value = NumberValue{number};
+    return value;
+}
+
+IssueFieldValue IssueFieldValue::date(QDateTime date)
+{
+    IssueFieldValue value;
+    value.m_value = DateValue{std::move(date)};
+    return value;
+}
+
+IssueFieldValue IssueFieldValue::option(QString name, qint64 position)
+{
+    IssueFieldValue value;
+    value.m_value = OptionValue{std::move(name), position};
+    return value;
+}
+
+IssueFieldValue IssueFieldValue::iteration(QString title, QDateTime start)
+{
+    IssueFieldValue value;
+    value.m_value = IterationValue{std::move(title), std::move(start)};
+    return value;
+}
+
+IssueFieldValue IssueFieldValue::options(QStringList names)
+{
+    IssueFieldValue value;
+    value.m_value = OptionsValue{std::move(names)};
+    return value;
+}
+
+QString IssueFieldValue::displayText() const
+{
+    switch (kind()) {
+    case Kind::Text:
+        return asText()->text;
+    case Kind::Number:
+        return numberText(asNumber()->number);
+    case Kind::Date:
+        return QLocale().toString(asDate()->date.toLocalTime().date(), abbreviatedDateFormat());
+    case Kind::Option:
+        return asOption()->name;
+    case Kind::Iteration:
+        return asIteration()->title;
+    case Kind::Options:
+        return asOptions()->names.join(QStringLiteral(", "));
+    }
+    return {};
+}
+
+bool IssueFieldValue::sortsBefore(const IssueFieldValue &other) const
+{
+    if (kind() == other.kind()) {
+        switch (kind()) {
+        case Kind::Number:
+            return asNumber()->number < other.asNumber()->number;
+        case Kind::Date:
+            return asDate()->date < other.asDate()->date;
+        case Kind::Option:
+            return asOption()->position < other.asOption()->position;
+        case Kind::Iteration:
+            return asIteration()->start < other.asIteration()->start;
+        case Kind::Text:
+        case Kind::Options:
+            break;
+        }
+    }
+    return compareAsFileNames(displayText(), other.displayText()) < 0;
+}
+
+void fromJson(const json::Value &v, IssueFieldValue &out)
+{
+    if (!v.isObject())
+        v.fail(QStringLiteral("expected an object"));
+    std::optional<IssueFieldValue::Kind> kind;
+    std::string_view key;
+    int found = 0;
+    for (const json::Member &member : v.members()) {
+        if (const auto named = kindNamed(member.key)) {
+            kind = named;
+            key = member.key;
+            ++found;
+        }
+    }
+    if (found != 1)
+        v.fail(QStringLiteral("Invalid number of keys found, expected one."));
+    using K = IssueFieldValue::Kind;
+    switch (*kind) {
+    case K::Text:
+        out.m_value = payloadOf<IssueFieldValue::TextValue>(v, key);
+        break;
+    case K::Number:
+        out.m_value = payloadOf<IssueFieldValue::NumberValue>(v, key);
+        break;
+    case K::Date:
+        out.m_value = payloadOf<IssueFieldValue::DateValue>(v, key);
+        break;
+    case K::Option:
+        out.m_value = payloadOf<IssueFieldValue::OptionValue>(v, key);
+        break;
+    case K::Iteration:
+        out.m_value = payloadOf<IssueFieldValue::IterationValue>(v, key);
+        break;
+    case K::Options:
+        out.m_value = payloadOf<IssueFieldValue::OptionsValue>(v, key);
+        break;
+    }
+}
+
+void toJson(json::Writer &w, const IssueFieldValue &value)
+{
+    if (const auto *number = value.asNumber(); number && !std::isfinite(number->number))
+        throw IssueEncodeError(QStringLiteral("A board field holds a number that cannot be saved."));
+    w.beginObject();
+    w.key(kindNames[std::size_t(value.kind())]);
+    std::visit([&w](const auto &payload) { json::encodeFields(w, payload); }, value.m_value);
+    w.endObject();
+}
+
+size_t qHash(const IssueFieldValue &value, size_t seed) noexcept
+{
+    seed = json::detail::combineHash(seed, size_t(value.kind()));
+    switch (value.kind()) {
+    case IssueFieldValue::Kind::Text:
+        return json::hashFields(*value.asText(), seed);
+    case IssueFieldValue::Kind::Number:
+        // Equal numbers hash alike, 0 and -0 included.
+        return qHash(value.asNumber()->number == 0 ? 0.0 : value.asNumber()->number, seed);
+    case IssueFieldValue::Kind::Date:
+        return json::hashFields(*value.asDate(), seed);
+    case IssueFieldValue::Kind::Option:
+        return json::hashFields(*value.asOption(), seed);
+    case IssueFieldValue::Kind::Iteration:
+        return json::hashFields(*value.asIteration(), seed);
+    case IssueFieldValue::Kind::Options:
+        return json::hashFields(*value.asOptions(), seed);
+    }
+    return seed;
+}
