@@ -47,17 +47,50 @@ QString abbreviatedDateFormat()
     return format.trimmed();
 }
 
-// The comparison file lists sort by: letter case ignored, runs of digits by their value. Made once
-// per thread, as sorting asks it for every pair.
-int compareAsFileNames(const QString &a, const QString &b)
+// The comparison file lists sort by: letter case ignored, runs of digits by their value. The digit
+// runs are compared here rather than by the collator's numeric mode, which some locales (the C
+// locale among them) do not offer.
+int compareAsFileNames(QStringView a, QStringView b)
 {
+    // Made once per thread, as sorting asks for every pair.
     thread_local const QCollator collator = [] {
         QCollator made;
         made.setCaseSensitivity(Qt::CaseInsensitive);
-        made.setNumericMode(true);
         return made;
     }();
-    return collator.compare(a, b);
+    const auto runEnd = [](QStringView text, qsizetype from, bool digits) {
+        while (from < text.size() && text[from].isDigit() == digits)
+            ++from;
+        return from;
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digits = a[i].isDigit();
+        if (digits != b[j].isDigit())
+            return collator.compare(a.mid(i), b.mid(j));
+        const qsizetype endA = runEnd(a, i, digits);
+        const qsizetype endB = runEnd(b, j, digits);
+        QStringView runA = a.mid(i, endA - i);
+        QStringView runB = b.mid(j, endB - j);
+        if (digits) {
+            while (runA.size() > 1 && runA.front().digitValue() == 0)
+                runA = runA.mid(1);
+            while (runB.size() > 1 && runB.front().digitValue() == 0)
+                runB = runB.mid(1);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size() ? -1 : 1;
+            for (qsizetype k = 0; k < runA.size(); ++k) {
+                if (const int d = runA[k].digitValue() - runB[k].digitValue())
+                    return d;
+            }
+        } else if (const int order = collator.compare(runA, runB)) {
+            return order;
+        }
+        i = endA;
+        j = endB;
+    }
+    return int(i < a.size()) - int(j < b.size());
 }
 
 } // namespace

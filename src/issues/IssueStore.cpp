@@ -271,9 +271,14 @@ void IssueStore::startCacheWrite(const QString &login)
     writes.running = QtConcurrent::run(writeCacheFile, *path, *history, m_dependencies.writeCache, m_diskGeneration,
                                        m_diskGeneration->load());
     writes.serial = ++m_writeSerial;
-    writes.running->then(this, [this, login, serial = writes.serial](const WriteOutcome &outcome) {
-        cacheWriteFinished(login, serial, outcome);
+    // Heard through a watcher: a continuation attached while the worker finishes can deadlock in
+    // this version of Qt.
+    auto *watcher = new QFutureWatcher<WriteOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, login, serial = writes.serial] {
+        watcher->deleteLater();
+        cacheWriteFinished(login, serial, watcher->result());
     });
+    watcher->setFuture(*writes.running);
 }
 
 void IssueStore::cacheWriteFinished(const QString &login, quint64 serial, const WriteOutcome &outcome)
