@@ -3,6 +3,7 @@
 #include "github/AuthStore.h"
 #include "foundation/Errors.h"
 #include "github/BundleMove.h"
+#include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "foundation/Version.h"
@@ -60,6 +61,8 @@ QCoro::Task<> AppContext::start()
     makeOrgStore();
     made("OrgStore");
     preloadFirstSnapshot();
+    makeIssueStore();
+    made("IssueStore");
 
     co_await std::move(authLoading);
     // Stores that need the token are made from here on.
@@ -123,6 +126,17 @@ void AppContext::makeOrgStore()
     addSignOutReset(QStringLiteral("OrgStore"), [orgs] {
         if (orgs)
             orgs->clearCache();
+    });
+}
+
+void AppContext::makeIssueStore()
+{
+    m_issues = std::make_unique<IssueStore>(*m_auth, *m_activity, Preferences::shared());
+    m_issues->registerStorageHooks(*m_hooks);
+    QPointer<IssueStore> issues = m_issues.get();
+    addSignOutReset(QStringLiteral("IssueStore"), [issues] {
+        if (issues)
+            issues->removeAll();
     });
 }
 
