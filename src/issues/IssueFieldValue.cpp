@@ -20,10 +20,15 @@ std::optional<IssueFieldValue::Kind> kindNamed(std::string_view key)
     return std::nullopt;
 }
 
-template <typename Payload>
-Payload payloadOf(const json::Value &object, std::string_view key)
+// The payload of the kind at `index`, read from the member `key`.
+template <std::size_t... I>
+IssueFieldValue::Payload readPayload(const json::Value &object, std::string_view key, std::size_t index,
+                                     std::index_sequence<I...>)
 {
-    return object.required<Payload>(key);
+    IssueFieldValue::Payload out;
+    ((index == I ? void(out = object.required<std::variant_alternative_t<I, IssueFieldValue::Payload>>(key)) : void()),
+     ...);
+    return out;
 }
 
 QString numberText(double number)
@@ -192,27 +197,8 @@ void fromJson(const json::Value &v, IssueFieldValue &out)
     }
     if (found != 1)
         v.fail(QStringLiteral("Invalid number of keys found, expected one."));
-    using K = IssueFieldValue::Kind;
-    switch (*kind) {
-    case K::Text:
-        out.m_value = payloadOf<IssueFieldValue::TextValue>(v, key);
-        break;
-    case K::Number:
-        out.m_value = payloadOf<IssueFieldValue::NumberValue>(v, key);
-        break;
-    case K::Date:
-        out.m_value = payloadOf<IssueFieldValue::DateValue>(v, key);
-        break;
-    case K::Option:
-        out.m_value = payloadOf<IssueFieldValue::OptionValue>(v, key);
-        break;
-    case K::Iteration:
-        out.m_value = payloadOf<IssueFieldValue::IterationValue>(v, key);
-        break;
-    case K::Options:
-        out.m_value = payloadOf<IssueFieldValue::OptionsValue>(v, key);
-        break;
-    }
+    out.m_value = readPayload(v, key, std::size_t(*kind),
+                              std::make_index_sequence<std::variant_size_v<IssueFieldValue::Payload>>());
 }
 
 void toJson(json::Writer &w, const IssueFieldValue &value)
@@ -228,20 +214,8 @@ void toJson(json::Writer &w, const IssueFieldValue &value)
 size_t qHash(const IssueFieldValue &value, size_t seed) noexcept
 {
     seed = json::detail::combineHash(seed, size_t(value.kind()));
-    switch (value.kind()) {
-    case IssueFieldValue::Kind::Text:
-        return json::hashFields(*value.asText(), seed);
-    case IssueFieldValue::Kind::Number:
-        // Equal numbers hash alike, 0 and -0 included.
-        return qHash(value.asNumber()->number == 0 ? 0.0 : value.asNumber()->number, seed);
-    case IssueFieldValue::Kind::Date:
-        return json::hashFields(*value.asDate(), seed);
-    case IssueFieldValue::Kind::Option:
-        return json::hashFields(*value.asOption(), seed);
-    case IssueFieldValue::Kind::Iteration:
-        return json::hashFields(*value.asIteration(), seed);
-    case IssueFieldValue::Kind::Options:
-        return json::hashFields(*value.asOptions(), seed);
-    }
-    return seed;
+    // Equal numbers hash alike, 0 and -0 included.
+    if (const auto *number = value.asNumber())
+        return qHash(number->number == 0 ? 0.0 : number->number, seed);
+    return std::visit([seed](const auto &payload) { return json::hashFields(payload, seed); }, value.m_value);
 }

@@ -80,6 +80,9 @@ public:
         static constexpr auto fields = std::tuple{json::field("_0", &OptionsValue::names, json::each(json::sharedText))};
     };
 
+    //! The payload of each kind, in the order of Kind.
+    using Payload = std::variant<TextValue, NumberValue, DateValue, OptionValue, IterationValue, OptionsValue>;
+
     //! The position of an option that its field does not list: after every listed one.
     static constexpr qint64 unknownPosition = std::numeric_limits<qint64>::max();
 
@@ -119,8 +122,9 @@ public:
 private:
     friend void fromJson(const json::Value &v, IssueFieldValue &out);
     friend void toJson(json::Writer &w, const IssueFieldValue &value);
+    friend size_t qHash(const IssueFieldValue &value, size_t seed) noexcept;
 
-    std::variant<TextValue, NumberValue, DateValue, OptionValue, IterationValue, OptionsValue> m_value;
+    Payload m_value;
 };
 
 //! A value that the stored form cannot hold (a number that is not finite): the history holding it

@@ -43,6 +43,36 @@ std::optional<IssueHistory> readCacheFile(const QString &path)
     }
 }
 
+std::optional<QString> sentenceOf(const QHash<QString, QString> &sentences, const QString &key)
+{
+    const auto it = sentences.constFind(key);
+    return it == sentences.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+// Puts `key` into the set or takes it out; whether that changed anything.
+bool putMember(QSet<QString> &set, const QString &key, bool member)
+{
+    if (set.contains(key) == member)
+        return false;
+    if (member)
+        set.insert(key);
+    else
+        set.remove(key);
+    return true;
+}
+
+// Keeps `sentence` under `key`, or removes the key for none; whether that changed anything.
+bool putSentence(QHash<QString, QString> &sentences, const QString &key, const std::optional<QString> &sentence)
+{
+    if (!sentence)
+        return sentences.remove(key) > 0;
+    const auto it = sentences.constFind(key);
+    if (it != sentences.cend() && *it == *sentence)
+        return false;
+    sentences.insert(key, *sentence);
+    return true;
+}
+
 } // namespace
 
 IssueStore::Dependencies IssueStore::defaultDependencies()
@@ -100,62 +130,36 @@ const IssueHistory *IssueStore::history(const QString &login) const
 
 std::optional<QString> IssueStore::error(const QString &login) const
 {
-    const auto it = m_errors.constFind(login);
-    return it == m_errors.cend() ? std::nullopt : std::optional<QString>(*it);
+    return sentenceOf(m_errors, login);
 }
 
 std::optional<QString> IssueStore::cacheError(const QString &login) const
 {
-    const auto it = m_cacheErrors.constFind(login);
-    return it == m_cacheErrors.cend() ? std::nullopt : std::optional<QString>(*it);
+    return sentenceOf(m_cacheErrors, login);
 }
 
 void IssueStore::setSyncing(const QString &login, bool syncing)
 {
-    if (m_syncing.contains(login) == syncing)
-        return;
-    if (syncing)
-        m_syncing.insert(login);
-    else
-        m_syncing.remove(login);
-    Q_EMIT syncingChanged();
+    if (putMember(m_syncing, login, syncing))
+        Q_EMIT syncingChanged();
 }
 
 void IssueStore::setDeepSyncing(const QString &login, bool syncing)
 {
-    if (m_deepSyncing.contains(login) == syncing)
-        return;
-    if (syncing)
-        m_deepSyncing.insert(login);
-    else
-        m_deepSyncing.remove(login);
-    Q_EMIT deepSyncingChanged();
+    if (putMember(m_deepSyncing, login, syncing))
+        Q_EMIT deepSyncingChanged();
 }
 
 void IssueStore::setError(const QString &login, std::optional<QString> sentence)
 {
-    if (sentence) {
-        const auto it = m_errors.constFind(login);
-        if (it != m_errors.cend() && *it == *sentence)
-            return;
-        m_errors.insert(login, *sentence);
-    } else if (m_errors.remove(login) == 0) {
-        return;
-    }
-    Q_EMIT errorsChanged();
+    if (putSentence(m_errors, login, sentence))
+        Q_EMIT errorsChanged();
 }
 
 void IssueStore::setCacheError(const QString &login, std::optional<QString> sentence)
 {
-    if (sentence) {
-        const auto it = m_cacheErrors.constFind(login);
-        if (it != m_cacheErrors.cend() && *it == *sentence)
-            return;
-        m_cacheErrors.insert(login, *sentence);
-    } else if (m_cacheErrors.remove(login) == 0) {
-        return;
-    }
-    Q_EMIT cacheErrorChanged(login);
+    if (putSentence(m_cacheErrors, login, sentence))
+        Q_EMIT cacheErrorChanged(login);
 }
 
 void IssueStore::setClock(std::function<QDateTime()> now)
