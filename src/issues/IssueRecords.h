@@ -146,6 +146,16 @@ struct IssueRecord
         json::field("projectFields", &IssueRecord::projectFields)};
 };
 
+//! The issues of a history, by id. Every key is its record's own id, so the key takes the record's
+//! text instead of a copy, and ids, each unique, are not looked up among the document's shared
+//! texts.
+struct IssuesById
+{
+    void decode(const json::Value &v, QMap<QString, IssueRecord> &out) const;
+    void encode(json::Writer &w, const QMap<QString, IssueRecord> &issues) const { w.value(issues); }
+};
+inline constexpr IssuesById issuesById{};
+
 //! One organisation's issues, with the range of time the sync has covered.
 struct IssueHistory
 {
@@ -165,5 +175,5 @@ struct IssueHistory
         json::field("coveredFrom", &IssueHistory::coveredFrom),
         json::field("syncedAt", &IssueHistory::syncedAt),
         json::field("openFetchedAt", &IssueHistory::openFetchedAt),
-        json::field("issues", &IssueHistory::issues)};
+        json::field("issues", &IssueHistory::issues, issuesById)};
 };
