@@ -166,6 +166,15 @@ TEST(IssueHistoryTest, EveryOtherMemberIsRequired)
     }
 }
 
+TEST(IssueHistoryTest, RecordsAreKeptUnderTheirKeys)
+{
+    QByteArray stored = json::encode(sampleHistory());
+    stored.replace(R"("I_bare":{)", R"("I_moved":{)");
+    const IssueHistory read = json::decode<IssueHistory>(stored);
+    EXPECT_EQ(read.issues.keys(), (QStringList{QStringLiteral("I_full"), QStringLiteral("I_moved")}));
+    EXPECT_EQ(read.issues.value(QStringLiteral("I_moved")).id, QStringLiteral("I_bare"));
+}
+
 TEST(IssueHistoryTest, MembersOfOtherNamesAreIgnored)
 {
     const IssueRecord read
