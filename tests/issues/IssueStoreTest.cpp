@@ -102,7 +102,11 @@ TEST_F(IssueStoreTest, AHistoryIsWrittenToItsFileAndAnotherStoreReadsItBack)
     auto again = makeStore();
     QSignalSpy changed(again.get(), &IssueStore::historyChanged);
     const quint64 revision = again->revision(acme);
-    async::runToCompletion(again->load(acme));
+    QCoro::Task<> loading = again->load(acme);
+    QCoro::Task<> joining = again->load(acme);
+    EXPECT_EQ(again->history(acme), nullptr) << "decoded on a worker, applied on a later turn";
+    async::runToCompletion(std::move(loading));
+    async::runToCompletion(std::move(joining));
     ASSERT_NE(again->history(acme), nullptr);
     EXPECT_EQ(again->history(acme)->issues, sampleHistory().issues);
     EXPECT_EQ(again->history(acme)->syncedAt, sampleHistory().syncedAt);
