@@ -16,8 +16,6 @@
 #include "storage/SyncActivity.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -293,11 +291,7 @@ BENCHMARK(BM_StoreLoadHistory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char **argv)
 {
     // Everything the store writes goes to a folder of this run's own.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        benchFail(QStringLiteral("no temporary folder"));
-    qputenv("DOVRIN_DATA_DIR", QDir(folder.path()).filePath(QStringLiteral("data")).toUtf8());
-    qputenv("DOVRIN_CONFIG_DIR", QDir(folder.path()).filePath(QStringLiteral("config")).toUtf8());
+    const BenchFolders folders;
     QCoreApplication app(argc, argv);
 
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 #include "LargeWorld.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -40,6 +41,14 @@ void benchFail(const QString &why)
 {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(why));
     std::exit(1);
+}
+
+BenchFolders::BenchFolders()
+{
+    if (!m_root.isValid())
+        benchFail(QStringLiteral("no temporary folder"));
+    qputenv("DOVRIN_DATA_DIR", QDir(m_root.path()).filePath(QStringLiteral("data")).toUtf8());
+    qputenv("DOVRIN_CONFIG_DIR", QDir(m_root.path()).filePath(QStringLiteral("config")).toUtf8());
 }
 
 LargeWorld::LargeWorld()

@@ -5,9 +5,22 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 //! Prints "<program>: <why>" on standard error and ends the program.
 [[noreturn]] void benchFail(const QString &why);
+
+//! Fresh data and config folders for this run (DOVRIN_DATA_DIR, DOVRIN_CONFIG_DIR), deleted with it.
+class BenchFolders final
+{
+public:
+    BenchFolders();
+    BenchFolders(const BenchFolders &) = delete;
+    BenchFolders &operator=(const BenchFolders &) = delete;
+
+private:
+    QTemporaryDir m_root;
+};
 
 //! The simulated GitHub with its large world, on a free loopback port, for as long as it lives.
 //! Its address goes to DOVRIN_GITHUB_API_URL and DOVRIN_GITHUB_WEB_URL. Needs node; the folder is

@@ -15,11 +15,9 @@
 #include "storage/UserDatabase.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -239,11 +237,7 @@ BENCHMARK(BM_StoreLoadSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char **argv)
 {
     // Everything the store writes goes to a folder of this run's own.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        benchFail(QStringLiteral("no temporary folder"));
-    qputenv("DOVRIN_DATA_DIR", QDir(folder.path()).filePath(QStringLiteral("data")).toUtf8());
-    qputenv("DOVRIN_CONFIG_DIR", QDir(folder.path()).filePath(QStringLiteral("config")).toUtf8());
+    const BenchFolders folders;
     QCoreApplication app(argc, argv);
 
     benchmark::Initialize(&argc, argv);

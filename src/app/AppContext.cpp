@@ -35,6 +35,9 @@ QCoro::Task<> AppContext::start()
 
     co_await migrateFromOldBundle();
     made("migrateFromOldBundle");
+    // Opened after the move, which may have brought the older build's preferences in.
+    m_preferences = std::make_unique<Preferences>(Preferences::organisationName, Preferences::applicationName);
+    made("Preferences");
 
     // Reading the token takes a while (the keychain answers over D-Bus). The stores that follow do
     // not need it, so they are made meanwhile, in their order, and the read is awaited before
@@ -55,7 +58,7 @@ QCoro::Task<> AppContext::start()
     made("HiddenStore");
     registerUserDataHooks();
 
-    m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs = std::make_unique<OrgConfigStore>(*m_database, *m_preferences);
     m_configs->provideTo(*m_hooks);
     made("OrgConfigStore");
     makeOrgStore();
@@ -69,7 +72,7 @@ QCoro::Task<> AppContext::start()
 
     m_avatars = std::make_unique<AvatarCache>();
     made("AvatarCache");
-    m_updater = std::make_unique<Updater>(dovrinVersion());
+    m_updater = std::make_unique<Updater>(dovrinVersion(), *m_preferences);
     made("Updater");
 
     m_storageSettings = std::make_unique<StorageSettings>(*m_auth, *m_hooks);
@@ -131,7 +134,7 @@ void AppContext::makeOrgStore()
 
 void AppContext::makeIssueStore()
 {
-    m_issues = std::make_unique<IssueStore>(*m_auth, *m_activity, Preferences::shared());
+    m_issues = std::make_unique<IssueStore>(*m_auth, *m_activity, *m_preferences);
     m_issues->registerStorageHooks(*m_hooks);
     QPointer<IssueStore> issues = m_issues.get();
     addSignOutReset(QStringLiteral("IssueStore"), [issues] {

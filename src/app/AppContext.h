@@ -59,6 +59,9 @@ public:
     // The stores, for the program's life once start() has run; asking before is a programming
     // error.
     StorageHooks &hooks() const { return existing(m_hooks); }
+    //! The user's preferences of Dovrin's own domain: the one object the program reads and writes
+    //! them through, handed to whoever needs them.
+    Preferences &preferences() const { return existing(m_preferences); }
     AuthStore &auth() const { return existing(m_auth); }
     SyncActivity &activity() const { return existing(m_activity); }
     ManualRefresh &refresh() const { return existing(m_refresh); }
@@ -110,6 +113,7 @@ private:
     // Declared in the order they are made, so they go in reverse: a store never outlives one it
     // holds.
     std::unique_ptr<StorageHooks> m_hooks;
+    std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<SyncActivity> m_activity;
     std::unique_ptr<ManualRefresh> m_refresh;

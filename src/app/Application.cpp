@@ -6,6 +6,7 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
 #include "platform/Updater.h"
@@ -57,9 +58,11 @@ QCoro::Task<> Application::start()
 
 void Application::registerFeatures()
 {
-    // Each feature adds its pages and settings sections here, one line each.
+    // Each feature adds its pages, settings sections and slice of the organisation settings here,
+    // one line each. Slices come first: the settings store reads its records again with them.
+    m_context.configs().addSlices(orgsettings::registerSlices);
     settings::registerSections(m_context.settingsSections(), m_context.auth(), m_context.storageSettings(),
-                               &m_context.updater());
+                               m_context.preferences(), &m_context.updater());
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());

@@ -78,7 +78,8 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     // The counts of later features reach the sidebar through its sources; none exist yet.
     m_sources = new PendingSidebarSources(this);
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
-                                  m_context.refresh(), *m_sources, m_context.avatars(), m_sidebar);
+                                  m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
+                                  m_sidebar);
     connect(m_orgSidebar, &OrgSidebar::selectedOrgChanged, this, &MainFrame::selectOrg);
     connect(m_orgSidebar, &OrgSidebar::selectionChanged, this, &MainFrame::setSelection);
     connect(m_orgSidebar, &OrgSidebar::settingsWindowRequested, this, &MainFrame::settingsWindowRequested);

@@ -221,8 +221,8 @@ SidebarInput OrgSidebar::readInput() const
     input.notOnBoard = m_sources.notOnBoardCount(org);
     input.boards = m_sources.boards(org);
     const OrgConfig &config = m_configs.config(org);
-    input.fieldViews = config.fieldViews;
-    input.hasHarness = !config.harnesses().isEmpty();
+    input.fieldViews = config.get<FieldViewSettings>().fieldViews;
+    input.hasHarness = !config.get<HarnessSettings>().harnesses().isEmpty();
     for (HarnessKind kind : {HarnessKind::plans, HarnessKind::requirements, HarnessKind::findings,
                              HarnessKind::skills, HarnessKind::prompts})
         input.harnessCounts[size_t(kind)] = m_sources.harnessCount(org, kind);
@@ -466,7 +466,7 @@ void OrgSidebar::duplicateFieldView(const FieldView &view)
     if (m_selectedOrg.isEmpty())
         return;
     const FieldView copy = sidebar::duplicate(view);
-    m_configs.update(m_selectedOrg, [copy](OrgConfig &config) { config.saveFieldView(copy); });
+    m_configs.updateSlice<FieldViewSettings>(m_selectedOrg, [&copy](FieldViewSettings &views) { views.saveFieldView(copy); });
 }
 
 void OrgSidebar::deleteFieldView(const QUuid &id)
@@ -475,5 +475,5 @@ void OrgSidebar::deleteFieldView(const QUuid &id)
         return;
     if (m_selection && *m_selection == SidebarItem::forFieldView(id))
         choose(SidebarItem::forTab(WorkloadTab::Views));
-    m_configs.update(m_selectedOrg, [id](OrgConfig &config) { config.removeFieldView(id); });
+    m_configs.updateSlice<FieldViewSettings>(m_selectedOrg, [&id](FieldViewSettings &views) { views.removeFieldView(id); });
 }

@@ -187,7 +187,7 @@ void OrgSwitcher::rebuildMenu()
         QAction *web = m_menu->addAction(QStringLiteral("Open ") + name + QStringLiteral(" on GitHub"));
         connect(web, &QAction::triggered, this, [this, org = *current] { openOnGitHub(org); });
 
-        const QList<RepoProject> &projects = m_configs.mergedConfig(current->login).repoProjects;
+        const QList<RepoProject> &projects = m_configs.mergedConfig(current->login).get<RepoProjectSettings>().repoProjects;
         if (!projects.isEmpty()) {
             m_menu->addSeparator();
             QMenu *focus = m_menu->addMenu(QStringLiteral("Focus"));

@@ -726,6 +726,10 @@ void decodeFields(const Value &v, T &out);
 //! Writes `value` as an object, field by field as its table says.
 template <Record T>
 void encodeFields(Writer &w, const T &value);
+//! Writes the fields of `value` as members of the object being written, without braces of its own:
+//! for a record that keeps its fields beside others' in one object.
+template <Record T>
+void encodeMembers(Writer &w, const T &value);
 //! A hash of every field of `value`, agreeing with a member-wise ==.
 template <Record T>
 size_t hashFields(const T &value, size_t seed) noexcept;
@@ -1642,8 +1646,14 @@ template <Record T>
 void encodeFields(Writer &w, const T &value)
 {
     w.beginObject();
-    std::apply([&](const auto &...f) { (detail::encodeField(w, value, f), ...); }, T::fields);
+    encodeMembers(w, value);
     w.endObject();
+}
+
+template <Record T>
+void encodeMembers(Writer &w, const T &value)
+{
+    std::apply([&](const auto &...f) { (detail::encodeField(w, value, f), ...); }, T::fields);
 }
 
 template <Record T>

@@ -92,3 +92,14 @@ struct InvestmentConfig
         json::field("manual", &InvestmentConfig::manual, json::each(json::uuidText)),
         json::optional("tracking", &InvestmentConfig::tracking, json::objectText)};
 };
+
+//! The investment categories and how they are tracked; a slice of the organisation's settings
+//! (absent: InvestmentConfig::defaultConfig() serves).
+struct InvestmentSettings
+{
+    std::optional<InvestmentConfig> investments;
+
+    friend bool operator==(const InvestmentSettings &, const InvestmentSettings &) = default;
+
+    static constexpr auto fields = std::tuple{json::optional("investments", &InvestmentSettings::investments)};
+};

@@ -28,3 +28,14 @@ struct IssueWorkflow
         json::defaulted("fallBackToPullRequests", &IssueWorkflow::fallBackToPullRequests),
         json::extra(&IssueWorkflow::extra)};
 };
+
+//! Which board statuses count as in progress; a slice of the organisation's settings (absent: the
+//! workflow's defaults).
+struct IssueWorkflowSettings
+{
+    std::optional<IssueWorkflow> issueWorkflow;
+
+    friend bool operator==(const IssueWorkflowSettings &, const IssueWorkflowSettings &) = default;
+
+    static constexpr auto fields = std::tuple{json::optional("issueWorkflow", &IssueWorkflowSettings::issueWorkflow)};
+};

@@ -21,3 +21,13 @@ struct LeavePolicy
                                               json::optional("proRataPartTime", &LeavePolicy::proRataPartTime),
                                               json::extra(&LeavePolicy::extra)};
 };
+
+//! The leave policy; a slice of the organisation's settings (absent: none was set).
+struct LeaveSettings
+{
+    std::optional<LeavePolicy> leave;
+
+    friend bool operator==(const LeaveSettings &, const LeaveSettings &) = default;
+
+    static constexpr auto fields = std::tuple{json::optional("leave", &LeaveSettings::leave)};
+};

@@ -64,3 +64,14 @@ namespace scorecard {
 QList<Measurable> measurablesFromGoals(const MetricGoals &goals);
 
 } // namespace scorecard
+
+//! The scorecard rows; a slice of the organisation's settings. Absent: no scorecard was ever saved
+//! (unlike a saved empty list).
+struct ScorecardSettings
+{
+    std::optional<QList<Measurable>> scorecard;
+
+    friend bool operator==(const ScorecardSettings &, const ScorecardSettings &) = default;
+
+    static constexpr auto fields = std::tuple{json::optional("scorecard", &ScorecardSettings::scorecard)};
+};

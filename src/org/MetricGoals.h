@@ -43,3 +43,13 @@ struct MetricGoals
     static constexpr auto fields = std::tuple{json::field("org", &MetricGoals::org),
                                               json::field("teams", &MetricGoals::teams)};
 };
+
+//! The delivery goals of the organisation and its teams; a slice of the organisation's settings.
+struct GoalSettings
+{
+    std::optional<MetricGoals> goals;
+
+    friend bool operator==(const GoalSettings &, const GoalSettings &) = default;
+
+    static constexpr auto fields = std::tuple{json::optional("goals", &GoalSettings::goals)};
+};

@@ -2,73 +2,22 @@
 
 #include <algorithm>
 
-bool OrgConfig::isEmpty() const
-{
-    return excludedRepos.isEmpty() && excludedAuthors.isEmpty() && includedAuthors.isEmpty()
-        && reposWithoutReview.isEmpty() && !investments && !issueWorkflow && !workWeek && !leave && !harness
-        && otherHarnesses.isEmpty() && fieldViews.isEmpty() && !goals && !authoring && !recap
-        && repoProjects.isEmpty() && !scorecard;
-}
+// --- Filters -------------------------------------------------------------------------------------
 
-QList<HarnessConfig> OrgConfig::harnesses() const
-{
-    if (!harness)
-        return otherHarnesses;
-    QList<HarnessConfig> out { *harness };
-    for (const HarnessConfig &other : otherHarnesses) {
-        if (!names::same(other.repo, harness->repo))
-            out.append(other);
-    }
-    return out;
-}
-
-std::optional<HarnessConfig> OrgConfig::harnessForRepo(const QString &repo) const
-{
-    for (const HarnessConfig &h : harnesses()) {
-        if (names::same(h.repo, repo))
-            return h;
-    }
-    return std::nullopt;
-}
-
-std::optional<HarnessConfig> OrgConfig::harnessCovering(const QStringList &repos) const
-{
-    const QList<HarnessConfig> all = harnesses();
-    for (const QString &repo : repos) {
-        const QString wanted = repo.toLower();
-        const QStringList pieces = wanted.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        const QString bare = pieces.isEmpty() ? QString() : pieces.last();
-        for (const HarnessConfig &h : all) {
-            for (const QString &entry : h.repos.value_or(QStringList())) {
-                const QString e = entry.toLower();
-                if (e == wanted || (!bare.isEmpty() && e == bare))
-                    return h;
-            }
-        }
-    }
-    for (const HarnessConfig &h : all) {
-        if (!h.repos || h.repos->isEmpty())
-            return h;
-    }
-    if (all.isEmpty())
-        return std::nullopt;
-    return all.first();
-}
-
-bool OrgConfig::isBotLogin(QStringView login)
+bool OrgFilters::isBotLogin(QStringView login)
 {
     return login.endsWith(QLatin1String("-bot"), Qt::CaseInsensitive)
         || login.endsWith(QLatin1String("[bot]"), Qt::CaseInsensitive);
 }
 
-bool OrgConfig::excludesAuthor(const QString &login) const
+bool OrgFilters::excludesAuthor(const QString &login) const
 {
     if (excludedAuthors.contains(login))
         return true;
     return isBotLogin(login) && !includedAuthors.contains(login);
 }
 
-void OrgConfig::toggleExcludedAuthor(const QString &login)
+void OrgFilters::toggleExcludedAuthor(const QString &login)
 {
     const bool bot = isBotLogin(login);
     if (excludesAuthor(login)) {
@@ -82,43 +31,56 @@ void OrgConfig::toggleExcludedAuthor(const QString &login)
     }
 }
 
-void OrgConfig::saveFieldView(const FieldView &view)
+// --- The record ----------------------------------------------------------------------------------
+
+bool OrgConfig::isEmpty() const
 {
-    const auto it = std::find_if(
-        fieldViews.begin(), fieldViews.end(), [&view](const FieldView &v) { return v.id == view.id; });
-    if (it == fieldViews.end())
-        fieldViews.append(view);
+    return excludedRepos.isEmpty() && excludedAuthors.isEmpty() && includedAuthors.isEmpty()
+        && reposWithoutReview.isEmpty() && m_slices.isEmpty() && m_other.isEmpty();
+}
+
+bool operator==(const OrgConfig &a, const OrgConfig &b)
+{
+    if (static_cast<const OrgFilters &>(a) != static_cast<const OrgFilters &>(b) || a.m_other != b.m_other
+        || a.m_slices.size() != b.m_slices.size())
+        return false;
+    for (qsizetype i = 0; i < a.m_slices.size(); ++i) {
+        const OrgConfig::Held &x = a.m_slices.at(i);
+        const OrgConfig::Held &y = b.m_slices.at(i);
+        if (x.id != y.id || (x.value != y.value && !x.same(x.value.get(), y.value.get())))
+            return false;
+    }
+    return true;
+}
+
+QList<orgconfig::SliceId> OrgConfig::heldSlices() const
+{
+    QList<orgconfig::SliceId> ids;
+    for (const Held &held : m_slices)
+        ids.append(held.id);
+    return ids;
+}
+
+const OrgConfig::Held *OrgConfig::find(orgconfig::SliceId id) const
+{
+    for (const Held &held : m_slices) {
+        if (held.id == id)
+            return &held;
+    }
+    return nullptr;
+}
+
+void OrgConfig::put(Held held)
+{
+    const auto at = std::lower_bound(m_slices.begin(), m_slices.end(), held.id,
+                                     [](const Held &h, orgconfig::SliceId id) { return std::less<>()(h.id, id); });
+    if (at != m_slices.end() && at->id == held.id)
+        *at = std::move(held);
     else
-        *it = view;
+        m_slices.insert(at, std::move(held));
 }
 
-void OrgConfig::removeFieldView(const QUuid &id)
+void OrgConfig::erase(orgconfig::SliceId id)
 {
-    fieldViews.removeIf([&id](const FieldView &v) { return v.id == id; });
-}
-
-void OrgConfig::removeHarness(const QString &repo)
-{
-    if (harness && names::same(harness->repo, repo)) {
-        if (otherHarnesses.isEmpty())
-            harness.reset();
-        else
-            harness = otherHarnesses.takeFirst();
-        return;
-    }
-    otherHarnesses.removeIf([&repo](const HarnessConfig &h) { return names::same(h.repo, repo); });
-}
-
-void OrgConfig::updateHarness(const QString &repo, const std::function<void(HarnessConfig &)> &change)
-{
-    if (harness && names::same(harness->repo, repo)) {
-        change(*harness);
-        return;
-    }
-    for (HarnessConfig &h : otherHarnesses) {
-        if (names::same(h.repo, repo)) {
-            change(h);
-            return;
-        }
-    }
+    m_slices.removeIf([id](const Held &held) { return held.id == id; });
 }

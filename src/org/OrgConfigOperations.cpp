@@ -22,7 +22,7 @@ void OrgConfigStore::toggleExcludedPerson(const QString &org, const QString &log
 void OrgConfigStore::updateGoals(
     const QString &org, const QString &team, const std::function<void(MetricGoals::Targets &)> &change)
 {
-    update(org, [&](OrgConfig &c) {
+    updateSlice<GoalSettings>(org, [&](GoalSettings &c) {
         MetricGoals goals = c.goals.value_or(MetricGoals {});
         if (team.isEmpty()) {
             change(goals.org);
@@ -45,7 +45,7 @@ void OrgConfigStore::updateGoals(
 
 void OrgConfigStore::setInProgressStatus(const QString &org, const QString &status, bool on)
 {
-    update(org, [&](OrgConfig &c) {
+    updateSlice<IssueWorkflowSettings>(org, [&](IssueWorkflowSettings &c) {
         IssueWorkflow workflow = c.issueWorkflow.value_or(IssueWorkflow {});
         workflow.inProgressStatuses.removeIf([&status](const QString &s) { return names::same(s, status); });
         if (on)
@@ -57,7 +57,7 @@ void OrgConfigStore::setInProgressStatus(const QString &org, const QString &stat
 
 void OrgConfigStore::updateWorkWeek(const QString &org, const std::function<void(WorkWeek &)> &change)
 {
-    update(org, [&change](OrgConfig &c) {
+    updateSlice<WorkWeekSettings>(org, [&change](WorkWeekSettings &c) {
         WorkWeek week = c.workWeek.value_or(WorkWeek::defaultWeek());
         change(week);
         if (week == WorkWeek::defaultWeek())
@@ -69,7 +69,7 @@ void OrgConfigStore::updateWorkWeek(const QString &org, const std::function<void
 
 void OrgConfigStore::resetWorkWeek(const QString &org, const WorkWeek &shown)
 {
-    update(org, [&shown](OrgConfig &c) {
+    updateSlice<WorkWeekSettings>(org, [&shown](WorkWeekSettings &c) {
         if (!shown.holidays) {
             c.workWeek.reset();
             return;
@@ -82,7 +82,7 @@ void OrgConfigStore::resetWorkWeek(const QString &org, const WorkWeek &shown)
 
 void OrgConfigStore::addHarness(const QString &org, const QString &repo)
 {
-    update(org, [&repo](OrgConfig &c) {
+    updateSlice<HarnessSettings>(org, [&repo](HarnessSettings &c) {
         HarnessConfig harness;
         harness.repo = repo;
         if (!c.harness)
@@ -94,7 +94,7 @@ void OrgConfigStore::addHarness(const QString &org, const QString &repo)
 
 void OrgConfigStore::makePrimaryHarness(const QString &org, const QString &repo)
 {
-    update(org, [&repo](OrgConfig &c) {
+    updateSlice<HarnessSettings>(org, [&repo](HarnessSettings &c) {
         const auto it = std::find_if(c.otherHarnesses.begin(), c.otherHarnesses.end(),
             [&repo](const HarnessConfig &h) { return names::same(h.repo, repo); });
         if (it == c.otherHarnesses.end())
@@ -109,13 +109,13 @@ void OrgConfigStore::makePrimaryHarness(const QString &org, const QString &repo)
 
 void OrgConfigStore::removeHarness(const QString &org, const QString &repo)
 {
-    update(org, [&repo](OrgConfig &c) { c.removeHarness(repo); });
+    updateSlice<HarnessSettings>(org, [&repo](HarnessSettings &c) { c.removeHarness(repo); });
 }
 
 void OrgConfigStore::updateHarness(
     const QString &org, const QString &repo, const std::function<void(HarnessConfig &)> &change)
 {
-    update(org, [&](OrgConfig &c) { c.updateHarness(repo, change); });
+    updateSlice<HarnessSettings>(org, [&](HarnessSettings &c) { c.updateHarness(repo, change); });
 }
 
 void OrgConfigStore::setBuiltInAuthoringPrompts(std::function<QString(HarnessKind)> prompts)
@@ -125,7 +125,7 @@ void OrgConfigStore::setBuiltInAuthoringPrompts(std::function<QString(HarnessKin
 
 namespace {
 
-void removeAuthoring(OrgConfig &c, const QString &key)
+void removeAuthoring(AuthoringSettings &c, const QString &key)
 {
     if (!c.authoring)
         return;
@@ -140,7 +140,7 @@ void OrgConfigStore::setAuthoringPrompt(const QString &org, HarnessKind kind, co
 {
     const QString key = authoringKey(kind);
     const QString builtIn = m_builtInPrompts ? m_builtInPrompts(kind) : QString();
-    update(org, [&](OrgConfig &c) {
+    updateSlice<AuthoringSettings>(org, [&](AuthoringSettings &c) {
         if (!text.isEmpty() && text != builtIn) {
             if (!c.authoring)
                 c.authoring.emplace();
@@ -154,13 +154,13 @@ void OrgConfigStore::setAuthoringPrompt(const QString &org, HarnessKind kind, co
 void OrgConfigStore::resetAuthoringPrompt(const QString &org, HarnessKind kind)
 {
     const QString key = authoringKey(kind);
-    update(org, [&key](OrgConfig &c) { removeAuthoring(c, key); });
+    updateSlice<AuthoringSettings>(org, [&key](AuthoringSettings &c) { removeAuthoring(c, key); });
 }
 
 void OrgConfigStore::updateInvestments(
     const QString &org, const std::function<void(InvestmentConfig &)> &change)
 {
-    update(org, [&change](OrgConfig &c) {
+    updateSlice<InvestmentSettings>(org, [&change](InvestmentSettings &c) {
         InvestmentConfig investments = c.investments ? *c.investments : InvestmentConfig::defaultConfig();
         change(investments);
         c.investments = investments;
@@ -169,7 +169,7 @@ void OrgConfigStore::updateInvestments(
 
 void OrgConfigStore::clearManualCategories(const QString &org)
 {
-    update(org, [](OrgConfig &c) {
+    updateSlice<InvestmentSettings>(org, [](InvestmentSettings &c) {
         InvestmentConfig investments = c.investments ? *c.investments : InvestmentConfig::defaultConfig();
         investments.manual.clear();
         c.investments = investments;
@@ -178,7 +178,7 @@ void OrgConfigStore::clearManualCategories(const QString &org)
 
 void OrgConfigStore::updateRecapCadence(const QString &org, const std::function<void(RecapCadence &)> &change)
 {
-    update(org, [&change](OrgConfig &c) {
+    updateSlice<RecapSettings>(org, [&change](RecapSettings &c) {
         RecapCadence cadence = c.recap.value_or(RecapCadence {});
         change(cadence);
         if (cadence.isDefault())
@@ -192,10 +192,11 @@ void OrgConfigStore::updateScorecard(
     const QString &org, const std::function<void(QList<Measurable> &)> &change)
 {
     update(org, [&change](OrgConfig &c) {
+        const std::optional<QList<Measurable>> &saved = c.get<ScorecardSettings>().scorecard;
         QList<Measurable> rows
-            = c.scorecard ? *c.scorecard : scorecard::measurablesFromGoals(c.goals.value_or(MetricGoals {}));
+            = saved ? *saved : scorecard::measurablesFromGoals(c.get<GoalSettings>().goals.value_or(MetricGoals {}));
         change(rows);
-        c.scorecard = rows;
+        c.set(ScorecardSettings { rows });
     });
 }
 
@@ -204,28 +205,28 @@ void OrgConfigStore::updateScorecard(
 QUuid OrgConfigStore::addRepoProject(const QString &org)
 {
     QUuid added;
-    update(org, [&added](OrgConfig &c) { added = repoProjects::add(c.repoProjects); });
+    updateSlice<RepoProjectSettings>(org, [&added](RepoProjectSettings &c) { added = repoProjects::add(c.repoProjects); });
     return added;
 }
 
 void OrgConfigStore::renameRepoProject(const QString &org, const QUuid &id, const QString &name)
 {
-    update(org, [&](OrgConfig &c) { repoProjects::rename(c.repoProjects, id, name); });
+    updateSlice<RepoProjectSettings>(org, [&](RepoProjectSettings &c) { repoProjects::rename(c.repoProjects, id, name); });
 }
 
 void OrgConfigStore::removeRepoProject(const QString &org, const QUuid &id)
 {
     if (m_focus.value(org) == id)
         setFocus(std::nullopt, org);
-    update(org, [&id](OrgConfig &c) { repoProjects::remove(c.repoProjects, id); });
+    updateSlice<RepoProjectSettings>(org, [&id](RepoProjectSettings &c) { repoProjects::remove(c.repoProjects, id); });
 }
 
 void OrgConfigStore::addRepoToProject(const QString &org, const QUuid &id, const QString &repo)
 {
-    update(org, [&](OrgConfig &c) { repoProjects::addRepo(c.repoProjects, id, repo); });
+    updateSlice<RepoProjectSettings>(org, [&](RepoProjectSettings &c) { repoProjects::addRepo(c.repoProjects, id, repo); });
 }
 
 void OrgConfigStore::removeRepoFromProject(const QString &org, const QUuid &id, const QString &repo)
 {
-    update(org, [&](OrgConfig &c) { repoProjects::removeRepo(c.repoProjects, id, repo); });
+    updateSlice<RepoProjectSettings>(org, [&](RepoProjectSettings &c) { repoProjects::removeRepo(c.repoProjects, id, repo); });
 }

@@ -1,37 +1,12 @@
 #include "org/OrgConfigStore.h"
 
+#include "foundation/Logging.h"
 #include "platform/Preferences.h"
 #include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
 
 #include <QPointer>
 #include <QVariantMap>
-
-namespace {
-
-//! A stored record as it was found: the settings, or why they could not be read. Decoding never
-//! fails, so a record of the wrong shape reaches the store instead of being left out.
-struct StoredOrgConfig
-{
-    std::optional<OrgConfig> config;
-    QString failure;
-};
-
-void fromJson(const json::Value &v, StoredOrgConfig &out)
-{
-    try {
-        out.config = v.as<OrgConfig>();
-    } catch (const json::DecodeError &error) {
-        out.config.reset();
-        out.failure = error.message();
-    }
-}
-
-} // namespace
-
-OrgConfigStore::OrgConfigStore(UserDatabase &database, QObject *parent)
-    : OrgConfigStore(database, Preferences::shared(), parent)
-{ }
 
 OrgConfigStore::OrgConfigStore(UserDatabase &database, Preferences &preferences, QObject *parent)
     : QObject(parent)
@@ -53,13 +28,24 @@ void OrgConfigStore::load(QMap<QString, OrgConfig> &configs, QMap<QString, Unrea
 {
     configs.clear();
     unreadable.clear();
-    const auto stored = m_database.loadOrgConfigs<StoredOrgConfig>();
+    // Read as text first: a record of the wrong shape reaches the store instead of being left out.
+    const auto stored = m_database.loadOrgConfigs<json::RawJson>();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (!it->config)
-            unreadable.insert(it.key(), Unreadable { it->failure });
-        else if (!it->config->isEmpty())
-            configs.insert(it.key(), *it->config);
+        try {
+            OrgConfig config = m_slices.decode(it->text);
+            if (!config.isEmpty())
+                configs.insert(it.key(), std::move(config));
+        } catch (const json::DecodeError &error) {
+            unreadable.insert(it.key(), Unreadable { error.message() });
+        }
     }
+}
+
+void OrgConfigStore::addSlices(const std::function<void(OrgConfigSlices &)> &add)
+{
+    add(m_slices);
+    // The records were read without these slices: their keys were kept as stored, and are read now.
+    reload();
 }
 
 // --- Reading -------------------------------------------------------------------------------------
@@ -108,7 +94,7 @@ const OrgConfig &OrgConfigStore::config(const QString &org) const
     const auto focused = m_focus.constFind(org);
     std::optional<RepoProject> project;
     if (focused != m_focus.cend())
-        project = repoProjects::find(merged.repoProjects, *focused);
+        project = repoProjects::find(merged.get<RepoProjectSettings>().repoProjects, *focused);
     if (!project) {
         // No focus, or one on a project that is gone: the merged settings serve as they are.
         cached = Cached { ownRevision, teamRev, m_merged.value(org).value };
@@ -136,7 +122,7 @@ void OrgConfigStore::resetStoredSettings(const QString &org)
 {
     const bool wasUnreadable = m_unreadable.remove(org) > 0;
     const bool hadRecord = m_configs.remove(org) > 0;
-    m_database.saveOrgConfig<OrgConfig>(org, std::nullopt);
+    m_database.saveOrgConfigJson(org, std::nullopt);
     if (wasUnreadable || hadRecord)
         changed(org);
 }
@@ -155,13 +141,18 @@ bool OrgConfigStore::update(const QString &org, const Change &change)
     after.focusRepos.reset();
     if (after == before)
         return false;
+    if (!m_slices.covers(after)) {
+        // Saved, it would lose the change: a slice nobody registered is not written.
+        qCWarning(lcOrg) << "a change of the settings of" << org << "sets a slice that is not registered; not saved";
+        return false;
+    }
 
     if (m_team && m_team->hasTeamData(org)) {
         m_team->stageChanges(org, before, after);
-        if (after.harness != before.harness || after.otherHarnesses != before.otherHarnesses) {
+        // The harnesses are this machine's own: they stay in the local record.
+        if (after.get<HarnessSettings>() != before.get<HarnessSettings>()) {
             OrgConfig local = m_configs.value(org);
-            local.harness = after.harness;
-            local.otherHarnesses = after.otherHarnesses;
+            local.set(after.get<HarnessSettings>());
             store(org, local);
         } else {
             changed(org);
@@ -183,7 +174,7 @@ void OrgConfigStore::store(const QString &org, const OrgConfig &record)
         m_configs.insert(org, *kept);
     else
         m_configs.remove(org);
-    m_database.saveOrgConfig<OrgConfig>(org, kept);
+    m_database.saveOrgConfigJson(org, kept ? std::optional(m_slices.encode(*kept)) : std::nullopt);
     changed(org);
 }
 
@@ -311,12 +302,12 @@ std::optional<RepoProject> OrgConfigStore::focusedProject(const QString &org) co
     const auto it = m_focus.constFind(org);
     if (it == m_focus.cend())
         return std::nullopt;
-    return repoProjects::find(mergedConfig(org).repoProjects, *it);
+    return repoProjects::find(mergedConfig(org).get<RepoProjectSettings>().repoProjects, *it);
 }
 
 std::optional<FieldView> OrgConfigStore::fieldView(const QUuid &id, const QString &org) const
 {
-    for (const FieldView &view : config(org).fieldViews) {
+    for (const FieldView &view : config(org).get<FieldViewSettings>().fieldViews) {
         if (view.id == id)
             return view;
     }

@@ -1,6 +1,17 @@
 #pragma once
 
+#include "org/FieldView.h"
+#include "org/HarnessConfig.h"
+#include "org/InvestmentConfig.h"
+#include "org/IssueWorkflow.h"
+#include "org/LeavePolicy.h"
+#include "org/Measurable.h"
+#include "org/MetricGoals.h"
 #include "org/OrgConfig.h"
+#include "org/OrgConfigSlices.h"
+#include "org/RecapCadence.h"
+#include "org/RepoProject.h"
+#include "org/WorkWeek.h"
 
 #include <QHash>
 #include <QMap>
@@ -54,9 +65,24 @@ public:
 
     //! Loads the focus preference and every stored record, and reloads when the database notices
     //! another process's change.
-    explicit OrgConfigStore(UserDatabase &database, QObject *parent = nullptr);
     OrgConfigStore(UserDatabase &database, Preferences &preferences, QObject *parent = nullptr);
     ~OrgConfigStore() override;
+
+    // --- Slices ----------------------------------------------------------------------------------
+
+    //! The slices features registered: how the records are read and written.
+    const OrgConfigSlices &slices() const { return m_slices; }
+    //! Registers the slice T (see OrgConfigSlices::add), then reads the stored records again so that
+    //! they hold it. False, and nothing changes, when it is refused.
+    template<typename T>
+    bool addSlice()
+    {
+        bool added = false;
+        addSlices([&added](OrgConfigSlices &slices) { added = slices.add<T>(); });
+        return added;
+    }
+    //! Lets `add` register slices, then reads the stored records again once.
+    void addSlices(const std::function<void(OrgConfigSlices &)> &add);
 
     // --- Reading ---------------------------------------------------------------------------------
 
@@ -137,6 +163,12 @@ public:
     void clearManualCategories(const QString &org);
     void updateRecapCadence(const QString &org, const std::function<void(RecapCadence &)> &change);
     void updateScorecard(const QString &org, const std::function<void(QList<Measurable> &)> &change);
+    //! One update() of the slice T.
+    template<typename T>
+    bool updateSlice(const QString &org, const std::function<void(T &)> &change)
+    {
+        return update(org, [&change](OrgConfig &c) { c.change<T>(change); });
+    }
 
     //! The built-in drafting instruction of each kind; the harness authoring feature sets it.
     void setBuiltInAuthoringPrompts(std::function<QString(HarnessKind)> prompts);
@@ -178,6 +210,7 @@ private:
 
     UserDatabase &m_database;
     Preferences &m_preferences;
+    OrgConfigSlices m_slices;
     OrgTeamOverlay *m_team = nullptr;
     QMap<QString, OrgConfig> m_configs;
     QMap<QString, Unreadable> m_unreadable;

@@ -3,6 +3,7 @@
 #include "foundation/Json.h"
 
 #include <QDateTime>
+#include <optional>
 
 //! The recap rhythm: periods of `days` days counted from the day of `anchor`.
 struct RecapCadence
@@ -24,4 +25,14 @@ struct RecapCadence
     //! In the object store the anchor is written as seconds since 2001-01-01.
     static constexpr auto fields = std::tuple{json::field("days", &RecapCadence::days),
                                               json::field("anchor", &RecapCadence::anchor, json::referenceDate)};
+};
+
+//! The recap cadence; a slice of the organisation's settings (absent: the default cadence).
+struct RecapSettings
+{
+    std::optional<RecapCadence> recap;
+
+    friend bool operator==(const RecapSettings &, const RecapSettings &) = default;
+
+    static constexpr auto fields = std::tuple{json::optional("recap", &RecapSettings::recap)};
 };

@@ -55,3 +55,14 @@ QString chipLabel(const QString &repo);
 std::optional<RepoProject> find(const QList<RepoProject> &projects, const QUuid &id);
 
 } // namespace repoProjects
+
+//! The repository projects the user can focus on, in the user's order; a slice of the
+//! organisation's settings.
+struct RepoProjectSettings
+{
+    QList<RepoProject> repoProjects;
+
+    friend bool operator==(const RepoProjectSettings &, const RepoProjectSettings &) = default;
+
+    static constexpr auto fields = std::tuple{json::defaulted("repoProjects", &RepoProjectSettings::repoProjects)};
+};

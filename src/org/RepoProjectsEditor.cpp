@@ -216,7 +216,7 @@ bool RepoProjectsSection::showsIntroduction() const
 
 void RepoProjectsSection::refresh()
 {
-    const QList<RepoProject> &projects = m_configs.mergedConfig(m_org).repoProjects;
+    const QList<RepoProject> &projects = m_configs.mergedConfig(m_org).get<RepoProjectSettings>().repoProjects;
     m_intro->setHidden(!projects.isEmpty());
 
     // Rows are kept while their project stays in the same place, so a name being typed keeps the

@@ -70,3 +70,13 @@ private:
     }
 };
 
+//! The working week and bank-holiday region; a slice of the organisation's settings (absent: the
+//! default week).
+struct WorkWeekSettings
+{
+    std::optional<WorkWeek> workWeek;
+
+    friend bool operator==(const WorkWeekSettings &, const WorkWeekSettings &) = default;
+
+    static constexpr auto fields = std::tuple{json::optional("workWeek", &WorkWeekSettings::workWeek)};
+};

@@ -65,11 +65,21 @@ Preferences &Preferences::shared()
 }
 
 Preferences::Preferences(const QString &organisation, const QString &application, QObject *parent)
+    : Preferences(organisation, application, configDirOverride(), parent)
+{ }
+
+Preferences::Preferences(const QString &organisation, const QString &application, const QString &dir,
+                         QObject *parent)
     : QObject(parent)
     , m_organisation(organisation)
     , m_application(application)
 {
-    const QString dir = configDirOverride();
+    // A quit that ends the event loop before a queued write runs must not lose it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_writeQueued)
+                sync();
+        });
     if (dir.isEmpty()) {
         m_settings = std::make_unique<QSettings>(
             QSettings::NativeFormat, QSettings::UserScope, organisation, application);
@@ -79,7 +89,27 @@ Preferences::Preferences(const QString &organisation, const QString &application
     }
 }
 
-Preferences::~Preferences() = default;
+Preferences::~Preferences()
+{
+    if (m_writeQueued)
+        sync();
+}
+
+void Preferences::queueWrite()
+{
+    if (m_writeQueued)
+        return;
+    m_writeQueued = true;
+    // Without an event loop to come back to, write now.
+    if (!QCoreApplication::instance()) {
+        sync();
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_writeQueued)
+            sync();
+    }, Qt::QueuedConnection);
+}
 
 QString Preferences::fileName() const
 {
@@ -115,7 +145,7 @@ void Preferences::setValue(const QString &key, const QVariant &value)
             return;
     }
     m_settings->setValue(stored, value);
-    m_settings->sync();
+    queueWrite();
     Q_EMIT changed(key);
 }
 
@@ -124,7 +154,7 @@ void Preferences::remove(const QString &key)
     if (!contains(key))
         return;
     m_settings->remove(encodeKey(key));
-    m_settings->sync();
+    queueWrite();
     Q_EMIT changed(key);
 }
 
@@ -149,6 +179,7 @@ QVariantMap Preferences::entries() const
 
 bool Preferences::sync()
 {
+    m_writeQueued = false;
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

@@ -22,10 +22,14 @@ class QSettings;
 //!
 //! In the INI file a value keeps its text but not always its type (a bool comes back as "true", a
 //! one-element string list as a string): read values through get<T>() or the typed getters, which
-//! convert what the file gives back. Every change is written to disk at once.
+//! convert what the file gives back. Changes are written to disk once per turn of the event loop
+//! (a burst of them is one write), when the application quits, and when the object goes; sync()
+//! writes at once.
 //!
-//! Several objects may open the same domain; they share what is stored, but each emits changed()
-//! only for its own writes. Main thread only.
+//! The application's own domain is one object, owned by the app context and handed to whoever
+//! needs it. Several objects may open the same domain; Qt shares one cache per file in a process,
+//! so they see each other's changes at once, but each emits changed() only for its own writes.
+//! Main thread only.
 class Preferences final : public QObject
 {
     Q_OBJECT
@@ -42,6 +46,10 @@ public:
 
     //! Opens the domain of `organisation` and `application`, e.g. an older build's.
     Preferences(const QString &organisation, const QString &application, QObject *parent = nullptr);
+    //! Opens the domain as the INI file "<folder>/<organisation>/<application>.ini", whatever the
+    //! environment says: for tests, each on a folder of its own.
+    Preferences(const QString &organisation, const QString &application, const QString &folder,
+                QObject *parent = nullptr);
     ~Preferences() override;
 
     const QString &organisation() const { return m_organisation; }
@@ -86,6 +94,8 @@ public:
     //! Writes pending changes and reloads changes made by other processes; false when the file
     //! cannot be written or read.
     bool sync();
+    //! Whether changes wait for the next write.
+    bool hasPendingWrites() const { return m_writeQueued; }
 
     //! The stored form of a key: "%", "/" and "\" percent-encoded, everything else unchanged.
     static QString encodeKey(const QString &key);
@@ -99,10 +109,13 @@ Q_SIGNALS:
 private:
     //! Converts a value read back from the store to `type`; `ok` tells whether it could.
     static QVariant convert(const QVariant &stored, QMetaType type, bool *ok);
+    //! Writes the changes once the event loop turns, once for all made meanwhile.
+    void queueWrite();
 
     QString m_organisation;
     QString m_application;
     std::unique_ptr<QSettings> m_settings;
+    bool m_writeQueued = false;
 };
 
 template<class T> T Preferences::get(const QString &key, const T &defaultValue) const

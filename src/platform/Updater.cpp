@@ -52,8 +52,9 @@ UpdateCheck failure(const QString &version, QString message)
 
 } // namespace
 
-Updater::Updater(QString version, QObject *parent)
+Updater::Updater(QString version, Preferences &preferences, QObject *parent)
     : QObject(parent)
+    , m_preferences(preferences)
     , m_version(std::move(version))
     , m_started(m_version != u"0.0.0")
     , m_action(new QAction(QStringLiteral("Check for Updates…"), this))
@@ -61,7 +62,7 @@ Updater::Updater(QString version, QObject *parent)
     m_action->setMenuRole(QAction::ApplicationSpecificRole);
     m_action->setEnabled(false);
     connect(m_action, &QAction::triggered, this, &Updater::check);
-    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString &key) {
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key == feedUrlKey)
             updateCanCheck();
     });
@@ -72,7 +73,7 @@ Updater::~Updater() = default;
 
 QUrl Updater::feedUrl() const
 {
-    const QUrl url(Preferences::shared().stringValue(feedUrlKey).trimmed(), QUrl::StrictMode);
+    const QUrl url(m_preferences.stringValue(feedUrlKey).trimmed(), QUrl::StrictMode);
     return isWebAddress(url) ? url : QUrl();
 }
 

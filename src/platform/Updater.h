@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+class Preferences;
 class QAction;
 
 //! What one update check found.
@@ -55,7 +56,8 @@ public:
     static inline const QString feedUrlKey = QStringLiteral("updateFeedURL");
 
     //! An updater for `version` (tests pass their own).
-    explicit Updater(QString version, QObject *parent = nullptr);
+    //! Reads the feed address from `preferences`, which outlive it.
+    Updater(QString version, Preferences &preferences, QObject *parent = nullptr);
     ~Updater() override;
 
     const QString &version() const { return m_version; }
@@ -85,6 +87,7 @@ Q_SIGNALS:
 private:
     void updateCanCheck();
 
+    Preferences &m_preferences;
     QString m_version;
     bool m_started = false;
     bool m_checking = false;

@@ -30,8 +30,9 @@ constexpr Override overrides[] = {
 
 } // namespace
 
-ServerSettings::ServerSettings(Updater *updater, QWidget *parent)
+ServerSettings::ServerSettings(Preferences &preferences, Updater *updater, QWidget *parent)
     : QWidget(parent)
+    , m_preferences(preferences)
 {
     setFixedWidth(pageWidth);
     auto *page = new QVBoxLayout(this);
@@ -83,16 +84,16 @@ ServerSettings::~ServerSettings() = default;
 
 QLineEdit *ServerSettings::field(const QString &key, const QString &placeholder)
 {
-    auto *edit = new QLineEdit(Preferences::shared().stringValue(key));
+    auto *edit = new QLineEdit(m_preferences.stringValue(key));
     edit->setObjectName(key);
     edit->setPlaceholderText(placeholder);
     edit->setClearButtonEnabled(true);
-    connect(edit, &QLineEdit::editingFinished, this, [edit, key] {
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, key] {
         const QString text = edit->text().trimmed();
         if (text.isEmpty())
-            Preferences::shared().remove(key);
+            m_preferences.remove(key);
         else
-            Preferences::shared().setValue(key, text);
+            m_preferences.setValue(key, text);
     });
     return edit;
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class Preferences;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,14 +18,16 @@ class ServerSettings final : public QWidget
     Q_OBJECT
 
 public:
-    //! `updater` (optional) gives the page its "Check for Updates…" button.
-    explicit ServerSettings(Updater *updater = nullptr, QWidget *parent = nullptr);
+    //! Edits the addresses in `preferences`; `updater` (optional) gives the page its "Check for
+    //! Updates…" button.
+    explicit ServerSettings(Preferences &preferences, Updater *updater = nullptr, QWidget *parent = nullptr);
     ~ServerSettings() override;
 
 private:
     QLineEdit *field(const QString &key, const QString &placeholder);
     void updateOverrides();
 
+    Preferences &m_preferences;
     QLabel *m_overrides = nullptr;
 };
 

@@ -59,14 +59,15 @@ QString SettingsWindow::currentSection() const
 
 namespace settings {
 
-void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage, Updater *updater)
+void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage,
+                      Preferences &preferences, Updater *updater)
 {
     sections.add({QStringLiteral("General"), QStringLiteral("gearshape"),
                   [&auth, &storage] { return new GeneralSettings(auth, storage); }});
     sections.add({QStringLiteral("Storage"), QStringLiteral("internaldrive"),
                   [&storage] { return new StorageSettingsView(storage); }});
     sections.add({QStringLiteral("Server"), QStringLiteral("server.rack"),
-                  [updater] { return new ServerSettings(updater); }});
+                  [&preferences, updater] { return new ServerSettings(preferences, updater); }});
 }
 
 } // namespace settings

@@ -4,6 +4,7 @@
 
 #include "app/Registries.h"
 
+class Preferences;
 class AuthStore;
 class QTabWidget;
 class StorageSettings;
@@ -36,9 +37,10 @@ private:
 namespace settings {
 
 //! Registers the window's own sections: "General" (the account, sign-out and the general
-//! preferences), "Storage" (caches and your data) and "Server" (where GitHub is, the update feed;
-//! `updater`, when given, adds "Check for Updates…"). Every reference must outlive the windows.
+//! preferences), "Storage" (caches and your data) and "Server" (where GitHub is, the update feed,
+//! kept in `preferences`; `updater`, when given, adds "Check for Updates…"). Every reference must
+//! outlive the windows.
 void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage,
-                      Updater *updater = nullptr);
+                      Preferences &preferences, Updater *updater = nullptr);
 
 } // namespace settings

@@ -81,7 +81,7 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     async::runToCompletion(app.start());
 
     EXPECT_EQ(app.context().madeInOrder(),
-              (QStringList{"StorageHooks", "migrateFromOldBundle", "AuthStore", "SyncActivity", "ManualRefresh",
+              (QStringList{"StorageHooks", "migrateFromOldBundle", "Preferences", "AuthStore", "SyncActivity", "ManualRefresh",
                            "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "IssueStore", "AvatarCache", "Updater",
                            "StorageSettings"}));
         EXPECT_EQ(app.context().auth().token(), QStringLiteral("gho_from_the_older_build"))

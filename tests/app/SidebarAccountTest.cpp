@@ -39,7 +39,8 @@ protected:
         ASSERT_TRUE(GitHubSim::shared().reset());
         GitHubSim::shared().useForApplication();
         m_database = std::make_unique<UserDatabase>();
-        m_configs = std::make_unique<OrgConfigStore>(*m_database);
+        m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+        m_configs->addSlices(orgsettings::registerSlices);
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database);
     }
 
@@ -48,6 +49,8 @@ protected:
     AuthStore m_auth;
     AvatarCache m_avatars;
     SyncActivity m_activity;
+    // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
+    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;

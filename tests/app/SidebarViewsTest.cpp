@@ -91,7 +91,8 @@ protected:
                                        org("acme", QStringLiteral("Acme")), org("beta")};
         Preferences::shared().setValue(OrgStore::orgsKey, json::encode(remembered));
         m_database = std::make_unique<UserDatabase>();
-        m_configs = std::make_unique<OrgConfigStore>(*m_database);
+        m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+        m_configs->addSlices(orgsettings::registerSlices);
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database);
     }
 
@@ -99,6 +100,8 @@ protected:
     AvatarCache m_avatars;
     SyncActivity m_activity;
     ManualRefresh m_refresh;
+    // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
+    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;
@@ -362,9 +365,9 @@ TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     const FieldView backlog{QUuid::createUuid(), QStringLiteral("Backlog"), {}};
     const FieldView other{QUuid::createUuid(), QStringLiteral("Other"), {}};
-    m_configs->update(QStringLiteral("acme"), [&](OrgConfig &config) {
-        config.saveFieldView(backlog);
-        config.saveFieldView(other);
+    m_configs->updateSlice<FieldViewSettings>(QStringLiteral("acme"), [&](FieldViewSettings &views) {
+        views.saveFieldView(backlog);
+        views.saveFieldView(other);
     });
     ASSERT_TRUE(sidebar.indexOf(SidebarItem::forFieldView(backlog.id)).isValid());
 
@@ -373,7 +376,7 @@ TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(texts(menu.get()), (QStringList{"Duplicate", "Delete"}));
     action(menu.get(), QStringLiteral("Duplicate"))->trigger();
-    const QList<FieldView> &views = m_configs->config(QStringLiteral("acme")).fieldViews;
+    const QList<FieldView> &views = m_configs->config(QStringLiteral("acme")).get<FieldViewSettings>().fieldViews;
     ASSERT_EQ(views.size(), 3);
     EXPECT_EQ(views[2].name, QStringLiteral("Backlog copy"));
     EXPECT_NE(views[2].id, backlog.id);
@@ -386,7 +389,7 @@ TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
     sidebar.deleteFieldView(backlog.id);
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.at(0).at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Views));
-    EXPECT_EQ(m_configs->config(QStringLiteral("acme")).fieldViews.size(), 1);
+    EXPECT_EQ(m_configs->config(QStringLiteral("acme")).get<FieldViewSettings>().fieldViews.size(), 1);
     EXPECT_FALSE(sidebar.indexOf(SidebarItem::forFieldView(backlog.id)).isValid());
 }
 

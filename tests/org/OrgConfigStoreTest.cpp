@@ -25,15 +25,13 @@ public:
     OrgConfig apply(const QString &org, const OrgConfig &base) const override
     {
         OrgConfig out = m_data.value(org);
-        out.harness = base.harness;
-        out.otherHarnesses = base.otherHarnesses;
+        out.set(base.get<HarnessSettings>());
         return out;
     }
     void stageChanges(const QString &org, const OrgConfig &, const OrgConfig &after) override
     {
         OrgConfig team = after;
-        team.harness.reset();
-        team.otherHarnesses.clear();
+        team.set(HarnessSettings {});
         m_data.insert(org, team);
         ++m_revision;
         ++staged;
@@ -61,7 +59,8 @@ protected:
         m_store.reset();
         m_database.reset();
         m_database = std::make_unique<UserDatabase>();
-        m_store = std::make_unique<OrgConfigStore>(*m_database);
+        m_store = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+        m_store->addSlices(orgsettings::registerSlices);
     }
 
     //! The raw text of the organisation's stored record, as another reader of the file sees it.
@@ -74,6 +73,8 @@ protected:
         return raw.value(org).text;
     }
 
+    // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
+    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_store;
 };
@@ -99,8 +100,8 @@ TEST_F(OrgConfigStoreTest, SettingsSurviveReopeningTheDatabase)
     open();
     EXPECT_EQ(m_store->configs().value(acme), saved);
     EXPECT_EQ(m_store->config(acme), saved);
-    EXPECT_EQ(m_store->config(acme).recap->days, 7);
-    EXPECT_EQ(m_store->config(acme).recap->anchor, RecapCadence::defaultAnchor());
+    EXPECT_EQ(m_store->config(acme).get<RecapSettings>().recap->days, 7);
+    EXPECT_EQ(m_store->config(acme).get<RecapSettings>().recap->anchor, RecapCadence::defaultAnchor());
 }
 
 TEST_F(OrgConfigStoreTest, AChangeThatAltersNothingSavesNothingAndNotifiesNobody)
@@ -251,7 +252,8 @@ TEST_F(OrgConfigStoreTest, TheFocusNarrowsTheEffectiveSettingsOnly)
     EXPECT_TRUE(m_store->config(acme).focusRepos);
 
     // A focus on a project that is gone counts as none, and stays stored.
-    m_store->update(acme, [&empty](OrgConfig &c) { repoProjects::remove(c.repoProjects, empty); });
+    m_store->updateSlice<RepoProjectSettings>(
+        acme, [&empty](RepoProjectSettings &c) { repoProjects::remove(c.repoProjects, empty); });
     EXPECT_FALSE(m_store->config(acme).focusRepos);
     EXPECT_FALSE(m_store->focusedProject(acme));
     EXPECT_EQ(m_store->focus().value(acme), empty);
@@ -301,7 +303,7 @@ TEST_F(OrgConfigStoreTest, WithTeamDataTeamFieldsAreStagedAndHarnessesStayLocal)
 
     // The team's fields replace the local ones; the harness stays the local one.
     EXPECT_EQ(m_store->config(acme).excludedRepos, NameSet { "acme/team" });
-    EXPECT_EQ(m_store->config(acme).harness->repo, QStringLiteral("acme/harness"));
+    EXPECT_EQ(m_store->config(acme).get<HarnessSettings>().harness->repo, QStringLiteral("acme/harness"));
 
     m_store->toggleExcludedRepo(acme, QStringLiteral("acme/api"));
     EXPECT_EQ(team.staged, 1);
@@ -317,7 +319,9 @@ TEST_F(OrgConfigStoreTest, WithTeamDataTeamFieldsAreStagedAndHarnessesStayLocal)
 
     m_store->addHarness(acme, QStringLiteral("acme/second"));
     OrgConfig expectedLocal = localBefore;
-    expectedLocal.otherHarnesses = { HarnessConfig { QStringLiteral("acme/second"), {}, {}, {} } };
+    expectedLocal.change<HarnessSettings>([](HarnessSettings &h) {
+        h.otherHarnesses = { HarnessConfig { QStringLiteral("acme/second"), {}, {}, {} } };
+    });
     EXPECT_EQ(m_store->configs().value(acme), expectedLocal);
     open();
     EXPECT_EQ(m_store->configs().value(acme), expectedLocal);
@@ -343,4 +347,63 @@ TEST_F(OrgConfigStoreTest, DeletingTheUsersDataEmptiesMemoryAndRecords)
     EXPECT_FALSE(storedText(acme));
     EXPECT_FALSE(storedText(QStringLiteral("broken")));
     EXPECT_TRUE(m_store->config(acme).excludedRepos.isEmpty());
+}
+
+TEST_F(OrgConfigStoreTest, MembersNoSliceReadsSurviveEditsAndSaves)
+{
+    const QByteArray stored = R"({"excludedRepos":["acme/api"],"excludedAuthors":[],"includedAuthors":[],)"
+                              R"("reposWithoutReview":[],"futureFeature":{"lanes":[{"name":"Doing"}],"on":true},)"
+                              R"("otherHarnesses":[],"fieldViews":[],"repoProjects":[],"futureFlag":2})";
+    m_database->saveOrgConfigJson(acme, stored);
+    open();
+    ASSERT_EQ(m_store->config(acme).otherMembers().size(), 2);
+
+    m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web"));
+    m_store->updateRecapCadence(acme, [](RecapCadence &c) { c.days = 7; });
+    const std::optional<QByteArray> written = storedText(acme);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->contains(R"("futureFeature":{"lanes":[{"name":"Doing"}],"on":true})")) << written->constData();
+    EXPECT_TRUE(written->endsWith(R"("futureFlag":2})")) << written->constData();
+
+    // Emptying every setting this build knows keeps the record: it still holds what it does not.
+    m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web"));
+    m_store->toggleExcludedRepo(acme, QStringLiteral("acme/api"));
+    m_store->updateRecapCadence(acme, [](RecapCadence &c) { c = RecapCadence {}; });
+    open();
+    EXPECT_TRUE(m_store->configs().contains(acme));
+    EXPECT_EQ(m_store->config(acme).otherMembers().size(), 2);
+    EXPECT_TRUE(m_store->config(acme).excludedRepos.isEmpty());
+}
+
+TEST_F(OrgConfigStoreTest, ADamagedSliceKeepsTheWholeRecordAsStoredWithItsUnknownMembers)
+{
+    const QByteArray stored
+        = R"({"excludedRepos":["acme/api"],"leave":{"allowance":"lots"},"futureFeature":{"kept":[1,2]}})";
+    m_database->saveOrgConfigJson(acme, stored);
+    open();
+
+    EXPECT_TRUE(m_store->isUnreadable(acme));
+    EXPECT_TRUE(m_store->readFailure(acme).contains(QLatin1String("leave.allowance")));
+    m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web"));
+    m_store->updateRecapCadence(acme, [](RecapCadence &c) { c.days = 7; });
+    EXPECT_EQ(storedText(acme), stored) << "nothing is saved over it";
+}
+
+TEST_F(OrgConfigStoreTest, RegisteringASliceReadsTheStoredRecordsAgainWithIt)
+{
+    m_database->saveOrgConfigJson(acme, QByteArray(R"({"recap":{"days":7,"anchor":0},"leave":{"allowance":3}})"));
+    m_store = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+    // Without its slice, a member is only kept.
+    EXPECT_EQ(m_store->config(acme).otherMembers().size(), 2);
+    EXPECT_FALSE(m_store->config(acme).get<RecapSettings>().recap);
+    // A change of a slice nobody registered would not be written: it is refused.
+    EXPECT_FALSE(m_store->updateSlice<RecapSettings>(acme, [](RecapSettings &s) { s.recap = RecapCadence {}; }));
+
+    QSignalSpy changed(m_store.get(), &OrgConfigStore::configChanged);
+    EXPECT_TRUE(m_store->addSlice<RecapSettings>());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(m_store->config(acme).get<RecapSettings>().recap->days, 7);
+    EXPECT_EQ(m_store->config(acme).otherMembers().size(), 1);
+    EXPECT_FALSE(m_store->addSlice<RecapSettings>()) << "registered twice";
+    EXPECT_EQ(changed.count(), 1);
 }

@@ -1,7 +1,19 @@
 // The stored form of an organisation's settings, pinned by a record that an earlier build wrote: it
 // must read back as the same value and be written again byte for byte, members that no feature
 // reads yet included.
+#include "org/FieldView.h"
+#include "org/HarnessConfig.h"
+#include "org/InvestmentConfig.h"
+#include "org/IssueWorkflow.h"
+#include "org/LeavePolicy.h"
+#include "org/Measurable.h"
+#include "org/MetricGoals.h"
 #include "org/OrgConfig.h"
+#include "org/OrgConfigSlices.h"
+#include "RegisteredSlices.h"
+#include "org/RecapCadence.h"
+#include "org/RepoProject.h"
+#include "org/WorkWeek.h"
 
 #include "support/QtPrinters.h"
 #include "support/TestData.h"
@@ -42,14 +54,14 @@ OrgConfig storedConfig()
     investments.categories = { category, bare };
     investments.manual = { { QStringLiteral("I_1"), uuid(1) }, { QStringLiteral("I_2"), uuid(5) } };
     investments.tracking = json::RawJson { R"({"projectField":{"projectNumber":4,"field":"Investment"}})" };
-    c.investments = investments;
+    c.set(InvestmentSettings{investments});
 
     IssueWorkflow workflow;
     workflow.projectNumber = 3;
     workflow.inProgressStatuses = { QStringLiteral("Doing"), QStringLiteral("In review") };
     workflow.fallBackToPullRequests = false;
     workflow.extra = ExtraMembers { R"({"laterKey":{"kept":true}})" };
-    c.issueWorkflow = workflow;
+    c.set(IssueWorkflowSettings{workflow});
 
     WorkWeek week;
     week.days = { 2, 3, 4, 5 };
@@ -57,26 +69,25 @@ OrgConfig storedConfig()
     week.endHour = 16;
     week.dayHours = QMap<int, WorkWeek::Hours> { { 5, WorkWeek::Hours { 8, 12 } }, { 2, WorkWeek::Hours { 10, 18 } } };
     week.holidays = BankHolidayRegion { QStringLiteral("GB"), QStringLiteral("GB-SCT") };
-    c.workWeek = week;
+    c.set(WorkWeekSettings{week});
 
     LeavePolicy leave;
     leave.yearStartMonth = 4;
     leave.allowance = 25.5;
     leave.extra = ExtraMembers { R"({"carryOver":5})" };
-    c.leave = leave;
+    c.set(LeaveSettings{leave});
 
     HarnessConfig primary;
     primary.repo = QStringLiteral("acme/harness");
     primary.branch = QStringLiteral("main");
     primary.repos = QStringList { QStringLiteral("api"), QStringLiteral("acme/web") };
     primary.extra = ExtraMembers { R"({"laterKey":1,"another":[null,"x"]})" };
-    c.harness = primary;
     HarnessConfig other;
     other.repo = QStringLiteral("acme/plans");
-    c.otherHarnesses = { other };
+    c.set(HarnessSettings{primary, {other}});
 
-    c.fieldViews = { FieldView { uuid(10), QStringLiteral("Triage"),
-        ExtraMembers { R"({"columns":["status","owner"],"filters":{"state":"open"}})" } } };
+    c.set(FieldViewSettings { { FieldView { uuid(10), QStringLiteral("Triage"),
+        ExtraMembers { R"({"columns":["status","owner"],"filters":{"state":"open"}})" } } } });
 
     MetricGoals goals;
     goals.org.cycleTimeHours = 24;
@@ -86,18 +97,18 @@ OrgConfig storedConfig()
     platform.prSizeLines = 400;
     platform.answeredShare = 0.9;
     goals.teams = { { QStringLiteral("platform"), platform }, { QStringLiteral("web"), MetricGoals::Targets {} } };
-    c.goals = goals;
+    c.set(GoalSettings{goals});
 
-    c.authoring = QMap<QString, QString> { { QStringLiteral("plan"), QStringLiteral("Plan it.\nThen do it.") },
-        { QStringLiteral("skill"), QString() } };
+    c.set(AuthoringSettings { QMap<QString, QString> { { QStringLiteral("plan"), QStringLiteral("Plan it.\nThen do it.") },
+        { QStringLiteral("skill"), QString() } } });
 
     RecapCadence recap;
     recap.days = 7;
     recap.anchor = utc(2025, 12, 28);
-    c.recap = recap;
+    c.set(RecapSettings{recap});
 
-    c.repoProjects = { RepoProject { uuid(20), QStringLiteral("Web"), { QStringLiteral("acme/web"), QStringLiteral("acme/ui") } },
-        RepoProject { uuid(21), QStringLiteral("Empty"), {} } };
+    c.set(RepoProjectSettings { { RepoProject { uuid(20), QStringLiteral("Web"), { QStringLiteral("acme/web"), QStringLiteral("acme/ui") } },
+        RepoProject { uuid(21), QStringLiteral("Empty"), {} } } });
 
     Measurable hires;
     hires.id = uuid(30);
@@ -118,19 +129,42 @@ OrgConfig storedConfig()
     cycle.comparison = QStringLiteral("atMost");
     cycle.target = 36;
     cycle.notes = QStringLiteral("Median, not mean");
-    c.scorecard = QList<Measurable> { hires, cycle };
+    c.set(ScorecardSettings { QList<Measurable> { hires, cycle } });
     return c;
+}
+
+OrgConfig readStoredSettings(const QString &name, const OrgConfig &expected)
+{
+    return readStoredForm(
+        name, expected, [](const OrgConfig &read, const OrgConfig &value) { EXPECT_EQ(read, value); },
+        [](const QByteArray &bytes) { return registeredSlices().decode(bytes); },
+        [](const OrgConfig &value) { return registeredSlices().encode(value); });
 }
 
 } // namespace
 
 TEST(OrgConfigStoredForm, AFullRecordReadsAsTheValueItWasWrittenFromAndIsWrittenAgainByteForByte)
 {
-    readStoredForm(QStringLiteral("org-settings.json"), storedConfig());
+    EXPECT_TRUE(readStoredSettings(QStringLiteral("org-settings.json"), storedConfig()).otherMembers().isEmpty());
 }
 
 TEST(OrgConfigStoredForm, TheEmptyRecordKeepsItsForm)
 {
-    EXPECT_TRUE(readStoredForm(QStringLiteral("org-settings-empty.json"), OrgConfig {}).isEmpty());
+    EXPECT_TRUE(readStoredSettings(QStringLiteral("org-settings-empty.json"), OrgConfig {}).isEmpty());
+}
+
+TEST(OrgConfigStoredForm, MembersALaterBuildAddedAreReadAsTheyAreAndWrittenAgainByteForByte)
+{
+    OrgConfig expected = storedConfig();
+    expected.setOtherMembers({
+        { QStringLiteral("futureFeature"),
+          R"({"enabled":true,"lanes":[{"name":"Doing","limit":3},null],"note":"Ünïcode “quoted” \"text\"","depth":{"a":{"b":[[1.5,-0.125]]}}})" },
+        { QStringLiteral("futureFlag"), "42" },
+    });
+    const OrgConfig read = readStoredSettings(QStringLiteral("org-settings-future.json"), expected);
+    // What the features read is the same as without the later members.
+    OrgConfig known = read;
+    known.setOtherMembers({});
+    EXPECT_EQ(known, storedConfig());
 }
 

@@ -1,6 +1,14 @@
 // The organisation settings record: its coding (absent versus default), equality, and the
 // operations on one record.
+#include "org/FieldView.h"
+#include "org/HarnessConfig.h"
+#include "org/InvestmentConfig.h"
+#include "org/Measurable.h"
 #include "org/OrgConfig.h"
+#include "org/OrgConfigSlices.h"
+#include "RegisteredSlices.h"
+#include "org/RecapCadence.h"
+#include "org/WorkWeek.h"
 #include "foundation/Dates.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +19,7 @@ namespace {
 
 OrgConfig decoded(const char *text)
 {
-    return json::decode<OrgConfig>(QByteArray(text));
+    return registeredSlices().decode(QByteArray(text));
 }
 
 QStringList keysOf(const QByteArray &object)
@@ -48,16 +56,16 @@ TEST(OrgConfigCoding, ReadingFallsBackToDefaultsForMissingAndNullKeys)
         { R"({"excludedRepos": null, "otherHarnesses": null, "goals": null, "scorecard": null})", true,
             [](const OrgConfig &c) {
                 EXPECT_TRUE(c.excludedRepos.isEmpty());
-                EXPECT_FALSE(c.goals);
-                EXPECT_FALSE(c.scorecard);
+                EXPECT_FALSE(c.get<GoalSettings>().goals);
+                EXPECT_FALSE(c.get<ScorecardSettings>().scorecard);
             } },
         // focusRepos is derived: never read back from a record.
         { R"({"focusRepos": ["acme/api"]})", true, [](const OrgConfig &c) { EXPECT_FALSE(c.focusRepos); } },
         // A saved empty scorecard differs from none.
         { R"({"scorecard": []})", false,
             [](const OrgConfig &c) {
-                ASSERT_TRUE(c.scorecard);
-                EXPECT_TRUE(c.scorecard->isEmpty());
+                ASSERT_TRUE(c.get<ScorecardSettings>().scorecard);
+                EXPECT_TRUE(c.get<ScorecardSettings>().scorecard->isEmpty());
             } },
         { R"({"excludedRepos": ["acme/api", "acme/web"], "unknownKey": 3})", false,
             [](const OrgConfig &c) {
@@ -65,14 +73,15 @@ TEST(OrgConfigCoding, ReadingFallsBackToDefaultsForMissingAndNullKeys)
             } },
         { R"({"workWeek": {"days": [2,3,4], "startHour": 8, "endHour": 16}})", false,
             [](const OrgConfig &c) {
-                ASSERT_TRUE(c.workWeek);
-                EXPECT_EQ(c.workWeek->days, (QSet<int> { 2, 3, 4 }));
-                EXPECT_FALSE(c.workWeek->dayHours);
-                EXPECT_FALSE(c.workWeek->holidays);
+                const std::optional<WorkWeek> &week = c.get<WorkWeekSettings>().workWeek;
+                ASSERT_TRUE(week);
+                EXPECT_EQ(week->days, (QSet<int> { 2, 3, 4 }));
+                EXPECT_FALSE(week->dayHours);
+                EXPECT_FALSE(week->holidays);
             } },
         { R"({"authoring": {"plan": "Write the plan."}})", false,
             [](const OrgConfig &c) {
-                EXPECT_EQ(c.authoring->value(QStringLiteral("plan")), QStringLiteral("Write the plan."));
+                EXPECT_EQ(c.get<AuthoringSettings>().authoring->value(QStringLiteral("plan")), QStringLiteral("Write the plan."));
             } },
     };
     for (const Case &test : cases) {
@@ -126,7 +135,7 @@ TEST(OrgConfigCoding, AValueOfTheWrongShapeFailsTheRecordAndNamesTheKey)
 
 TEST(OrgConfigCoding, TheEmptyRecordWritesTheSevenAlwaysWrittenKeys)
 {
-    const QByteArray text = json::encode(OrgConfig {});
+    const QByteArray text = registeredSlices().encode(OrgConfig {});
     EXPECT_EQ(keysOf(text),
         (QStringList { "excludedRepos", "excludedAuthors", "includedAuthors", "reposWithoutReview",
             "otherHarnesses", "fieldViews", "repoProjects" }));
@@ -140,7 +149,7 @@ TEST(OrgConfigCoding, FocusReposIsWrittenWhenPresentButNeverCountsAsContent)
     OrgConfig config;
     config.focusRepos = NameSet { "acme/api" };
     EXPECT_TRUE(config.isEmpty());
-    EXPECT_TRUE(keysOf(json::encode(config)).contains(QStringLiteral("focusRepos")));
+    EXPECT_TRUE(keysOf(registeredSlices().encode(config)).contains(QStringLiteral("focusRepos")));
 }
 
 TEST(OrgConfigCoding, AFullRecordRoundTripsWithFieldsNotReadYetKeptVerbatim)
@@ -170,10 +179,10 @@ TEST(OrgConfigCoding, AFullRecordRoundTripsWithFieldsNotReadYetKeptVerbatim)
         "scorecard": [{"id": "6F1C1A3E-0000-4000-8000-000000000030", "name": "Hires", "cadence": "monthly",
             "unit": "number", "comparison": "atLeast", "values": {"2025-01-01": 2}}]
     })";
-    const OrgConfig config = json::decode<OrgConfig>(stored);
-    const QByteArray written = json::encode(config);
-    EXPECT_EQ(json::decode<OrgConfig>(written), config);
-    EXPECT_EQ(json::encode(json::decode<OrgConfig>(written)), written);
+    const OrgConfig config = registeredSlices().decode(stored);
+    const QByteArray written = registeredSlices().encode(config);
+    EXPECT_EQ(registeredSlices().decode(written), config);
+    EXPECT_EQ(registeredSlices().encode(registeredSlices().decode(written)), written);
 
     // What later features read is carried through untouched.
     for (const char *kept :
@@ -188,9 +197,9 @@ TEST(OrgConfigCoding, AFullRecordRoundTripsWithFieldsNotReadYetKeptVerbatim)
     // The spelling a name was stored with is kept.
     EXPECT_TRUE(written.contains(R"("excludedRepos":["Acme/API"])"));
     // Dates stay in the object store's form: seconds since 2001-01-01.
-    EXPECT_EQ(config.recap->anchor, QDateTime(QDate(2025, 12, 28), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(config.get<RecapSettings>().recap->anchor, QDateTime(QDate(2025, 12, 28), QTime(0, 0), QTimeZone::utc()));
     EXPECT_TRUE(written.contains(R"("recap":{"days":7,"anchor":788572800)"));
-    EXPECT_EQ(config.investments->manual.value(QStringLiteral("I_1")),
+    EXPECT_EQ(config.get<InvestmentSettings>().investments->manual.value(QStringLiteral("I_1")),
         QUuid::fromString(QStringLiteral("6F1C1A3E-0000-4000-8000-000000000001")));
 }
 
@@ -256,7 +265,7 @@ TEST(OrgConfigAuthors, FlippingTwiceRestoresWhetherThePersonIsLeftOut)
 
 TEST(OrgConfigHarnesses, ThePrimaryComesFirstAndHidesItsRepeats)
 {
-    OrgConfig config;
+    HarnessSettings config;
     config.otherHarnesses = { harness("org/harness", QStringLiteral("plans")), harness("org/other") };
     EXPECT_EQ(config.harnesses().size(), 2);
     config.harness = harness("org/harness", QStringLiteral("main"));
@@ -293,7 +302,7 @@ TEST(OrgConfigHarnesses, CoveringPicksTheHarnessThatServesTheRepositories)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        OrgConfig config;
+        HarnessSettings config;
         config.harness = test.primary;
         config.otherHarnesses = test.others;
         const auto found = config.harnessCovering(test.repos);
@@ -303,7 +312,7 @@ TEST(OrgConfigHarnesses, CoveringPicksTheHarnessThatServesTheRepositories)
 
 TEST(OrgConfigHarnesses, RemovingThePrimaryPromotesTheFirstOther)
 {
-    OrgConfig config;
+    HarnessSettings config;
     config.harness = harness("org/p");
     config.removeHarness(QStringLiteral("org/p"));
     EXPECT_FALSE(config.harness);
@@ -323,7 +332,7 @@ TEST(OrgConfigHarnesses, RemovingThePrimaryPromotesTheFirstOther)
 
 TEST(OrgConfigFieldViews, SavingReplacesInPlaceOrAppends)
 {
-    OrgConfig config;
+    FieldViewSettings config;
     const FieldView a { QUuid::createUuid(), QStringLiteral("A"), {} };
     const FieldView b { QUuid::createUuid(), QStringLiteral("B"), {} };
     config.saveFieldView(a);

@@ -149,6 +149,7 @@ TEST_F(OrgMenuItemsTest, ItemsChosenAfterTheStoreHasGoneDoNothing)
     m_configs.reset();
     ASSERT_TRUE(choose(items, QStringLiteral("Exclude from Acme Corp")));
     // The organisation store is still there: the record on disk was never written.
-    m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+    m_configs->addSlices(orgsettings::registerSlices);
     EXPECT_TRUE(m_configs->config(acme).isEmpty());
 }

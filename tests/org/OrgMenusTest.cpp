@@ -67,6 +67,7 @@ TEST_F(OrgMenusTest, AMenuStillOpenWhenTheStoreGoesDoesNothing)
     orgmenus::addRepositoryItems(menu, *m_configs, *m_orgs, QStringLiteral("acme/web"), acme);
     m_configs.reset();
     item(menu, QStringLiteral("Exclude from Acme Corp"))->trigger();
-    m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+    m_configs->addSlices(orgsettings::registerSlices);
     EXPECT_TRUE(m_configs->config(acme).excludedRepos.isEmpty());
 }

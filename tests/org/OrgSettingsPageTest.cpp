@@ -324,7 +324,8 @@ TEST_F(OrgSettingsPageTest, AStoredRecordThatCannotBeReadIsShownWithAReset)
 {
     const QByteArray broken = R"({"excludedRepos":"acme/api","excludedAuthors":["mallory"]})";
     m_database->saveOrgConfigJson(acme, broken);
-    m_configs = std::make_unique<OrgConfigStore>(*m_database);
+    m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+    m_configs->addSlices(orgsettings::registerSlices);
     auto page = makePage();
 
     ASSERT_FALSE(page->unreadableNotice()->isHidden());
@@ -372,7 +373,7 @@ TEST_F(OrgSettingsPageTest, PanesAreSwitchedRememberedAndLaterOnesSayTheyAreNotA
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Core"));
     settle();
-    EXPECT_EQ(m_configs->config(acme).repoProjects.at(0).name, QStringLiteral("Core"));
+    EXPECT_EQ(m_configs->config(acme).get<RepoProjectSettings>().repoProjects.at(0).name, QStringLiteral("Core"));
     EXPECT_EQ(QApplication::focusWidget(), name);
 
     QSignalSpy changed(page.get(), &OrgSettingsPage::paneChanged);

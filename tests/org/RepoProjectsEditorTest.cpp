@@ -38,7 +38,7 @@ QAction *offer(const RepoProjectRow &row, const QString &repo)
 class RepoProjectsEditorTest : public StoresTest
 {
 protected:
-    const QList<RepoProject> &projects() const { return m_configs->config(acme).repoProjects; }
+    const QList<RepoProject> &projects() const { return m_configs->config(acme).get<RepoProjectSettings>().repoProjects; }
 
     std::unique_ptr<RepoProjectsSection> makeEditor()
     {

@@ -2,6 +2,7 @@
 // settings store.
 #include "org/OrgConfigStore.h"
 #include "org/RepoProject.h"
+#include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,9 @@ TEST(RepoProjectChanges, ChipsShowTheRepositoryName)
 TEST(RepoProjectStore, EditsAreSavedAndRemovingTheFocusedProjectClearsTheFocus)
 {
     UserDatabase database;
-    OrgConfigStore store(database);
+    Preferences preferences(Preferences::organisationName, Preferences::applicationName);
+    OrgConfigStore store(database, preferences);
+    store.addSlices(orgsettings::registerSlices);
     const QUuid web = store.addRepoProject(acme);
     const QUuid api = store.addRepoProject(acme);
     store.renameRepoProject(acme, web, QStringLiteral("Web"));
@@ -142,7 +145,8 @@ TEST(RepoProjectStore, EditsAreSavedAndRemovingTheFocusedProjectClearsTheFocus)
 
     const QUuid kept = store.addRepoProject(acme);
     store.addRepoToProject(acme, kept, QStringLiteral("acme/docs"));
-    const auto reread = database.loadOrgConfigs<OrgConfig>().value(acme);
-    ASSERT_EQ(reread.repoProjects.size(), 1);
-    EXPECT_EQ(reread.repoProjects[0], (RepoProject { kept, QStringLiteral("New project"), { "acme/docs" } }));
+    const OrgConfig reread = store.slices().decode(database.loadOrgConfigs<json::RawJson>().value(acme).text);
+    const QList<RepoProject> &projects = reread.get<RepoProjectSettings>().repoProjects;
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects[0], (RepoProject { kept, QStringLiteral("New project"), { "acme/docs" } }));
 }

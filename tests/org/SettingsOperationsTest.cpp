@@ -1,6 +1,7 @@
 // The named setting changes: where each starts when its setting is absent, and when it stores the
 // setting as absent again.
 #include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,21 @@ class SettingsOperationsTest : public testing::Test
 protected:
     SettingsOperationsTest()
         : m_database(std::make_unique<UserDatabase>())
-        , m_store(std::make_unique<OrgConfigStore>(*m_database))
-    { }
+        , m_store(std::make_unique<OrgConfigStore>(*m_database, m_preferences))
+    {
+        m_store->addSlices(orgsettings::registerSlices);
+    }
 
     const OrgConfig &config() const { return m_store->config(acme); }
     //! What a restart would read back.
-    OrgConfig reread() const { return m_database->loadOrgConfigs<OrgConfig>().value(acme); }
+    OrgConfig reread() const
+    {
+        const auto stored = m_database->loadOrgConfigs<json::RawJson>();
+        return stored.contains(acme) ? m_store->slices().decode(stored.value(acme).text) : OrgConfig {};
+    }
 
+    // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
+    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_store;
 };
@@ -73,41 +82,41 @@ TEST_F(SettingsOperationsTest, TogglingAPersonIgnoresCase)
 TEST_F(SettingsOperationsTest, InProgressStatusesStartFromTheDefaultWorkflowAndAreAlwaysStored)
 {
     m_store->setInProgressStatus(acme, QStringLiteral("Review"), true);
-    ASSERT_TRUE(config().issueWorkflow);
-    EXPECT_FALSE(config().issueWorkflow->projectNumber);
-    EXPECT_EQ(config().issueWorkflow->inProgressStatuses, (QSet<QString> { "In Progress", "Review" }));
-    EXPECT_TRUE(config().issueWorkflow->fallBackToPullRequests);
+    ASSERT_TRUE(config().get<IssueWorkflowSettings>().issueWorkflow);
+    EXPECT_FALSE(config().get<IssueWorkflowSettings>().issueWorkflow->projectNumber);
+    EXPECT_EQ(config().get<IssueWorkflowSettings>().issueWorkflow->inProgressStatuses, (QSet<QString> { "In Progress", "Review" }));
+    EXPECT_TRUE(config().get<IssueWorkflowSettings>().issueWorkflow->fallBackToPullRequests);
 
     m_store->resetStoredSettings(acme);
     // Switching the default status on stores the default workflow, which was absent.
     m_store->setInProgressStatus(acme, QStringLiteral("In Progress"), true);
-    EXPECT_EQ(config().issueWorkflow, IssueWorkflow {});
-    EXPECT_EQ(reread().issueWorkflow, IssueWorkflow {});
+    EXPECT_EQ(config().get<IssueWorkflowSettings>().issueWorkflow, IssueWorkflow {});
+    EXPECT_EQ(reread().get<IssueWorkflowSettings>().issueWorkflow, IssueWorkflow {});
 
     m_store->setInProgressStatus(acme, QStringLiteral("in progress"), true);
-    EXPECT_EQ(config().issueWorkflow->inProgressStatuses, QSet<QString> { "in progress" });
-    EXPECT_TRUE(config().issueWorkflow->isInProgressStatus(u"In Progress"));
+    EXPECT_EQ(config().get<IssueWorkflowSettings>().issueWorkflow->inProgressStatuses, QSet<QString> { "in progress" });
+    EXPECT_TRUE(config().get<IssueWorkflowSettings>().issueWorkflow->isInProgressStatus(u"In Progress"));
     m_store->setInProgressStatus(acme, QStringLiteral("IN PROGRESS"), false);
-    EXPECT_TRUE(config().issueWorkflow->inProgressStatuses.isEmpty());
-    EXPECT_TRUE(reread().issueWorkflow->inProgressStatuses.isEmpty());
+    EXPECT_TRUE(config().get<IssueWorkflowSettings>().issueWorkflow->inProgressStatuses.isEmpty());
+    EXPECT_TRUE(reread().get<IssueWorkflowSettings>().issueWorkflow->inProgressStatuses.isEmpty());
 }
 
 TEST_F(SettingsOperationsTest, GoalsBecomeAbsentWhenNoTargetIsLeft)
 {
     m_store->updateGoals(acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
-    ASSERT_TRUE(config().goals);
-    EXPECT_EQ(config().goals->org.cycleTimeHours, 24.0);
-    EXPECT_TRUE(config().goals->teams.isEmpty());
+    ASSERT_TRUE(config().get<GoalSettings>().goals);
+    EXPECT_EQ(config().get<GoalSettings>().goals->org.cycleTimeHours, 24.0);
+    EXPECT_TRUE(config().get<GoalSettings>().goals->teams.isEmpty());
 
     m_store->updateGoals(
         acme, QStringLiteral("platform"), [](MetricGoals::Targets &t) { t.prSizeLines = 400; });
-    EXPECT_EQ(config().goals->teams.value(QStringLiteral("platform")).prSizeLines, 400);
+    EXPECT_EQ(config().get<GoalSettings>().goals->teams.value(QStringLiteral("platform")).prSizeLines, 400);
 
     m_store->updateGoals(acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours.reset(); });
-    ASSERT_TRUE(config().goals); // the team still has a target
+    ASSERT_TRUE(config().get<GoalSettings>().goals); // the team still has a target
     m_store->updateGoals(
         acme, QStringLiteral("platform"), [](MetricGoals::Targets &t) { t.prSizeLines.reset(); });
-    EXPECT_FALSE(config().goals);
+    EXPECT_FALSE(config().get<GoalSettings>().goals);
     EXPECT_TRUE(m_store->configs().isEmpty());
 }
 
@@ -118,16 +127,16 @@ TEST_F(SettingsOperationsTest, TheWorkingWeekIsStoredOnlyWhileItDiffersFromTheDe
     EXPECT_EQ(changed.count(), 0);
 
     m_store->updateWorkWeek(acme, [](WorkWeek &w) { w.startHour = 8; });
-    EXPECT_EQ(config().workWeek->startHour, 8);
+    EXPECT_EQ(config().get<WorkWeekSettings>().workWeek->startHour, 8);
     m_store->updateWorkWeek(acme, [](WorkWeek &w) { w.startHour = 9; });
-    EXPECT_FALSE(config().workWeek);
+    EXPECT_FALSE(config().get<WorkWeekSettings>().workWeek);
 
     m_store->updateWorkWeek(acme, [](WorkWeek &w) {
         w.holidays = BankHolidayRegion { QStringLiteral("GB"), {} };
     });
     WorkWeek expected;
     expected.holidays = BankHolidayRegion { QStringLiteral("GB"), {} };
-    EXPECT_EQ(config().workWeek, expected);
+    EXPECT_EQ(config().get<WorkWeekSettings>().workWeek, expected);
 
     WorkWeek shown;
     shown.days = { 2, 3 };
@@ -135,25 +144,25 @@ TEST_F(SettingsOperationsTest, TheWorkingWeekIsStoredOnlyWhileItDiffersFromTheDe
     shown.holidays = BankHolidayRegion { QStringLiteral("GB"), QStringLiteral("GB-SCT") };
     m_store->resetWorkWeek(acme, shown);
     expected.holidays = shown.holidays;
-    EXPECT_EQ(config().workWeek, expected);
-    EXPECT_EQ(reread().workWeek, expected);
+    EXPECT_EQ(config().get<WorkWeekSettings>().workWeek, expected);
+    EXPECT_EQ(reread().get<WorkWeekSettings>().workWeek, expected);
 
     shown.holidays.reset();
     m_store->resetWorkWeek(acme, shown);
-    EXPECT_FALSE(config().workWeek);
+    EXPECT_FALSE(config().get<WorkWeekSettings>().workWeek);
 }
 
 TEST_F(SettingsOperationsTest, HarnessesAreAddedPromotedAndRemoved)
 {
     m_store->addHarness(acme, QStringLiteral("org/p"));
-    EXPECT_EQ(config().harness, (HarnessConfig { QStringLiteral("org/p"), {}, {}, {} }));
+    EXPECT_EQ(config().get<HarnessSettings>().harness, (HarnessConfig { QStringLiteral("org/p"), {}, {}, {} }));
     for (const char *repo : { "org/a", "org/b", "org/c" })
         m_store->addHarness(acme, QString::fromLatin1(repo));
-    EXPECT_EQ(config().harness->repo, QStringLiteral("org/p"));
+    EXPECT_EQ(config().get<HarnessSettings>().harness->repo, QStringLiteral("org/p"));
 
     auto repos = [this] {
         QStringList out;
-        for (const HarnessConfig &h : config().otherHarnesses)
+        for (const HarnessConfig &h : config().get<HarnessSettings>().otherHarnesses)
             out.append(h.repo);
         return out;
     };
@@ -161,8 +170,8 @@ TEST_F(SettingsOperationsTest, HarnessesAreAddedPromotedAndRemoved)
     m_store->updateHarness(
         acme, QStringLiteral("org/b"), [](HarnessConfig &h) { h.branch = QStringLiteral("plans"); });
     m_store->makePrimaryHarness(acme, QStringLiteral("org/b"));
-    EXPECT_EQ(config().harness->repo, QStringLiteral("org/b"));
-    EXPECT_EQ(config().harness->branch, QStringLiteral("plans"));
+    EXPECT_EQ(config().get<HarnessSettings>().harness->repo, QStringLiteral("org/b"));
+    EXPECT_EQ(config().get<HarnessSettings>().harness->branch, QStringLiteral("plans"));
     EXPECT_EQ(repos(), (QStringList { "org/p", "org/a", "org/c" }));
 
     QSignalSpy changed(m_store.get(), &OrgConfigStore::configChanged);
@@ -172,7 +181,7 @@ TEST_F(SettingsOperationsTest, HarnessesAreAddedPromotedAndRemoved)
     EXPECT_EQ(changed.count(), 0);
 
     m_store->removeHarness(acme, QStringLiteral("org/b"));
-    EXPECT_EQ(config().harness->repo, QStringLiteral("org/p"));
+    EXPECT_EQ(config().get<HarnessSettings>().harness->repo, QStringLiteral("org/p"));
     EXPECT_EQ(repos(), (QStringList { "org/a", "org/c" }));
 }
 
@@ -184,38 +193,38 @@ TEST_F(SettingsOperationsTest, DraftingInstructionsEqualToTheBuiltInOneAreNotSto
     m_store->setAuthoringPrompt(acme, HarnessKind::plans, QStringLiteral("Our plan."));
     m_store->setAuthoringPrompt(acme, HarnessKind::skills, QStringLiteral("Our skill."));
     EXPECT_EQ(
-        config().authoring, (QMap<QString, QString> { { "plan", "Our plan." }, { "skill", "Our skill." } }));
+        config().get<AuthoringSettings>().authoring, (QMap<QString, QString> { { "plan", "Our plan." }, { "skill", "Our skill." } }));
 
     m_store->setAuthoringPrompt(acme, HarnessKind::plans, QStringLiteral("Built-in plan."));
-    EXPECT_EQ(config().authoring, (QMap<QString, QString> { { "skill", "Our skill." } }));
+    EXPECT_EQ(config().get<AuthoringSettings>().authoring, (QMap<QString, QString> { { "skill", "Our skill." } }));
     m_store->setAuthoringPrompt(acme, HarnessKind::skills, QString());
-    EXPECT_FALSE(config().authoring);
+    EXPECT_FALSE(config().get<AuthoringSettings>().authoring);
 
     m_store->setAuthoringPrompt(acme, HarnessKind::prompts, QStringLiteral("Ours."));
     m_store->resetAuthoringPrompt(acme, HarnessKind::prompts);
-    EXPECT_FALSE(config().authoring);
+    EXPECT_FALSE(config().get<AuthoringSettings>().authoring);
     EXPECT_TRUE(m_store->configs().isEmpty());
 }
 
 TEST_F(SettingsOperationsTest, InvestmentsStartFromTheFourDefaultCategories)
 {
     m_store->updateInvestments(acme, [](InvestmentConfig &) {});
-    ASSERT_TRUE(config().investments);
-    const QList<InvestmentCategory> categories = config().investments->categories;
+    ASSERT_TRUE(config().get<InvestmentSettings>().investments);
+    const QList<InvestmentCategory> categories = config().get<InvestmentSettings>().investments->categories;
     ASSERT_EQ(categories.size(), 4);
     EXPECT_EQ(categories[0].name, QStringLiteral("New things"));
     EXPECT_EQ(categories[0].rules.size(), 2);
     EXPECT_EQ(categories[3].name, QStringLiteral("Productivity"));
     EXPECT_EQ(categories[3].slot, 3);
-    EXPECT_FALSE(config().investments->tracking);
-    EXPECT_EQ(reread().investments, config().investments);
+    EXPECT_FALSE(config().get<InvestmentSettings>().investments->tracking);
+    EXPECT_EQ(reread().get<InvestmentSettings>().investments, config().get<InvestmentSettings>().investments);
 
     m_store->updateInvestments(acme,
         [&categories](InvestmentConfig &i) { i.manual.insert(QStringLiteral("I_1"), categories[1].id); });
-    EXPECT_EQ(config().investments->manual.size(), 1);
+    EXPECT_EQ(config().get<InvestmentSettings>().investments->manual.size(), 1);
     m_store->clearManualCategories(acme);
-    EXPECT_TRUE(config().investments->manual.isEmpty());
-    EXPECT_EQ(config().investments->categories, categories);
+    EXPECT_TRUE(config().get<InvestmentSettings>().investments->manual.isEmpty());
+    EXPECT_EQ(config().get<InvestmentSettings>().investments->categories, categories);
 
     // Each fresh start makes new ids.
     EXPECT_NE(InvestmentConfig::defaultCategories()[0].id, InvestmentConfig::defaultCategories()[0].id);
@@ -224,19 +233,19 @@ TEST_F(SettingsOperationsTest, InvestmentsStartFromTheFourDefaultCategories)
 TEST_F(SettingsOperationsTest, TheRecapCadenceIsStoredOnlyAwayFromTheDefault)
 {
     m_store->updateRecapCadence(acme, [](RecapCadence &c) { c.days = 7; });
-    EXPECT_EQ(config().recap->days, 7);
-    EXPECT_EQ(reread().recap, config().recap);
+    EXPECT_EQ(config().get<RecapSettings>().recap->days, 7);
+    EXPECT_EQ(reread().get<RecapSettings>().recap, config().get<RecapSettings>().recap);
     m_store->updateRecapCadence(acme, [](RecapCadence &c) { c.days = 14; });
-    EXPECT_FALSE(config().recap);
+    EXPECT_FALSE(config().get<RecapSettings>().recap);
 }
 
 TEST_F(SettingsOperationsTest, TheScorecardStartsFromTheGoalsAndStaysOnceSaved)
 {
     m_store->updateScorecard(acme, [](QList<Measurable> &rows) { EXPECT_TRUE(rows.isEmpty()); });
-    ASSERT_TRUE(config().scorecard);
-    EXPECT_TRUE(config().scorecard->isEmpty());
+    ASSERT_TRUE(config().get<ScorecardSettings>().scorecard);
+    EXPECT_TRUE(config().get<ScorecardSettings>().scorecard->isEmpty());
     EXPECT_FALSE(config().isEmpty());
-    EXPECT_TRUE(reread().scorecard);
+    EXPECT_TRUE(reread().get<ScorecardSettings>().scorecard);
 
     m_store->resetStoredSettings(acme);
     m_store->updateGoals(acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
@@ -244,5 +253,5 @@ TEST_F(SettingsOperationsTest, TheScorecardStartsFromTheGoalsAndStaysOnceSaved)
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0].name, QStringLiteral("Cycle time"));
     });
-    EXPECT_EQ(config().scorecard->size(), 1);
+    EXPECT_EQ(config().get<ScorecardSettings>().scorecard->size(), 1);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -27,6 +28,8 @@ std::string describe(const QVariant &value)
 // per-process cache, and only a path it has not seen is read back from disk, as after a restart.
 std::unique_ptr<Preferences> reopenedFromDisk(const Preferences &preferences, const QTemporaryDir &folder)
 {
+    // The writes made so far land once the event loop turns.
+    QCoreApplication::processEvents();
     const QString copy = folder.filePath(
         preferences.organisation() + u'/' + preferences.application() + QStringLiteral(".ini"));
     QDir().mkpath(QFileInfo(copy).absolutePath());
@@ -200,6 +203,8 @@ TEST(Preferences, ConfigDirIsHonouredWhenTheObjectIsMade)
     EXPECT_EQ(QFileInfo(first.fileName()).absoluteFilePath(), QFileInfo(expectedFile).absoluteFilePath());
     EXPECT_FALSE(QFile::exists(expectedFile));
     first.setValue(QStringLiteral("k"), 1);
+    EXPECT_FALSE(QFile::exists(expectedFile)) << "written once the event loop turns";
+    QCoreApplication::processEvents();
     EXPECT_TRUE(QFile::exists(expectedFile));
 
     QTemporaryDir other;
@@ -302,3 +307,45 @@ TEST(Preferences, DeclaredSettingsCarryKeyAndDefault)
 }
 
 } // namespace
+
+TEST(Preferences, ABurstOfChangesIsOneWriteAndNoneIsLostWhenTheObjectGoes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("orvik/dovrin.ini"));
+    const auto onDisk = [&file](const QString &key) { return QSettings(file, QSettings::IniFormat).value(key); };
+    {
+        // A domain of the test's own, whatever DOVRIN_CONFIG_DIR says.
+        Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+        EXPECT_EQ(QFileInfo(preferences.fileName()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
+        preferences.setValue(QStringLiteral("a"), 1);
+        preferences.setValue(QStringLiteral("b"), QStringLiteral("two"));
+        preferences.remove(QStringLiteral("a"));
+        EXPECT_TRUE(preferences.hasPendingWrites());
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(preferences.stringValue(QStringLiteral("b")), QStringLiteral("two")) << "read before it is written";
+
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(preferences.hasPendingWrites());
+        EXPECT_EQ(onDisk(QStringLiteral("b")).toString(), QStringLiteral("two"));
+        EXPECT_FALSE(onDisk(QStringLiteral("a")).isValid());
+
+        preferences.setValue(QStringLiteral("c"), true);
+        EXPECT_TRUE(preferences.hasPendingWrites());
+    }
+    EXPECT_EQ(onDisk(QStringLiteral("c")).toString(), QStringLiteral("true")) << "written when the object went";
+}
+
+TEST(Preferences, ChangesWaitingAtQuitAreWritten)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    preferences.setValue(QStringLiteral("lastWindow"), QStringLiteral("main"));
+    ASSERT_TRUE(preferences.hasPendingWrites());
+    // What QCoreApplication::exit() announces before the event loop ends.
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_FALSE(preferences.hasPendingWrites());
+    EXPECT_EQ(QSettings(preferences.fileName(), QSettings::IniFormat).value(QStringLiteral("lastWindow")).toString(),
+              QStringLiteral("main"));
+}

@@ -47,16 +47,17 @@ private:
     QByteArray m_request;
 };
 
-void setFeed(const QString &url)
+void setFeed(Preferences &preferences, const QString &url)
 {
-    Preferences::shared().setValue(Updater::feedUrlKey, url);
+    preferences.setValue(Updater::feedUrlKey, url);
 }
 
 TEST(Updater, ADevelopmentBuildIsNotStartedAndCannotCheck)
 {
+    Preferences preferences(Preferences::organisationName, Preferences::applicationName);
     FeedServer server;
-    setFeed(server.url());
-    Updater updater(QStringLiteral("0.0.0"));
+    setFeed(preferences, server.url());
+    Updater updater(QStringLiteral("0.0.0"), preferences);
     EXPECT_FALSE(updater.isStarted());
     EXPECT_FALSE(updater.canCheckForUpdates());
     EXPECT_FALSE(updater.checkAction()->isEnabled());
@@ -67,19 +68,20 @@ TEST(Updater, ADevelopmentBuildIsNotStartedAndCannotCheck)
 
 TEST(Updater, TheCommandFollowsTheFeedAddress)
 {
-    Updater updater(QStringLiteral("1.0.0"));
+    Preferences preferences(Preferences::organisationName, Preferences::applicationName);
+    Updater updater(QStringLiteral("1.0.0"), preferences);
     EXPECT_TRUE(updater.isStarted());
     EXPECT_EQ(updater.checkAction()->text(), QStringLiteral("Check for Updates…"));
     EXPECT_FALSE(updater.canCheckForUpdates());
     EXPECT_FALSE(updater.checkAction()->isEnabled());
 
     QSignalSpy changes(&updater, &Updater::canCheckForUpdatesChanged);
-    setFeed(QStringLiteral("https://updates.example.org/dovrin.json"));
+    setFeed(preferences, QStringLiteral("https://updates.example.org/dovrin.json"));
     EXPECT_TRUE(updater.canCheckForUpdates());
     EXPECT_TRUE(updater.checkAction()->isEnabled());
-    setFeed(QStringLiteral("ftp://updates.example.org/dovrin.json"));
+    setFeed(preferences, QStringLiteral("ftp://updates.example.org/dovrin.json"));
     EXPECT_FALSE(updater.canCheckForUpdates());
-    setFeed(QStringLiteral("not an address"));
+    setFeed(preferences, QStringLiteral("not an address"));
     EXPECT_FALSE(updater.checkAction()->isEnabled());
     EXPECT_EQ(changes.count(), 2);
 
@@ -91,6 +93,7 @@ TEST(Updater, TheCommandFollowsTheFeedAddress)
 
 TEST(Updater, ChecksTheFeedAndSaysWhatItFound)
 {
+    Preferences preferences(Preferences::organisationName, Preferences::applicationName);
     const struct
     {
         int status;
@@ -109,8 +112,8 @@ TEST(Updater, ChecksTheFeedAndSaysWhatItFound)
         { 404, "{}", UpdateCheck::Outcome::Failed, "HTTP status 404" },
     };
     FeedServer server;
-    setFeed(server.url());
-    Updater updater(QStringLiteral("1.1.0"));
+    setFeed(preferences, server.url());
+    Updater updater(QStringLiteral("1.1.0"), preferences);
     for (const auto &c : cases) {
         server.status = c.status;
         server.body = c.body;
@@ -125,10 +128,11 @@ TEST(Updater, ChecksTheFeedAndSaysWhatItFound)
 
 TEST(Updater, TheActionRunsOneCheckAtATime)
 {
+    Preferences preferences(Preferences::organisationName, Preferences::applicationName);
     FeedServer server;
     server.body = R"({"version":"2.0.0","notes":"New"})";
-    setFeed(server.url());
-    Updater updater(QStringLiteral("1.0.0"));
+    setFeed(preferences, server.url());
+    Updater updater(QStringLiteral("1.0.0"), preferences);
     QSignalSpy finished(&updater, &Updater::checkFinished);
 
     updater.checkAction()->trigger();
@@ -147,14 +151,15 @@ TEST(Updater, TheActionRunsOneCheckAtATime)
 
 TEST(Updater, AnUnreachableFeedIsReported)
 {
+    Preferences preferences(Preferences::organisationName, Preferences::applicationName);
     quint16 port = 0;
     {
         QTcpServer closed;
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
         port = closed.serverPort();
     }
-    setFeed(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(port));
-    Updater updater(QStringLiteral("1.0.0"));
+    setFeed(preferences, QStringLiteral("http://127.0.0.1:%1/feed.json").arg(port));
+    Updater updater(QStringLiteral("1.0.0"), preferences);
     const UpdateCheck result = async::runToCompletion(updater.checkForUpdates());
     EXPECT_EQ(result.outcome, UpdateCheck::Outcome::Failed);
     EXPECT_TRUE(result.message.startsWith(QStringLiteral("Couldn't reach the update feed"))) << result.message.toStdString();

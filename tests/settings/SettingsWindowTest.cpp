@@ -145,7 +145,7 @@ protected:
     std::unique_ptr<SettingsWindow> make(Updater *updater = nullptr)
     {
         SettingsSectionRegistry sections;
-        settings::registerSections(sections, auth, storageModel, updater);
+        settings::registerSections(sections, auth, storageModel, preferences, updater);
         return std::make_unique<SettingsWindow>(sections);
     }
     GeneralSettings *general() { return window->section<GeneralSettings>(); }
@@ -166,6 +166,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The preferences of the test's own folder, shared by the window and the updater as in the app.
+    Preferences preferences{Preferences::organisationName, Preferences::applicationName};
     AuthStore auth;
     StorageHooks hooks;
     StorageSettings storageModel{auth, hooks};
@@ -193,7 +195,7 @@ TEST_F(SettingsWindowTest, PagesAreGeneralStorageAndServer)
 TEST_F(SettingsWindowTest, AFeaturesSectionJoinsInTheOrderItRegistered)
 {
     SettingsSectionRegistry sections;
-    settings::registerSections(sections, auth, storageModel);
+    settings::registerSections(sections, auth, storageModel, preferences);
     sections.add({QStringLiteral("Sessions"), QStringLiteral("terminal"), [] {
                       auto *page = new QWidget;
                       page->setObjectName(QStringLiteral("sessionsSection"));
@@ -567,7 +569,7 @@ TEST_F(SettingsWindowTest, ServerPageSaysWhichEnvironmentVariablesWin)
 
 TEST_F(SettingsWindowTest, CheckForUpdatesIsOffUntilAFeedIsSet)
 {
-    Updater updater(QStringLiteral("1.0.0"));
+    Updater updater(QStringLiteral("1.0.0"), preferences);
     window = make(&updater);
     window->show();
     window->showSection(QStringLiteral("Server"));
@@ -584,8 +586,8 @@ TEST_F(SettingsWindowTest, CheckForUpdatesIsOffUntilAFeedIsSet)
 
 TEST_F(SettingsWindowTest, ADevelopmentBuildNeverOffersTheCheck)
 {
-    Preferences::shared().setValue(Updater::feedUrlKey, QStringLiteral("https://updates.example.org/dovrin.json"));
-    Updater updater(QStringLiteral("0.0.0"));
+    preferences.setValue(Updater::feedUrlKey, QStringLiteral("https://updates.example.org/dovrin.json"));
+    Updater updater(QStringLiteral("0.0.0"), preferences);
     window = make(&updater);
     EXPECT_FALSE(child<QPushButton>(window->section<ServerSettings>(), QStringLiteral("checkForUpdates"))->isEnabled());
 }

@@ -23,22 +23,30 @@ inline QByteArray testData(const QString &name)
     return file.readAll();
 }
 
-//! Reads the stored file `name` as a T and checks it with `same` against `expected`, the value it
-//! was written from; writing what was read, and writing `expected`, must give the file byte for
-//! byte. Returns what was read.
-template <typename T, typename Same>
-T readStoredForm(const QString &name, const T &expected, Same same)
+//! Reads the stored file `name` as a T with `decode` and checks it with `same` against `expected`,
+//! the value it was written from; writing what was read, and writing `expected`, with `encode` must
+//! give the file byte for byte. Returns what was read.
+template <typename T, typename Same, typename Decode, typename Encode>
+T readStoredForm(const QString &name, const T &expected, Same same, Decode decode, Encode encode)
 {
     const QByteArray stored = testData(name);
     if (stored.isEmpty()) {
         ADD_FAILURE() << "no stored file " << name.toStdString();
         return T{};
     }
-    T read = json::decode<T>(stored);
+    T read = decode(stored);
     same(read, expected);
-    EXPECT_EQ(json::encode(read), stored) << "what was read, written again";
-    EXPECT_EQ(json::encode(expected), stored) << "the value, written";
+    EXPECT_EQ(encode(read), stored) << "what was read, written again";
+    EXPECT_EQ(encode(expected), stored) << "the value, written";
     return read;
+}
+
+//! The same through T's own coding.
+template <typename T, typename Same>
+T readStoredForm(const QString &name, const T &expected, Same same)
+{
+    return readStoredForm(name, expected, same, [](const QByteArray &bytes) { return json::decode<T>(bytes); },
+                          [](const T &value) { return json::encode(value); });
 }
 
 template <typename T>

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "issuetext/IssueText.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct sqlite3;
+
+//! The connection to the issue text database: three tables, `docs` (one row per issue: id, org,
+//! repo, number, title, update time), `fts` (the FTS5 table over title, body and comments, with the
+//! porter stemmer; each row shares its rowid with the issue's `docs` row) and `synced` (per
+//! organisation, when its last complete text sync started), in write-ahead-logging mode.
+//!
+//! Plain and synchronous; not thread-safe. IssueTextIndex owns the one instance and uses it only
+//! from its worker thread. Every operation but erase() opens the file first when it is not open
+//! (creating its folder, the file and the tables); failures throw IssueTextError:
+//! Unavailable when the file cannot be opened or is not a database (the next operation tries
+//! again), ReadFailed or WriteFailed when a statement fails on an open database. A write is one
+//! transaction: it is kept whole or not at all.
+class IssueTextDatabase final
+{
+public:
+    explicit IssueTextDatabase(QString path);
+    ~IssueTextDatabase();
+    IssueTextDatabase(const IssueTextDatabase &) = delete;
+    IssueTextDatabase &operator=(const IssueTextDatabase &) = delete;
+
+    const QString &path() const { return m_path; }
+    bool isOpen() const { return m_db != nullptr; }
+
+    //! How long a write waits for another connection's lock before it fails (milliseconds).
+    void setLockWait(int milliseconds);
+
+    void open();
+    //! Replaces each issue's row with the given texts (by id), in one transaction. An empty list
+    //! opens the database and writes nothing.
+    void write(const QList<IssueText> &texts);
+    //! Removes the issues' rows; ids without a row are ignored.
+    void remove(const QStringList &ids);
+    //! The ids of the organisation's issues that have a row.
+    QSet<QString> ids(const QString &org);
+    //! When the organisation's last complete text sync started; none before the first.
+    std::optional<QDateTime> syncedAt(const QString &org);
+    void markSynced(const QString &org, const QDateTime &at);
+    //! The organisation's issues matching the FTS5 `expression`, best first (a title match above a
+    //! description match above a comment match), at most `limit`. Of more than 200 matches only the
+    //! 200 written last are ranked: a write gives an issue a new rowid, and rowids order the window.
+    QList<IssueTextHit> search(const QString &expression, const QString &org, int limit);
+    //! Closes the connection and deletes the file with its "-wal" and "-shm" companions; a file that
+    //! cannot be deleted is logged and left. Never throws.
+    void erase();
+    void close();
+
+    //! The file and its two companions, in the order erase() deletes them.
+    static QStringList filesOf(const QString &path);
+
+private:
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    int m_lockWaitMs;
+};
