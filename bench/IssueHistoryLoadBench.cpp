@@ -6,6 +6,7 @@
 // iteration and a text field, Status moves, assignments, reopenings, sub-issues and closing pull
 // requests with their commits and reviews), written by the store as the application writes it,
 // then only read.
+#include "CacheLoadRatio.h"
 #include "LargeWorld.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
@@ -197,58 +198,32 @@ void makeCacheFile()
     std::fflush(stdout);
 }
 
-double bareParseSeconds()
-{
-    const auto start = std::chrono::steady_clock::now();
-    const json::Document document = json::parse(g_cache.bytes);
-    benchmark::DoNotOptimize(&document);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The baseline: the codec's simdjson parse of the file's bytes, with no records made.
+// The baseline: the codec's parse of the file's bytes, with no records made.
 void BM_BareParse(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const json::Document document = json::parse(g_cache.bytes);
-        benchmark::DoNotOptimize(&document);
-    }
-    state.SetBytesProcessed(state.iterations() * g_cache.bytes.size());
+    runBareParse(state, g_cache.bytes);
     state.counters["issues"] = double(g_cache.issues);
 }
 
-// What the store does on its worker: read the file, parse it and decode the history. ratio_vs_bare
-// is this time over a bare parse's, timed beside each load so that a busy machine slows both alike.
+// What the store does on its worker: read the file, parse it and decode the history, beside a bare
+// parse of the same bytes.
 void BM_DecodeHistory(benchmark::State &state)
 {
-    double bareSeconds = 0;
-    double loadSeconds = 0;
+    BareParseRatio ratio(state, g_cache.bytes);
     for (auto _ : state) {
-        state.PauseTiming();
-        bareSeconds += bareParseSeconds();
-        state.ResumeTiming();
-
-        const auto start = std::chrono::steady_clock::now();
-        std::optional<QByteArray> bytes = files::readIfPresent(g_cache.path);
-        if (!bytes) {
-            state.SkipWithError("the cache file went away");
-            break;
-        }
-        json::reserveForParse(*bytes);
-        IssueHistory history = json::decode<IssueHistory>(*bytes);
-        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (history.issues.size() != g_cache.issues) {
-            state.SkipWithError("decoded a different number of issues");
+        ratio.parseBeside();
+        std::optional<IssueHistory> history = ratio.timeLoad([] { return readAndDecode<IssueHistory>(g_cache.path); });
+        if (!history || history->issues.size() != g_cache.issues) {
+            state.SkipWithError("the cache file went away or decoded a different number of issues");
             break;
         }
         benchmark::DoNotOptimize(history);
         state.PauseTiming();
-        history = {}; // freeing is not loading
-        bytes.reset();
+        history.reset(); // freeing is not loading
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * g_cache.bytes.size());
+    ratio.report();
     state.counters["issues"] = double(g_cache.issues);
-    state.counters["ratio_vs_bare"] = bareSeconds > 0 ? loadSeconds / bareSeconds : 0;
 }
 
 // The store's whole load: a fresh store reads the file on a worker and applies the history on this
@@ -257,18 +232,16 @@ void BM_StoreLoadHistory(benchmark::State &state)
 {
     AuthStore auth;
     SyncActivity activity;
-    double bareSeconds = 0;
-    double loadSeconds = 0;
+    BareParseRatio ratio(state, g_cache.bytes);
     for (auto _ : state) {
+        ratio.parseBeside();
         state.PauseTiming();
-        bareSeconds += bareParseSeconds();
         auto store = std::make_unique<IssueStore>(auth, activity, Preferences::shared());
         state.ResumeTiming();
-
-        const auto start = std::chrono::steady_clock::now();
-        async::runToCompletion(store->load(orgLogin), std::chrono::minutes(2));
-        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const IssueHistory *history = store->history(orgLogin);
+        const IssueHistory *history = ratio.timeLoad([&store] {
+            async::runToCompletion(store->load(orgLogin), std::chrono::minutes(2));
+            return store->history(orgLogin);
+        });
         if (!history || history->issues.size() != g_cache.issues) {
             state.SkipWithError("the store did not load the cached history");
             break;
@@ -277,9 +250,8 @@ void BM_StoreLoadHistory(benchmark::State &state)
         store.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * g_cache.bytes.size());
+    ratio.report();
     state.counters["issues"] = double(g_cache.issues);
-    state.counters["ratio_vs_bare"] = bareSeconds > 0 ? loadSeconds / bareSeconds : 0;
 }
 
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
