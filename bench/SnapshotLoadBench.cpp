@@ -4,6 +4,7 @@
 // The cache file is made first, once: the simulated GitHub is started with its large world, and the
 // organisation store fetches "acme" in full and writes its cache as the application does, into a
 // temporary data folder. That takes a while; the benchmarks then only read the file.
+#include "CacheLoadRatio.h"
 #include "LargeWorld.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
@@ -141,59 +142,32 @@ void setRecordCounters(benchmark::State &state)
         + g_cache.mergedPullRequests + g_cache.issues);
 }
 
-double bareParseSeconds()
-{
-    const auto start = std::chrono::steady_clock::now();
-    const json::Document document = json::parse(g_cache.bytes);
-    benchmark::DoNotOptimize(&document);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The baseline: the codec's parse of the file's bytes, with no records made.
 void BM_BareParse(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const json::Document document = json::parse(g_cache.bytes);
-        benchmark::DoNotOptimize(&document);
-    }
-    state.SetBytesProcessed(state.iterations() * g_cache.bytes.size());
+    runBareParse(state, g_cache.bytes);
     setRecordCounters(state);
 }
 
-// What the store does on its worker thread: read the file, parse it and decode the snapshot.
-// ratio_vs_bare is this time over a bare parse's; the bare parse is timed beside each load, outside
-// the benchmark's own timing, so that a busy machine slows both alike.
+// What the store does on its worker thread: read the file, parse it and decode the snapshot, beside
+// a bare parse of the same bytes.
 void BM_DecodeSnapshot(benchmark::State &state)
 {
-    double bareSeconds = 0;
-    double loadSeconds = 0;
+    BareParseRatio ratio(state, g_cache.bytes);
     for (auto _ : state) {
-        state.PauseTiming();
-        bareSeconds += bareParseSeconds();
-        state.ResumeTiming();
-
-        const auto start = std::chrono::steady_clock::now();
-        std::optional<QByteArray> bytes = files::readIfPresent(g_cache.path);
-        if (!bytes) {
-            state.SkipWithError("the cache file went away");
-            break;
-        }
-        json::reserveForParse(*bytes);
-        OrgSnapshot snapshot = json::decode<OrgSnapshot>(*bytes);
-        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (snapshot.issues.size() != g_cache.issues) {
-            state.SkipWithError("decoded a different number of issues");
+        ratio.parseBeside();
+        std::optional<OrgSnapshot> snapshot = ratio.timeLoad([] { return readAndDecode<OrgSnapshot>(g_cache.path); });
+        if (!snapshot || snapshot->issues.size() != g_cache.issues) {
+            state.SkipWithError("the cache file went away or decoded a different number of issues");
             break;
         }
         benchmark::DoNotOptimize(snapshot);
         state.PauseTiming();
-        snapshot = {}; // freeing is not loading
-        bytes.reset();
+        snapshot.reset(); // freeing is not loading
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * g_cache.bytes.size());
+    ratio.report();
     setRecordCounters(state);
-    state.counters["ratio_vs_bare"] = bareSeconds > 0 ? loadSeconds / bareSeconds : 0;
 }
 
 // The store's whole load: a fresh store reads the file on a worker thread and applies the snapshot
@@ -203,18 +177,16 @@ void BM_StoreLoadSnapshot(benchmark::State &state)
     AuthStore auth;
     SyncActivity activity;
     UserDatabase database;
-    double bareSeconds = 0;
-    double loadSeconds = 0;
+    BareParseRatio ratio(state, g_cache.bytes);
     for (auto _ : state) {
+        ratio.parseBeside();
         state.PauseTiming();
-        bareSeconds += bareParseSeconds();
         auto store = std::make_unique<OrgStore>(auth, activity, database);
         state.ResumeTiming();
-
-        const auto start = std::chrono::steady_clock::now();
-        async::runToCompletion(store->loadSnapshot(orgLogin), std::chrono::minutes(2));
-        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const OrgSnapshot *snapshot = store->snapshot(orgLogin);
+        const OrgSnapshot *snapshot = ratio.timeLoad([&store] {
+            async::runToCompletion(store->loadSnapshot(orgLogin), std::chrono::minutes(2));
+            return store->snapshot(orgLogin);
+        });
         if (!snapshot || snapshot->issues.size() != g_cache.issues) {
             state.SkipWithError("the store did not load the cached snapshot");
             break;
@@ -223,9 +195,8 @@ void BM_StoreLoadSnapshot(benchmark::State &state)
         store.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * g_cache.bytes.size());
+    ratio.report();
     setRecordCounters(state);
-    state.counters["ratio_vs_bare"] = bareSeconds > 0 ? loadSeconds / bareSeconds : 0;
 }
 
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);

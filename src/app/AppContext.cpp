@@ -5,6 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
 #include "github/BundleMove.h"
+#include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "foundation/Version.h"
@@ -93,6 +94,8 @@ QCoro::Task<> AppContext::start()
     makeOrgStore();
     made("OrgStore");
     preloadFirstSnapshot();
+    makeIssueStore();
+    made("IssueStore");
 
     co_await std::move(authLoading);
     if (!alive)
@@ -158,6 +161,17 @@ void AppContext::makeOrgStore()
     addSignOutReset(QStringLiteral("OrgStore"), [orgs] {
         if (orgs)
             orgs->clearCache();
+    });
+}
+
+void AppContext::makeIssueStore()
+{
+    m_issues = std::make_unique<IssueStore>(*m_auth, *m_activity, *m_preferences);
+    m_issues->registerStorageHooks(*m_hooks);
+    QPointer<IssueStore> issues = m_issues.get();
+    addSignOutReset(QStringLiteral("IssueStore"), [issues] {
+        if (issues)
+            issues->removeAll();
     });
 }
 

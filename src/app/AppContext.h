@@ -17,6 +17,7 @@
 class AuthStore;
 class AvatarCache;
 class HiddenStore;
+class IssueStore;
 class ManualRefresh;
 class OrgConfigStore;
 class OrgStore;
@@ -69,6 +70,8 @@ public:
     HiddenStore &hidden() const { return existing(m_hidden); }
     OrgConfigStore &configs() const { return existing(m_configs); }
     OrgStore &orgs() const { return existing(m_orgs); }
+    //! The issue histories of the organisations.
+    IssueStore &issues() const { return existing(m_issues); }
     //! The pictures of people and organisations every view draws from.
     AvatarCache &avatars() const { return existing(m_avatars); }
     //! The update check of the program's own version.
@@ -104,6 +107,7 @@ private:
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();
+    void makeIssueStore();
     void preloadFirstSnapshot();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<HiddenStore> m_hidden;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;
+    std::unique_ptr<IssueStore> m_issues;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;

@@ -16,6 +16,7 @@
 #include "github/AuthStore.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
+#include "storage/StorageSettings.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
@@ -75,6 +76,13 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
     EXPECT_EQ(m_context.refresh().names(), QStringList{QStringLiteral("OrgStore")});
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("OrgStore")));
+    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
+        << "the issue histories right after the snapshots";
+    EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("IssueStore")));
+    QStringList cacheIds;
+    for (const CacheEntry &cache : m_context.hooks().caches())
+        cacheIds.append(cache.id);
+    EXPECT_TRUE(cacheIds.contains(QStringLiteral("Issues"))) << "the storage pane lists the issue histories";
 
     EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
     EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);

@@ -1,0 +1,84 @@
+#pragma once
+
+// What the cache-loading benchmarks share: a cache file read and decoded as a store's worker reads
+// it, and each load timed beside a bare parse of the same bytes, outside the benchmark's own
+// timing, so that a busy machine slows both alike. ratio_vs_bare is the loads' time over the
+// parses'.
+
+#include "foundation/Files.h"
+#include "foundation/Json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <optional>
+
+//! The file at `path` read, given room to be parsed in place and decoded as a T; none when it is gone.
+template <class T>
+std::optional<T> readAndDecode(const QString &path)
+{
+    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    if (!bytes)
+        return std::nullopt;
+    json::reserveForParse(*bytes);
+    return json::decode<T>(*bytes);
+}
+
+//! The baseline benchmark: the codec's parse of `bytes`, with no records made.
+inline void runBareParse(benchmark::State &state, const QByteArray &bytes)
+{
+    for (auto _ : state) {
+        const json::Document document = json::parse(bytes);
+        benchmark::DoNotOptimize(&document);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+//! The clocks of one load benchmark: a bare parse beside each load, and the loads themselves.
+class BareParseRatio final
+{
+public:
+    BareParseRatio(benchmark::State &state, const QByteArray &bytes)
+        : m_state(state)
+        , m_bytes(bytes)
+    {
+    }
+
+    //! A bare parse of the bytes, timed with the benchmark's own timing paused.
+    void parseBeside()
+    {
+        m_state.PauseTiming();
+        const auto start = Clock::now();
+        const json::Document document = json::parse(m_bytes);
+        benchmark::DoNotOptimize(&document);
+        m_bareSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        m_state.ResumeTiming();
+    }
+
+    //! Runs `load` on the load's clock and gives back what it returns.
+    template <class Load>
+    auto timeLoad(Load load)
+    {
+        const auto start = Clock::now();
+        auto loaded = load();
+        m_loadSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        return loaded;
+    }
+
+    //! The bytes processed and ratio_vs_bare, once the iterations have run.
+    void report()
+    {
+        m_state.SetBytesProcessed(m_state.iterations() * m_bytes.size());
+        m_state.counters["ratio_vs_bare"] = m_bareSeconds > 0 ? m_loadSeconds / m_bareSeconds : 0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    benchmark::State &m_state;
+    const QByteArray &m_bytes;
+    double m_bareSeconds = 0;
+    double m_loadSeconds = 0;
+};

@@ -1,0 +1,47 @@
+#include "issues/IssueQueries.h"
+
+#include "github/PersonalAccounts.h"
+
+#include <QJsonObject>
+
+namespace {
+
+struct OldestIssueReply
+{
+    struct Node
+    {
+        std::optional<QDateTime> createdAt;
+        static constexpr auto fields = std::tuple{json::optional("createdAt", &Node::createdAt)};
+    };
+    struct Search
+    {
+        QList<Node> nodes;
+        static constexpr auto fields = std::tuple{json::field("nodes", &Search::nodes)};
+    };
+    Search search;
+    static constexpr auto fields = std::tuple{json::field("search", &OldestIssueReply::search)};
+};
+
+} // namespace
+
+const QString &issuequeries::oldestIssueQuery()
+{
+    static const QString query = QStringLiteral(
+        "query($q: String!) {\n  search(query: $q, type: ISSUE, first: 1) { nodes { ... on Issue { createdAt } } }\n}");
+    return query;
+}
+
+QString issuequeries::oldestIssueSearch(QStringView login)
+{
+    return ownerSearchQualifier(login) + QStringLiteral(" is:issue sort:created-asc");
+}
+
+QCoro::Task<std::optional<QDateTime>> fetchOldestIssueDate(GitHubAPI api, QString login, RequestContext ctx)
+{
+    const QJsonObject variables{{QStringLiteral("q"), issuequeries::oldestIssueSearch(login)}};
+    auto request = api.graphQLRetrying<OldestIssueReply>(issuequeries::oldestIssueQuery(), variables, std::move(ctx));
+    const OldestIssueReply reply = co_await std::move(request);
+    if (reply.search.nodes.isEmpty())
+        co_return std::nullopt;
+    co_return reply.search.nodes.first().createdAt;
+}

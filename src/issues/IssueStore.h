@@ -1,0 +1,238 @@
+#pragma once
+
+#include "foundation/Async.h"
+#include "foundation/AsyncGuard.h"
+#include "github/GitHubAPI.h"
+#include "issues/IssueRecords.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AuthStore;
+class Preferences;
+class StorageHooks;
+class SyncActivity;
+
+//! The issue histories of the organisations, one per login, each cached in its own file.
+//!
+//! A history comes into memory from its cache file (load(), decoded on a worker) or from a sync
+//! (setHistory()), and leaves only with removeAll() (sign-out, clearing the cache). Features that
+//! have written to GitHub patch single records in place (setFieldValue(), setLabels(), …) so
+//! every page shows the change at once.
+//!
+//! Every change of a history is written to "Issues/<login>.json" off the main thread. Writes are
+//! coalesced: a burst of changes in one turn of the event loop, or while a write is under way,
+//! ends in one more write of the latest state. Every write is guarded by the store's disk
+//! generation, which removeAll() advances, so a write queued before a clear never brings a file
+//! back. A write that fails is logged and kept as cacheError() until a later one succeeds; memory
+//! keeps the change either way.
+//!
+//! Made once at start-up; main thread only. Each change emits one signal saying what changed.
+class IssueStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IssueStore)
+
+public:
+    //! Writes one cache file; throws an AppError (FileError) when it cannot. Runs on a worker.
+    using CacheWriter = std::function<void(const QString &path, const QByteArray &bytes)>;
+    //! Asks GitHub when the owner's oldest issue was opened.
+    using OldestIssueFetch
+        = std::function<QCoro::Task<std::optional<QDateTime>>(GitHubAPI api, QString login, CancellationToken token)>;
+
+    //! What the store reaches the disk and GitHub through; tests replace them.
+    struct Dependencies
+    {
+        CacheWriter writeCache;
+        OldestIssueFetch fetchOldestIssue;
+    };
+    //! files::writeAtomically and the oldest-issue probe.
+    static Dependencies defaultDependencies();
+
+    //! The preference that keeps an owner's oldest issue date, in seconds since 1970: this prefix
+    //! followed by the login.
+    static inline const QString earliestIssueKeyPrefix = QStringLiteral("earliestIssue.");
+
+    IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, QObject *parent = nullptr);
+    IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, Dependencies dependencies,
+               QObject *parent = nullptr);
+    //! Writes what is still waiting to be written before it goes.
+    ~IssueStore() override;
+
+    // --- State ----------------------------------------------------------------------------------
+
+    //! Every history in memory, by login.
+    const QHash<QString, IssueHistory> &histories() const { return m_histories; }
+    //! The organisation's history, or null; valid until historyChanged() for that login.
+    const IssueHistory *history(const QString &login) const;
+    //! Goes up with every change of the organisation's history (never back), so values derived
+    //! from it can be cached against it.
+    quint64 revision(const QString &login) const { return m_revisions.value(login, 0); }
+    //! Organisations whose issue sync is under way.
+    const QSet<QString> &syncing() const { return m_syncing; }
+    //! Organisations whose issue text sync is under way.
+    const QSet<QString> &deepSyncing() const { return m_deepSyncing; }
+    //! The failure sentence of each organisation's last failed issue sync.
+    const QHash<QString, QString> &errors() const { return m_errors; }
+    std::optional<QString> error(const QString &login) const;
+    //! Why the organisation's cache file could not be written the last time; none once a write
+    //! has succeeded since.
+    std::optional<QString> cacheError(const QString &login) const;
+
+    //! The store's generation: removeAll() advances it. Work that began before (a sync, a read)
+    //! holds an async::Guard over it and writes nothing once it has moved.
+    const async::Generation &generation() const { return m_generation; }
+
+    // --- The cache ------------------------------------------------------------------------------
+
+    //! "<login>.json" in cacheFolder(); none for a login that cannot safely be a file name (then
+    //! the organisation has no cache file at all).
+    static std::optional<QString> cachePath(QStringView login);
+    //! The "Issues" folder in Dovrin's data folder.
+    static QString cacheFolder();
+
+    //! Reads the organisation's cache file into histories() unless a history is there already.
+    //! Decoded on a worker; a missing, unsafe or damaged file leaves the organisation without a
+    //! history (the next sync rebuilds it) and reports nothing. Concurrent calls share one read.
+    QCoro::Task<> load(QString login);
+
+    //! Puts `history` under its orgLogin, replacing what was there, and queues its cache write.
+    void setHistory(IssueHistory history);
+
+    //! Ends once every write queued for the organisation so far has ended (written, failed or
+    //! dropped by a clear).
+    QCoro::Task<> cacheWritten(QString login);
+    //! Whether a write of the organisation's file is waiting or under way.
+    bool isWritingCache(const QString &login) const;
+
+    //! Forgets every history and sync error, drops the writes still queued, waits for the one
+    //! under way and deletes the "Issues" folder. Oldest issue dates, the sync flags and their
+    //! preferences stay. Used by sign-out and by clearing the cache.
+    void removeAll();
+
+    //! Registers the "Issues" cache with the storage pane; clearing it calls removeAll().
+    void registerStorageHooks(StorageHooks &hooks);
+
+    // --- Oldest issue ---------------------------------------------------------------------------
+
+    //! The owner's oldest issue date, from this run or the preferences; none when not found yet.
+    std::optional<QDateTime> earliestIssueDate(const QString &login) const;
+    //! Asks GitHub for the owner's oldest issue date unless it is known or there is no token, and
+    //! keeps it in memory and the preferences. A failure or no answer leaves it unknown; a later
+    //! call asks again.
+    QCoro::Task<> fetchEarliestIssueDate(QString login, CancellationToken token = {});
+
+    // --- In-place updates after the application's own writes to GitHub ---------------------------
+    // Each finds the organisation's history in memory (the file is not read for it) and the issue
+    // in it, changes the record, and queues the cache write; with no history or no such issue it
+    // does nothing.
+
+    //! Sets (or, with none, removes) the issue's value of `fieldName` on board `projectNumber`,
+    //! in the first entry for that board; an issue not on the board gets a new entry at the end.
+    void setFieldValue(const QString &org, const QString &issueID, qint64 projectNumber, const QString &projectTitle,
+                       const QString &fieldName, const std::optional<IssueFieldValue> &value);
+    void setLabels(const QString &org, const QString &issueID, const QStringList &labels);
+    //! Appends a Status change stamped now.
+    void appendStatusChange(const QString &org, const QString &issueID, const QString &status,
+                            std::optional<qint64> projectNumber, std::optional<QString> projectTitle);
+    //! Gives the issue an empty entry for the board when it has none; otherwise changes nothing and
+    //! writes nothing.
+    void addToProject(const QString &org, const QString &issueID, qint64 projectNumber, const QString &projectTitle);
+    //! Applies `change` to the values of every record's first entry for the board (a field deleted
+    //! or renamed on the board). Writes even when no record is on the board.
+    void updateProjectFieldValues(const QString &org, qint64 projectNumber,
+                                  const std::function<void(QMap<QString, IssueFieldValue> &)> &change);
+
+    // --- What the sync maintains ----------------------------------------------------------------
+
+    void setSyncing(const QString &login, bool syncing);
+    void setDeepSyncing(const QString &login, bool syncing);
+    //! Keeps (or, with none, removes) the organisation's sync failure sentence.
+    void setError(const QString &login, std::optional<QString> sentence);
+
+    //! Replaces the clock (tests). The default is the current time in UTC.
+    void setClock(std::function<QDateTime()> now);
+    QDateTime now() const;
+
+    AuthStore &auth() const { return m_auth; }
+    SyncActivity &activity() const { return m_activity; }
+
+Q_SIGNALS:
+    //! The organisation's history was set, patched or removed; an empty login means all of them.
+    void historyChanged(const QString &login);
+    void syncingChanged();
+    void deepSyncingChanged();
+    void errorsChanged();
+    void earliestChanged(const QString &login);
+    void cacheErrorChanged(const QString &login);
+    //! A write of the organisation's cache file ended (an empty login: every write was dropped).
+    void cacheWriteEnded(const QString &login);
+
+private:
+    //! How a write on the worker ended.
+    struct WriteOutcome
+    {
+        enum class Kind : quint8
+        {
+            Written,
+            Dropped,
+            Failed
+        };
+        Kind kind = Kind::Written;
+        QString sentence;
+    };
+    //! The writes of one organisation's file: at most one under way, and whether memory has
+    //! changed since it started.
+    struct CacheWrites
+    {
+        bool scheduled = false;
+        bool dirty = false;
+        std::optional<QFuture<WriteOutcome>> running;
+        //! Tells the end of the write under way from that of one a clear dropped.
+        quint64 serial = 0;
+    };
+
+    //! The record of `issueID` in the organisation's history, or null.
+    IssueRecord *recordFor(const QString &org, const QString &issueID);
+    //! Tells the views and queues the cache write after a change of the organisation's history.
+    void historyUpdated(const QString &login);
+    void queueCacheWrite(const QString &login);
+    void startCacheWrite(const QString &login);
+    void cacheWriteFinished(const QString &login, quint64 serial, const WriteOutcome &outcome);
+    void setCacheError(const QString &login, std::optional<QString> sentence);
+    static WriteOutcome writeCacheFile(const QString &path, const IssueHistory &history, const CacheWriter &writer,
+                                       const std::shared_ptr<const std::atomic<quint64>> &diskGeneration,
+                                       quint64 generation);
+
+    AuthStore &m_auth;
+    SyncActivity &m_activity;
+    Preferences &m_preferences;
+    Dependencies m_dependencies;
+    std::function<QDateTime()> m_now;
+
+    QHash<QString, IssueHistory> m_histories;
+    QHash<QString, quint64> m_revisions;
+    QSet<QString> m_syncing;
+    QSet<QString> m_deepSyncing;
+    QHash<QString, QString> m_errors;
+    QHash<QString, QDateTime> m_earliest;
+    QHash<QString, QString> m_cacheErrors;
+
+    QHash<QString, QFuture<std::optional<IssueHistory>>> m_loads;
+    QHash<QString, CacheWrites> m_writes;
+    quint64 m_writeSerial = 0;
+    // Advanced by removeAll(): a write queued before it is dropped on its worker.
+    std::shared_ptr<std::atomic<quint64>> m_diskGeneration = std::make_shared<std::atomic<quint64>>(0);
+    async::Generation m_generation;
+};
