@@ -110,10 +110,9 @@ IssueStore::~IssueStore()
         if (!it->dirty)
             continue;
         const auto history = m_histories.constFind(it.key());
-        const std::optional<QString> path = cachePath(it.key());
-        if (history == m_histories.cend() || !path)
+        if (history == m_histories.cend())
             continue;
-        const WriteOutcome outcome = writeCacheFile(*path, *history, m_dependencies.writeCache, m_diskGeneration,
+        const WriteOutcome outcome = writeCacheFile(cachePath(it.key()), *history, m_dependencies.writeCache, m_diskGeneration,
                                                     m_diskGeneration->load());
         if (outcome.kind == WriteOutcome::Kind::Failed)
             qCWarning(lcIssues) << "The issue cache of" << it.key() << "could not be written:" << outcome.sentence;
@@ -179,26 +178,23 @@ QString IssueStore::cacheFolder()
     return issueCache().path();
 }
 
-std::optional<QString> IssueStore::cachePath(QStringView login)
+QString IssueStore::cachePath(QStringView login)
 {
-    const std::optional<QString> name = files::safeFileName(login);
-    if (!name)
-        return std::nullopt;
-    return cacheFolder() + QLatin1Char('/') + *name + QStringLiteral(".json");
+    return cacheFolder() + QLatin1Char('/') + files::cacheFileName(login) + QStringLiteral(".json");
 }
 
 QCoro::Task<> IssueStore::load(QString login)
 {
     if (m_histories.contains(login))
         co_return;
-    const std::optional<QString> path = cachePath(login);
+    const QString path = cachePath(login);
     // No file (an organisation never synced) is settled here, without a worker.
-    if (!path || !QFileInfo::exists(*path))
+    if (!QFileInfo::exists(path))
         co_return;
     QFuture<std::optional<IssueHistory>> reading = m_loads.value(login);
     const bool started = !reading.isValid();
     if (started) {
-        reading = QtConcurrent::run(readCacheFile, *path);
+        reading = QtConcurrent::run(readCacheFile, path);
         m_loads.insert(login, reading);
     }
     const async::Guard guard(this, m_generation);
@@ -261,18 +257,14 @@ void IssueStore::startCacheWrite(const QString &login)
     writes.scheduled = false;
     writes.dirty = false;
     const auto history = m_histories.constFind(login);
-    const std::optional<QString> path = cachePath(login);
-    if (history == m_histories.cend() || !path) {
-        if (history != m_histories.cend())
-            setCacheError(login, QStringLiteral("The issue history of %1 cannot be saved: the name cannot be a file name.")
-                                     .arg(login));
+    if (history == m_histories.cend()) {
         m_writes.erase(found);
         Q_EMIT cacheWriteEnded(login);
         return;
     }
     // The worker holds a copy that shares the records with memory; a change made meanwhile copies
     // the map once, not every record's texts.
-    writes.running = QtConcurrent::run(writeCacheFile, *path, *history, m_dependencies.writeCache, m_diskGeneration,
+    writes.running = QtConcurrent::run(writeCacheFile, cachePath(login), *history, m_dependencies.writeCache, m_diskGeneration,
                                        m_diskGeneration->load());
     writes.serial = ++m_writeSerial;
     // Heard through a watcher: a continuation attached while the worker finishes can deadlock in

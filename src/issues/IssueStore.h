@@ -96,9 +96,9 @@ public:
 
     // --- The cache ------------------------------------------------------------------------------
 
-    //! "<login>.json" in cacheFolder(); none for a login that cannot safely be a file name (then
-    //! the organisation has no cache file at all).
-    static std::optional<QString> cachePath(QStringView login);
+    //! "<login>.json" in cacheFolder(), the login made a file name by files::cacheFileName (a
+    //! login that is no safe file name gets a stable stand-in, never no file).
+    static QString cachePath(QStringView login);
     //! The "Issues" folder in Dovrin's data folder.
     static QString cacheFolder();
 

@@ -66,7 +66,7 @@ protected:
         return std::make_unique<IssueStore>(m_auth, m_activity, Preferences::shared(), std::move(dependencies));
     }
 
-    static QByteArray fileOf(const QString &login) { return files::readIfPresent(*IssueStore::cachePath(login)).value_or(QByteArray()); }
+    static QByteArray fileOf(const QString &login) { return files::readIfPresent(IssueStore::cachePath(login)).value_or(QByteArray()); }
 
     static void flush(IssueStore &store, const QString &login = acme)
     {
@@ -122,7 +122,7 @@ TEST_F(IssueStoreTest, AHistoryInMemoryIsNeverReadAgain)
     flush(*store);
     IssueHistory other = sampleHistory();
     other.issues.clear();
-    files::writeAtomically(*IssueStore::cachePath(acme), json::encode(other));
+    files::writeAtomically(IssueStore::cachePath(acme), json::encode(other));
     async::runToCompletion(store->load(acme));
     EXPECT_EQ(store->history(acme)->issues.size(), 2);
 }
@@ -139,32 +139,41 @@ TEST_F(IssueStoreTest, AMissingDamagedOrIncompleteFileLeavesNoHistoryAndNoError)
                  {"a required member missing", incomplete}, {"empty", QByteArray()}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(*IssueStore::cachePath(acme));
+        QFile::remove(IssueStore::cachePath(acme));
         if (c.contents)
-            files::writeAtomically(*IssueStore::cachePath(acme), *c.contents);
+            files::writeAtomically(IssueStore::cachePath(acme), *c.contents);
         auto store = makeStore();
         async::runToCompletion(store->load(acme));
         EXPECT_EQ(store->history(acme), nullptr);
         EXPECT_TRUE(store->errors().isEmpty());
-        EXPECT_EQ(QFileInfo::exists(*IssueStore::cachePath(acme)), c.contents.has_value()) << "the file stays";
+        EXPECT_EQ(QFileInfo::exists(IssueStore::cachePath(acme)), c.contents.has_value()) << "the file stays";
     }
 }
 
-TEST_F(IssueStoreTest, LoginsThatCannotBeFileNamesHaveNoCacheFile)
+TEST_F(IssueStoreTest, LoginsThatCannotBeFileNamesAreCachedUnderAStandInInsideTheFolder)
 {
-    for (const QString &login : {QStringLiteral("../acme"), QStringLiteral("a/b"), QStringLiteral("with space"), QString()}) {
-        SCOPED_TRACE(login.toStdString());
-        EXPECT_EQ(IssueStore::cachePath(login), std::nullopt);
+    const QStringList logins{QStringLiteral("../acme"), QStringLiteral("a/b"), QStringLiteral("with space"), QString(),
+                             QString(400, u'x')};
+    QSet<QString> paths;
+    for (const QString &login : logins) {
+        SCOPED_TRACE(login.left(40).toStdString());
+        const QString path = IssueStore::cachePath(login);
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(IssueStore::cacheFolder()).absoluteFilePath());
+        paths.insert(path);
         auto store = makeStore();
         IssueHistory history = sampleHistory();
         history.orgLogin = login;
         store->setHistory(history);
         flush(*store, login);
-        EXPECT_NE(store->history(login), nullptr) << "memory keeps it";
-        EXPECT_NE(store->cacheError(login), std::nullopt) << "that it is not saved is said";
-        async::runToCompletion(store->load(login));
+        EXPECT_EQ(store->cacheError(login), std::nullopt);
+
+        auto again = makeStore();
+        async::runToCompletion(again->load(login));
+        ASSERT_NE(again->history(login), nullptr) << "read back by the next run";
+        EXPECT_EQ(again->history(login)->issues, history.issues);
+        EXPECT_EQ(again->history(login)->orgLogin, login);
     }
-    EXPECT_EQ(m_probe.writes, 0);
+    EXPECT_EQ(paths.size(), logins.size()) << "no two logins share a file";
     EXPECT_FALSE(QFileInfo::exists(QDir(files::dataFolder()).filePath(QStringLiteral("acme.json"))));
 }
 
