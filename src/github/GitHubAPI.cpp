@@ -2,6 +2,7 @@
 
 #include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
+#include "github/GraphQLReply.h"
 #include "platform/Network.h"
 
 #include <QCoreApplication>
@@ -34,14 +35,6 @@ struct LaterDeleter
     }
 };
 using ReplyHandle = std::unique_ptr<QNetworkReply, LaterDeleter>;
-
-// One entry of a GraphQL reply's "errors".
-struct GraphQLMessage
-{
-    QString message;
-
-    static constexpr auto fields = std::tuple{json::field("message", &GraphQLMessage::message)};
-};
 
 void assertMainThread()
 {
@@ -198,18 +191,6 @@ std::optional<qint64> retryAfterSeconds(const QNetworkReply &reply)
     return github::parseWholeNumber(reply.rawHeader("Retry-After"));
 }
 
-// The "rateLimit" block of a reply's data. Whatever is wrong with it only means no reading.
-std::optional<RateLimit> readRateLimit(const json::Value &data)
-{
-    if (!data.isObject())
-        return std::nullopt;
-    try {
-        return data.optional<RateLimit>("rateLimit");
-    } catch (const json::DecodeError &) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 bool GitHubAPI::isMutation(const QString &query)
@@ -289,46 +270,20 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
     if (!isSuccess(status))
         failRequest(asked, *reply, status, bytes);
 
-    bool hasData = false;
-    std::optional<RateLimit> budget;
-    std::optional<QList<GraphQLMessage>> errors;
-    try {
-        const json::Document document = json::parse(bytes);
-        const json::Value root = document.root();
-        if (!root.isObject())
-            root.fail(QStringLiteral("expected an object"));
-        if (const std::optional<json::Value> data = root.optional<json::Value>("data")) {
-            hasData = true;
-            try {
-                decodeData(*data);
-            } catch (const json::DecodeError &error) {
-                root.rethrowWithin(error, "data");
-            }
-            budget = readRateLimit(*data);
-        }
-        errors = root.optional<QList<GraphQLMessage>>("errors");
-    } catch (const json::DecodeError &error) {
-        throw APIError::decoding(error.message());
-    }
-
-    QStringList messages;
-    if (errors) {
-        for (const GraphQLMessage &entry : std::as_const(*errors))
-            messages.push_back(entry.message);
-    }
-
-    if (hasData && budget) {
+    GraphQLReply answer = github::readGraphQLReply(bytes, decodeData);
+    if (answer.hasData && answer.budget) {
         if (api.onRateLimit)
-            api.onRateLimit(*budget);
+            api.onRateLimit(*answer.budget);
         if (ctx.step && ctx.step->run)
-            ctx.step->run->addCost(budget->cost, ctx.step->id);
+            ctx.step->run->addCost(answer.budget->cost, ctx.step->id);
     }
     // A query's partial data is still worth showing; a mutation that reports errors may have done
     // only part of its work, and its caller must hear about it.
-    if (hasData && !(mutation && !messages.isEmpty()))
+    if (answer.hasData && !(mutation && !answer.messages.isEmpty()))
         co_return;
-    qCWarning(lcGitHub).noquote() << asked << "failed with GraphQL errors:" << messages.join(QStringLiteral("; "));
-    throw APIError::graphQL(std::move(messages));
+    qCWarning(lcGitHub).noquote() << asked << "failed with GraphQL errors:"
+                                  << answer.messages.join(QStringLiteral("; "));
+    throw APIError::graphQL(std::move(answer.messages));
 }
 
 QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap<QString, QString> query,

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "foundation/Json.h"
+#include "github/RateLimit.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+//! What a GraphQL answer's envelope says besides its data: whether "data" came (not null), the
+//! budget in its "rateLimit" block, and the messages of its "errors".
+struct GraphQLReply
+{
+    bool hasData = false;
+    //! None when the data has no readable rate-limit block.
+    std::optional<RateLimit> budget;
+    QStringList messages;
+};
+
+namespace github {
+
+//! Reads the body of a GraphQL answer. `decodeData` gets "data" when it is present and not null,
+//! and keeps what it decodes; a json::DecodeError it throws is reported at "data". Throws
+//! APIError::decoding when the body is not a JSON object, or its data or errors do not read.
+GraphQLReply readGraphQLReply(const QByteArray &body, const std::function<void(const json::Value &data)> &decodeData);
+
+} // namespace github
