@@ -3,7 +3,7 @@ BUILD ?= build
 TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run demo bench asan clean
+.PHONY: deps configure build test run demo bench asan fuzz clean
 
 deps:
 	@scripts/setup
@@ -30,5 +30,16 @@ bench: build
 asan:
 	@$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_ARGS=-DDOVRIN_ASAN=ON
 
+# Fuzz targets (clang's libFuzzer, with the address, undefined-behaviour and leak sanitizers) in a
+# build folder of their own; each runs FUZZ_SECONDS, or only those named in FUZZ_TARGETS.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+fuzz:
+	@scripts/setup fuzz
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=/usr/bin/clang++-14 \
+		-DDOVRIN_FUZZ=ON -DDOVRIN_TESTS=OFF -DDOVRIN_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -1,6 +1,11 @@
 # Warnings for our own code only; Qt and other libraries come in as system headers.
+# Only GCC's build fails on them: clang (the fuzz build) knows other warnings and reports others.
 function(dovrin_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Werror)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wnon-virtual-dtor)
+  endif()
 endfunction()
 
 # Core modules must never see Qt Widgets. Bare names (<QWidget>) are not on its include path at all;

@@ -267,7 +267,8 @@ std::size_t quickHash(std::string_view text)
             std::memcpy(&word, text.data() + i * step, 8);
             h = (h ^ word) * 0xFF51AFD7ED558CCDull;
         }
-    } else {
+    } else if (n > 0) {
+        // Never for an empty text: its data may be null, which memcpy may not be given.
         quint64 word = 0;
         std::memcpy(&word, text.data(), n);
         h = (h ^ word) * 0xFF51AFD7ED558CCDull;
@@ -727,6 +728,11 @@ QUrl Value::toUrl() const
     QUrl url(utf8Text(text), QUrl::StrictMode);
     if (!url.isValid())
         fail(QStringLiteral("expected a URL"));
+    // Qt keeps a "#" inside the fragment as it is but writes it as "%23", which reads back as
+    // another URL. Such a text is read as it will be written, so that a cache reads back its own.
+    if (const std::size_t hash = text.find('#'); hash != std::string_view::npos
+        && text.find('#', hash + 1) != std::string_view::npos)
+        url = QUrl::fromEncoded(url.toEncoded(), QUrl::StrictMode);
     return url;
 }
 

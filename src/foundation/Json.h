@@ -1366,10 +1366,13 @@ void decodePresent(const Value &v, std::string_view key, const Value &child, Rec
         if constexpr (F::rule == Rule::Required) {
             decodeMember(v, key, child, f.coding, member);
         } else if constexpr (F::rule == Rule::Optional || F::rule == Rule::OrNull) {
+            // Emplaced from a value rather than from nothing: clang takes a record nested in the
+            // one that holds it as not default-constructible while the outer is being defined.
+            using Held = typename std::remove_cvref_t<decltype(member)>::value_type;
             if (child.isNull())
                 member.reset();
             else
-                decodeMember(v, key, child, f.coding, member.emplace());
+                decodeMember(v, key, child, f.coding, member.emplace(Held{}));
         } else if constexpr (F::rule == Rule::Presence) {
             if (child.isNull()) {
                 member = nullptr;

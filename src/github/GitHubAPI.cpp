@@ -3,6 +3,7 @@
 #include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
 #include "github/ReplyText.h"
+#include "github/GraphQLReply.h"
 #include "platform/Network.h"
 
 #include <QCoreApplication>
@@ -34,14 +35,6 @@ struct LaterDeleter
     }
 };
 using ReplyHandle = std::unique_ptr<QNetworkReply, LaterDeleter>;
-
-// One entry of a GraphQL reply's "errors".
-struct GraphQLMessage
-{
-    QString message;
-
-    static constexpr auto fields = std::tuple{json::field("message", &GraphQLMessage::message)};
-};
 
 void assertMainThread()
 {
@@ -192,47 +185,6 @@ std::optional<qint64> retryAfterSeconds(const QNetworkReply &reply)
     return github::parseWholeNumber(reply.rawHeader("Retry-After"));
 }
 
-// The "rateLimit" block of a reply's data. Whatever is wrong with it only means no reading.
-std::optional<RateLimit> readRateLimit(const json::Value &data)
-{
-    if (!data.isObject())
-        return std::nullopt;
-    try {
-        return data.optional<RateLimit>("rateLimit");
-    } catch (const json::DecodeError &) {
-        return std::nullopt;
-    }
-}
-
-// Whether the error at `path` took away data the request needs. GitHub nulls the field that failed
-// (or, where that may not be null, the nearest parent that may), so following the path through the
-// data ends at a null, or a missing member, where the query asked for an object: an organisation
-// behind SAML comes back null beside a FORBIDDEN error, and reading it as "no members" would
-// overwrite good data. That fails the request. Partial data the step does not need may pass:
-// - a path through a list element: one node among many, and lists are read leniently;
-// - a top-level field the reply type names in `nullableOnError` (a deleted item, a count);
-// - a path that still leads to data: the error took nothing away.
-bool takesNeededData(const json::Value &data, const json::Value &path, std::span<const std::string_view> nullable)
-{
-    json::Value value = data;
-    bool topLevel = true;
-    for (const json::Value &step : path.elements()) {
-        if (!step.isString() || !value.isObject())
-            return false;
-        const QByteArray name = step.toString().toUtf8();
-        const std::optional<json::Value> member = value.find(std::string_view(name.constData(), size_t(name.size())));
-        if (!member || member->isNull()) {
-            const bool spared = topLevel && std::any_of(nullable.begin(), nullable.end(), [&name](std::string_view field) {
-                                    return field == "*" || field == std::string_view(name.constData(), size_t(name.size()));
-                                });
-            return !spared;
-        }
-        value = *member;
-        topLevel = false;
-    }
-    return false;
-}
-
 } // namespace
 
 bool GitHubAPI::isMutation(const QString &query)
@@ -312,66 +264,26 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
     if (!isSuccess(status))
         failRequest(asked, *reply, status, bytes);
 
-    bool hasData = false;
-    std::optional<RateLimit> budget;
-    std::optional<QList<GraphQLMessage>> errors;
-    // The messages of the errors that took away data the query needs.
-    QStringList needed;
-    try {
-        const json::Document document = json::parse(bytes);
-        const json::Value root = document.root();
-        if (!root.isObject())
-            root.fail(QStringLiteral("expected an object"));
-        const std::optional<json::Value> data = root.optional<json::Value>("data");
-        errors = root.optional<QList<GraphQLMessage>>("errors");
-        // Looked at before the data is decoded: an object GitHub nulled must fail with GitHub's
-        // words, not with the decoder's.
-        if (data && errors && !mutation) {
-            for (const json::Value &entry : root["errors"].elements()) {
-                const std::optional<json::Value> path = entry.find("path");
-                if (path && path->isArray() && takesNeededData(*data, *path, nullable))
-                    needed.push_back(entry["message"].toString());
-            }
-        }
-        if (data) {
-            hasData = true;
-            if (needed.isEmpty()) {
-                try {
-                    decodeData(*data);
-                } catch (const json::DecodeError &error) {
-                    root.rethrowWithin(error, "data");
-                }
-            }
-            budget = readRateLimit(*data);
-        }
-    } catch (const json::DecodeError &error) {
-        throw APIError::decoding(error.message());
-    }
-
-    QStringList messages;
-    if (errors) {
-        for (const GraphQLMessage &entry : std::as_const(*errors))
-            messages.push_back(entry.message);
-    }
-
-    if (hasData && budget) {
+    GraphQLReply answer = github::readGraphQLReply(bytes, decodeData, mutation, nullable);
+    if (answer.hasData && answer.budget) {
         if (api.onRateLimit)
-            api.onRateLimit(*budget);
+            api.onRateLimit(*answer.budget);
         if (ctx.step && ctx.step->run)
-            ctx.step->run->addCost(budget->cost, ctx.step->id);
+            ctx.step->run->addCost(answer.budget->cost, ctx.step->id);
     }
     // GitHub charged for the request all the same. The caller keeps its earlier data: the step
     // fails with what GitHub said went wrong.
-    if (!needed.isEmpty()) {
-        qCWarning(lcGitHub).noquote() << "GraphQL request lost data it needs:" << needed.join(QStringLiteral("; "));
-        throw APIError::graphQL(std::move(needed));
+    if (!answer.lostData.isEmpty()) {
+        qCWarning(lcGitHub).noquote() << "GraphQL request lost data it needs:" << answer.lostData.join(QStringLiteral("; "));
+        throw APIError::graphQL(std::move(answer.lostData));
     }
     // A query's partial data is still worth showing; a mutation that reports errors may have done
     // only part of its work, and its caller must hear about it.
-    if (hasData && !(mutation && !messages.isEmpty()))
+    if (answer.hasData && !(mutation && !answer.messages.isEmpty()))
         co_return;
-    qCWarning(lcGitHub).noquote() << asked << "failed with GraphQL errors:" << messages.join(QStringLiteral("; "));
-    throw APIError::graphQL(std::move(messages));
+    qCWarning(lcGitHub).noquote() << asked << "failed with GraphQL errors:"
+                                  << answer.messages.join(QStringLiteral("; "));
+    throw APIError::graphQL(std::move(answer.messages));
 }
 
 QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap<QString, QString> query,

@@ -594,6 +594,16 @@ TEST(JsonTest, RecordsRoundTrip)
     EXPECT_EQ(json::decode<State>(json::encode(State::Open)), State::Open);
 }
 
+TEST(JsonTest, UrlsReadBackAsWritten)
+{
+    for (const char *text : {"https://example.test/o/r#frag#more", "relative#a#b#c", "https://example.test/#%23",
+                             "https://example.test/?q=a#b", "https://example.test/p#f[x]"}) {
+        const QUrl read = json::decode<QUrl>(QByteArray("\"") + text + "\"");
+        const QByteArray written = json::encode(read);
+        EXPECT_EQ(json::decode<QUrl>(written), read) << text << " written as " << written.constData();
+    }
+}
+
 TEST(JsonTest, RawJsonPassesSubtreesThrough)
 {
     const json::Document document = json::parse(R"({ "keep" : [ 1 , 2.5 , { "b" : null , "s" : "a\"b" } ] ,"n":1})");
