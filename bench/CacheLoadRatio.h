@@ -12,6 +12,9 @@
 #include <QString>
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <cstdlib>
 
 #include <chrono>
 #include <optional>
@@ -27,13 +30,23 @@ std::optional<T> readAndDecode(const QString &path)
     return json::decode<T>(*bytes);
 }
 
-//! The baseline benchmark: the codec's parse of `bytes`, with no records made.
+//! A bare simdjson parse of `bytes` with a parser that keeps its buffers from one parse to the
+//! next: the floor every load is measured against. (The codec gives a large document's buffers
+//! back after it, so its own parse would count their allocation in the floor.)
+inline void bareParse(const QByteArray &bytes)
+{
+    static simdjson::dom::parser parser;
+    auto parsed = parser.parse(bytes.constData(), size_t(bytes.size()), bytes.capacity() - bytes.size() < qsizetype(simdjson::SIMDJSON_PADDING));
+    if (parsed.error())
+        std::abort();
+    benchmark::DoNotOptimize(parsed.value_unsafe());
+}
+
+//! The baseline benchmark: a bare parse of `bytes`, with no records made.
 inline void runBareParse(benchmark::State &state, const QByteArray &bytes)
 {
-    for (auto _ : state) {
-        const json::Document document = json::parse(bytes);
-        benchmark::DoNotOptimize(&document);
-    }
+    for (auto _ : state)
+        bareParse(bytes);
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
@@ -52,8 +65,7 @@ public:
     {
         m_state.PauseTiming();
         const auto start = Clock::now();
-        const json::Document document = json::parse(m_bytes);
-        benchmark::DoNotOptimize(&document);
+        bareParse(m_bytes);
         m_bareSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         m_state.ResumeTiming();
     }

@@ -385,19 +385,10 @@ BENCHMARK(BM_DatabaseSearch)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
-    // The index is written to a folder of this run's own.
-    const BenchFolders folders;
-    QCoreApplication app(argc, argv);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    build();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const auto &[what, summary] : g_summaries)
-        std::printf("%s\n", qPrintable(summary));
-    sqlite3_close(g_index.floor);
-    g_index.index.reset();
-    return 0;
+    return runBenchmarks(argc, argv, build, [] {
+        for (const auto &[what, summary] : g_summaries)
+            std::printf("%s\n", qPrintable(summary));
+        sqlite3_close(g_index.floor);
+        g_index.index.reset();
+    });
 }

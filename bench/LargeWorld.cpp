@@ -1,5 +1,9 @@
 #include "LargeWorld.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -41,6 +45,23 @@ void benchFail(const QString &why)
 {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(why));
     std::exit(1);
+}
+
+int runBenchmarks(int argc, char **argv, const std::function<void()> &prepare, const std::function<void()> &finish)
+{
+    // Everything the program writes goes to folders of this run's own.
+    const BenchFolders folders;
+    QCoreApplication app(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    prepare();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (finish)
+        finish();
+    return 0;
 }
 
 BenchFolders::BenchFolders()

@@ -7,6 +7,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
+//! The main of a benchmark program: fresh folders (BenchFolders), a core application, `prepare`
+//! once, then the benchmarks the command line selects, then `finish`. Returns the exit code.
+int runBenchmarks(int argc, char **argv, const std::function<void()> &prepare,
+                  const std::function<void()> &finish = {});
+
 //! Prints "<program>: <why>" on standard error and ends the program.
 [[noreturn]] void benchFail(const QString &why);
 
