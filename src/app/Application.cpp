@@ -106,6 +106,9 @@ void Application::registerFeatures()
 
 void Application::showMainWindow()
 {
+    // Before start-up has made the windows, the first one is on its way already.
+    if (!m_mainWindows)
+        return;
     if (TabbedMainWindow *window = m_mainWindows->keyWindow()) {
         window->show();
         window->raise();

@@ -45,7 +45,8 @@ public:
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra.get(); }
     Notifications *notifications() const { return m_notifications.get(); }
 
-    //! Brings a main window to the front, opening one when none is open.
+    //! Brings a main window to the front, opening one when none is open; nothing before start()
+    //! has made the first.
     void showMainWindow();
     //! The settings window, made on first use and raised.
     SettingsWindow *openSettings();

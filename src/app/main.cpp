@@ -2,9 +2,11 @@
 #include "app/Application.h"
 #include "app/FirstPaint.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/Files.h"
 #include "foundation/Logging.h"
 #include "foundation/Version.h"
 #include "platform/QuitSignals.h"
+#include "platform/SingleInstance.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
@@ -86,6 +88,17 @@ int main(int argc, char **argv)
     applyTheme(app);
     firstpaint::watchIfAsked();
 
+    // One copy per data folder: a second launch hands its arguments to the running one and ends,
+    // before it reads or writes anything there.
+    SingleInstance instance(files::dataFolder(), QDBusConnection::sessionBus());
+    const SingleInstance::Claim claim = instance.claim(QApplication::arguments().mid(1));
+    if (claim.outcome == SingleInstance::Outcome::HandedOver)
+        return 0;
+    if (claim.outcome == SingleInstance::Outcome::Refused) {
+        std::fprintf(stderr, "%s\n", qPrintable(claim.message));
+        return 1;
+    }
+
     // The stores and the first window are made asynchronously (the keychain answers over D-Bus);
     // the event loop runs meanwhile.
     Application application;
@@ -93,6 +106,10 @@ int main(int argc, char **argv)
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, &application,
                      [&application] { application.delegate().requestQuit(); });
+    // A later launch is answered as a launch: its informational options it answered itself, so
+    // what is left of it asks for the program, brought to the front.
+    QObject::connect(&instance, &SingleInstance::activated, &application,
+                     [&application](const QStringList &) { application.showMainWindow(); });
     async::detach(start(application), lcApp(), QStringLiteral("starting up"));
     return app.exec();
 }

@@ -2,28 +2,13 @@
 // bus CTest starts (so it never reaches the user's keyring).
 #include "platform/Preferences.h"
 
-#include <gtest/gtest.h>
+#include "app/LaunchedProgram.h"
 
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <gtest/gtest.h>
 
 #include <csignal>
 
 namespace {
-
-// Reads the program's output until `line` shows (true), it ends or a minute passes.
-bool waitForLine(QProcess &process, const QString &line, QString &seen)
-{
-    const QDeadlineTimer deadline(60000);
-    while (!seen.contains(line)) {
-        if (process.state() != QProcess::Running || deadline.hasExpired())
-            return false;
-        process.waitForReadyRead(int(deadline.remainingTime()));
-        seen += QString::fromUtf8(process.readAll());
-    }
-    return true;
-}
 
 // The window keys in the preferences, read afresh as the next launch would.
 QStringList windowKeys()
@@ -45,12 +30,7 @@ TEST(QuitBySignal, TermAndInterruptQuitLikeTheQuitCommandAndGoneWindowsLeaveNoth
     Preferences::shared().setValue(QStringLiteral("windowIds:lastNumber"), 2);
     ASSERT_EQ(windowKeys().size(), 8);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("DOVRIN_EXIT_AFTER_FIRST_PAINT"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("dovrin.app.debug=true"));
+    const QProcessEnvironment env = launched::offscreenEnvironment();
 
     QList<qsizetype> counts;
     for (const int signalNumber : {SIGTERM, SIGTERM, SIGINT}) {
@@ -61,7 +41,7 @@ TEST(QuitBySignal, TermAndInterruptQuitLikeTheQuitCommandAndGoneWindowsLeaveNoth
         process.start(QStringLiteral(DOVRIN_BINARY), {});
         ASSERT_TRUE(process.waitForStarted());
         QString seen;
-        ASSERT_TRUE(waitForLine(process, QStringLiteral("started: the first window is open"), seen))
+        ASSERT_TRUE(launched::waitForLine(process, QStringLiteral("started: the first window is open"), seen))
             << seen.toStdString();
         ASSERT_EQ(::kill(pid_t(process.processId()), signalNumber), 0);
         ASSERT_TRUE(process.waitForFinished(60000));

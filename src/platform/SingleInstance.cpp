@@ -1,0 +1,137 @@
+#include "platform/SingleInstance.h"
+
+#include "foundation/Files.h"
+#include "foundation/Logging.h"
+
+#include <QCryptographicHash>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace {
+
+const QString kObjectPath = QStringLiteral("/dev/orvik/dovrin/Instance");
+const QString kInterface = QStringLiteral("dev.orvik.dovrin.Instance");
+// A launch that finds the folder taken waits this long for the running instance to answer.
+constexpr int kHandOverTimeoutMs = 10000;
+
+// The folder as the file system names it, so two spellings of one folder (a symbolic link, a
+// trailing slash) share one name and one lock.
+QString canonicalFolder(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+//! What the bus calls: the running instance's one method, exported as a scriptable slot.
+class SingleInstanceReceiver final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "dev.orvik.dovrin.Instance")
+
+public:
+    explicit SingleInstanceReceiver(SingleInstance *owner)
+        : QObject(owner)
+        , m_owner(owner)
+    {
+    }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate(const QStringList &arguments)
+    {
+        qCInfo(lcPlatform) << "another launch on this data folder handed over its arguments:" << arguments;
+        Q_EMIT m_owner->activated(arguments);
+    }
+
+private:
+    SingleInstance *m_owner;
+};
+
+SingleInstance::SingleInstance(QString dataFolder, QDBusConnection bus, QObject *parent)
+    : QObject(parent)
+    , m_folder(std::move(dataFolder))
+    , m_bus(std::move(bus))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_ownsService && m_bus.isConnected()) {
+        m_bus.unregisterService(m_service);
+        m_bus.unregisterObject(kObjectPath);
+    }
+}
+
+QString SingleInstance::serviceName(const QString &dataFolder)
+{
+    // A bus name element may not start with a digit; 16 bytes of the hash keep names apart.
+    const QByteArray digest = QCryptographicHash::hash(canonicalFolder(dataFolder).toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("dev.orvik.dovrin.folder_") + QString::fromLatin1(digest.first(16).toHex());
+}
+
+SingleInstance::Claim SingleInstance::claim(const QStringList &arguments)
+{
+    files::makeFolder(m_folder);
+    m_service = serviceName(m_folder);
+    if (!m_bus.isConnected()) {
+        qCInfo(lcPlatform) << "no session bus; the lock file alone keeps a second copy off the data folder";
+        return takeLock();
+    }
+
+    // The object is in place before the name is, so a launch that sees the name can always call.
+    m_receiver = new SingleInstanceReceiver(this);
+    m_bus.registerObject(kObjectPath, m_receiver, QDBusConnection::ExportScriptableSlots);
+    const auto registered = m_bus.interface()->registerService(m_service, QDBusConnectionInterface::DontQueueService,
+                                                               QDBusConnectionInterface::DontAllowReplacement);
+    if (registered.isValid() && registered.value() == QDBusConnectionInterface::ServiceRegistered) {
+        m_ownsService = true;
+        return takeLock();
+    }
+    m_bus.unregisterObject(kObjectPath);
+    delete m_receiver;
+    m_receiver = nullptr;
+
+    QDBusMessage call = QDBusMessage::createMethodCall(m_service, kObjectPath, kInterface, QStringLiteral("Activate"));
+    call << arguments;
+    // BlockWithGui keeps this thread's events flowing while it waits, so an instance in the same
+    // process (as in tests) can answer.
+    const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui, kHandOverTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return {Outcome::HandedOver, {}};
+    qCWarning(lcPlatform) << "the running instance did not take the launch:" << reply.errorName() << reply.errorMessage();
+    return {Outcome::Refused,
+            QStringLiteral("Dovrin is already running with the data folder “%1”, but it did not answer: %2")
+                .arg(QDir::toNativeSeparators(m_folder), reply.errorMessage())};
+}
+
+SingleInstance::Claim SingleInstance::takeLock()
+{
+    m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/dovrin.lock"));
+    // A lock left by a copy that died is taken over because its process is gone, never for its age:
+    // a long-running instance keeps its lock.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return {Outcome::Owned, {}};
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    const bool known = m_lock->getLockInfo(&pid, &host, &application);
+    const QLockFile::LockError error = m_lock->error();
+    m_lock.reset();
+    if (error == QLockFile::LockFailedError)
+        return {Outcome::Refused,
+                QStringLiteral("Dovrin is already running with the data folder “%1”%2. Only one copy may use a "
+                               "data folder at a time.")
+                    .arg(QDir::toNativeSeparators(m_folder),
+                         known ? QStringLiteral(" (process %1)").arg(pid) : QString())};
+    return {Outcome::Refused,
+            QStringLiteral("Dovrin could not lock its data folder “%1”, so it cannot be sure no other copy is "
+                           "using it.")
+                .arg(QDir::toNativeSeparators(m_folder))};
+}
+
+#include "SingleInstance.moc"

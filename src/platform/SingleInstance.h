@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLockFile;
+
+//! One running Dovrin per data folder: two copies on the same folder would both sync and both
+//! write its caches.
+//!
+//! The first launch owns a well-known name on the session bus, derived from the data folder (so
+//! copies on different folders, such as parallel tests, run side by side), and a lock file inside
+//! that folder. A later launch on the same folder finds the name taken, hands its arguments to the
+//! owner over the bus (the desktop's way for single-instance applications) and is told to exit.
+//! Without a session bus, or when the owner sits on another bus, the lock file alone keeps the
+//! second copy out. Main thread only.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+
+public:
+    enum class Outcome {
+        Owned,      //!< this is the one instance: go on and start
+        HandedOver, //!< the running instance took the arguments: exit successfully
+        Refused,    //!< another instance holds the folder and could not be reached: exit, saying why
+    };
+
+    struct Claim
+    {
+        Outcome outcome = Outcome::Refused;
+        //! For Refused: the sentence for the terminal.
+        QString message;
+    };
+
+    //! `dataFolder` is made (private) when missing. A `bus` that is not connected means "no session
+    //! bus": only the lock file is used.
+    SingleInstance(QString dataFolder, QDBusConnection bus, QObject *parent = nullptr);
+    //! Gives the name and the lock back.
+    ~SingleInstance() override;
+
+    //! Tries to become the instance of the data folder; when another holds it, hands it
+    //! `arguments` (the launch's own, without the program name). Blocks until the other answered
+    //! (its reply is awaited in a local event loop) or a few seconds passed. Once per object.
+    Claim claim(const QStringList &arguments);
+
+    //! The bus name an instance on `dataFolder` owns.
+    static QString serviceName(const QString &dataFolder);
+
+Q_SIGNALS:
+    //! Another launch on the same folder handed over its arguments: bring the program forward and
+    //! handle them as a launch's own.
+    void activated(const QStringList &arguments);
+
+private:
+    Claim takeLock();
+
+    QString m_folder;
+    QDBusConnection m_bus;
+    QString m_service;
+    std::unique_ptr<QLockFile> m_lock;
+    QObject *m_receiver = nullptr;
+    bool m_ownsService = false;
+};

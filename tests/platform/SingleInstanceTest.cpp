@@ -1,0 +1,158 @@
+// One instance per data folder, on a private session bus of the test's own.
+#include "platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using Outcome = SingleInstance::Outcome;
+
+class SingleInstanceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                       QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(m_daemon.waitForStarted()) << "dbus-daemon is needed";
+        while (!m_daemon.canReadLine())
+            ASSERT_TRUE(m_daemon.waitForReadyRead(30000)) << m_daemon.readAllStandardError().toStdString();
+        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+    }
+
+    void TearDown() override
+    {
+        for (const QString &name : std::as_const(m_connections))
+            QDBusConnection::disconnectFromBus(name);
+        m_daemon.terminate();
+        m_daemon.waitForFinished();
+    }
+
+    // A connection of its own on the private bus, as each launch has.
+    QDBusConnection connect(const QString &name)
+    {
+        m_connections.append(name);
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, name);
+        EXPECT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+        return bus;
+    }
+
+    // A connection to no bus at all, as a launch without a session bus has.
+    QDBusConnection noBus(const QString &name)
+    {
+        m_connections.append(name);
+        const QDBusConnection bus =
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=%1").arg(m_root.filePath(QStringLiteral("none"))), name);
+        EXPECT_FALSE(bus.isConnected());
+        return bus;
+    }
+
+    QString folder(const QString &name) const { return m_root.filePath(name); }
+
+    QTemporaryDir m_root;
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_connections;
+};
+
+TEST_F(SingleInstanceTest, ASecondLaunchOnTheFolderHandsItsArgumentsToTheFirstAndTheFolderIsFreeOnceItEnds)
+{
+    const QString data = folder(QStringLiteral("data"));
+    QDBusConnection firstBus = connect(QStringLiteral("first"));
+    auto first = std::make_unique<SingleInstance>(data, firstBus);
+    QSignalSpy activated(first.get(), &SingleInstance::activated);
+    ASSERT_EQ(first->claim({}).outcome, Outcome::Owned);
+    EXPECT_EQ(firstBus.interface()->serviceOwner(SingleInstance::serviceName(data)).value(), firstBus.baseService());
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/dovrin.lock")));
+    EXPECT_EQ(activated.size(), 0);
+
+    SingleInstance second(data, connect(QStringLiteral("second")));
+    const QStringList arguments{QStringLiteral("--some-option"), QStringLiteral("a value with spaces")};
+    const SingleInstance::Claim claim = second.claim(arguments);
+    EXPECT_EQ(claim.outcome, Outcome::HandedOver) << claim.message.toStdString();
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toStringList(), arguments);
+
+    // The first is gone: its name and its lock with it.
+    first.reset();
+    SingleInstance third(data, connect(QStringLiteral("third")));
+    EXPECT_EQ(third.claim({}).outcome, Outcome::Owned);
+}
+
+TEST_F(SingleInstanceTest, EachFolderHasItsOwnInstanceAndOtherSpellingsOfAFolderAreTheSameFolder)
+{
+    const QString a = folder(QStringLiteral("a"));
+    ASSERT_TRUE(QDir().mkpath(a));
+    ASSERT_TRUE(QFile::link(a, folder(QStringLiteral("link-to-a"))));
+    struct Case
+    {
+        QString folder;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {a, Outcome::Owned},
+        {folder(QStringLiteral("b")), Outcome::Owned},
+        {folder(QStringLiteral("link-to-a")), Outcome::HandedOver},
+        {folder(QStringLiteral("b/../a/")), Outcome::HandedOver},
+        {folder(QStringLiteral("c")), Outcome::Owned},
+    };
+    std::vector<std::unique_ptr<SingleInstance>> running;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        running.push_back(std::make_unique<SingleInstance>(c.folder, connect(QStringLiteral("launch-%1").arg(++n))));
+        EXPECT_EQ(running.back()->claim({}).outcome, c.expected);
+    }
+    EXPECT_NE(SingleInstance::serviceName(a), SingleInstance::serviceName(folder(QStringLiteral("b"))));
+}
+
+TEST_F(SingleInstanceTest, WithoutTheBusTheLockFileKeepsASecondCopyOffTheFolder)
+{
+    const QString data = folder(QStringLiteral("data"));
+    // The first with no bus, or on a bus the second cannot see: either way only the lock tells.
+    for (const bool firstHasBus : {false, true}) {
+        SCOPED_TRACE(firstHasBus);
+        const QString suffix = QString::number(int(firstHasBus));
+        auto first = std::make_unique<SingleInstance>(
+            data, firstHasBus ? connect(QStringLiteral("first") + suffix) : noBus(QStringLiteral("first") + suffix));
+        ASSERT_EQ(first->claim({}).outcome, Outcome::Owned);
+
+        SingleInstance second(data, noBus(QStringLiteral("second") + suffix));
+        const SingleInstance::Claim refused = second.claim({QStringLiteral("--x")});
+        EXPECT_EQ(refused.outcome, Outcome::Refused);
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("already running"))) << refused.message.toStdString();
+        EXPECT_TRUE(refused.message.contains(QDir::toNativeSeparators(data))) << refused.message.toStdString();
+        EXPECT_TRUE(refused.message.contains(QString::number(QCoreApplication::applicationPid())))
+            << refused.message.toStdString();
+
+        first.reset();
+        SingleInstance third(data, noBus(QStringLiteral("third") + suffix));
+        EXPECT_EQ(third.claim({}).outcome, Outcome::Owned);
+    }
+}
+
+TEST_F(SingleInstanceTest, AHolderOfTheNameThatDoesNotAnswerRefusesTheLaunchInsteadOfLettingItStart)
+{
+    const QString data = folder(QStringLiteral("data"));
+    QDBusConnection squatter = connect(QStringLiteral("squatter"));
+    ASSERT_TRUE(squatter.registerService(SingleInstance::serviceName(data)));
+
+    SingleInstance launch(data, connect(QStringLiteral("launch")));
+    const SingleInstance::Claim claim = launch.claim({});
+    EXPECT_EQ(claim.outcome, Outcome::Refused);
+    EXPECT_TRUE(claim.message.contains(QStringLiteral("did not answer"))) << claim.message.toStdString();
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/dovrin.lock")));
+}
+
+} // namespace
