@@ -179,7 +179,8 @@ void makeCacheFile()
     AuthStore auth;
     SyncActivity activity;
     {
-        IssueStore store(auth, activity, Preferences::shared());
+        PersonalAccounts accounts(Preferences::shared());
+        IssueStore store(auth, activity, Preferences::shared(), accounts);
         store.setHistory(Maker().history());
         async::runToCompletion(store.cacheWritten(orgLogin), std::chrono::minutes(2));
         if (const std::optional<QString> error = store.cacheError(orgLogin))
@@ -236,7 +237,8 @@ void BM_StoreLoadHistory(benchmark::State &state)
     for (auto _ : state) {
         ratio.parseBeside();
         state.PauseTiming();
-        auto store = std::make_unique<IssueStore>(auth, activity, Preferences::shared());
+        PersonalAccounts accounts(Preferences::shared());
+        auto store = std::make_unique<IssueStore>(auth, activity, Preferences::shared(), accounts);
         state.ResumeTiming();
         const IssueHistory *history = ratio.timeLoad([&store] {
             async::runToCompletion(store->load(orgLogin), std::chrono::minutes(2));

@@ -12,6 +12,7 @@
 #include "github/AuthStore.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
+#include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 
@@ -99,7 +100,8 @@ void makeCacheFile()
     auth.setToken(world.issueToken());
     SyncActivity activity;
     UserDatabase database;
-    OrgStore store(auth, activity, database);
+    PersonalAccounts accounts(Preferences::shared());
+    OrgStore store(auth, activity, database, Preferences::shared(), accounts);
 
     QElapsedTimer clock;
     clock.start();
@@ -181,7 +183,8 @@ void BM_StoreLoadSnapshot(benchmark::State &state)
     for (auto _ : state) {
         ratio.parseBeside();
         state.PauseTiming();
-        auto store = std::make_unique<OrgStore>(auth, activity, database);
+        PersonalAccounts accounts(Preferences::shared());
+        auto store = std::make_unique<OrgStore>(auth, activity, database, Preferences::shared(), accounts);
         state.ResumeTiming();
         const OrgSnapshot *snapshot = ratio.timeLoad([&store] {
             async::runToCompletion(store->loadSnapshot(orgLogin), std::chrono::minutes(2));

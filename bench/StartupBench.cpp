@@ -77,7 +77,8 @@ void seedCaches()
 
     SyncActivity activity;
     UserDatabase database;
-    OrgStore store(auth, activity, database);
+    PersonalAccounts accounts(Preferences::shared());
+    OrgStore store(auth, activity, database, Preferences::shared(), accounts);
     async::runToCompletion(store.loadOrganisations());
     const std::optional<Organisation> acme = store.organisation(orgLogin);
     if (!acme)

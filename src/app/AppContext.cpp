@@ -5,6 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
 #include "github/BundleMove.h"
+#include "github/PersonalAccounts.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
@@ -132,7 +133,8 @@ void AppContext::registerUserDataHooks()
 
 void AppContext::makeOrgStore()
 {
-    m_orgs = std::make_unique<OrgStore>(*m_auth, *m_activity, *m_database);
+    m_personalAccounts = std::make_unique<PersonalAccounts>(*m_preferences);
+    m_orgs = std::make_unique<OrgStore>(*m_auth, *m_activity, *m_database, *m_preferences, *m_personalAccounts);
     // Takes over the starred organisations from the database-backed stand-in above.
     m_orgs->registerStorageHooks(*m_hooks);
 
@@ -166,7 +168,7 @@ void AppContext::makeOrgStore()
 
 void AppContext::makeIssueStore()
 {
-    m_issues = std::make_unique<IssueStore>(*m_auth, *m_activity, *m_preferences);
+    m_issues = std::make_unique<IssueStore>(*m_auth, *m_activity, *m_preferences, *m_personalAccounts);
     m_issues->registerStorageHooks(*m_hooks);
     QPointer<IssueStore> issues = m_issues.get();
     addSignOutReset(QStringLiteral("IssueStore"), [issues] {

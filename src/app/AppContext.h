@@ -21,6 +21,7 @@ class IssueStore;
 class ManualRefresh;
 class OrgConfigStore;
 class OrgStore;
+class PersonalAccounts;
 class StorageHooks;
 class StorageSettings;
 class SyncActivity;
@@ -69,6 +70,8 @@ public:
     UserDatabase &database() const { return existing(m_database); }
     HiddenStore &hidden() const { return existing(m_hidden); }
     OrgConfigStore &configs() const { return existing(m_configs); }
+    //! Which logins are personal accounts; the organisation store keeps it up to date.
+    PersonalAccounts &personalAccounts() const { return existing(m_personalAccounts); }
     OrgStore &orgs() const { return existing(m_orgs); }
     //! The issue histories of the organisations.
     IssueStore &issues() const { return existing(m_issues); }
@@ -126,6 +129,7 @@ private:
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<HiddenStore> m_hidden;
     std::unique_ptr<OrgConfigStore> m_configs;
+    std::unique_ptr<PersonalAccounts> m_personalAccounts;
     std::unique_ptr<OrgStore> m_orgs;
     std::unique_ptr<IssueStore> m_issues;
     std::unique_ptr<AvatarCache> m_avatars;

@@ -1,7 +1,5 @@
 #include "issues/IssueQueries.h"
 
-#include "github/PersonalAccounts.h"
-
 #include <QJsonObject>
 
 namespace {
@@ -31,14 +29,15 @@ const QString &issuequeries::oldestIssueQuery()
     return query;
 }
 
-QString issuequeries::oldestIssueSearch(QStringView login)
+QString issuequeries::oldestIssueSearch(QStringView login, OwnerKind owner)
 {
-    return ownerSearchQualifier(login) + QStringLiteral(" is:issue sort:created-asc");
+    return ownerSearchQualifier(login, owner) + QStringLiteral(" is:issue sort:created-asc");
 }
 
-QCoro::Task<std::optional<QDateTime>> fetchOldestIssueDate(GitHubAPI api, QString login, RequestContext ctx)
+QCoro::Task<std::optional<QDateTime>> fetchOldestIssueDate(GitHubAPI api, QString login, OwnerKind owner,
+                                                           RequestContext ctx)
 {
-    const QJsonObject variables{{QStringLiteral("q"), issuequeries::oldestIssueSearch(login)}};
+    const QJsonObject variables{{QStringLiteral("q"), issuequeries::oldestIssueSearch(login, owner)}};
     auto request = api.graphQLRetrying<OldestIssueReply>(issuequeries::oldestIssueQuery(), variables, std::move(ctx));
     const OldestIssueReply reply = co_await std::move(request);
     if (reply.search.nodes.isEmpty())

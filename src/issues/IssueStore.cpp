@@ -79,23 +79,25 @@ IssueStore::Dependencies IssueStore::defaultDependencies()
 {
     return Dependencies{
         [](const QString &path, const QByteArray &bytes) { files::writeAtomically(path, bytes); },
-        [](GitHubAPI api, QString login, CancellationToken token) {
-            return fetchOldestIssueDate(std::move(api), std::move(login), RequestContext(std::move(token)));
+        [](GitHubAPI api, QString login, OwnerKind owner, CancellationToken token) {
+            return fetchOldestIssueDate(std::move(api), std::move(login), owner, RequestContext(std::move(token)));
         },
     };
 }
 
-IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, QObject *parent)
-    : IssueStore(auth, activity, preferences, defaultDependencies(), parent)
+IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences,
+                       const PersonalAccounts &accounts, QObject *parent)
+    : IssueStore(auth, activity, preferences, accounts, defaultDependencies(), parent)
 {
 }
 
-IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, Dependencies dependencies,
-                       QObject *parent)
+IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences,
+                       const PersonalAccounts &accounts, Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
     , m_activity(activity)
     , m_preferences(preferences)
+    , m_accounts(accounts)
     , m_dependencies(std::move(dependencies))
 {
 }
@@ -398,7 +400,7 @@ QCoro::Task<> IssueStore::fetchEarliestIssueDate(QString login, CancellationToke
     const async::Guard alive(this);
     std::optional<QDateTime> oldest;
     try {
-        auto asking = m_dependencies.fetchOldestIssue(*api, login, token);
+        auto asking = m_dependencies.fetchOldestIssue(*api, login, m_accounts.ownerKind(login), token);
         oldest = co_await std::move(asking);
     } catch (const AppError &error) {
         // Asked again by the next page that wants it.

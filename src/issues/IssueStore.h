@@ -3,6 +3,7 @@
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
 #include "github/GitHubAPI.h"
+#include "github/PersonalAccounts.h"
 #include "issues/IssueRecords.h"
 
 #include <QDateTime>
@@ -48,8 +49,8 @@ public:
     //! Writes one cache file; throws an AppError (FileError) when it cannot. Runs on a worker.
     using CacheWriter = std::function<void(const QString &path, const QByteArray &bytes)>;
     //! Asks GitHub when the owner's oldest issue was opened.
-    using OldestIssueFetch
-        = std::function<QCoro::Task<std::optional<QDateTime>>(GitHubAPI api, QString login, CancellationToken token)>;
+    using OldestIssueFetch = std::function<QCoro::Task<std::optional<QDateTime>>(
+        GitHubAPI api, QString login, OwnerKind owner, CancellationToken token)>;
 
     //! What the store reaches the disk and GitHub through; tests replace them.
     struct Dependencies
@@ -64,9 +65,11 @@ public:
     //! followed by the login.
     static inline const QString earliestIssueKeyPrefix = QStringLiteral("earliestIssue.");
 
-    IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, QObject *parent = nullptr);
-    IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, Dependencies dependencies,
+    //! `accounts` tells the probe whether an owner is a personal account.
+    IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, const PersonalAccounts &accounts,
                QObject *parent = nullptr);
+    IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, const PersonalAccounts &accounts,
+               Dependencies dependencies, QObject *parent = nullptr);
     //! Writes what is still waiting to be written before it goes.
     ~IssueStore() override;
 
@@ -218,6 +221,7 @@ private:
     AuthStore &m_auth;
     SyncActivity &m_activity;
     Preferences &m_preferences;
+    const PersonalAccounts &m_accounts;
     Dependencies m_dependencies;
     std::function<QDateTime()> m_now;
 

@@ -56,9 +56,10 @@ QCoro::Task<QList<Organisation>> fetchOrganisations(GitHubAPI api, RequestContex
 }
 
 QCoro::Task<QMap<QString, qint64>> fetchCounts(GitHubAPI api, QMap<QString, QString> searches,
-                                               std::optional<QString> organisationLogin, RequestContext ctx)
+                                               std::optional<QString> organisationLogin, OwnerKind owner,
+                                               RequestContext ctx)
 {
-    orgqueries::CountsRequest request = orgqueries::countsRequest(searches, organisationLogin);
+    orgqueries::CountsRequest request = orgqueries::countsRequest(searches, organisationLogin, owner);
     QMap<QString, qint64> counts;
     if (request.query.isEmpty())
         co_return counts;

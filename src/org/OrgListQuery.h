@@ -1,6 +1,7 @@
 #pragma once
 
 #include "github/GitHubAPI.h"
+#include "github/PersonalAccounts.h"
 #include "org/OrgRecords.h"
 
 #include <QList>
@@ -17,8 +18,9 @@
 QCoro::Task<QList<Organisation>> fetchOrganisations(GitHubAPI api, RequestContext ctx = {});
 
 //! How many issues or pull requests match each search (caller key → search string), and, when
-//! `organisationLogin` is given and is no personal account, the organisation's totals under
+//! `organisationLogin` is given and `owner` is no personal account, the organisation's totals under
 //! "members" and "teams" (which replace caller keys of those names). All in one request; a key
 //! whose search gave no count is left out. Nothing is sent when there is nothing to ask.
 QCoro::Task<QMap<QString, qint64>> fetchCounts(GitHubAPI api, QMap<QString, QString> searches,
-                                               std::optional<QString> organisationLogin, RequestContext ctx = {});
+                                               std::optional<QString> organisationLogin, OwnerKind owner,
+                                               RequestContext ctx = {});

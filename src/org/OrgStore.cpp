@@ -68,16 +68,19 @@ QString OrgStore::personalAccountDescription()
     return QStringLiteral("Your personal account");
 }
 
-OrgStore::OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, QObject *parent)
-    : OrgStore(auth, activity, database, gitHubFetchers(), parent)
+OrgStore::OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, Preferences &preferences,
+    PersonalAccounts &accounts, QObject *parent)
+    : OrgStore(auth, activity, database, preferences, accounts, gitHubFetchers(), parent)
 { }
 
-OrgStore::OrgStore(
-    AuthStore &auth, SyncActivity &activity, UserDatabase &database, Fetchers fetchers, QObject *parent)
+OrgStore::OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, Preferences &preferences,
+    PersonalAccounts &accounts, Fetchers fetchers, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
     , m_activity(activity)
     , m_database(database)
+    , m_preferences(preferences)
+    , m_accounts(accounts)
     , m_fetchers(std::move(fetchers))
 {
     m_starred = m_database.loadStarredOrgs();
@@ -97,7 +100,7 @@ OrgStore::~OrgStore()
 
 void OrgStore::loadRememberedOrgs()
 {
-    const Preferences &preferences = Preferences::shared();
+    const Preferences &preferences = m_preferences;
     if (!preferences.contains(orgsKey))
         return;
     QList<Organisation> orgs;
@@ -111,7 +114,7 @@ void OrgStore::loadRememberedOrgs()
         if (org.isUser.value_or(false))
             personal.insert(org.login);
     }
-    setPersonalAccounts(personal);
+    m_accounts.set(personal);
     setOrgs(std::move(orgs));
 }
 
@@ -284,9 +287,9 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
         if (guard) {
             QList<Organisation> orgs { personalEntry(viewer) };
             orgs.append(sortedByDisplayName(std::move(fetched)));
-            setPersonalAccounts({ viewer.login });
+            m_accounts.set({ viewer.login });
             setError(orgsErrorKey, std::nullopt);
-            Preferences::shared().setValue(orgsKey, json::encode(orgs));
+            m_preferences.setValue(orgsKey, json::encode(orgs));
             setOrgs(std::move(orgs));
         }
     } catch (const CancelledError &) {
@@ -385,6 +388,7 @@ OrgStore::Plan OrgStore::planFor(
 
 qint64 OrgStore::lookbackDays()
 {
+    // Static, and read by the settings page too, which is not handed the context's object yet.
     const qint64 days = Preferences::shared().get<qint64>(lookbackDaysKey, defaultLookbackDays);
     // The settings offer 1 to 90 days; a value stored by hand beyond them is held to them.
     if (days < 1)
@@ -413,8 +417,9 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
 
     std::exception_ptr failure;
     try {
-        QCoro::Task<OrgSnapshot> fetching
-            = m_fetchers.snapshot(*api, login, lookbackDays(), std::move(previous), plan, run, token);
+        // The owner's kind is read here, on the main thread, and handed to the fetch as a value.
+        QCoro::Task<OrgSnapshot> fetching = m_fetchers.snapshot(
+            *api, login, m_accounts.ownerKind(login), lookbackDays(), std::move(previous), plan, run, token);
         OrgSnapshot fetched = co_await std::move(fetching);
         if (!guard.ownerAlive()) {
             run->finish();
@@ -555,7 +560,7 @@ void OrgStore::clearCache()
     removeSnapshots();
     setOrgs({});
     m_activity.removeAll();
-    Preferences::shared().remove(orgsKey);
+    m_preferences.remove(orgsKey);
 }
 
 QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
@@ -594,9 +599,9 @@ OrgStore::Fetchers OrgStore::gitHubFetchers()
 {
     return Fetchers {
         // The store holds the run until the fetch has ended, so the reference stays good.
-        [](GitHubAPI api, QString login, qint64 lookback, std::optional<OrgSnapshot> previous, Plan plan,
-            std::shared_ptr<SyncRun> run, CancellationToken token) {
-            return fetchSnapshot(std::move(api), std::move(login), lookback, std::move(previous),
+        [](GitHubAPI api, QString login, OwnerKind owner, qint64 lookback, std::optional<OrgSnapshot> previous,
+            Plan plan, std::shared_ptr<SyncRun> run, CancellationToken token) {
+            return fetchSnapshot(std::move(api), std::move(login), owner, lookback, std::move(previous),
                 std::move(plan), *run, std::move(token));
         },
         [](GitHubAPI api, CancellationToken token) {

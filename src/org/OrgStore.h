@@ -3,6 +3,7 @@
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
 #include "github/GitHubAPI.h"
+#include "github/PersonalAccounts.h"
 #include "org/OrgRecords.h"
 #include "org/SnapshotFetch.h"
 #include "storage/SyncActivity.h"
@@ -24,6 +25,7 @@
 #include <optional>
 
 class AuthStore;
+class Preferences;
 class StorageHooks;
 class UserDatabase;
 
@@ -64,7 +66,7 @@ public:
     using Plan = SnapshotPlan;
 
     //! Fetches one organisation's snapshot into `run` (which the store opened and finishes).
-    using SnapshotFetch = std::function<QCoro::Task<OrgSnapshot>(GitHubAPI api, QString login,
+    using SnapshotFetch = std::function<QCoro::Task<OrgSnapshot>(GitHubAPI api, QString login, OwnerKind owner,
         qint64 lookbackDays, std::optional<OrgSnapshot> previous, Plan plan, std::shared_ptr<SyncRun> run,
         CancellationToken token)>;
     //! Fetches the organisations the signed-in user belongs to, in any order.
@@ -91,10 +93,13 @@ public:
 
     //! Loads the stars and the remembered organisation list (which also sets the personal-account
     //! logins); no request is made and no snapshot file is read.
-    OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, QObject *parent = nullptr);
+    //! The organisation list is kept in `preferences`; `accounts` learns which logins are personal
+    //! accounts from it, and each fetch is told which kind its owner is.
+    OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, Preferences &preferences,
+        PersonalAccounts &accounts, QObject *parent = nullptr);
     //! The same with other fetches (tests).
-    OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, Fetchers fetchers,
-        QObject *parent = nullptr);
+    OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &database, Preferences &preferences,
+        PersonalAccounts &accounts, Fetchers fetchers, QObject *parent = nullptr);
     ~OrgStore() override;
 
     // --- State ----------------------------------------------------------------------------------
@@ -244,6 +249,8 @@ private:
     AuthStore &m_auth;
     SyncActivity &m_activity;
     UserDatabase &m_database;
+    Preferences &m_preferences;
+    PersonalAccounts &m_accounts;
     Fetchers m_fetchers;
     std::function<QDateTime()> m_now;
 

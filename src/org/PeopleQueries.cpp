@@ -1,6 +1,5 @@
 #include "org/PeopleQueries.h"
 
-#include "github/PersonalAccounts.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
 
@@ -71,8 +70,9 @@ QCoro::Task<PagedConnection<Person>> membersPage(GitHubAPI api, QString login, s
 {
     QJsonObject variables = orgqueries::cursorVariables(cursor);
     variables.insert(QStringLiteral("login"), login);
-    auto request = api.graphQLRetrying<MembersReply>(orgqueries::membersPageQuery(login), std::move(variables),
-                                                     std::move(ctx));
+    // Reached for organisations only: a personal account's member is read with one look-up.
+    auto request = api.graphQLRetrying<MembersReply>(orgqueries::membersPageQuery(OwnerKind::Organisation),
+                                                     std::move(variables), std::move(ctx));
     MembersReply reply = co_await std::move(request);
     if (!reply.organization)
         co_return lastPage<Person>(*end);
@@ -84,8 +84,8 @@ QCoro::Task<PagedConnection<RawTeam>> teamsPage(GitHubAPI api, QString login, st
 {
     QJsonObject variables = orgqueries::cursorVariables(cursor);
     variables.insert(QStringLiteral("login"), login);
-    auto request = api.graphQLRetrying<TeamsReply>(orgqueries::teamsPageQuery(login), std::move(variables),
-                                                   std::move(ctx));
+    auto request = api.graphQLRetrying<TeamsReply>(orgqueries::teamsPageQuery(OwnerKind::Organisation),
+                                                   std::move(variables), std::move(ctx));
     TeamsReply reply = co_await std::move(request);
     if (!reply.organization)
         co_return lastPage<RawTeam>(*end);
@@ -94,10 +94,10 @@ QCoro::Task<PagedConnection<RawTeam>> teamsPage(GitHubAPI api, QString login, st
 
 } // namespace
 
-QCoro::Task<QList<Person>> fetchMembers(GitHubAPI api, QString login, RequestContext ctx,
+QCoro::Task<QList<Person>> fetchMembers(GitHubAPI api, QString login, OwnerKind owner, RequestContext ctx,
                                         GitHubAPI::ProgressCallback progress)
 {
-    if (isPersonalAccount(login)) {
+    if (owner == OwnerKind::PersonalAccount) {
         QJsonObject variables{{QStringLiteral("login"), login}};
         auto request = api.graphQLRetrying<UserReply>(orgqueries::userLookupQuery(), std::move(variables), ctx);
         UserReply reply = co_await std::move(request);
@@ -117,10 +117,10 @@ QCoro::Task<QList<Person>> fetchMembers(GitHubAPI api, QString login, RequestCon
     co_return co_await std::move(paging);
 }
 
-QCoro::Task<QList<Team>> fetchTeams(GitHubAPI api, QString login, RequestContext ctx,
+QCoro::Task<QList<Team>> fetchTeams(GitHubAPI api, QString login, OwnerKind owner, RequestContext ctx,
                                     GitHubAPI::ProgressCallback progress)
 {
-    if (isPersonalAccount(login))
+    if (owner == OwnerKind::PersonalAccount)
         co_return QList<Team>();
     auto end = std::make_shared<PagingEnd>();
     GitHubAPI::PageFunction<RawTeam> page = [=](std::optional<QString> cursor) {

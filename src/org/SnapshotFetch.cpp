@@ -102,11 +102,11 @@ QCoro::Task<> runTeamsPart(SyncRun &run, CancellationToken token, Fetch fetch, s
 // Gives the steps their totals from one counts request. Without its answer the steps only lack
 // their totals, and the log says why; a failure that ends the run ends it from here too.
 QCoro::Task<> countSteps(GitHubAPI api, QMap<QString, QString> searches, std::optional<QString> organisation,
-                         SyncRun &run, CancellationToken token)
+                         OwnerKind owner, SyncRun &run, CancellationToken token)
 {
     try {
         auto counting = run.perform([&](SyncContext::Step handle) {
-            return fetchCounts(api, searches, organisation, RequestContext{token, std::move(handle)});
+            return fetchCounts(api, searches, organisation, owner, RequestContext{token, std::move(handle)});
         });
         const QMap<QString, qint64> counts = co_await std::move(counting);
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -205,7 +205,7 @@ SnapshotLists applyingChanges(const OrgSnapshot &previous, const SnapshotChanges
     return lists;
 }
 
-QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 lookbackDays,
+QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, OwnerKind owner, qint64 lookbackDays,
                                        std::optional<OrgSnapshot> previous, SnapshotPlan plan, SyncRun &run,
                                        CancellationToken token, SnapshotClock clock)
 {
@@ -229,7 +229,7 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 look
         run.addStep(changedPullRequestsStep, QStringLiteral("Pull requests"), detail);
         run.addStep(changedIssuesStep, QStringLiteral("Issues"), detail);
     }
-    const QMap<QString, QString> searches = orgqueries::snapshotSearches(login, cutoff, changesSince);
+    const QMap<QString, QString> searches = orgqueries::snapshotSearches(login, owner, cutoff, changesSince);
 
     std::optional<QList<Person>> members;
     std::optional<QList<Team>> teams;
@@ -255,19 +255,19 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 look
         TaskGroup group(token);
         // Step totals: one request for all of them, charged to the run itself, sent beside the
         // parts rather than before them. Without them the steps only lack their totals.
-        group.spawn(countSteps(api, searches, people ? std::optional<QString>(login) : std::nullopt, run,
+        group.spawn(countSteps(api, searches, people ? std::optional<QString>(login) : std::nullopt, owner, run,
                                group.token()));
         if (people) {
             group.spawn(runPart<QList<Person>>(
                 run, membersStep, group.token(),
-                [api, login](RequestContext ctx, SyncRun::Reporter report) {
-                    return fetchMembers(api, login, std::move(ctx), std::move(report));
+                [api, login, owner](RequestContext ctx, SyncRun::Reporter report) {
+                    return fetchMembers(api, login, owner, std::move(ctx), std::move(report));
                 },
                 sizeOf<QList<Person>>, members));
             group.spawn(runTeamsPart(
                 run, group.token(),
-                [api, login](RequestContext ctx, SyncRun::Reporter report) {
-                    return fetchTeams(api, login, std::move(ctx), std::move(report));
+                [api, login, owner](RequestContext ctx, SyncRun::Reporter report) {
+                    return fetchTeams(api, login, owner, std::move(ctx), std::move(report));
                 },
                 teams, teamsFailure));
         }
@@ -331,7 +331,7 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 look
         interim.openPullRequests = previous->openPullRequests;
         interim.mergedPullRequests = previous->mergedPullRequests;
         interim.issues = previous->issues;
-        auto full = fetchSnapshot(std::move(api), std::move(login), lookbackDays, std::move(interim),
+        auto full = fetchSnapshot(std::move(api), std::move(login), owner, lookbackDays, std::move(interim),
                                   SnapshotPlan{false, std::nullopt}, run, std::move(token), std::move(clock));
         co_return co_await std::move(full);
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/Async.h"
 #include "github/GitHubAPI.h"
+#include "github/PersonalAccounts.h"
 #include "org/OrgRecords.h"
 #include "storage/SyncActivity.h"
 
@@ -86,6 +87,6 @@ struct SnapshotClock
 //! match count in the snapshot and says how much it shows in its step's detail; a delta carries
 //! the previous counts over while its lists stay shorter than them. `lookbackDays` is at least 1 (the caller substitutes 14 for an
 //! unset preference). fetchedAt is the moment the fetch started.
-QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, qint64 lookbackDays,
+QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, OwnerKind owner, qint64 lookbackDays,
                                        std::optional<OrgSnapshot> previous, SnapshotPlan plan, SyncRun &run,
                                        CancellationToken token = {}, SnapshotClock clock = {});

@@ -58,16 +58,16 @@ QString searchPageQuery(int pageSize, const QString &fragment)
          + fragment + QStringLiteral(" }\n  }\n}");
 }
 
-QString membersPageQuery(QStringView login)
+QString membersPageQuery(OwnerKind owner)
 {
-    return QStringLiteral("query($login: String!, $cursor: String) {\n  ") + ownerQueryField(login)
+    return QStringLiteral("query($login: String!, $cursor: String) {\n  ") + ownerQueryField(owner)
          + QStringLiteral(" {\n    membersWithRole(first: 100, after: $cursor) {\n      totalCount\n"
                           "      pageInfo { hasNextPage endCursor }\n      nodes { login name avatarUrl }\n    }\n  }\n}");
 }
 
-QString teamsPageQuery(QStringView login)
+QString teamsPageQuery(OwnerKind owner)
 {
-    return QStringLiteral("query($login: String!, $cursor: String) {\n  ") + ownerQueryField(login)
+    return QStringLiteral("query($login: String!, $cursor: String) {\n  ") + ownerQueryField(owner)
          + QStringLiteral(" {\n    teams(first: 100, after: $cursor) {\n      totalCount\n"
                           "      pageInfo { hasNextPage endCursor }\n"
                           "      nodes { id slug name members(first: 100) { nodes { login } } }\n    }\n  }\n}");
@@ -93,7 +93,8 @@ QJsonObject cursorVariables(const std::optional<QString> &cursor)
     return variables;
 }
 
-CountsRequest countsRequest(const QMap<QString, QString> &searches, const std::optional<QString> &organisationLogin)
+CountsRequest countsRequest(const QMap<QString, QString> &searches, const std::optional<QString> &organisationLogin,
+                            OwnerKind owner)
 {
     CountsRequest request;
     QStringList declarations;
@@ -108,7 +109,7 @@ CountsRequest countsRequest(const QMap<QString, QString> &searches, const std::o
         fields.push_back(QStringLiteral("s") + i + QStringLiteral(": search(query: $q") + i
                          + QStringLiteral(", type: ISSUE, first: 1) { issueCount }"));
     }
-    if (organisationLogin && !isPersonalAccount(*organisationLogin)) {
+    if (organisationLogin && owner == OwnerKind::Organisation) {
         request.organisation = true;
         request.variables.insert(QStringLiteral("login"), *organisationLogin);
         declarations.push_back(QStringLiteral("$login: String!"));
@@ -156,10 +157,10 @@ QString searchStamp(const QDateTime &instant)
     return formatted(dates::toIso8601(instant)).replace(QLatin1Char('Z'), QStringLiteral("+00:00"));
 }
 
-QMap<QString, QString> snapshotSearches(QStringView login, const QDateTime &cutoff,
+QMap<QString, QString> snapshotSearches(QStringView login, OwnerKind owner, const QDateTime &cutoff,
                                         const std::optional<QDateTime> &changesSince)
 {
-    const QString base = ownerSearchQualifier(login) + QStringLiteral(" archived:false");
+    const QString base = ownerSearchQualifier(login, owner) + QStringLiteral(" archived:false");
     QMap<QString, QString> searches;
     if (changesSince) {
         const QString stamp = searchStamp(*changesSince);

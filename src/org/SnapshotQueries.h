@@ -1,5 +1,7 @@
 #pragma once
 
+#include "github/PersonalAccounts.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMap>
@@ -33,9 +35,9 @@ inline constexpr qint64 organisationLimit = 1000;
 //! One page of an issue search with `fragment` as the node selection; variables "q" and "cursor".
 QString searchPageQuery(int pageSize, const QString &fragment);
 //! An organisation's members, a page of 100; variables "login" and "cursor".
-QString membersPageQuery(QStringView login);
+QString membersPageQuery(OwnerKind owner);
 //! An organisation's teams with their first 100 member logins, a page of 100.
-QString teamsPageQuery(QStringView login);
+QString teamsPageQuery(OwnerKind owner);
 //! The only member of a personal account; variable "login".
 QString userLookupQuery();
 //! The viewer's organisations, a page of 100; variable "cursor".
@@ -57,8 +59,9 @@ struct CountsRequest
 };
 
 //! The searches (caller key → search string) in ascending key order, and the organisation part
-//! when `organisationLogin` is given and is no personal account.
-CountsRequest countsRequest(const QMap<QString, QString> &searches, const std::optional<QString> &organisationLogin);
+//! when `organisationLogin` is given and `owner` is no personal account.
+CountsRequest countsRequest(const QMap<QString, QString> &searches, const std::optional<QString> &organisationLogin,
+                            OwnerKind owner);
 
 // --- Search strings of a snapshot -----------------------------------------------------------
 
@@ -75,7 +78,7 @@ QString searchStamp(const QDateTime &instant);
 
 //! Step id → search string. Without `changesSince`: "open-prs", "merged-prs" and "issues";
 //! with it: "changed-prs" and "changed-issues". Throws as searchDate() does.
-QMap<QString, QString> snapshotSearches(QStringView login, const QDateTime &cutoff,
+QMap<QString, QString> snapshotSearches(QStringView login, OwnerKind owner, const QDateTime &cutoff,
                                         const std::optional<QDateTime> &changesSince);
 
 } // namespace orgqueries

@@ -41,7 +41,7 @@ protected:
         m_database = std::make_unique<UserDatabase>();
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
         m_configs->addSlices(orgsettings::registerSlices);
-        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database);
+        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
     }
 
     static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
@@ -49,6 +49,7 @@ protected:
     AuthStore m_auth;
     AvatarCache m_avatars;
     SyncActivity m_activity;
+    PersonalAccounts m_accounts { Preferences::shared() };
     // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
     Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
     std::unique_ptr<UserDatabase> m_database;

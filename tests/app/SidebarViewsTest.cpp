@@ -95,12 +95,13 @@ protected:
         m_database = std::make_unique<UserDatabase>();
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
         m_configs->addSlices(orgsettings::registerSlices);
-        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database);
+        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
     }
 
     AuthStore m_auth;
     AvatarCache m_avatars;
     SyncActivity m_activity;
+    PersonalAccounts m_accounts { Preferences::shared() };
     ManualRefresh m_refresh;
     // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
     Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
@@ -324,7 +325,7 @@ TEST_F(SidebarViewsTest, NamesThatTurnTextOrRunLongStayInTheirPlace)
     const QString hostile = QStringLiteral("evil") + rlo + QString(400, u'W');
     Organisation bad = org("acme", hostile);
     Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{bad, org("beta")}));
-    OrgStore orgs(m_auth, m_activity, *m_database);
+    OrgStore orgs(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
     FakeSources sources;
     SidebarWorkload workload;
     workload.people = {SidebarPersonLoad{Person{QStringLiteral("lee"), hostile, std::nullopt}, 1, 0, 0, 0}};

@@ -4,20 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
-// Every test has preferences of its own (a fresh DOVRIN_CONFIG_DIR), so the record loaded from the
-// previous test's preferences is forgotten on both sides.
-class PersonalAccounts : public testing::Test
+// Every test has preferences of its own (a fresh DOVRIN_CONFIG_DIR) and a record made over them.
+class PersonalAccountsTest : public testing::Test
 {
 protected:
-    void SetUp() override { personalaccounts::resetForTesting(); }
-    void TearDown() override { personalaccounts::resetForTesting(); }
-
     static QStringList stored()
     {
         return Preferences::shared().stringListValue(QStringLiteral("personalAccounts"));
     }
+
+    //! The preferences as the next process finds them: written out, then read by an object of its own.
+    static std::unique_ptr<Preferences> reopened()
+    {
+        EXPECT_TRUE(Preferences::shared().sync());
+        return std::make_unique<Preferences>(Preferences::organisationName, Preferences::applicationName);
+    }
+
+    PersonalAccounts m_accounts{ Preferences::shared() };
 };
 
 struct Owner
@@ -36,10 +43,12 @@ void PrintTo(const Owner &o, std::ostream *os)
         << o.affiliations.toStdString() << " | " << o.searchQualifier.toStdString();
 }
 
-Owner ownerOf(const QString &login)
+// What the query pieces are for `login`, with its kind as `accounts` tells it.
+Owner ownerOf(const PersonalAccounts &accounts, const QString &login)
 {
-    return { ownerQueryField(login), ownerAffiliationsArgument(login), ownerSearchQualifier(login),
-             isPersonalAccount(login) };
+    const OwnerKind kind = accounts.ownerKind(login);
+    return { ownerQueryField(kind), ownerAffiliationsArgument(kind), ownerSearchQualifier(login, kind),
+             accounts.contains(login) };
 }
 
 Owner organisation(const QString &login)
@@ -53,16 +62,16 @@ Owner personal(const QString &login)
              QStringLiteral("user:") + login, true };
 }
 
-TEST_F(PersonalAccounts, EveryLoginIsAnOrganisationBeforeAnythingIsStored)
+TEST_F(PersonalAccountsTest, EveryLoginIsAnOrganisationBeforeAnythingIsStored)
 {
     for (const QString &login : { QStringLiteral("octo-org"), QStringLiteral("octocat"), QString() })
-        EXPECT_EQ(ownerOf(login), organisation(login));
+        EXPECT_EQ(ownerOf(m_accounts, login), organisation(login));
     EXPECT_FALSE(Preferences::shared().contains(QStringLiteral("personalAccounts")));
 }
 
-TEST_F(PersonalAccounts, PersonalAccountsMatchIgnoringLetterCase)
+TEST_F(PersonalAccountsTest, PersonalAccountsMatchIgnoringLetterCase)
 {
-    setPersonalAccounts({ QStringLiteral("OctoCat") });
+    m_accounts.set({ QStringLiteral("OctoCat") });
 
     struct Case
     {
@@ -78,51 +87,55 @@ TEST_F(PersonalAccounts, PersonalAccountsMatchIgnoringLetterCase)
     };
     for (const Case &c : cases) {
         // The qualifier keeps the login as the caller spelled it.
-        EXPECT_EQ(ownerOf(c.login), c.personal ? personal(c.login) : organisation(c.login))
+        EXPECT_EQ(ownerOf(m_accounts, c.login), c.personal ? personal(c.login) : organisation(c.login))
             << c.login.toStdString();
     }
     // The stored list keeps the spelling it was given.
     EXPECT_EQ(stored(), QStringList{ QStringLiteral("OctoCat") });
 }
 
-TEST_F(PersonalAccounts, StoredSortedAndSeenByTheNextProcess)
+TEST_F(PersonalAccountsTest, StoredSortedAndSeenByTheNextProcess)
 {
-    setPersonalAccounts({ QStringLiteral("zed"), QStringLiteral("alice"), QStringLiteral("Bob") });
+    m_accounts.set({ QStringLiteral("zed"), QStringLiteral("alice"), QStringLiteral("Bob") });
     EXPECT_EQ(stored(), (QStringList{ QStringLiteral("Bob"), QStringLiteral("alice"), QStringLiteral("zed") }));
 
-    personalaccounts::resetForTesting(); // as a new process starts
-    EXPECT_TRUE(isPersonalAccount(QStringLiteral("alice")));
-    EXPECT_TRUE(isPersonalAccount(QStringLiteral("bob")));
-    EXPECT_TRUE(isPersonalAccount(QStringLiteral("zed")));
-    EXPECT_FALSE(isPersonalAccount(QStringLiteral("carol")));
+    const auto preferences = reopened();
+    const PersonalAccounts next(*preferences);
+    EXPECT_TRUE(next.contains(QStringLiteral("alice")));
+    EXPECT_TRUE(next.contains(QStringLiteral("bob")));
+    EXPECT_TRUE(next.contains(QStringLiteral("zed")));
+    EXPECT_FALSE(next.contains(QStringLiteral("carol")));
 }
 
-TEST_F(PersonalAccounts, FirstUseReadsWhatAnEarlierRunStored)
+TEST_F(PersonalAccountsTest, ANewRecordReadsWhatAnEarlierRunStored)
 {
     Preferences::shared().setValue(QStringLiteral("personalAccounts"), QStringList{ QStringLiteral("hubot") });
-    EXPECT_EQ(ownerOf(QStringLiteral("Hubot")), personal(QStringLiteral("Hubot")));
-    EXPECT_EQ(ownerOf(QStringLiteral("octo-org")), organisation(QStringLiteral("octo-org")));
+    const auto preferences = reopened();
+    const PersonalAccounts accounts(*preferences);
+    EXPECT_EQ(ownerOf(accounts, QStringLiteral("Hubot")), personal(QStringLiteral("Hubot")));
+    EXPECT_EQ(ownerOf(accounts, QStringLiteral("octo-org")), organisation(QStringLiteral("octo-org")));
+    EXPECT_FALSE(m_accounts.contains(QStringLiteral("hubot"))) << "a record reads the preferences when made";
 }
 
-TEST_F(PersonalAccounts, SettingReplacesTheWholeRecord)
+TEST_F(PersonalAccountsTest, SettingReplacesTheWholeRecord)
 {
-    setPersonalAccounts({ QStringLiteral("alice"), QStringLiteral("bob") });
-    setPersonalAccounts({ QStringLiteral("carol") });
-    EXPECT_FALSE(isPersonalAccount(QStringLiteral("alice")));
-    EXPECT_TRUE(isPersonalAccount(QStringLiteral("carol")));
+    m_accounts.set({ QStringLiteral("alice"), QStringLiteral("bob") });
+    m_accounts.set({ QStringLiteral("carol") });
+    EXPECT_FALSE(m_accounts.contains(QStringLiteral("alice")));
+    EXPECT_TRUE(m_accounts.contains(QStringLiteral("carol")));
     EXPECT_EQ(stored(), QStringList{ QStringLiteral("carol") });
 }
 
-TEST_F(PersonalAccounts, EmptySetMakesEveryLoginAnOrganisationAndIsStored)
+TEST_F(PersonalAccountsTest, EmptySetMakesEveryLoginAnOrganisationAndIsStored)
 {
-    setPersonalAccounts({ QStringLiteral("alice") });
-    setPersonalAccounts({});
-    EXPECT_EQ(ownerOf(QStringLiteral("alice")), organisation(QStringLiteral("alice")));
+    m_accounts.set({ QStringLiteral("alice") });
+    m_accounts.set({});
+    EXPECT_EQ(ownerOf(m_accounts, QStringLiteral("alice")), organisation(QStringLiteral("alice")));
     EXPECT_TRUE(Preferences::shared().contains(QStringLiteral("personalAccounts")));
     EXPECT_EQ(stored(), QStringList());
 
-    personalaccounts::resetForTesting();
-    EXPECT_FALSE(isPersonalAccount(QStringLiteral("alice")));
+    const auto preferences = reopened();
+    EXPECT_FALSE(PersonalAccounts(*preferences).contains(QStringLiteral("alice")));
 }
 
 } // namespace

@@ -23,13 +23,11 @@ class IssueQueriesTest : public testing::Test
 protected:
     void SetUp() override
     {
-        personalaccounts::resetForTesting();
         ASSERT_TRUE(m_sim.isRunning());
         m_sim.useForApplication();
         m_token = m_sim.issueToken();
         ASSERT_FALSE(m_token.isEmpty());
     }
-    void TearDown() override { personalaccounts::resetForTesting(); }
 
     //! One page of the issue search with the node selection, decoded as the sync decodes it.
     QList<json::Lossy<RawIssueRecord>> searchPage(const QString &query, int pageSize)
@@ -95,11 +93,10 @@ TEST_F(IssueQueriesTest, IssueNodesOfTheSearchDecodeAndMapToRecords)
 
 TEST_F(IssueQueriesTest, TheOldestIssueProbeGivesTheFirstCreatedIssue)
 {
-    EXPECT_EQ(issuequeries::oldestIssueSearch(u"acme"), QStringLiteral("org:acme is:issue sort:created-asc"));
-    setPersonalAccounts({QStringLiteral("mara")});
-    EXPECT_EQ(issuequeries::oldestIssueSearch(u"mara"), QStringLiteral("user:mara is:issue sort:created-asc"));
+    EXPECT_EQ(issuequeries::oldestIssueSearch(u"acme", OwnerKind::Organisation), QStringLiteral("org:acme is:issue sort:created-asc"));
+    EXPECT_EQ(issuequeries::oldestIssueSearch(u"mara", OwnerKind::PersonalAccount), QStringLiteral("user:mara is:issue sort:created-asc"));
 
-    auto probing = fetchOldestIssueDate(GitHubAPI(m_token), QStringLiteral("acme"));
+    auto probing = fetchOldestIssueDate(GitHubAPI(m_token), QStringLiteral("acme"), OwnerKind::Organisation);
     const std::optional<QDateTime> oldest = async::runToCompletion(std::move(probing));
     ASSERT_TRUE(oldest.has_value());
     for (const auto &node : searchPage(QStringLiteral("org:acme is:issue sort:created-asc"), 5)) {

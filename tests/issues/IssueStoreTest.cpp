@@ -57,13 +57,14 @@ protected:
     {
         IssueStore::Dependencies dependencies{
             m_probe.writer(),
-            [this](GitHubAPI, QString login, CancellationToken) -> QCoro::Task<std::optional<QDateTime>> {
+            [this](GitHubAPI, QString login, OwnerKind, CancellationToken) -> QCoro::Task<std::optional<QDateTime>> {
                 m_oldestAsked.append(login);
                 if (m_oldestFails)
                     throw AppError(QStringLiteral("GitHub is down."));
                 co_return m_oldest;
             }};
-        return std::make_unique<IssueStore>(m_auth, m_activity, Preferences::shared(), std::move(dependencies));
+        return std::make_unique<IssueStore>(m_auth, m_activity, Preferences::shared(), m_accounts,
+                                            std::move(dependencies));
     }
 
     static QByteArray fileOf(const QString &login) { return files::readIfPresent(IssueStore::cachePath(login)).value_or(QByteArray()); }
@@ -75,6 +76,7 @@ protected:
 
     AuthStore m_auth;
     SyncActivity m_activity;
+    PersonalAccounts m_accounts { Preferences::shared() };
     WriterProbe m_probe;
     QStringList m_oldestAsked;
     std::optional<QDateTime> m_oldest;

@@ -6,7 +6,6 @@
 #include "GitHubSim.h"
 #include "foundation/Async.h"
 #include "github/GitHubAPI.h"
-#include "github/PersonalAccounts.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,7 +29,6 @@ class SimFetchTest : public testing::Test
 protected:
     void SetUp() override
     {
-        personalaccounts::resetForTesting();
         ASSERT_TRUE(m_sim->isRunning());
         m_sim->useForApplication();
         m_token = m_sim->issueToken();
@@ -45,7 +43,6 @@ protected:
     void TearDown() override
     {
         m_sim->clearFaults();
-        personalaccounts::resetForTesting();
     }
 
     GitHubAPI api() const { return GitHubAPI(m_token); }

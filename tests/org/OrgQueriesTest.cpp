@@ -141,7 +141,7 @@ TEST_F(OrgQueries, MembersAndTeamsOfAnOrganisation)
                                       {QStringLiteral("organization"), QStringLiteral("membersWithRole"), QStringLiteral("totalCount")});
     ASSERT_GT(memberCount, 0);
     Recorder progress;
-    const QList<Person> members = async::runToCompletion(fetchMembers(api(), acme, {}, progress.callback()));
+    const QList<Person> members = async::runToCompletion(fetchMembers(api(), acme, OwnerKind::Organisation, {}, progress.callback()));
     EXPECT_EQ(members.size(), memberCount);
     EXPECT_EQ(progress.reports.back(), (Progress{memberCount, memberCount}));
     ASSERT_EQ(requestsWith(QStringLiteral("membersWithRole(first: 100, after: $cursor)")).size(), 1);
@@ -149,7 +149,7 @@ TEST_F(OrgQueries, MembersAndTeamsOfAnOrganisation)
               (QJsonObject{{QStringLiteral("login"), acme}}));
 
     Recorder teamProgress;
-    const QList<Team> teams = async::runToCompletion(fetchTeams(api(), acme, {}, teamProgress.callback()));
+    const QList<Team> teams = async::runToCompletion(fetchTeams(api(), acme, OwnerKind::Organisation, {}, teamProgress.callback()));
     ASSERT_FALSE(teams.isEmpty());
     EXPECT_EQ(teamProgress.reports.back(), (Progress{teams.size(), teams.size()}));
     QSet<QString> logins;
@@ -164,21 +164,20 @@ TEST_F(OrgQueries, MembersAndTeamsOfAnOrganisation)
 
 TEST_F(OrgQueries, PersonalAccountHasItselfAndNoTeams)
 {
-    setPersonalAccounts({QStringLiteral("mara")});
     Recorder progress;
-    const QList<Person> members = async::runToCompletion(fetchMembers(api(), QStringLiteral("mara"), {}, progress.callback()));
+    const QList<Person> members = async::runToCompletion(fetchMembers(api(), QStringLiteral("mara"), OwnerKind::PersonalAccount, {}, progress.callback()));
     ASSERT_EQ(members.size(), 1);
     EXPECT_EQ(members[0].login, QStringLiteral("mara"));
     EXPECT_EQ(progress.reports, (std::vector<Progress>{{1, 1}}));
     EXPECT_EQ(requestsWith(QStringLiteral("user(login: $login) { login name avatarUrl }")).size(), 1);
 
     Recorder teamProgress;
-    EXPECT_TRUE(async::runToCompletion(fetchTeams(api(), QStringLiteral("mara"), {}, teamProgress.callback())).isEmpty());
+    EXPECT_TRUE(async::runToCompletion(fetchTeams(api(), QStringLiteral("mara"), OwnerKind::PersonalAccount, {}, teamProgress.callback())).isEmpty());
     EXPECT_TRUE(teamProgress.reports.empty());
     EXPECT_EQ(graphQLRequests().size(), 1);
 
     // No organisation part for a personal account, and then nothing to ask at all.
-    EXPECT_TRUE(async::runToCompletion(fetchCounts(api(), {}, QStringLiteral("mara"))).isEmpty());
+    EXPECT_TRUE(async::runToCompletion(fetchCounts(api(), {}, QStringLiteral("mara"), OwnerKind::PersonalAccount)).isEmpty());
     EXPECT_EQ(graphQLRequests().size(), 1);
 }
 
@@ -190,9 +189,9 @@ std::optional<APIError> peopleFailure(const GitHubAPI &api, const QString &login
 {
     try {
         if (teams)
-            async::runToCompletion(fetchTeams(api, login, {}, progress));
+            async::runToCompletion(fetchTeams(api, login, OwnerKind::Organisation, {}, progress));
         else
-            async::runToCompletion(fetchMembers(api, login, {}, progress));
+            async::runToCompletion(fetchMembers(api, login, OwnerKind::Organisation, {}, progress));
     } catch (const APIError &error) {
         return error;
     }
@@ -236,7 +235,7 @@ TEST_F(OrgQueries, CountsComeBackUnderTheCallersKeys)
         {QStringLiteral("c"), QStringLiteral("org:acme archived:false is:pr is:merged")},
         {QStringLiteral("teams"), QStringLiteral("org:acme is:pr")}, // replaced by the organisation's total
     };
-    const QMap<QString, qint64> counts = async::runToCompletion(fetchCounts(api(), searches, acme));
+    const QMap<QString, qint64> counts = async::runToCompletion(fetchCounts(api(), searches, acme, OwnerKind::Organisation));
     EXPECT_EQ(counts.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                                           QStringLiteral("members"), QStringLiteral("teams")}));
     for (const QString &key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
@@ -257,7 +256,7 @@ TEST_F(OrgQueries, CountsComeBackUnderTheCallersKeys)
 
     // An organisation GitHub does not know only loses its totals.
     const QMap<QString, qint64> unknown = async::runToCompletion(
-        fetchCounts(api(), {{QStringLiteral("a"), searches.value(QStringLiteral("a"))}}, QStringLiteral("no-such-org")));
+        fetchCounts(api(), {{QStringLiteral("a"), searches.value(QStringLiteral("a"))}}, QStringLiteral("no-such-org"), OwnerKind::Organisation));
     EXPECT_EQ(unknown.keys(), QStringList{QStringLiteral("a")});
 }
 

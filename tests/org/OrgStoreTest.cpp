@@ -33,6 +33,7 @@ QDateTime at(const char *iso)
 struct FetchCall
 {
     QString login;
+    OwnerKind owner = OwnerKind::Organisation;
     qint64 lookbackDays = 0;
     std::optional<OrgSnapshot> previous;
     OrgStore::Plan plan;
@@ -79,10 +80,10 @@ public:
     OrgStore::Fetchers fetchers()
     {
         return OrgStore::Fetchers {
-            [this](GitHubAPI, QString login, qint64 lookbackDays, std::optional<OrgSnapshot> previous,
+            [this](GitHubAPI, QString login, OwnerKind owner, qint64 lookbackDays, std::optional<OrgSnapshot> previous,
                 OrgStore::Plan plan, std::shared_ptr<SyncRun> run, CancellationToken token) {
                 return fetch(this,
-                    FetchCall { std::move(login), lookbackDays, std::move(previous), plan, std::move(run) },
+                    FetchCall { std::move(login), owner, lookbackDays, std::move(previous), plan, std::move(run) },
                     std::move(token));
             },
             [this](GitHubAPI, CancellationToken) { return fetchOrganisations(this); },
@@ -150,14 +151,14 @@ class OrgStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        personalaccounts::resetForTesting();
         m_database = std::make_unique<UserDatabase>();
         m_auth.setToken(QStringLiteral("test-token"));
     }
 
     std::unique_ptr<OrgStore> makeStore()
     {
-        auto store = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_fake.fetchers());
+        auto store = std::make_unique<OrgStore>(
+            m_auth, m_activity, *m_database, Preferences::shared(), m_accounts, m_fake.fetchers());
         return store;
     }
 
@@ -170,6 +171,7 @@ protected:
 
     AuthStore m_auth;
     SyncActivity m_activity;
+    PersonalAccounts m_accounts { Preferences::shared() };
     std::unique_ptr<UserDatabase> m_database;
     FakeFetch m_fake;
 };
@@ -213,8 +215,17 @@ TEST_F(OrgStoreTest, OrganisationListPutsThePersonalAccountFirstThenSortsByDispl
     EXPECT_EQ(personal.description, QStringLiteral("Your personal account"));
     EXPECT_EQ(personal.isUser, true);
     EXPECT_EQ(store->orgs().at(1).isUser, std::nullopt);
-    EXPECT_TRUE(isPersonalAccount(u"mara"));
-    EXPECT_FALSE(isPersonalAccount(u"cobalt"));
+    EXPECT_TRUE(m_accounts.contains(u"mara"));
+    EXPECT_FALSE(m_accounts.contains(u"cobalt"));
+
+    // Each fetch is told its owner's kind, in any letter case of the login.
+    m_fake.calls.clear();
+    for (const char *login : { "mara", "MARA", "cobalt" })
+        async::runToCompletion(store->refresh(QString::fromLatin1(login), Mode::Manual));
+    ASSERT_EQ(m_fake.calls.size(), 3);
+    EXPECT_EQ(m_fake.calls[0].owner, OwnerKind::PersonalAccount);
+    EXPECT_EQ(m_fake.calls[1].owner, OwnerKind::PersonalAccount);
+    EXPECT_EQ(m_fake.calls[2].owner, OwnerKind::Organisation);
 }
 
 TEST_F(OrgStoreTest, RememberedListIsRestoredBeforeAnyRequest)
@@ -229,9 +240,10 @@ TEST_F(OrgStoreTest, RememberedListIsRestoredBeforeAnyRequest)
     EXPECT_EQ(store->orgs(), remembered);
     EXPECT_EQ(store->organisation(QStringLiteral("acme")), org("acme"));
     EXPECT_EQ(store->organisation(QStringLiteral("ACME")), std::nullopt);
-    personalaccounts::resetForTesting();
-    EXPECT_TRUE(isPersonalAccount(u"lee"));
-    EXPECT_FALSE(isPersonalAccount(u"acme"));
+    EXPECT_TRUE(m_accounts.contains(u"lee"));
+    EXPECT_FALSE(m_accounts.contains(u"acme"));
+    // And kept for the next start.
+    EXPECT_EQ(Preferences::shared().stringListValue(PersonalAccounts::preferenceKey), QStringList { QStringLiteral("lee") });
 
     // Without a token nothing is fetched and nothing changes.
     async::runToCompletion(store->loadOrganisations());
@@ -654,7 +666,7 @@ TEST_F(OrgStoreTest, OneRefusalThatGitHubDoesNotConfirmKeepsTheUserSignedIn)
     const QString token = sim.issueToken();
     m_auth.setToken(token);
     m_auth.saveViewer(Viewer { sim.viewerLogin(), std::nullopt, std::nullopt });
-    OrgStore store(m_auth, m_activity, *m_database);
+    OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
     async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
     ASSERT_NE(store.snapshot(QStringLiteral("acme")), nullptr);
     const QByteArray cached = files::readFile(OrgStore::snapshotPath(u"acme"));
@@ -854,7 +866,7 @@ TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
     GitHubSim &sim = GitHubSim::shared();
     sim.useForApplication();
     m_auth.setToken(sim.issueToken());
-    OrgStore store(m_auth, m_activity, *m_database);
+    OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
 
     async::runToCompletion(store.loadOrganisations());
     ASSERT_EQ(store.error(OrgStore::orgsErrorKey), std::nullopt);
@@ -896,7 +908,7 @@ TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
 
     // A new store finds the young cache on disk and sends nothing.
     SyncActivity otherActivity;
-    OrgStore restarted(m_auth, otherActivity, *m_database);
+    OrgStore restarted(m_auth, otherActivity, *m_database, Preferences::shared(), m_accounts);
     const qsizetype requestsBefore = sim.requestLog().size();
     async::runToCompletion(restarted.refreshIfStale(QStringLiteral("acme"), 300));
     EXPECT_NE(restarted.snapshot(QStringLiteral("acme")), nullptr);
@@ -918,7 +930,7 @@ TEST_F(OrgStoreTest, AnOrganisationBehindSamlFailsTheRefreshAndKeepsTheEarlierCa
     sim.useForApplication();
     const QString token = sim.issueToken();
     m_auth.setToken(token);
-    OrgStore store(m_auth, m_activity, *m_database);
+    OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
     async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
     ASSERT_EQ(store.error(QStringLiteral("acme")), std::nullopt);
     const OrgSnapshot before = *store.snapshot(QStringLiteral("acme"));
@@ -951,7 +963,7 @@ TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubEndsTheSessionAndKeeps
     sim.useForApplication();
     m_auth.setToken(QStringLiteral("not-a-token-the-simulator-issued"));
     Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
-    OrgStore store(m_auth, m_activity, *m_database);
+    OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
 
     async::runToCompletion(store.loadOrganisations());
     EXPECT_EQ(m_auth.token(), std::nullopt);
@@ -977,7 +989,7 @@ TEST_F(OrgStoreTest, ARefreshThatEndsAfterAClearWritesNothing)
         FakeFetch fake;
         fake.hold = true;
         fake.answer = c.answer;
-        OrgStore store(m_auth, m_activity, *m_database, fake.fetchers());
+        OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts, fake.fetchers());
         QCoro::Task<> refresh = store.refresh(QStringLiteral("acme"), Mode::Manual);
         ASSERT_TRUE(store.isRefreshing(QStringLiteral("acme")));
         store.clearCache(); // signed out while the fetch was under way

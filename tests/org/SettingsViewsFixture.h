@@ -109,7 +109,7 @@ protected:
         m_database = std::make_unique<UserDatabase>();
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
         m_configs->addSlices(orgsettings::registerSlices);
-        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database);
+        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
         m_hidden = std::make_unique<HiddenStore>(*m_database);
     }
 
@@ -125,6 +125,7 @@ protected:
     SyncActivity m_activity;
     // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
     Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
+    PersonalAccounts m_accounts { Preferences::shared() };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;

@@ -64,7 +64,7 @@ protected:
 
     OrgSnapshot fetch(SyncRun &run, std::optional<OrgSnapshot> previous, SnapshotPlan plan, SnapshotClock c)
     {
-        return async::runToCompletion(fetchSnapshot(api(), acme, 14, std::move(previous), plan, run, {}, std::move(c)),
+        return async::runToCompletion(fetchSnapshot(api(), acme, OwnerKind::Organisation, 14, std::move(previous), plan, run, {}, std::move(c)),
                                       std::chrono::seconds(120));
     }
 
@@ -112,7 +112,7 @@ TEST_F(SnapshotFetch, WithoutAPreviousSnapshotEverythingIsFetched)
     EXPECT_FALSE(run.isFinished());
 
     const QDateTime cutoff = orgqueries::snapshotCutoff(m_now, 14, QTimeZone::utc());
-    const QMap<QString, QString> searches = orgqueries::snapshotSearches(acme, cutoff, std::nullopt);
+    const QMap<QString, QString> searches = orgqueries::snapshotSearches(acme, OwnerKind::Organisation, cutoff, std::nullopt);
     EXPECT_EQ(searchesSent(), QSet<QString>(searches.cbegin(), searches.cend()));
     EXPECT_TRUE(searches.value(QStringLiteral("merged-prs")).contains(QStringLiteral("merged:>=") + orgqueries::searchDate(cutoff)));
 
@@ -245,7 +245,6 @@ TEST_F(SnapshotFetch, AFailingMemberFetchFailsTheWholeFetch)
 {
     // A personal account's teams send nothing, so the one document that looks the user up is the
     // member look-up: fail exactly that one, whatever else is in flight.
-    setPersonalAccounts({QStringLiteral("mara")});
     SyncRun run(SyncRun::Kind::Workload);
     // The searches are held back so that they are still in flight when the look-up fails.
     addFault({{QStringLiteral("delayMs"), 1500},
@@ -256,7 +255,7 @@ TEST_F(SnapshotFetch, AFailingMemberFetchFailsTheWholeFetch)
               {QStringLiteral("match"), QStringLiteral("user(login: $login)")}});
     try {
         async::runToCompletion(
-            fetchSnapshot(api(), QStringLiteral("mara"), 14, std::nullopt, SnapshotPlan{}, run, {}, clock()));
+            fetchSnapshot(api(), QStringLiteral("mara"), OwnerKind::PersonalAccount, 14, std::nullopt, SnapshotPlan{}, run, {}, clock()));
         ADD_FAILURE() << "the fetch should fail";
     } catch (const APIError &error) {
         EXPECT_EQ(error.status(), 500);
@@ -373,7 +372,7 @@ TEST_F(SnapshotFetch, TheCountsRequestGoesBesideThePartsNotBeforeThem)
     }
     EXPECT_TRUE(countsAnswered);
     const QMap<QString, QString> searches
-        = orgqueries::snapshotSearches(acme, orgqueries::snapshotCutoff(m_now, 14, QTimeZone::utc()), std::nullopt);
+        = orgqueries::snapshotSearches(acme, OwnerKind::Organisation, orgqueries::snapshotCutoff(m_now, 14, QTimeZone::utc()), std::nullopt);
     QSet<QString> parts(searches.cbegin(), searches.cend());
     parts.insert(QStringLiteral("members"));
     EXPECT_EQ(answeredBeforeCounts, parts) << "a part was not asked for until the counts had answered";
@@ -386,10 +385,9 @@ TEST_F(SnapshotFetch, TheCountsRequestGoesBesideThePartsNotBeforeThem)
 
 TEST_F(SnapshotFetch, APersonalAccountSearchesAsAUserWithoutTeams)
 {
-    setPersonalAccounts({QStringLiteral("mara")});
     SyncRun run(SyncRun::Kind::Workload);
     const OrgSnapshot snapshot = async::runToCompletion(
-        fetchSnapshot(api(), QStringLiteral("mara"), 14, std::nullopt, SnapshotPlan{}, run, {}, clock()));
+        fetchSnapshot(api(), QStringLiteral("mara"), OwnerKind::PersonalAccount, 14, std::nullopt, SnapshotPlan{}, run, {}, clock()));
     ASSERT_EQ(snapshot.members.size(), 1);
     EXPECT_EQ(snapshot.members[0].login, QStringLiteral("mara"));
     EXPECT_TRUE(snapshot.teams.isEmpty());
@@ -487,7 +485,7 @@ TEST_F(LargeSnapshotFetch, ListsCutAtTheSearchCapSayHowMuchTheyShow)
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     // What each search matches, asked of the simulator directly.
     const QMap<QString, QString> searches
-        = orgqueries::snapshotSearches(acme, orgqueries::snapshotCutoff(m_now, 14, QTimeZone::utc()), std::nullopt);
+        = orgqueries::snapshotSearches(acme, OwnerKind::Organisation, orgqueries::snapshotCutoff(m_now, 14, QTimeZone::utc()), std::nullopt);
     const auto matches = [&](const QString &step) {
         const GitHubSim::Reply reply = m_sim->graphql(
             QStringLiteral("query($q: String!) { search(query: $q, type: ISSUE, first: 1) { issueCount } }"),

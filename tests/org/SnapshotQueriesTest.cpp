@@ -19,9 +19,6 @@ QDateTime utc(const char *iso)
 
 class SearchStrings : public testing::Test
 {
-protected:
-    void SetUp() override { personalaccounts::resetForTesting(); }
-    void TearDown() override { personalaccounts::resetForTesting(); }
 };
 
 TEST(Fragments, HaveTheirLengthsAndLineBreaks)
@@ -65,7 +62,7 @@ TEST_F(SearchStrings, FullFetchInUTC)
     const QDateTime now = utc("2024-05-15T10:00:00Z");
     const QDateTime cutoff = snapshotCutoff(now, 14, QTimeZone::utc());
     EXPECT_EQ(cutoff, utc("2024-05-01T00:00:00Z"));
-    const QMap<QString, QString> searches = snapshotSearches(u"acme", cutoff, std::nullopt);
+    const QMap<QString, QString> searches = snapshotSearches(u"acme", OwnerKind::Organisation, cutoff, std::nullopt);
     EXPECT_EQ(searches.keys(), (QStringList{QStringLiteral("issues"), QStringLiteral("merged-prs"), QStringLiteral("open-prs")}));
     EXPECT_EQ(searches.value(QStringLiteral("open-prs")), QStringLiteral("org:acme archived:false is:pr is:open sort:updated-desc"));
     EXPECT_EQ(searches.value(QStringLiteral("merged-prs")),
@@ -82,7 +79,7 @@ TEST_F(SearchStrings, CutOffEastOfUTCIsTheDayBeforeInUTC)
     const QDateTime cutoff = snapshotCutoff(now, 14, berlin);
     EXPECT_EQ(cutoff, utc("2024-04-30T22:00:00Z"));
     EXPECT_EQ(searchDate(cutoff), QStringLiteral("2024-04-30"));
-    EXPECT_EQ(snapshotSearches(u"acme", cutoff, std::nullopt).value(QStringLiteral("merged-prs")),
+    EXPECT_EQ(snapshotSearches(u"acme", OwnerKind::Organisation, cutoff, std::nullopt).value(QStringLiteral("merged-prs")),
               QStringLiteral("org:acme archived:false is:pr is:merged merged:>=2024-04-30 sort:updated-desc"));
     // Just after local midnight the local day is already the 15th while UTC is still the 14th.
     EXPECT_EQ(snapshotCutoff(utc("2024-05-14T22:30:00Z"), 14, berlin), utc("2024-04-30T22:00:00Z"));
@@ -92,7 +89,7 @@ TEST_F(SearchStrings, CutOffEastOfUTCIsTheDayBeforeInUTC)
 TEST_F(SearchStrings, DeltaCarriesAStampAndNoSort)
 {
     const QMap<QString, QString> searches
-        = snapshotSearches(u"acme", utc("2024-05-01T00:00:00Z"), utc("2024-05-15T09:25:00Z"));
+        = snapshotSearches(u"acme", OwnerKind::Organisation, utc("2024-05-01T00:00:00Z"), utc("2024-05-15T09:25:00Z"));
     EXPECT_EQ(searches.keys(), (QStringList{QStringLiteral("changed-issues"), QStringLiteral("changed-prs")}));
     EXPECT_EQ(searches.value(QStringLiteral("changed-prs")),
               QStringLiteral("org:acme archived:false is:pr updated:>=2024-05-15T09:25:00+00:00"));
@@ -113,8 +110,8 @@ TEST_F(SearchStrings, ADateThatDoesNotFormatIsAnErrorNotAnEmptyQualifier)
         SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
         EXPECT_THROW(searchDate(date), AppError);
         EXPECT_THROW(searchStamp(date), AppError);
-        EXPECT_THROW(snapshotSearches(u"acme", date, std::nullopt), AppError);
-        EXPECT_THROW(snapshotSearches(u"acme", now, date), AppError);
+        EXPECT_THROW(snapshotSearches(u"acme", OwnerKind::Organisation, date, std::nullopt), AppError);
+        EXPECT_THROW(snapshotSearches(u"acme", OwnerKind::Organisation, now, date), AppError);
     }
     try {
         searchDate(farBack);
@@ -125,9 +122,8 @@ TEST_F(SearchStrings, ADateThatDoesNotFormatIsAnErrorNotAnEmptyQualifier)
 
 TEST_F(SearchStrings, PersonalAccountSearchesAsAUser)
 {
-    setPersonalAccounts({QStringLiteral("mara")});
     const QDateTime cutoff = utc("2024-05-01T00:00:00Z");
-    for (const auto &searches : {snapshotSearches(u"mara", cutoff, std::nullopt), snapshotSearches(u"mara", cutoff, cutoff)}) {
+    for (const auto &searches : {snapshotSearches(u"mara", OwnerKind::PersonalAccount, cutoff, std::nullopt), snapshotSearches(u"mara", OwnerKind::PersonalAccount, cutoff, cutoff)}) {
         for (const QString &text : searches)
             EXPECT_TRUE(text.startsWith(QStringLiteral("user:mara archived:false "))) << text.toStdString();
     }
@@ -136,7 +132,8 @@ TEST_F(SearchStrings, PersonalAccountSearchesAsAUser)
 TEST_F(SearchStrings, CountsQueryOfTheExample)
 {
     const CountsRequest request = countsRequest(
-        {{QStringLiteral("open"), QStringLiteral("A")}, {QStringLiteral("closed"), QStringLiteral("B")}}, QStringLiteral("acme"));
+        {{QStringLiteral("open"), QStringLiteral("A")}, {QStringLiteral("closed"), QStringLiteral("B")}}, QStringLiteral("acme"),
+        OwnerKind::Organisation);
     EXPECT_EQ(request.query,
               QStringLiteral("query($q0: String!, $q1: String!, $login: String!) { s0: search(query: $q0, type: ISSUE, "
                              "first: 1) { issueCount } s1: search(query: $q1, type: ISSUE, first: 1) { issueCount } org: "
@@ -151,7 +148,6 @@ TEST_F(SearchStrings, CountsQueryOfTheExample)
 
 TEST_F(SearchStrings, CountsAliasesFollowSortedKeys)
 {
-    setPersonalAccounts({QStringLiteral("mara")});
     struct Case
     {
         QMap<QString, QString> searches;
@@ -159,6 +155,7 @@ TEST_F(SearchStrings, CountsAliasesFollowSortedKeys)
         QStringList keys;
         bool organisation;
         QString queryStart;
+        OwnerKind owner = OwnerKind::Organisation;
     };
     QMap<QString, QString> twelve;
     for (int i = 0; i < 12; ++i)
@@ -171,13 +168,15 @@ TEST_F(SearchStrings, CountsAliasesFollowSortedKeys)
          QStringLiteral("query($login: String!) { org: organization(login: $login) { membersWithRole(first: 1) { "
                         "totalCount } teams(first: 1) { totalCount } } }")},
         {{}, std::nullopt, {}, false, QString()},
-        {{}, QStringLiteral("mara"), {}, false, QString()},
+        {{}, QStringLiteral("mara"), {}, false, QString(), OwnerKind::PersonalAccount},
+        {{}, QStringLiteral("acme"), {}, false, QString(), OwnerKind::PersonalAccount},
         {{{QStringLiteral("x"), QStringLiteral("X")}}, QStringLiteral("mara"), {QStringLiteral("x")}, false,
-         QStringLiteral("query($q0: String!) { s0: search(query: $q0, type: ISSUE, first: 1) { issueCount } }")},
+         QStringLiteral("query($q0: String!) { s0: search(query: $q0, type: ISSUE, first: 1) { issueCount } }"),
+         OwnerKind::PersonalAccount},
         {twelve, std::nullopt, twelve.keys(), false, QStringLiteral("query($q0: String!, $q1: String!")},
     };
     for (const Case &c : cases) {
-        const CountsRequest request = countsRequest(c.searches, c.org);
+        const CountsRequest request = countsRequest(c.searches, c.org, c.owner);
         EXPECT_EQ(request.keys, c.keys);
         EXPECT_EQ(request.organisation, c.organisation);
         EXPECT_TRUE(request.query.startsWith(c.queryStart)) << request.query.toStdString();
@@ -185,7 +184,7 @@ TEST_F(SearchStrings, CountsAliasesFollowSortedKeys)
         for (qsizetype i = 0; i < c.keys.size(); ++i)
             EXPECT_EQ(request.variables.value(QStringLiteral("q%1").arg(i)).toString(), c.searches.value(c.keys[i]));
     }
-    const CountsRequest many = countsRequest(twelve, std::nullopt);
+    const CountsRequest many = countsRequest(twelve, std::nullopt, OwnerKind::Organisation);
     EXPECT_TRUE(many.query.contains(QStringLiteral("s11: search(query: $q11, type: ISSUE, first: 1) { issueCount } }")));
     EXPECT_EQ(many.variables.size(), 12);
 }
