@@ -16,6 +16,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -43,11 +46,16 @@ protected:
         m_sim.useForApplication();
         m_token = m_sim.issueToken({}, m_scopes);
         ASSERT_FALSE(m_token.isEmpty());
-        // The log names tokens by a reference of their own: learn this one's.
-        ASSERT_EQ(m_sim.send("GET", QStringLiteral("rate_limit"), {}, m_token).status, 200);
+        // The log names tokens by a reference of their own: learn this one's from a request marked
+        // as ours, since a late request of an earlier test may be logged after it.
+        const QString probe = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        ASSERT_EQ(m_sim.send("GET", QStringLiteral("rate_limit?probe=") + probe, {}, m_token).status, 200);
         const QList<QJsonObject> log = m_sim.requestLog();
-        ASSERT_FALSE(log.isEmpty());
-        m_tokenRef = log.last().value(QStringLiteral("token")).toString();
+        const auto mine = std::find_if(log.rbegin(), log.rend(), [&probe](const QJsonObject &entry) {
+            return entry.value(QStringLiteral("params")).toObject().value(QStringLiteral("probe")).toString() == probe;
+        });
+        ASSERT_NE(mine, log.rend());
+        m_tokenRef = mine->value(QStringLiteral("token")).toString();
         ASSERT_FALSE(m_tokenRef.isEmpty());
         m_logStart = log.size();
     }
