@@ -245,6 +245,9 @@ TEST(AsyncDetach, AFailureNobodyCaughtIsLogged)
         {"a cancellation", [] { throw CancelledError(); }, std::nullopt},
         {"no failure", [] {}, std::nullopt},
     };
+    // A real sleep of 1 ms may be over before its timer is set on a slow machine, and then ends at
+    // once; the override always lets the event loop turn first.
+    const async::ScopedSleepOverride laterTurn;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const CapturedLog log;
