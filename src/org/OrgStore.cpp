@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr qint64 defaultLookbackDays = 14;
 // Members and teams change slowly: an automatic refresh fetches them at most hourly.
 constexpr qint64 peopleMaxAgeSeconds = 3600;
 // A delta is only trusted on top of a full fetch made within the last day.
@@ -391,7 +390,7 @@ qint64 OrgStore::lookbackDays()
     // Static, and read by the settings page too, which is not handed the context's object yet.
     const qint64 days = Preferences::shared().get<qint64>(lookbackDaysKey, defaultLookbackDays);
     // The settings offer 1 to 90 days; a value stored by hand beyond them is held to them.
-    if (days < 1)
+    if (days < minLookbackDays)
         return defaultLookbackDays;
     return std::min(days, maxLookbackDays);
 }

@@ -187,7 +187,9 @@ public:
         const QDateTime &now);
     //! The "lookbackDays" preference; 14 when unset or below 1, 90 (maxLookbackDays) above that.
     static qint64 lookbackDays();
-    //! The longest look-back the settings offer.
+    //! The look-back when none is stored, and the range the settings offer.
+    static constexpr qint64 defaultLookbackDays = 14;
+    static constexpr qint64 minLookbackDays = 1;
     static constexpr qint64 maxLookbackDays = 90;
     //! The personal-account entry of `viewer`.
     static Organisation personalEntry(const Viewer &viewer);

@@ -22,7 +22,7 @@
 
 namespace {
 
-const Setting<int> lookbackDaysSetting{ "lookbackDays", GeneralSettings::defaultLookbackDays };
+const Setting<int> lookbackDaysSetting{ "lookbackDays", int(OrgStore::defaultLookbackDays) }; // OrgStore::lookbackDaysKey
 const Setting<int> jobRunLimitSetting{ "actionsJobRunLimit", 0 };
 const Setting<bool> excludeDraftsSetting{ "excludeDrafts", false };
 const Setting<bool> showHiddenSetting{ "showHidden", false };
@@ -101,7 +101,7 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, QWid
         settingsform::Section activity = settingsform::section(QStringLiteral("Activity"), page);
         m_lookback = new QSpinBox;
         m_lookback->setObjectName(QStringLiteral("lookbackDays"));
-        m_lookback->setRange(1, 90);
+        m_lookback->setRange(int(OrgStore::minLookbackDays), int(OrgStore::maxLookbackDays));
         m_lookback->setSingleStep(1);
         m_lookback->setSuffix(QStringLiteral(" days"));
         m_lookback->setValue(lookbackDays());

@@ -21,7 +21,6 @@ class GeneralSettings final : public QWidget
     Q_OBJECT
 
 public:
-    static inline constexpr int defaultLookbackDays = 14;
     //! The job-limit choices, in the order the picker lists them; 0 is every run.
     static inline constexpr std::array jobRunLimits{ 0, 500, 200, 100, 50, 20 };
 
