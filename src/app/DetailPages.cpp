@@ -228,10 +228,10 @@ QWidget *issuePage(const QString &id, const detailpages::Context &context, QWidg
 }
 
 //! A reference names an item outside the snapshot too: its own window shows it.
-QWidget *referencePlaceholder(const ItemReference &reference, QWidget *parent)
+QWidget *referencePlaceholder(const QString &label, const QString &title, QWidget *parent)
 {
-    return detailpages::placeholder(reference.label(), QStringLiteral("arrow.up.forward.app"),
-                                    reference.title + QStringLiteral("\nOpen it in its own window to see it."),
+    return detailpages::placeholder(label, QStringLiteral("arrow.up.forward.app"),
+                                    title + QStringLiteral("\nOpen it in its own window to see it."),
                                     parent);
 }
 
@@ -253,13 +253,13 @@ struct PageOf
     {
         if (QWidget *page = pullRequestPage(pull.reference.id, context, parent))
             return page;
-        return referencePlaceholder(pull.reference, parent);
+        return referencePlaceholder(pull.reference.label(), pull.reference.title, parent);
     }
     QWidget *operator()(const IssueReferenceSelection &issue) const
     {
         if (QWidget *page = issuePage(issue.reference.id, context, parent))
             return page;
-        return referencePlaceholder(issue.reference, parent);
+        return referencePlaceholder(issue.reference.displayText(), issue.reference.title, parent);
     }
     template <typename NotYetAvailable>
     QWidget *operator()(const NotYetAvailable &selection) const
