@@ -329,18 +329,10 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
 QCoro::Task<> IssueStore::recordSyncFailure(std::exception_ptr failure, QString org)
 {
     const async::Guard guard(this, m_generation);
-    const std::optional<QString> sentence = guard.report(failure, lcIssues(), QStringLiteral("IssueStore (%1)").arg(org));
-    if (APIError::refusesToken(failure)) {
-        // One refusal is asked about again before the session is given up; a confirmed one ends it
-        // and the sign-in screen says so.
-        QCoro::Task<bool> confirming = m_auth.confirmRefusedToken();
-        const bool expired = co_await std::move(confirming);
-        if (expired || !guard)
-            co_return;
-        setError(org, APIError::http(401, {}).message());
-        co_return;
-    }
-    if (sentence)
+    QCoro::Task<std::optional<QString>> keeping = m_auth.sentenceToKeep(
+        failure, guard.report(failure, lcIssues(), QStringLiteral("IssueStore (%1)").arg(org)));
+    const std::optional<QString> sentence = co_await std::move(keeping);
+    if (sentence && guard)
         setError(org, *sentence);
 }
 

@@ -13,6 +13,7 @@
 #include "org/SnapshotQueries.h"
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
+#include "storage/SyncRefresh.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,23 @@ TEST_F(IssueSyncTest, AFailedSearchKeepsTheHistoryAndTheRunAndErrorsSayWhy)
     EXPECT_EQ(issues.history(acme)->syncedAt, m_now);
 }
 
+TEST_F(IssueSyncTest, ARefusedTokenEndsTheSessionAndLeavesNoError)
+{
+    IssueStore &issues = store();
+    sync(7);
+    const IssueHistory before = *issues.history(acme);
+
+    // GitHub refuses the token, and again when asked once more.
+    ASSERT_TRUE(sim().addFault(QJsonObject{{QStringLiteral("status"), 401}, {QStringLiteral("count"), 50}}));
+    m_now = m_now.addSecs(60);
+    sync(7, true);
+    EXPECT_EQ(run()->failure(), QStringLiteral("Your GitHub session has expired. Sign in again."));
+    EXPECT_EQ(issues.error(acme), std::nullopt) << "the sign-in screen says it";
+    EXPECT_FALSE(m_auth.token().has_value());
+    EXPECT_EQ(issues.history(acme)->syncedAt, before.syncedAt);
+    EXPECT_EQ(issues.history(acme)->issues.keys(), before.issues.keys());
+}
+
 TEST_F(IssueSyncTest, ACountThatFailsLeavesTheStepWithoutATotal)
 {
     IssueStore &issues = store();
@@ -236,6 +254,30 @@ TEST_F(IssueSyncTest, ACountThatFailsLeavesTheStepWithoutATotal)
     EXPECT_EQ(recorded->step(issuesStep)->state, SyncStep::State::done());
     ASSERT_NE(issues.history(acme), nullptr);
     EXPECT_GT(issues.history(acme)->issues.size(), 0);
+}
+
+TEST_F(IssueSyncTest, TheManualRefreshForcesTheSyncOfAnOrganisationWithAHistory)
+{
+    IssueStore &issues = store();
+    ManualRefresh refresh;
+    issuesync::registerRefresh(refresh, issues);
+    EXPECT_EQ(refresh.names(), QStringList{QStringLiteral("IssueStore")});
+
+    // No page has shown acme's issues yet: the refresh leaves it to them.
+    const qsizetype logStart = sim().requestLog().size();
+    async::runToCompletion(refresh.refresh(ManualRefresh::Request{acme}));
+    EXPECT_EQ(issues.history(acme), nullptr);
+    EXPECT_EQ(sim().requestLog().size(), logStart);
+
+    sync(7);
+    const std::shared_ptr<SyncRun> first = run();
+    m_now = m_now.addSecs(30);
+    // The window's last 7 days are covered: only the changed and open issues are asked for.
+    async::runToCompletion(refresh.refresh(ManualRefresh::Request{acme, ManualRefresh::Mode::Manual, 7}),
+                           std::chrono::minutes(2));
+    ASSERT_NE(run(), first) << "fresh as it is, the history is fetched again";
+    EXPECT_EQ(run()->step(issuesStep)->detail, QStringLiteral("2 searches"));
+    EXPECT_EQ(issues.history(acme)->syncedAt, m_now);
 }
 
 TEST_F(IssueSyncTest, NoTokenNoSync)
@@ -254,15 +296,13 @@ TEST_F(IssueSyncTest, NoTokenNoSync)
 class LargeIssueSyncTest : public IssueSyncTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GitHubSim::Options options;
-        options.preset = QStringLiteral("large");
-        s_large = std::make_unique<GitHubSim>(options);
-        QString error;
-        ASSERT_TRUE(s_large->start(&error)) << error.toStdString();
-    }
+    static void SetUpTestSuite() { s_large = GitHubSim::startWithPreset(QStringLiteral("large")); }
     static void TearDownTestSuite() { s_large.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_large);
+        IssueSyncTest::SetUp();
+    }
     void TearDown() override
     {
         IssueSyncTest::TearDown();
