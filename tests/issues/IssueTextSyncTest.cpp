@@ -168,6 +168,28 @@ protected:
     std::unique_ptr<IssueTextSync> m_sync;
 };
 
+// --- The search texts and the comments text -------------------------------------------------------
+
+TEST(IssueTextQueries, SearchesNameTheOwnerAndTheWindowInUtcWithAnExplicitZone)
+{
+    using namespace issuetextqueries;
+    const QDateTime eastOfUtc = QDateTime(QDate(2026, 5, 4), QTime(11, 0, 0), QTimeZone(3600));
+    EXPECT_EQ(searchMoment(eastOfUtc), QStringLiteral("2026-05-04T10:00:00+00:00"));
+    EXPECT_EQ(changedIssuesSearch(u"acme", OwnerKind::Organisation, utc(2026, 5, 4, 9, 55)),
+              QStringLiteral("org:acme archived:false is:issue updated:>=2026-05-04T09:55:00+00:00"));
+    EXPECT_EQ(changedIssuesSearch(u"mara", OwnerKind::PersonalAccount, utc(2026, 5, 4), utc(2026, 5, 4, 6)),
+              QStringLiteral("user:mara archived:false is:issue updated:2026-05-04T00:00:00+00:00..2026-05-04T06:00:00+00:00"));
+}
+
+TEST(IssueTextQueries, CommentsAreOneTextOfAuthoredLinesSeparatedByBlankLines)
+{
+    using issuetextqueries::commentsText;
+    EXPECT_EQ(commentsText({}), QString());
+    EXPECT_EQ(commentsText({{QStringLiteral("mara"), QStringLiteral("Seen on staging.")},
+                            {std::nullopt, QStringLiteral("Me too.\nTwice.")}}),
+              QStringLiteral("@mara: Seen on staging.\n\n@someone: Me too.\nTwice."));
+}
+
 // --- What a pass fetches -------------------------------------------------------------------------
 
 TEST_F(IssueTextSyncTest, AFirstPassFetchesEveryIssueInBatchesOfFiftyAndRecordsItsStart)
