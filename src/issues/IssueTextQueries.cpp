@@ -14,12 +14,8 @@ struct TextsReply
 {
     struct Comment
     {
-        struct Author
-        {
-            QString login;
-            static constexpr auto fields = std::tuple{json::field("login", &Author::login)};
-        };
-        std::optional<Author> author;
+        // A deleted account answers as no author; one without a login reads the same.
+        std::optional<RawActor> author;
         QString body;
         static constexpr auto fields
             = std::tuple{json::optional("author", &Comment::author), json::field("body", &Comment::body)};
@@ -100,8 +96,7 @@ QCoro::Task<QList<FetchedIssueText>> fetchIssueTexts(GitHubAPI api, QStringList 
         QList<issuetextqueries::CommentLine> comments;
         comments.reserve(node.value->comments.nodes.size());
         for (const TextsReply::Comment &comment : node.value->comments.nodes)
-            comments.append({comment.author ? std::optional<QString>(comment.author->login) : std::nullopt,
-                             comment.body});
+            comments.append({comment.author ? comment.author->login : std::nullopt, comment.body});
         texts.append({node.value->id, node.value->body, issuetextqueries::commentsText(comments),
                       node.value->updatedAt});
     }

@@ -135,8 +135,9 @@ QCoro::Task<> IssueTextSync::sync(QString org, CancellationToken token)
             co_return;
         } catch (...) {
             // The issues still missing are fetched all the same; the next pass searches again.
+            const std::optional<QString> sentence = async::failureSentence(std::current_exception(), lcIssues());
             qCInfo(lcIssues).noquote() << "The search for changed issues of" << org << "failed:"
-                                       << async::failureSentence(std::current_exception(), lcIssues()).value_or(QString());
+                                       << sentence.value_or(QString());
             changed.ids.clear();
             changed.complete = false;
         }
@@ -156,7 +157,8 @@ QCoro::Task<> IssueTextSync::sync(QString org, CancellationToken token)
             auto marking = m_index.markSynced(org, started);
             co_await std::move(marking);
         } catch (const IssueTextError &failure) {
-            qCWarning(lcIssues).noquote() << "The text sync of" << org << "could not record its time:" << failure.message();
+            qCWarning(lcIssues).noquote() << "The text sync of" << org
+                                          << "could not record its time:" << failure.message();
         }
         co_return;
     }
@@ -205,8 +207,9 @@ QCoro::Task<> IssueTextSync::sync(QString org, CancellationToken token)
 
     std::exception_ptr failure;
     try {
-        auto stepping = run->performStep(stepId, token, std::move(body),
-                                         [](const Batches &batches) { return std::optional<qint64>(batches.processed); });
+        auto stepping = run->performStep(stepId, token, std::move(body), [](const Batches &batches) {
+            return std::optional<qint64>(batches.processed);
+        });
         const Batches batches = co_await std::move(stepping);
         if (batches.complete && searchComplete && guard) {
             auto marking = m_index.markSynced(org, started);
@@ -287,7 +290,8 @@ void IssueTextSync::registerStorageHooks(StorageHooks &hooks)
     hooks.registerCache(this, CacheEntry{
                                   .id = QStringLiteral("IssueText"),
                                   .title = QStringLiteral("Issue search index"),
-                                  .detail = QStringLiteral("Issues' descriptions and recent comments, for searching them"),
+                                  .detail = QStringLiteral(
+                                      "Issues' descriptions and recent comments, for searching them"),
                                   .location = file,
                                   .companions = {file + QStringLiteral("-wal"), file + QStringLiteral("-shm")},
                                   .erase = [this] { return clear(); },
