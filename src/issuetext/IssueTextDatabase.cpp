@@ -1,5 +1,6 @@
 #include "issuetext/IssueTextDatabase.h"
 
+#include "issuetext/IssueRanking.h"
 #include "issuetext/IssueTextLogging.h"
 #include "sqlite/Sqlite.h"
 
@@ -78,6 +79,7 @@ QString IssueTextError::sentence(Reason reason)
 IssueTextDatabase::IssueTextDatabase(QString path)
     : m_path(std::move(path))
     , m_lockWaitMs(defaultLockWaitMs)
+    , m_ranking(std::make_unique<issuetext::RankingFacts>())
 {
 }
 
@@ -109,7 +111,10 @@ void IssueTextDatabase::open()
     sqlite3_busy_timeout(db, m_lockWaitMs);
     try {
         // A file that is not a database (or not ours) opens fine and fails here.
-        failingWith(Reason::Unavailable, [db] { sqlite::exec(db, schema); });
+        failingWith(Reason::Unavailable, [this, db] {
+            sqlite::exec(db, schema);
+            m_ranking->install(db);
+        });
     } catch (...) {
         sqlite3_close(db);
         throw;
@@ -121,6 +126,8 @@ void IssueTextDatabase::close()
 {
     if (!m_db)
         return;
+    m_search.reset();
+    m_ranking->invalidate();
     sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -141,24 +148,44 @@ void IssueTextDatabase::write(const QList<IssueText> &texts)
             "INSERT INTO docs(id, org, repo, number, title, updated) VALUES (?, ?, ?, ?, ?, ?)");
         sqlite::Statement index(m_db,
             "INSERT INTO fts(rowid, id, org, title, body, comments) VALUES (?, ?, ?, ?, ?, ?)");
+        sqlite::Statement size(m_db, "SELECT sz FROM fts_docsize WHERE id = ?");
+        // What the ranking learns of these rows, once they are in the file.
+        struct Written
+        {
+            std::optional<qint64> previous;
+            qint64 rowid;
+            QByteArray size;
+        };
+        std::vector<Written> written;
+        written.reserve(std::size_t(texts.size()));
         for (const IssueText &text : texts) {
+            std::optional<qint64> previous;
             find.text(1, text.id);
             if (find.next()) {
-                const qint64 previous = find.integerAt(0);
-                unindex.integer(1, previous).run();
+                previous = find.integerAt(0);
+                unindex.integer(1, *previous).run();
                 unindex.reset();
-                drop.integer(1, previous).run();
+                drop.integer(1, *previous).run();
                 drop.reset();
             }
             find.reset();
             insert.text(1, text.id).text(2, text.org).text(3, text.repo).integer(4, text.number).text(5, text.title);
             insert.real(6, secondsSince1970(text.updatedAt)).run();
             insert.reset();
-            index.integer(1, qint64(sqlite3_last_insert_rowid(m_db))).text(2, text.id).text(3, text.org);
+            const qint64 rowid = sqlite3_last_insert_rowid(m_db);
+            index.integer(1, rowid).text(2, text.id).text(3, text.org);
             index.text(4, text.title).text(5, text.body).text(6, text.comments).run();
             index.reset();
+            size.integer(1, rowid);
+            written.push_back({previous, rowid, size.next() ? size.blobAt(0).value_or(QByteArray()) : QByteArray()});
+            size.reset();
         }
         transaction.commit();
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (written[i].previous)
+                m_ranking->drop(*written[i].previous);
+            m_ranking->set(written[i].rowid, texts[qsizetype(i)].org, written[i].size);
+        }
     });
 }
 
@@ -178,6 +205,8 @@ void IssueTextDatabase::remove(const QStringList &ids)
             drop.reset();
         }
         transaction.commit();
+        // Rare enough to read the facts again at the next search.
+        m_ranking->invalidate();
     });
 }
 
@@ -221,16 +250,24 @@ QList<IssueTextHit> IssueTextDatabase::search(const QString &expression, const Q
     if (limit <= 0)
         return {};
     return failingWith(Reason::ReadFailed, [this, &expression, &org, limit] {
-        // Ranked by bm25 with a title match weighing most, then the description, then the comments
-        // (id and org are not text). Through `rank`, FTS5 sorts the matches itself and makes
-        // excerpts only for the rows it returns: at most 16 words, from whichever column matches
-        // best.
-        sqlite::Statement select(m_db,
-            "SELECT fts.id, docs.repo, docs.number, docs.title, snippet(fts, -1, '[[', ']]', '', 16)\n"
-            "FROM fts JOIN docs ON docs.rowid = fts.rowid\n"
-            "WHERE fts MATCH ? AND docs.org = ? AND rank MATCH 'bm25(0.0, 0.0, 10.0, 4.0, 1.0)'\n"
-            "ORDER BY rank\n"
-            "LIMIT ?");
+        m_ranking->refresh(m_db);
+        // Every match is ranked (bm25, a title match weighing most, then the description, then the
+        // comments: see RankingFacts) and only the best are kept; only those are joined with their
+        // docs rows and given an excerpt (at most 16 words, from whichever column matches best).
+        // CROSS JOIN keeps the few best rows as the outer loop, so nothing else scans the matches.
+        if (!m_search) {
+            m_search = std::make_unique<sqlite::Statement>(m_db,
+                "WITH best AS MATERIALIZED (SELECT rowid, issue_rank(fts, ?2) AS score FROM fts\n"
+                "                           WHERE fts MATCH ?1 ORDER BY score LIMIT ?3)\n"
+                "SELECT fts.id, docs.repo, docs.number, docs.title, snippet(fts, -1, '[[', ']]', '', 16)\n"
+                "FROM fts CROSS JOIN best ON best.rowid = fts.rowid\n"
+                "CROSS JOIN docs ON docs.rowid = fts.rowid\n"
+                "WHERE fts MATCH ?1 AND docs.org = ?2\n"
+                "ORDER BY best.score, best.rowid");
+        }
+        sqlite::Statement &select = *m_search;
+        // Ready for the next search however this one ends.
+        const std::shared_ptr<void> ready(nullptr, [&select](void *) { select.reset(); });
         select.text(1, expression).text(2, org).integer(3, qint64(limit));
         QList<IssueTextHit> hits;
         while (select.next())
