@@ -50,8 +50,10 @@ int prepareQuery(const Fts5ExtensionApi *api, Fts5Context *fts, QueryFacts &fact
         return rc;
     facts.averageLength = double(tokens) / double(rows);
     const int phrases = api->xPhraseCount(fts);
-    facts.idf.assign(std::size_t(phrases), 0.0);
-    for (int phrase = 0; phrase < phrases; ++phrase) {
+    // One phrase weighs every row by the same idf, which then cannot change their order: the count
+    // of its rows (a walk through all of them) is not needed.
+    facts.idf.assign(std::size_t(phrases), 1.0);
+    for (int phrase = 0; phrases > 1 && phrase < phrases; ++phrase) {
         sqlite3_int64 hits = 0;
         rc = api->xQueryPhrase(fts, phrase, &hits, countRow);
         if (rc != SQLITE_OK)
