@@ -18,6 +18,8 @@ class AuthStore;
 class AvatarCache;
 class HiddenStore;
 class IssueStore;
+class IssueTextIndex;
+class IssueTextSync;
 class ManualRefresh;
 class OrgConfigStore;
 class OrgStore;
@@ -75,6 +77,10 @@ public:
     OrgStore &orgs() const { return existing(m_orgs); }
     //! The issue histories of the organisations.
     IssueStore &issues() const { return existing(m_issues); }
+    //! The full-text index of issue titles, descriptions and recent comments ("IssueText.sqlite").
+    IssueTextIndex &issueText() const { return existing(m_issueText); }
+    //! What fills the index after the issue syncs; its clear() erases the index.
+    IssueTextSync &issueTextSync() const { return existing(m_issueTextSync); }
     //! The pictures of people and organisations every view draws from.
     AvatarCache &avatars() const { return existing(m_avatars); }
     //! The update check of the program's own version.
@@ -111,6 +117,7 @@ private:
     void registerUserDataHooks();
     void makeOrgStore();
     void makeIssueStore();
+    void makeIssueTextIndex();
     void preloadFirstSnapshot();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for
@@ -132,6 +139,8 @@ private:
     std::unique_ptr<PersonalAccounts> m_personalAccounts;
     std::unique_ptr<OrgStore> m_orgs;
     std::unique_ptr<IssueStore> m_issues;
+    std::unique_ptr<IssueTextIndex> m_issueText;
+    std::unique_ptr<IssueTextSync> m_issueTextSync;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;
