@@ -1,5 +1,7 @@
 #include "app/DetailPages.h"
 
+#include "details/DetailColumns.h"
+#include "details/SnapshotItems.h"
 #include "org/OrgRecords.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -79,23 +81,6 @@ private:
     QVBoxLayout *m_column = nullptr;
 };
 
-const PullRequest *findPullRequest(const OrgSnapshot &snapshot, const QString &id)
-{
-    for (const QList<PullRequest> *list : {&snapshot.openPullRequests, &snapshot.mergedPullRequests})
-        for (const PullRequest &pull : *list)
-            if (pull.id == id)
-                return &pull;
-    return nullptr;
-}
-
-const Issue *findIssue(const OrgSnapshot &snapshot, const QString &id)
-{
-    for (const Issue &issue : snapshot.issues)
-        if (issue.id == id)
-            return &issue;
-    return nullptr;
-}
-
 const Person *findPerson(const OrgSnapshot &snapshot, const QString &login)
 {
     for (const Person &member : snapshot.members)
@@ -113,11 +98,6 @@ bool involves(const PullRequest &pull, const QString &login)
             if (person.login == login)
                 return true;
     return false;
-}
-
-QString authorLine(const std::optional<Person> &author)
-{
-    return author ? QStringLiteral("By ") + shownName(*author) : QString();
 }
 
 QWidget *personPage(const QString &login, const detailpages::Context &context, QWidget *parent)
@@ -158,73 +138,50 @@ QWidget *personPage(const QString &login, const detailpages::Context &context, Q
     return page.finish();
 }
 
-QWidget *pullRequestPage(const PullRequest &pull, const detailpages::Context &context, QWidget *parent)
+//! The stores an item column draws from; null when the page was given none.
+std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &context)
 {
-    Page page(pull.title, label(pull.repo, pull.number), parent);
-    page.line(authorLine(pull.author) + QStringLiteral(" · ") + pull.state.toLower(), ThemeColor::TextSecondary);
-    if (pull.author)
-        page.link(QStringLiteral("Open ") + shownName(*pull.author), PersonSelection{pull.author->login},
-                  context);
-    page.link(QStringLiteral("Repository ") + pull.repo, RepositorySelection{pull.repo}, context);
-    if (!pull.requestedReviewers.isEmpty()) {
-        QStringList names;
-        for (const Person &reviewer : pull.requestedReviewers)
-            names.append(shownName(reviewer));
-        page.line(QStringLiteral("Review requested from ") + names.join(QStringLiteral(", ")));
-    }
-    page.line(pull.url.toString(), ThemeColor::Link);
-    return page.finish();
+    if (!context.details || !context.avatars)
+        return std::nullopt;
+    return ColumnEnvironment{*context.details, *context.avatars, context.navigate};
 }
 
-QWidget *issuePage(const Issue &issue, const detailpages::Context &context, QWidget *parent)
-{
-    Page page(issue.title, label(issue.repo, issue.number), parent);
-    page.line(authorLine(issue.author) + QStringLiteral(" · ") + issue.state.toLower(), ThemeColor::TextSecondary);
-    for (const Person &assignee : issue.assignees)
-        page.link(QStringLiteral("Assigned to ") + shownName(assignee), PersonSelection{assignee.login},
-                  context);
-    page.link(QStringLiteral("Repository ") + issue.repo, RepositorySelection{issue.repo}, context);
-    page.line(issue.url.toString(), ThemeColor::Link);
-    return page.finish();
-}
-
-QWidget *repositoryPage(const QString &name, const detailpages::Context &context, QWidget *parent)
+//! The column of the item `make` finds in the snapshot; null when it is not there.
+template<typename Make>
+QWidget *itemColumn(const detailpages::Context &context, QWidget *parent, Make make)
 {
     if (!context.snapshot)
         return nullptr;
-    const OrgSnapshot &snapshot = *context.snapshot;
-    QList<const PullRequest *> pulls;
-    for (const PullRequest &pull : snapshot.openPullRequests)
-        if (pull.repo == name)
-            pulls.append(&pull);
-    QList<const Issue *> issues;
-    for (const Issue &issue : snapshot.issues)
-        if (issue.repo == name)
-            issues.append(&issue);
-    if (pulls.isEmpty() && issues.isEmpty())
-        return nullptr;
-    Page page(name.section(u'/', -1), name, parent);
-    page.section(QStringLiteral("Open pull requests"));
-    for (const PullRequest *pull : pulls)
-        page.link(QStringLiteral("#") + QString::number(pull->number) + QStringLiteral("  ") + pull->title,
-                  PullRequestSelection{pull->id}, context);
-    page.section(QStringLiteral("Open issues"));
-    for (const Issue *issue : issues)
-        page.link(QStringLiteral("#") + QString::number(issue->number) + QStringLiteral("  ") + issue->title,
-                  IssueSelection{issue->id}, context);
-    return page.finish();
+    const SnapshotItems items(*context.snapshot);
+    const std::optional<ColumnEnvironment> environment = columnEnvironment(context);
+    if (!environment)
+        return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
+                                        QStringLiteral("Item details cannot be shown here."), parent);
+    return make(items, *environment);
 }
 
 QWidget *pullRequestPage(const QString &id, const detailpages::Context &context, QWidget *parent)
 {
-    const PullRequest *pull = context.snapshot ? findPullRequest(*context.snapshot, id) : nullptr;
-    return pull ? pullRequestPage(*pull, context, parent) : nullptr;
+    return itemColumn(context, parent, [&](const SnapshotItems &items, const ColumnEnvironment &environment) -> QWidget * {
+        const PullRequest *pull = items.pullRequest(id);
+        return pull ? new PullRequestColumn(*pull, items, environment, parent) : nullptr;
+    });
 }
 
 QWidget *issuePage(const QString &id, const detailpages::Context &context, QWidget *parent)
 {
-    const Issue *issue = context.snapshot ? findIssue(*context.snapshot, id) : nullptr;
-    return issue ? issuePage(*issue, context, parent) : nullptr;
+    return itemColumn(context, parent, [&](const SnapshotItems &items, const ColumnEnvironment &environment) -> QWidget * {
+        const Issue *issue = items.issue(id);
+        return issue ? new IssueColumn(*issue, items, environment, parent) : nullptr;
+    });
+}
+
+QWidget *repositoryPage(const QString &name, const detailpages::Context &context, QWidget *parent)
+{
+    return itemColumn(context, parent, [&](const SnapshotItems &items, const ColumnEnvironment &environment) -> QWidget * {
+        const std::optional<RepositoryItems> repository = items.repository(name);
+        return repository ? new RepositoryColumn(*repository, items, environment, parent) : nullptr;
+    });
 }
 
 //! A reference names an item outside the snapshot too: its own window shows it.

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class AvatarCache;
+class DetailStore;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -60,6 +62,8 @@ public:
     QWidget *keptPage(const SidebarItem &sidebar) const;
     //! How "Open in Window" reaches a new window; without it the button is not offered.
     void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
+    //! The item details and pictures the item pages draw from; both outlive the stack.
+    void setItemStores(DetailStore *details, AvatarCache *avatars);
 
     //! The title the back button goes back to.
     QString backTitle() const;
@@ -105,6 +109,8 @@ private:
     PageStackModel m_model;
     QList<DetailSelection> m_shownPath;
     const OrgSnapshot *m_snapshot = nullptr;
+    DetailStore *m_details = nullptr;
+    AvatarCache *m_avatars = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;
     PageTitles m_titles;
