@@ -1,6 +1,7 @@
 #include "app/DetailPages.h"
 
 #include "details/DetailColumns.h"
+#include "details/PersonColumn.h"
 #include "details/SnapshotItems.h"
 #include "org/OrgRecords.h"
 #include "platform/Symbols.h"
@@ -14,136 +15,13 @@
 
 namespace {
 
-QString shownName(const Person &person)
-{
-    return person.name && !person.name->isEmpty() ? *person.name : person.login;
-}
-
-QString label(const QString &repo, qint64 number)
-{
-    return repo + u'#' + QString::number(number);
-}
-
-//! A scrolling column with a heading, for one item.
-class Page final
-{
-public:
-    Page(const QString &heading, const QString &subheading, QWidget *parent)
-    {
-        m_scroll = new QScrollArea(parent);
-        m_scroll->setObjectName(QStringLiteral("detailPage"));
-        m_scroll->setProperty("selectionTitle", heading);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        auto *body = new QWidget(m_scroll);
-        m_column = new QVBoxLayout(body);
-        m_column->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
-                                     theme::spacing::large);
-        m_column->setSpacing(theme::spacing::standard);
-        m_column->addWidget(kit::label(heading, TextStyle::Title, ThemeColor::TextPrimary, body)->wrapping()->selectable());
-        if (!subheading.isEmpty())
-            m_column->addWidget(
-                kit::label(subheading, TextStyle::Subheadline, ThemeColor::TextSecondary, body)->wrapping()->selectable());
-        m_scroll->setWidget(body);
-    }
-
-    QWidget *body() const { return m_scroll->widget(); }
-
-    void line(const QString &content, ThemeColor colour = ThemeColor::TextPrimary)
-    {
-        m_column->addWidget(kit::label(content, TextStyle::Body, colour, body())->wrapping()->selectable());
-    }
-
-    void section(const QString &heading)
-    {
-        m_column->addSpacing(theme::spacing::standard);
-        m_column->addWidget(kit::label(heading, TextStyle::Headline, ThemeColor::TextPrimary, body())->wrapping()->selectable());
-    }
-
-    //! A row that opens `selection`.
-    void link(const QString &title, const DetailSelection &selection, const detailpages::Context &context)
-    {
-        auto *button = new kit::LinkButton(title, body());
-        button->setEnabled(bool(context.navigate));
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [navigate = context.navigate, selection] { navigate(selection); });
-        m_column->addWidget(button);
-    }
-
-    QWidget *finish()
-    {
-        m_column->addStretch(1);
-        return m_scroll;
-    }
-
-private:
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_column = nullptr;
-};
-
-const Person *findPerson(const OrgSnapshot &snapshot, const QString &login)
-{
-    for (const Person &member : snapshot.members)
-        if (member.login == login)
-            return &member;
-    return nullptr;
-}
-
-bool involves(const PullRequest &pull, const QString &login)
-{
-    if (pull.author && pull.author->login == login)
-        return true;
-    for (const QList<Person> *people : {&pull.assignees, &pull.requestedReviewers, &pull.reviewers})
-        for (const Person &person : *people)
-            if (person.login == login)
-                return true;
-    return false;
-}
-
-QWidget *personPage(const QString &login, const detailpages::Context &context, QWidget *parent)
-{
-    const Person *person = context.snapshot ? findPerson(*context.snapshot, login) : nullptr;
-    if (!person)
-        return nullptr;
-    const OrgSnapshot &snapshot = *context.snapshot;
-    Page page(shownName(*person), person->login, parent);
-    QStringList teams;
-    for (const Team &team : snapshot.teams)
-        if (team.members.contains(login))
-            teams.append(team.name);
-    if (!teams.isEmpty())
-        page.line(QStringLiteral("Teams: ") + teams.join(QStringLiteral(", ")), ThemeColor::TextSecondary);
-    page.section(QStringLiteral("Open pull requests"));
-    int shown = 0;
-    for (const PullRequest &pull : snapshot.openPullRequests)
-        if (involves(pull, login)) {
-            page.link(label(pull.repo, pull.number) + QStringLiteral("  ") + pull.title,
-                      PullRequestSelection{pull.id}, context);
-            ++shown;
-        }
-    if (shown == 0)
-        page.line(QStringLiteral("None."), ThemeColor::TextSecondary);
-    page.section(QStringLiteral("Assigned issues"));
-    shown = 0;
-    for (const Issue &issue : snapshot.issues)
-        for (const Person &assignee : issue.assignees)
-            if (assignee.login == login) {
-                page.link(label(issue.repo, issue.number) + QStringLiteral("  ") + issue.title,
-                          IssueSelection{issue.id}, context);
-                ++shown;
-                break;
-            }
-    if (shown == 0)
-        page.line(QStringLiteral("None."), ThemeColor::TextSecondary);
-    return page.finish();
-}
-
 //! The stores an item column draws from; null when the page was given none.
 std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &context)
 {
     if (!context.details || !context.avatars)
         return std::nullopt;
-    return ColumnEnvironment{*context.details, *context.avatars, context.navigate};
+    return ColumnEnvironment{*context.details, *context.avatars, context.navigate, detailviews::systemOpener(),
+                             context.org, context.preferences};
 }
 
 //! The column of the item `make` finds in the snapshot; null when it is not there.
@@ -173,6 +51,14 @@ QWidget *issuePage(const QString &id, const detailpages::Context &context, QWidg
     return itemColumn(context, parent, [&](const SnapshotItems &items, const ColumnEnvironment &environment) -> QWidget * {
         const Issue *issue = items.issue(id);
         return issue ? new IssueColumn(*issue, items, environment, parent) : nullptr;
+    });
+}
+
+QWidget *personPage(const QString &login, const detailpages::Context &context, QWidget *parent)
+{
+    return itemColumn(context, parent, [&](const SnapshotItems &items, const ColumnEnvironment &environment) -> QWidget * {
+        std::optional<PersonLoad> load = items.personLoad(login);
+        return load ? new PersonColumn(std::move(*load), items, environment, parent) : nullptr;
     });
 }
 

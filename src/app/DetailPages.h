@@ -8,6 +8,7 @@
 
 class AvatarCache;
 class DetailStore;
+class Preferences;
 class QWidget;
 struct OrgSnapshot;
 
@@ -17,8 +18,8 @@ struct OrgSnapshot;
 namespace detailpages {
 
 //! What a page is given: its organisation, the snapshot (null while none is loaded), the action
-//! by which it opens further selections, and the item details and pictures the item columns draw
-//! (without them an item's page says it is not available).
+//! by which it opens further selections, and what the columns draw with: the item details, the
+//! pictures and the preferences (without the first two an item's page says it is not available).
 struct Context
 {
     QString org;
@@ -26,6 +27,7 @@ struct Context
     std::function<void(const DetailSelection &)> navigate;
     DetailStore *details = nullptr;
     AvatarCache *avatars = nullptr;
+    Preferences *preferences = nullptr;
 };
 
 //! The item behind a selection was not found.

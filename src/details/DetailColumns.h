@@ -10,6 +10,7 @@
 
 class AvatarCache;
 class DetailStore;
+class Preferences;
 class QVBoxLayout;
 class RowListView;
 
@@ -21,6 +22,10 @@ struct ColumnEnvironment
     AvatarCache &avatars;
     detailviews::Navigate navigate;
     detailviews::UrlOpener openUrl = detailviews::systemOpener();
+    //! The organisation whose pages show the column; empty outside them.
+    QString org {};
+    //! Where the person column keeps its choices; the shared preferences when none is given.
+    Preferences *preferences = nullptr;
 };
 
 //! Paints a row of a detail column's list: the symbol in its colour, the title with its line

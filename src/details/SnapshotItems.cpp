@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 SnapshotItems::SnapshotItems(const OrgSnapshot &snapshot)
     : m_snapshot(snapshot)
 {
@@ -67,6 +69,45 @@ std::optional<RepositoryItems> SnapshotItems::repository(const QString &name) co
     if (items.openPullRequests.isEmpty() && items.mergedPullRequests.isEmpty() && items.issues.isEmpty())
         return std::nullopt;
     return items;
+}
+
+bool SnapshotItems::hasOpenPullRequest(const Issue &issue) const
+{
+    for (const LinkedItem &linked : linkedPullRequests(issue)) {
+        const PullRequest *pull = pullRequest(linked.id);
+        if (pull ? !pull->isMerged() && pull->state == u"OPEN" : linked.state == u"OPEN")
+            return true;
+    }
+    return false;
+}
+
+std::optional<PersonLoad> SnapshotItems::personLoad(const QString &login) const
+{
+    const Person *person = member(login);
+    if (!person)
+        return std::nullopt;
+    PersonLoad load;
+    load.person = *person;
+    const auto named = [&login](const QList<Person> &people) {
+        return std::any_of(people.cbegin(), people.cend(), [&login](const Person &p) { return p.login == login; });
+    };
+    for (const PullRequest &pull : m_snapshot.openPullRequests) {
+        if (pull.author && pull.author->login == login)
+            load.pullRequests.append(pull);
+        if (named(pull.requestedReviewers))
+            load.reviewRequests.append(pull);
+    }
+    for (const PullRequest &pull : m_snapshot.mergedPullRequests)
+        if (pull.author && pull.author->login == login)
+            load.merged.append(pull);
+    for (const Issue &issue : m_snapshot.issues) {
+        if (!named(issue.assignees))
+            continue;
+        load.issues.append(issue);
+        if (hasOpenPullRequest(issue))
+            load.inProgressIssueIDs.insert(issue.id);
+    }
+    return load;
 }
 
 bool isStale(const PullRequest &pull, const QDateTime &now)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "details/PersonWork.h"
 #include "org/OrgRecords.h"
 
 #include <QDateTime>
@@ -45,7 +46,15 @@ public:
     //! nothing of it.
     std::optional<RepositoryItems> repository(const QString &name) const;
 
+    //! A member's work: their open and merged pull requests, the reviews waiting on them and their
+    //! assigned issues, those that an open pull request links counting as in progress. None for
+    //! someone who is not a member.
+    std::optional<PersonLoad> personLoad(const QString &login) const;
+
 private:
+    //! Whether an open pull request links the issue, from either side.
+    bool hasOpenPullRequest(const Issue &issue) const;
+
     const OrgSnapshot &m_snapshot;
     QHash<QString, const PullRequest *> m_pullRequests;
     QHash<QString, const Issue *> m_issues;

@@ -1,4 +1,4 @@
-// The page stack's pages of the snapshot's items: issues, pull requests and repositories open
+// The page stack's pages of the snapshot's items: people, issues, pull requests and repositories open
 // their columns, what the snapshot does not hold says so, and without the item stores a page says
 // it cannot be shown.
 #include "app/DetailPages.h"
@@ -6,6 +6,7 @@
 #include "FakeDetailFetch.h"
 #include "SnapshotSamples.h"
 #include "details/DetailColumns.h"
+#include "details/PersonColumn.h"
 #include "github/AuthStore.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
@@ -45,6 +46,9 @@ TEST_F(DetailPagesTest, ItemsOfTheSnapshotOpenTheirColumns)
     QWidget *repository = detailpages::make(RepositorySelection{QStringLiteral("acme/web")}, context(), &m_parent);
     EXPECT_NE(qobject_cast<RepositoryColumn *>(repository), nullptr);
     EXPECT_EQ(repository->property("selectionTitle").toString(), QStringLiteral("web"));
+    QWidget *person = detailpages::make(PersonSelection{QStringLiteral("bo")}, context(), &m_parent);
+    EXPECT_NE(qobject_cast<PersonColumn *>(person), nullptr);
+    EXPECT_EQ(person->objectName(), QStringLiteral("detailPage"));
 
     // Choosing a row opens the next page through the page's own action.
     auto *column = qobject_cast<IssueColumn *>(issue);
@@ -56,7 +60,8 @@ TEST_F(DetailPagesTest, WhatTheSnapshotDoesNotHoldOrCannotBeDrawnSaysSo)
 {
     for (const DetailSelection &selection : {DetailSelection{IssueSelection{QStringLiteral("I_missing")}},
                                              DetailSelection{PullRequestSelection{QStringLiteral("PR_X")}},
-                                             DetailSelection{RepositorySelection{QStringLiteral("acme/none")}}}) {
+                                             DetailSelection{RepositorySelection{QStringLiteral("acme/none")}},
+                                             DetailSelection{PersonSelection{QStringLiteral("stranger")}}}) {
         QWidget *page = detailpages::make(selection, context(), &m_parent);
         EXPECT_EQ(page->objectName(), QStringLiteral("placeholder"));
         EXPECT_EQ(page->property("selectionTitle").toString(), detailpages::notFoundTitle);
