@@ -11,6 +11,7 @@
 #include "ui/LabelChip.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDate.h"
+#include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
 
 #include <QApplication>
@@ -296,8 +297,11 @@ void PullRequestColumn::buildFacts()
         return;
     m_factsBuilt = true;
     m_factsDetail = std::move(shown);
-    if (m_facts)
+    if (m_facts) {
+        m_factsHolder->removeWidget(m_facts);
+        m_facts->hide();
         m_facts->deleteLater();
+    }
     m_facts = new FactsGrid(widget());
     const ColumnEnvironment &env = m_environment;
     if (m_pull.author)
@@ -321,7 +325,7 @@ void PullRequestColumn::buildFacts()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(theme::spacing::standard);
     line->addWidget(new RelativeDate(m_pull.mergedAt.value_or(m_pull.updatedAt), last));
-    if (isStale(m_pull, QDateTime::currentDateTimeUtc())) {
+    if (isStale(m_pull, relative::now())) {
         auto *stale = new Pill(QStringLiteral("Stale"), theme::color(ThemeColor::Orange), last);
         stale->setObjectName(QStringLiteral("stale"));
         line->addWidget(stale);

@@ -13,6 +13,7 @@
 #include "ui/Kit.h"
 #include "ui/LabelChip.h"
 #include "ui/Pill.h"
+#include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,7 @@ TEST_F(DetailColumnsTest, LeavingTheColumnWhileItLoadsCancelsTheLoad)
 
 TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDetail)
 {
+    const relative::ScopedNowOverride now(sampleTime(20));
     PullRequestColumn column(*m_items.pullRequest(QStringLiteral("PR_1")), m_items, environment());
     m_github.gated = true;
     show(column);
@@ -197,6 +199,17 @@ TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDe
     ASSERT_EQ(reviewers->buttons().size(), 1);
     QTest::mouseClick(reviewers->buttons()[0], Qt::LeftButton);
     EXPECT_EQ(m_navigated, QList<DetailSelection>{PersonSelection{QStringLiteral("bo")}});
+}
+
+TEST_F(DetailColumnsTest, AnOpenPullRequestIsStaleOnlyAfterAWeekWithoutActivity)
+{
+    const PullRequest &pull = *m_items.pullRequest(QStringLiteral("PR_2"));
+    relative::ScopedNowOverride now(pull.updatedAt.addDays(6));
+    PullRequestColumn fresh(pull, m_items, environment());
+    EXPECT_EQ(fresh.facts()->value(QStringLiteral("Last activity"))->findChild<Pill *>(QStringLiteral("stale")), nullptr);
+    now.set(pull.updatedAt.addDays(8));
+    PullRequestColumn stale(pull, m_items, environment());
+    EXPECT_NE(stale.facts()->value(QStringLiteral("Last activity"))->findChild<Pill *>(QStringLiteral("stale")), nullptr);
 }
 
 TEST_F(DetailColumnsTest, AMergedPullRequestSaysMergedAndItsLinkedIssuesOpenTheirColumn)
