@@ -312,7 +312,7 @@ void PullRequestColumn::buildFacts()
     if (detail) {
         if (const std::optional<QString> branches = detailtexts::branchText(*detail)) {
             auto *value = kit::label(*branches, TextStyle::Monospaced, ThemeColor::TextPrimary)->selectable();
-            value->setName(*branches);
+            value->setToolTip(*branches);
             m_facts->addRow(QStringLiteral("Branch"), value);
         }
         if (detail->checks)

@@ -188,7 +188,7 @@ TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDe
                            QStringLiteral("Size"), QStringLiteral("Opened"), QStringLiteral("Last activity")}));
     auto *branch = qobject_cast<kit::Label *>(column.facts()->value(QStringLiteral("Branch")));
     ASSERT_NE(branch, nullptr);
-    EXPECT_EQ(branch->name(), QStringLiteral("feature/login \u2192 main"));
+    EXPECT_EQ(branch->text(), QStringLiteral("feature/login \u2192 main"));
     auto *checks = qobject_cast<ChecksLabel *>(column.facts()->value(QStringLiteral("Checks")));
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(checks->textLabel()->text(), QStringLiteral("Failing"));
