@@ -73,6 +73,87 @@ QString StandupItem::identity() const
     return person.login + u'-' + subject.id() + u'-' + secondsText(at) + u'-' + QString::number(order(kind));
 }
 
+QString StandupItem::rowTitle(bool showAllCommits) const
+{
+    if (kind == Kind::Commits && commits.size() == 1 && !showAllCommits && commits.first().message)
+        return *commits.first().message;
+    if (kind == Kind::Comment)
+        return text;
+    return subject.title();
+}
+
+QString StandupItem::action() const
+{
+    switch (kind) {
+    case Kind::Commits:
+        return commits.size() == 1 ? QStringLiteral("pushed a commit")
+                                   : QStringLiteral("pushed %1 commits").arg(commits.size());
+    case Kind::Review:
+        return QStringLiteral("reviewed");
+    case Kind::Moved:
+        return QStringLiteral("moved it to ") + text;
+    case Kind::Comment:
+        return QStringLiteral("commented");
+    case Kind::Opened:
+        return QStringLiteral("opened the pull request");
+    case Kind::Merged:
+        return QStringLiteral("merged the pull request");
+    case Kind::Closed:
+        return QStringLiteral("closed the pull request");
+    case Kind::IssueOpened:
+        return QStringLiteral("opened the issue");
+    case Kind::IssueClosed:
+        return QStringLiteral("closed the issue");
+    case Kind::Assigned:
+        return QStringLiteral("was assigned");
+    case Kind::Reopened:
+        return QStringLiteral("reopened the issue");
+    case Kind::SubIssueAdded:
+        return QStringLiteral("added a sub-issue");
+    }
+    return {};
+}
+
+QString StandupItem::symbol(Kind kind)
+{
+    switch (kind) {
+    case Kind::Commits:
+        return QStringLiteral("arrow.up.circle");
+    case Kind::Review:
+        return QStringLiteral("eye");
+    case Kind::Moved:
+        return QStringLiteral("arrow.right");
+    case Kind::Comment:
+        return QStringLiteral("bubble.left");
+    case Kind::Opened:
+        return QStringLiteral("arrow.triangle.pull");
+    case Kind::Merged:
+        return QStringLiteral("arrow.triangle.merge");
+    case Kind::Closed:
+        return QStringLiteral("xmark.circle");
+    case Kind::IssueOpened:
+        return QStringLiteral("circle.dashed");
+    case Kind::IssueClosed:
+        return QStringLiteral("checkmark.circle");
+    case Kind::Assigned:
+        return QStringLiteral("person.crop.circle.badge.plus");
+    case Kind::Reopened:
+        return QStringLiteral("arrow.clockwise");
+    case Kind::SubIssueAdded:
+        return QStringLiteral("list.bullet.indent");
+    }
+    return {};
+}
+
+QString StandupItem::subjectReference() const
+{
+    if (subject.issue)
+        return subject.issue->repo + u'#' + QString::number(subject.issue->number);
+    if (subject.pullRequest)
+        return subject.pullRequest->repo + u'#' + QString::number(subject.pullRequest->number);
+    return {};
+}
+
 QList<StandupItem> StandupItem::mergeCommitRuns(const QList<StandupItem> &items)
 {
     QList<StandupItem> out;

@@ -68,6 +68,16 @@ struct StandupItem
     //! Login, subject id, seconds since 1970 and order, joined by "-": what list rows key on.
     QString identity() const;
 
+    //! The row's title: a lone commit's message (unless every commit is listed anyway), a
+    //! comment's text, else the title of the issue or pull request.
+    QString rowTitle(bool showAllCommits) const;
+    //! What the person did, in words: "pushed 2 commits", "moved it to Done", "opened the issue" …
+    QString action() const;
+    //! The symbol of the kind.
+    static QString symbol(Kind kind);
+    //! "owner/name#12" of the subject.
+    QString subjectReference() const;
+
     //! Runs of Commits entries on one subject with nothing between them become one entry at the
     //! first one's time and person, listing every commit of the run in turn.
     static QList<StandupItem> mergeCommitRuns(const QList<StandupItem> &items);

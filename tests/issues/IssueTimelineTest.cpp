@@ -379,3 +379,28 @@ TEST(IssueTimeline, IdentityIsLoginSubjectSecondsAndOrder)
     late.at = QDateTime::fromMSecsSinceEpoch(1700000000500, QTimeZone::utc());
     EXPECT_EQ(late.identity(), QStringLiteral("mara-I_9-1700000000.5-3"));
 }
+
+TEST(IssueTimeline, RowTitlesAreALoneCommitsMessageACommentsTextElseTheSubjects)
+{
+    IssueRecord record = bareIssue(QStringLiteral("I_1"));
+    record.linkedPullRequests = {linked(7, utc(2025, 3, 1, 8))};
+    const WorkLogPullRequest pull
+        = held(7, {WorkLogCommit{utc(2025, 3, 2), QStringLiteral("ola"), QStringLiteral("Fix the login timeout")}});
+    const auto items = issuetimeline::timelineItems(record, withPulls({pull}));
+    ASSERT_EQ(kinds(items), (QList<Kind>{Kind::Opened, Kind::IssueOpened, Kind::Commits}));
+    EXPECT_EQ(items[2].rowTitle(false), QStringLiteral("Fix the login timeout"));
+    EXPECT_EQ(items[2].rowTitle(true), QStringLiteral("Fix 7"));
+    EXPECT_EQ(items[2].action(), QStringLiteral("pushed a commit"));
+    EXPECT_EQ(items[1].rowTitle(false), QStringLiteral("Issue 1"));
+    EXPECT_EQ(items[1].subjectReference(), QStringLiteral("acme/api#1"));
+    EXPECT_EQ(items[0].subjectReference(), QStringLiteral("acme/api#7"));
+
+    StandupItem moved = items[1];
+    moved.kind = Kind::Moved;
+    moved.text = QStringLiteral("Done");
+    EXPECT_EQ(moved.action(), QStringLiteral("moved it to Done"));
+    StandupItem said = items[1];
+    said.kind = Kind::Comment;
+    said.text = QStringLiteral("Ship it");
+    EXPECT_EQ(said.rowTitle(true), QStringLiteral("Ship it"));
+}
