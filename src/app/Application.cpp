@@ -63,6 +63,12 @@ QCoro::Task<> Application::start()
 
     m_mainWindows = std::make_unique<MainWindowGroup>(m_context);
     m_mainWindows->openItemWindow = [this](const navigation::OpenTarget &target) {
+        if (target.kind == navigation::OpenTarget::Kind::IssueWindow && target.issue && m_context.issueViews().make) {
+            m_issues->open(target.key, [this, reference = *target.issue] {
+                return m_context.issueViews().make(reference, false, {}, nullptr);
+            });
+            return;
+        }
         (target.kind == navigation::OpenTarget::Kind::PullRequestWindow ? *m_pullRequests : *m_issues).open(target.key);
     };
     m_mainWindows->decorate = [this](TabbedMainWindow &window) { commands::install(window, *this); };
