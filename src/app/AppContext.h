@@ -16,6 +16,7 @@
 
 class AuthStore;
 class AvatarCache;
+class DetailStore;
 class HiddenStore;
 class IssueStore;
 class ManualRefresh;
@@ -73,6 +74,8 @@ public:
     //! Which logins are personal accounts; the organisation store keeps it up to date.
     PersonalAccounts &personalAccounts() const { return existing(m_personalAccounts); }
     OrgStore &orgs() const { return existing(m_orgs); }
+    //! The fetched details (descriptions, comments, checks) of single issues and pull requests.
+    DetailStore &details() const { return existing(m_details); }
     //! The issue histories of the organisations.
     IssueStore &issues() const { return existing(m_issues); }
     //! The pictures of people and organisations every view draws from.
@@ -112,6 +115,7 @@ private:
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();
+    void makeDetailStore();
     void makeIssueStore();
     void preloadFirstSnapshot();
 
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<PersonalAccounts> m_personalAccounts;
     std::unique_ptr<OrgStore> m_orgs;
+    std::unique_ptr<DetailStore> m_details;
     std::unique_ptr<IssueStore> m_issues;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;

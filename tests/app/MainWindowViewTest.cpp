@@ -76,13 +76,17 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
     EXPECT_EQ(m_context.refresh().names(), QStringList{QStringLiteral("OrgStore")});
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("OrgStore")));
-    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
-        << "the issue histories right after the snapshots";
+    EXPECT_EQ(made.indexOf(QStringLiteral("DetailStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
+        << "the item details right after the snapshots";
+    EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("DetailStore")));
+    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("DetailStore")) + 1)
+        << "the issue histories right after the item details";
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("IssueStore")));
     QStringList cacheIds;
     for (const CacheEntry &cache : m_context.hooks().caches())
         cacheIds.append(cache.id);
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("Issues"))) << "the storage pane lists the issue histories";
+    EXPECT_TRUE(cacheIds.contains(QStringLiteral("Details"))) << "and the item details";
 
     EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
     EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);
