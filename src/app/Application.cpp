@@ -10,6 +10,7 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "issues/IssueWindow.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
@@ -108,6 +109,7 @@ void Application::registerFeatures()
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());
+    issuewindow::registerViews(m_context);
 }
 
 void Application::showMainWindow()
