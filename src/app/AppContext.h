@@ -94,6 +94,8 @@ public:
     //! What features contribute to the windows: top-level pages, settings-window sections and
     //! sections of the organisation settings page.
     PageRegistry &pages() { return m_pages; }
+    IssueViews &issueViews() { return m_issueViews; }
+    const IssueViews &issueViews() const { return m_issueViews; }
     const PageRegistry &pages() const { return m_pages; }
     SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
     OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<StorageSettings> m_storageSettings;
 
     PageRegistry m_pages;
+    IssueViews m_issueViews;
     SettingsSectionRegistry m_settingsSections;
     OrgSettingsSectionRegistry m_orgSettingsSections;
     PendingNavigation m_pendingNavigation;

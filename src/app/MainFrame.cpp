@@ -285,6 +285,7 @@ void MainFrame::buildDetail()
         m_stack = new PageStack(m_org, this);
         m_stack->setOpenElsewhere(m_openElsewhere);
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
+        m_stack->setIssueViews(&m_context.issueViews());
         connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
         m_detail = m_stack;
         m_detailColumn->addWidget(m_stack);
