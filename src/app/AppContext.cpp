@@ -7,6 +7,7 @@
 #include "github/BundleMove.h"
 #include "github/PersonalAccounts.h"
 #include "issues/IssueStore.h"
+#include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "foundation/Version.h"
@@ -95,6 +96,8 @@ QCoro::Task<> AppContext::start()
     makeOrgStore();
     made("OrgStore");
     preloadFirstSnapshot();
+    makeMetricsStore();
+    made("MetricsStore");
     makeIssueStore();
     made("IssueStore");
 
@@ -164,6 +167,14 @@ void AppContext::makeOrgStore()
         if (orgs)
             orgs->clearCache();
     });
+}
+
+void AppContext::makeMetricsStore()
+{
+    // Kept across sign-out, like the organisations: clearing the cache is what empties it.
+    m_metrics = std::make_unique<MetricsStore>(*m_auth, *m_activity, *m_personalAccounts);
+    m_metrics->registerStorageHooks(*m_hooks);
+    m_metrics->registerRefresh(*m_refresh);
 }
 
 void AppContext::makeIssueStore()

@@ -19,6 +19,7 @@ class AvatarCache;
 class HiddenStore;
 class IssueStore;
 class ManualRefresh;
+class MetricsStore;
 class OrgConfigStore;
 class OrgStore;
 class PersonalAccounts;
@@ -73,6 +74,8 @@ public:
     //! Which logins are personal accounts; the organisation store keeps it up to date.
     PersonalAccounts &personalAccounts() const { return existing(m_personalAccounts); }
     OrgStore &orgs() const { return existing(m_orgs); }
+    //! The delivery histories (merged pull requests) of the organisations.
+    MetricsStore &metrics() const { return existing(m_metrics); }
     //! The issue histories of the organisations.
     IssueStore &issues() const { return existing(m_issues); }
     //! The pictures of people and organisations every view draws from.
@@ -110,6 +113,7 @@ private:
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();
+    void makeMetricsStore();
     void makeIssueStore();
     void preloadFirstSnapshot();
 
@@ -131,6 +135,7 @@ private:
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<PersonalAccounts> m_personalAccounts;
     std::unique_ptr<OrgStore> m_orgs;
+    std::unique_ptr<MetricsStore> m_metrics;
     std::unique_ptr<IssueStore> m_issues;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;

@@ -74,15 +74,20 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_EQ(made.indexOf(QStringLiteral("OrgConfigStore")), made.indexOf(QStringLiteral("HiddenStore")) + 1)
         << "settings right after the hidden items";
     EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
-    EXPECT_EQ(m_context.refresh().names(), QStringList{QStringLiteral("OrgStore")});
+    EXPECT_EQ(m_context.refresh().names(), (QStringList{QStringLiteral("OrgStore"), QStringLiteral("MetricsStore")}));
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("OrgStore")));
-    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
-        << "the issue histories right after the snapshots";
+    EXPECT_EQ(made.indexOf(QStringLiteral("MetricsStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
+        << "the delivery histories right after the snapshots";
+    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("MetricsStore")) + 1)
+        << "the issue histories right after the delivery histories";
+    EXPECT_FALSE(m_context.signOutResetNames().contains(QStringLiteral("MetricsStore")))
+        << "the delivery histories stay across sign-out";
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("IssueStore")));
     QStringList cacheIds;
     for (const CacheEntry &cache : m_context.hooks().caches())
         cacheIds.append(cache.id);
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("Issues"))) << "the storage pane lists the issue histories";
+    EXPECT_TRUE(cacheIds.contains(QStringLiteral("Metrics"))) << "the storage pane lists the delivery histories";
 
     EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
     EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);
