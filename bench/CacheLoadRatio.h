@@ -94,3 +94,47 @@ private:
     double m_bareSeconds = 0;
     double m_loadSeconds = 0;
 };
+
+//! What a store's worker does with a cache file, timed beside a bare parse: read `path` and decode a
+//! T, of which `size` must count `expected` records.
+template <class T, class Size>
+void runDecodeLoads(benchmark::State &state, const QString &path, const QByteArray &bytes, qsizetype expected, Size size)
+{
+    BareParseRatio ratio(state, bytes);
+    for (auto _ : state) {
+        ratio.parseBeside();
+        std::optional<T> decoded = ratio.timeLoad([&path] { return readAndDecode<T>(path); });
+        if (!decoded || size(*decoded) != expected) {
+            state.SkipWithError("the cache file went away or decoded a different number of records");
+            break;
+        }
+        benchmark::DoNotOptimize(decoded);
+        state.PauseTiming();
+        decoded.reset(); // freeing is not loading
+        state.ResumeTiming();
+    }
+    ratio.report();
+}
+
+//! A store's whole load, timed beside a bare parse: a fresh store from `make` (not timed) loads its
+//! cache, and `load` gives how many records it then holds, which must be `expected`.
+template <class Make, class Load>
+void runStoreLoads(benchmark::State &state, const QByteArray &bytes, qsizetype expected, Make make, Load load)
+{
+    BareParseRatio ratio(state, bytes);
+    for (auto _ : state) {
+        ratio.parseBeside();
+        state.PauseTiming();
+        auto store = make();
+        state.ResumeTiming();
+        const qsizetype held = ratio.timeLoad([&store, &load] { return load(*store); });
+        if (held != expected) {
+            state.SkipWithError("the store did not load the cached history");
+            break;
+        }
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    ratio.report();
+}

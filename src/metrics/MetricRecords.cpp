@@ -1,10 +1,6 @@
 #include "metrics/MetricRecords.h"
 
-#include <QAnyStringView>
 #include <QTimeZone>
-#include <QUtf8StringView>
-
-#include <map>
 
 QList<MetricReview> MetricPullRequest::reviewsBeforeMerge() const
 {
@@ -48,20 +44,6 @@ MetricsHistory MetricsHistory::empty(const QString &org, const QDateTime &now)
     history.coveredFrom = now;
     history.syncedAt = neverSynced();
     return history;
-}
-
-void MetricPullRequestsById::decode(const json::Value &v, QMap<QString, MetricPullRequest> &out) const
-{
-    // Built as a std::map, which takes keys and records by moving them, and handed over whole.
-    std::map<QString, MetricPullRequest> prs;
-    for (const json::Member &member : v.members()) {
-        MetricPullRequest record;
-        json::Codec<MetricPullRequest>::decode(member.value, record);
-        const QUtf8StringView key(member.key.data(), qsizetype(member.key.size()));
-        QString id = QAnyStringView::equal(key, record.id) ? record.id : key.toString();
-        prs.insert_or_assign(prs.cend(), std::move(id), std::move(record));
-    }
-    out = prs.empty() ? QMap<QString, MetricPullRequest>() : QMap<QString, MetricPullRequest>(std::move(prs));
 }
 
 void WeeklyCountPairs::decode(const json::Value &v, QMap<QDateTime, qint64> &out) const

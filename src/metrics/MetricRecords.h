@@ -2,6 +2,7 @@
 
 #include "foundation/Json.h"
 #include "foundation/LazyUrl.h"
+#include "foundation/RecordsById.h"
 #include "org/OrgRecords.h"
 
 #include <QDateTime>
@@ -104,15 +105,6 @@ struct MetricPullRequest
         json::field("deletions", &MetricPullRequest::deletions)};
 };
 
-//! The pull requests of a history, by id: every key is its record's own id, so the key shares the
-//! record's text.
-struct MetricPullRequestsById
-{
-    void decode(const json::Value &v, QMap<QString, MetricPullRequest> &out) const;
-    void encode(json::Writer &w, const QMap<QString, MetricPullRequest> &prs) const { w.value(prs); }
-};
-inline constexpr MetricPullRequestsById metricPullRequestsById{};
-
 //! Weekly counts stored as one array of alternating week starts and counts; a week given twice
 //! keeps its later count, and an odd number of elements is no history.
 struct WeeklyCountPairs
@@ -153,6 +145,6 @@ struct MetricsHistory
         json::field("orgLogin", &MetricsHistory::orgLogin),
         json::field("coveredFrom", &MetricsHistory::coveredFrom),
         json::field("syncedAt", &MetricsHistory::syncedAt),
-        json::field("pullRequests", &MetricsHistory::pullRequests, metricPullRequestsById),
+        json::field("pullRequests", &MetricsHistory::pullRequests, json::byId<MetricPullRequest>),
         json::field("openedPerWeek", &MetricsHistory::openedPerWeek, weeklyCountPairs)};
 };

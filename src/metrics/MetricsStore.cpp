@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLocale>
-#include <QMetaObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -124,25 +123,19 @@ MetricsStore::MetricsStore(AuthStore &auth, SyncActivity &activity, const Person
     , m_activity(activity)
     , m_accounts(accounts)
     , m_dependencies(std::move(dependencies))
+    , m_cacheWrites(m_dependencies.writeCache, [this](const QString &login) { return cacheJob(login); }, lcMetrics)
 {
+    connect(&m_cacheWrites, &CacheWriteQueue::writeEnded, this, &MetricsStore::cacheWriteEnded);
+    connect(&m_cacheWrites, &CacheWriteQueue::errorChanged, this, &MetricsStore::cacheErrorChanged);
 }
 
-MetricsStore::~MetricsStore()
+std::optional<CacheWriteQueue::Job> MetricsStore::cacheJob(const QString &login) const
 {
-    // What waits for the next turn of the event loop would be lost with the store: written now.
-    for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
-        if (it->running)
-            it->running->waitForFinished();
-        if (!it->dirty)
-            continue;
-        const auto history = m_histories.constFind(it.key());
-        if (history == m_histories.cend())
-            continue;
-        const WriteOutcome outcome = writeCacheFile(cachePath(it.key()), *history, m_dependencies.writeCache,
-                                                    m_diskGeneration, m_diskGeneration->load());
-        if (outcome.kind == WriteOutcome::Kind::Failed)
-            qCWarning(lcMetrics) << "The metrics cache of" << it.key() << "could not be written:" << outcome.sentence;
-    }
+    const auto history = m_histories.constFind(login);
+    if (history == m_histories.cend())
+        return std::nullopt;
+    // The worker's copy shares the records with memory; nothing is copied deeply.
+    return CacheWriteQueue::Job{cachePath(login), [history = *history] { return json::encode(history); }};
 }
 
 // --- State ---------------------------------------------------------------------------------------
@@ -156,11 +149,6 @@ const MetricsHistory *MetricsStore::history(const QString &login) const
 std::optional<QString> MetricsStore::error(const QString &login) const
 {
     return sentenceOf(m_errors, login);
-}
-
-std::optional<QString> MetricsStore::cacheError(const QString &login) const
-{
-    return sentenceOf(m_cacheErrors, login);
 }
 
 std::optional<QDateTime> MetricsStore::coverageShortfall(const QString &login, const QDateTime &neededFrom) const
@@ -194,12 +182,6 @@ void MetricsStore::setError(const QString &login, std::optional<QString> sentenc
         Q_EMIT errorsChanged();
 }
 
-void MetricsStore::setCacheError(const QString &login, std::optional<QString> sentence)
-{
-    if (putSentence(m_cacheErrors, login, sentence))
-        Q_EMIT cacheErrorChanged(login);
-}
-
 void MetricsStore::setClock(std::function<QDateTime()> now)
 {
     m_now = std::move(now);
@@ -226,7 +208,7 @@ void MetricsStore::putHistory(MetricsHistory history)
     m_histories.insert(login, std::move(history));
     ++m_revisions[login];
     Q_EMIT historyChanged(login);
-    queueCacheWrite(login);
+    m_cacheWrites.markChanged(login);
 }
 
 // --- Syncing -------------------------------------------------------------------------------------
@@ -481,106 +463,12 @@ QCoro::Task<> MetricsStore::load(QString login)
     Q_EMIT historyChanged(login);
 }
 
-bool MetricsStore::isWritingCache(const QString &login) const
-{
-    const auto it = m_writes.constFind(login);
-    return it != m_writes.cend() && (it->scheduled || it->running);
-}
-
-void MetricsStore::queueCacheWrite(const QString &login)
-{
-    CacheWrites &writes = m_writes[login];
-    writes.dirty = true;
-    if (writes.scheduled || writes.running)
-        return; // the write waiting or under way is followed by one of the latest state
-    writes.scheduled = true;
-    QMetaObject::invokeMethod(this, [this, login] { startCacheWrite(login); }, Qt::QueuedConnection);
-}
-
-void MetricsStore::startCacheWrite(const QString &login)
-{
-    const auto found = m_writes.find(login);
-    if (found == m_writes.end() || !found->scheduled)
-        return; // dropped by a clear meanwhile
-    found->scheduled = false;
-    found->dirty = false;
-    const auto history = m_histories.constFind(login);
-    if (history == m_histories.cend()) {
-        m_writes.erase(found);
-        Q_EMIT cacheWriteEnded(login);
-        return;
-    }
-    // The worker's copy shares the records with memory; nothing is copied deeply.
-    found->running = QtConcurrent::run(writeCacheFile, cachePath(login), *history, m_dependencies.writeCache,
-                                       m_diskGeneration, m_diskGeneration->load());
-    found->serial = ++m_writeSerial;
-    auto *watcher = new QFutureWatcher<WriteOutcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, login, serial = found->serial] {
-        watcher->deleteLater();
-        cacheWriteFinished(login, serial, watcher->result());
-    });
-    watcher->setFuture(*found->running);
-}
-
-void MetricsStore::cacheWriteFinished(const QString &login, quint64 serial, const WriteOutcome &outcome)
-{
-    const auto found = m_writes.find(login);
-    if (found == m_writes.end() || found->serial != serial)
-        return; // a clear took it over
-    found->running.reset();
-    if (outcome.kind == WriteOutcome::Kind::Written) {
-        setCacheError(login, std::nullopt);
-    } else if (outcome.kind == WriteOutcome::Kind::Failed) {
-        qCWarning(lcMetrics) << "The metrics cache of" << login << "could not be written:" << outcome.sentence;
-        setCacheError(login, outcome.sentence);
-    }
-    if (found->dirty) {
-        found->scheduled = true;
-        QMetaObject::invokeMethod(this, [this, login] { startCacheWrite(login); }, Qt::QueuedConnection);
-    } else {
-        m_writes.erase(found);
-    }
-    Q_EMIT cacheWriteEnded(login);
-}
-
-MetricsStore::WriteOutcome MetricsStore::writeCacheFile(const QString &path, const MetricsHistory &history,
-                                                        const CacheWriter &writer,
-                                                        const std::shared_ptr<const std::atomic<quint64>> &diskGeneration,
-                                                        quint64 generation)
-{
-    // A write that a clear overtook is dropped, before encoding and again before writing.
-    if (diskGeneration->load() != generation)
-        return {WriteOutcome::Kind::Dropped, {}};
-    QByteArray bytes;
-    try {
-        bytes = json::encode(history);
-        if (diskGeneration->load() != generation)
-            return {WriteOutcome::Kind::Dropped, {}};
-        writer(path, bytes);
-    } catch (const AppError &error) {
-        return {WriteOutcome::Kind::Failed, error.message()};
-    }
-    return {WriteOutcome::Kind::Written, {}};
-}
-
-QCoro::Task<> MetricsStore::cacheWritten(QString login)
-{
-    const async::Guard alive(this);
-    while (alive && isWritingCache(login)) {
-        auto ended = qCoro(this, &MetricsStore::cacheWriteEnded);
-        co_await std::move(ended);
-    }
-}
-
 void MetricsStore::removeAll()
 {
     m_generation.bump();
-    ++*m_diskGeneration;
-    QHash<QString, CacheWrites> writes = std::exchange(m_writes, {});
-    for (CacheWrites &write : writes) {
-        if (write.running)
-            write.running->waitForFinished();
-    }
+    // The writes still waiting are dropped and the one under way is waited for, so no file comes
+    // back after the folder has gone.
+    m_cacheWrites.dropAll();
     m_loads.clear();
     const bool hadHistories = !m_histories.isEmpty();
     m_histories.clear();
@@ -592,17 +480,11 @@ void MetricsStore::removeAll()
         m_errors.clear();
         Q_EMIT errorsChanged();
     }
-    const QStringList failedWrites = m_cacheErrors.keys();
-    m_cacheErrors.clear();
-    for (const QString &login : failedWrites)
-        Q_EMIT cacheErrorChanged(login);
     // Only the metrics runs go: the other stores' runs are theirs to clear.
     m_activity.removeRuns(SyncRun::Kind::Metrics);
     const storage::Removal removal = storage::removeInsideDataFolder(cacheFolder());
     if (removal == storage::Removal::Failed || removal == storage::Removal::Refused)
         qCWarning(lcMetrics) << "The metrics cache folder could not be deleted";
-    if (!writes.isEmpty())
-        Q_EMIT cacheWriteEnded(QString());
 }
 
 void MetricsStore::registerStorageHooks(StorageHooks &hooks)

@@ -8,6 +8,7 @@
 #include "metrics/MetricQueries.h"
 #include "metrics/MetricRecords.h"
 #include "metrics/MetricsWindow.h"
+#include "storage/CacheWriteQueue.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -18,7 +19,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +51,7 @@ class MetricsStore final : public QObject
 
 public:
     //! Writes one cache file; throws an AppError (FileError) when it cannot. Runs on a worker.
-    using CacheWriter = std::function<void(const QString &path, const QByteArray &bytes)>;
+    using CacheWriter = CacheWriteQueue::Writer;
 
     //! What the store reaches GitHub and the disk through; tests replace them.
     struct Dependencies
@@ -84,7 +84,7 @@ public:
     MetricsStore(AuthStore &auth, SyncActivity &activity, const PersonalAccounts &accounts, Dependencies dependencies,
                  QObject *parent = nullptr);
     //! Waits for the write under way and writes what is still out of date.
-    ~MetricsStore() override;
+    ~MetricsStore() override = default;
 
     // --- State ----------------------------------------------------------------------------------
 
@@ -101,7 +101,7 @@ public:
     std::optional<QString> error(const QString &login) const;
     //! Why the organisation's cache file could not be written the last time; none once a write has
     //! succeeded since.
-    std::optional<QString> cacheError(const QString &login) const;
+    std::optional<QString> cacheError(const QString &login) const { return m_cacheWrites.error(login); }
 
     //! Where the organisation's history begins when that is after `neededFrom` (a window, with its
     //! comparison period, reaches back further than anything fetched): the numbers of that span are
@@ -137,8 +137,8 @@ public:
     //! organisation without a history and reports nothing. Concurrent calls share one read.
     QCoro::Task<> load(QString login);
     //! Ends once every write queued for the organisation so far has ended.
-    QCoro::Task<> cacheWritten(QString login);
-    bool isWritingCache(const QString &login) const;
+    QCoro::Task<> cacheWritten(QString login) { return m_cacheWrites.written(std::move(login)); }
+    bool isWritingCache(const QString &login) const { return m_cacheWrites.isWriting(login); }
 
     //! Forgets every history and sync error, drops the writes still queued, waits for the one under
     //! way, forgets the metrics runs (only those) and deletes the "Metrics" folder. A sync under way
@@ -167,19 +167,6 @@ Q_SIGNALS:
     void cacheWriteEnded(const QString &login);
 
 private:
-    struct WriteOutcome
-    {
-        enum class Kind : quint8 { Written, Dropped, Failed };
-        Kind kind = Kind::Written;
-        QString sentence;
-    };
-    struct CacheWrites
-    {
-        bool scheduled = false;
-        bool dirty = false;
-        std::optional<QFuture<WriteOutcome>> running;
-        quint64 serial = 0;
-    };
     struct SyncPlan;
 
     QCoro::Task<qint64> fetchMergedWindows(GitHubAPI api, QString org, OwnerKind owner, const SyncPlan &plan,
@@ -187,15 +174,9 @@ private:
                                            SyncRun::Reporter report, CancellationToken token, async::Guard guard);
     QCoro::Task<> recordFailure(std::exception_ptr failure, QString org, async::Guard guard);
     void putHistory(MetricsHistory history);
+    std::optional<CacheWriteQueue::Job> cacheJob(const QString &login) const;
     void setSyncing(const QString &login, bool syncing);
     void setError(const QString &login, std::optional<QString> sentence);
-    void setCacheError(const QString &login, std::optional<QString> sentence);
-    void queueCacheWrite(const QString &login);
-    void startCacheWrite(const QString &login);
-    void cacheWriteFinished(const QString &login, quint64 serial, const WriteOutcome &outcome);
-    static WriteOutcome writeCacheFile(const QString &path, const MetricsHistory &history, const CacheWriter &writer,
-                                       const std::shared_ptr<const std::atomic<quint64>> &diskGeneration,
-                                       quint64 generation);
 
     AuthStore &m_auth;
     SyncActivity &m_activity;
@@ -208,14 +189,11 @@ private:
     QHash<QString, quint64> m_revisions;
     QSet<QString> m_syncing;
     QHash<QString, QString> m_errors;
-    QHash<QString, QString> m_cacheErrors;
 
     QHash<QString, QFuture<std::optional<MetricsHistory>>> m_loads;
-    QHash<QString, CacheWrites> m_writes;
-    quint64 m_writeSerial = 0;
-    // Advanced by removeAll(): a write queued before it is dropped on its worker.
-    std::shared_ptr<std::atomic<quint64>> m_diskGeneration = std::make_shared<std::atomic<quint64>>(0);
     async::Generation m_generation;
+    // Last: it reads the histories while it goes, so it goes before them.
+    CacheWriteQueue m_cacheWrites;
 };
 
 //! "History covers only 3 March 2026 on", for a history that begins after what a window needs.

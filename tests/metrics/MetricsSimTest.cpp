@@ -72,8 +72,12 @@ TEST_F(MetricsSimTest, MergedPullRequestsOfAYearDecodeWithTheirReviewTimeline)
                 EXPECT_NE(review.login, pr.author->login) << "no review of one's own";
             }
         }
-        for (const MetricReviewRequest &request : pr.reviewRequests)
+        for (const MetricReviewRequest &request : pr.reviewRequests) {
             withdrawn += request.removedAt ? 1 : 0;
+            if (request.removedAt) {
+                EXPECT_GE(*request.removedAt, request.requestedAt);
+            }
+        }
         withRequests += pr.reviewRequests.isEmpty() ? 0 : 1;
         ready += pr.readyAt ? 1 : 0;
         firstCommits += pr.firstCommitAt ? 1 : 0;
@@ -81,8 +85,7 @@ TEST_F(MetricsSimTest, MergedPullRequestsOfAYearDecodeWithTheirReviewTimeline)
         approved += pr.finalApproval() ? 1 : 0;
     }
     EXPECT_GT(withRequests, 0);
-    // The world withdraws requests only on pull requests still open: a merged one has none.
-    EXPECT_EQ(withdrawn, 0);
+    EXPECT_GT(withdrawn, 0) << "some requests were taken back before the merge";
     EXPECT_GT(ready, 0) << "some were drafts first";
     EXPECT_GT(firstCommits, 0);
     EXPECT_GT(reviewed, 0);
@@ -166,6 +169,64 @@ TEST_F(MetricsSimTest, AStoresSyncFillsTheHistoryAndItsFileFromTheSimulatedWorld
     for (const QJsonObject &entry : m_sim.requestLog(logged, QStringLiteral("path"), QStringLiteral("/graphql")))
         EXPECT_EQ(entry.value(QStringLiteral("status")).toInt(), 200);
     EXPECT_TRUE(QFileInfo::exists(MetricsStore::cachePath(u"acme")));
+}
+
+class MetricsSimStoreTest : public MetricsSimTest
+{
+protected:
+    void SetUp() override
+    {
+        MetricsSimTest::SetUp();
+        m_auth.setToken(m_token);
+        m_store.setCalendar(m_calendar);
+        m_store.setClock([this] { return m_now; });
+    }
+
+    void sync(qint64 windowDays, bool force)
+    {
+        async::runToCompletion(m_store.sync(QStringLiteral("acme"), windowDays, force));
+        async::runToCompletion(m_store.cacheWritten(QStringLiteral("acme")));
+    }
+
+    std::shared_ptr<SyncRun> run() const
+    {
+        return m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Metrics);
+    }
+
+    AuthStore m_auth;
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{Preferences::shared()};
+    MetricsStore m_store{m_auth, m_activity, m_accounts};
+};
+
+TEST_F(MetricsSimStoreTest, ARefusedTokenThatGitHubStillAcceptsOnAskingLeavesTheSessionAndSaysSo)
+{
+    // The first page of the merged search (the totals request, refused, would go unheard).
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("status"), 401}, {QStringLiteral("count"), 1},
+                                {QStringLiteral("match"), QStringLiteral("after: $cursor")}}));
+    sync(14, true);
+    ASSERT_TRUE(run() && run()->isFinished());
+    EXPECT_EQ(run()->failure(), APIError::unauthorized().message());
+    EXPECT_EQ(m_store.error(QStringLiteral("acme")), APIError::http(401, {}).message());
+    EXPECT_TRUE(m_store.syncing().isEmpty());
+    EXPECT_EQ(m_auth.token(), m_token) << "one refusal that GitHub does not repeat ends no session";
+    EXPECT_EQ(m_store.history(QStringLiteral("acme")), nullptr);
+}
+
+TEST_F(MetricsSimStoreTest, ALowBudgetHoldsBackAnUnforcedSyncWhileAHistoryIsAtHand)
+{
+    sync(14, true);
+    const std::shared_ptr<SyncRun> first = run();
+    ASSERT_TRUE(first && !first->failure());
+    // GitHub reports a budget nearly spent: the next answer carries it back to the store.
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("remaining"), 300}}));
+    sync(28, true);
+    ASSERT_TRUE(m_auth.isRateLimitLow());
+    const std::shared_ptr<SyncRun> second = run();
+    sync(60, false);
+    EXPECT_EQ(run(), second) << "skipped: the history is there to show meanwhile";
+    sync(60, true);
+    EXPECT_NE(run(), second) << "a forced sync runs whatever the budget";
 }
 
 } // namespace

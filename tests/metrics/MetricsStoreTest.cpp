@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <atomic>
+
 namespace {
 
 const QString acme = QStringLiteral("acme");
@@ -82,6 +84,8 @@ protected:
             }
             co_return counts;
         };
+        if (m_writer)
+            dependencies.writeCache = m_writer;
         auto store = std::make_unique<MetricsStore>(m_auth, m_activity, m_accounts, std::move(dependencies));
         store->setClock([this] { return m_now; });
         store->setCalendar(IsoCalendar{});
@@ -120,6 +124,7 @@ protected:
     bool m_overLimit = false;
     qsizetype m_failAtSearch = -1;
     std::function<void(qsizetype)> m_onSearch;
+    MetricsStore::CacheWriter m_writer;
 };
 
 TEST_F(MetricsStoreTest, AFirstSyncBackFillsToTheWantedWeekAndSavesTheHistory)
@@ -324,6 +329,34 @@ TEST_F(MetricsStoreTest, TheStoragePaneListsAndClearsTheHistories)
     caches.first().clear();
     EXPECT_EQ(m_store->history(acme), nullptr);
     EXPECT_FALSE(QFileInfo::exists(MetricsStore::cachePath(acme)));
+}
+
+TEST_F(MetricsStoreTest, AFailedWriteIsKeptAsTheCacheErrorUntilOneSucceeds)
+{
+    std::atomic<bool> failing{true};
+    m_writer = [&failing](const QString &path, const QByteArray &bytes) {
+        if (failing)
+            throw FileError(QStringLiteral("The disk is full."), path);
+        files::writeAtomically(path, bytes);
+    };
+    m_store = makeStore();
+    sync(7);
+    EXPECT_EQ(m_store->cacheError(acme), QStringLiteral("The disk is full."));
+    EXPECT_NE(m_store->history(acme), nullptr) << "memory keeps the history";
+    EXPECT_FALSE(QFileInfo::exists(MetricsStore::cachePath(acme)));
+    failing = false;
+    sync(7, true);
+    EXPECT_EQ(m_store->cacheError(acme), std::nullopt);
+    EXPECT_TRUE(fileHistory().has_value());
+}
+
+TEST_F(MetricsStoreTest, AChangeLeftUnwrittenIsWrittenWhenTheStoreGoes)
+{
+    async::runToCompletion(m_store->sync(acme, 7, false));
+    ASSERT_TRUE(m_store->isWritingCache(acme));
+    m_store.reset();
+    ASSERT_TRUE(fileHistory().has_value());
+    EXPECT_EQ(fileHistory()->syncedAt, m_now);
 }
 
 } // namespace
