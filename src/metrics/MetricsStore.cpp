@@ -9,12 +9,9 @@
 #include "storage/SyncRefresh.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLocale>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
@@ -436,25 +433,12 @@ QCoro::Task<> MetricsStore::load(QString login)
     if (m_histories.contains(login))
         co_return;
     const QString path = cachePath(login);
+    // No file (an organisation never synced) is settled here, without a worker.
     if (!QFileInfo::exists(path))
         co_return;
-    QFuture<std::optional<MetricsHistory>> reading = m_loads.value(login);
-    const bool started = !reading.isValid();
-    if (started) {
-        reading = QtConcurrent::run(readCacheFile, path);
-        m_loads.insert(login, reading);
-    }
     const async::Guard guard(this, m_generation);
-    // Through a watcher, so the history arrives on a later turn of the event loop.
-    QFutureWatcher<std::optional<MetricsHistory>> watcher;
-    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(reading);
-    co_await std::move(finished);
-    if (!guard.ownerAlive())
-        co_return;
-    if (started)
-        m_loads.remove(login);
-    std::optional<MetricsHistory> loaded = reading.result();
+    auto reading = m_loads.read(login, path, readCacheFile, guard);
+    std::optional<MetricsHistory> loaded = co_await std::move(reading);
     // A sync may have landed, or the store been cleared, while the file was decoded: both win.
     if (!loaded || !guard || m_histories.contains(login))
         co_return;

@@ -9,6 +9,7 @@
 #include "metrics/MetricRecords.h"
 #include "metrics/MetricsWindow.h"
 #include "storage/CacheWriteQueue.h"
+#include "storage/SharedCacheReads.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -190,7 +191,7 @@ private:
     QSet<QString> m_syncing;
     QHash<QString, QString> m_errors;
 
-    QHash<QString, QFuture<std::optional<MetricsHistory>>> m_loads;
+    SharedCacheReads<MetricsHistory> m_loads;
     async::Generation m_generation;
     // Last: it reads the histories while it goes, so it goes before them.
     CacheWriteQueue m_cacheWrites;
