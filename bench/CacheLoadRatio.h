@@ -5,6 +5,7 @@
 // timing, so that a busy machine slows both alike. ratio_vs_bare is the loads' time over the
 // parses'.
 
+#include "LargeWorld.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
 
@@ -94,6 +95,17 @@ private:
     double m_bareSeconds = 0;
     double m_loadSeconds = 0;
 };
+
+//! The file at `path` as a store reads it (with room to be parsed in place); the benchmark fails
+//! without one.
+inline QByteArray cacheBytes(const QString &path)
+{
+    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    if (!bytes)
+        benchFail(QStringLiteral("no cache file at %1").arg(path));
+    json::reserveForParse(*bytes);
+    return std::move(*bytes);
+}
 
 //! What a store's worker does with a cache file, timed beside a bare parse: read `path` and decode a
 //! T, of which `size` must count `expected` records.

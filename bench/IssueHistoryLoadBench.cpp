@@ -187,12 +187,8 @@ void makeCacheFile()
             benchFail(QStringLiteral("the history could not be written: %1").arg(*error));
     }
     const QString path = IssueStore::cachePath(orgLogin);
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
-    if (!bytes)
-        benchFail(QStringLiteral("the store wrote no cache file"));
-    json::reserveForParse(*bytes);
     g_cache.path = path;
-    g_cache.bytes = std::move(*bytes);
+    g_cache.bytes = cacheBytes(path);
     g_cache.issues = json::decode<IssueHistory>(g_cache.bytes).issues.size();
     std::printf("Cache file: %lld bytes, %lld issues\n", static_cast<long long>(g_cache.bytes.size()),
                 static_cast<long long>(g_cache.issues));

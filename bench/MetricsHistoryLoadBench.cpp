@@ -124,12 +124,8 @@ void makeCacheFile()
     QDir().mkpath(MetricsStore::cacheFolder());
     files::writeAtomically(MetricsStore::cachePath(orgLogin), json::encode(Maker().history()));
     const QString path = MetricsStore::cachePath(orgLogin);
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
-    if (!bytes)
-        benchFail(QStringLiteral("no cache file was written"));
-    json::reserveForParse(*bytes);
     g_cache.path = path;
-    g_cache.bytes = std::move(*bytes);
+    g_cache.bytes = cacheBytes(path);
     g_cache.pullRequests = json::decode<MetricsHistory>(g_cache.bytes).pullRequests.size();
     std::printf("Cache file: %lld bytes, %lld merged pull requests\n", static_cast<long long>(g_cache.bytes.size()),
                 static_cast<long long>(g_cache.pullRequests));

@@ -30,23 +30,14 @@ CacheEntry metricsCache()
     };
 }
 
-// Runs on a worker: reads and decodes one cache file. A file of another format is no history.
+// Runs on a worker: reads and decodes one cache file. A file of another format is no history; the
+// next sync writes over it.
 std::optional<MetricsHistory> readCacheFile(const QString &path)
 {
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
-    if (!bytes)
+    std::optional<MetricsHistory> history = decodeCacheFile<MetricsHistory>(path, lcMetrics());
+    if (history && !history->hasCurrentFormat())
         return std::nullopt;
-    json::reserveForParse(*bytes);
-    try {
-        MetricsHistory history = json::decode<MetricsHistory>(*bytes);
-        if (!history.hasCurrentFormat())
-            return std::nullopt;
-        return history;
-    } catch (const json::DecodeError &error) {
-        // Not the user's problem: the next sync fetches the history again and replaces the file.
-        qCInfo(lcMetrics) << "Ignoring an unreadable metrics cache:" << error.message();
-        return std::nullopt;
-    }
+    return history;
 }
 
 QString weeksText(qint64 weeks)

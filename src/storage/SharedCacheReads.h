@@ -1,10 +1,13 @@
 #pragma once
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -13,6 +16,23 @@
 
 #include <functional>
 #include <optional>
+
+//! Reads the cache file at `path` and decodes a T, leniently: a missing file is none, and so is a
+//! damaged one (logged under `category`: the next sync rebuilds it). For a store's worker.
+template <class T>
+std::optional<T> decodeCacheFile(const QString &path, const QLoggingCategory &category)
+{
+    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    if (!bytes)
+        return std::nullopt;
+    json::reserveForParse(*bytes);
+    try {
+        return json::decode<T>(*bytes);
+    } catch (const json::DecodeError &error) {
+        qCInfo(category) << "Ignoring an unreadable cache file:" << error.message();
+        return std::nullopt;
+    }
+}
 
 //! A store's reads of its cache files, one per key (an organisation's login), each decoded on a
 //! worker; a read asked for while one of the same key is under way joins it. The result always
