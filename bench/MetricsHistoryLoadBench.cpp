@@ -139,6 +139,23 @@ void BM_BareParse(benchmark::State &state)
     state.counters["pullRequests"] = double(g_cache.pullRequests);
 }
 
+// The codec's own parse of the bytes, with no records made, beside a bare parse: how much of a load's
+// ratio is the parse of a large document (whose parser buffers the codec gets afresh) rather than
+// the making of records.
+void BM_CodecParse(benchmark::State &state)
+{
+    BareParseRatio ratio(state, g_cache.bytes);
+    for (auto _ : state) {
+        ratio.parseBeside();
+        ratio.timeLoad([] {
+            json::Document document = json::parse(g_cache.bytes);
+            benchmark::DoNotOptimize(document);
+            return 0;
+        });
+    }
+    ratio.report();
+}
+
 // What the store does on its worker: read the file, parse it and decode the history, beside a bare
 // parse of the same bytes.
 void BM_DecodeHistory(benchmark::State &state)
@@ -167,6 +184,7 @@ void BM_StoreLoadHistory(benchmark::State &state)
 }
 
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CodecParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DecodeHistory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StoreLoadHistory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
