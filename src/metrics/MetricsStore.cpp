@@ -286,6 +286,9 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
             }
         }
 
+        // Cleared, or gone, while the totals were asked for: nothing of this sync comes back.
+        if (!guard)
+            throw CancelledError();
         if (windowCount > 0) {
             auto merging = run->performStep(
                 mergedStep, token,
@@ -300,6 +303,8 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
             work.coveredFrom = std::min(wantedStart, work.coveredFrom);
 
         if (!plan.weeks.isEmpty()) {
+            if (!guard)
+                throw CancelledError();
             auto counting = run->performStep(
                 openedStep, token,
                 [&](SyncContext::Step step, SyncRun::Reporter report) {
@@ -354,9 +359,11 @@ QCoro::Task<qint64> MetricsStore::fetchMergedWindows(GitHubAPI api, QString org,
         windows.append(*it);
     const qsizetype topUps = plan.topUp.size();
     const QString scope = ownerSearchQualifier(org, owner);
-    const MergedSearchFunction search = [this, api](QString query, RequestContext ctx,
-                                                    GitHubAPI::ProgressCallback progress, bool stop) {
-        return m_dependencies.searchMerged(api, std::move(query), std::move(ctx), std::move(progress), stop);
+    // Holds what it calls, not the store: a window's searches go on between the store's checks.
+    const MergedSearchFunction search = [searchMerged = m_dependencies.searchMerged, api](
+                                            QString query, RequestContext ctx, GitHubAPI::ProgressCallback progress,
+                                            bool stop) {
+        return searchMerged(api, std::move(query), std::move(ctx), std::move(progress), stop);
     };
     QPointer<SyncRun> watchedRun(&run);
     qint64 total = 0;

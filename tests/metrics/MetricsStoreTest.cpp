@@ -69,6 +69,8 @@ protected:
         dependencies.countSearches = [this](GitHubAPI, QMap<QString, QString> searches, OwnerKind,
                                             RequestContext) -> QCoro::Task<QMap<QString, qint64>> {
             m_totals.append(searches);
+            if (m_onTotals)
+                m_onTotals();
             QMap<QString, qint64> counts;
             for (auto it = searches.cbegin(); it != searches.cend(); ++it)
                 counts.insert(it.key(), 100);
@@ -125,6 +127,7 @@ protected:
     qsizetype m_failAtSearch = -1;
     std::function<void(qsizetype)> m_onSearch;
     MetricsStore::CacheWriter m_writer;
+    std::function<void()> m_onTotals;
 };
 
 TEST_F(MetricsStoreTest, AFirstSyncBackFillsToTheWantedWeekAndSavesTheHistory)
@@ -257,6 +260,19 @@ TEST_F(MetricsStoreTest, RemovingAllDuringASyncIsNotUndoneByItsCheckpointsOrItsE
     sync(30);
     EXPECT_NE(m_store->history(acme), nullptr);
     EXPECT_EQ(metricsRun()->step(QStringLiteral("merged"))->detail, QStringLiteral("5 weeks of history"));
+}
+
+TEST_F(MetricsStoreTest, RemovingAllWhileTheTotalsAreAskedForEndsTheSyncThere)
+{
+    sync(30);
+    m_now = m_now.addDays(1);
+    m_queries.clear();
+    m_onTotals = [this] { m_store->removeAll(); };
+    sync(30, true);
+    EXPECT_TRUE(m_queries.isEmpty()) << "no search after the clear";
+    EXPECT_EQ(m_store->history(acme), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(MetricsStore::cachePath(acme)));
+    EXPECT_TRUE(m_store->syncing().isEmpty());
 }
 
 TEST_F(MetricsStoreTest, ACacheOfAnotherFormatIsIgnoredAndWrittenOver)
