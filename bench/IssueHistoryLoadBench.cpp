@@ -187,12 +187,8 @@ void makeCacheFile()
             benchFail(QStringLiteral("the history could not be written: %1").arg(*error));
     }
     const QString path = IssueStore::cachePath(orgLogin);
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
-    if (!bytes)
-        benchFail(QStringLiteral("the store wrote no cache file"));
-    json::reserveForParse(*bytes);
     g_cache.path = path;
-    g_cache.bytes = std::move(*bytes);
+    g_cache.bytes = cacheBytes(path);
     g_cache.issues = json::decode<IssueHistory>(g_cache.bytes).issues.size();
     std::printf("Cache file: %lld bytes, %lld issues\n", static_cast<long long>(g_cache.bytes.size()),
                 static_cast<long long>(g_cache.issues));
@@ -210,20 +206,8 @@ void BM_BareParse(benchmark::State &state)
 // parse of the same bytes.
 void BM_DecodeHistory(benchmark::State &state)
 {
-    BareParseRatio ratio(state, g_cache.bytes);
-    for (auto _ : state) {
-        ratio.parseBeside();
-        std::optional<IssueHistory> history = ratio.timeLoad([] { return readAndDecode<IssueHistory>(g_cache.path); });
-        if (!history || history->issues.size() != g_cache.issues) {
-            state.SkipWithError("the cache file went away or decoded a different number of issues");
-            break;
-        }
-        benchmark::DoNotOptimize(history);
-        state.PauseTiming();
-        history.reset(); // freeing is not loading
-        state.ResumeTiming();
-    }
-    ratio.report();
+    runDecodeLoads<IssueHistory>(state, g_cache.path, g_cache.bytes, g_cache.issues,
+                                 [](const IssueHistory &history) { return history.issues.size(); });
     state.counters["issues"] = double(g_cache.issues);
 }
 
@@ -233,26 +217,15 @@ void BM_StoreLoadHistory(benchmark::State &state)
 {
     AuthStore auth;
     SyncActivity activity;
-    BareParseRatio ratio(state, g_cache.bytes);
-    for (auto _ : state) {
-        ratio.parseBeside();
-        state.PauseTiming();
-        PersonalAccounts accounts(Preferences::shared());
-        auto store = std::make_unique<IssueStore>(auth, activity, Preferences::shared(), accounts);
-        state.ResumeTiming();
-        const IssueHistory *history = ratio.timeLoad([&store] {
-            async::runToCompletion(store->load(orgLogin), std::chrono::minutes(2));
-            return store->history(orgLogin);
+    PersonalAccounts accounts(Preferences::shared());
+    runStoreLoads(
+        state, g_cache.bytes, g_cache.issues,
+        [&] { return std::make_unique<IssueStore>(auth, activity, Preferences::shared(), accounts); },
+        [](IssueStore &store) {
+            async::runToCompletion(store.load(orgLogin), std::chrono::minutes(2));
+            const IssueHistory *history = store.history(orgLogin);
+            return history ? history->issues.size() : qsizetype(-1);
         });
-        if (!history || history->issues.size() != g_cache.issues) {
-            state.SkipWithError("the store did not load the cached history");
-            break;
-        }
-        state.PauseTiming();
-        store.reset();
-        state.ResumeTiming();
-    }
-    ratio.report();
     state.counters["issues"] = double(g_cache.issues);
 }
 

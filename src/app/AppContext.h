@@ -22,6 +22,7 @@ class IssueStore;
 class IssueTextIndex;
 class IssueTextSync;
 class ManualRefresh;
+class MetricsStore;
 class OrgConfigStore;
 class OrgStore;
 class PersonalAccounts;
@@ -78,6 +79,8 @@ public:
     OrgStore &orgs() const { return existing(m_orgs); }
     //! The fetched details (descriptions, comments, checks) of single issues and pull requests.
     DetailStore &details() const { return existing(m_details); }
+    //! The delivery histories (merged pull requests) of the organisations.
+    MetricsStore &metrics() const { return existing(m_metrics); }
     //! The issue histories of the organisations.
     IssueStore &issues() const { return existing(m_issues); }
     //! The full-text index of issue titles, descriptions and recent comments ("IssueText.sqlite").
@@ -122,6 +125,7 @@ private:
     void registerUserDataHooks();
     void makeOrgStore();
     void makeDetailStore();
+    void makeMetricsStore();
     void makeIssueStore();
     void makeIssueTextIndex();
     void preloadFirstSnapshot();
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<PersonalAccounts> m_personalAccounts;
     std::unique_ptr<OrgStore> m_orgs;
     std::unique_ptr<DetailStore> m_details;
+    std::unique_ptr<MetricsStore> m_metrics;
     std::unique_ptr<IssueStore> m_issues;
     std::unique_ptr<IssueTextIndex> m_issueText;
     std::unique_ptr<IssueTextSync> m_issueTextSync;

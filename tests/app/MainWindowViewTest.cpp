@@ -79,13 +79,17 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_EQ(made.indexOf(QStringLiteral("OrgConfigStore")), made.indexOf(QStringLiteral("HiddenStore")) + 1)
         << "settings right after the hidden items";
     EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
-    EXPECT_EQ(m_context.refresh().names(), QStringList{QStringLiteral("OrgStore")});
+    EXPECT_EQ(m_context.refresh().names(), (QStringList{QStringLiteral("OrgStore"), QStringLiteral("MetricsStore")}));
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("OrgStore")));
     EXPECT_EQ(made.indexOf(QStringLiteral("DetailStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
         << "the item details right after the snapshots";
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("DetailStore")));
-    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("DetailStore")) + 1)
-        << "the issue histories right after the item details";
+    EXPECT_EQ(made.indexOf(QStringLiteral("MetricsStore")), made.indexOf(QStringLiteral("DetailStore")) + 1)
+        << "the delivery histories right after the item details";
+    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("MetricsStore")) + 1)
+        << "the issue histories right after the delivery histories";
+    EXPECT_FALSE(m_context.signOutResetNames().contains(QStringLiteral("MetricsStore")))
+        << "the delivery histories stay across sign-out";
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("IssueStore")));
     QStringList cacheIds;
     for (const CacheEntry &cache : m_context.hooks().caches())
@@ -96,6 +100,7 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_EQ(made.indexOf(QStringLiteral("IssueTextIndex")), made.indexOf(QStringLiteral("IssueStore")) + 1);
     EXPECT_EQ(m_context.issueText().path(), IssueTextIndex::defaultPath());
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("Details"))) << "and the item details";
+    EXPECT_TRUE(cacheIds.contains(QStringLiteral("Metrics"))) << "the storage pane lists the delivery histories";
 
     EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
     EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);
