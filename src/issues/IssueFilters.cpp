@@ -3,6 +3,8 @@
 #include <QChar>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -312,32 +314,158 @@ bool IssueSearch::matches(const IssueRecord &record, const IssueFilters::Names &
     return true;
 }
 
+IssueFilterIndex::IssueFilterIndex(const QList<const IssueRecord *> &records, const IssueFilters::Names &names)
+{
+    m_entries.reserve(records.size());
+    QString text;
+    for (const IssueRecord *record : records) {
+        Entry entry;
+        entry.record = record;
+        text.clear();
+        text += record->title;
+        text += u'\n';
+        text += record->repo;
+        text += QStringLiteral("\n#");
+        text += QString::number(record->number);
+        if (record->author) {
+            text += u'\n';
+            text += *record->author;
+        }
+        for (const QString &login : record->assignees) {
+            text += u'\n';
+            text += login;
+            if (names) {
+                text += u'\n';
+                text += names(login);
+            }
+            const int number = intern(IssueFilters::Key::Assignee, login);
+            if (!entry.assignees.contains(number))
+                entry.assignees.append(number);
+        }
+        for (const QString &label : record->labels) {
+            text += u'\n';
+            text += label;
+            const int number = intern(IssueFilters::Key::Label, label);
+            if (!entry.labels.contains(number))
+                entry.labels.append(number);
+        }
+        entry.haystack = text.toCaseFolded();
+        entry.repository = intern(IssueFilters::Key::Repository, record->repo);
+        m_entries.append(std::move(entry));
+    }
+}
+
+int IssueFilterIndex::intern(IssueFilters::Key key, const QString &value)
+{
+    QHash<QString, int> &numbers = m_numbers[size_t(key)];
+    const auto it = numbers.constFind(value);
+    if (it != numbers.cend())
+        return it.value();
+    const int number = int(m_values[size_t(key)].size());
+    m_values[size_t(key)].append(value);
+    numbers.insert(value, number);
+    return number;
+}
+
+namespace {
+
+//! A picked set as flags by value number, with the two special assignee values apart.
+struct Picks
+{
+    bool active = false;
+    std::vector<char> flags;
+    bool unassigned = false;
+    bool anyone = false;
+
+    Picks(const QSet<QString> &picked, const QStringList &values)
+        : active(!picked.isEmpty())
+        , flags(size_t(values.size()), 0)
+    {
+        if (!active)
+            return;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            flags[size_t(i)] = picked.contains(values.at(i)) ? 1 : 0;
+        unassigned = picked.contains(IssueFilters::unassigned);
+        anyone = picked.contains(IssueFilters::anyoneAssigned);
+    }
+
+    bool anyOf(const QList<int> &numbers) const
+    {
+        return std::any_of(numbers.cbegin(), numbers.cend(), [this](int n) { return flags[size_t(n)] != 0; });
+    }
+};
+
+} // namespace
+
+IssueFilterResult filterIssues(const IssueFilters &filters, const IssueFilterIndex &index, const QList<int> &pool,
+                               const IssueFilters::Names &names, const std::optional<QString> &me)
+{
+    using Key = IssueFilters::Key;
+    QStringList words = IssueSearch(filters.search).words();
+    for (QString &word : words)
+        word = word.toCaseFolded();
+    const Picks assignees(filters.assignees, index.values(Key::Assignee));
+    const Picks repositories(filters.repositories, index.values(Key::Repository));
+    const Picks labels(filters.labels, index.values(Key::Label));
+
+    std::array<std::vector<int>, 3> counts;
+    for (Key key : IssueFilters::allKeys)
+        counts[size_t(key)].assign(size_t(index.values(key).size()), 0);
+    int unassignedCount = 0;
+    int anyoneCount = 0;
+
+    IssueFilterResult result;
+    result.shown.reserve(pool.size());
+    const QList<IssueFilterIndex::Entry> &entries = index.entries();
+    for (int at : pool) {
+        const IssueFilterIndex::Entry &entry = entries.at(at);
+        if (!std::all_of(words.cbegin(), words.cend(),
+                         [&entry](const QString &word) { return entry.haystack.contains(word); }))
+            continue;
+        const bool assignee = !assignees.active
+            || (entry.assignees.isEmpty() ? assignees.unassigned : assignees.anyone || assignees.anyOf(entry.assignees));
+        const bool repository = !repositories.active || repositories.flags[size_t(entry.repository)] != 0;
+        const bool label = !labels.active || labels.anyOf(entry.labels);
+        // A key's counts follow every filter but its own.
+        if (repository && label) {
+            ++(entry.assignees.isEmpty() ? unassignedCount : anyoneCount);
+            for (int n : entry.assignees)
+                ++counts[size_t(Key::Assignee)][size_t(n)];
+        }
+        if (assignee && label)
+            ++counts[size_t(Key::Repository)][size_t(entry.repository)];
+        if (assignee && repository)
+            for (int n : entry.labels)
+                ++counts[size_t(Key::Label)][size_t(n)];
+        if (assignee && repository && label)
+            result.shown.append(entry.record);
+    }
+
+    for (Key key : IssueFilters::allKeys) {
+        CountTable table;
+        const QStringList &values = index.values(key);
+        const std::vector<int> &byNumber = counts[size_t(key)];
+        for (size_t n = 0; n < byNumber.size(); ++n)
+            if (byNumber[n] > 0)
+                table.insert(values.at(qsizetype(n)), byNumber[n]);
+        if (key == Key::Assignee) {
+            if (unassignedCount > 0)
+                table.insert(IssueFilters::unassigned, unassignedCount);
+            if (anyoneCount > 0)
+                table.insert(IssueFilters::anyoneAssigned, anyoneCount);
+        }
+        result.options[size_t(key)] = optionsFromCounts(key, table, names, me);
+    }
+    return result;
+}
+
 IssueFilterResult filterIssues(const IssueFilters &filters, const QList<const IssueRecord *> &pool,
                                const IssueFilters::Names &names, const std::optional<QString> &me)
 {
-    IssueFilterResult result;
-    std::array<CountTable, 3> tables;
-    const IssueSearch words(filters.search);
-    result.shown.reserve(pool.size());
-    for (const IssueRecord *record : pool) {
-        if (!words.matches(*record, names))
-            continue;
-        const bool assignee = assigneesFit(filters.assignees, *record);
-        const bool repository = repositoryFits(filters.repositories, *record);
-        const bool label = labelsFit(filters.labels, *record);
-        // A key's counts follow every filter but its own.
-        if (repository && label)
-            countAssignees(tables[size_t(IssueFilters::Key::Assignee)], *record);
-        if (assignee && label)
-            ++tables[size_t(IssueFilters::Key::Repository)][record->repo];
-        if (assignee && repository)
-            countLabels(tables[size_t(IssueFilters::Key::Label)], *record);
-        if (assignee && repository && label)
-            result.shown.append(record);
-    }
-    for (IssueFilters::Key key : IssueFilters::allKeys)
-        result.options[size_t(key)] = optionsFromCounts(key, tables[size_t(key)], names, me);
-    return result;
+    const IssueFilterIndex index(pool, names);
+    QList<int> all(pool.size());
+    std::iota(all.begin(), all.end(), 0);
+    return filterIssues(filters, index, all, names, me);
 }
 
 QString filterMenuSummary(const QList<FilterOption> &leading, const QList<FilterOption> &options,

@@ -106,6 +106,7 @@ public:
     //! Every word is contained, letter case folded, in the title, the repository, "#" and the
     //! number, the number, an assignee's login or name, the author or a label.
     bool matches(const IssueRecord &record, const IssueFilters::Names &names) const;
+    const QStringList &words() const { return m_words; }
 
 private:
     QStringList m_words;
@@ -122,6 +123,47 @@ struct IssueFilterResult
 
     const FilterOptions &optionsOf(IssueFilters::Key key) const { return options[size_t(key)]; }
 };
+
+//! What filtering reads of each record, prepared once per set of records (and names) so that a
+//! keystroke or a toggle only scans: the searchable texts case folded into one text, and the
+//! assignees, repository and labels as small numbers into a table of values per key.
+class IssueFilterIndex
+{
+public:
+    struct Entry
+    {
+        const IssueRecord *record = nullptr;
+        //! Title, repository, "#" and number, author, assignees, their names and labels, case
+        //! folded, one per line (a search word holds no line feed, so it never spans two).
+        QString haystack;
+        int repository = 0;
+        //! Distinct.
+        QList<int> assignees;
+        //! Distinct.
+        QList<int> labels;
+    };
+
+    IssueFilterIndex() = default;
+    //! The records in the order given.
+    IssueFilterIndex(const QList<const IssueRecord *> &records, const IssueFilters::Names &names);
+
+    const QList<Entry> &entries() const { return m_entries; }
+    //! The value of each number of `key`.
+    const QStringList &values(IssueFilters::Key key) const { return m_values[size_t(key)]; }
+
+private:
+    int intern(IssueFilters::Key key, const QString &value);
+
+    QList<Entry> m_entries;
+    std::array<QStringList, 3> m_values;
+    std::array<QHash<QString, int>, 3> m_numbers;
+};
+
+//! The entries of `pool` (indexes into the index's entries, in list order) that pass the filters,
+//! and the options of every key counted over them.
+IssueFilterResult filterIssues(const IssueFilters &filters, const IssueFilterIndex &index, const QList<int> &pool,
+                               const IssueFilters::Names &names, const std::optional<QString> &me);
+//! The same over records not indexed yet.
 IssueFilterResult filterIssues(const IssueFilters &filters, const QList<const IssueRecord *> &pool,
                                const IssueFilters::Names &names, const std::optional<QString> &me);
 

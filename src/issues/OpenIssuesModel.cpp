@@ -47,11 +47,11 @@ OpenIssuesModel::OpenIssuesModel(IssueStore &issues, OrgConfigStore &configs, Hi
 {
     readNames();
     readMe();
-    recomputePool();
+    rebuildIndex();
 
     connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
         if (login.isEmpty() || login == m_org)
-            recomputePool();
+            rebuildIndex();
     });
     connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
         if (login == m_org)
@@ -66,7 +66,7 @@ OpenIssuesModel::OpenIssuesModel(IssueStore &issues, OrgConfigStore &configs, Hi
         if (!login.isEmpty() && login != m_org)
             return;
         readNames();
-        recomputeResult();
+        rebuildIndex();
     });
     connect(&m_auth, &AuthStore::viewerChanged, this, [this] {
         readMe();
@@ -126,24 +126,46 @@ bool OpenIssuesModel::hasHistory() const
     return m_issues.history(m_org) != nullptr;
 }
 
-void OpenIssuesModel::recomputePool()
+void OpenIssuesModel::rebuildIndex()
 {
-    m_pool.clear();
+    // Every record of the history, latest first by closing or else opening date, indexed once: the
+    // pool of any state is then a walk over it without a sort.
+    QList<const IssueRecord *> records;
     if (const IssueHistory *history = m_issues.history(m_org)) {
-        const OrgConfig &config = m_configs.config(m_org);
-        const bool showHidden = m_preferences.get<bool>(showHiddenKey, false);
-        const QSet<QString> &hidden = m_hidden.keys();
-        struct Entry
+        struct Dated
         {
             qint64 at;
             const IssueRecord *record;
         };
-        QList<Entry> entries;
-        entries.reserve(history->issues.size());
-        for (const IssueRecord &record : history->issues) {
-            if (!IssueFilters::includes(m_filters.state, record))
-                continue;
-            if (isRepoExcluded(record.repo, config.excludedRepos, config.focusRepos))
+        QList<Dated> dated;
+        dated.reserve(history->issues.size());
+        for (const IssueRecord &record : history->issues)
+            dated.append(Dated{(record.closedAt ? *record.closedAt : record.createdAt).toMSecsSinceEpoch(), &record});
+        std::stable_sort(dated.begin(), dated.end(), [](const Dated &a, const Dated &b) { return a.at > b.at; });
+        records.reserve(dated.size());
+        for (const Dated &entry : std::as_const(dated))
+            records.append(entry.record);
+    }
+    m_index = IssueFilterIndex(records, names());
+    recomputePool();
+}
+
+void OpenIssuesModel::recomputePool()
+{
+    m_pool.clear();
+    m_poolEntries.clear();
+    if (m_issues.history(m_org)) {
+        const OrgConfig &config = m_configs.config(m_org);
+        const bool showHidden = m_preferences.get<bool>(showHiddenKey, false);
+        const QSet<QString> &hidden = m_hidden.keys();
+        const QStringList &repositories = m_index.values(IssueFilters::Key::Repository);
+        std::vector<char> excluded(size_t(repositories.size()));
+        for (qsizetype i = 0; i < repositories.size(); ++i)
+            excluded[size_t(i)] = isRepoExcluded(repositories.at(i), config.excludedRepos, config.focusRepos) ? 1 : 0;
+        const QList<IssueFilterIndex::Entry> &entries = m_index.entries();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const IssueRecord &record = *entries.at(i).record;
+            if (!IssueFilters::includes(m_filters.state, record) || excluded[size_t(entries.at(i).repository)])
                 continue;
             if (!showHidden && hidden.contains(record.id))
                 continue;
@@ -151,19 +173,16 @@ void OpenIssuesModel::recomputePool()
                 && std::none_of(record.assignees.cbegin(), record.assignees.cend(),
                                 [this](const QString &login) { return m_team->contains(login); }))
                 continue;
-            entries.append(Entry{(record.closedAt ? *record.closedAt : record.createdAt).toMSecsSinceEpoch(), &record});
+            m_poolEntries.append(int(i));
+            m_pool.append(&record);
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.at > b.at; });
-        m_pool.reserve(entries.size());
-        for (const Entry &entry : std::as_const(entries))
-            m_pool.append(entry.record);
     }
     recomputeResult();
 }
 
 void OpenIssuesModel::recomputeResult()
 {
-    IssueFilterResult next = filterIssues(m_filters, m_pool, names(), m_me);
+    IssueFilterResult next = filterIssues(m_filters, m_index, m_poolEntries, names(), m_me);
     // The same issues in the same order, though perhaps new records of them. The rows are compared
     // by the ids kept with them: the records they were read from may be gone with the old history.
     QStringList ids;

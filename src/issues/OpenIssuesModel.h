@@ -23,10 +23,11 @@ class Preferences;
 //! team let through (the pool), latest first by closing or else opening date, narrowed by the
 //! filter bar's picks and search (the shown list).
 //!
-//! The pool is worked out again only when one of its inputs changes (the history, the state, the
-//! settings, the hidden keys, "showHidden", the team); the shown list and every menu's option counts
-//! together in one pass over the pool whenever the filters, the pool, the people's names or the
-//! signed-in user change. Painting reads what was worked out.
+//! The history is sorted and indexed for filtering (IssueFilterIndex) when it or the people's names
+//! change; the pool is worked out again only when one of its inputs changes (the state, the
+//! settings, the hidden keys, "showHidden", the team); the shown list and every menu's option
+//! counts together in one pass over the pool whenever the filters, the pool or the signed-in user
+//! change. Painting reads what was worked out.
 //!
 //! A change of the shown list resets the model: the rows of a list of tens of thousands come and
 //! go in scattered runs as a search is typed, which a reset shows at once while row-by-row inserts
@@ -109,6 +110,7 @@ Q_SIGNALS:
     void resultChanged();
 
 private:
+    void rebuildIndex();
     void recomputePool();
     void recomputeResult();
     void readNames();
@@ -127,7 +129,10 @@ private:
     std::optional<QSet<QString>> m_team;
     QHash<QString, QString> m_names;
     std::optional<QString> m_me;
+    IssueFilterIndex m_index;
     QList<const IssueRecord *> m_pool;
+    //! The pool as indexes into m_index's entries.
+    QList<int> m_poolEntries;
     IssueFilterResult m_result;
     //! The ids of m_result.shown.
     QStringList m_shownIds;

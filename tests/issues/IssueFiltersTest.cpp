@@ -162,6 +162,9 @@ TEST(IssueFilters, SearchWords)
             if (filters.matches(record, std::nullopt, names))
                 found.append(record.id);
         EXPECT_EQ(found, c.expected) << c.search.toStdString();
+        // The indexed pass of a whole list finds the same.
+        EXPECT_EQ(ids(filterIssues(filters, pointers(records), names, std::nullopt).shown), c.expected)
+            << c.search.toStdString();
     }
 }
 
