@@ -10,6 +10,7 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "issues/OpenIssuesPage.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
@@ -102,6 +103,8 @@ void Application::registerFeatures()
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());
+    // The issues page asks for the issue sync through this hook; none yet starts nothing.
+    issueviews::registerPages(m_context.pages(), m_context, {});
 }
 
 void Application::showMainWindow()

@@ -46,10 +46,11 @@ QString plural(qsizetype count, const QString &one, const QString &many)
 
 } // namespace
 
-MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QWidget *parent)
+MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QWidget *parent, QString windowId)
     : QWidget(parent)
     , m_context(context)
     , m_navigation(navigation)
+    , m_windowId(std::move(windowId))
 {
     // The organisation is known before anything is built, so that its cached snapshot is read on a
     // worker while the window is made and the network is asked, never after the network answers.
@@ -387,8 +388,13 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         // features register them.
         if (m_context.pages().find(m_selection.tab)
             || (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People))
-            return toplevel::createPage(m_context.pages(), m_selection.tab, {m_org, open}, parent);
+            return toplevel::createPage(m_context.pages(), m_selection.tab, {m_org, open, m_windowId}, parent);
         break;
+    case SidebarItem::Kind::IssueList:
+        // The issues page is the list of all issues; the list of those on no board is its own.
+        if (m_selection.issueList == IssueList::All)
+            return toplevel::createPage(m_context.pages(), WorkloadTab::Issues, {m_org, open, m_windowId}, parent);
+        [[fallthrough]];
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
                                         navigation::describe(m_selection)
