@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/AppContext.h"
+#include "app/AppSidebarSources.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
 #include "app/OverviewPage.h"
@@ -77,8 +78,8 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_sidebarColumn = new QVBoxLayout(m_sidebar);
     m_sidebarColumn->setContentsMargins(0, 0, 0, 0);
     m_sidebarColumn->setSpacing(0);
-    // The counts of later features reach the sidebar through its sources; none exist yet.
-    m_sources = new PendingSidebarSources(this);
+    // The counts of later features reach the sidebar through its sources; the issue history's so far.
+    m_sources = new AppSidebarSources(m_context.issues(), this);
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
                                   m_sidebar);
