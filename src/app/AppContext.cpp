@@ -1,6 +1,8 @@
 #include "app/AppContext.h"
 
 #include "github/AuthStore.h"
+#include "details/DetailLogging.h"
+#include "details/DetailStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
@@ -95,6 +97,8 @@ QCoro::Task<> AppContext::start()
     makeOrgStore();
     made("OrgStore");
     preloadFirstSnapshot();
+    makeDetailStore();
+    made("DetailStore");
     makeIssueStore();
     made("IssueStore");
 
@@ -163,6 +167,19 @@ void AppContext::makeOrgStore()
     addSignOutReset(QStringLiteral("OrgStore"), [orgs] {
         if (orgs)
             orgs->clearCache();
+    });
+}
+
+void AppContext::makeDetailStore()
+{
+    m_details = std::make_unique<DetailStore>(*m_auth);
+    m_details->registerStorageHooks(*m_hooks);
+    // The details kept from the last run show at once; read on a worker meanwhile.
+    async::detach(m_details->loadCache(), lcDetails(), QStringLiteral("reading the item detail cache"));
+    QPointer<DetailStore> details = m_details.get();
+    addSignOutReset(QStringLiteral("DetailStore"), [details] {
+        if (details)
+            details->removeAll();
     });
 }
 

@@ -16,6 +16,7 @@
 
 class AuthStore;
 class AvatarCache;
+class DetailStore;
 class HiddenStore;
 class IssueStore;
 class ManualRefresh;
@@ -73,6 +74,8 @@ public:
     //! Which logins are personal accounts; the organisation store keeps it up to date.
     PersonalAccounts &personalAccounts() const { return existing(m_personalAccounts); }
     OrgStore &orgs() const { return existing(m_orgs); }
+    //! The fetched details (descriptions, comments, checks) of single issues and pull requests.
+    DetailStore &details() const { return existing(m_details); }
     //! The issue histories of the organisations.
     IssueStore &issues() const { return existing(m_issues); }
     //! The pictures of people and organisations every view draws from.
@@ -85,6 +88,8 @@ public:
     //! What features contribute to the windows: top-level pages, settings-window sections and
     //! sections of the organisation settings page.
     PageRegistry &pages() { return m_pages; }
+    IssueViews &issueViews() { return m_issueViews; }
+    const IssueViews &issueViews() const { return m_issueViews; }
     const PageRegistry &pages() const { return m_pages; }
     SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
     OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
@@ -110,6 +115,7 @@ private:
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();
+    void makeDetailStore();
     void makeIssueStore();
     void preloadFirstSnapshot();
 
@@ -131,12 +137,14 @@ private:
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<PersonalAccounts> m_personalAccounts;
     std::unique_ptr<OrgStore> m_orgs;
+    std::unique_ptr<DetailStore> m_details;
     std::unique_ptr<IssueStore> m_issues;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;
 
     PageRegistry m_pages;
+    IssueViews m_issueViews;
     SettingsSectionRegistry m_settingsSections;
     OrgSettingsSectionRegistry m_orgSettingsSections;
     PendingNavigation m_pendingNavigation;

@@ -10,6 +10,7 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "issues/IssueWindow.h"
 #include "issues/OpenIssuesPage.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
@@ -64,6 +65,12 @@ QCoro::Task<> Application::start()
 
     m_mainWindows = std::make_unique<MainWindowGroup>(m_context);
     m_mainWindows->openItemWindow = [this](const navigation::OpenTarget &target) {
+        if (target.kind == navigation::OpenTarget::Kind::IssueWindow && target.issue && m_context.issueViews().make) {
+            m_issues->open(target.key, [this, reference = *target.issue] {
+                return m_context.issueViews().make(reference, false, {}, nullptr);
+            });
+            return;
+        }
         (target.kind == navigation::OpenTarget::Kind::PullRequestWindow ? *m_pullRequests : *m_issues).open(target.key);
     };
     m_mainWindows->decorate = [this](TabbedMainWindow &window) { commands::install(window, *this); };
@@ -103,6 +110,7 @@ void Application::registerFeatures()
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());
+    issuewindow::registerViews(m_context);
     // The issues page asks for the issue sync through this hook; none yet starts nothing.
     issueviews::registerPages(m_context.pages(), m_context, {});
 }

@@ -1,5 +1,7 @@
 #include "app/DetailPages.h"
 
+#include "app/Registries.h"
+
 #include "org/OrgRecords.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -257,6 +259,8 @@ struct PageOf
     }
     QWidget *operator()(const IssueReferenceSelection &issue) const
     {
+        if (context.issueViews && context.issueViews->make)
+            return context.issueViews->make(issue.reference, true, context.navigate, parent);
         if (QWidget *page = issuePage(issue.reference.id, context, parent))
             return page;
         return referencePlaceholder(issue.reference.displayText(), issue.reference.title, parent);

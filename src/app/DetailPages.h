@@ -7,6 +7,7 @@
 #include <functional>
 
 class QWidget;
+struct IssueViews;
 struct OrgSnapshot;
 
 //! The page of each kind of opened selection, found in the organisation's snapshot, or a
@@ -21,6 +22,8 @@ struct Context
     QString org;
     const OrgSnapshot *snapshot = nullptr;
     std::function<void(const DetailSelection &)> navigate;
+    //! How an issue is shown by its reference; null or unset: a stand-in page.
+    const IssueViews *issueViews = nullptr;
 };
 
 //! The item behind a selection was not found.

@@ -265,7 +265,8 @@ void PageStack::showPage()
             m_built = m_root.make ? m_root.make(m_host) : new QWidget(m_host);
         } else {
             detailpages::Context context{m_org, m_snapshot,
-                                         [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); }};
+                                         [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); },
+                                         m_issueViews};
             m_built = detailpages::make(path.last(), context, m_host);
         }
         m_built->hide();
@@ -374,7 +375,8 @@ QWidget *PageStack::makeDrawer(int index)
     column->addWidget(kit::divider(Qt::Horizontal, panel));
 
     detailpages::Context context{m_org, m_snapshot,
-                                 [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); }};
+                                 [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); },
+                                 m_issueViews};
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
 }

@@ -15,6 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
+struct IssueViews;
 struct OrgSnapshot;
 
 //! The detail side of a main window: the root page of the sidebar's selection or, above it, the
@@ -60,6 +61,8 @@ public:
     QWidget *keptPage(const SidebarItem &sidebar) const;
     //! How "Open in Window" reaches a new window; without it the button is not offered.
     void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
+    //! How pages of issue references are built (it must outlive the stack); null: stand-ins.
+    void setIssueViews(const IssueViews *views) { m_issueViews = views; }
 
     //! The title the back button goes back to.
     QString backTitle() const;
@@ -105,6 +108,7 @@ private:
     PageStackModel m_model;
     QList<DetailSelection> m_shownPath;
     const OrgSnapshot *m_snapshot = nullptr;
+    const IssueViews *m_issueViews = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;
     PageTitles m_titles;

@@ -31,6 +31,16 @@ struct TopLevelPage
 };
 using PageRegistry = Registry<TopLevelPage, &TopLevelPage::tab>;
 
+//! What shows one issue, built by the feature that owns issues: the content of the issue's own
+//! window (`isEmbedded` false, no parent) and the page that shows one issue at a time (`isEmbedded`
+//! true, opening further pages through `navigate`). Until a feature sets it, both are stand-ins.
+struct IssueViews
+{
+    std::function<QWidget *(const IssueReference &reference, bool isEmbedded,
+                            const std::function<void(const DetailSelection &)> &navigate, QWidget *parent)>
+        make;
+};
+
 //! A page of the settings window: its tab title and symbol, and the factory of its view.
 struct SettingsSection
 {
