@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -166,42 +167,43 @@ void BM_IndexHistory(benchmark::State &state)
     report(state, times, floors, "Indexing the history for filtering, once per history");
 }
 
-// The list itself: a keystroke stored with the window and worked out through the model (the pool
-// of open issues, names from the snapshot, the model reset the view reads).
-void BM_ListKeystroke(benchmark::State &state)
+//! Times the list model taking the filters that `next` makes from its current ones, once per
+//! iteration, beside the floor.
+void timeListEdits(benchmark::State &state, const QString &windowId, const char *what,
+                   const std::function<IssueFilters(IssueFilters current, int step)> &next)
 {
     OpenIssuesModel model(g_stores->issues, g_stores->configs, g_stores->hidden, g_stores->orgs, g_stores->auth,
-                          Preferences::shared(), orgLogin, WindowState(QStringLiteral("bench-1")));
-    std::vector<double> times;
-    std::vector<double> floors;
-    qsizetype next = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        floors.push_back(timeFloor());
-        IssueFilters filters = model.filters();
-        filters.search = keystrokes[next];
-        next = (next + 1) % keystrokes.size();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        model.setFilters(filters);
-        times.push_back(secondsSince(start));
-    }
-    report(state, times, floors, "All issues list, one keystroke");
-}
-
-// Toggles of the filter menus and the state switch through the model: a label, an assignee, the
-// state (which works the pool out again), each on and off.
-void BM_ListToggle(benchmark::State &state)
-{
-    OpenIssuesModel model(g_stores->issues, g_stores->configs, g_stores->hidden, g_stores->orgs, g_stores->auth,
-                          Preferences::shared(), orgLogin, WindowState(QStringLiteral("bench-2")));
+                          Preferences::shared(), orgLogin, WindowState(windowId));
     std::vector<double> times;
     std::vector<double> floors;
     int step = 0;
     for (auto _ : state) {
         state.PauseTiming();
         floors.push_back(timeFloor());
-        IssueFilters filters = model.filters();
+        const IssueFilters filters = next(model.filters(), step++);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        model.setFilters(filters);
+        times.push_back(secondsSince(start));
+    }
+    report(state, times, floors, what);
+}
+
+// The list itself: a keystroke stored with the window and worked out through the model (the pool
+// of open issues, names from the snapshot, the model reset the view reads).
+void BM_ListKeystroke(benchmark::State &state)
+{
+    timeListEdits(state, QStringLiteral("bench-1"), "All issues list, one keystroke", [](IssueFilters filters, int step) {
+        filters.search = keystrokes[step % keystrokes.size()];
+        return filters;
+    });
+}
+
+// Toggles of the filter menus and the state switch through the model: a label, an assignee, the
+// state (which works the pool out again), each on and off.
+void BM_ListToggle(benchmark::State &state)
+{
+    timeListEdits(state, QStringLiteral("bench-2"), "All issues list, one filter toggle", [](IssueFilters filters, int step) {
         switch (step % 3) {
         case 0:
             filters.labels = filters.labels.isEmpty() ? QSet<QString>{QStringLiteral("bug")} : QSet<QString>{};
@@ -215,13 +217,8 @@ void BM_ListToggle(benchmark::State &state)
                                                                        : IssueFilters::State::Open;
             break;
         }
-        ++step;
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        model.setFilters(filters);
-        times.push_back(secondsSince(start));
-    }
-    report(state, times, floors, "All issues list, one filter toggle");
+        return filters;
+    });
 }
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond)->MinTime(0.5);

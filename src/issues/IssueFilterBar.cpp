@@ -20,26 +20,9 @@ FilterSearchField::FilterSearchField(const QString &prompt, QWidget *parent)
     , m_field(new QLineEdit(this))
     , m_clear(new QToolButton(this))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 3, 8, 3);
-    row->setSpacing(4);
-    auto *magnifier = new QLabel(this);
-    const int side = theme::textSize(TextStyle::Body);
-    magnifier->setPixmap(Symbols::pixmap(u"magnifyingglass", theme::color(ThemeColor::TextSecondary),
-                                         QSize(side, side), devicePixelRatioF()));
-    row->addWidget(magnifier);
-    m_field->setFrame(false);
-    m_field->setPlaceholderText(prompt);
+    kit::searchRow(this, m_field, m_clear, prompt, QMargins(8, 3, 8, 3), 4);
     m_field->setAccessibleName(QStringLiteral("Search"));
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_field->setFixedWidth(200);
-    row->addWidget(m_field);
-    m_clear->setAutoRaise(true);
-    m_clear->setIcon(Symbols::icon(u"xmark.circle.fill", theme::color(ThemeColor::TextTertiary)));
-    m_clear->setToolTip(QStringLiteral("Clear"));
-    m_clear->setFocusPolicy(Qt::NoFocus);
-    m_clear->setVisible(false);
-    row->addWidget(m_clear);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_clear->setVisible(!text.isEmpty());

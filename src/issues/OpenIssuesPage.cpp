@@ -4,12 +4,15 @@
 #include "github/GitHubHosts.h"
 #include "issues/IssueFilterBar.h"
 #include "org/OrgStore.h"
+#include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
 
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -71,6 +74,8 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
     : QWidget(parent)
     , m_preferences(preferences)
     , m_orgs(orgs)
+    , m_hidden(hidden)
+    , m_openUrl([](const QUrl &url) { desktop::openUrl(url); })
     , m_org(org)
     , m_navigate(std::move(navigate))
     , m_startSync(std::move(startSync))
@@ -109,6 +114,11 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
         return fallback.isValid() ? std::optional<QUrl>(fallback) : std::nullopt;
     });
     m_list->setItemDelegate(m_delegate);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (std::unique_ptr<QMenu> menu = menuFor(m_list->indexAt(at)))
+            menu->exec(m_list->viewport()->mapToGlobal(at));
+    });
     column->addWidget(m_list, 1);
 
     m_footer = kit::label(QString(), TextStyle::Footnote, ThemeColor::TextSecondary, this);
@@ -153,6 +163,21 @@ void OpenIssuesPage::resultChanged()
     const QString footer = m_model->footerText();
     m_footer->setText(footer);
     m_footer->setHidden(footer.isEmpty());
+}
+
+std::unique_ptr<QMenu> OpenIssuesPage::menuFor(const QModelIndex &index)
+{
+    const IssueRecord *record = m_model->recordAt(index);
+    if (!record)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    // Copies: the record may be gone by the time an item is chosen.
+    const QString id = record->id;
+    const QUrl url = record->url.toUrl();
+    menu->addAction(m_hidden.isHidden(id) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
+                    [this, id] { m_hidden.toggle(id); });
+    menu->addAction(QStringLiteral("Open on GitHub"), this, [this, url] { m_openUrl(url); });
+    return menu;
 }
 
 void OpenIssuesPage::open(const QModelIndex &index)

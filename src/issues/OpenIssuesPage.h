@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class AppContext;
 class AvatarCache;
 class IssueFilterBar;
 class QListView;
+class QMenu;
 
 namespace kit {
 class Label;
@@ -58,6 +60,10 @@ public:
     IssueFilterBar *filterBar() const { return m_bar; }
     QListView *list() const { return m_list; }
     IssueRowDelegate *delegate() const { return m_delegate; }
+    //! The row's context menu: "Hide" or "Unhide", then "Open on GitHub"; null off the rows.
+    std::unique_ptr<QMenu> menuFor(const QModelIndex &index);
+    //! Replaces how web addresses are opened (tests).
+    void setUrlOpener(std::function<void(const QUrl &)> open) { m_openUrl = std::move(open); }
     QString headerText() const;
     QString emptyText() const;
     QString footerText() const;
@@ -75,6 +81,8 @@ private:
 
     Preferences &m_preferences;
     OrgStore &m_orgs;
+    HiddenStore &m_hidden;
+    std::function<void(const QUrl &)> m_openUrl;
     QString m_org;
     Navigate m_navigate;
     StartSync m_startSync;

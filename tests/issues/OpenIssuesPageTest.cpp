@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -95,6 +96,29 @@ TEST_F(OpenIssuesPageTest, TheStateSwitchShowsClosedIssuesWithTheirPillAndFooter
     EXPECT_EQ(row.pill, u"Not planned"_qs);
     EXPECT_TRUE(row.detail.startsWith(u"api#2 · closed "_qs)) << row.detail.toStdString();
     EXPECT_TRUE(page->footerText().startsWith(u"Closed issues since "_qs));
+}
+
+TEST_F(OpenIssuesPageTest, RowMenuHidesAndOpensOnGitHub)
+{
+    setIssues({record(u"I_1"_qs, 1, 1), record(u"I_2"_qs, 2, 2)});
+    auto page = makePage();
+    QList<QUrl> opened;
+    page->setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
+    page->show();
+    const QModelIndex first = page->list()->model()->index(0, 0);
+    std::unique_ptr<QMenu> menu = page->menuFor(first);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(0)->text(), u"Hide"_qs);
+    EXPECT_EQ(menu->actions().at(1)->text(), u"Open on GitHub"_qs);
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(u"https://github.com/acme/api/issues/2"_qs)});
+
+    menu->actions().at(0)->trigger();
+    EXPECT_TRUE(m_hidden.isHidden(u"I_2"_qs));
+    EXPECT_EQ(page->list()->model()->rowCount(), 1) << "a hidden issue leaves the list";
+    EXPECT_EQ(page->menuFor(QModelIndex()), nullptr);
+    m_hidden.toggle(u"I_2"_qs);
 }
 
 } // namespace
