@@ -1,17 +1,13 @@
 #include "issues/IssueFilterBar.h"
 
-#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 
 // --- FilterSearchField ------------------------------------------------------------------------
 
@@ -49,14 +45,7 @@ void FilterSearchField::setText(const QString &text)
 
 void FilterSearchField::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = theme::color(ThemeColor::TextQuaternary);
-    fill.setAlphaF(fill.alphaF() * 0.7f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    kit::paintSearchCapsule(this);
 }
 
 // --- FilterMenu -------------------------------------------------------------------------------

@@ -283,4 +283,16 @@ QHBoxLayout *searchRow(QWidget *row, QLineEdit *field, QToolButton *clear, const
     return layout;
 }
 
+void paintSearchCapsule(QWidget *widget)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = theme::color(ThemeColor::TextQuaternary);
+    fill.setAlphaF(fill.alphaF() * 0.7f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const qreal radius = widget->height() / 2.0;
+    painter.drawRoundedRect(QRectF(widget->rect()), radius, radius);
+}
+
 } // namespace kit

@@ -116,6 +116,9 @@ private:
 QHBoxLayout *searchRow(QWidget *row, QLineEdit *field, QToolButton *clear, const QString &prompt,
     const QMargins &margins, int spacing);
 
+//! Paints a search row's background on `widget`: a capsule in the quaternary fill at 70%.
+void paintSearchCapsule(QWidget *widget);
+
 //! A hairline in the separator colour: horizontal (one point high, as wide as it is laid out) or
 //! vertical (one point wide).
 QWidget *divider(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);

@@ -142,17 +142,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = theme::color(ThemeColor::TextQuaternary);
-        fill.setAlphaF(fill.alphaF() * 0.7f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        const qreal radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    }
+    void paintEvent(QPaintEvent *) override { kit::paintSearchCapsule(this); }
 };
 
 } // namespace
