@@ -6,9 +6,12 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
+#include "foundation/Logging.h"
 #include "github/BundleMove.h"
 #include "github/PersonalAccounts.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueTextSync.h"
+#include "issuetext/IssueTextIndex.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "foundation/Version.h"
@@ -101,6 +104,8 @@ QCoro::Task<> AppContext::start()
     made("DetailStore");
     makeIssueStore();
     made("IssueStore");
+    makeIssueTextIndex();
+    made("IssueTextIndex");
 
     co_await std::move(authLoading);
     if (!alive)
@@ -191,6 +196,27 @@ void AppContext::makeIssueStore()
     addSignOutReset(QStringLiteral("IssueStore"), [issues] {
         if (issues)
             issues->removeAll();
+    });
+}
+
+void AppContext::makeIssueTextIndex()
+{
+    // Nothing is opened until the first operation; the storage pane lists it right after the
+    // issue histories.
+    m_issueText = std::make_unique<IssueTextIndex>();
+    m_issueTextSync = std::make_unique<IssueTextSync>(*m_issues, *m_issueText, *m_personalAccounts);
+    m_issueTextSync->registerStorageHooks(*m_hooks);
+    QPointer<IssueTextSync> textSync = m_issueTextSync.get();
+    // Texts follow every issue sync: the issues it brought in or changed are what the index lacks.
+    QObject::connect(m_issues.get(), &IssueStore::historySynced, m_issueTextSync.get(), [textSync](const QString &login) {
+        if (textSync)
+            async::detach(textSync->sync(login), lcApp(), QStringLiteral("syncing issue texts"));
+    });
+    // The texts were fetched with the signed-out user's token: erased, and a pass under way
+    // writes nothing more (its generation moved).
+    addSignOutReset(QStringLiteral("IssueTextIndex"), [textSync] {
+        if (textSync)
+            async::detach(textSync->clear(), lcApp(), QStringLiteral("erasing the issue search index"));
     });
 }
 

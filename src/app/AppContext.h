@@ -19,6 +19,8 @@ class AvatarCache;
 class DetailStore;
 class HiddenStore;
 class IssueStore;
+class IssueTextIndex;
+class IssueTextSync;
 class ManualRefresh;
 class OrgConfigStore;
 class OrgStore;
@@ -78,6 +80,10 @@ public:
     DetailStore &details() const { return existing(m_details); }
     //! The issue histories of the organisations.
     IssueStore &issues() const { return existing(m_issues); }
+    //! The full-text index of issue titles, descriptions and recent comments ("IssueText.sqlite").
+    IssueTextIndex &issueText() const { return existing(m_issueText); }
+    //! What fills the index after the issue syncs; its clear() erases the index.
+    IssueTextSync &issueTextSync() const { return existing(m_issueTextSync); }
     //! The pictures of people and organisations every view draws from.
     AvatarCache &avatars() const { return existing(m_avatars); }
     //! The update check of the program's own version.
@@ -117,6 +123,7 @@ private:
     void makeOrgStore();
     void makeDetailStore();
     void makeIssueStore();
+    void makeIssueTextIndex();
     void preloadFirstSnapshot();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for
@@ -139,6 +146,8 @@ private:
     std::unique_ptr<OrgStore> m_orgs;
     std::unique_ptr<DetailStore> m_details;
     std::unique_ptr<IssueStore> m_issues;
+    std::unique_ptr<IssueTextIndex> m_issueText;
+    std::unique_ptr<IssueTextSync> m_issueTextSync;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;

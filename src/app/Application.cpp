@@ -10,6 +10,8 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "issues/IssueStore.h"
+#include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
 #include "issues/OpenIssuesPage.h"
 #include "org/OrgConfigStore.h"
@@ -110,9 +112,9 @@ void Application::registerFeatures()
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());
+    issuesync::registerRefresh(m_context.refresh(), m_context.issues());
     issuewindow::registerViews(m_context);
-    // The issues page asks for the issue sync through this hook; none yet starts nothing.
-    issueviews::registerPages(m_context.pages(), m_context, {});
+    issueviews::registerPages(m_context.pages(), m_context);
 }
 
 void Application::showMainWindow()

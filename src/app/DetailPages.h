@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class AvatarCache;
+class DetailStore;
+class Preferences;
 class QWidget;
 struct IssueViews;
 struct OrgSnapshot;
@@ -15,13 +18,17 @@ struct OrgSnapshot;
 //! later say they are not available yet.
 namespace detailpages {
 
-//! What a page is given: its organisation, the snapshot (null while none is loaded) and the
-//! action by which it opens further selections.
+//! What a page is given: its organisation, the snapshot (null while none is loaded), the action
+//! by which it opens further selections, and what the columns draw with: the item details, the
+//! pictures and the preferences (without the first two an item's page says it is not available).
 struct Context
 {
     QString org;
     const OrgSnapshot *snapshot = nullptr;
     std::function<void(const DetailSelection &)> navigate;
+    DetailStore *details = nullptr;
+    AvatarCache *avatars = nullptr;
+    Preferences *preferences = nullptr;
     //! How an issue is shown by its reference; null or unset: a stand-in page.
     const IssueViews *issueViews = nullptr;
 };

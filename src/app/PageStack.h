@@ -11,6 +11,9 @@
 #include <functional>
 #include <optional>
 
+class AvatarCache;
+class DetailStore;
+class Preferences;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -61,6 +64,8 @@ public:
     QWidget *keptPage(const SidebarItem &sidebar) const;
     //! How "Open in Window" reaches a new window; without it the button is not offered.
     void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
+    //! The item details, pictures and preferences the item pages draw with; all outlive the stack.
+    void setItemStores(DetailStore *details, AvatarCache *avatars, Preferences *preferences);
     //! How pages of issue references are built (it must outlive the stack); null: stand-ins.
     void setIssueViews(const IssueViews *views) { m_issueViews = views; }
 
@@ -108,6 +113,9 @@ private:
     PageStackModel m_model;
     QList<DetailSelection> m_shownPath;
     const OrgSnapshot *m_snapshot = nullptr;
+    DetailStore *m_details = nullptr;
+    AvatarCache *m_avatars = nullptr;
+    Preferences *m_preferences = nullptr;
     const IssueViews *m_issueViews = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;

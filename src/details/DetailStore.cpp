@@ -1,5 +1,6 @@
 #include "details/DetailStore.h"
 
+#include "details/DetailCacheFile.h"
 #include "details/DetailLogging.h"
 #include "details/ItemDetailQuery.h"
 #include "foundation/Files.h"
@@ -9,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QMap>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -19,18 +19,6 @@
 #include <utility>
 
 namespace {
-
-// One entry of the cache file: the detail and when it was fetched.
-struct CachedDetail
-{
-    ItemDetail detail;
-    QDateTime fetchedAt;
-
-    static constexpr auto fields = std::tuple{json::field("detail", &CachedDetail::detail),
-                                              json::field("fetchedAt", &CachedDetail::fetchedAt)};
-};
-
-using CacheFile = QMap<QString, CachedDetail>;
 
 CacheEntry detailCache()
 {
@@ -43,14 +31,14 @@ CacheEntry detailCache()
 }
 
 // Runs on a worker: reads and decodes the cache file. Only plain values cross back.
-std::optional<CacheFile> readCacheFile(const QString &path)
+std::optional<DetailCacheFile> readCacheFile(const QString &path)
 {
     std::optional<QByteArray> bytes = files::readIfPresent(path);
     if (!bytes)
         return std::nullopt;
     json::reserveForParse(*bytes);
     try {
-        return json::decode<CacheFile>(*bytes);
+        return json::decode<DetailCacheFile>(*bytes);
     } catch (const json::DecodeError &error) {
         // Not the user's problem: the details are fetched again as they are opened.
         qCInfo(lcDetails) << "Ignoring an unreadable detail cache:" << error.message();
@@ -197,15 +185,16 @@ QCoro::Task<> DetailStore::load(QString id, std::optional<QDateTime> knownUpdate
         Q_EMIT itemChanged(id);
         co_return;
     }
-    const std::optional<QString> sentence = guard.report(failure, lcDetails(), u"fetching an item's detail");
+    std::optional<QString> sentence = guard.report(failure, lcDetails(), u"fetching an item's detail");
     if (APIError::refusesToken(failure)) {
         Q_EMIT itemChanged(id);
-        // One refusal is asked about again; a confirmed one ends the session, whose sign-out then
-        // clears this store.
+        // One refusal is asked about again; a confirmed one ends the session, and the sign-in
+        // screen says so. One GitHub does not confirm is this item's failure, not an expiry.
         QCoro::Task<bool> confirming = m_auth.confirmRefusedToken();
         const bool expired = co_await std::move(confirming);
         if (expired || !guard)
             co_return;
+        sentence = APIError::http(401, {}).message();
     }
     if (sentence)
         m_errors.insert(id, *sentence);
@@ -244,13 +233,13 @@ QCoro::Task<> DetailStore::loadCache()
     if (!QFileInfo::exists(path))
         co_return;
     const async::Guard guard(this, m_generation);
-    QFuture<std::optional<CacheFile>> reading = QtConcurrent::run(readCacheFile, path);
+    QFuture<std::optional<DetailCacheFile>> reading = QtConcurrent::run(readCacheFile, path);
     // Through a watcher, so the details always arrive on a later turn of the event loop.
-    QFutureWatcher<std::optional<CacheFile>> watcher;
+    QFutureWatcher<std::optional<DetailCacheFile>> watcher;
     auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
     watcher.setFuture(reading);
     co_await std::move(finished);
-    std::optional<CacheFile> file = reading.result();
+    std::optional<DetailCacheFile> file = reading.result();
     if (!file || !guard)
         co_return;
     bool changed = false;
@@ -330,7 +319,7 @@ DetailStore::WriteResult DetailStore::writeCacheFile(const QString &path, const 
     // A write that a clear overtook is dropped, before encoding and again before writing.
     if (diskGeneration->load() != generation)
         return {WriteOutcome::Dropped, {}};
-    CacheFile file;
+    DetailCacheFile file;
     const QStringList ids = newestFirst(fetchedAt);
     for (qsizetype i = 0; i < std::min(ids.size(), cacheLimit); ++i) {
         const auto held = details.constFind(ids[i]);

@@ -217,13 +217,19 @@ void DescriptionSections::rebuild()
 
 void DescriptionSections::clear()
 {
+    // Later, not now: the click that led here may come from inside (Try Again). Hidden at once, so
+    // the old state never shows beside the new one.
+    const auto retire = [](QWidget *widget) {
+        widget->hide();
+        widget->deleteLater();
+    };
     while (QLayoutItem *item = m_layout->takeAt(0)) {
         if (QWidget *widget = item->widget())
-            widget->deleteLater();
+            retire(widget);
         else if (QLayout *layout = item->layout()) {
             while (QLayoutItem *inner = layout->takeAt(0)) {
                 if (inner->widget())
-                    inner->widget()->deleteLater();
+                    retire(inner->widget());
                 delete inner;
             }
         }

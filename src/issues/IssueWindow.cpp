@@ -66,6 +66,17 @@ QHBoxLayout *rowLayout(QWidget *row)
     return layout;
 }
 
+//! A section of the list: a box whose rows stack without gaps under its header.
+std::pair<QWidget *, QVBoxLayout *> listSection(const QString &name, QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    section->setObjectName(name);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return {section, column};
+}
+
 } // namespace
 
 // --- Facts grid ---------------------------------------------------------------------------------
@@ -349,11 +360,7 @@ void IssueWindow::rebuildSections(const Shown &shown)
 
     const QList<IssueStatusChange> moves = issuewindow::shownStatusChanges(*shown.record, shown.workflow);
     if (!moves.isEmpty()) {
-        auto *section = new QWidget(m_recordSections);
-        section->setObjectName(QStringLiteral("boardStatus"));
-        auto *column = new QVBoxLayout(section);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        auto [section, column] = listSection(QStringLiteral("boardStatus"), m_recordSections);
         m_boardHeader = new SectionHeader(QStringLiteral("Board status"), moves.size(), section);
         column->addWidget(m_boardHeader);
         for (const IssueStatusChange &move : moves) {
@@ -379,11 +386,7 @@ void IssueWindow::rebuildSections(const Shown &shown)
 
     const QList<IssueLinkedPullRequest> &pulls = shown.record->linkedPullRequests;
     if (!pulls.isEmpty()) {
-        auto *section = new QWidget(m_recordSections);
-        section->setObjectName(QStringLiteral("linkedPullRequests"));
-        auto *column = new QVBoxLayout(section);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        auto [section, column] = listSection(QStringLiteral("linkedPullRequests"), m_recordSections);
         m_pullsHeader = new SectionHeader(QStringLiteral("Linked pull requests"), pulls.size(), section);
         column->addWidget(m_pullsHeader);
         for (const IssueLinkedPullRequest &pull : pulls) {

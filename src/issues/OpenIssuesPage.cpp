@@ -3,6 +3,8 @@
 #include "app/AppContext.h"
 #include "github/GitHubHosts.h"
 #include "issues/IssueFilterBar.h"
+#include "issues/IssueLogging.h"
+#include "issues/IssueStore.h"
 #include "org/OrgStore.h"
 #include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
@@ -134,6 +136,12 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
     resultChanged();
 }
 
+OpenIssuesPage::~OpenIssuesPage()
+{
+    // The sync asked for lives as long as the page.
+    m_sync.cancel();
+}
+
 QString OpenIssuesPage::headerText() const
 {
     return m_header->text();
@@ -194,13 +202,17 @@ void OpenIssuesPage::showEvent(QShowEvent *event)
     if (m_syncStarted || !m_startSync)
         return;
     m_syncStarted = true;
-    m_startSync(m_org, syncDays);
+    m_startSync(m_org, syncDays, m_sync);
 }
 
 namespace issueviews {
 
-void registerPages(PageRegistry &pages, AppContext &context, StartSync startSync)
+void registerPages(PageRegistry &pages, AppContext &context)
 {
+    const OpenIssuesPage::StartSync startSync = [&context](const QString &org, int days, CancellationToken token) {
+        async::detach(context.issues().sync(org, days, false, std::move(token)), lcIssues(),
+                      QStringLiteral("the issue sync of the All issues page"));
+    };
     pages.add({WorkloadTab::Issues, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
                    std::optional<WindowState> window;
                    if (!environment.windowId.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "app/DetailSelection.h"
 #include "app/Registries.h"
+#include "foundation/Async.h"
 #include "issues/OpenIssuesModel.h"
 #include "ui/RowList.h"
 
@@ -44,8 +45,9 @@ class OpenIssuesPage final : public QWidget
     Q_OBJECT
 
 public:
-    //! Starts the issue sync of an organisation for the given number of days back.
-    using StartSync = std::function<void(const QString &org, int days)>;
+    //! Starts the issue sync of an organisation for the given number of days back; the page
+    //! cancels `token` when it goes.
+    using StartSync = std::function<void(const QString &org, int days, CancellationToken token)>;
     using Navigate = std::function<void(const DetailSelection &)>;
 
     OpenIssuesPage(AppContext &context, const QString &org, std::optional<WindowState> window, Navigate navigate,
@@ -55,6 +57,7 @@ public:
                    Preferences &preferences, AvatarCache &avatars, const QString &org,
                    std::optional<WindowState> window, Navigate navigate, StartSync startSync,
                    QWidget *parent = nullptr);
+    ~OpenIssuesPage() override;
 
     OpenIssuesModel &model() const { return *m_model; }
     IssueFilterBar *filterBar() const { return m_bar; }
@@ -87,6 +90,7 @@ private:
     Navigate m_navigate;
     StartSync m_startSync;
     bool m_syncStarted = false;
+    CancellationToken m_sync;
 
     OpenIssuesModel *m_model = nullptr;
     IssueFilterBar *m_bar = nullptr;
@@ -99,10 +103,8 @@ private:
 
 namespace issueviews {
 
-//! The issue sync hook of the "All issues" page; none starts nothing.
-using StartSync = OpenIssuesPage::StartSync;
-
-//! Registers the issues page (the "All issues" list) with the window's pages.
-void registerPages(PageRegistry &pages, AppContext &context, StartSync startSync);
+//! Registers the issues page (the "All issues" list) with the window's pages; it starts the
+//! organisation's issue sync when it comes into view.
+void registerPages(PageRegistry &pages, AppContext &context);
 
 } // namespace issueviews

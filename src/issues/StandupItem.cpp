@@ -32,7 +32,7 @@ const QString &StandupItem::Subject::title() const
     return pullRequest ? pullRequest->title : noText;
 }
 
-const QUrl StandupItem::Subject::url() const
+QUrl StandupItem::Subject::url() const
 {
     if (issue)
         return issue->url.toUrl();

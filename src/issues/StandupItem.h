@@ -46,7 +46,7 @@ struct StandupItem
         //! The carried record's id.
         const QString &id() const;
         const QString &title() const;
-        const QUrl url() const;
+        QUrl url() const;
 
         friend bool operator==(const Subject &a, const Subject &b);
     };

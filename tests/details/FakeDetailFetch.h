@@ -41,7 +41,9 @@ struct FakeDetailFetch
             token.throwIfCancelled();
             if (failure)
                 std::rethrow_exception(failure);
-            co_return answer;
+            // A copy: the answer serves every fetch until the test changes it.
+            std::optional<ItemDetail> copy = answer;
+            co_return copy;
         };
     }
 };

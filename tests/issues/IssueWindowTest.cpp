@@ -345,3 +345,23 @@ TEST_F(IssueWindowTest, TimingFactsShowOnlyWhereATimingIsGiven)
                                                                    {"In progress", "3600!"},
                                                                    {"Lead time", "172800!"}}));
 }
+
+TEST(IssueFactsGrid, TakesAsManyColumnsOfAtLeast140PointsAsItsWidthHolds)
+{
+    QWidget window;
+    auto &grid = *new IssueFactsGrid(&window);
+    window.resize(1200, 400);
+    window.show();
+    grid.setFacts({{"Created", "Mar 1, 2025"}, {"Opened by", "mara"}, {"Closed", "Mar 9, 2025"},
+                   {"Assignees", "ola"}, {"Type", "Bug"}});
+    const struct
+    {
+        int width;
+        int columns;
+    } cases[] = {{100, 1}, {140, 1}, {296, 2}, {600, 3}, {1000, 6}};
+    for (const auto &c : cases) {
+        grid.resize(c.width, 200);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(grid.columnCount(), c.columns) << c.width;
+    }
+}

@@ -18,7 +18,10 @@ protected:
         auto page = std::make_unique<OpenIssuesPage>(
             m_issues, m_configs, m_hidden, m_orgs, m_auth, Preferences::shared(), m_avatars, acme, std::nullopt,
             [this](const DetailSelection &selection) { m_opened.append(selection); },
-            [this](const QString &org, int days) { m_syncs.append(org + u':' + QString::number(days)); });
+            [this](const QString &org, int days, CancellationToken token) {
+                m_syncs.append(org + u':' + QString::number(days));
+                m_syncTokens.append(token);
+            });
         page->resize(900, 600);
         return page;
     }
@@ -26,6 +29,7 @@ protected:
     AvatarCache m_avatars;
     QList<DetailSelection> m_opened;
     QStringList m_syncs;
+    QList<CancellationToken> m_syncTokens;
 };
 
 TEST_F(OpenIssuesPageTest, ComingIntoViewAsksForTheSyncOnce)
@@ -39,6 +43,10 @@ TEST_F(OpenIssuesPageTest, ComingIntoViewAsksForTheSyncOnce)
     EXPECT_EQ(m_syncs.size(), 1);
     EXPECT_EQ(page->emptyText(), u"Loading issues."_qs);
     EXPECT_EQ(page->headerText(), u"0 open issues"_qs);
+    ASSERT_EQ(m_syncTokens.size(), 1);
+    EXPECT_FALSE(m_syncTokens.first().isCancelled());
+    page.reset();
+    EXPECT_TRUE(m_syncTokens.first().isCancelled()) << "the sync lives as long as the page";
 }
 
 TEST_F(OpenIssuesPageTest, TypingNarrowsTheListAndAClickOpensTheIssue)
