@@ -13,6 +13,7 @@
 #include "issues/IssueStore.h"
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
+#include "issues/OpenIssuesPage.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
@@ -113,6 +114,7 @@ void Application::registerFeatures()
                                m_context.orgSettingsSections(), m_context.avatars());
     issuesync::registerRefresh(m_context.refresh(), m_context.issues());
     issuewindow::registerViews(m_context);
+    issueviews::registerPages(m_context.pages(), m_context);
 }
 
 void Application::showMainWindow()

@@ -10,12 +10,15 @@
 
 class QWidget;
 
-//! What a top-level page is built with: the window's organisation and the way to open a detail
-//! page on top of it.
+//! What a top-level page is built with: the window's organisation, the way to open a detail page on
+//! top of it and the window's own stored values.
 struct PageEnvironment
 {
     QString org;
     std::function<void(const DetailSelection &)> navigate;
+    //! The window's id for its window-scoped values (WindowState); empty where the window keeps
+    //! none.
+    QString windowId = {};
 };
 
 //! A top-level page a feature contributes: the sidebar tab it is shown for, and the factory that

@@ -32,19 +32,6 @@ constexpr int statusDot = 8;
 constexpr int listMinimumWidth = 480;
 constexpr QSize windowMinimum{860, 480};
 
-QColor toneColor(issuewindow::StatePill::Tone tone)
-{
-    switch (tone) {
-    case issuewindow::StatePill::Tone::Green:
-        return theme::color(ThemeColor::Green);
-    case issuewindow::StatePill::Tone::Purple:
-        return theme::color(ThemeColor::Purple);
-    case issuewindow::StatePill::Tone::Secondary:
-        break;
-    }
-    return theme::color(ThemeColor::TextSecondary);
-}
-
 //! A filled circle of one colour.
 class Dot final : public QWidget
 {
@@ -215,7 +202,7 @@ void IssueWindow::build()
                                        theme::spacing::large);
     m_headerColumn->setSpacing(14);
     const issuewindow::StatePill pill = issuewindow::statePill(nullptr);
-    m_header = new ItemHeader(m_reference.title, display, m_reference.url, new Pill(pill.text, toneColor(pill.tone)),
+    m_header = new ItemHeader(m_reference.title, display, m_reference.url, new Pill(pill.text, issuewindow::toneColor(pill.tone)),
                               headerBox);
     m_header->setUrlOpener([this](const QUrl &url) { m_open(url); });
     m_headerColumn->addWidget(m_header);
@@ -326,7 +313,7 @@ void IssueWindow::rebuildHeader(const Shown &shown)
 {
     const issuewindow::StatePill pill = issuewindow::statePill(shown.record ? &*shown.record : nullptr);
     m_header->pill()->setText(pill.text);
-    m_header->pill()->setColor(toneColor(pill.tone));
+    m_header->pill()->setColor(issuewindow::toneColor(pill.tone));
 
     delete m_facts;
     m_facts = nullptr;
@@ -421,6 +408,19 @@ void IssueWindow::rebuildSections(const Shown &shown)
 }
 
 namespace issuewindow {
+
+QColor toneColor(StatePill::Tone tone)
+{
+    switch (tone) {
+    case StatePill::Tone::Green:
+        return theme::color(ThemeColor::Green);
+    case StatePill::Tone::Purple:
+        return theme::color(ThemeColor::Purple);
+    case StatePill::Tone::Secondary:
+        break;
+    }
+    return theme::color(ThemeColor::TextSecondary);
+}
 
 void registerViews(AppContext &context)
 {

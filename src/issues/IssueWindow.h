@@ -164,6 +164,9 @@ private:
 
 namespace issuewindow {
 
+//! The colour of a state tag's tone.
+QColor toneColor(StatePill::Tone tone);
+
 //! Makes the application show issues with IssueWindow: their own windows and their pages.
 void registerViews(AppContext &context);
 
