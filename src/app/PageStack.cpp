@@ -1,6 +1,7 @@
 #include "app/PageStack.h"
 
 #include "app/DetailPages.h"
+#include "app/Registries.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
@@ -358,6 +359,12 @@ QWidget *PageStack::makeDrawer(int index)
         column->addWidget(kit::divider(Qt::Horizontal, panel));
     }
 
+    // An issue beside the page is its sheet, which carries these actions itself.
+    if (QWidget *sheet = makeIssueSheet(index, panel)) {
+        column->addWidget(sheet, 1);
+        return panel;
+    }
+
     auto *actions = new QWidget(panel);
     auto *row = new QHBoxLayout(actions);
     row->setContentsMargins(theme::spacing::large, 10, theme::spacing::large, 10);
@@ -386,6 +393,27 @@ QWidget *PageStack::makeDrawer(int index)
                                  m_details, m_avatars, m_preferences, m_issueViews};
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
+}
+
+QWidget *PageStack::makeIssueSheet(int index, QWidget *panel)
+{
+    const DetailSelection &selection = m_model.drawers().at(index);
+    const auto *issue = std::get_if<IssueReferenceSelection>(&selection);
+    if (!issue || !m_issueViews || !m_issueViews->makeSheet)
+        return nullptr;
+    IssueViews::SheetActions actions;
+    actions.navigate = [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); };
+    actions.openAsPage = [this](const DetailSelection &page) { m_model.drawerOpenAsPage(page); };
+    if (m_openElsewhere && m_openElsewhere->open)
+        actions.openWindow = [this](const IssueReference &reference) {
+            const std::optional<OpenElsewhereAction> action = m_openElsewhere;
+            m_model.keepDrawers(0);
+            action->open(IssueReferenceSelection{reference}, OpenPlacement::Window);
+        };
+    actions.close = [this, index] { m_model.keepDrawers(index); };
+    // The drawer knows no list around the issue, so there is no previous or next.
+    actions.isWide = PageStackModel::drawerWidth(width(), int(m_model.drawers().size())) >= wideSheetWidth;
+    return m_issueViews->makeSheet(issue->reference, actions, panel);
 }
 
 void PageStack::renderDrawers()

@@ -89,6 +89,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    //! A drawer at least this wide shows an issue's sheet in two columns.
+    static constexpr double wideSheetWidth = 900;
+
     class PageHost;
     //! What a page that is not kept was built for: a root page for a sidebar item, or the last
     //! opened page at a depth, each from one version of the data.
@@ -108,6 +111,9 @@ private:
     void renderDrawers();
     void layoutDrawers();
     QWidget *makeDrawer(int index);
+    //! The sheet of the drawer's issue; null when the drawer shows something else or no sheet is
+    //! registered.
+    QWidget *makeIssueSheet(int index, QWidget *panel);
 
     QString m_org;
     PageStackModel m_model;

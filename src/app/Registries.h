@@ -33,12 +33,30 @@ using PageRegistry = Registry<TopLevelPage, &TopLevelPage::tab>;
 
 //! What shows one issue, built by the feature that owns issues: the content of the issue's own
 //! window (`isEmbedded` false, no parent) and the page that shows one issue at a time (`isEmbedded`
-//! true, opening further pages through `navigate`). Until a feature sets it, both are stand-ins.
+//! true, opening further pages through `navigate`), and the sheet beside a page. Until a feature sets
+//! them, they are stand-ins.
 struct IssueViews
 {
     std::function<QWidget *(const IssueReference &reference, bool isEmbedded,
                             const std::function<void(const DetailSelection &)> &navigate, QWidget *parent)>
         make;
+
+    //! What the buttons of an issue shown beside a page do. Unset: the button is not offered
+    //! (previous and next) or does nothing more than close.
+    struct SheetActions
+    {
+        std::function<void(const DetailSelection &)> navigate;
+        std::function<void(const DetailSelection &)> openAsPage;
+        std::function<void(const IssueReference &)> openWindow;
+        std::function<void()> close;
+        std::function<void()> previous;
+        std::function<void()> next;
+        //! Two columns side by side rather than one form.
+        bool isWide = false;
+    };
+    //! The issue beside a page that stays in view; unset: it is shown as a page there too.
+    std::function<QWidget *(const IssueReference &reference, const SheetActions &actions, QWidget *parent)>
+        makeSheet;
 };
 
 //! A page of the settings window: its tab title and symbol, and the factory of its view.

@@ -6,6 +6,7 @@
 #include "details/DetailViews.h"
 #include "foundation/AsyncGuard.h"
 #include "issues/IssueLogging.h"
+#include "issues/IssueSheet.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueTimelineSection.h"
 #include "org/OrgConfigStore.h"
@@ -407,6 +408,16 @@ void IssueWindow::rebuildSections(const Shown &shown)
     }
 }
 
+namespace {
+
+//! What the issue views read, from the application's stores.
+IssueWindow::Stores stores(AppContext &context)
+{
+    return IssueWindow::Stores{context.issues(), context.configs(), context.details(), context.orgs(), context.avatars()};
+}
+
+} // namespace
+
 namespace issuewindow {
 
 QColor toneColor(StatePill::Tone tone)
@@ -427,12 +438,25 @@ void registerViews(AppContext &context)
     context.issueViews().make = [&context](const IssueReference &reference, bool isEmbedded,
                                            const std::function<void(const DetailSelection &)> &navigate,
                                            QWidget *parent) -> QWidget * {
-        auto *window = new IssueWindow(
-            IssueWindow::Stores{context.issues(), context.configs(), context.details(), context.orgs(), context.avatars()},
-            reference, isEmbedded, parent);
+        auto *window = new IssueWindow(stores(context), reference, isEmbedded, parent);
         if (navigate)
             window->setNavigate(navigate);
         return window;
+    };
+    context.issueViews().makeSheet = [&context](const IssueReference &reference,
+                                                const IssueViews::SheetActions &actions,
+                                                QWidget *parent) -> QWidget * {
+        auto *sheet = new IssueSheet(stores(context), reference, std::nullopt, actions.isWide, parent);
+        if (actions.navigate)
+            sheet->setNavigate(actions.navigate);
+        if (actions.openAsPage)
+            sheet->setOpenAsPage(actions.openAsPage);
+        if (actions.openWindow)
+            sheet->setOpenWindow(actions.openWindow);
+        sheet->setOnClose(actions.close);
+        sheet->setOnPrevious(actions.previous);
+        sheet->setOnNext(actions.next);
+        return sheet;
     };
 }
 

@@ -167,7 +167,8 @@ namespace issuewindow {
 //! The colour of a state tag's tone.
 QColor toneColor(StatePill::Tone tone);
 
-//! Makes the application show issues with IssueWindow: their own windows and their pages.
+//! Makes the application show issues with IssueWindow (their own windows and their pages) and with
+//! IssueSheet (beside a page).
 void registerViews(AppContext &context);
 
 } // namespace issuewindow

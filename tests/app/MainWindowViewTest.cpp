@@ -16,6 +16,8 @@
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "issues/IssueRecords.h"
+#include "issues/IssueSheet.h"
+#include "issues/IssueWindow.h"
 #include "issues/IssueStore.h"
 #include "issuetext/IssueTextIndex.h"
 #include "org/OrgRecords.h"
@@ -247,6 +249,54 @@ TEST_F(MainWindowViewTest, AnIssueReferenceShowsThePageItsFeatureRegisteredEmbed
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->text(), QStringLiteral("Crash"));
     EXPECT_EQ(made, (QList<QPair<QString, bool>>{{QStringLiteral("I_9"), true}}));
+}
+
+TEST_F(MainWindowViewTest, BesideThePageAnIssueIsItsSheetAndAsAPageItsEmbeddedWindow)
+{
+    fetchAcme();
+    issuewindow::registerViews(m_context);
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    const IssueReference reference{"acme", "I_9", 9, "Crash", "acme/app", {}};
+
+    stack->model().navigate(0, IssueReferenceSelection{reference});
+    ASSERT_EQ(stack->drawerPanels().size(), 1);
+    QWidget *panel = stack->drawerPanels().first();
+    auto *sheet = panel->findChild<IssueSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->reference().id, QStringLiteral("I_9"));
+    EXPECT_EQ(panel->findChild<IssueWindow *>(), nullptr);
+    // The drawer knows no list around the issue: no position, no previous or next.
+    EXPECT_EQ(sheet->positionLabel(), nullptr);
+    EXPECT_EQ(sheet->previousButton(), nullptr);
+    EXPECT_EQ(sheet->nextButton(), nullptr);
+    // The sheet carries the drawer's actions: they are not offered twice.
+    int asPageButtons = 0;
+    for (const QPushButton *button : panel->findChildren<QPushButton *>())
+        asPageButtons += button->text() == QStringLiteral("Open as Page");
+    EXPECT_EQ(asPageButtons, 1);
+
+    // Done closes the drawer.
+    sheet->doneButton()->click();
+    EXPECT_TRUE(stack->model().drawers().isEmpty());
+    EXPECT_TRUE(stack->model().path().isEmpty());
+
+    // "Open as Page" pushes the issue, shown one page at a time as the embedded window.
+    stack->model().navigate(0, IssueReferenceSelection{reference});
+    sheet = stack->drawerPanels().first()->findChild<IssueSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->openAsPageButton(), nullptr);
+    sheet->openAsPageButton()->click();
+    EXPECT_TRUE(stack->model().drawers().isEmpty());
+    EXPECT_EQ(stack->model().path(), (QList<DetailSelection>{IssueReferenceSelection{reference}}));
+    auto *page = qobject_cast<IssueWindow *>(stack->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isEmbedded());
+    EXPECT_EQ(page->reference().id, QStringLiteral("I_9"));
 }
 
 TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
