@@ -40,6 +40,7 @@ public:
     //! Shows another issue (the caller's step): drawn again, its detail loaded, focus taken.
     void setReference(IssueReference reference, std::optional<IssueSignals> signals);
     const IssueReference &reference() const { return m_reference; }
+    const IssueWindow::Stores &stores() const { return m_stores; }
 
     void setPosition(std::optional<Position> position);
     //! None: the chevron is disabled and its arrow key left to the views around.

@@ -9,6 +9,7 @@
 #include "issues/IssueSheet.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueTimelineSection.h"
+#include "metrics/DurationFormat.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "platform/Theme.h"
@@ -413,7 +414,9 @@ namespace {
 //! What the issue views read, from the application's stores.
 IssueWindow::Stores stores(AppContext &context)
 {
-    return IssueWindow::Stores{context.issues(), context.configs(), context.details(), context.orgs(), context.avatars()};
+    IssueWindow::Stores stores{context.issues(), context.configs(), context.details(), context.orgs(), context.avatars()};
+    stores.formatDuration = [](double seconds) { return formatDuration(seconds); };
+    return stores;
 }
 
 } // namespace

@@ -88,6 +88,7 @@ public:
 
     const IssueReference &reference() const { return m_reference; }
     bool isEmbedded() const { return m_embedded; }
+    const Stores &stores() const { return m_stores; }
     //! Shows another issue: everything is drawn again and its detail is loaded.
     void setReference(IssueReference reference);
 

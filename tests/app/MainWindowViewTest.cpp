@@ -270,6 +270,10 @@ TEST_F(MainWindowViewTest, BesideThePageAnIssueIsItsSheetAndAsAPageItsEmbeddedWi
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->reference().id, QStringLiteral("I_9"));
     EXPECT_EQ(panel->findChild<IssueWindow *>(), nullptr);
+    // Durations are written the one compact way; the issue's in-progress clock is not given yet.
+    ASSERT_TRUE(sheet->stores().formatDuration);
+    EXPECT_EQ(sheet->stores().formatDuration(5400), QStringLiteral("1.5h"));
+    EXPECT_FALSE(sheet->stores().timing);
     // The drawer knows no list around the issue: no position, no previous or next.
     EXPECT_EQ(sheet->positionLabel(), nullptr);
     EXPECT_EQ(sheet->previousButton(), nullptr);
@@ -296,6 +300,9 @@ TEST_F(MainWindowViewTest, BesideThePageAnIssueIsItsSheetAndAsAPageItsEmbeddedWi
     auto *page = qobject_cast<IssueWindow *>(stack->currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isEmbedded());
+    ASSERT_TRUE(page->stores().formatDuration);
+    EXPECT_EQ(page->stores().formatDuration(3 * 86400), QStringLiteral("3.0d"));
+    EXPECT_FALSE(page->stores().timing);
     EXPECT_EQ(page->reference().id, QStringLiteral("I_9"));
 }
 
