@@ -1,6 +1,6 @@
 #include "issues/IssueSync.h"
 
-#include "foundation/Dates.h"
+#include "foundation/IsoCalendar.h"
 #include "github/AuthStore.h"
 #include "issues/IssueLogging.h"
 #include "issues/IssueStore.h"
@@ -56,24 +56,16 @@ QString baseText(QStringView login, OwnerKind owner)
     return ownerSearchQualifier(login, owner) + QStringLiteral(" archived:false is:issue");
 }
 
-QDateTime weekStartDaysBefore(const QDateTime &now, int days, const QTimeZone &zone)
-{
-    const QDate today = dates::localDate(now, zone);
-    QDate day = today.addDays(-qint64(days));
-    if (!day.isValid())
-        day = today;
-    return dates::startOfDay(dates::mondayOf(day), zone);
-}
-
 QList<Window> sevenDayWindows(const QDateTime &from, const QDateTime &to, const QTimeZone &zone)
 {
+    const IsoCalendar calendar{zone};
     QList<Window> windows;
     QDateTime start = from;
     while (start < to) {
         // Seven days of the local calendar: across a change of the clocks a window is an hour
         // longer or shorter, and every window still starts at local midnight.
-        QDateTime boundary = start.toTimeZone(zone).addDays(7).toUTC();
-        if (!boundary.isValid() || boundary <= start)
+        QDateTime boundary = calendar.addDays(start, 7);
+        if (boundary <= start)
             boundary = to;
         const QDateTime end = std::min(boundary, to);
         windows.push_back(Window{start, end});
@@ -101,7 +93,7 @@ bool Plan::hasOpenSearch() const
 Plan plan(const IssueHistory *history, const PlanInput &input)
 {
     Plan result;
-    result.windowStart = weekStartDaysBefore(input.now, input.days, input.zone);
+    result.windowStart = IsoCalendar{input.zone}.weekStartDaysBefore(input.days, input.now);
     const auto closedUntil = [&](const QDateTime &end) {
         for (const Window &window : sevenDayWindows(result.windowStart, end, input.zone))
             result.searches.push_back(closedWindowSearch(window));

@@ -80,10 +80,6 @@ struct Window
 //! "org:<login> archived:false is:issue" ("user:" for a personal account).
 QString baseText(QStringView login, OwnerKind owner);
 
-//! Monday 00:00 in `zone` of the week holding the day that lies `days` calendar days before `now`,
-//! as an instant in UTC.
-QDateTime weekStartDaysBefore(const QDateTime &now, int days, const QTimeZone &zone);
-
 //! [from, from + 7 days), [from + 7 days, from + 14 days), … in `zone`'s calendar, the last one cut
 //! at `to`; none when `from` is not before `to`.
 QList<Window> sevenDayWindows(const QDateTime &from, const QDateTime &to, const QTimeZone &zone);

@@ -4,7 +4,7 @@
 #include "github/Connections.h"
 #include "github/GitHubAPI.h"
 #include "github/PersonalAccounts.h"
-#include "metrics/IsoCalendar.h"
+#include "foundation/IsoCalendar.h"
 #include "metrics/MetricRecords.h"
 
 #include <QDate>

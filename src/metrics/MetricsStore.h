@@ -4,7 +4,7 @@
 #include "foundation/AsyncGuard.h"
 #include "github/GitHubAPI.h"
 #include "github/PersonalAccounts.h"
-#include "metrics/IsoCalendar.h"
+#include "foundation/IsoCalendar.h"
 #include "metrics/MetricQueries.h"
 #include "metrics/MetricRecords.h"
 #include "metrics/MetricsWindow.h"

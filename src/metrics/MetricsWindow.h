@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metrics/IsoCalendar.h"
+#include "foundation/IsoCalendar.h"
 #include "platform/Preferences.h"
 
 #include <QDateTime>

@@ -2,6 +2,7 @@
 // local Monday midnight, the changed and open searches' intervals and the low budget, the split of
 // searches that match more than 1000 issues, and the merge rules, incomplete passes included.
 #include "issues/IssueSync.h"
+#include "foundation/IsoCalendar.h"
 
 #include "IssueSamples.h"
 #include "support/QtPrinters.h"
@@ -89,8 +90,8 @@ TEST(IssueSyncPlan, WindowsFollowTheLocalCalendarWrittenInUtc)
     EXPECT_EQ(east.searches.first().text(base), closed("2025-02-09T23:00:00+00:00..2025-02-16T23:00:00+00:00"));
 
     // Late on Sunday in UTC is already Monday one hour east: the local day decides the week.
-    EXPECT_EQ(issuesync::weekStartDaysBefore(utc(2025, 3, 16, 23, 30), 0, utcZone), utc(2025, 3, 10));
-    EXPECT_EQ(issuesync::weekStartDaysBefore(utc(2025, 3, 16, 23, 30), 0, oneHourEast), utc(2025, 3, 16, 23));
+    EXPECT_EQ(IsoCalendar{utcZone}.weekStartDaysBefore(0, utc(2025, 3, 16, 23, 30)), utc(2025, 3, 10));
+    EXPECT_EQ(IsoCalendar{oneHourEast}.weekStartDaysBefore(0, utc(2025, 3, 16, 23, 30)), utc(2025, 3, 16, 23));
 
     // Across a change of the clocks each window still starts at local midnight.
     const QTimeZone berlin("Europe/Berlin");

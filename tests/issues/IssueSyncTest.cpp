@@ -9,6 +9,7 @@
 #include "GitHubSim.h"
 #include "IssueSamples.h"
 #include "foundation/Async.h"
+#include "foundation/IsoCalendar.h"
 #include "github/AuthStore.h"
 #include "org/SnapshotQueries.h"
 #include "platform/Preferences.h"
@@ -315,7 +316,7 @@ protected:
     //! fetched `openAgo` seconds ago, holding one open issue GitHub does not have.
     void seed(qint64 syncedAgo, qint64 openAgo)
     {
-        IssueHistory history{acme, issuesync::weekStartDaysBefore(m_now, 0, QTimeZone::utc()), m_now.addSecs(-syncedAgo),
+        IssueHistory history{acme, IsoCalendar{}.weekStartDaysBefore(0, m_now), m_now.addSecs(-syncedAgo),
                              m_now.addSecs(-openAgo), {}};
         history.issues.insert(QStringLiteral("I_planted"), bareIssue(QStringLiteral("I_planted")));
         m_store->setHistory(history);

@@ -4,8 +4,8 @@
 #include <QList>
 #include <QTimeZone>
 
-// The week and day arithmetic of the delivery numbers (and of the other features that bucket by
-// week): ISO 8601 weeks, beginning on Monday, in one time zone.
+// The week and day arithmetic of every feature that buckets or searches by week (the delivery
+// numbers, the issue sync's windows): ISO 8601 weeks, beginning on Monday, in one time zone.
 //
 // The calendar is a value that carries its zone, so every computation says which one it uses and
 // tests pass a zone of their own; the application's calendar takes the machine's zone once, at

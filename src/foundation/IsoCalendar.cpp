@@ -1,4 +1,4 @@
-#include "metrics/IsoCalendar.h"
+#include "foundation/IsoCalendar.h"
 
 #include "foundation/Dates.h"
 
