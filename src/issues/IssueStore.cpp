@@ -9,11 +9,7 @@
 #include "storage/StorageSettings.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QMetaObject>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -98,6 +94,25 @@ IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &pre
 {
 }
 
+namespace {
+
+// The dependencies given, each one left empty replaced by its default.
+IssueStore::Dependencies completed(IssueStore::Dependencies dependencies)
+{
+    IssueStore::Dependencies defaults = IssueStore::defaultDependencies();
+    if (!dependencies.writeCache)
+        dependencies.writeCache = std::move(defaults.writeCache);
+    if (!dependencies.fetchOldestIssue)
+        dependencies.fetchOldestIssue = std::move(defaults.fetchOldestIssue);
+    if (!dependencies.fetchIssues)
+        dependencies.fetchIssues = std::move(defaults.fetchIssues);
+    if (!dependencies.fetchCounts)
+        dependencies.fetchCounts = std::move(defaults.fetchCounts);
+    return dependencies;
+}
+
+} // namespace
+
 IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences,
                        const PersonalAccounts &accounts, Dependencies dependencies, QObject *parent)
     : QObject(parent)
@@ -105,36 +120,24 @@ IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &pre
     , m_activity(activity)
     , m_preferences(preferences)
     , m_accounts(accounts)
-    , m_dependencies(std::move(dependencies))
+    , m_dependencies(completed(std::move(dependencies)))
+    , m_cacheWrites(m_dependencies.writeCache, [this](const QString &login) { return cacheJob(login); }, lcIssues)
 {
-    Dependencies defaults = defaultDependencies();
-    if (!m_dependencies.writeCache)
-        m_dependencies.writeCache = std::move(defaults.writeCache);
-    if (!m_dependencies.fetchOldestIssue)
-        m_dependencies.fetchOldestIssue = std::move(defaults.fetchOldestIssue);
-    if (!m_dependencies.fetchIssues)
-        m_dependencies.fetchIssues = std::move(defaults.fetchIssues);
-    if (!m_dependencies.fetchCounts)
-        m_dependencies.fetchCounts = std::move(defaults.fetchCounts);
+    connect(&m_cacheWrites, &CacheWriteQueue::writeEnded, this, &IssueStore::cacheWriteEnded);
+    connect(&m_cacheWrites, &CacheWriteQueue::errorChanged, this, &IssueStore::cacheErrorChanged);
 }
 
-IssueStore::~IssueStore()
+// The cache write queue goes first (it is declared last) and writes what is still waiting.
+IssueStore::~IssueStore() = default;
+
+std::optional<CacheWriteQueue::Job> IssueStore::cacheJob(const QString &login) const
 {
-    // What waits for the next turn of the event loop would be lost with the store: it is written
-    // now, after the write under way.
-    for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
-        if (it->running)
-            it->running->waitForFinished();
-        if (!it->dirty)
-            continue;
-        const auto history = m_histories.constFind(it.key());
-        if (history == m_histories.cend())
-            continue;
-        const WriteOutcome outcome = writeCacheFile(cachePath(it.key()), *history, m_dependencies.writeCache, m_diskGeneration,
-                                                    m_diskGeneration->load());
-        if (outcome.kind == WriteOutcome::Kind::Failed)
-            qCWarning(lcIssues) << "The issue cache of" << it.key() << "could not be written:" << outcome.sentence;
-    }
+    const auto history = m_histories.constFind(login);
+    if (history == m_histories.cend())
+        return std::nullopt;
+    // The worker holds a copy that shares the records with memory; a change made meanwhile copies
+    // the map once, not every record's texts.
+    return CacheWriteQueue::Job{cachePath(login), [history = *history] { return json::encode(history); }};
 }
 
 // --- State ---------------------------------------------------------------------------------------
@@ -152,7 +155,7 @@ std::optional<QString> IssueStore::error(const QString &login) const
 
 std::optional<QString> IssueStore::cacheError(const QString &login) const
 {
-    return sentenceOf(m_cacheErrors, login);
+    return m_cacheWrites.error(login);
 }
 
 void IssueStore::setSyncing(const QString &login, bool syncing)
@@ -171,12 +174,6 @@ void IssueStore::setError(const QString &login, std::optional<QString> sentence)
 {
     if (putSentence(m_errors, login, sentence))
         Q_EMIT errorsChanged();
-}
-
-void IssueStore::setCacheError(const QString &login, std::optional<QString> sentence)
-{
-    if (putSentence(m_cacheErrors, login, sentence))
-        Q_EMIT cacheErrorChanged(login);
 }
 
 void IssueStore::setClock(std::function<QDateTime()> now)
@@ -209,24 +206,11 @@ QCoro::Task<> IssueStore::load(QString login)
     // No file (an organisation never synced) is settled here, without a worker.
     if (!QFileInfo::exists(path))
         co_return;
-    QFuture<std::optional<IssueHistory>> reading = m_loads.value(login);
-    const bool started = !reading.isValid();
-    if (started) {
-        reading = QtConcurrent::run(readCacheFile, path);
-        m_loads.insert(login, reading);
-    }
     const async::Guard guard(this, m_generation);
-    // Through a watcher, so the history always arrives on a later turn of the event loop, never in
-    // the middle of the caller's own work.
-    QFutureWatcher<std::optional<IssueHistory>> watcher;
-    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(reading);
-    co_await std::move(finished);
+    auto reading = m_loads.read(login, path, readCacheFile, guard);
+    std::optional<IssueHistory> loaded = co_await std::move(reading);
     if (!guard.ownerAlive())
         co_return;
-    if (started)
-        m_loads.remove(login);
-    std::optional<IssueHistory> loaded = reading.result();
     // A sync may have landed, or the store been cleared, while the file was decoded: both win.
     if (!loaded || !guard || m_histories.contains(login))
         co_return;
@@ -246,112 +230,17 @@ void IssueStore::historyUpdated(const QString &login)
 {
     ++m_revisions[login];
     Q_EMIT historyChanged(login);
-    queueCacheWrite(login);
+    m_cacheWrites.markChanged(login);
 }
 
 bool IssueStore::isWritingCache(const QString &login) const
 {
-    const auto it = m_writes.constFind(login);
-    return it != m_writes.cend() && (it->scheduled || it->running);
-}
-
-void IssueStore::queueCacheWrite(const QString &login)
-{
-    CacheWrites &writes = m_writes[login];
-    writes.dirty = true;
-    if (writes.scheduled || writes.running)
-        return; // the write waiting or under way is followed by one of the latest state
-    writes.scheduled = true;
-    // On the next turn of the event loop, so that every change made in this one goes in one write.
-    QMetaObject::invokeMethod(this, [this, login] { startCacheWrite(login); }, Qt::QueuedConnection);
-}
-
-void IssueStore::startCacheWrite(const QString &login)
-{
-    const auto found = m_writes.find(login);
-    if (found == m_writes.end() || !found->scheduled)
-        return; // dropped by a clear meanwhile
-    CacheWrites &writes = *found;
-    writes.scheduled = false;
-    writes.dirty = false;
-    const auto history = m_histories.constFind(login);
-    if (history == m_histories.cend()) {
-        m_writes.erase(found);
-        Q_EMIT cacheWriteEnded(login);
-        return;
-    }
-    // The worker holds a copy that shares the records with memory; a change made meanwhile copies
-    // the map once, not every record's texts.
-    writes.running = QtConcurrent::run(writeCacheFile, cachePath(login), *history, m_dependencies.writeCache, m_diskGeneration,
-                                       m_diskGeneration->load());
-    writes.serial = ++m_writeSerial;
-    // Heard through a watcher: a continuation attached while the worker finishes can deadlock in
-    // this version of Qt.
-    auto *watcher = new QFutureWatcher<WriteOutcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, login, serial = writes.serial] {
-        watcher->deleteLater();
-        cacheWriteFinished(login, serial, watcher->result());
-    });
-    watcher->setFuture(*writes.running);
-}
-
-void IssueStore::cacheWriteFinished(const QString &login, quint64 serial, const WriteOutcome &outcome)
-{
-    const auto found = m_writes.find(login);
-    if (found == m_writes.end() || found->serial != serial)
-        return; // a clear took it over
-    found->running.reset();
-    switch (outcome.kind) {
-    case WriteOutcome::Kind::Written:
-        setCacheError(login, std::nullopt);
-        break;
-    case WriteOutcome::Kind::Failed:
-        qCWarning(lcIssues) << "The issue cache of" << login << "could not be written:" << outcome.sentence;
-        setCacheError(login, outcome.sentence);
-        break;
-    case WriteOutcome::Kind::Dropped:
-        break;
-    }
-    if (found->dirty) {
-        found->scheduled = true;
-        QMetaObject::invokeMethod(this, [this, login] { startCacheWrite(login); }, Qt::QueuedConnection);
-    } else {
-        m_writes.erase(found);
-    }
-    Q_EMIT cacheWriteEnded(login);
-}
-
-IssueStore::WriteOutcome IssueStore::writeCacheFile(const QString &path, const IssueHistory &history,
-                                                    const CacheWriter &writer,
-                                                    const std::shared_ptr<const std::atomic<quint64>> &diskGeneration,
-                                                    quint64 generation)
-{
-    // A write that a clear overtook is dropped, before encoding and again before writing.
-    if (diskGeneration->load() != generation)
-        return {WriteOutcome::Kind::Dropped, {}};
-    QByteArray bytes;
-    try {
-        bytes = json::encode(history);
-    } catch (const AppError &error) {
-        return {WriteOutcome::Kind::Failed, error.message()};
-    }
-    if (diskGeneration->load() != generation)
-        return {WriteOutcome::Kind::Dropped, {}};
-    try {
-        writer(path, bytes);
-    } catch (const AppError &error) {
-        return {WriteOutcome::Kind::Failed, error.message()};
-    }
-    return {WriteOutcome::Kind::Written, {}};
+    return m_cacheWrites.isWriting(login);
 }
 
 QCoro::Task<> IssueStore::cacheWritten(QString login)
 {
-    const async::Guard alive(this);
-    while (alive && isWritingCache(login)) {
-        auto ended = qCoro(this, &IssueStore::cacheWriteEnded);
-        co_await std::move(ended);
-    }
+    return m_cacheWrites.written(std::move(login));
 }
 
 void IssueStore::removeAll()
@@ -359,12 +248,7 @@ void IssueStore::removeAll()
     m_generation.bump();
     // Writes still waiting are dropped and the one under way is waited for, so no file comes back
     // after the folder has gone.
-    ++*m_diskGeneration;
-    QHash<QString, CacheWrites> writes = std::exchange(m_writes, {});
-    for (CacheWrites &write : writes) {
-        if (write.running)
-            write.running->waitForFinished();
-    }
+    m_cacheWrites.dropAll();
     m_loads.clear();
     const bool hadHistories = !m_histories.isEmpty();
     m_histories.clear();
@@ -376,15 +260,9 @@ void IssueStore::removeAll()
         m_errors.clear();
         Q_EMIT errorsChanged();
     }
-    const QStringList failedWrites = m_cacheErrors.keys();
-    m_cacheErrors.clear();
-    for (const QString &login : failedWrites)
-        Q_EMIT cacheErrorChanged(login);
     const storage::Removal removal = storage::removeInsideDataFolder(cacheFolder());
     if (removal == storage::Removal::Failed || removal == storage::Removal::Refused)
         qCWarning(lcIssues) << "The issue cache folder could not be deleted";
-    if (!writes.isEmpty())
-        Q_EMIT cacheWriteEnded(QString());
 }
 
 void IssueStore::registerStorageHooks(StorageHooks &hooks)

@@ -7,9 +7,10 @@
 #include "issues/IssueRecords.h"
 #include "issues/IssueSync.h"
 #include "org/SearchPaging.h"
+#include "storage/CacheWriteQueue.h"
+#include "storage/SharedCacheReads.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -18,9 +19,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class AuthStore;
@@ -50,7 +49,7 @@ class IssueStore final : public QObject
 
 public:
     //! Writes one cache file; throws an AppError (FileError) when it cannot. Runs on a worker.
-    using CacheWriter = std::function<void(const QString &path, const QByteArray &bytes)>;
+    using CacheWriter = CacheWriteQueue::Writer;
     //! Asks GitHub when the owner's oldest issue was opened.
     using OldestIssueFetch = std::function<QCoro::Task<std::optional<QDateTime>>(
         GitHubAPI api, QString login, OwnerKind owner, CancellationToken token)>;
@@ -227,40 +226,12 @@ Q_SIGNALS:
     void cacheWriteEnded(const QString &login);
 
 private:
-    //! How a write on the worker ended.
-    struct WriteOutcome
-    {
-        enum class Kind : quint8
-        {
-            Written,
-            Dropped,
-            Failed
-        };
-        Kind kind = Kind::Written;
-        QString sentence;
-    };
-    //! The writes of one organisation's file: at most one under way, and whether memory has
-    //! changed since it started.
-    struct CacheWrites
-    {
-        bool scheduled = false;
-        bool dirty = false;
-        std::optional<QFuture<WriteOutcome>> running;
-        //! Tells the end of the write under way from that of one a clear dropped.
-        quint64 serial = 0;
-    };
-
     //! The record of `issueID` in the organisation's history, or null.
     IssueRecord *recordFor(const QString &org, const QString &issueID);
     //! Tells the views and queues the cache write after a change of the organisation's history.
     void historyUpdated(const QString &login);
-    void queueCacheWrite(const QString &login);
-    void startCacheWrite(const QString &login);
-    void cacheWriteFinished(const QString &login, quint64 serial, const WriteOutcome &outcome);
-    void setCacheError(const QString &login, std::optional<QString> sentence);
-    static WriteOutcome writeCacheFile(const QString &path, const IssueHistory &history, const CacheWriter &writer,
-                                       const std::shared_ptr<const std::atomic<quint64>> &diskGeneration,
-                                       quint64 generation);
+    //! The write of the organisation's history as it is now; none without a history.
+    std::optional<CacheWriteQueue::Job> cacheJob(const QString &login) const;
 
     //! The searches of a plan, counted in one request and split where they match too many; the
     //! step's total when the counting succeeded.
@@ -288,12 +259,9 @@ private:
     QSet<QString> m_deepSyncing;
     QHash<QString, QString> m_errors;
     QHash<QString, QDateTime> m_earliest;
-    QHash<QString, QString> m_cacheErrors;
 
-    QHash<QString, QFuture<std::optional<IssueHistory>>> m_loads;
-    QHash<QString, CacheWrites> m_writes;
-    quint64 m_writeSerial = 0;
-    // Advanced by removeAll(): a write queued before it is dropped on its worker.
-    std::shared_ptr<std::atomic<quint64>> m_diskGeneration = std::make_shared<std::atomic<quint64>>(0);
+    SharedCacheReads<IssueHistory> m_loads;
     async::Generation m_generation;
+    // Last: it goes first, writing what is still waiting while the histories are still there.
+    CacheWriteQueue m_cacheWrites;
 };
