@@ -9,11 +9,7 @@
 #include "storage/StorageSettings.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QMetaObject>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <utility>
@@ -32,20 +28,11 @@ CacheEntry detailCache()
 
 } // namespace
 
-// Runs on a worker: reads and decodes the cache file. Only plain values cross back.
+// Runs on a worker: reads and decodes the cache file. Only plain values cross back; a damaged file
+// is not the user's problem (the details are fetched again as they are opened).
 std::optional<DetailCacheFile> DetailStore::readCacheFile(const QString &path)
 {
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
-    if (!bytes)
-        return std::nullopt;
-    json::reserveForParse(*bytes);
-    try {
-        return json::decode<DetailCacheFile>(*bytes);
-    } catch (const json::DecodeError &error) {
-        // Not the user's problem: the details are fetched again as they are opened.
-        qCInfo(lcDetails) << "Ignoring an unreadable detail cache:" << error.message();
-        return std::nullopt;
-    }
+    return decodeCacheFile<DetailCacheFile>(path, lcDetails());
 }
 
 namespace {
@@ -89,21 +76,13 @@ DetailStore::DetailStore(AuthStore &auth, Dependencies dependencies, QObject *pa
     : QObject(parent)
     , m_auth(auth)
     , m_dependencies(std::move(dependencies))
+    , m_cacheWrites(m_dependencies.writeCache, [this](const QString &) { return cacheJob(); }, lcDetails)
 {
+    connect(&m_cacheWrites, &CacheWriteQueue::writeEnded, this, &DetailStore::cacheWriteEnded);
 }
 
-DetailStore::~DetailStore()
-{
-    // A write waiting for the next turn of the event loop would be lost with the store.
-    if (m_writeRunning)
-        m_writeRunning->waitForFinished();
-    if (!m_writeDirty)
-        return;
-    const WriteResult result = writeCacheFile(cachePath(), m_details, m_fetchedAt, m_dependencies.writeCache,
-                                              m_diskGeneration, m_diskGeneration->load());
-    if (result.outcome == WriteOutcome::Failed)
-        qCWarning(lcDetails) << "The detail cache could not be written:" << result.sentence;
-}
+// The cache write queue goes first (it is declared last) and writes what is still waiting.
+DetailStore::~DetailStore() = default;
 
 // --- State ---------------------------------------------------------------------------------------
 
@@ -210,7 +189,7 @@ void DetailStore::keep(const QString &id, ItemDetail detail, const QDateTime &at
     m_details.insert(id, std::move(detail));
     m_fetchedAt.insert(id, at);
     prune();
-    queueCacheWrite();
+    m_cacheWrites.markChanged(cacheKey);
 }
 
 void DetailStore::prune()
@@ -239,18 +218,13 @@ QCoro::Task<> DetailStore::loadCache()
     const async::Guard guard(this, m_generation);
     // A write before the file is read would replace it with only what was fetched meanwhile.
     m_readingCache = true;
-    QFuture<std::optional<DetailCacheFile>> reading = QtConcurrent::run(m_dependencies.readCache, path);
-    // Through a watcher, so the details always arrive on a later turn of the event loop.
-    QFutureWatcher<std::optional<DetailCacheFile>> watcher;
-    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(reading);
-    co_await std::move(finished);
+    auto reading = m_reads.read(cacheKey, path, m_dependencies.readCache, guard);
+    std::optional<DetailCacheFile> file = co_await std::move(reading);
     if (!guard.ownerAlive())
         co_return;
     m_readingCache = false;
-    if (m_writeDirty && !m_writeScheduled && !m_writeRunning)
-        queueCacheWrite();
-    std::optional<DetailCacheFile> file = reading.result();
+    if (std::exchange(m_writeHeld, false))
+        m_cacheWrites.markChanged(cacheKey);
     if (!file || !guard)
         co_return;
     bool changed = false;
@@ -268,70 +242,19 @@ QCoro::Task<> DetailStore::loadCache()
     Q_EMIT itemChanged(QString());
 }
 
-void DetailStore::queueCacheWrite()
+std::optional<CacheWriteQueue::Job> DetailStore::cacheJob()
 {
-    m_writeDirty = true;
-    if (m_writeScheduled || m_writeRunning)
-        return; // the write waiting or under way is followed by one of the latest state
-    m_writeScheduled = true;
-    // On the next turn of the event loop, so that every fetch that ends in this one goes in one write.
-    QMetaObject::invokeMethod(this, [this] { startCacheWrite(); }, Qt::QueuedConnection);
-}
-
-void DetailStore::startCacheWrite()
-{
-    if (!m_writeScheduled)
-        return; // dropped by a clear meanwhile
-    m_writeScheduled = false;
-    if (m_readingCache)
-        return; // stays dirty: the read's end writes the merged state
-    m_writeDirty = false;
-    m_writeRunning = QtConcurrent::run(writeCacheFile, cachePath(), m_details, m_fetchedAt, m_dependencies.writeCache,
-                                       m_diskGeneration, m_diskGeneration->load());
-    const quint64 serial = ++m_writeSerial;
-    // Heard through a watcher: a continuation attached while the worker finishes can deadlock in
-    // this version of Qt.
-    auto *watcher = new QFutureWatcher<WriteResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
-        watcher->deleteLater();
-        cacheWriteFinished(serial, watcher->result());
-    });
-    watcher->setFuture(*m_writeRunning);
-}
-
-void DetailStore::cacheWriteFinished(quint64 serial, const WriteResult &result)
-{
-    if (serial != m_writeSerial || !m_writeRunning)
-        return; // a clear took it over
-    m_writeRunning.reset();
-    switch (result.outcome) {
-    case WriteOutcome::Written:
-        m_cacheError.reset();
-        break;
-    case WriteOutcome::Failed:
-        // Memory keeps the details; the next fetch tries again.
-        qCWarning(lcDetails) << "The detail cache could not be written:" << result.sentence;
-        m_cacheError = result.sentence;
-        break;
-    case WriteOutcome::Dropped:
-        break;
+    if (m_readingCache) {
+        m_writeHeld = true; // the read's end writes the merged state
+        return std::nullopt;
     }
-    if (m_writeDirty) {
-        m_writeScheduled = true;
-        QMetaObject::invokeMethod(this, [this] { startCacheWrite(); }, Qt::QueuedConnection);
-    }
-    Q_EMIT cacheWriteEnded();
+    return CacheWriteQueue::Job{cachePath(), [details = m_details, fetchedAt = m_fetchedAt] {
+                                    return json::encode(cacheFile(details, fetchedAt));
+                                }};
 }
 
-DetailStore::WriteResult DetailStore::writeCacheFile(const QString &path, const QHash<QString, ItemDetail> &details,
-                                                     const QHash<QString, QDateTime> &fetchedAt,
-                                                     const CacheWriter &writer,
-                                                     const std::shared_ptr<const std::atomic<quint64>> &diskGeneration,
-                                                     quint64 generation)
+DetailCacheFile DetailStore::cacheFile(const QHash<QString, ItemDetail> &details, const QHash<QString, QDateTime> &fetchedAt)
 {
-    // A write that a clear overtook is dropped, before encoding and again before writing.
-    if (diskGeneration->load() != generation)
-        return {WriteOutcome::Dropped, {}};
     DetailCacheFile file;
     const QStringList ids = newestFirst(fetchedAt);
     for (qsizetype i = 0; i < std::min(ids.size(), cacheLimit); ++i) {
@@ -339,29 +262,22 @@ DetailStore::WriteResult DetailStore::writeCacheFile(const QString &path, const 
         if (held != details.cend())
             file.insert(ids[i], CachedDetail{*held, fetchedAt[ids[i]]});
     }
-    QByteArray bytes;
-    try {
-        bytes = json::encode(file);
-    } catch (const AppError &error) {
-        return {WriteOutcome::Failed, error.message()};
-    }
-    if (diskGeneration->load() != generation)
-        return {WriteOutcome::Dropped, {}};
-    try {
-        writer(path, bytes);
-    } catch (const AppError &error) {
-        return {WriteOutcome::Failed, error.message()};
-    }
-    return {WriteOutcome::Written, {}};
+    return file;
 }
 
 QCoro::Task<> DetailStore::cacheWritten()
 {
-    const async::Guard alive(this);
-    while (alive && isWritingCache()) {
-        auto ended = qCoro(this, &DetailStore::cacheWriteEnded);
-        co_await std::move(ended);
-    }
+    return m_cacheWrites.written(cacheKey);
+}
+
+bool DetailStore::isWritingCache() const
+{
+    return m_cacheWrites.isWriting(cacheKey);
+}
+
+std::optional<QString> DetailStore::cacheError() const
+{
+    return m_cacheWrites.error(cacheKey);
 }
 
 void DetailStore::removeAll()
@@ -369,27 +285,18 @@ void DetailStore::removeAll()
     m_generation.bump();
     // The write waiting is dropped and the one under way is waited for, so no file comes back
     // after it has gone.
-    ++*m_diskGeneration;
-    const bool wasWriting = isWritingCache();
-    m_writeScheduled = false;
-    m_writeDirty = false;
-    if (m_writeRunning) {
-        m_writeRunning->waitForFinished();
-        m_writeRunning.reset();
-    }
-    ++m_writeSerial;
+    m_cacheWrites.dropAll();
+    m_writeHeld = false;
+    m_reads.clear();
     m_details.clear();
     m_errors.clear();
     m_fetchedAt.clear();
     // The fetches under way end unheard (their guards are stale): their ids may be asked again.
     m_loading.clear();
-    m_cacheError.reset();
     const storage::Removal removal = storage::removeInsideDataFolder(cachePath());
     if (removal == storage::Removal::Failed || removal == storage::Removal::Refused)
         qCWarning(lcDetails) << "The detail cache could not be deleted";
     Q_EMIT itemChanged(QString());
-    if (wasWriting)
-        Q_EMIT cacheWriteEnded();
 }
 
 void DetailStore::registerStorageHooks(StorageHooks &hooks)

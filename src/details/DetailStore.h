@@ -5,9 +5,10 @@
 #include "details/DetailCacheFile.h"
 #include "github/GitHubAPI.h"
 #include "org/OrgRecords.h"
+#include "storage/CacheWriteQueue.h"
+#include "storage/SharedCacheReads.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -15,7 +16,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -49,7 +49,7 @@ public:
     using DetailFetch
         = std::function<QCoro::Task<std::optional<ItemDetail>>(GitHubAPI api, QString id, CancellationToken token)>;
     //! Writes the cache file; throws an AppError (FileError) when it cannot. Runs on a worker.
-    using CacheWriter = std::function<void(const QString &path, const QByteArray &bytes)>;
+    using CacheWriter = CacheWriteQueue::Writer;
 
     //! What the store reaches GitHub and the disk through; tests replace them.
     //! Reads and decodes the cache file on a worker; none when it is missing or unreadable.
@@ -122,9 +122,9 @@ public:
 
     //! Ends once every write queued so far has ended (written, failed or dropped by a clear).
     QCoro::Task<> cacheWritten();
-    bool isWritingCache() const { return m_writeScheduled || m_writeRunning.has_value(); }
+    bool isWritingCache() const;
     //! Why the cache file could not be written the last time; none once a write has succeeded.
-    const std::optional<QString> &cacheError() const { return m_cacheError; }
+    std::optional<QString> cacheError() const;
 
     //! Forgets every detail, error and fetch under way, drops the writes still queued, waits for
     //! the one under way and deletes the file. Used by sign-out and by clearing the cache.
@@ -148,28 +148,17 @@ Q_SIGNALS:
     void cacheWriteEnded();
 
 private:
-    enum class WriteOutcome : quint8
-    {
-        Written,
-        Dropped,
-        Failed
-    };
-    struct WriteResult
-    {
-        WriteOutcome outcome = WriteOutcome::Written;
-        QString sentence;
-    };
-
     //! Keeps `detail` as fetched at `at`, then forgets the oldest details beyond cacheLimit.
     void keep(const QString &id, ItemDetail detail, const QDateTime &at);
     void prune();
-    void queueCacheWrite();
-    void startCacheWrite();
-    void cacheWriteFinished(quint64 serial, const WriteResult &result);
-    static WriteResult writeCacheFile(const QString &path, const QHash<QString, ItemDetail> &details,
-                                      const QHash<QString, QDateTime> &fetchedAt, const CacheWriter &writer,
-                                      const std::shared_ptr<const std::atomic<quint64>> &diskGeneration,
-                                      quint64 generation);
+    //! The write of the details as they are now; none while the file is being read (held until
+    //! the read ends, so the file's details are not written over).
+    std::optional<CacheWriteQueue::Job> cacheJob();
+    //! The file's form of the most recently fetched details, at most cacheLimit of them.
+    static DetailCacheFile cacheFile(const QHash<QString, ItemDetail> &details, const QHash<QString, QDateTime> &fetchedAt);
+
+    //! The one file's key in the shared cache helpers.
+    static inline const QString cacheKey = QStringLiteral("Details");
 
     AuthStore &m_auth;
     Dependencies m_dependencies;
@@ -180,13 +169,11 @@ private:
     QHash<QString, QString> m_errors;
     QSet<QString> m_loading;
 
-    bool m_writeScheduled = false;
-    bool m_writeDirty = false;
     bool m_readingCache = false;
-    std::optional<QFuture<WriteResult>> m_writeRunning;
-    quint64 m_writeSerial = 0;
-    std::optional<QString> m_cacheError;
-    // Advanced by removeAll(): a write queued before it is dropped on its worker.
-    std::shared_ptr<std::atomic<quint64>> m_diskGeneration = std::make_shared<std::atomic<quint64>>(0);
+    //! A write was asked for while the file was being read.
+    bool m_writeHeld = false;
+    SharedCacheReads<DetailCacheFile> m_reads;
     async::Generation m_generation;
+    // Last: it goes first, writing what is still waiting while the details are still there.
+    CacheWriteQueue m_cacheWrites;
 };
