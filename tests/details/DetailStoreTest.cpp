@@ -49,6 +49,8 @@ protected:
         DetailStore::Dependencies dependencies{
             m_github.fetch(),
             [this](const QString &path, const QByteArray &bytes) {
+                if (m_writeFails)
+                    throw AppError(QStringLiteral("The disk is full."));
                 files::writeAtomically(path, bytes);
                 ++m_writes;
             }};
@@ -90,6 +92,8 @@ protected:
     std::exception_ptr &m_failure = m_github.failure;
     QDateTime m_now = t0;
     std::atomic<int> m_writes{0};
+    //! Whether the stores' writes fail, as on a full disk.
+    std::atomic<bool> m_writeFails{false};
 };
 
 // --- Freshness -----------------------------------------------------------------------------------
@@ -379,6 +383,23 @@ TEST_F(DetailStoreTest, AFetchThatEndsBeforeTheFileIsReadDoesNotWriteOverIt)
     async::runToCompletion(reread->loadCache());
     for (const char *id : {"I_1", "I_2", "I_3"})
         EXPECT_TRUE(reread->detail(QString::fromLatin1(id))) << id;
+}
+
+TEST_F(DetailStoreTest, AFailedWriteIsKeptAsTheCacheErrorUntilAWriteSucceeds)
+{
+    auto store = makeStore();
+    m_writeFails = true;
+    fetch(*store, QStringLiteral("I_1"), sampleDetail(QStringLiteral("body")));
+    flush(*store);
+    EXPECT_EQ(store->cacheError(), std::optional<QString>(QStringLiteral("The disk is full.")));
+    ASSERT_TRUE(store->detail(QStringLiteral("I_1"))) << "memory keeps the detail";
+    EXPECT_FALSE(QFileInfo::exists(DetailStore::cachePath()));
+
+    m_writeFails = false;
+    fetch(*store, QStringLiteral("I_2"), sampleDetail(QStringLiteral("another")));
+    flush(*store);
+    EXPECT_EQ(store->cacheError(), std::nullopt);
+    EXPECT_EQ(fileObject().size(), 2) << "the next write holds both";
 }
 
 // --- Sign-out and clearing -------------------------------------------------------------------------
