@@ -266,4 +266,9 @@ QString cacheFileName(QStringView name)
         + QString::fromLatin1(QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex());
 }
 
+QString cacheFilePath(const QString &folder, QStringView name)
+{
+    return folder + QLatin1Char('/') + cacheFileName(name) + QStringLiteral(".json");
+}
+
 } // namespace files

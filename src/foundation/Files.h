@@ -84,5 +84,7 @@ std::optional<QString> safeFileName(QStringView name);
 //! percent-encoded ("a/b" is "a%2Fb"), or, when that would be empty or longer than 100
 //! characters, "%%" and the SHA-256 of the name in hex. Different names never share a file.
 QString cacheFileName(QStringView name);
+//! "<folder>/<cacheFileName(name)>.json": a store's cache file of one name (an organisation's login).
+QString cacheFilePath(const QString &folder, QStringView name);
 
 } // namespace files

@@ -1,6 +1,7 @@
 #include "issues/IssueStore.h"
 
 #include "foundation/Files.h"
+#include "foundation/KeyedValues.h"
 #include "github/AuthStore.h"
 #include "issues/IssueLogging.h"
 #include "issues/IssueQueries.h"
@@ -38,36 +39,6 @@ std::optional<IssueHistory> readCacheFile(const QString &path)
         qCInfo(lcIssues) << "Ignoring an unreadable issue cache:" << error.message();
         return std::nullopt;
     }
-}
-
-std::optional<QString> sentenceOf(const QHash<QString, QString> &sentences, const QString &key)
-{
-    const auto it = sentences.constFind(key);
-    return it == sentences.cend() ? std::nullopt : std::optional<QString>(*it);
-}
-
-// Puts `key` into the set or takes it out; whether that changed anything.
-bool putMember(QSet<QString> &set, const QString &key, bool member)
-{
-    if (set.contains(key) == member)
-        return false;
-    if (member)
-        set.insert(key);
-    else
-        set.remove(key);
-    return true;
-}
-
-// Keeps `sentence` under `key`, or removes the key for none; whether that changed anything.
-bool putSentence(QHash<QString, QString> &sentences, const QString &key, const std::optional<QString> &sentence)
-{
-    if (!sentence)
-        return sentences.remove(key) > 0;
-    const auto it = sentences.constFind(key);
-    if (it != sentences.cend() && *it == *sentence)
-        return false;
-    sentences.insert(key, *sentence);
-    return true;
 }
 
 } // namespace
@@ -150,7 +121,7 @@ const IssueHistory *IssueStore::history(const QString &login) const
 
 std::optional<QString> IssueStore::error(const QString &login) const
 {
-    return sentenceOf(m_errors, login);
+    return keyed::valueOf(m_errors, login);
 }
 
 std::optional<QString> IssueStore::cacheError(const QString &login) const
@@ -160,19 +131,19 @@ std::optional<QString> IssueStore::cacheError(const QString &login) const
 
 void IssueStore::setSyncing(const QString &login, bool syncing)
 {
-    if (putMember(m_syncing, login, syncing))
+    if (keyed::putMember(m_syncing, login, syncing))
         Q_EMIT syncingChanged();
 }
 
 void IssueStore::setDeepSyncing(const QString &login, bool syncing)
 {
-    if (putMember(m_deepSyncing, login, syncing))
+    if (keyed::putMember(m_deepSyncing, login, syncing))
         Q_EMIT deepSyncingChanged();
 }
 
 void IssueStore::setError(const QString &login, std::optional<QString> sentence)
 {
-    if (putSentence(m_errors, login, sentence))
+    if (keyed::put(m_errors, login, sentence))
         Q_EMIT errorsChanged();
 }
 
@@ -195,7 +166,7 @@ QString IssueStore::cacheFolder()
 
 QString IssueStore::cachePath(QStringView login)
 {
-    return cacheFolder() + QLatin1Char('/') + files::cacheFileName(login) + QStringLiteral(".json");
+    return files::cacheFilePath(cacheFolder(), login);
 }
 
 QCoro::Task<> IssueStore::load(QString login)

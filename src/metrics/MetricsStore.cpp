@@ -1,6 +1,7 @@
 #include "metrics/MetricsStore.h"
 
 #include "foundation/Files.h"
+#include "foundation/KeyedValues.h"
 #include "github/AuthStore.h"
 #include "metrics/MetricsLogging.h"
 #include "org/OrgListQuery.h"
@@ -43,23 +44,6 @@ std::optional<MetricsHistory> readCacheFile(const QString &path)
 QString weeksText(qint64 weeks)
 {
     return weeks == 1 ? QStringLiteral("1 week") : QStringLiteral("%1 weeks").arg(weeks);
-}
-
-std::optional<QString> sentenceOf(const QHash<QString, QString> &sentences, const QString &key)
-{
-    const auto it = sentences.constFind(key);
-    return it == sentences.cend() ? std::nullopt : std::optional<QString>(*it);
-}
-
-bool putSentence(QHash<QString, QString> &sentences, const QString &key, const std::optional<QString> &sentence)
-{
-    if (!sentence)
-        return sentences.remove(key) > 0;
-    const auto it = sentences.constFind(key);
-    if (it != sentences.cend() && *it == *sentence)
-        return false;
-    sentences.insert(key, *sentence);
-    return true;
 }
 
 // What a window that could not be read whole adds to the step's detail.
@@ -136,7 +120,7 @@ const MetricsHistory *MetricsStore::history(const QString &login) const
 
 std::optional<QString> MetricsStore::error(const QString &login) const
 {
-    return sentenceOf(m_errors, login);
+    return keyed::valueOf(m_errors, login);
 }
 
 std::optional<QDateTime> MetricsStore::coverageShortfall(const QString &login, const QDateTime &neededFrom) const
@@ -166,7 +150,7 @@ void MetricsStore::setSyncing(const QString &login, bool syncing)
 
 void MetricsStore::setError(const QString &login, std::optional<QString> sentence)
 {
-    if (putSentence(m_errors, login, sentence))
+    if (keyed::put(m_errors, login, sentence))
         Q_EMIT errorsChanged();
 }
 
@@ -423,7 +407,7 @@ QString MetricsStore::cacheFolder()
 
 QString MetricsStore::cachePath(QStringView login)
 {
-    return cacheFolder() + QLatin1Char('/') + files::cacheFileName(login) + QStringLiteral(".json");
+    return files::cacheFilePath(cacheFolder(), login);
 }
 
 QCoro::Task<> MetricsStore::load(QString login)

@@ -396,6 +396,9 @@ TEST(CacheFileName, KeepsSafeNamesAndMapsOthersToDistinctStableSafeNames)
         EXPECT_LE(file.size(), 100);
         EXPECT_FALSE(seen.contains(file)) << "shared by two names: " << file.toStdString();
         seen.insert(file);
+        // A store's file of that name sits directly in its folder, whatever the name holds.
+        EXPECT_EQ(files::cacheFilePath(QStringLiteral("/data/Issues"), c.name),
+                  QStringLiteral("/data/Issues/") + file + QStringLiteral(".json"));
     }
 }
 
