@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <QLocale>
 #include <QFileInfo>
@@ -67,6 +68,22 @@ protected:
         const OrgSnapshot *snapshot = m_context.orgs().snapshot(QStringLiteral("acme"));
         EXPECT_NE(snapshot, nullptr) << m_context.orgs().error(QStringLiteral("acme")).value_or(QString()).toStdString();
         return *snapshot;
+    }
+
+    //! acme's main content, 1200 by 800 and shown, with its page stack opened on `issue` beside
+    //! the root page.
+    std::unique_ptr<MainFrame> frameWithIssueBeside(WindowNavigation &navigation, const IssueReference &issue)
+    {
+        auto frame = std::make_unique<MainFrame>(m_context, navigation);
+        frame->resize(1200, 800);
+        frame->show();
+        PageStack *stack = frame->pageStack();
+        EXPECT_NE(stack, nullptr);
+        if (stack) {
+            stack->model().navigate(0, IssueReferenceSelection{issue});
+            EXPECT_EQ(stack->drawerPanels().size(), 1);
+        }
+        return frame;
     }
 
     AppContext m_context;
@@ -238,13 +255,9 @@ TEST_F(MainWindowViewTest, AnIssueReferenceShowsThePageItsFeatureRegisteredEmbed
         return page;
     };
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_context, navigation);
-    frame.resize(1200, 800);
-    frame.show();
-    PageStack *stack = frame.pageStack();
-    ASSERT_NE(stack, nullptr);
-    stack->model().navigate(0, IssueReferenceSelection{IssueReference{"acme", "I_9", 9, "Crash", "acme/app", {}}});
-    ASSERT_EQ(stack->drawerPanels().size(), 1);
+    const auto frame = frameWithIssueBeside(navigation, IssueReference{"acme", "I_9", 9, "Crash", "acme/app", {}});
+    PageStack *stack = frame->pageStack();
+    ASSERT_TRUE(stack && stack->drawerPanels().size() == 1);
     const auto *probe = stack->drawerPanels().first()->findChild<QLabel *>(QStringLiteral("issueProbe"));
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->text(), QStringLiteral("Crash"));
@@ -256,15 +269,10 @@ TEST_F(MainWindowViewTest, BesideThePageAnIssueIsItsSheetAndAsAPageItsEmbeddedWi
     fetchAcme();
     issuewindow::registerViews(m_context);
     WindowNavigation navigation(QStringLiteral("acme"));
-    MainFrame frame(m_context, navigation);
-    frame.resize(1200, 800);
-    frame.show();
-    PageStack *stack = frame.pageStack();
-    ASSERT_NE(stack, nullptr);
     const IssueReference reference{"acme", "I_9", 9, "Crash", "acme/app", {}};
-
-    stack->model().navigate(0, IssueReferenceSelection{reference});
-    ASSERT_EQ(stack->drawerPanels().size(), 1);
+    const auto frame = frameWithIssueBeside(navigation, reference);
+    PageStack *stack = frame->pageStack();
+    ASSERT_TRUE(stack && stack->drawerPanels().size() == 1);
     QWidget *panel = stack->drawerPanels().first();
     auto *sheet = panel->findChild<IssueSheet *>();
     ASSERT_NE(sheet, nullptr);
