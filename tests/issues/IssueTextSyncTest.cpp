@@ -521,3 +521,19 @@ TEST_F(IssueTextSyncTest, TheIndexIsTheStoragePanesSearchIndexCache)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IssueTextSyncTest, APassWhoseSyncAndIndexGoWhileItReadsTheIndexEndsWithoutTouchingThem)
+{
+    historyOf(3);
+    QCoro::Task<> pass = m_sync->sync(acme);
+    // The pass waits on the index's worker; the application quits meanwhile.
+    m_sync.reset();
+    m_index.reset();
+    async::runToCompletion(std::move(pass));
+    EXPECT_TRUE(m_github.textRequests.isEmpty());
+    EXPECT_FALSE(m_store->deepSyncing().contains(acme)) << "the organisation is free again";
+}
+
+} // namespace
