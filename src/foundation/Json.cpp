@@ -258,13 +258,27 @@ QString utf8Text(std::string_view text)
     return out;
 }
 
-// A quick hash of a text: its length and four eight-byte words of it, spread over it. Texts that
+// A quick hash of a text: every word of a short one (the flat records' runs of keys and values
+// differ in one or two digits of a date or a number, which sampling would miss and leave to long
+// chains of comparisons), and four eight-byte words spread over a longer one, whose texts that
 // differ only elsewhere collide and are told apart by comparing them.
 std::size_t quickHash(std::string_view text)
 {
     const std::size_t n = text.size();
     quint64 h = n * 0x9E3779B97F4A7C15ull;
-    if (n >= 8) {
+    if (n >= 8 && n <= 96) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            quint64 word;
+            std::memcpy(&word, text.data() + i, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+        if (i < n) {
+            quint64 word; // the last eight bytes, overlapping the word before
+            std::memcpy(&word, text.data() + n - 8, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+    } else if (n >= 8) {
         const std::size_t step = (n - 8) / 3;
         for (std::size_t i = 0; i < 4; ++i) {
             quint64 word;
@@ -807,6 +821,22 @@ void Value::forEachMember(MemberVisitor visit, void *context) const
         child.m_kind = kindOf(value);
         child.m_hasHint = false;
         visit(context, it.key(), child);
+    }
+}
+
+void Value::forEachElement(ElementVisitor visit, void *context) const
+{
+    const dom::array array = elementOf(m_element).get_array().value_unsafe();
+    Value child;
+    child.m_style = m_style;
+    child.m_memo = m_memo;
+    qsizetype index = 0;
+    for (auto it = array.begin(); it != array.end(); ++it, ++index) {
+        const dom::element value = *it;
+        child.m_element = toHandle(value);
+        child.m_kind = kindOf(value);
+        child.m_hasHint = false;
+        visit(context, index, child);
     }
 }
 
