@@ -1,6 +1,7 @@
 #include "foundation/Json.h"
 
 #include "foundation/Dates.h"
+#include "foundation/Memory.h"
 
 #include <simdjson.h>
 
@@ -13,11 +14,11 @@
 #include <emmintrin.h>
 #endif
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace dom = simdjson::dom;
+
+// simdjson reads in blocks and may look that far past the end.
+static_assert(json::roomForParse >= qsizetype(simdjson::SIMDJSON_PADDING));
 
 namespace json {
 
@@ -466,38 +467,19 @@ void giveBackParser(std::unique_ptr<dom::parser> parser)
     t_spareParser = parser.release();
 }
 
-// A large document's parser gets its buffers fresh (it is not kept, see above), and faulting them in
-// page by page cost several times the parse itself: tens of thousands of page faults for a 30 MB
-// cache, each a trap that a virtual machine makes dearer still. Asked for huge pages, the kernel
-// maps them a few hundred at a time. The advice is only a hint; where it is refused, the parse
-// is the same, only slower.
-constexpr std::size_t hugePage = std::size_t(2) << 20;
-
-void adviseHugePages([[maybe_unused]] const void *data, [[maybe_unused]] std::size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(hugePage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#endif
-}
-
-// From this size on, every buffer but the strings' is larger than the C library ever takes from its
-// heap, so the advice only ever reaches memory mapped for this parser alone.
-constexpr std::size_t hugePagesFrom = std::size_t(8) << 20;
-
-// Makes `parser` ready for a document of `size` bytes, its buffers given huge pages. Sizes below
+// Makes `parser` ready for a document of `size` bytes. A large document's parser gets its buffers
+// fresh (it is not kept, see above), and faulting them in page by page cost several times the parse
+// itself: ~14,000 page faults for a 30 MB cache. So they are given huge pages; the sizes advised
 // are the least simdjson allocates for that capacity.
 void prepareParser(dom::parser &parser, std::size_t size)
 {
-    if (size < hugePagesFrom || parser.capacity() >= size)
+    if (size < memory::hugePagesFrom || parser.capacity() >= size)
         return;
     if (parser.allocate(size) != simdjson::SUCCESS || parser.doc.allocate(size) != simdjson::SUCCESS)
         return; // the parse asks again and reports the failure
-    adviseHugePages(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
-    adviseHugePages(parser.doc.tape.get(), size * sizeof(uint64_t));
-    adviseHugePages(parser.doc.string_buf.get(), 5 * size / 3);
+    memory::adviseHugePages(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
+    memory::adviseHugePages(parser.doc.tape.get(), size * sizeof(uint64_t));
+    memory::adviseHugePages(parser.doc.string_buf.get(), 5 * size / 3);
 }
 
 } // namespace
@@ -528,8 +510,7 @@ Value Document::root() const
 
 void reserveForParse(QByteArray &json)
 {
-    // simdjson reads in blocks and may look up to SIMDJSON_PADDING bytes past the end.
-    json.reserve(json.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    json.reserve(json.size() + roomForParse);
 }
 
 Document parse(const QByteArray &json, KeyStyle style)

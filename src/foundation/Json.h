@@ -512,7 +512,11 @@ private:
 //! copied once. The Document does not keep `json`.
 Document parse(const QByteArray &json, KeyStyle style = KeyStyle::Plain);
 
-//! Makes room behind `json` so that parse() reads it in place: worth it for large files.
+//! The room behind a document's last byte that lets parse() read it in place.
+inline constexpr qsizetype roomForParse = 64;
+
+//! Makes room behind `json` so that parse() reads it in place: worth it for large files (better
+//! still, read them with the room behind, see files::readIfPresent).
 void reserveForParse(QByteArray &json);
 
 //! Parses `json` and decodes the whole document as a T.
