@@ -36,13 +36,16 @@ struct PathNode
 class DocumentMemo
 {
 public:
-    // What tells one flat object (all members strings or null) from another: its keys and strings,
-    // which lie side by side in the document's string buffer, each after its length, and which of
-    // its members are null.
+    // What tells one flat object (members strings, null, or at most two numbers) from another: its
+    // keys and strings, which lie side by side in the document's string buffer, each after its
+    // length, which of its members are null, and its numbers as the parse stored them.
     struct FlatKey
     {
         std::string_view texts;
         quint64 nulls = 0;
+        // Which members are numbers, and of which of simdjson's three kinds (two bits each).
+        quint64 numberKinds = 0;
+        std::array<quint64, 2> numbers{};
         quint32 members = 0;
         bool operator==(const FlatKey &) const = default;
     };
@@ -337,33 +340,75 @@ bool flatKey(const dom::object &object, detail::DocumentMemo::FlatKey &key)
         end = text.data() + text.size();
         return true;
     };
+    quint64 numberKinds = 0;
+    std::size_t numberCount = 0;
+    // A number's kind and its 64 bits: equal bits of the same kind decode alike.
+    const auto takeNumber = [&](const dom::element &value, quint64 kind) {
+        if (numberCount == key.numbers.size())
+            return false;
+        quint64 bits = 0;
+        if (kind == 1) {
+            bits = quint64(value.get_int64().value_unsafe());
+        } else if (kind == 2) {
+            bits = value.get_uint64().value_unsafe();
+        } else {
+            const double number = value.get_double().value_unsafe();
+            std::memcpy(&bits, &number, sizeof bits);
+        }
+        key.numbers[numberCount++] = bits;
+        numberKinds |= kind << (2 * members);
+        return true;
+    };
     for (auto it = object.begin(); it != object.end(); ++it, ++members) {
-        if (members == 64 || !take(it.key()))
+        if (members == 32 || !take(it.key()))
             return false;
         const dom::element value = it.value();
-        if (value.type() == dom::element_type::STRING) {
+        switch (value.type()) {
+        case dom::element_type::STRING:
             if (!take(value.get_string().value_unsafe()))
                 return false;
-        } else if (value.type() == dom::element_type::NULL_VALUE) {
+            break;
+        case dom::element_type::NULL_VALUE:
             nulls |= quint64(1) << members;
-        } else {
+            break;
+        case dom::element_type::INT64:
+            if (!takeNumber(value, 1))
+                return false;
+            break;
+        case dom::element_type::UINT64:
+            if (!takeNumber(value, 2))
+                return false;
+            break;
+        case dom::element_type::DOUBLE:
+            if (!takeNumber(value, 3))
+                return false;
+            break;
+        default:
             return false;
         }
     }
     key.texts = start ? std::string_view(start, std::size_t(end - start)) : std::string_view();
     key.nulls = nulls;
+    key.numberKinds = numberKinds;
     key.members = members;
     return true;
 }
 
 std::size_t flatHash(const detail::DocumentMemo::FlatKey &key)
 {
-    return detail::combineHash(quickHash(key.texts), std::size_t(key.nulls * 31 + key.members));
+    std::size_t hash = detail::combineHash(quickHash(key.texts), std::size_t(key.nulls * 31 + key.members));
+    if (key.numberKinds != 0) {
+        hash = detail::combineHash(hash, std::size_t(key.numberKinds));
+        for (const quint64 number : key.numbers)
+            hash = detail::combineHash(hash, std::size_t(number * 0x9E3779B97F4A7C15ull));
+    }
+    return hash;
 }
 
 bool sameFlat(const detail::DocumentMemo::FlatKey &a, const detail::DocumentMemo::FlatKey &b)
 {
-    return a.members == b.members && a.nulls == b.nulls && sameText(a.texts, b.texts);
+    return a.members == b.members && a.nulls == b.nulls && a.numberKinds == b.numberKinds && a.numbers == b.numbers
+        && sameText(a.texts, b.texts);
 }
 
 } // namespace
