@@ -1033,6 +1033,15 @@ struct KeepsOwnPath<Lossy<T>> : std::true_type
 {
 };
 
+// What a container's walk hands each element or member.
+template <typename Container, typename Coding>
+struct ContainerWalk
+{
+    const Value &v;
+    Container &out;
+    const Coding &coding;
+};
+
 template <typename List, typename Coding = AsIs>
 void decodeList(const Value &v, List &out, const Coding &coding = {})
 {
@@ -1050,12 +1059,7 @@ void decodeList(const Value &v, List &out, const Coding &coding = {})
     const qsizetype size = v.size();
     if (size > 0)
         out.reserve(size);
-    struct Walk
-    {
-        const Value &v;
-        List &out;
-        const Coding &coding;
-    };
+    using Walk = ContainerWalk<List, Coding>;
     Walk walk{v, out, coding};
     FieldAccess::forEachElement(
         v,
@@ -1117,12 +1121,7 @@ void decodeMap(const Value &v, Map &out, const Coding &coding = {})
         }
         if (!v.isObject())
             v.fail(QStringLiteral("expected an object"));
-        struct Walk
-        {
-            const Value &v;
-            Map &out;
-            const Coding &coding;
-        };
+        using Walk = ContainerWalk<Map, Coding>;
         Walk walk{v, out, coding};
         FieldAccess::forEachMember(
             v,
