@@ -36,10 +36,9 @@ const QString cacheStepId = QStringLiteral("cache");
 // here, on the thread that parsed them; only the plain record crosses back.
 std::optional<OrgSnapshot> readSnapshotFile(const QString &path)
 {
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    std::optional<QByteArray> bytes = files::readIfPresent(path, json::roomForParse);
     if (!bytes)
         return std::nullopt;
-    json::reserveForParse(*bytes);
     try {
         return json::decode<OrgSnapshot>(*bytes);
     } catch (const json::DecodeError &) {
