@@ -176,11 +176,12 @@ private:
 //! Writes the history through the store, as a sync would, and keeps the file's bytes.
 void makeCacheFile()
 {
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth(preferences);
     SyncActivity activity;
     {
-        PersonalAccounts accounts(Preferences::shared());
-        IssueStore store(auth, activity, Preferences::shared(), accounts);
+        PersonalAccounts accounts(preferences);
+        IssueStore store(auth, activity, preferences, accounts);
         store.setHistory(Maker().history());
         async::runToCompletion(store.cacheWritten(orgLogin), std::chrono::minutes(2));
         if (const std::optional<QString> error = store.cacheError(orgLogin))
@@ -231,14 +232,15 @@ void BM_DecodeHistory(benchmark::State &state)
 // thread, as a page sees it.
 void BM_StoreLoadHistory(benchmark::State &state)
 {
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth(preferences);
     SyncActivity activity;
     BareParseRatio ratio(state, g_cache.bytes);
     for (auto _ : state) {
         ratio.parseBeside();
         state.PauseTiming();
-        PersonalAccounts accounts(Preferences::shared());
-        auto store = std::make_unique<IssueStore>(auth, activity, Preferences::shared(), accounts);
+        PersonalAccounts accounts(preferences);
+        auto store = std::make_unique<IssueStore>(auth, activity, preferences, accounts);
         state.ResumeTiming();
         const IssueHistory *history = ratio.timeLoad([&store] {
             async::runToCompletion(store->load(orgLogin), std::chrono::minutes(2));
