@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -316,11 +317,14 @@ void report(benchmark::State &state, const std::vector<double> &searches, const 
     state.counters["ratio_p95"] = floorP95 > 0 ? p95 / floorP95 : 0;
     // Google Benchmark runs each benchmark a few times to settle its iteration count; the last run's
     // figures are the ones printed at the end.
+    // The machine is shared: how busy it was goes beside the figures.
+    double load[1] = {0};
+    getloadavg(load, 1);
     g_summaries[what] = QString::asprintf("%s over %d issues: median %.3f ms (target under 2), p95 %.3f ms "
                                           "(target under 5); bare MATCH count: median %.3f ms, p95 %.3f ms; "
-                                          "ratio %.1f (median), %.1f (p95)",
+                                          "ratio %.1f (median), %.1f (p95); load average %.1f",
         what, issueCount, median, p95, floorMedian, floorP95, floorMedian > 0 ? median / floorMedian : 0,
-        floorP95 > 0 ? p95 / floorP95 : 0);
+        floorP95 > 0 ? p95 / floorP95 : 0, load[0]);
 }
 
 // The floor alone: a bare count of the matches of each query's expression.

@@ -1,12 +1,17 @@
 #include "app/AppContext.h"
 
 #include "github/AuthStore.h"
+#include "details/DetailLogging.h"
+#include "details/DetailStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
+#include "foundation/Logging.h"
 #include "github/BundleMove.h"
 #include "github/PersonalAccounts.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueTextSync.h"
+#include "issuetext/IssueTextIndex.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "foundation/Version.h"
@@ -96,8 +101,12 @@ QCoro::Task<> AppContext::start()
     makeOrgStore();
     made("OrgStore");
     preloadFirstSnapshot();
+    makeDetailStore();
+    made("DetailStore");
     makeIssueStore();
     made("IssueStore");
+    makeIssueTextIndex();
+    made("IssueTextIndex");
 
     co_await std::move(authLoading);
     if (!alive)
@@ -167,6 +176,19 @@ void AppContext::makeOrgStore()
     });
 }
 
+void AppContext::makeDetailStore()
+{
+    m_details = std::make_unique<DetailStore>(*m_auth);
+    m_details->registerStorageHooks(*m_hooks);
+    // The details kept from the last run show at once; read on a worker meanwhile.
+    async::detach(m_details->loadCache(), lcDetails(), QStringLiteral("reading the item detail cache"));
+    QPointer<DetailStore> details = m_details.get();
+    addSignOutReset(QStringLiteral("DetailStore"), [details] {
+        if (details)
+            details->removeAll();
+    });
+}
+
 void AppContext::makeIssueStore()
 {
     m_issues = std::make_unique<IssueStore>(*m_auth, *m_activity, *m_preferences, *m_personalAccounts);
@@ -175,6 +197,27 @@ void AppContext::makeIssueStore()
     addSignOutReset(QStringLiteral("IssueStore"), [issues] {
         if (issues)
             issues->removeAll();
+    });
+}
+
+void AppContext::makeIssueTextIndex()
+{
+    // Nothing is opened until the first operation; the storage pane lists it right after the
+    // issue histories.
+    m_issueText = std::make_unique<IssueTextIndex>();
+    m_issueTextSync = std::make_unique<IssueTextSync>(*m_issues, *m_issueText, *m_personalAccounts);
+    m_issueTextSync->registerStorageHooks(*m_hooks);
+    QPointer<IssueTextSync> textSync = m_issueTextSync.get();
+    // Texts follow every issue sync: the issues it brought in or changed are what the index lacks.
+    QObject::connect(m_issues.get(), &IssueStore::historySynced, m_issueTextSync.get(), [textSync](const QString &login) {
+        if (textSync)
+            async::detach(textSync->sync(login), lcApp(), QStringLiteral("syncing issue texts"));
+    });
+    // The texts were fetched with the signed-out user's token: erased, and a pass under way
+    // writes nothing more (its generation moved).
+    addSignOutReset(QStringLiteral("IssueTextIndex"), [textSync] {
+        if (textSync)
+            async::detach(textSync->clear(), lcApp(), QStringLiteral("erasing the issue search index"));
     });
 }
 

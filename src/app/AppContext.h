@@ -16,8 +16,11 @@
 
 class AuthStore;
 class AvatarCache;
+class DetailStore;
 class HiddenStore;
 class IssueStore;
+class IssueTextIndex;
+class IssueTextSync;
 class ManualRefresh;
 class OrgConfigStore;
 class OrgStore;
@@ -73,8 +76,14 @@ public:
     //! Which logins are personal accounts; the organisation store keeps it up to date.
     PersonalAccounts &personalAccounts() const { return existing(m_personalAccounts); }
     OrgStore &orgs() const { return existing(m_orgs); }
+    //! The fetched details (descriptions, comments, checks) of single issues and pull requests.
+    DetailStore &details() const { return existing(m_details); }
     //! The issue histories of the organisations.
     IssueStore &issues() const { return existing(m_issues); }
+    //! The full-text index of issue titles, descriptions and recent comments ("IssueText.sqlite").
+    IssueTextIndex &issueText() const { return existing(m_issueText); }
+    //! What fills the index after the issue syncs; its clear() erases the index.
+    IssueTextSync &issueTextSync() const { return existing(m_issueTextSync); }
     //! The pictures of people and organisations every view draws from.
     AvatarCache &avatars() const { return existing(m_avatars); }
     //! The update check of the program's own version.
@@ -110,7 +119,9 @@ private:
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();
+    void makeDetailStore();
     void makeIssueStore();
+    void makeIssueTextIndex();
     void preloadFirstSnapshot();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for
@@ -131,7 +142,10 @@ private:
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<PersonalAccounts> m_personalAccounts;
     std::unique_ptr<OrgStore> m_orgs;
+    std::unique_ptr<DetailStore> m_details;
     std::unique_ptr<IssueStore> m_issues;
+    std::unique_ptr<IssueTextIndex> m_issueText;
+    std::unique_ptr<IssueTextSync> m_issueTextSync;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;

@@ -10,6 +10,8 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "issues/IssueStore.h"
+#include "issues/IssueSync.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
@@ -102,6 +104,7 @@ void Application::registerFeatures()
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());
+    issuesync::registerRefresh(m_context.refresh(), m_context.issues());
 }
 
 void Application::showMainWindow()

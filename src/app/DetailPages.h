@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class AvatarCache;
+class DetailStore;
+class Preferences;
 class QWidget;
 struct OrgSnapshot;
 
@@ -14,13 +17,17 @@ struct OrgSnapshot;
 //! later say they are not available yet.
 namespace detailpages {
 
-//! What a page is given: its organisation, the snapshot (null while none is loaded) and the
-//! action by which it opens further selections.
+//! What a page is given: its organisation, the snapshot (null while none is loaded), the action
+//! by which it opens further selections, and what the columns draw with: the item details, the
+//! pictures and the preferences (without the first two an item's page says it is not available).
 struct Context
 {
     QString org;
     const OrgSnapshot *snapshot = nullptr;
     std::function<void(const DetailSelection &)> navigate;
+    DetailStore *details = nullptr;
+    AvatarCache *avatars = nullptr;
+    Preferences *preferences = nullptr;
 };
 
 //! The item behind a selection was not found.

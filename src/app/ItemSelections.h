@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Describe.h"
+#include "issues/IssueReference.h"
 
 #include <QHashFunctions>
 #include <QString>
@@ -23,7 +24,6 @@ struct ItemReference
     friend bool operator==(const ItemReference &, const ItemReference &) = default;
 };
 using PullRequestReference = ItemReference;
-using IssueReference = ItemReference;
 inline size_t qHash(const ItemReference &reference, size_t seed = 0)
 {
     return qHashMulti(seed, reference.org, reference.id, reference.number, reference.title, reference.repo,
@@ -48,10 +48,10 @@ struct PullRequestReferenceSelection
 //! An issue by reference.
 struct IssueReferenceSelection
 {
-    ItemReference reference;
+    IssueReference reference;
 
     static constexpr bool opensInDrawer = true;
-    QString describe() const { return describeAs(QStringLiteral("Issue"), reference.key()); }
+    QString describe() const { return describeAs(QStringLiteral("Issue"), reference.displayText()); }
 
     friend bool operator==(const IssueReferenceSelection &, const IssueReferenceSelection &) = default;
     friend size_t qHash(const IssueReferenceSelection &selection, size_t seed = 0)

@@ -284,6 +284,7 @@ void MainFrame::buildDetail()
         // One page stack per organisation: its drawers do not outlive a switch.
         m_stack = new PageStack(m_org, this);
         m_stack->setOpenElsewhere(m_openElsewhere);
+        m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
         m_detail = m_stack;
         m_detailColumn->addWidget(m_stack);
@@ -379,9 +380,11 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     };
     switch (m_selection.kind) {
     case SidebarItem::Kind::Person:
-        return detailpages::make(PersonSelection{m_selection.text}, {m_org, current, open}, parent);
+        return detailpages::make(PersonSelection{m_selection.text},
+                                 {m_org, current, open, &m_context.details(), &m_context.avatars(), &m_context.preferences()}, parent);
     case SidebarItem::Kind::Repository:
-        return detailpages::make(RepositorySelection{m_selection.text}, {m_org, current, open}, parent);
+        return detailpages::make(RepositorySelection{m_selection.text},
+                                 {m_org, current, open, &m_context.details(), &m_context.avatars(), &m_context.preferences()}, parent);
     case SidebarItem::Kind::Tab:
         // The overview and the people page fall back to the snapshot summary below until their
         // features register them.

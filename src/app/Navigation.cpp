@@ -30,7 +30,7 @@ struct OwnWindowOf
     }
     std::optional<OwnWindow> operator()(const IssueReferenceSelection &selection) const
     {
-        return OwnWindow{Kind::IssueWindow, selection.reference.key()};
+        return OwnWindow{Kind::IssueWindow, selection.reference.displayText()};
     }
     template <typename Other>
     std::optional<OwnWindow> operator()(const Other &) const

@@ -160,6 +160,13 @@ void PageStack::setData(const OrgSnapshot *snapshot, PageTitles titles)
     render();
 }
 
+void PageStack::setItemStores(DetailStore *details, AvatarCache *avatars, Preferences *preferences)
+{
+    m_details = details;
+    m_avatars = avatars;
+    m_preferences = preferences;
+}
+
 void PageStack::setRoot(SidebarItem sidebar, QString rootTitle, RootPage root)
 {
     m_sidebar = std::move(sidebar);
@@ -265,7 +272,8 @@ void PageStack::showPage()
             m_built = m_root.make ? m_root.make(m_host) : new QWidget(m_host);
         } else {
             detailpages::Context context{m_org, m_snapshot,
-                                         [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); }};
+                                         [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); },
+                                         m_details, m_avatars, m_preferences};
             m_built = detailpages::make(path.last(), context, m_host);
         }
         m_built->hide();
@@ -374,7 +382,8 @@ QWidget *PageStack::makeDrawer(int index)
     column->addWidget(kit::divider(Qt::Horizontal, panel));
 
     detailpages::Context context{m_org, m_snapshot,
-                                 [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); }};
+                                 [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); },
+                                 m_details, m_avatars, m_preferences};
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
 }

@@ -11,6 +11,9 @@
 #include <functional>
 #include <optional>
 
+class AvatarCache;
+class DetailStore;
+class Preferences;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -60,6 +63,8 @@ public:
     QWidget *keptPage(const SidebarItem &sidebar) const;
     //! How "Open in Window" reaches a new window; without it the button is not offered.
     void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
+    //! The item details, pictures and preferences the item pages draw with; all outlive the stack.
+    void setItemStores(DetailStore *details, AvatarCache *avatars, Preferences *preferences);
 
     //! The title the back button goes back to.
     QString backTitle() const;
@@ -105,6 +110,9 @@ private:
     PageStackModel m_model;
     QList<DetailSelection> m_shownPath;
     const OrgSnapshot *m_snapshot = nullptr;
+    DetailStore *m_details = nullptr;
+    AvatarCache *m_avatars = nullptr;
+    Preferences *m_preferences = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;
     PageTitles m_titles;

@@ -72,7 +72,7 @@ QString PageTitles::title(const DetailSelection &selection) const
             return metric.drill.title;
         }
         QString operator()(const PullRequestReferenceSelection &pull) const { return pull.reference.label(); }
-        QString operator()(const IssueReferenceSelection &issue) const { return issue.reference.label(); }
+        QString operator()(const IssueReferenceSelection &issue) const { return issue.reference.displayText(); }
         QString operator()(const ActionsRepositorySelection &actions) const
         {
             return pagetitles::lastPiece(actions.name);

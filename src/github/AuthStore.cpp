@@ -237,6 +237,19 @@ QCoro::Task<bool> AuthStore::confirmRefusedToken()
     co_return refused;
 }
 
+QCoro::Task<std::optional<QString>> AuthStore::sentenceToKeep(std::exception_ptr failure, std::optional<QString> sentence)
+{
+    if (!APIError::refusesToken(failure))
+        co_return sentence;
+    // One refusal is asked about again before anything is given up; the caches stay for the
+    // account's return.
+    QCoro::Task<bool> confirming = confirmRefusedToken();
+    const bool expired = co_await std::move(confirming);
+    if (expired || !sentence)
+        co_return std::nullopt;
+    co_return APIError::http(401, {}).message();
+}
+
 QCoro::Task<> AuthStore::refreshViewer()
 {
     if (!m_token)

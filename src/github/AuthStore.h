@@ -90,6 +90,13 @@ public:
     //! asked, nothing changes and false comes back. Without a token: true, nothing is sent.
     QCoro::Task<bool> confirmRefusedToken();
 
+    //! The sentence a store keeps after its refresh failed with `failure`, whose own sentence is
+    //! `sentence` (none for a cancellation, or for work whose results are no longer wanted). A
+    //! refused token is first asked about again (confirmRefusedToken()): a confirmed refusal keeps
+    //! nothing, since the session ended and the sign-in screen says so; an unconfirmed one keeps the
+    //! refusal's sentence.
+    QCoro::Task<std::optional<QString>> sentenceToKeep(std::exception_ptr failure, std::optional<QString> sentence);
+
     //! The login whose session GitHub ended, while nobody is signed in after that: the sign-in
     //! screen says the session expired, and the caches of that account are kept for when it signs
     //! back in. Also after a start without a token whose cached user is still there (signOut()

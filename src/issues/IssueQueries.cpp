@@ -1,5 +1,7 @@
 #include "issues/IssueQueries.h"
 
+#include "issues/IssueNodes.h"
+
 #include <QJsonObject>
 
 namespace {
@@ -43,4 +45,13 @@ QCoro::Task<std::optional<QDateTime>> fetchOldestIssueDate(GitHubAPI api, QStrin
     if (reply.search.nodes.isEmpty())
         co_return std::nullopt;
     co_return reply.search.nodes.first().createdAt;
+}
+
+QCoro::Task<SearchResult<IssueRecord>> fetchIssueRecords(GitHubAPI api, QString query, RequestContext ctx,
+                                                         GitHubAPI::ProgressCallback progress)
+{
+    auto task = searchpaging::search<RawIssueRecord, IssueRecord>(
+        std::move(api), std::move(query), issuequeries::recordPageSize, issueNodeFragment(), std::move(ctx),
+        std::move(progress), [](const RawIssueRecord &raw) { return raw.issueRecord(); });
+    co_return co_await std::move(task);
 }

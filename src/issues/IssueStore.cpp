@@ -4,6 +4,7 @@
 #include "github/AuthStore.h"
 #include "issues/IssueLogging.h"
 #include "issues/IssueQueries.h"
+#include "org/OrgListQuery.h"
 #include "platform/Preferences.h"
 #include "storage/StorageSettings.h"
 
@@ -82,6 +83,12 @@ IssueStore::Dependencies IssueStore::defaultDependencies()
         [](GitHubAPI api, QString login, OwnerKind owner, CancellationToken token) {
             return fetchOldestIssueDate(std::move(api), std::move(login), owner, RequestContext(std::move(token)));
         },
+        [](GitHubAPI api, QString query, RequestContext ctx, GitHubAPI::ProgressCallback progress) {
+            return fetchIssueRecords(std::move(api), std::move(query), std::move(ctx), std::move(progress));
+        },
+        [](GitHubAPI api, QMap<QString, QString> searches, OwnerKind owner, RequestContext ctx) {
+            return fetchCounts(std::move(api), std::move(searches), std::nullopt, owner, std::move(ctx));
+        },
     };
 }
 
@@ -100,6 +107,15 @@ IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &pre
     , m_accounts(accounts)
     , m_dependencies(std::move(dependencies))
 {
+    Dependencies defaults = defaultDependencies();
+    if (!m_dependencies.writeCache)
+        m_dependencies.writeCache = std::move(defaults.writeCache);
+    if (!m_dependencies.fetchOldestIssue)
+        m_dependencies.fetchOldestIssue = std::move(defaults.fetchOldestIssue);
+    if (!m_dependencies.fetchIssues)
+        m_dependencies.fetchIssues = std::move(defaults.fetchIssues);
+    if (!m_dependencies.fetchCounts)
+        m_dependencies.fetchCounts = std::move(defaults.fetchCounts);
 }
 
 IssueStore::~IssueStore()

@@ -5,6 +5,8 @@
 #include "github/GitHubAPI.h"
 #include "github/PersonalAccounts.h"
 #include "issues/IssueRecords.h"
+#include "issues/IssueSync.h"
+#include "org/SearchPaging.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -12,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 
 #include <QCoro/QCoroTask>
 
@@ -52,13 +55,23 @@ public:
     using OldestIssueFetch = std::function<QCoro::Task<std::optional<QDateTime>>(
         GitHubAPI api, QString login, OwnerKind owner, CancellationToken token)>;
 
-    //! What the store reaches the disk and GitHub through; tests replace them.
+    //! Pages through one issue search (fetchIssueRecords()).
+    using IssueSearchFetch = std::function<QCoro::Task<SearchResult<IssueRecord>>(
+        GitHubAPI api, QString query, RequestContext ctx, GitHubAPI::ProgressCallback progress)>;
+    //! Counts the matches of many searches (key → search string) in one request (fetchCounts()).
+    using SearchCountFetch = std::function<QCoro::Task<QMap<QString, qint64>>(
+        GitHubAPI api, QMap<QString, QString> searches, OwnerKind owner, RequestContext ctx)>;
+
+    //! What the store reaches the disk and GitHub through; tests replace them. One left empty is
+    //! the default.
     struct Dependencies
     {
         CacheWriter writeCache;
         OldestIssueFetch fetchOldestIssue;
+        IssueSearchFetch fetchIssues = {};
+        SearchCountFetch fetchCounts = {};
     };
-    //! files::writeAtomically and the oldest-issue probe.
+    //! files::writeAtomically, the oldest-issue probe, the issue search and the search counts.
     static Dependencies defaultDependencies();
 
     //! The preference that keeps an owner's oldest issue date, in seconds since 1970: this prefix
@@ -157,6 +170,31 @@ public:
     void updateProjectFieldValues(const QString &org, qint64 projectNumber,
                                   const std::function<void(QMap<QString, IssueFieldValue> &)> &change);
 
+    // --- The sync ---------------------------------------------------------------------------------
+
+    //! Brings the organisation's history up to date for a period of `days` days back from now (see
+    //! issuesync::plan()): loads the cache first, then fetches what the plan asks for, at most
+    //! issuesync::maxSearchesInFlight searches at a time, records the work as the organisation's
+    //! "Issues" sync run, merges and saves. Pages that show issue data call it when they appear,
+    //! without `force`; the manual refresh forces it. A call with nothing to fetch (fresh history),
+    //! without a token, or while the organisation is syncing already does nothing and records no
+    //! run. Never throws: a failure goes to the run and to errors(), a refused token to the sign-in
+    //! state, and a cancellation leaves the history and errors() as they were.
+    QCoro::Task<> sync(QString org, int days, bool force = false, CancellationToken token = {});
+
+    //! Fetches the searches (complete search strings, in plan order), at most
+    //! issuesync::maxSearchesInFlight at a time, each next one starting as soon as one ends.
+    //! `report` hears the sum of the nodes every search has read so far. The outcomes come in the
+    //! order the searches finished. The first failure cancels the others and is passed on.
+    struct FetchedSearch
+    {
+        //! The search's position in `queries`.
+        qsizetype position = 0;
+        SearchResult<IssueRecord> result;
+    };
+    QCoro::Task<QList<FetchedSearch>> fetchRecords(GitHubAPI api, QStringList queries, RequestContext ctx,
+                                                   SyncRun::Reporter report);
+
     // --- What the sync maintains ----------------------------------------------------------------
 
     void setSyncing(const QString &login, bool syncing);
@@ -167,6 +205,9 @@ public:
     //! Replaces the clock (tests). The default is the current time in UTC.
     void setClock(std::function<QDateTime()> now);
     QDateTime now() const;
+    //! Replaces the zone whose weeks the sync's windows follow (tests). The default is the system's.
+    void setTimeZone(QTimeZone zone) { m_zone = std::move(zone); }
+    const QTimeZone &timeZone() const { return m_zone; }
 
     AuthStore &auth() const { return m_auth; }
     SyncActivity &activity() const { return m_activity; }
@@ -174,6 +215,9 @@ public:
 Q_SIGNALS:
     //! The organisation's history was set, patched or removed; an empty login means all of them.
     void historyChanged(const QString &login);
+    //! A sync of the organisation's history succeeded (emitted after the history is stored): the
+    //! moment to bring what is derived from the whole history, such as the text index, up to date.
+    void historySynced(const QString &login);
     void syncingChanged();
     void deepSyncingChanged();
     void errorsChanged();
@@ -218,12 +262,25 @@ private:
                                        const std::shared_ptr<const std::atomic<quint64>> &diskGeneration,
                                        quint64 generation);
 
+    //! The searches of a plan, counted in one request and split where they match too many; the
+    //! step's total when the counting succeeded.
+    struct CountedSearches
+    {
+        QList<issuesync::IssueSearch> searches;
+        std::optional<qint64> total;
+    };
+    QCoro::Task<CountedSearches> countAndSplit(GitHubAPI api, QString org, QList<issuesync::IssueSearch> searches,
+                                               QDateTime now, RequestContext ctx);
+    //! After a failed sync: a refused token is asked about again, anything else kept in errors().
+    QCoro::Task<> recordSyncFailure(std::exception_ptr failure, QString org);
+
     AuthStore &m_auth;
     SyncActivity &m_activity;
     Preferences &m_preferences;
     const PersonalAccounts &m_accounts;
     Dependencies m_dependencies;
     std::function<QDateTime()> m_now;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
 
     QHash<QString, IssueHistory> m_histories;
     QHash<QString, quint64> m_revisions;

@@ -1,6 +1,8 @@
 #include "issuetext/IssueTextDatabase.h"
 
+#include "issuetext/IssueRanking.h"
 #include "issuetext/IssueTextLogging.h"
+#include "sqlite/Sqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,26 +33,6 @@ constexpr int defaultLockWaitMs = 5000;
 
 using Reason = IssueTextError::Reason;
 
-QString errorText(sqlite3 *db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-[[noreturn]] void fail(sqlite3 *db, Reason reason)
-{
-    throw IssueTextError(reason, errorText(db));
-}
-
-void exec(sqlite3 *db, const char *sql, Reason reason)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        QString detail = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        throw IssueTextError(reason, std::move(detail));
-    }
-}
-
 double secondsSince1970(const QDateTime &at)
 {
     return double(at.toMSecsSinceEpoch()) / 1000.0;
@@ -61,101 +43,16 @@ QDateTime fromSecondsSince1970(double seconds)
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
 }
 
-//! One prepared statement; every value travels as a bound parameter. A failure throws with the
-//! statement's reason (ReadFailed or WriteFailed).
-class Statement final
+//! Runs `work`, a failure of SQLite's becoming the index's own error with `reason`.
+template<typename Work>
+auto failingWith(Reason reason, Work work)
 {
-public:
-    Statement(sqlite3 *db, const char *sql, Reason reason)
-        : m_db(db)
-        , m_reason(reason)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
-            fail(db, reason);
+    try {
+        return work();
+    } catch (const sqlite::Error &failure) {
+        throw IssueTextError(reason, failure.message());
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    Statement &bind(int index, const QString &value)
-    {
-        const QByteArray utf8 = value.toUtf8();
-        return check(sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
-    }
-    Statement &bind(int index, qint64 value) { return check(sqlite3_bind_int64(m_statement, index, value)); }
-    Statement &bind(int index, double value) { return check(sqlite3_bind_double(m_statement, index, value)); }
-
-    //! Steps once: true while there is a row.
-    bool next()
-    {
-        const int result = sqlite3_step(m_statement);
-        if (result == SQLITE_ROW)
-            return true;
-        if (result == SQLITE_DONE)
-            return false;
-        fail(m_db, m_reason);
-    }
-    void run()
-    {
-        while (next()) {
-        }
-    }
-    //! Ready for the next set of values.
-    void reset()
-    {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-
-    QString text(int column) const
-    {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    double real(int column) const { return sqlite3_column_double(m_statement, column); }
-
-private:
-    Statement &check(int result)
-    {
-        if (result != SQLITE_OK)
-            fail(m_db, m_reason);
-        return *this;
-    }
-
-    sqlite3 *m_db;
-    Reason m_reason;
-    sqlite3_stmt *m_statement = nullptr;
-};
-
-//! One write: everything inside reaches the file together or not at all.
-class Transaction final
-{
-public:
-    explicit Transaction(sqlite3 *db)
-        : m_db(db)
-    {
-        // Takes the write lock now, so a busy database fails here rather than half-way.
-        exec(db, "BEGIN IMMEDIATE", Reason::WriteFailed);
-    }
-    ~Transaction()
-    {
-        if (!m_done)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-
-    void commit()
-    {
-        exec(m_db, "COMMIT", Reason::WriteFailed);
-        m_done = true;
-    }
-
-private:
-    sqlite3 *m_db;
-    bool m_done = false;
-};
+}
 
 } // namespace
 
@@ -182,6 +79,7 @@ QString IssueTextError::sentence(Reason reason)
 IssueTextDatabase::IssueTextDatabase(QString path)
     : m_path(std::move(path))
     , m_lockWaitMs(defaultLockWaitMs)
+    , m_ranking(std::make_unique<issuetext::RankingFacts>())
 {
 }
 
@@ -206,14 +104,17 @@ void IssueTextDatabase::open()
     sqlite3 *db = nullptr;
     const QByteArray path = QFile::encodeName(m_path);
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        QString detail = db ? errorText(db) : QStringLiteral("out of memory");
+        QString detail = db ? sqlite::lastError(db) : QStringLiteral("out of memory");
         sqlite3_close(db);
         throw IssueTextError(Reason::Unavailable, std::move(detail));
     }
     sqlite3_busy_timeout(db, m_lockWaitMs);
     try {
         // A file that is not a database (or not ours) opens fine and fails here.
-        exec(db, schema, Reason::Unavailable);
+        failingWith(Reason::Unavailable, [this, db] {
+            sqlite::exec(db, schema);
+            m_ranking->install(db);
+        });
     } catch (...) {
         sqlite3_close(db);
         throw;
@@ -225,6 +126,8 @@ void IssueTextDatabase::close()
 {
     if (!m_db)
         return;
+    m_search.reset();
+    m_ranking->invalidate();
     sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -234,34 +137,56 @@ void IssueTextDatabase::write(const QList<IssueText> &texts)
     open();
     if (texts.isEmpty())
         return;
-    Transaction transaction(m_db);
-    // The docs and fts rows of one issue share a rowid, so its old text is found without scanning
-    // fts (which cannot look up its unindexed id column).
-    Statement find(m_db, "SELECT rowid FROM docs WHERE id = ?", Reason::WriteFailed);
-    Statement unindex(m_db, "DELETE FROM fts WHERE rowid = ?", Reason::WriteFailed);
-    Statement drop(m_db, "DELETE FROM docs WHERE rowid = ?", Reason::WriteFailed);
-    Statement insert(m_db, "INSERT INTO docs(id, org, repo, number, title, updated) VALUES (?, ?, ?, ?, ?, ?)",
-        Reason::WriteFailed);
-    Statement index(m_db, "INSERT INTO fts(rowid, id, org, title, body, comments) VALUES (?, ?, ?, ?, ?, ?)",
-        Reason::WriteFailed);
-    for (const IssueText &text : texts) {
-        find.bind(1, text.id);
-        if (find.next()) {
-            const qint64 previous = find.integer(0);
-            unindex.bind(1, previous).run();
-            unindex.reset();
-            drop.bind(1, previous).run();
-            drop.reset();
+    failingWith(Reason::WriteFailed, [this, &texts] {
+        sqlite::Transaction transaction(m_db);
+        // The docs and fts rows of one issue share a rowid, so its old text is found without
+        // scanning fts (which cannot look up its unindexed id column).
+        sqlite::Statement find(m_db, "SELECT rowid FROM docs WHERE id = ?");
+        sqlite::Statement unindex(m_db, "DELETE FROM fts WHERE rowid = ?");
+        sqlite::Statement drop(m_db, "DELETE FROM docs WHERE rowid = ?");
+        sqlite::Statement insert(m_db,
+            "INSERT INTO docs(id, org, repo, number, title, updated) VALUES (?, ?, ?, ?, ?, ?)");
+        sqlite::Statement index(m_db,
+            "INSERT INTO fts(rowid, id, org, title, body, comments) VALUES (?, ?, ?, ?, ?, ?)");
+        sqlite::Statement size(m_db, "SELECT sz FROM fts_docsize WHERE id = ?");
+        // What the ranking learns of these rows, once they are in the file.
+        struct Written
+        {
+            std::optional<qint64> previous;
+            qint64 rowid;
+            QByteArray size;
+        };
+        std::vector<Written> written;
+        written.reserve(std::size_t(texts.size()));
+        for (const IssueText &text : texts) {
+            std::optional<qint64> previous;
+            find.text(1, text.id);
+            if (find.next()) {
+                previous = find.integerAt(0);
+                unindex.integer(1, *previous).run();
+                unindex.reset();
+                drop.integer(1, *previous).run();
+                drop.reset();
+            }
+            find.reset();
+            insert.text(1, text.id).text(2, text.org).text(3, text.repo).integer(4, text.number).text(5, text.title);
+            insert.real(6, secondsSince1970(text.updatedAt)).run();
+            insert.reset();
+            const qint64 rowid = sqlite3_last_insert_rowid(m_db);
+            index.integer(1, rowid).text(2, text.id).text(3, text.org);
+            index.text(4, text.title).text(5, text.body).text(6, text.comments).run();
+            index.reset();
+            size.integer(1, rowid);
+            written.push_back({previous, rowid, size.next() ? size.blobAt(0).value_or(QByteArray()) : QByteArray()});
+            size.reset();
         }
-        find.reset();
-        insert.bind(1, text.id).bind(2, text.org).bind(3, text.repo).bind(4, text.number).bind(5, text.title);
-        insert.bind(6, secondsSince1970(text.updatedAt)).run();
-        insert.reset();
-        index.bind(1, qint64(sqlite3_last_insert_rowid(m_db))).bind(2, text.id).bind(3, text.org);
-        index.bind(4, text.title).bind(5, text.body).bind(6, text.comments).run();
-        index.reset();
-    }
-    transaction.commit();
+        transaction.commit();
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (written[i].previous)
+                m_ranking->drop(*written[i].previous);
+            m_ranking->set(written[i].rowid, texts[qsizetype(i)].org, written[i].size);
+        }
+    });
 }
 
 void IssueTextDatabase::remove(const QStringList &ids)
@@ -269,45 +194,54 @@ void IssueTextDatabase::remove(const QStringList &ids)
     open();
     if (ids.isEmpty())
         return;
-    Transaction transaction(m_db);
-    Statement unindex(m_db, "DELETE FROM fts WHERE rowid = (SELECT rowid FROM docs WHERE id = ?)",
-        Reason::WriteFailed);
-    Statement drop(m_db, "DELETE FROM docs WHERE id = ?", Reason::WriteFailed);
-    for (const QString &id : ids) {
-        unindex.bind(1, id).run();
-        unindex.reset();
-        drop.bind(1, id).run();
-        drop.reset();
-    }
-    transaction.commit();
+    failingWith(Reason::WriteFailed, [this, &ids] {
+        sqlite::Transaction transaction(m_db);
+        sqlite::Statement unindex(m_db, "DELETE FROM fts WHERE rowid = (SELECT rowid FROM docs WHERE id = ?)");
+        sqlite::Statement drop(m_db, "DELETE FROM docs WHERE id = ?");
+        for (const QString &id : ids) {
+            unindex.text(1, id).run();
+            unindex.reset();
+            drop.text(1, id).run();
+            drop.reset();
+        }
+        transaction.commit();
+        // Rare enough to read the facts again at the next search.
+        m_ranking->invalidate();
+    });
 }
 
 QSet<QString> IssueTextDatabase::ids(const QString &org)
 {
     open();
-    Statement select(m_db, "SELECT id FROM docs WHERE org = ?", Reason::ReadFailed);
-    select.bind(1, org);
-    QSet<QString> ids;
-    while (select.next())
-        ids.insert(select.text(0));
-    return ids;
+    return failingWith(Reason::ReadFailed, [this, &org] {
+        sqlite::Statement select(m_db, "SELECT id FROM docs WHERE org = ?");
+        select.text(1, org);
+        QSet<QString> ids;
+        while (select.next())
+            ids.insert(select.textAt(0));
+        return ids;
+    });
 }
 
 std::optional<QDateTime> IssueTextDatabase::syncedAt(const QString &org)
 {
     open();
-    Statement select(m_db, "SELECT at FROM synced WHERE org = ?", Reason::ReadFailed);
-    select.bind(1, org);
-    if (!select.next())
-        return std::nullopt;
-    return fromSecondsSince1970(select.real(0));
+    return failingWith(Reason::ReadFailed, [this, &org]() -> std::optional<QDateTime> {
+        sqlite::Statement select(m_db, "SELECT at FROM synced WHERE org = ?");
+        select.text(1, org);
+        if (!select.next())
+            return std::nullopt;
+        return fromSecondsSince1970(select.realAt(0));
+    });
 }
 
 void IssueTextDatabase::markSynced(const QString &org, const QDateTime &at)
 {
     open();
-    Statement upsert(m_db, "INSERT OR REPLACE INTO synced(org, at) VALUES (?, ?)", Reason::WriteFailed);
-    upsert.bind(1, org).bind(2, secondsSince1970(at)).run();
+    failingWith(Reason::WriteFailed, [this, &org, &at] {
+        sqlite::Statement upsert(m_db, "INSERT OR REPLACE INTO synced(org, at) VALUES (?, ?)");
+        upsert.text(1, org).real(2, secondsSince1970(at)).run();
+    });
 }
 
 QList<IssueTextHit> IssueTextDatabase::search(const QString &expression, const QString &org, int limit)
@@ -315,21 +249,31 @@ QList<IssueTextHit> IssueTextDatabase::search(const QString &expression, const Q
     open();
     if (limit <= 0)
         return {};
-    // Ranked by bm25 with a title match weighing most, then the description, then the comments
-    // (id and org are not text). Through `rank`, FTS5 sorts the matches itself and makes excerpts
-    // only for the rows it returns: at most 16 words, from whichever column matches best.
-    Statement select(m_db,
-        "SELECT fts.id, docs.repo, docs.number, docs.title, snippet(fts, -1, '[[', ']]', '', 16)\n"
-        "FROM fts JOIN docs ON docs.rowid = fts.rowid\n"
-        "WHERE fts MATCH ? AND docs.org = ? AND rank MATCH 'bm25(0.0, 0.0, 10.0, 4.0, 1.0)'\n"
-        "ORDER BY rank\n"
-        "LIMIT ?",
-        Reason::ReadFailed);
-    select.bind(1, expression).bind(2, org).bind(3, qint64(limit));
-    QList<IssueTextHit> hits;
-    while (select.next())
-        hits.append({select.text(0), select.text(1), select.integer(2), select.text(3), select.text(4)});
-    return hits;
+    return failingWith(Reason::ReadFailed, [this, &expression, &org, limit] {
+        m_ranking->refresh(m_db);
+        // Every match is ranked (bm25, a title match weighing most, then the description, then the
+        // comments: see RankingFacts) and only the best are kept; only those are joined with their
+        // docs rows and given an excerpt (at most 16 words, from whichever column matches best).
+        // CROSS JOIN keeps the few best rows as the outer loop, so nothing else scans the matches.
+        if (!m_search) {
+            m_search = std::make_unique<sqlite::Statement>(m_db,
+                "WITH best AS MATERIALIZED (SELECT rowid, issue_rank(fts, ?2) AS score FROM fts\n"
+                "                           WHERE fts MATCH ?1 ORDER BY score LIMIT ?3)\n"
+                "SELECT fts.id, docs.repo, docs.number, docs.title, snippet(fts, -1, '[[', ']]', '', 16)\n"
+                "FROM fts CROSS JOIN best ON best.rowid = fts.rowid\n"
+                "CROSS JOIN docs ON docs.rowid = fts.rowid\n"
+                "WHERE fts MATCH ?1 AND docs.org = ?2\n"
+                "ORDER BY best.score, best.rowid");
+        }
+        sqlite::Statement &select = *m_search;
+        // Ready for the next search however this one ends.
+        const std::shared_ptr<void> ready(nullptr, [&select](void *) { select.reset(); });
+        select.text(1, expression).text(2, org).integer(3, qint64(limit));
+        QList<IssueTextHit> hits;
+        while (select.next())
+            hits.append({select.textAt(0), select.textAt(1), select.integerAt(2), select.textAt(3), select.textAt(4)});
+        return hits;
+    });
 }
 
 void IssueTextDatabase::erase()

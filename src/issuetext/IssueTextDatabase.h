@@ -8,9 +8,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 struct sqlite3;
+
+namespace issuetext {
+class RankingFacts;
+}
+namespace sqlite {
+class Statement;
+}
 
 //! The connection to the issue text database: three tables, `docs` (one row per issue: id, org,
 //! repo, number, title, update time), `fts` (the FTS5 table over title, body and comments, with the
@@ -48,9 +56,8 @@ public:
     //! When the organisation's last complete text sync started; none before the first.
     std::optional<QDateTime> syncedAt(const QString &org);
     void markSynced(const QString &org, const QDateTime &at);
-    //! The organisation's issues matching the FTS5 `expression`, best first (a title match above a
-    //! description match above a comment match), at most `limit`. Of more than 200 matches only the
-    //! 200 written last are ranked: a write gives an issue a new rowid, and rowids order the window.
+    //! The organisation's issues matching the FTS5 `expression`, best first by bm25 over every match
+    //! (a title match above a description match above a comment match), at most `limit`.
     QList<IssueTextHit> search(const QString &expression, const QString &org, int limit);
     //! Closes the connection and deletes the file with its "-wal" and "-shm" companions; a file that
     //! cannot be deleted is logged and left. Never throws.
@@ -64,4 +71,8 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     int m_lockWaitMs;
+    //! What the ranking reads of every row, kept beside the connection (see RankingFacts).
+    std::unique_ptr<issuetext::RankingFacts> m_ranking;
+    //! The search, prepared once per connection.
+    std::unique_ptr<sqlite::Statement> m_search;
 };

@@ -93,9 +93,8 @@ public:
     //! The organisation's issues whose texts match what the user typed (see
     //! issuetext::matchExpression), best first, at most `limit`: ranked by bm25 with a title match
     //! weighing most, then the description, then the comments; each hit's snippet marks the matched
-    //! words with "[[" and "]]". When a great many issues match (over 200), only the most recently
-    //! written of them are ranked. Text with nothing searchable in it gives no hits at once, without
-    //! touching the database.
+    //! words with "[[" and "]]". Every match is ranked, however many there are. Text with nothing
+    //! searchable in it gives no hits at once, without touching the database.
     QCoro::Task<QList<IssueTextHit>> search(QString org, QString typed, int limit = defaultSearchLimit);
     //! Closes the database and deletes its file and companions; the next operation starts a new,
     //! empty one. For clearing the cache from the storage settings. Never fails.

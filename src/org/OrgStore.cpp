@@ -564,18 +564,10 @@ void OrgStore::clearCache()
 QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
 {
     const async::Guard guard(this, m_generation);
-    const std::optional<QString> sentence = guard.report(error, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key));
-    if (APIError::refusesToken(error)) {
-        // One refusal is asked about again before anything is given up. A confirmed one ends the
-        // session and the sign-in screen says so; the caches stay for the account's return.
-        QCoro::Task<bool> confirming = m_auth.confirmRefusedToken();
-        const bool expired = co_await std::move(confirming);
-        if (expired || !guard)
-            co_return;
-        setError(key, APIError::http(401, {}).message());
-        co_return;
-    }
-    if (sentence)
+    QCoro::Task<std::optional<QString>> keeping
+        = m_auth.sentenceToKeep(error, guard.report(error, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key)));
+    const std::optional<QString> sentence = co_await std::move(keeping);
+    if (sentence && guard)
         setError(key, *sentence);
 }
 

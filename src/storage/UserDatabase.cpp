@@ -3,6 +3,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
 #include "platform/Preferences.h"
+#include "sqlite/Sqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,145 +24,11 @@ constexpr int defaultChangeCheckMs = 1000;
 // A write waits this long for another process's lock; the main thread must not hang on it.
 constexpr int defaultLockWaitMs = 250;
 
-//! A statement or transaction of the store that failed; the message is SQLite's reason.
-class StoreError final : public AppError
-{
-public:
-    using AppError::AppError;
-};
-
-[[noreturn]] void fail(sqlite3 *db)
-{
-    throw StoreError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-void exec(sqlite3 *db, const char *sql)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        throw StoreError(reason);
-    }
-}
-
-//! A prepared statement. Values only ever travel as bound parameters.
-class Statement final
-{
-public:
-    Statement(sqlite3 *db, const char *sql)
-        : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
-            fail(db);
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Q_DISABLE_COPY_MOVE(Statement)
-
-    Statement &text(int index, const QString &value)
-    {
-        const QByteArray utf8 = value.toUtf8();
-        return check(sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
-    }
-    Statement &text(int index, const std::optional<QString> &value)
-    {
-        return value ? text(index, *value) : null(index);
-    }
-    Statement &blob(int index, const std::optional<QByteArray> &value)
-    {
-        if (!value)
-            return null(index);
-        return check(sqlite3_bind_blob(m_statement, index, value->constData(), int(value->size()), SQLITE_TRANSIENT));
-    }
-    Statement &instant(int index, const QDateTime &value)
-    {
-        return check(sqlite3_bind_double(m_statement, index, storedtime::toSeconds(value)));
-    }
-    Statement &id(int index, qint64 value) { return check(sqlite3_bind_int64(m_statement, index, value)); }
-    Statement &id(int index, const std::optional<qint64> &value) { return value ? id(index, *value) : null(index); }
-    Statement &null(int index) { return check(sqlite3_bind_null(m_statement, index)); }
-
-    //! Steps once: true while there is a row.
-    bool next()
-    {
-        const int result = sqlite3_step(m_statement);
-        if (result == SQLITE_ROW)
-            return true;
-        if (result == SQLITE_DONE)
-            return false;
-        fail(m_db);
-    }
-    void run()
-    {
-        while (next()) {
-        }
-    }
-
-    QString textAt(int column) const
-    {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
-    }
-    std::optional<QString> optionalTextAt(int column) const
-    {
-        if (sqlite3_column_type(m_statement, column) == SQLITE_NULL)
-            return std::nullopt;
-        return textAt(column);
-    }
-    std::optional<QByteArray> blobAt(int column) const
-    {
-        if (sqlite3_column_type(m_statement, column) == SQLITE_NULL)
-            return std::nullopt;
-        const void *bytes = sqlite3_column_blob(m_statement, column);
-        return QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(m_statement, column));
-    }
-    QDateTime instantAt(int column) const { return storedtime::fromSeconds(sqlite3_column_double(m_statement, column)); }
-    qint64 idAt(int column) const { return sqlite3_column_int64(m_statement, column); }
-    std::optional<qint64> optionalIdAt(int column) const
-    {
-        if (sqlite3_column_type(m_statement, column) == SQLITE_NULL)
-            return std::nullopt;
-        return idAt(column);
-    }
-
-private:
-    Statement &check(int result)
-    {
-        if (result != SQLITE_OK)
-            fail(m_db);
-        return *this;
-    }
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement = nullptr;
-};
-
-//! One save: everything inside it reaches the file together or not at all.
-class Transaction final
-{
-public:
-    explicit Transaction(sqlite3 *db)
-        : m_db(db)
-    {
-        exec(db, "BEGIN IMMEDIATE");
-    }
-    ~Transaction()
-    {
-        if (!m_done)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    Q_DISABLE_COPY_MOVE(Transaction)
-
-    void commit()
-    {
-        exec(m_db, "COMMIT");
-        m_done = true;
-    }
-
-private:
-    sqlite3 *m_db;
-    bool m_done = false;
-};
+// A statement or transaction of the store that failed; the message is SQLite's reason.
+using StoreError = sqlite::Error;
+using sqlite::exec;
+using sqlite::Statement;
+using sqlite::Transaction;
 
 // --- Schema ---------------------------------------------------------------------------------------
 // One step per schema version; a file at version n has had the first n steps applied. Instants are
@@ -211,7 +78,7 @@ constexpr int schemaVersion = int(std::size(schemaSteps));
 int userVersion(sqlite3 *db)
 {
     Statement statement(db, "PRAGMA user_version");
-    return statement.next() ? int(statement.idAt(0)) : 0;
+    return statement.next() ? int(statement.integerAt(0)) : 0;
 }
 
 void bringSchemaUpToDate(sqlite3 *db)
@@ -259,10 +126,10 @@ constexpr const char *personColumns = R"sql("objectId", "org", "login", "updated
 PersonRecord readPerson(const Statement &row)
 {
     PersonRecord person;
-    person.objectId = row.idAt(0);
+    person.objectId = row.integerAt(0);
     person.org = row.textAt(1);
     person.login = row.textAt(2);
-    person.updatedAt = row.instantAt(3);
+    person.updatedAt = storedtime::fromSeconds(row.realAt(3));
     person.details = row.blobAt(4);
     return person;
 }
@@ -270,16 +137,16 @@ PersonRecord readPerson(const Statement &row)
 AbsenceRecord readAbsence(const Statement &row)
 {
     AbsenceRecord absence;
-    absence.objectId = row.idAt(0);
+    absence.objectId = row.integerAt(0);
     absence.id = QUuid::fromString(row.textAt(1));
     absence.kind = row.textAt(2);
-    absence.start = row.instantAt(3);
-    absence.end = row.instantAt(4);
+    absence.start = storedtime::fromSeconds(row.realAt(3));
+    absence.end = storedtime::fromSeconds(row.realAt(4));
     absence.half = row.optionalTextAt(5);
     absence.note = row.textAt(6);
     absence.approval = row.optionalTextAt(7);
-    absence.updatedAt = row.instantAt(8);
-    absence.person = row.optionalIdAt(9);
+    absence.updatedAt = storedtime::fromSeconds(row.realAt(8));
+    absence.person = row.optionalIntegerAt(9);
     return absence;
 }
 
@@ -322,14 +189,15 @@ qint64 insertPerson(sqlite3 *db, const PersonRecord &person)
 {
     Statement insert(db, R"sql(INSERT INTO "PersonRecord" ("org", "login", "updatedAt", "details")
                                VALUES (?1, ?2, ?3, ?4))sql");
-    insert.text(1, person.org).text(2, person.login).instant(3, person.updatedAt).blob(4, person.details).run();
+    insert.text(1, person.org).text(2, person.login).real(3, storedtime::toSeconds(person.updatedAt));
+    insert.blob(4, person.details).run();
     return sqlite3_last_insert_rowid(db);
 }
 
 void deletePerson(sqlite3 *db, qint64 objectId)
 {
     // The foreign key takes the person's absences with it.
-    Statement(db, R"sql(DELETE FROM "PersonRecord" WHERE "objectId" = ?1)sql").id(1, objectId).run();
+    Statement(db, R"sql(DELETE FROM "PersonRecord" WHERE "objectId" = ?1)sql").integer(1, objectId).run();
 }
 
 void insertAbsence(sqlite3 *db, const AbsenceRecord &absence)
@@ -339,13 +207,13 @@ void insertAbsence(sqlite3 *db, const AbsenceRecord &absence)
         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9))sql");
     insert.text(1, uuidText(absence.id))
         .text(2, absence.kind)
-        .instant(3, absence.start)
-        .instant(4, absence.end)
+        .real(3, storedtime::toSeconds(absence.start))
+        .real(4, storedtime::toSeconds(absence.end))
         .text(5, absence.half)
         .text(6, absence.note)
         .text(7, absence.approval)
-        .instant(8, absence.updatedAt)
-        .id(9, absence.person)
+        .real(8, storedtime::toSeconds(absence.updatedAt))
+        .integer(9, absence.person)
         .run();
 }
 
@@ -353,20 +221,20 @@ void updateAbsence(sqlite3 *db, const AbsenceRecord &absence)
 {
     Statement update(db, R"sql(UPDATE "AbsenceRecord" SET "kind" = ?2, "start" = ?3, "end" = ?4, "half" = ?5,
         "note" = ?6, "approval" = ?7, "updatedAt" = ?8 WHERE "objectId" = ?1)sql");
-    update.id(1, absence.objectId)
+    update.integer(1, absence.objectId)
         .text(2, absence.kind)
-        .instant(3, absence.start)
-        .instant(4, absence.end)
+        .real(3, storedtime::toSeconds(absence.start))
+        .real(4, storedtime::toSeconds(absence.end))
         .text(5, absence.half)
         .text(6, absence.note)
         .text(7, absence.approval)
-        .instant(8, absence.updatedAt)
+        .real(8, storedtime::toSeconds(absence.updatedAt))
         .run();
 }
 
 void deleteAbsence(sqlite3 *db, qint64 objectId)
 {
-    Statement(db, R"sql(DELETE FROM "AbsenceRecord" WHERE "objectId" = ?1)sql").id(1, objectId).run();
+    Statement(db, R"sql(DELETE FROM "AbsenceRecord" WHERE "objectId" = ?1)sql").integer(1, objectId).run();
 }
 
 //! Several records of one person made into one: the latest written survives and holds, of each
@@ -429,8 +297,8 @@ void applyMerge(sqlite3 *db, const PersonMerge &merge)
 {
     for (const qint64 objectId : merge.relinkedAbsences) {
         Statement(db, R"sql(UPDATE "AbsenceRecord" SET "person" = ?1 WHERE "objectId" = ?2)sql")
-            .id(1, merge.survivor.objectId)
-            .id(2, objectId)
+            .integer(1, merge.survivor.objectId)
+            .integer(2, objectId)
             .run();
     }
     for (const qint64 objectId : merge.deletedAbsences)
@@ -449,9 +317,9 @@ QList<OrgConfigRecord> fetchOrgConfigs(sqlite3 *db, const std::optional<QString>
     QList<OrgConfigRecord> records;
     while (rows.next()) {
         OrgConfigRecord record;
-        record.objectId = rows.idAt(0);
+        record.objectId = rows.integerAt(0);
         record.org = rows.textAt(1);
-        record.updatedAt = rows.instantAt(2);
+        record.updatedAt = storedtime::fromSeconds(rows.realAt(2));
         record.config = rows.blobAt(3);
         records.push_back(std::move(record));
     }
@@ -508,12 +376,12 @@ void setKeyInSet(sqlite3 *db, const KeySetTable &table, const QString &key, bool
         Statement count(db, table.countOf);
         count.text(1, key);
         if (count.next())
-            existing = count.idAt(0);
+            existing = count.integerAt(0);
     } catch (const StoreError &) {
         existing = 0; // a failed look-up counts as none
     }
     if (existing == 0)
-        Statement(db, table.insert).text(1, key).instant(2, QDateTime::currentDateTimeUtc()).run();
+        Statement(db, table.insert).text(1, key).real(2, storedtime::toSeconds(QDateTime::currentDateTimeUtc())).run();
 }
 
 QString shownPath(const QString &path)
@@ -646,7 +514,7 @@ void UserDatabase::observeStoreChanges()
     try {
         Statement version(m_db, "PRAGMA data_version");
         if (version.next())
-            m_dataVersion = version.idAt(0);
+            m_dataVersion = version.integerAt(0);
     } catch (const StoreError &) {
     }
     m_changeCheckTimer = new QTimer(this);
@@ -662,7 +530,7 @@ void UserDatabase::checkForOutsideChanges()
         Statement version(m_db, "PRAGMA data_version");
         if (!version.next())
             return;
-        const qint64 now = version.idAt(0);
+        const qint64 now = version.integerAt(0);
         if (now == m_dataVersion)
             return;
         m_dataVersion = now;
@@ -800,7 +668,9 @@ void UserDatabase::forEachOrgConfig(const std::function<void(const QString &, co
     if (!superseded.isEmpty()) {
         write([superseded](sqlite3 *db) {
             for (const qint64 objectId : superseded)
-                Statement(db, R"sql(DELETE FROM "OrgConfigRecord" WHERE "objectId" = ?1)sql").id(1, objectId).run();
+                Statement(db, R"sql(DELETE FROM "OrgConfigRecord" WHERE "objectId" = ?1)sql")
+                    .integer(1, objectId)
+                    .run();
         });
     }
 }
@@ -814,7 +684,7 @@ void UserDatabase::saveOrgConfigJson(const QString &org, const std::optional<QBy
         } catch (const StoreError &) {
         }
         const auto remove = [db](qint64 objectId) {
-            Statement(db, R"sql(DELETE FROM "OrgConfigRecord" WHERE "objectId" = ?1)sql").id(1, objectId).run();
+            Statement(db, R"sql(DELETE FROM "OrgConfigRecord" WHERE "objectId" = ?1)sql").integer(1, objectId).run();
         };
         if (!configJson) {
             for (const OrgConfigRecord &record : std::as_const(found))
@@ -825,7 +695,7 @@ void UserDatabase::saveOrgConfigJson(const QString &org, const std::optional<QBy
         if (found.isEmpty()) {
             const OrgConfigRecord record(org);
             Statement insert(db, R"sql(INSERT INTO "OrgConfigRecord" ("org", "updatedAt") VALUES (?1, ?2))sql");
-            insert.text(1, record.org).instant(2, record.updatedAt).run();
+            insert.text(1, record.org).real(2, storedtime::toSeconds(record.updatedAt)).run();
             target = sqlite3_last_insert_rowid(db);
         } else {
             target = found.first().objectId;
@@ -833,9 +703,9 @@ void UserDatabase::saveOrgConfigJson(const QString &org, const std::optional<QBy
                 remove(found[i].objectId);
         }
         Statement(db, R"sql(UPDATE "OrgConfigRecord" SET "config" = ?2, "updatedAt" = ?3 WHERE "objectId" = ?1)sql")
-            .id(1, target)
+            .integer(1, target)
             .blob(2, configJson)
-            .instant(3, QDateTime::currentDateTimeUtc())
+            .real(3, storedtime::toSeconds(QDateTime::currentDateTimeUtc()))
             .run();
     });
 }
@@ -908,9 +778,9 @@ void UserDatabase::savePersonDates(const QString &org, const QString &login, con
             person = merge.survivor;
         }
         Statement(db, R"sql(UPDATE "PersonRecord" SET "details" = ?2, "updatedAt" = ?3 WHERE "objectId" = ?1)sql")
-            .id(1, person.objectId)
+            .integer(1, person.objectId)
             .blob(2, userrecords::detailsJson(*dates))
-            .instant(3, QDateTime::currentDateTimeUtc())
+            .real(3, storedtime::toSeconds(QDateTime::currentDateTimeUtc()))
             .run();
 
         // Of several records with one id only the first is matched; the others are left alone.

@@ -86,7 +86,7 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
 
     EXPECT_EQ(app.context().madeInOrder(),
               (QStringList{"StorageHooks", "migrateFromOldBundle", "Preferences", "AuthStore", "SyncActivity", "ManualRefresh",
-                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "IssueStore", "AvatarCache", "Updater",
+                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "DetailStore", "IssueStore", "IssueTextIndex", "AvatarCache", "Updater",
                            "StorageSettings"}));
         EXPECT_EQ(app.context().auth().token(), QStringLiteral("gho_from_the_older_build"))
         << "the store read the token the move carried over";
@@ -353,7 +353,7 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     EXPECT_EQ(app.pullRequestWindows().count(), 1);
     EXPECT_NE(app.pullRequestWindows().window(QStringLiteral("acme/app#3")), nullptr);
     EXPECT_EQ(app.mainWindows().windows().size(), 1) << "no main window for it";
-    action->open(IssueReferenceSelection{ItemReference{"acme", "I_4", 4, "Bug", "acme/app", {}}},
+    action->open(IssueReferenceSelection{IssueReference{"acme", "I_4", 4, "Bug", "acme/app", {}}},
                  OpenPlacement::Window);
     EXPECT_EQ(app.issueWindows().count(), 1);
 

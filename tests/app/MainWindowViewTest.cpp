@@ -14,6 +14,9 @@
 #include "foundation/Files.h"
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
+#include "issues/IssueRecords.h"
+#include "issues/IssueStore.h"
+#include "issuetext/IssueTextIndex.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
 #include "storage/StorageSettings.h"
@@ -76,13 +79,21 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
     EXPECT_EQ(m_context.refresh().names(), QStringList{QStringLiteral("OrgStore")});
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("OrgStore")));
-    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
-        << "the issue histories right after the snapshots";
+    EXPECT_EQ(made.indexOf(QStringLiteral("DetailStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
+        << "the item details right after the snapshots";
+    EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("DetailStore")));
+    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("DetailStore")) + 1)
+        << "the issue histories right after the item details";
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("IssueStore")));
     QStringList cacheIds;
     for (const CacheEntry &cache : m_context.hooks().caches())
         cacheIds.append(cache.id);
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("Issues"))) << "the storage pane lists the issue histories";
+    EXPECT_EQ(cacheIds.indexOf(QStringLiteral("IssueText")), cacheIds.indexOf(QStringLiteral("Issues")) + 1)
+        << "and the issue search index right after them";
+    EXPECT_EQ(made.indexOf(QStringLiteral("IssueTextIndex")), made.indexOf(QStringLiteral("IssueStore")) + 1);
+    EXPECT_EQ(m_context.issueText().path(), IssueTextIndex::defaultPath());
+    EXPECT_TRUE(cacheIds.contains(QStringLiteral("Details"))) << "and the item details";
 
     EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
     EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);
@@ -98,6 +109,39 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_EQ(runs.first()->failure(), std::nullopt);
     EXPECT_GE(runs.first()->steps().size(), 4);
     EXPECT_GT(runs.first()->totalCost(), 0);
+}
+
+TEST_F(MainWindowViewTest, SigningOutErasesTheIssueSearchIndex)
+{
+    const QString acme = QStringLiteral("acme");
+    IssueTextIndex &index = m_context.issueText();
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1714557600, Qt::UTC);
+    async::runToCompletion(index.write({IssueText{QStringLiteral("I_1"), acme, QStringLiteral("acme/api"), 1,
+                                                  QStringLiteral("Login fails"), {}, {}, at}}));
+    async::runToCompletion(index.markSynced(acme, at));
+    ASSERT_EQ(async::runToCompletion(index.ids(acme)).size(), 1);
+
+    async::runToCompletion(m_context.auth().signOut());
+    m_context.resetOnSignOut();
+
+    // The erase was queued on the index's thread before this read.
+    EXPECT_TRUE(async::runToCompletion(index.ids(acme)).isEmpty());
+    EXPECT_EQ(async::runToCompletion(index.syncedAt(acme)), std::nullopt);
+}
+
+TEST_F(MainWindowViewTest, AnIssueSyncIsFollowedByTheTextSyncOfItsOrganisation)
+{
+    const QString acme = QStringLiteral("acme");
+    IssueTextIndex &index = m_context.issueText();
+    ASSERT_EQ(async::runToCompletion(index.syncedAt(acme)), std::nullopt);
+
+    async::runToCompletion(m_context.issues().sync(acme, 14, true));
+    ASSERT_TRUE(m_context.issues().history(acme)) << "the issue sync brought a history";
+
+    // The texts come after the history, from the sync's signal: the index fills without a call.
+    const auto texts = [&] { return async::runToCompletion(index.ids(acme)); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return async::runToCompletion(index.syncedAt(acme)).has_value(); }, 20000));
+    EXPECT_EQ(texts().size(), m_context.issues().history(acme)->issues.size());
 }
 
 TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)

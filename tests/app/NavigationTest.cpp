@@ -13,7 +13,7 @@ DetailSelection detail(const char *value)
     const QString text = QString::fromUtf8(value);
     if constexpr (std::is_same_v<Selection, PullRequestReferenceSelection>
                   || std::is_same_v<Selection, IssueReferenceSelection>) {
-        ItemReference reference;
+        decltype(Selection::reference) reference;
         reference.org = text.section(u'/', 0, 0);
         reference.repo = text.section(u'#', 0, 0);
         reference.number = text.section(u'#', 1).toLongLong();

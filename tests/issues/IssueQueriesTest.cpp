@@ -106,3 +106,66 @@ TEST_F(IssueQueriesTest, TheOldestIssueProbeGivesTheFirstCreatedIssue)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IssueQueriesTest, IssueRecordsArePagedFifteenAtATimeWithProgressAfterEveryPage)
+{
+    struct Case
+    {
+        const char *name;
+        QString query;
+    };
+    const Case cases[] = {
+        {"several pages", QStringLiteral("org:acme archived:false is:issue is:open")},
+        {"no match", QStringLiteral("org:acme archived:false is:issue closed:2001-01-01T00:00:00+00:00..2001-01-08T00:00:00+00:00")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const GitHubSim::Reply counted = m_sim.graphql(
+            QStringLiteral("query($q: String!) { search(query: $q, type: ISSUE, first: 1) { issueCount } }"),
+            QJsonObject{{QStringLiteral("q"), c.query}}, m_token);
+        const qint64 matching = counted.json()[QStringLiteral("data")][QStringLiteral("search")][QStringLiteral("issueCount")].toInteger(-1);
+        ASSERT_GE(matching, 0);
+        ASSERT_LT(matching, 1000);
+
+        const qsizetype logStart = m_sim.requestLog().size();
+        QList<qint64> progress;
+        const SearchResult<IssueRecord> result = async::runToCompletion(fetchIssueRecords(
+            GitHubAPI(m_token), c.query, {}, [&](qint64 read, std::optional<qint64>) { progress.push_back(read); }));
+        const QList<QJsonObject> requests = m_sim.requestLog(logStart, QStringLiteral("path"), QStringLiteral("/graphql"));
+
+        const qint64 pages = std::max<qint64>(1, (matching + 14) / 15);
+        EXPECT_EQ(requests.size(), pages) << "the first page is always asked for, and none past the last";
+        ASSERT_EQ(progress.size(), pages);
+        EXPECT_EQ(progress.last(), matching);
+        EXPECT_EQ(result.items.size(), matching);
+        EXPECT_EQ(result.nodesRead, matching);
+        EXPECT_FALSE(result.isCut());
+        for (const QJsonObject &request : requests) {
+            EXPECT_EQ(request[QStringLiteral("status")].toInt(), 200);
+            EXPECT_EQ(request[QStringLiteral("variables")][QStringLiteral("q")].toString(), c.query);
+        }
+        if (requests.size() > 1) {
+            EXPECT_TRUE(requests[1][QStringLiteral("variables")].toObject().contains(QStringLiteral("cursor")));
+        }
+        EXPECT_FALSE(requests.first()[QStringLiteral("variables")].toObject().contains(QStringLiteral("cursor")));
+    }
+}
+
+TEST(IssueSearchResult, ASearchIsCutOnlyWhenTheCapLeftMatchesBehind)
+{
+    SearchResult<IssueRecord> result;
+    result.nodesRead = 999;
+    result.total = 5000;
+    EXPECT_FALSE(result.isCut()) << "the pages ended before the cap";
+    result.nodesRead = 1000;
+    result.total = 1000;
+    EXPECT_FALSE(result.isCut()) << "exactly the cap, and nothing more";
+    result.total = 1001;
+    EXPECT_TRUE(result.isCut());
+    result.total = std::nullopt;
+    EXPECT_TRUE(result.isCut()) << "no count to say otherwise";
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -49,6 +50,18 @@ public:
             value = sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
         return value;
+    }
+
+    //! The first column of every row `sql` selects, as text.
+    QStringList column(const char *sql)
+    {
+        sqlite3_stmt *statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
+        QStringList values;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            values.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+        sqlite3_finalize(statement);
+        return values;
     }
 
 private:

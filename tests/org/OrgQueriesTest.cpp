@@ -1,8 +1,7 @@
 // The snapshot's queries against the simulated GitHub, which checks every document against
-// GitHub's schema: search paging, members and teams, the organisation list, counts, item detail.
+// GitHub's schema: search paging, members and teams, the organisation list, counts.
 #include "FetchTestSupport.h"
 
-#include "org/ItemDetailQuery.h"
 #include "org/OrgListQuery.h"
 #include "org/PeopleQueries.h"
 #include "org/SearchPaging.h"
@@ -272,72 +271,6 @@ TEST_F(OrgQueries, OrganisationsOfTheViewer)
     }
     EXPECT_TRUE(found);
     EXPECT_EQ(requestsWith(QStringLiteral("organizations(first: 100, after: $cursor)")).size(), 1);
-}
-
-TEST_F(OrgQueries, ItemDetailOfAnIssueAPullRequestAndOfNeither)
-{
-    const SearchResult<PullRequest> prs = async::runToCompletion(
-        searchPullRequests(api(), QStringLiteral("org:acme archived:false is:pr is:open sort:updated-desc")));
-    const SearchResult<Issue> issues = async::runToCompletion(
-        searchIssues(api(), QStringLiteral("org:acme archived:false is:issue is:open sort:updated-desc")));
-    ASSERT_FALSE(prs.items.isEmpty());
-    ASSERT_FALSE(issues.items.isEmpty());
-
-    const std::optional<ItemDetail> pr = async::runToCompletion(fetchItemDetail(api(), prs.items[0].id));
-    ASSERT_TRUE(pr.has_value());
-    EXPECT_TRUE(pr->headRef.has_value());
-    EXPECT_TRUE(pr->baseRef.has_value());
-    EXPECT_EQ(pr->checks, prs.items[0].checks);
-    EXPECT_EQ(pr->updatedAt, prs.items[0].updatedAt);
-    EXPECT_LE(pr->recentComments.size(), 5);
-    EXPECT_GE(pr->commentCount, pr->recentComments.size());
-
-    const std::optional<ItemDetail> issue = async::runToCompletion(fetchItemDetail(api(), issues.items[0].id));
-    ASSERT_TRUE(issue.has_value());
-    EXPECT_EQ(issue->headRef, std::nullopt);
-    EXPECT_EQ(issue->baseRef, std::nullopt);
-    EXPECT_EQ(issue->checks, std::nullopt);
-    EXPECT_EQ(issue->updatedAt, issues.items[0].updatedAt);
-
-    const QList<QJsonObject> sent = requestsWith(QStringLiteral("query($id: ID!)"));
-    ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent[0].value(QStringLiteral("variables")).toObject(), (QJsonObject{{QStringLiteral("id"), prs.items[0].id}}));
-
-    // An organisation's node is neither kind; an id GitHub does not resolve is none, not an error.
-    const QList<Organisation> orgs = async::runToCompletion(fetchOrganisations(api()));
-    ASSERT_FALSE(orgs.isEmpty());
-    EXPECT_EQ(async::runToCompletion(fetchItemDetail(api(), orgs[0].id)), std::nullopt);
-    EXPECT_EQ(async::runToCompletion(fetchItemDetail(api(), QStringLiteral("I_doesNotExist"))), std::nullopt);
-}
-
-TEST_F(OrgQueries, ItemDetailKeepsTheLastFiveCommentsInGitHubsOrder)
-{
-    const QJsonObject reply = m_sim->graphql(
-        QStringLiteral("query { search(query: \"org:acme is:issue\", type: ISSUE, first: 100) { nodes { ... on Issue { id "
-                       "comments(last: 5) { totalCount nodes { url } } } } } }"), {}, m_token).json();
-    QString id;
-    qint64 total = 0;
-    QStringList urls;
-    const QJsonArray found = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("search")).toObject()
-                                 .value(QStringLiteral("nodes")).toArray();
-    for (const QJsonValue &node : found) {
-        const QJsonObject comments = node.toObject().value(QStringLiteral("comments")).toObject();
-        if (comments.value(QStringLiteral("totalCount")).toInteger() > 5) {
-            id = node.toObject().value(QStringLiteral("id")).toString();
-            total = comments.value(QStringLiteral("totalCount")).toInteger();
-            for (const QJsonValue &comment : comments.value(QStringLiteral("nodes")).toArray())
-                urls.push_back(comment.toObject().value(QStringLiteral("url")).toString());
-            break;
-        }
-    }
-    ASSERT_FALSE(id.isEmpty()) << "the demo world should have an issue with more than five comments";
-    const std::optional<ItemDetail> detail = async::runToCompletion(fetchItemDetail(api(), id));
-    ASSERT_TRUE(detail.has_value());
-    EXPECT_EQ(detail->commentCount, total);
-    QStringList got;
-    for (const Comment &comment : detail->recentComments)
-        got.push_back(comment.url.toString());
-    EXPECT_EQ(got, urls);
 }
 
 } // namespace

@@ -402,18 +402,12 @@ TEST_F(SnapshotFetch, APersonalAccountSearchesAsAUserWithoutTeams)
 class LargeSnapshotFetch : public SnapshotFetch
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GitHubSim::Options options;
-        options.preset = QStringLiteral("large");
-        s_large = std::make_unique<GitHubSim>(options);
-        QString error;
-        ASSERT_TRUE(s_large->start(&error)) << error.toStdString();
-    }
+    static void SetUpTestSuite() { s_large = GitHubSim::startWithPreset(QStringLiteral("large")); }
     static void TearDownTestSuite() { s_large.reset(); }
 
     void SetUp() override
     {
+        ASSERT_TRUE(s_large);
         m_sim = s_large.get();
         SnapshotFetch::SetUp();
     }

@@ -1,6 +1,5 @@
 // Query texts, fragments, counts requests and the search strings of a snapshot, word for word.
 #include "github/PersonalAccounts.h"
-#include "org/ItemDetailQuery.h"
 #include "org/SnapshotQueries.h"
 #include "foundation/Errors.h"
 
@@ -41,14 +40,6 @@ TEST(Fragments, SearchPageWrapsTheFragment)
     EXPECT_EQ(searchPageQuery(50, QStringLiteral("X")),
               QStringLiteral("query($q: String!, $cursor: String) {\n  search(query: $q, type: ISSUE, first: 50, after: "
                              "$cursor) {\n    issueCount\n    pageInfo { hasNextPage endCursor }\n    nodes { X }\n  }\n}"));
-}
-
-TEST(ItemDetail, QueryIsFourHundredSevenCharacters)
-{
-    const QString text = itemDetailQuery();
-    EXPECT_EQ(text.size(), 407);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("query($id: ID!) {\n  node(id: $id) {\n    ... on Issue { body updatedAt comments(last: 5)")));
-    EXPECT_EQ(text.count(QStringLiteral("comments(last: 5) { totalCount nodes { url body createdAt author { login avatarUrl } } }")), 2);
 }
 
 TEST(CursorVariables, EmptyWithoutACursor)

@@ -98,6 +98,20 @@ GitHubSim &GitHubSim::shared()
     return *g_shared;
 }
 
+std::unique_ptr<GitHubSim> GitHubSim::startWithPreset(const QString &preset)
+{
+    Options options;
+    options.preset = preset;
+    auto sim = std::make_unique<GitHubSim>(std::move(options));
+    QString error;
+    if (!sim->start(&error)) {
+        ADD_FAILURE() << "The simulated GitHub with the " << preset.toStdString()
+                      << " world did not start: " << error.toStdString();
+        return nullptr;
+    }
+    return sim;
+}
+
 bool GitHubSim::start(QString *error)
 {
     auto fail = [&](const QString &why) {

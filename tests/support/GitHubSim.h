@@ -48,6 +48,10 @@ public:
     //! when the application object goes away.
     static GitHubSim &shared();
 
+    //! A simulator of its own with the world of `preset` (the "large" one, say), started for one
+    //! test suite; null, with a failure of the running test, when it cannot start.
+    static std::unique_ptr<GitHubSim> startWithPreset(const QString &preset);
+
     //! Starts the simulator and waits for its port. False, with a reason, when it cannot.
     bool start(QString *error = nullptr);
     void stop();

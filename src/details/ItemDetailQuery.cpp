@@ -1,4 +1,4 @@
-#include "org/ItemDetailQuery.h"
+#include "details/ItemDetailQuery.h"
 
 #include "org/RawRecords.h"
 

@@ -1,0 +1,378 @@
+#include "details/DetailColumns.h"
+
+#include "details/DetailLogging.h"
+#include "details/DetailStore.h"
+#include "details/DetailTexts.h"
+#include "details/SnapshotItems.h"
+#include "foundation/AsyncGuard.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+#include "ui/LabelChip.h"
+#include "ui/Pill.h"
+#include "ui/RelativeDate.h"
+#include "ui/RelativeDateText.h"
+#include "ui/RowList.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int rowSymbolSize = 16;
+constexpr int rowPadding = theme::spacing::compact;
+
+DetailSelection selectionOf(const RowTag &tag)
+{
+    return std::visit(
+        [](const auto &value) -> DetailSelection {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>)
+                return RepositorySelection{}; // never asked: outside rows open GitHub
+            else
+                return value;
+        },
+        tag);
+}
+
+Pill *pillOf(const detailtexts::PillLook &look)
+{
+    return new Pill(look.text, theme::color(look.color));
+}
+
+QWidget *labelRow(const QList<IssueLabel> &labels, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("labels"));
+    auto *line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(theme::spacing::small);
+    for (const IssueLabel &label : labels)
+        line->addWidget(new LabelChip(label, holder));
+    line->addStretch(1);
+    return holder;
+}
+
+//! The size row's value: additions in green, deletions in red, in figures of one width.
+QWidget *sizeValue(const PullRequest &pull, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(theme::spacing::standard);
+    auto *added = kit::label(QStringLiteral("+") + QString::number(pull.additions), TextStyle::Monospaced,
+                             ThemeColor::Green, holder);
+    added->setObjectName(QStringLiteral("additions"));
+    auto *removed = kit::label(QStringLiteral("-") + QString::number(pull.deletions), TextStyle::Monospaced,
+                               ThemeColor::Red, holder);
+    removed->setObjectName(QStringLiteral("deletions"));
+    line->addWidget(added);
+    line->addWidget(removed);
+    line->addStretch(1);
+    return holder;
+}
+
+QList<Person> authorOnly(const std::optional<Person> &author)
+{
+    return author ? QList<Person>{*author} : QList<Person>{};
+}
+
+} // namespace
+
+// --- Rows ----------------------------------------------------------------------------------------
+
+void DetailRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    if (option.state & QStyle::State_MouseOver) {
+        QColor hover = theme::color(ThemeColor::SelectionBackgroundInactive);
+        painter->fillRect(option.rect, hover);
+    }
+    const QRect inner = option.rect.adjusted(rowPadding, rowPadding, -rowPadding, -rowPadding);
+    const auto symbolColor = ThemeColor(index.data(detailrows::SymbolColor).toInt());
+    const QRect symbolRect(inner.left(), inner.top() + 1, rowSymbolSize, rowSymbolSize);
+    Symbols::icon(index.data(detailrows::Symbol).toString(), theme::color(symbolColor)).paint(painter, symbolRect);
+
+    const bool external = index.data(detailrows::External).toBool();
+    const int arrowSpace = external ? rowSymbolSize + theme::spacing::standard : 0;
+    const int textLeft = symbolRect.right() + theme::spacing::standard;
+    const QRect textRect(textLeft, inner.top(), inner.right() - textLeft - arrowSpace, inner.height());
+
+    const QFont titleFont = theme::font(TextStyle::Body);
+    const QFont lineFont = theme::font(TextStyle::Caption);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics lineMetrics(lineFont);
+    painter->setFont(titleFont);
+    painter->setPen(theme::color(ThemeColor::TextPrimary));
+    const QString title = titleMetrics.elidedText(kit::outsideName(index.data(Qt::DisplayRole).toString(), kit::wholeName),
+                                                  Qt::ElideRight, textRect.width());
+    painter->drawText(QRect(textRect.left(), textRect.top(), textRect.width(), titleMetrics.height()),
+                      Qt::AlignLeading | Qt::AlignVCenter, title);
+    painter->setFont(lineFont);
+    painter->setPen(theme::color(ThemeColor::TextSecondary));
+    const QString line = lineMetrics.elidedText(index.data(detailrows::Line).toString(), Qt::ElideRight, textRect.width());
+    painter->drawText(QRect(textRect.left(), textRect.top() + titleMetrics.height(), textRect.width(), lineMetrics.height()),
+                      Qt::AlignLeading | Qt::AlignVCenter, line);
+    if (external) {
+        const QRect arrow(inner.right() - rowSymbolSize, inner.center().y() - rowSymbolSize / 2, rowSymbolSize,
+                          rowSymbolSize);
+        Symbols::icon(QStringLiteral("arrow.up.right.square"), theme::color(ThemeColor::TextSecondary))
+            .paint(painter, arrow);
+    }
+    painter->restore();
+}
+
+QSize DetailRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    const int height = QFontMetrics(theme::font(TextStyle::Body)).height()
+                     + QFontMetrics(theme::font(TextStyle::Caption)).height() + 2 * rowPadding;
+    return {option.rect.width(), height};
+}
+
+// --- Sections ------------------------------------------------------------------------------------
+
+DetailSection::DetailSection(const QString &title, QList<DetailRow> rows, const ColumnEnvironment &environment,
+                             QWidget *parent)
+    : QWidget(parent)
+    , m_header(new SectionHeader(title, rows.size(), this))
+    , m_model(new DetailRowsModel(std::move(rows), this))
+    , m_view(new RowListView(RowListView::Sizing::FitsContent, this))
+    , m_navigate(environment.navigate)
+    , m_openUrl(environment.openUrl)
+{
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new DetailRowDelegate(m_view));
+    m_view->setMouseTracking(true);
+    m_view->setCursor(Qt::PointingHandCursor);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_view);
+    connect(m_view, &QAbstractItemView::clicked, this, &DetailSection::activate);
+    connect(m_view, &QAbstractItemView::activated, this, &DetailSection::activate);
+    // The count is the rows' own.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, [this] { m_header->setCount(m_model->rowCount()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_header->setCount(m_model->rowCount()); });
+}
+
+void DetailSection::activate(const QModelIndex &index)
+{
+    const DetailRow *row = m_model->rowAt(index);
+    if (!row)
+        return;
+    if (row->isExternal()) {
+        if (m_openUrl)
+            m_openUrl(row->url);
+        return;
+    }
+    if (m_navigate)
+        m_navigate(selectionOf(row->tag));
+}
+
+// --- The column ----------------------------------------------------------------------------------
+
+DetailColumn::DetailColumn(const QString &title, QWidget *parent)
+    : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("detailPage"));
+    setProperty("selectionTitle", title);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget(this);
+    m_content = new QVBoxLayout(body);
+    m_content->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
+                                  theme::spacing::large);
+    m_content->setSpacing(theme::spacing::standard);
+    setWidget(body);
+}
+
+DetailColumn::~DetailColumn()
+{
+    if (m_loading)
+        m_loading->cancel();
+}
+
+void DetailColumn::finish()
+{
+    m_content->addStretch(1);
+}
+
+void DetailColumn::loadWhenShown(DetailStore &store, QString id, std::optional<QDateTime> knownUpdate)
+{
+    m_store = &store;
+    m_loadID = std::move(id);
+    m_knownUpdate = std::move(knownUpdate);
+}
+
+void DetailColumn::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (!m_store || m_loading)
+        return;
+    // The store decides whether it fetches: a fresh detail sends nothing.
+    m_loading = CancellationToken();
+    async::detach(m_store->load(m_loadID, m_knownUpdate, false, *m_loading), lcDetails(),
+                  QStringLiteral("loading an item's detail"));
+}
+
+void DetailColumn::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
+    if (m_loading) {
+        m_loading->cancel();
+        m_loading.reset();
+    }
+}
+
+// --- Issue ---------------------------------------------------------------------------------------
+
+IssueColumn::IssueColumn(const Issue &issue, const SnapshotItems &items, const ColumnEnvironment &environment,
+                         QWidget *parent)
+    : DetailColumn(issue.title, parent)
+    , m_header(new ItemHeader(issue.title, detailtexts::shortReference(issue.repo, issue.number), issue.url,
+                              pillOf(detailtexts::issuePill(issue))))
+    , m_facts(new FactsGrid)
+    , m_linked(new DetailSection(QStringLiteral("Linked pull requests"), detailrows::linkedPullRequestRows(issue, items),
+                                 environment))
+    , m_description(new DescriptionSections(environment.details, issue.id, issue.url, environment.avatars))
+{
+    m_header->setUrlOpener(environment.openUrl);
+    m_description->setUrlOpener(environment.openUrl);
+    content()->addWidget(m_header);
+    if (!issue.labels.isEmpty()) {
+        m_labels = labelRow(issue.labels, this);
+        content()->addWidget(m_labels);
+    }
+    m_facts->addPeopleRow(QStringLiteral("Assignees"), issue.assignees, environment.avatars, environment.navigate);
+    if (issue.author)
+        m_facts->addPeopleRow(QStringLiteral("Opened by"), {*issue.author}, environment.avatars, environment.navigate);
+    m_facts->addDateRow(QStringLiteral("Opened"), issue.createdAt);
+    m_facts->addDateRow(QStringLiteral("Last activity"), issue.updatedAt);
+    content()->addWidget(m_facts);
+    content()->addWidget(m_linked);
+    content()->addWidget(m_description);
+    finish();
+    loadWhenShown(environment.details, issue.id, issue.updatedAt);
+}
+
+// --- Pull request --------------------------------------------------------------------------------
+
+PullRequestColumn::PullRequestColumn(const PullRequest &pull, const SnapshotItems &items,
+                                     const ColumnEnvironment &environment, QWidget *parent)
+    : DetailColumn(pull.title, parent)
+    , m_pull(pull)
+    , m_environment(environment)
+    , m_header(new ItemHeader(pull.title, detailtexts::shortReference(pull.repo, pull.number), pull.url,
+                              pillOf(detailtexts::pullRequestPill(pull))))
+    , m_factsHolder(new QVBoxLayout)
+    , m_linked(new DetailSection(QStringLiteral("Linked issues"), detailrows::linkedIssueRows(pull, items), environment))
+    , m_description(new DescriptionSections(environment.details, pull.id, pull.url, environment.avatars))
+{
+    m_header->setUrlOpener(environment.openUrl);
+    m_description->setUrlOpener(environment.openUrl);
+    m_factsHolder->setContentsMargins(0, 0, 0, 0);
+    content()->addWidget(m_header);
+    content()->addLayout(m_factsHolder);
+    content()->addWidget(m_linked);
+    // The delivery timeline joins here once the delivery numbers are kept.
+    content()->addWidget(m_description);
+    finish();
+    buildFacts();
+    connect(&environment.details, &DetailStore::itemChanged, this, [this](const QString &id) {
+        if (id.isEmpty() || id == m_pull.id)
+            buildFacts();
+    });
+    loadWhenShown(environment.details, pull.id, pull.updatedAt);
+}
+
+void PullRequestColumn::buildFacts()
+{
+    const ItemDetail *detail = m_environment.details.detail(m_pull.id);
+    std::optional<ItemDetail> shown = detail ? std::optional<ItemDetail>(*detail) : std::nullopt;
+    if (m_factsBuilt && shown == m_factsDetail)
+        return;
+    m_factsBuilt = true;
+    m_factsDetail = std::move(shown);
+    if (m_facts) {
+        m_factsHolder->removeWidget(m_facts);
+        m_facts->hide();
+        m_facts->deleteLater();
+    }
+    m_facts = new FactsGrid(widget());
+    const ColumnEnvironment &env = m_environment;
+    if (m_pull.author)
+        m_facts->addPeopleRow(QStringLiteral("Author"), authorOnly(m_pull.author), env.avatars, env.navigate);
+    m_facts->addPeopleRow(QStringLiteral("Assignees"), m_pull.assignees, env.avatars, env.navigate);
+    m_facts->addPeopleRow(QStringLiteral("Review requested"), m_pull.requestedReviewers, env.avatars, env.navigate);
+    m_facts->addPeopleRow(QStringLiteral("Reviewed by"), m_pull.reviewers, env.avatars, env.navigate);
+    if (detail) {
+        if (const std::optional<QString> branches = detailtexts::branchText(*detail)) {
+            auto *value = kit::label(*branches, TextStyle::Monospaced, ThemeColor::TextPrimary)->selectable();
+            value->setToolTip(*branches);
+            m_facts->addRow(QStringLiteral("Branch"), value);
+        }
+        if (detail->checks)
+            m_facts->addRow(QStringLiteral("Checks"), new ChecksLabel(*detail->checks));
+    }
+    m_facts->addRow(QStringLiteral("Size"), sizeValue(m_pull, m_facts));
+    m_facts->addDateRow(QStringLiteral("Opened"), m_pull.createdAt);
+    auto *last = new QWidget;
+    auto *line = new QHBoxLayout(last);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(theme::spacing::standard);
+    line->addWidget(new RelativeDate(m_pull.mergedAt.value_or(m_pull.updatedAt), last));
+    if (isStale(m_pull, relative::now())) {
+        auto *stale = new Pill(QStringLiteral("Stale"), theme::color(ThemeColor::Orange), last);
+        stale->setObjectName(QStringLiteral("stale"));
+        line->addWidget(stale);
+    }
+    line->addStretch(1);
+    m_facts->addRow(m_pull.isMerged() ? QStringLiteral("Merged") : QStringLiteral("Last activity"), last);
+    m_factsHolder->addWidget(m_facts);
+}
+
+// --- Repository ----------------------------------------------------------------------------------
+
+RepositoryColumn::RepositoryColumn(const RepositoryItems &repository, const SnapshotItems &items,
+                                   const ColumnEnvironment &environment, QWidget *parent)
+    : DetailColumn(detailtexts::repositoryShortName(repository.name), parent)
+    , m_shortName(kit::label(detailtexts::repositoryShortName(repository.name), TextStyle::Title3, ThemeColor::TextPrimary))
+    , m_fullName(kit::label(repository.name, TextStyle::Body, ThemeColor::TextSecondary))
+    , m_openPulls(new DetailSection(QStringLiteral("Open pull requests"),
+                                    detailrows::pullRequestRows(repository.openPullRequests), environment))
+    , m_issues(new DetailSection(QStringLiteral("Issues"), detailrows::issueRows(repository.issues, items), environment))
+    , m_merged(new DetailSection(QStringLiteral("Merged in the last ") + QString::number(items.snapshot().lookbackDays)
+                                     + QStringLiteral(" days"),
+                                 detailrows::pullRequestRows(repository.mergedPullRequests), environment))
+{
+    QFont heading = m_shortName->font();
+    heading.setWeight(QFont::DemiBold);
+    m_shortName->setFont(heading);
+    auto *header = new QWidget;
+    auto *line = new QHBoxLayout(header);
+    line->setContentsMargins(0, theme::spacing::small, 0, theme::spacing::small);
+    line->setSpacing(theme::spacing::medium);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(theme::spacing::tiny);
+    names->addWidget(m_shortName);
+    names->addWidget(m_fullName);
+    line->addLayout(names);
+    line->addStretch(1);
+    if (const std::optional<QUrl> url = detailtexts::repositoryUrl(repository.name)) {
+        m_open = detailviews::openOnGitHubLink(header);
+        connect(m_open, &QPushButton::clicked, this, [opener = environment.openUrl, address = *url] {
+            if (opener)
+                opener(address);
+        });
+        line->addWidget(m_open);
+    }
+    content()->addWidget(header);
+    content()->addWidget(m_openPulls);
+    content()->addWidget(m_issues);
+    content()->addWidget(m_merged);
+    finish();
+}

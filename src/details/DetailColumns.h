@@ -1,0 +1,173 @@
+#pragma once
+
+#include "details/DetailRows.h"
+#include "details/SnapshotItems.h"
+#include "details/DetailViews.h"
+#include "foundation/Async.h"
+
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+
+class AvatarCache;
+class DetailStore;
+class Preferences;
+class QVBoxLayout;
+class RowListView;
+
+//! What a detail column is given besides its item: the detail store and the pictures, the action
+//! that opens the next page, and the one that opens GitHub.
+struct ColumnEnvironment
+{
+    DetailStore &details;
+    AvatarCache &avatars;
+    detailviews::Navigate navigate;
+    detailviews::UrlOpener openUrl = detailviews::systemOpener();
+    //! The organisation whose pages show the column; empty outside them.
+    QString org {};
+    //! Where the person column keeps its choices; the shared preferences when none is given.
+    Preferences *preferences = nullptr;
+};
+
+//! Paints a row of a detail column's list: the symbol in its colour, the title with its line
+//! beneath, and for an outside item the arrow that says it opens GitHub.
+class DetailRowDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+//! One section of a detail column: its heading with the number of rows, and the rows as a list
+//! over a DetailRowsModel. Choosing a row opens its page, or an outside item on GitHub.
+class DetailSection final : public QWidget
+{
+    Q_OBJECT
+public:
+    DetailSection(const QString &title, QList<DetailRow> rows, const ColumnEnvironment &environment,
+                  QWidget *parent = nullptr);
+
+    SectionHeader *header() const { return m_header; }
+    DetailRowsModel *model() const { return m_model; }
+    RowListView *view() const { return m_view; }
+    //! What choosing the row does: opens its page, or the item on GitHub.
+    void activate(const QModelIndex &index);
+
+private:
+    SectionHeader *m_header;
+    DetailRowsModel *m_model;
+    RowListView *m_view;
+    detailviews::Navigate m_navigate;
+    detailviews::UrlOpener m_openUrl;
+};
+
+//! The scrolling column of one item: a list of blocks and sections, top to bottom. Its object
+//! name is "detailPage" and its "selectionTitle" property what it shows.
+class DetailColumn : public QScrollArea
+{
+    Q_OBJECT
+public:
+    DetailColumn(const QString &title, QWidget *parent);
+    ~DetailColumn() override;
+
+protected:
+    QVBoxLayout *content() const { return m_content; }
+    //! Ends the column: what follows the last block is empty space.
+    void finish();
+    //! From now on, whenever the column comes on screen it asks the store for the item's detail,
+    //! and whenever it leaves the screen it cancels that.
+    void loadWhenShown(DetailStore &store, QString id, std::optional<QDateTime> knownUpdate);
+
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QVBoxLayout *m_content;
+    DetailStore *m_store = nullptr;
+    QString m_loadID;
+    std::optional<QDateTime> m_knownUpdate;
+    std::optional<CancellationToken> m_loading;
+};
+
+//! The column of an open issue of the snapshot: its header and labels, who and when, the pull
+//! requests linked to it, and its description and comments.
+class IssueColumn final : public DetailColumn
+{
+    Q_OBJECT
+public:
+    IssueColumn(const Issue &issue, const SnapshotItems &items, const ColumnEnvironment &environment,
+                QWidget *parent = nullptr);
+
+    ItemHeader *header() const { return m_header; }
+    //! The labels' row; null for an issue without labels.
+    QWidget *labels() const { return m_labels; }
+    FactsGrid *facts() const { return m_facts; }
+    DetailSection *linkedPullRequests() const { return m_linked; }
+    DescriptionSections *description() const { return m_description; }
+
+private:
+    ItemHeader *m_header;
+    QWidget *m_labels = nullptr;
+    FactsGrid *m_facts;
+    DetailSection *m_linked;
+    DescriptionSections *m_description;
+};
+
+//! The column of a pull request of the snapshot: its header with its status, its people, branches,
+//! checks, size and dates, the issues it is linked to, and its description and comments. The
+//! branch and checks rows follow the detail store.
+class PullRequestColumn final : public DetailColumn
+{
+    Q_OBJECT
+public:
+    PullRequestColumn(const PullRequest &pull, const SnapshotItems &items, const ColumnEnvironment &environment,
+                      QWidget *parent = nullptr);
+
+    ItemHeader *header() const { return m_header; }
+    FactsGrid *facts() const { return m_facts; }
+    DetailSection *linkedIssues() const { return m_linked; }
+    DescriptionSections *description() const { return m_description; }
+
+private:
+    //! The facts grid, made again when the item's detail changes.
+    void buildFacts();
+
+    PullRequest m_pull;
+    ColumnEnvironment m_environment;
+    ItemHeader *m_header;
+    QVBoxLayout *m_factsHolder;
+    FactsGrid *m_facts = nullptr;
+    DetailSection *m_linked;
+    DescriptionSections *m_description;
+    //! The detail the grid was made from.
+    std::optional<ItemDetail> m_factsDetail;
+    bool m_factsBuilt = false;
+};
+
+//! The column of one repository of the snapshot: its name with a link to GitHub, and its open
+//! pull requests, issues and the pull requests merged in the look-back window.
+class RepositoryColumn final : public DetailColumn
+{
+    Q_OBJECT
+public:
+    RepositoryColumn(const RepositoryItems &repository, const SnapshotItems &items, const ColumnEnvironment &environment,
+                     QWidget *parent = nullptr);
+
+    kit::Label *shortName() const { return m_shortName; }
+    kit::Label *fullName() const { return m_fullName; }
+    //! Null when the name forms no address.
+    kit::LinkButton *openButton() const { return m_open; }
+    DetailSection *openPullRequests() const { return m_openPulls; }
+    DetailSection *issues() const { return m_issues; }
+    DetailSection *mergedPullRequests() const { return m_merged; }
+
+private:
+    kit::Label *m_shortName;
+    kit::Label *m_fullName;
+    kit::LinkButton *m_open = nullptr;
+    DetailSection *m_openPulls;
+    DetailSection *m_issues;
+    DetailSection *m_merged;
+};

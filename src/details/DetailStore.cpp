@@ -1,0 +1,387 @@
+#include "details/DetailStore.h"
+
+#include "details/DetailCacheFile.h"
+#include "details/DetailLogging.h"
+#include "details/ItemDetailQuery.h"
+#include "foundation/Files.h"
+#include "github/APIError.h"
+#include "github/AuthStore.h"
+#include "storage/StorageSettings.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroSignal>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+CacheEntry detailCache()
+{
+    return CacheEntry{
+        .id = QStringLiteral("Details"),
+        .title = QStringLiteral("Item details"),
+        .detail = QStringLiteral("Descriptions and recent comments of the issues and pull requests you opened"),
+        .location = QStringLiteral("Details.json"),
+    };
+}
+
+// Runs on a worker: reads and decodes the cache file. Only plain values cross back.
+std::optional<DetailCacheFile> readCacheFile(const QString &path)
+{
+    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    if (!bytes)
+        return std::nullopt;
+    json::reserveForParse(*bytes);
+    try {
+        return json::decode<DetailCacheFile>(*bytes);
+    } catch (const json::DecodeError &error) {
+        // Not the user's problem: the details are fetched again as they are opened.
+        qCInfo(lcDetails) << "Ignoring an unreadable detail cache:" << error.message();
+        return std::nullopt;
+    }
+}
+
+// The ids of `fetchedAt` from the latest fetch to the earliest.
+QStringList newestFirst(const QHash<QString, QDateTime> &fetchedAt)
+{
+    QStringList ids = fetchedAt.keys();
+    std::sort(ids.begin(), ids.end(), [&fetchedAt](const QString &a, const QString &b) {
+        const QDateTime &at = fetchedAt[a];
+        const QDateTime &bt = fetchedAt[b];
+        // Equal times fall back on the id, so the same maps always give the same file.
+        return at != bt ? at > bt : a < b;
+    });
+    return ids;
+}
+
+double secondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    return double(from.msecsTo(to)) / 1000.0;
+}
+
+} // namespace
+
+DetailStore::Dependencies DetailStore::defaultDependencies()
+{
+    return Dependencies{
+        [](GitHubAPI api, QString id, CancellationToken token) {
+            return fetchItemDetail(std::move(api), std::move(id), RequestContext(std::move(token)));
+        },
+        [](const QString &path, const QByteArray &bytes) { files::writeAtomically(path, bytes); },
+    };
+}
+
+DetailStore::DetailStore(AuthStore &auth, QObject *parent)
+    : DetailStore(auth, defaultDependencies(), parent)
+{
+}
+
+DetailStore::DetailStore(AuthStore &auth, Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_dependencies(std::move(dependencies))
+{
+}
+
+DetailStore::~DetailStore()
+{
+    // A write waiting for the next turn of the event loop would be lost with the store.
+    if (m_writeRunning)
+        m_writeRunning->waitForFinished();
+    if (!m_writeDirty)
+        return;
+    const WriteResult result = writeCacheFile(cachePath(), m_details, m_fetchedAt, m_dependencies.writeCache,
+                                              m_diskGeneration, m_diskGeneration->load());
+    if (result.outcome == WriteOutcome::Failed)
+        qCWarning(lcDetails) << "The detail cache could not be written:" << result.sentence;
+}
+
+// --- State ---------------------------------------------------------------------------------------
+
+const ItemDetail *DetailStore::detail(const QString &id) const
+{
+    const auto it = m_details.constFind(id);
+    return it == m_details.cend() ? nullptr : &*it;
+}
+
+std::optional<QString> DetailStore::error(const QString &id) const
+{
+    const auto it = m_errors.constFind(id);
+    return it == m_errors.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+bool DetailStore::isFresh(const QString &id, const std::optional<QDateTime> &knownUpdate) const
+{
+    const auto held = m_details.constFind(id);
+    const auto fetched = m_fetchedAt.constFind(id);
+    if (held == m_details.cend() || fetched == m_fetchedAt.cend())
+        return false;
+    const double age = secondsBetween(*fetched, now());
+    using State = ItemDetail::CheckState;
+    if (held->checks == State::Pending || held->checks == State::Expected)
+        return age < double(checksRunningFreshFor.count());
+    if (knownUpdate && held->updatedAt)
+        return *held->updatedAt >= *knownUpdate;
+    return age < double(freshFor.count());
+}
+
+void DetailStore::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
+QDateTime DetailStore::now() const
+{
+    return m_now ? m_now() : QDateTime::currentDateTimeUtc();
+}
+
+// --- Loading -------------------------------------------------------------------------------------
+
+QCoro::Task<> DetailStore::load(QString id, std::optional<QDateTime> knownUpdate, bool force, CancellationToken token)
+{
+    std::optional<GitHubAPI> api = m_auth.api();
+    if (!api || m_loading.contains(id))
+        co_return;
+    if (!force && isFresh(id, knownUpdate))
+        co_return;
+    // Tested and set without a suspension in between: two loads of one id never both fetch.
+    m_loading.insert(id);
+    Q_EMIT itemChanged(id);
+
+    const async::Guard guard(this, m_generation);
+    std::optional<ItemDetail> fetched;
+    std::exception_ptr failure;
+    bool cancelled = false;
+    try {
+        auto fetching = m_dependencies.fetch(std::move(*api), id, token);
+        fetched = co_await std::move(fetching);
+    } catch (const CancelledError &) {
+        cancelled = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Signed out or cleared meanwhile: the answer belongs to the account before, and the clear
+    // has forgotten this fetch already.
+    if (!guard) {
+        if (cancelled)
+            throw CancelledError();
+        co_return;
+    }
+    m_loading.remove(id);
+    if (cancelled) {
+        // The page that asked has gone: nothing to record, and a later load is not blocked.
+        Q_EMIT itemChanged(id);
+        throw CancelledError();
+    }
+    if (!failure) {
+        if (fetched)
+            keep(id, std::move(*fetched), now());
+        m_errors.remove(id);
+        Q_EMIT itemChanged(id);
+        co_return;
+    }
+    std::optional<QString> sentence = guard.report(failure, lcDetails(), u"fetching an item's detail");
+    if (APIError::refusesToken(failure)) {
+        Q_EMIT itemChanged(id);
+        // One refusal is asked about again; a confirmed one ends the session, and the sign-in
+        // screen says so. One GitHub does not confirm is this item's failure, not an expiry.
+        QCoro::Task<bool> confirming = m_auth.confirmRefusedToken();
+        const bool expired = co_await std::move(confirming);
+        if (expired || !guard)
+            co_return;
+        sentence = APIError::http(401, {}).message();
+    }
+    if (sentence)
+        m_errors.insert(id, *sentence);
+    Q_EMIT itemChanged(id);
+}
+
+void DetailStore::keep(const QString &id, ItemDetail detail, const QDateTime &at)
+{
+    m_details.insert(id, std::move(detail));
+    m_fetchedAt.insert(id, at);
+    prune();
+    queueCacheWrite();
+}
+
+void DetailStore::prune()
+{
+    if (m_fetchedAt.size() <= cacheLimit)
+        return;
+    const QStringList ids = newestFirst(m_fetchedAt);
+    for (qsizetype i = cacheLimit; i < ids.size(); ++i) {
+        m_details.remove(ids[i]);
+        m_fetchedAt.remove(ids[i]);
+    }
+}
+
+// --- The cache file ------------------------------------------------------------------------------
+
+QString DetailStore::cachePath()
+{
+    return detailCache().path();
+}
+
+QCoro::Task<> DetailStore::loadCache()
+{
+    const QString path = cachePath();
+    if (!QFileInfo::exists(path))
+        co_return;
+    const async::Guard guard(this, m_generation);
+    QFuture<std::optional<DetailCacheFile>> reading = QtConcurrent::run(readCacheFile, path);
+    // Through a watcher, so the details always arrive on a later turn of the event loop.
+    QFutureWatcher<std::optional<DetailCacheFile>> watcher;
+    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(reading);
+    co_await std::move(finished);
+    std::optional<DetailCacheFile> file = reading.result();
+    if (!file || !guard)
+        co_return;
+    bool changed = false;
+    for (auto it = file->begin(); it != file->end(); ++it) {
+        // What was fetched while the file was read is newer than the file.
+        if (m_fetchedAt.contains(it.key()) || !it->fetchedAt.isValid())
+            continue;
+        m_details.insert(it.key(), std::move(it->detail));
+        m_fetchedAt.insert(it.key(), it->fetchedAt);
+        changed = true;
+    }
+    if (!changed)
+        co_return;
+    prune();
+    Q_EMIT itemChanged(QString());
+}
+
+void DetailStore::queueCacheWrite()
+{
+    m_writeDirty = true;
+    if (m_writeScheduled || m_writeRunning)
+        return; // the write waiting or under way is followed by one of the latest state
+    m_writeScheduled = true;
+    // On the next turn of the event loop, so that every fetch that ends in this one goes in one write.
+    QMetaObject::invokeMethod(this, [this] { startCacheWrite(); }, Qt::QueuedConnection);
+}
+
+void DetailStore::startCacheWrite()
+{
+    if (!m_writeScheduled)
+        return; // dropped by a clear meanwhile
+    m_writeScheduled = false;
+    m_writeDirty = false;
+    m_writeRunning = QtConcurrent::run(writeCacheFile, cachePath(), m_details, m_fetchedAt, m_dependencies.writeCache,
+                                       m_diskGeneration, m_diskGeneration->load());
+    const quint64 serial = ++m_writeSerial;
+    // Heard through a watcher: a continuation attached while the worker finishes can deadlock in
+    // this version of Qt.
+    auto *watcher = new QFutureWatcher<WriteResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        cacheWriteFinished(serial, watcher->result());
+    });
+    watcher->setFuture(*m_writeRunning);
+}
+
+void DetailStore::cacheWriteFinished(quint64 serial, const WriteResult &result)
+{
+    if (serial != m_writeSerial || !m_writeRunning)
+        return; // a clear took it over
+    m_writeRunning.reset();
+    switch (result.outcome) {
+    case WriteOutcome::Written:
+        m_cacheError.reset();
+        break;
+    case WriteOutcome::Failed:
+        // Memory keeps the details; the next fetch tries again.
+        qCWarning(lcDetails) << "The detail cache could not be written:" << result.sentence;
+        m_cacheError = result.sentence;
+        break;
+    case WriteOutcome::Dropped:
+        break;
+    }
+    if (m_writeDirty) {
+        m_writeScheduled = true;
+        QMetaObject::invokeMethod(this, [this] { startCacheWrite(); }, Qt::QueuedConnection);
+    }
+    Q_EMIT cacheWriteEnded();
+}
+
+DetailStore::WriteResult DetailStore::writeCacheFile(const QString &path, const QHash<QString, ItemDetail> &details,
+                                                     const QHash<QString, QDateTime> &fetchedAt,
+                                                     const CacheWriter &writer,
+                                                     const std::shared_ptr<const std::atomic<quint64>> &diskGeneration,
+                                                     quint64 generation)
+{
+    // A write that a clear overtook is dropped, before encoding and again before writing.
+    if (diskGeneration->load() != generation)
+        return {WriteOutcome::Dropped, {}};
+    DetailCacheFile file;
+    const QStringList ids = newestFirst(fetchedAt);
+    for (qsizetype i = 0; i < std::min(ids.size(), cacheLimit); ++i) {
+        const auto held = details.constFind(ids[i]);
+        if (held != details.cend())
+            file.insert(ids[i], CachedDetail{*held, fetchedAt[ids[i]]});
+    }
+    QByteArray bytes;
+    try {
+        bytes = json::encode(file);
+    } catch (const AppError &error) {
+        return {WriteOutcome::Failed, error.message()};
+    }
+    if (diskGeneration->load() != generation)
+        return {WriteOutcome::Dropped, {}};
+    try {
+        writer(path, bytes);
+    } catch (const AppError &error) {
+        return {WriteOutcome::Failed, error.message()};
+    }
+    return {WriteOutcome::Written, {}};
+}
+
+QCoro::Task<> DetailStore::cacheWritten()
+{
+    const async::Guard alive(this);
+    while (alive && isWritingCache()) {
+        auto ended = qCoro(this, &DetailStore::cacheWriteEnded);
+        co_await std::move(ended);
+    }
+}
+
+void DetailStore::removeAll()
+{
+    m_generation.bump();
+    // The write waiting is dropped and the one under way is waited for, so no file comes back
+    // after it has gone.
+    ++*m_diskGeneration;
+    const bool wasWriting = isWritingCache();
+    m_writeScheduled = false;
+    m_writeDirty = false;
+    if (m_writeRunning) {
+        m_writeRunning->waitForFinished();
+        m_writeRunning.reset();
+    }
+    ++m_writeSerial;
+    m_details.clear();
+    m_errors.clear();
+    m_fetchedAt.clear();
+    // The fetches under way end unheard (their guards are stale): their ids may be asked again.
+    m_loading.clear();
+    m_cacheError.reset();
+    const storage::Removal removal = storage::removeInsideDataFolder(cachePath());
+    if (removal == storage::Removal::Failed || removal == storage::Removal::Refused)
+        qCWarning(lcDetails) << "The detail cache could not be deleted";
+    Q_EMIT itemChanged(QString());
+    if (wasWriting)
+        Q_EMIT cacheWriteEnded();
+}
+
+void DetailStore::registerStorageHooks(StorageHooks &hooks)
+{
+    CacheEntry entry = detailCache();
+    entry.clear = [this] { removeAll(); };
+    hooks.registerCache(this, std::move(entry));
+}

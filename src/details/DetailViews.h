@@ -1,0 +1,257 @@
+#pragma once
+
+#include "app/DetailSelection.h"
+#include "org/OrgRecords.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class AvatarCache;
+class DetailStore;
+class MarkdownText;
+class Pill;
+class QGridLayout;
+class QVBoxLayout;
+class RelativeDate;
+
+namespace kit {
+class Label;
+class LinkButton;
+} // namespace kit
+
+// The blocks every column, window and sheet of an issue or pull request is put together from, so
+// that every place that shows one item looks and behaves the same. None keeps state of its own:
+// they show their inputs, and the description sections follow the detail store.
+
+namespace detailviews {
+
+//! Opens an address outside the program; the default hands it to the system's browser.
+using UrlOpener = std::function<void(const QUrl &)>;
+UrlOpener systemOpener();
+
+//! The flat "Open on GitHub" link with its symbol, as headers show it.
+kit::LinkButton *openOnGitHubLink(QWidget *parent);
+
+//! Opens a detail page (a person, an issue …) after the page that shows the block.
+using Navigate = std::function<void(const DetailSelection &)>;
+
+} // namespace detailviews
+
+//! The title block at the top of an item: the title as a heading (selectable, wrapping), and under
+//! it the state pill, the short reference and an "Open on GitHub" link.
+class ItemHeader final : public QWidget
+{
+    Q_OBJECT
+public:
+    //! `pill` is made by the caller and taken over.
+    ItemHeader(const QString &title, const QString &reference, const QUrl &url, Pill *pill, QWidget *parent = nullptr);
+
+    kit::Label *titleLabel() const { return m_title; }
+    kit::Label *referenceLabel() const { return m_reference; }
+    Pill *pill() const { return m_pill; }
+    kit::LinkButton *openButton() const { return m_open; }
+    void setUrlOpener(detailviews::UrlOpener opener) { m_opener = std::move(opener); }
+
+private:
+    kit::Label *m_title;
+    kit::Label *m_reference;
+    Pill *m_pill;
+    kit::LinkButton *m_open;
+    QUrl m_url;
+    detailviews::UrlOpener m_opener;
+};
+
+//! A list section's heading: its title and then its count (always shown, 0 included) in the
+//! secondary style.
+class SectionHeader final : public QWidget
+{
+    Q_OBJECT
+public:
+    SectionHeader(const QString &title, qint64 count, QWidget *parent = nullptr);
+
+    QString title() const;
+    qint64 count() const { return m_count; }
+    void setCount(qint64 count);
+    kit::Label *countLabel() const { return m_countLabel; }
+
+private:
+    kit::Label *m_title;
+    kit::Label *m_countLabel;
+    qint64 m_count = 0;
+};
+
+//! One comment: its author's picture and login ("ghost" without one), when it was written, a link
+//! to it on GitHub, and its body as Markdown.
+class CommentView final : public QWidget
+{
+    Q_OBJECT
+public:
+    CommentView(const Comment &comment, AvatarCache &avatars, QWidget *parent = nullptr);
+
+    const QUrl &url() const { return m_url; }
+    kit::Label *authorLabel() const { return m_author; }
+    MarkdownText *body() const { return m_body; }
+    QPushButton *openButton() const { return m_open; }
+    void setUrlOpener(detailviews::UrlOpener opener) { m_opener = std::move(opener); }
+
+private:
+    QUrl m_url;
+    kit::Label *m_author;
+    MarkdownText *m_body;
+    QPushButton *m_open;
+    detailviews::UrlOpener m_opener;
+};
+
+//! An item's description and recent comments from the detail store, in one of three states: the
+//! detail when the store holds one (shown even while a newer one loads or after a later fetch
+//! failed); else the store's error sentence with "Try Again", which loads the item again by force;
+//! else "Loading". It never starts a load by itself: whoever shows the item does. Follows the
+//! store's changes of its item.
+class DescriptionSections final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class State : quint8
+    {
+        Loading,
+        Loaded,
+        Failed
+    };
+
+    DescriptionSections(DetailStore &store, QString id, QUrl url, AvatarCache &avatars, QWidget *parent = nullptr);
+
+    State state() const { return m_state; }
+    const QString &id() const { return m_id; }
+
+    //! The description's Markdown; null unless a detail with a body that says something is shown.
+    MarkdownText *description() const { return m_description; }
+    //! "No description", "Loading" or the error sentence; null while the description is shown.
+    kit::Label *message() const { return m_message; }
+    //! Null unless the error is shown.
+    QPushButton *tryAgainButton() const { return m_tryAgain; }
+    //! Null unless a detail is shown.
+    SectionHeader *commentsHeader() const { return m_commentsHeader; }
+    //! The link to the comments GitHub holds beyond the recent ones; null when there are none.
+    kit::LinkButton *earlierCommentsLink() const { return m_earlier; }
+    const QList<CommentView *> &comments() const { return m_comments; }
+
+    void setUrlOpener(detailviews::UrlOpener opener);
+
+private:
+    void rebuild();
+    void clear();
+    void addDescriptionHeading();
+    void showDetail(const ItemDetail &detail);
+    void showError(const QString &sentence);
+    void showLoading();
+
+    DetailStore &m_store;
+    QString m_id;
+    QUrl m_url;
+    AvatarCache &m_avatars;
+    detailviews::UrlOpener m_opener;
+    QVBoxLayout *m_layout;
+    State m_state = State::Loading;
+    //! What is shown, so that a change of another part of the store rebuilds nothing.
+    std::optional<ItemDetail> m_shownDetail;
+    std::optional<QString> m_shownError;
+    bool m_built = false;
+
+    MarkdownText *m_description = nullptr;
+    kit::Label *m_message = nullptr;
+    QPushButton *m_tryAgain = nullptr;
+    SectionHeader *m_commentsHeader = nullptr;
+    kit::LinkButton *m_earlier = nullptr;
+    QList<CommentView *> m_comments;
+};
+
+//! The people in one row of a facts grid: a flat button per person (picture and login) that opens
+//! the person's page, or "None" when there is nobody.
+class PeopleGridRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    PeopleGridRow(const QList<Person> &people, AvatarCache &avatars, detailviews::Navigate navigate,
+                  QWidget *parent = nullptr);
+
+    //! One per person, in the given order; empty for nobody.
+    const QList<QPushButton *> &buttons() const { return m_buttons; }
+    //! "None" when there is nobody; null otherwise.
+    kit::Label *noneLabel() const { return m_none; }
+
+private:
+    QList<QPushButton *> m_buttons;
+    kit::Label *m_none = nullptr;
+};
+
+//! The combined check state of a pull request: "Passing", "Failing" or "Running" with its symbol,
+//! in green, red or orange.
+class ChecksLabel final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ChecksLabel(ItemDetail::CheckState state, QWidget *parent = nullptr);
+
+    kit::Label *textLabel() const { return m_text; }
+    ThemeColor color() const { return m_color; }
+
+private:
+    kit::Label *m_text;
+    ThemeColor m_color;
+};
+
+//! The two-column grid of an item's facts: a title in the secondary style, then its value.
+class FactsGrid final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FactsGrid(QWidget *parent = nullptr);
+
+    //! A row with any value; the grid takes it over.
+    void addRow(const QString &title, QWidget *value);
+    //! A date in relative words.
+    RelativeDate *addDateRow(const QString &title, const QDateTime &date);
+    //! People who open their pages through `navigate`.
+    PeopleGridRow *addPeopleRow(const QString &title, const QList<Person> &people, AvatarCache &avatars,
+                                detailviews::Navigate navigate);
+
+    //! The row titles, top to bottom.
+    QStringList titles() const;
+    //! The value of the row titled `title`, or null.
+    QWidget *value(const QString &title) const;
+
+private:
+    QGridLayout *m_grid;
+    QStringList m_titles;
+    QList<QWidget *> m_values;
+};
+
+//! A linked issue or pull request outside what the page holds: the whole row is a button that
+//! opens it on GitHub. Its symbol is coloured by the item's state.
+class ExternalItemRow final : public QPushButton
+{
+    Q_OBJECT
+public:
+    ExternalItemRow(const LinkedItem &item, const QString &symbol, QWidget *parent = nullptr);
+
+    const LinkedItem &item() const { return m_item; }
+    ThemeColor symbolColor() const { return m_color; }
+    kit::Label *titleLabel() const { return m_title; }
+    kit::Label *lineLabel() const { return m_line; }
+    void setUrlOpener(detailviews::UrlOpener opener) { m_opener = std::move(opener); }
+
+    QSize sizeHint() const override;
+
+private:
+    LinkedItem m_item;
+    ThemeColor m_color;
+    kit::Label *m_title;
+    kit::Label *m_line;
+    detailviews::UrlOpener m_opener;
+};

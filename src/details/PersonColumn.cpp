@@ -1,0 +1,250 @@
+#include "details/PersonColumn.h"
+
+#include "github/GitHubHosts.h"
+#include "platform/Preferences.h"
+#include "platform/Theme.h"
+#include "ui/Avatar.h"
+#include "ui/Kit.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QString shownName(const Person &person)
+{
+    return person.name && !person.name->isEmpty() ? *person.name : person.login;
+}
+
+QPushButton *toggle(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCheckable(true);
+    button->setFont(theme::font(TextStyle::Callout));
+    return button;
+}
+
+//! A row of buttons of which one is on, as a segmented picker.
+QHBoxLayout *centredRow(QWidget *holder)
+{
+    auto *line = new QHBoxLayout(holder);
+    line->setContentsMargins(theme::spacing::medium, theme::spacing::standard, theme::spacing::medium,
+                             theme::spacing::standard);
+    line->setSpacing(theme::spacing::compact);
+    return line;
+}
+
+} // namespace
+
+PersonColumn::PersonColumn(PersonLoad load, const SnapshotItems &items, const ColumnEnvironment &environment,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_load(std::move(load))
+    , m_lookbackDays(items.snapshot().lookbackDays)
+    , m_pullRows(detailrows::pullRequestRows(m_load.pullRequests))
+    , m_inProgressRows(detailrows::issueRows(m_load.inProgressIssues(), items))
+    , m_reviewRows(detailrows::pullRequestRows(m_load.reviewRequests))
+    , m_notStartedRows(detailrows::issueRows(m_load.notStartedIssues(), items))
+    , m_mergedRows(detailrows::pullRequestRows(m_load.merged))
+    , m_environment(environment)
+    , m_preferences(environment.preferences ? *environment.preferences : Preferences::shared())
+{
+    setObjectName(QStringLiteral("detailPage"));
+    setProperty("selectionTitle", shownName(m_load.person));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    if (!m_environment.org.isEmpty()) {
+        m_partRow = new QWidget(this);
+        QHBoxLayout *line = centredRow(m_partRow);
+        line->addStretch(1);
+        auto *parts = new QButtonGroup(m_partRow);
+        for (personwork::Part part : {personwork::Part::Work, personwork::Part::TimeOff}) {
+            QPushButton *button = toggle(personwork::partText(part), m_partRow);
+            parts->addButton(button);
+            m_partButtons.insert(int(part), button);
+            line->addWidget(button);
+            connect(button, &QPushButton::clicked, this, [this, part] {
+                m_preferences.setValue(personwork::partKey, personwork::partText(part));
+            });
+        }
+        m_timeOffPicker = new QWidget(m_partRow);
+        auto *views = new QHBoxLayout(m_timeOffPicker);
+        views->setContentsMargins(theme::spacing::medium, 0, 0, 0);
+        views->setSpacing(theme::spacing::compact);
+        auto *timeOff = new QButtonGroup(m_timeOffPicker);
+        for (personwork::TimeOffPart part :
+             {personwork::TimeOffPart::Calendar, personwork::TimeOffPart::Report, personwork::TimeOffPart::Details}) {
+            QPushButton *button = toggle(personwork::timeOffPartText(part), m_timeOffPicker);
+            timeOff->addButton(button);
+            m_timeOffButtons.insert(int(part), button);
+            views->addWidget(button);
+            connect(button, &QPushButton::clicked, this, [this, part] {
+                m_preferences.setValue(personwork::timeOffPartKey, personwork::timeOffPartText(part));
+            });
+        }
+        line->addWidget(m_timeOffPicker);
+        line->addStretch(1);
+        column->addWidget(m_partRow);
+        column->addWidget(kit::divider(Qt::Horizontal, this));
+    }
+
+    m_filterRow = new QWidget(this);
+    QHBoxLayout *filters = centredRow(m_filterRow);
+    for (PersonFilter filter : personwork::allFilters) {
+        QPushButton *button = toggle(personwork::label(filter) + QStringLiteral("  ")
+                                         + QString::number(m_load.count(filter)),
+                                     m_filterRow);
+        button->setToolTip(personwork::tooltip(filter));
+        m_filterButtons.insert(filter, button);
+        filters->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, filter](bool on) { setFilter(filter, on); });
+    }
+    filters->addStretch(1);
+    column->addWidget(m_filterRow);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(m_scroll, 1);
+
+    connect(&m_preferences, &Preferences::changed, this, &PersonColumn::preferenceChanged);
+    rebuild();
+}
+
+QSet<PersonFilter> PersonColumn::filters() const
+{
+    if (!m_preferences.contains(personwork::filtersKey))
+        return personwork::readFilters(std::nullopt);
+    return personwork::readFilters(m_preferences.get<QString>(personwork::filtersKey));
+}
+
+void PersonColumn::setFilter(PersonFilter filter, bool on)
+{
+    QSet<PersonFilter> next = filters();
+    if (on)
+        next.insert(filter);
+    else
+        next.remove(filter);
+    m_preferences.setValue(personwork::filtersKey, personwork::writeFilters(next));
+}
+
+void PersonColumn::preferenceChanged(const QString &key)
+{
+    if (key == personwork::filtersKey || key == personwork::partKey || key == personwork::timeOffPartKey)
+        rebuild();
+}
+
+void PersonColumn::rebuild()
+{
+    const bool inOrg = !m_environment.org.isEmpty();
+    const personwork::Part part
+        = inOrg ? personwork::readPart(m_preferences.get<QString>(personwork::partKey)) : personwork::Part::Work;
+    const personwork::TimeOffPart timeOffPart
+        = personwork::readTimeOffPart(m_preferences.get<QString>(personwork::timeOffPartKey));
+    if (inOrg) {
+        m_partButtons.value(int(part))->setChecked(true);
+        m_timeOffPicker->setVisible(part == personwork::Part::TimeOff);
+        m_timeOffButtons.value(int(timeOffPart))->setChecked(true);
+    }
+    const QSet<PersonFilter> on = filters();
+    for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it)
+        it.value()->setChecked(on.contains(it.key()));
+    m_filterRow->setVisible(part == personwork::Part::Work);
+
+    m_sections.clear();
+    m_hint = nullptr;
+    m_title = nullptr;
+    m_profile = nullptr;
+    m_inFlight = nullptr;
+    auto *body = new QWidget;
+    auto *content = new QVBoxLayout(body);
+    content->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
+                                theme::spacing::large);
+    content->setSpacing(theme::spacing::standard);
+    if (part == personwork::Part::Work) {
+        content->addWidget(personHeader(body));
+        content->addWidget(workList(body));
+    } else if (timeOffPart == personwork::TimeOffPart::Details) {
+        // The dates form joins the header once people's dates are kept.
+        content->addWidget(personHeader(body));
+    }
+    // The calendar and the leave report join here once time off is kept.
+    content->addStretch(1);
+    // The old body goes with the scroll area's replacement.
+    m_scroll->setWidget(body);
+}
+
+QWidget *PersonColumn::personHeader(QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    auto *line = new QHBoxLayout(header);
+    line->setContentsMargins(0, theme::spacing::small, 0, theme::spacing::small);
+    line->setSpacing(theme::spacing::medium);
+    line->addWidget(new Avatar(m_load.person.avatarUrl, 44, m_environment.avatars, header));
+    auto *names = new QVBoxLayout;
+    names->setSpacing(theme::spacing::tiny);
+    m_title = kit::label(shownName(m_load.person), TextStyle::Title3, ThemeColor::TextPrimary, header);
+    QFont semibold = m_title->font();
+    semibold.setWeight(QFont::DemiBold);
+    m_title->setFont(semibold);
+    names->addWidget(m_title);
+    m_profile = new kit::LinkButton(m_load.person.login, header);
+    m_profile->setTint(ThemeColor::TextSecondary);
+    connect(m_profile, &QPushButton::clicked, this,
+            [opener = m_environment.openUrl, login = m_load.person.login] {
+                if (opener)
+                    opener(github::webUrl(login));
+            });
+    names->addWidget(m_profile);
+    line->addLayout(names);
+    line->addStretch(1);
+    auto *count = new QVBoxLayout;
+    count->setSpacing(0);
+    m_inFlight = kit::label(QString::number(m_load.inFlightCount()), TextStyle::Title, ThemeColor::TextPrimary, header);
+    QFont figures = m_inFlight->font();
+    figures.setWeight(QFont::DemiBold);
+    m_inFlight->setFont(figures);
+    m_inFlight->setAlignment(Qt::AlignTrailing);
+    count->addWidget(m_inFlight);
+    auto *caption = kit::label(QStringLiteral("in flight"), TextStyle::Caption, ThemeColor::TextSecondary, header);
+    caption->setAlignment(Qt::AlignTrailing);
+    count->addWidget(caption);
+    line->addLayout(count);
+    return header;
+}
+
+QWidget *PersonColumn::workList(QWidget *parent)
+{
+    auto *list = new QWidget(parent);
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme::spacing::standard);
+    const QSet<PersonFilter> on = filters();
+    const auto add = [&](const QString &title, const QList<DetailRow> &rows) {
+        auto *section = new DetailSection(title, rows, m_environment, list);
+        m_sections.append(section);
+        column->addWidget(section);
+    };
+    if (on.contains(PersonFilter::Active)) {
+        add(QStringLiteral("Pull requests"), m_pullRows);
+        add(QStringLiteral("Issues in progress"), m_inProgressRows);
+    }
+    if (on.contains(PersonFilter::Waiting))
+        add(QStringLiteral("Review requests"), m_reviewRows);
+    if (on.contains(PersonFilter::NotStarted))
+        add(QStringLiteral("Assigned, not started"), m_notStartedRows);
+    if (on.contains(PersonFilter::Merged))
+        add(QStringLiteral("Merged in the last ") + QString::number(m_lookbackDays) + QStringLiteral(" days"), m_mergedRows);
+    if (on.isEmpty()) {
+        m_hint = kit::label(QStringLiteral("Pick a filter above to see their work."), TextStyle::Body,
+                            ThemeColor::TextSecondary, list);
+        column->addWidget(m_hint);
+    }
+    return list;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "details/DetailColumns.h"
+#include "details/PersonWork.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QButtonGroup;
+class QScrollArea;
+
+//! The column of one member: who they are and how much they have in flight, then their work as
+//! the filters on choose it (their open pull requests and issues in progress, the reviews waiting
+//! on them, their assigned issues not started, what they merged), or their time off. The filters,
+//! the part and the time-off view are kept in the user's preferences, so every person column shows
+//! the same choices and a change in one shows in all.
+class PersonColumn final : public QWidget
+{
+    Q_OBJECT
+public:
+    PersonColumn(PersonLoad load, const SnapshotItems &items, const ColumnEnvironment &environment,
+                 QWidget *parent = nullptr);
+
+    //! The filters on, as the preferences hold them.
+    QSet<PersonFilter> filters() const;
+    //! Turns one filter on or off and writes the preference.
+    void setFilter(PersonFilter filter, bool on);
+
+    QPushButton *filterButton(PersonFilter filter) const { return m_filterButtons.value(filter); }
+    //! The part picker's row; null outside an organisation's pages.
+    QWidget *partRow() const { return m_partRow; }
+    QWidget *filterRow() const { return m_filterRow; }
+    QPushButton *partButton(personwork::Part part) const { return m_partButtons.value(int(part)); }
+    QPushButton *timeOffButton(personwork::TimeOffPart part) const { return m_timeOffButtons.value(int(part)); }
+
+    kit::Label *titleLabel() const { return m_title; }
+    kit::LinkButton *profileLink() const { return m_profile; }
+    kit::Label *inFlightLabel() const { return m_inFlight; }
+    //! The work list's sections, top to bottom; empty while the time-off part is shown.
+    const QList<DetailSection *> &sections() const { return m_sections; }
+    //! The hint shown when no filter is on; null otherwise.
+    kit::Label *hint() const { return m_hint; }
+
+private:
+    void preferenceChanged(const QString &key);
+    void rebuild();
+    QWidget *personHeader(QWidget *parent);
+    QWidget *workList(QWidget *parent);
+
+    PersonLoad m_load;
+    qsizetype m_lookbackDays = 0;
+    // The rows of each section, made once from the snapshot the column was given.
+    QList<DetailRow> m_pullRows;
+    QList<DetailRow> m_inProgressRows;
+    QList<DetailRow> m_reviewRows;
+    QList<DetailRow> m_notStartedRows;
+    QList<DetailRow> m_mergedRows;
+    ColumnEnvironment m_environment;
+    Preferences &m_preferences;
+
+    QWidget *m_partRow = nullptr;
+    QWidget *m_filterRow = nullptr;
+    QHash<PersonFilter, QPushButton *> m_filterButtons;
+    QHash<int, QPushButton *> m_partButtons;
+    QHash<int, QPushButton *> m_timeOffButtons;
+    QWidget *m_timeOffPicker = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    kit::Label *m_title = nullptr;
+    kit::LinkButton *m_profile = nullptr;
+    kit::Label *m_inFlight = nullptr;
+    QList<DetailSection *> m_sections;
+    kit::Label *m_hint = nullptr;
+};

@@ -1,0 +1,439 @@
+#include "issues/IssueSync.h"
+
+#include "foundation/Dates.h"
+#include "github/AuthStore.h"
+#include "issues/IssueLogging.h"
+#include "issues/IssueStore.h"
+#include "org/SnapshotQueries.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncRefresh.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+
+namespace issuesync {
+
+namespace {
+
+const QString stepId = QStringLiteral("issues");
+
+// Search texts take whole seconds; a boundary with a fraction would be written one way and meant
+// another.
+QDateTime wholeSeconds(const QDateTime &instant)
+{
+    return QDateTime::fromSecsSinceEpoch(instant.toSecsSinceEpoch(), Qt::UTC);
+}
+
+QString range(const QDateTime &from, const QDateTime &to)
+{
+    return orgqueries::searchStamp(from) + QStringLiteral("..") + orgqueries::searchStamp(to);
+}
+
+} // namespace
+
+QString IssueSearch::text(const QString &base) const
+{
+    switch (kind) {
+    case Kind::Closed:
+        return base + QStringLiteral(" closed:") + range(from.value_or(QDateTime()), to.value_or(QDateTime()));
+    case Kind::Changed:
+        if (to)
+            return base + QStringLiteral(" updated:") + range(from.value_or(QDateTime()), *to);
+        return base + QStringLiteral(" updated:>=") + orgqueries::searchStamp(from.value_or(QDateTime()));
+    case Kind::Open:
+        if (from && to)
+            return base + QStringLiteral(" is:open created:") + range(*from, *to);
+        return base + QStringLiteral(" is:open");
+    }
+    Q_UNREACHABLE();
+    return base;
+}
+
+QString baseText(QStringView login, OwnerKind owner)
+{
+    return ownerSearchQualifier(login, owner) + QStringLiteral(" archived:false is:issue");
+}
+
+QDateTime weekStartDaysBefore(const QDateTime &now, int days, const QTimeZone &zone)
+{
+    const QDate today = dates::localDate(now, zone);
+    QDate day = today.addDays(-qint64(days));
+    if (!day.isValid())
+        day = today;
+    return dates::startOfDay(dates::mondayOf(day), zone);
+}
+
+QList<Window> sevenDayWindows(const QDateTime &from, const QDateTime &to, const QTimeZone &zone)
+{
+    QList<Window> windows;
+    QDateTime start = from;
+    while (start < to) {
+        // Seven days of the local calendar: across a change of the clocks a window is an hour
+        // longer or shorter, and every window still starts at local midnight.
+        QDateTime boundary = start.toTimeZone(zone).addDays(7).toUTC();
+        if (!boundary.isValid() || boundary <= start)
+            boundary = to;
+        const QDateTime end = std::min(boundary, to);
+        windows.push_back(Window{start, end});
+        start = end;
+    }
+    return windows;
+}
+
+IssueSearch closedWindowSearch(const Window &window)
+{
+    return IssueSearch{IssueSearch::Kind::Closed, window.start, window.end};
+}
+
+QString searchesDetail(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 search") : QStringLiteral("%1 searches").arg(count);
+}
+
+bool Plan::hasOpenSearch() const
+{
+    return std::any_of(searches.cbegin(), searches.cend(),
+                       [](const IssueSearch &search) { return search.kind == IssueSearch::Kind::Open; });
+}
+
+Plan plan(const IssueHistory *history, const PlanInput &input)
+{
+    Plan result;
+    result.windowStart = weekStartDaysBefore(input.now, input.days, input.zone);
+    const auto closedUntil = [&](const QDateTime &end) {
+        for (const Window &window : sevenDayWindows(result.windowStart, end, input.zone))
+            result.searches.push_back(closedWindowSearch(window));
+    };
+    const IssueSearch open{IssueSearch::Kind::Open, std::nullopt, std::nullopt};
+    if (!history) {
+        closedUntil(input.now);
+        result.searches.push_back(open);
+        return result;
+    }
+    if (result.windowStart < history->coveredFrom)
+        closedUntil(history->coveredFrom);
+    if (input.force || (history->syncedAt.secsTo(input.now) >= changedInterval && !input.budgetLow))
+        result.searches.push_back(
+            IssueSearch{IssueSearch::Kind::Changed, history->syncedAt.addSecs(-changedOverlap), std::nullopt});
+    if (input.force || history->openFetchedAt.secsTo(input.now) >= openInterval)
+        result.searches.push_back(open);
+    return result;
+}
+
+QDateTime searchEpoch()
+{
+    // GitHub opened in 2008: no issue is older.
+    return QDateTime(QDate(2008, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+std::optional<QList<IssueSearch>> split(const IssueSearch &search, qint64 count, const QDateTime &now,
+                                        const QDateTime &earliest)
+{
+    if (count <= orgqueries::searchLimit)
+        return std::nullopt;
+    const QDateTime from = wholeSeconds(search.from.value_or(earliest));
+    const QDateTime to = wholeSeconds(search.to.value_or(now));
+    const qint64 span = from.secsTo(to);
+    // Matches are taken as spread evenly over the range; where they are not, the parts that still
+    // match too many are counted and split again.
+    const qint64 parts = std::min(std::max<qint64>(2, (count + splitTarget - 1) / splitTarget), span / shortestSplitSeconds);
+    if (parts < 2)
+        return std::nullopt;
+    QList<IssueSearch> result;
+    result.reserve(parts);
+    for (qint64 part = 0; part < parts; ++part)
+        result.push_back(IssueSearch{search.kind, from.addSecs(span * part / parts), from.addSecs(span * (part + 1) / parts)});
+    return result;
+}
+
+IssueHistory merge(std::optional<IssueHistory> history, const QString &org, const Plan &plan,
+                   const QList<SearchOutcome> &outcomes, const QDateTime &now)
+{
+    const bool fresh = !history;
+    IssueHistory merged = fresh ? IssueHistory{org, plan.windowStart, now, now, {}} : std::move(*history);
+
+    bool openComplete = true;
+    bool changedComplete = true;
+    bool changedRan = false;
+    // Closed windows before this end came back cut: what they missed is not covered.
+    std::optional<QDateTime> uncoveredUntil;
+    for (const SearchOutcome &outcome : outcomes) {
+        switch (outcome.search.kind) {
+        case IssueSearch::Kind::Open:
+            openComplete = openComplete && outcome.complete;
+            break;
+        case IssueSearch::Kind::Changed:
+            changedRan = true;
+            changedComplete = changedComplete && outcome.complete;
+            break;
+        case IssueSearch::Kind::Closed:
+            if (!outcome.complete && outcome.search.to)
+                uncoveredUntil = uncoveredUntil ? std::max(*uncoveredUntil, *outcome.search.to) : *outcome.search.to;
+            break;
+        }
+    }
+
+    if (plan.hasOpenSearch()) {
+        if (openComplete) {
+            // Only a complete pass over the open issues tells which of them are gone.
+            QSet<QString> fetched;
+            for (const SearchOutcome &outcome : outcomes)
+                for (const IssueRecord &record : outcome.records)
+                    fetched.insert(record.id);
+            for (auto it = merged.issues.begin(); it != merged.issues.end();) {
+                if (it->isOpen() && !fetched.contains(it.key()))
+                    it = merged.issues.erase(it);
+                else
+                    ++it;
+            }
+            merged.openFetchedAt = now;
+        } else if (fresh) {
+            // Never fetched in full yet: the next sync asks again.
+            merged.openFetchedAt = searchEpoch();
+        }
+    }
+
+    for (const SearchOutcome &outcome : outcomes)
+        for (const IssueRecord &record : outcome.records)
+            merged.issues.insert(record.id, record);
+
+    const QDateTime reached = uncoveredUntil.value_or(plan.windowStart);
+    merged.coveredFrom = fresh ? reached : std::min(merged.coveredFrom, reached);
+    // The next changed search reaches back from the synced time: it moves only past a complete
+    // pass over what changed (or the first sync, which fetched everything in its period).
+    if (fresh || (changedRan && changedComplete))
+        merged.syncedAt = std::max(merged.syncedAt, now);
+    return merged;
+}
+
+void registerRefresh(ManualRefresh &refresh, IssueStore &store)
+{
+    QPointer<IssueStore> issues = &store;
+    refresh.add(QStringLiteral("IssueStore"), [issues](ManualRefresh::Request request) -> QCoro::Task<> {
+        if (!issues)
+            co_return;
+        QCoro::Task<> loading = issues->load(request.org);
+        co_await std::move(loading);
+        // An organisation no page has asked about yet gets its history when one shows it.
+        if (!issues || !issues->history(request.org))
+            co_return;
+        // The last N days; a calendar period (this month, last quarter, …) extends nothing here:
+        // the pages that show one pass their own days when they appear.
+        const int days = request.windowDays > 0 ? request.windowDays : 0;
+        QCoro::Task<> syncing = issues->sync(request.org, days, true);
+        co_await std::move(syncing);
+    });
+}
+
+} // namespace issuesync
+
+// --- The sync, as the issue store runs it ------------------------------------------------------------
+
+using issuesync::IssueSearch;
+
+QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationToken token)
+{
+    const async::Guard alive(this);
+    QCoro::Task<> loading = load(org);
+    co_await std::move(loading);
+    if (!alive)
+        co_return;
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api || m_syncing.contains(org))
+        co_return;
+
+    const QDateTime now = this->now();
+    const issuesync::Plan plan
+        = issuesync::plan(history(org), issuesync::PlanInput{now, days, force, m_auth.isRateLimitLow(), m_zone});
+    if (plan.isEmpty())
+        co_return;
+    setSyncing(org, true);
+
+    const async::Guard guard(this, m_generation);
+    const QString base = issuesync::baseText(org, m_accounts.ownerKind(org));
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Issues, org);
+    run->addStep(issuesync::stepId, QStringLiteral("Issues"), plan.detail());
+
+    std::exception_ptr failure;
+    try {
+        CountedSearches counted{plan.searches, std::nullopt};
+        try {
+            auto counting = run->perform([&](SyncContext::Step step) {
+                return countAndSplit(*api, org, plan.searches, now, RequestContext{token, step});
+            });
+            counted = co_await std::move(counting);
+        } catch (const AppError &error) {
+            // Counting only sets the step's total and splits what is too large; without it the
+            // plan's searches are fetched as they are.
+            qCInfo(lcIssues).noquote() << "The issue searches could not be counted:" << error.message();
+        }
+        if (counted.total)
+            run->setStepTotal(issuesync::stepId, *counted.total);
+
+        QStringList queries;
+        for (const IssueSearch &search : std::as_const(counted.searches))
+            queries.push_back(search.text(base));
+        auto fetching = run->performStep(
+            issuesync::stepId, token,
+            [&](SyncContext::Step step, SyncRun::Reporter report) {
+                return fetchRecords(*api, queries, RequestContext{token, step}, std::move(report));
+            },
+            [](const QList<FetchedSearch> &fetched) {
+                qint64 records = 0;
+                for (const FetchedSearch &search : fetched)
+                    records += search.result.items.size();
+                return std::optional<qint64>(records);
+            });
+        const QList<FetchedSearch> fetched = co_await std::move(fetching);
+        if (!guard) {
+            // Signed out or cleared meanwhile: nothing of the old account is written back.
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
+        }
+
+        QList<issuesync::SearchOutcome> outcomes;
+        outcomes.reserve(fetched.size());
+        for (const FetchedSearch &search : fetched) {
+            if (search.result.isCut())
+                qCInfo(lcIssues).noquote() << "An issue search came back cut at 1000:" << queries[search.position];
+            outcomes.push_back({counted.searches[search.position], search.result.items, !search.result.isCut()});
+        }
+        // Merged into the history as it is now, so the in-place updates made while the searches
+        // ran stay unless a fetched record replaces them.
+        std::optional<IssueHistory> current;
+        if (const IssueHistory *held = history(org))
+            current = *held;
+        setHistory(issuesync::merge(std::move(current), org, plan, outcomes, now));
+        setError(org, std::nullopt);
+        run->finish();
+        setSyncing(org, false);
+        Q_EMIT historySynced(org);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    run->finish(failure);
+    if (!guard.ownerAlive())
+        co_return;
+    setSyncing(org, false);
+    if (guard) {
+        QCoro::Task<> recording = recordSyncFailure(failure, org);
+        co_await std::move(recording);
+    }
+}
+
+QCoro::Task<> IssueStore::recordSyncFailure(std::exception_ptr failure, QString org)
+{
+    const async::Guard guard(this, m_generation);
+    QCoro::Task<std::optional<QString>> keeping = m_auth.sentenceToKeep(
+        failure, guard.report(failure, lcIssues(), QStringLiteral("IssueStore (%1)").arg(org)));
+    const std::optional<QString> sentence = co_await std::move(keeping);
+    if (sentence && guard)
+        setError(org, *sentence);
+}
+
+QCoro::Task<IssueStore::CountedSearches> IssueStore::countAndSplit(GitHubAPI api, QString org,
+                                                                   QList<IssueSearch> searches, QDateTime now,
+                                                                   RequestContext ctx)
+{
+    // Everything of the store is read before the first wait.
+    const OwnerKind owner = m_accounts.ownerKind(org);
+    const QString base = issuesync::baseText(org, owner);
+    const QDateTime earliest = earliestIssueDate(org).value_or(issuesync::searchEpoch());
+    const SearchCountFetch fetchCounts = m_dependencies.fetchCounts;
+
+    // Each search's count once asked; the first round asks for all of them in one request, later
+    // rounds only for the parts of what was split.
+    QList<std::optional<qint64>> counts(searches.size());
+    QList<bool> asked(searches.size(), false);
+    for (int round = 0; round <= issuesync::maxSplitRounds; ++round) {
+        QMap<QString, QString> texts;
+        for (qsizetype i = 0; i < searches.size(); ++i)
+            if (!asked[i])
+                texts.insert(QStringLiteral("s") + QString::number(i), searches[i].text(base));
+        if (texts.isEmpty())
+            break;
+        QCoro::Task<QMap<QString, qint64>> request = fetchCounts(api, texts, owner, ctx);
+        const QMap<QString, qint64> answer = co_await std::move(request);
+
+        QList<IssueSearch> nextSearches;
+        QList<std::optional<qint64>> nextCounts;
+        QList<bool> nextAsked;
+        for (qsizetype i = 0; i < searches.size(); ++i) {
+            if (!asked[i]) {
+                const auto it = answer.constFind(QStringLiteral("s") + QString::number(i));
+                counts[i] = it == answer.cend() ? std::nullopt : std::optional<qint64>(*it);
+                if (counts[i] && round < issuesync::maxSplitRounds) {
+                    if (const auto parts = issuesync::split(searches[i], *counts[i], now, earliest)) {
+                        for (const IssueSearch &part : *parts) {
+                            nextSearches.push_back(part);
+                            nextCounts.push_back(std::nullopt);
+                            nextAsked.push_back(false);
+                        }
+                        continue;
+                    }
+                }
+            }
+            nextSearches.push_back(searches[i]);
+            nextCounts.push_back(counts[i]);
+            nextAsked.push_back(true);
+        }
+        searches = std::move(nextSearches);
+        counts = std::move(nextCounts);
+        asked = std::move(nextAsked);
+    }
+
+    CountedSearches result{searches, qint64(0)};
+    for (const std::optional<qint64> &count : std::as_const(counts))
+        if (count)
+            *result.total += std::min(*count, orgqueries::searchLimit);
+    co_return result;
+}
+
+QCoro::Task<QList<IssueStore::FetchedSearch>> IssueStore::fetchRecords(GitHubAPI api, QStringList queries,
+                                                                       RequestContext ctx, SyncRun::Reporter report)
+{
+    // Shared by the lanes below. The tally keeps each search's last progress figure, so the step
+    // shows the sum of them all.
+    struct Lanes
+    {
+        QStringList queries;
+        qsizetype next = 0;
+        QMap<qsizetype, qint64> tally;
+        QList<FetchedSearch> finished;
+    };
+    const auto lanes = std::make_shared<Lanes>();
+    lanes->queries = std::move(queries);
+    const IssueSearchFetch fetch = m_dependencies.fetchIssues;
+
+    // Each lane takes the next search as soon as its last one ends: never more searches in flight
+    // than lanes.
+    TaskGroup group(ctx.cancel);
+    const qsizetype laneCount = std::min<qsizetype>(issuesync::maxSearchesInFlight, lanes->queries.size());
+    for (qsizetype lane = 0; lane < laneCount; ++lane) {
+        group.spawn([lanes, fetch, api, step = ctx.step, report](CancellationToken token) -> QCoro::Task<> {
+            while (lanes->next < lanes->queries.size()) {
+                const qsizetype position = lanes->next++;
+                GitHubAPI::ProgressCallback progress = [lanes, report, position](qint64 read, std::optional<qint64>) {
+                    lanes->tally.insert(position, read);
+                    qint64 sum = 0;
+                    for (const qint64 count : std::as_const(lanes->tally))
+                        sum += count;
+                    if (report)
+                        report(sum, std::nullopt);
+                };
+                QCoro::Task<SearchResult<IssueRecord>> searching
+                    = fetch(api, lanes->queries[position], RequestContext{token, step}, std::move(progress));
+                SearchResult<IssueRecord> result = co_await std::move(searching);
+                lanes->finished.push_back(FetchedSearch{position, std::move(result)});
+            }
+        });
+    }
+    QCoro::Task<> waiting = group.wait();
+    co_await std::move(waiting);
+    co_return std::move(lanes->finished);
+}

@@ -1,0 +1,285 @@
+// The issue, pull-request and repository columns, offscreen: what each shows of its item, which
+// rows its lists hold and what choosing one opens, and the detail load the column starts when it
+// is shown and cancels when it leaves.
+#include "details/DetailColumns.h"
+
+#include "FakeDetailFetch.h"
+#include "SnapshotSamples.h"
+#include "details/DetailStore.h"
+#include "details/SnapshotItems.h"
+#include "github/AuthStore.h"
+#include "support/QtPrinters.h"
+#include "ui/AvatarCache.h"
+#include "ui/Kit.h"
+#include "ui/LabelChip.h"
+#include "ui/Pill.h"
+#include "ui/RelativeDateText.h"
+#include "ui/RowList.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+class DetailColumnsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_auth.setToken(QStringLiteral("test-token"));
+        m_store = std::make_unique<DetailStore>(
+            m_auth, DetailStore::Dependencies{m_github.fetch(), DetailStore::defaultDependencies().writeCache});
+    }
+
+    ColumnEnvironment environment()
+    {
+        return ColumnEnvironment{*m_store, m_avatars, [this](const DetailSelection &s) { m_navigated.append(s); },
+                                 [this](const QUrl &url) { m_opened.append(url); }};
+    }
+
+    template<typename Column>
+    static void show(Column &column)
+    {
+        column.resize(500, 900);
+        column.show();
+        QCoreApplication::processEvents();
+    }
+
+    //! Clicks the row `row` of a section's list.
+    static void clickRow(DetailSection *section, int row)
+    {
+        RowListView *view = section->view();
+        const QRect rect = view->visualRect(section->model()->index(row));
+        ASSERT_TRUE(rect.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    static QStringList titles(DetailSection *section)
+    {
+        QStringList out;
+        for (const DetailRow &row : section->model()->rows())
+            out.append(row.id);
+        return out;
+    }
+
+    const OrgSnapshot m_snapshot = sampleSnapshot();
+    const SnapshotItems m_items{m_snapshot};
+    AuthStore m_auth;
+    AvatarCache m_avatars;
+    FakeDetailFetch m_github;
+    std::unique_ptr<DetailStore> m_store;
+    QList<DetailSelection> m_navigated;
+    QList<QUrl> m_opened;
+};
+
+TEST_F(DetailColumnsTest, AnIssueColumnShowsItsHeaderPeopleLinksAndDescription)
+{
+    IssueColumn column(*m_items.issue(QStringLiteral("I_1")), m_items, environment());
+    m_github.gated = true;
+    show(column);
+    EXPECT_EQ(column.objectName(), QStringLiteral("detailPage"));
+    EXPECT_EQ(column.property("selectionTitle").toString(), QStringLiteral("Issue I_1"));
+    EXPECT_EQ(column.header()->referenceLabel()->text(), QStringLiteral("acme/web#1"));
+    EXPECT_EQ(column.header()->pill()->text(), QStringLiteral("Open"));
+    ASSERT_NE(column.labels(), nullptr);
+    const QList<LabelChip *> chips = column.labels()->findChildren<LabelChip *>();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0]->pill()->text(), QStringLiteral("bug"));
+    EXPECT_EQ(chips[1]->pill()->text(), QStringLiteral("p1"));
+    EXPECT_EQ(column.facts()->titles(),
+              (QStringList{QStringLiteral("Assignees"), QStringLiteral("Opened by"), QStringLiteral("Opened"),
+                           QStringLiteral("Last activity")}));
+
+    // Loading → loaded: the column asked once, with the issue's own last update.
+    EXPECT_EQ(m_github.asked, QStringList{QStringLiteral("I_1")});
+    EXPECT_EQ(column.description()->state(), DescriptionSections::State::Loading);
+    ItemDetail detail;
+    detail.body = QStringLiteral("Steps to reproduce");
+    detail.updatedAt = m_items.issue(QStringLiteral("I_1"))->updatedAt;
+    m_github.answer = detail;
+    m_github.gate.open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column.description()->state(), DescriptionSections::State::Loaded);
+
+    // Shown again with a detail as new as the issue: nothing is asked.
+    column.hide();
+    column.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_github.asked.size(), 1);
+}
+
+TEST_F(DetailColumnsTest, AnIssueColumnsLinkedPullRequestsOpenTheirColumnOrGitHub)
+{
+    IssueColumn column(*m_items.issue(QStringLiteral("I_1")), m_items, environment());
+    show(column);
+    DetailSection *linked = column.linkedPullRequests();
+    EXPECT_EQ(linked->header()->title(), QStringLiteral("Linked pull requests"));
+    EXPECT_EQ(linked->header()->count(), 3);
+    EXPECT_EQ(titles(linked), (QStringList{"PR_1", "PR_X", "PR_2"}));
+
+    clickRow(linked, 0);
+    EXPECT_EQ(m_navigated, QList<DetailSelection>{PullRequestSelection{QStringLiteral("PR_1")}});
+    EXPECT_TRUE(m_opened.isEmpty());
+    clickRow(linked, 1);
+    EXPECT_EQ(m_navigated.size(), 1) << "an outside item opens no page";
+    EXPECT_EQ(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/other/repo/pull/99"))});
+}
+
+TEST_F(DetailColumnsTest, AnUnassignedIssueWithoutAuthorLabelsOrLinks)
+{
+    Issue issue = *m_items.issue(QStringLiteral("I_2"));
+    IssueColumn column(issue, m_items, environment());
+    show(column);
+    EXPECT_EQ(column.header()->pill()->text(), QStringLiteral("Unassigned"));
+    EXPECT_EQ(column.labels(), nullptr);
+    EXPECT_EQ(column.facts()->titles(),
+              (QStringList{QStringLiteral("Assignees"), QStringLiteral("Opened"), QStringLiteral("Last activity")}));
+    auto *assignees = qobject_cast<PeopleGridRow *>(column.facts()->value(QStringLiteral("Assignees")));
+    ASSERT_NE(assignees, nullptr);
+    EXPECT_NE(assignees->noneLabel(), nullptr);
+    EXPECT_EQ(column.linkedPullRequests()->header()->count(), 0);
+    EXPECT_EQ(column.linkedPullRequests()->model()->rowCount(), 0);
+}
+
+TEST_F(DetailColumnsTest, LeavingTheColumnWhileItLoadsCancelsTheLoad)
+{
+    m_github.gated = true;
+    auto column = std::make_unique<IssueColumn>(*m_items.issue(QStringLiteral("I_1")), m_items, environment());
+    show(*column);
+    ASSERT_TRUE(m_store->isLoading(QStringLiteral("I_1")));
+    column->hide();
+    m_github.answer = ItemDetail{};
+    m_github.gate.open();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_store->isLoading(QStringLiteral("I_1")));
+    EXPECT_EQ(m_store->detail(QStringLiteral("I_1")), nullptr);
+    EXPECT_FALSE(m_store->error(QStringLiteral("I_1")));
+}
+
+TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDetail)
+{
+    const relative::ScopedNowOverride now(sampleTime(20));
+    PullRequestColumn column(*m_items.pullRequest(QStringLiteral("PR_1")), m_items, environment());
+    m_github.gated = true;
+    show(column);
+    EXPECT_EQ(column.header()->pill()->text(), QStringLiteral("In review"));
+    const QStringList before{QStringLiteral("Author"), QStringLiteral("Assignees"), QStringLiteral("Review requested"),
+                             QStringLiteral("Reviewed by"), QStringLiteral("Size"), QStringLiteral("Opened"),
+                             QStringLiteral("Last activity")};
+    EXPECT_EQ(column.facts()->titles(), before);
+    QWidget *size = column.facts()->value(QStringLiteral("Size"));
+    EXPECT_EQ(size->findChild<kit::Label *>(QStringLiteral("additions"))->text(), QStringLiteral("+12"));
+    EXPECT_EQ(size->findChild<kit::Label *>(QStringLiteral("deletions"))->text(), QStringLiteral("-3"));
+    EXPECT_NE(column.facts()->value(QStringLiteral("Last activity"))->findChild<Pill *>(QStringLiteral("stale")), nullptr)
+        << "last updated long before today";
+
+    ItemDetail detail;
+    detail.headRef = QStringLiteral("feature/login");
+    detail.baseRef = QStringLiteral("main");
+    detail.checks = ItemDetail::CheckState::Failure;
+    m_github.answer = detail;
+    m_github.gate.open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column.facts()->titles(),
+              (QStringList{QStringLiteral("Author"), QStringLiteral("Assignees"), QStringLiteral("Review requested"),
+                           QStringLiteral("Reviewed by"), QStringLiteral("Branch"), QStringLiteral("Checks"),
+                           QStringLiteral("Size"), QStringLiteral("Opened"), QStringLiteral("Last activity")}));
+    auto *branch = qobject_cast<kit::Label *>(column.facts()->value(QStringLiteral("Branch")));
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->text(), QStringLiteral("feature/login \u2192 main"));
+    auto *checks = qobject_cast<ChecksLabel *>(column.facts()->value(QStringLiteral("Checks")));
+    ASSERT_NE(checks, nullptr);
+    EXPECT_EQ(checks->textLabel()->text(), QStringLiteral("Failing"));
+    EXPECT_EQ(column.description()->state(), DescriptionSections::State::Loaded);
+
+    // The people rows open the person.
+    auto *reviewers = qobject_cast<PeopleGridRow *>(column.facts()->value(QStringLiteral("Review requested")));
+    ASSERT_EQ(reviewers->buttons().size(), 1);
+    QTest::mouseClick(reviewers->buttons()[0], Qt::LeftButton);
+    EXPECT_EQ(m_navigated, QList<DetailSelection>{PersonSelection{QStringLiteral("bo")}});
+}
+
+TEST_F(DetailColumnsTest, AnOpenPullRequestIsStaleOnlyAfterAWeekWithoutActivity)
+{
+    const PullRequest &pull = *m_items.pullRequest(QStringLiteral("PR_2"));
+    relative::ScopedNowOverride now(pull.updatedAt.addDays(6));
+    PullRequestColumn fresh(pull, m_items, environment());
+    EXPECT_EQ(fresh.facts()->value(QStringLiteral("Last activity"))->findChild<Pill *>(QStringLiteral("stale")), nullptr);
+    now.set(pull.updatedAt.addDays(8));
+    PullRequestColumn stale(pull, m_items, environment());
+    EXPECT_NE(stale.facts()->value(QStringLiteral("Last activity"))->findChild<Pill *>(QStringLiteral("stale")), nullptr);
+}
+
+TEST_F(DetailColumnsTest, AMergedPullRequestSaysMergedAndItsLinkedIssuesOpenTheirColumn)
+{
+    PullRequest merged = *m_items.pullRequest(QStringLiteral("PR_M"));
+    merged.author.reset();
+    merged.additions = 0;
+    merged.deletions = 0;
+    merged.linkedIssues = m_items.pullRequest(QStringLiteral("PR_1"))->linkedIssues;
+    PullRequestColumn column(merged, m_items, environment());
+    show(column);
+    EXPECT_EQ(column.header()->pill()->text(), QStringLiteral("Merged"));
+    EXPECT_EQ(column.facts()->titles().first(), QStringLiteral("Assignees")) << "no author, no author row";
+    EXPECT_EQ(column.facts()->titles().last(), QStringLiteral("Merged"));
+    EXPECT_EQ(column.facts()->value(QStringLiteral("Merged"))->findChild<Pill *>(QStringLiteral("stale")), nullptr);
+    QWidget *size = column.facts()->value(QStringLiteral("Size"));
+    EXPECT_EQ(size->findChild<kit::Label *>(QStringLiteral("additions"))->text(), QStringLiteral("+0"));
+    EXPECT_EQ(size->findChild<kit::Label *>(QStringLiteral("deletions"))->text(), QStringLiteral("-0"));
+
+    DetailSection *issues = column.linkedIssues();
+    EXPECT_EQ(issues->header()->title(), QStringLiteral("Linked issues"));
+    EXPECT_EQ(titles(issues), (QStringList{"I_1", "I_9"}));
+    clickRow(issues, 0);
+    EXPECT_EQ(m_navigated, QList<DetailSelection>{IssueSelection{QStringLiteral("I_1")}});
+    clickRow(issues, 1);
+    EXPECT_EQ(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/web/issues/9"))});
+}
+
+TEST_F(DetailColumnsTest, ARepositoryColumnListsItsWorkInOrderAndSendsNothing)
+{
+    const std::optional<RepositoryItems> web = m_items.repository(QStringLiteral("acme/web"));
+    ASSERT_TRUE(web);
+    RepositoryColumn column(*web, m_items, environment());
+    show(column);
+    EXPECT_EQ(column.property("selectionTitle").toString(), QStringLiteral("web"));
+    EXPECT_EQ(column.shortName()->text(), QStringLiteral("web"));
+    EXPECT_EQ(column.fullName()->text(), QStringLiteral("acme/web"));
+    ASSERT_NE(column.openButton(), nullptr);
+    QTest::mouseClick(column.openButton(), Qt::LeftButton);
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_TRUE(m_opened[0].toString().endsWith(QStringLiteral("/acme/web")));
+
+    EXPECT_EQ(column.openPullRequests()->header()->title(), QStringLiteral("Open pull requests"));
+    EXPECT_EQ(titles(column.openPullRequests()), (QStringList{"PR_1", "PR_2"}));
+    EXPECT_EQ(column.openPullRequests()->header()->count(), 2);
+    EXPECT_EQ(titles(column.issues()), (QStringList{"I_1", "I_3", "I_2"})) << "assigned issues first";
+    EXPECT_EQ(column.mergedPullRequests()->header()->title(), QStringLiteral("Merged in the last 14 days"));
+    EXPECT_EQ(titles(column.mergedPullRequests()), QStringList{"PR_M"});
+
+    clickRow(column.issues(), 2);
+    clickRow(column.mergedPullRequests(), 0);
+    EXPECT_EQ(m_navigated, (QList<DetailSelection>{IssueSelection{QStringLiteral("I_2")},
+                                                   PullRequestSelection{QStringLiteral("PR_M")}}));
+    EXPECT_TRUE(m_github.asked.isEmpty());
+}
+
+TEST_F(DetailColumnsTest, AnEmptyRepositoryShowsItsThreeHeadingsWithZero)
+{
+    OrgSnapshot snapshot = m_snapshot;
+    snapshot.lookbackDays = 1;
+    const SnapshotItems items(snapshot);
+    RepositoryColumn column(RepositoryItems{QStringLiteral("lonely"), {}, {}, {}}, items, environment());
+    show(column);
+    EXPECT_EQ(column.shortName()->text(), QStringLiteral("lonely"));
+    EXPECT_EQ(column.fullName()->text(), QStringLiteral("lonely"));
+    for (DetailSection *section : {column.openPullRequests(), column.issues(), column.mergedPullRequests()}) {
+        EXPECT_EQ(section->header()->count(), 0);
+        EXPECT_EQ(section->model()->rowCount(), 0);
+    }
+    EXPECT_EQ(column.mergedPullRequests()->header()->title(), QStringLiteral("Merged in the last 1 days"));
+}
+
+} // namespace

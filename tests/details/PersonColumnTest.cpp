@@ -1,0 +1,139 @@
+// The person column, offscreen: its header and number in flight, the sections the stored filters
+// choose, the toggles writing the filters every person column shares, the part pickers, and the
+// rows opening the next page.
+#include "details/PersonColumn.h"
+
+#include "FakeDetailFetch.h"
+#include "SnapshotSamples.h"
+#include "details/DetailStore.h"
+#include "github/AuthStore.h"
+#include "platform/Preferences.h"
+#include "support/QtPrinters.h"
+#include "ui/AvatarCache.h"
+#include "ui/Kit.h"
+#include "ui/RowList.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class PersonColumnTest : public testing::Test
+{
+protected:
+    std::unique_ptr<PersonColumn> column(const QString &login = QStringLiteral("ada"), const QString &org = QStringLiteral("acme"))
+    {
+        std::optional<PersonLoad> load = m_items.personLoad(login);
+        EXPECT_TRUE(load);
+        ColumnEnvironment environment{m_store, m_avatars, [this](const DetailSelection &s) { m_navigated.append(s); },
+                                      [this](const QUrl &url) { m_opened.append(url); }, org, &m_preferences};
+        auto view = std::make_unique<PersonColumn>(std::move(*load), m_items, environment);
+        view->resize(600, 900);
+        view->show();
+        return view;
+    }
+
+    static QStringList sectionTitles(const PersonColumn &view)
+    {
+        QStringList titles;
+        for (DetailSection *section : view.sections())
+            titles.append(section->header()->title() + u'=' + QString::number(section->header()->count()));
+        return titles;
+    }
+
+    const OrgSnapshot m_snapshot = sampleSnapshot();
+    const SnapshotItems m_items{m_snapshot};
+    QTemporaryDir m_folder;
+    Preferences m_preferences{QStringLiteral("orvik"), QStringLiteral("dovrin"), m_folder.path()};
+    AuthStore m_auth;
+    AvatarCache m_avatars;
+    FakeDetailFetch m_github;
+    DetailStore m_store{m_auth, DetailStore::Dependencies{m_github.fetch(), DetailStore::defaultDependencies().writeCache}};
+    QList<DetailSelection> m_navigated;
+    QList<QUrl> m_opened;
+};
+
+TEST_F(PersonColumnTest, NeverChosenFiltersShowTheActiveWorkAndTheReviews)
+{
+    auto view = column();
+    EXPECT_EQ(view->objectName(), QStringLiteral("detailPage"));
+    EXPECT_EQ(view->property("selectionTitle").toString(), QStringLiteral("ada")) << "no name: the login";
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("ada"));
+    EXPECT_EQ(view->inFlightLabel()->text(), QStringLiteral("3")) << "three pull requests; their issue in progress is linked by them";
+    EXPECT_EQ(sectionTitles(*view), (QStringList{"Pull requests=3", "Issues in progress=1", "Review requests=0"}));
+    EXPECT_TRUE(view->filterButton(PersonFilter::Active)->isChecked());
+    EXPECT_TRUE(view->filterButton(PersonFilter::Waiting)->isChecked());
+    EXPECT_FALSE(view->filterButton(PersonFilter::Merged)->isChecked());
+    EXPECT_EQ(view->filterButton(PersonFilter::Active)->text(), QStringLiteral("Active  4"));
+    EXPECT_EQ(view->filterButton(PersonFilter::NotStarted)->toolTip(),
+              QStringLiteral("Assigned issues nobody has opened a PR for"));
+    EXPECT_EQ(view->hint(), nullptr);
+
+    QTest::mouseClick(view->profileLink(), Qt::LeftButton);
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_TRUE(m_opened[0].toString().endsWith(QStringLiteral("/ada")));
+}
+
+TEST_F(PersonColumnTest, TogglesWriteTheSharedFiltersAndEveryColumnFollows)
+{
+    m_preferences.setValue(personwork::filtersKey, QStringLiteral("Merged,,Someday"));
+    auto ada = column();
+    auto bo = column(QStringLiteral("bo"));
+    EXPECT_EQ(sectionTitles(*ada), QStringList{"Merged in the last 14 days=1"});
+
+    QTest::mouseClick(ada->filterButton(PersonFilter::Waiting), Qt::LeftButton);
+    QTest::mouseClick(ada->filterButton(PersonFilter::Active), Qt::LeftButton);
+    EXPECT_EQ(m_preferences.get<QString>(personwork::filtersKey), QStringLiteral("Active,Waiting on them,Merged"));
+    EXPECT_EQ(sectionTitles(*bo), (QStringList{"Pull requests=0", "Issues in progress=0", "Review requests=1",
+                                               "Merged in the last 14 days=0"}))
+        << "another person's column shows the same choice at once";
+    EXPECT_TRUE(bo->filterButton(PersonFilter::Waiting)->isChecked());
+
+    for (PersonFilter filter : {PersonFilter::Active, PersonFilter::Waiting, PersonFilter::Merged})
+        QTest::mouseClick(ada->filterButton(filter), Qt::LeftButton);
+    EXPECT_EQ(m_preferences.get<QString>(personwork::filtersKey), QString());
+    EXPECT_TRUE(ada->sections().isEmpty());
+    ASSERT_NE(ada->hint(), nullptr);
+    EXPECT_EQ(ada->hint()->text(), QStringLiteral("Pick a filter above to see their work."));
+}
+
+TEST_F(PersonColumnTest, RowsOpenTheirPages)
+{
+    m_preferences.setValue(personwork::filtersKey, QStringLiteral("Active,Not started"));
+    auto view = column(QStringLiteral("bo"));
+    EXPECT_EQ(sectionTitles(*view), (QStringList{"Pull requests=0", "Issues in progress=0", "Assigned, not started=1"}));
+    DetailSection *notStarted = view->sections().last();
+    RowListView *list = notStarted->view();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(notStarted->model()->index(0)).center());
+    EXPECT_EQ(m_navigated, QList<DetailSelection>{IssueSelection{QStringLiteral("I_3")}});
+}
+
+TEST_F(PersonColumnTest, ThePartsAreChosenOnceForEveryPersonAndNeedAnOrganisation)
+{
+    auto view = column();
+    ASSERT_NE(view->partRow(), nullptr);
+    EXPECT_TRUE(view->partButton(personwork::Part::Work)->isChecked());
+    EXPECT_FALSE(view->timeOffButton(personwork::TimeOffPart::Calendar)->isVisible());
+
+    QTest::mouseClick(view->partButton(personwork::Part::TimeOff), Qt::LeftButton);
+    EXPECT_EQ(m_preferences.get<QString>(personwork::partKey), QStringLiteral("Time off"));
+    EXPECT_FALSE(view->filterRow()->isVisible());
+    EXPECT_TRUE(view->timeOffButton(personwork::TimeOffPart::Calendar)->isVisible());
+    EXPECT_TRUE(view->timeOffButton(personwork::TimeOffPart::Calendar)->isChecked());
+    EXPECT_TRUE(view->sections().isEmpty());
+    EXPECT_EQ(view->titleLabel(), nullptr) << "the calendar has no header";
+
+    QTest::mouseClick(view->timeOffButton(personwork::TimeOffPart::Details), Qt::LeftButton);
+    EXPECT_EQ(m_preferences.get<QString>(personwork::timeOffPartKey), QStringLiteral("Details"));
+    ASSERT_NE(view->titleLabel(), nullptr) << "the details begin with the person's header";
+
+    // Outside an organisation's pages: no part row, the work and its filters.
+    auto outside = column(QStringLiteral("ada"), QString());
+    EXPECT_EQ(outside->partRow(), nullptr);
+    EXPECT_TRUE(outside->filterRow()->isVisible());
+    EXPECT_FALSE(outside->sections().isEmpty());
+}
+
+} // namespace
