@@ -5,6 +5,7 @@
 // timing, so that a busy machine slows both alike. ratio_vs_bare is the loads' time over the
 // parses'.
 
+#include "LargeWorld.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
 
@@ -94,3 +95,58 @@ private:
     double m_bareSeconds = 0;
     double m_loadSeconds = 0;
 };
+
+//! The file at `path` as a store reads it (with room to be parsed in place); the benchmark fails
+//! without one.
+inline QByteArray cacheBytes(const QString &path)
+{
+    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    if (!bytes)
+        benchFail(QStringLiteral("no cache file at %1").arg(path));
+    json::reserveForParse(*bytes);
+    return std::move(*bytes);
+}
+
+//! What a store's worker does with a cache file, timed beside a bare parse: read `path` and decode a
+//! T, of which `size` must count `expected` records.
+template <class T, class Size>
+void runDecodeLoads(benchmark::State &state, const QString &path, const QByteArray &bytes, qsizetype expected, Size size)
+{
+    BareParseRatio ratio(state, bytes);
+    for (auto _ : state) {
+        ratio.parseBeside();
+        std::optional<T> decoded = ratio.timeLoad([&path] { return readAndDecode<T>(path); });
+        if (!decoded || size(*decoded) != expected) {
+            state.SkipWithError("the cache file went away or decoded a different number of records");
+            break;
+        }
+        benchmark::DoNotOptimize(decoded);
+        state.PauseTiming();
+        decoded.reset(); // freeing is not loading
+        state.ResumeTiming();
+    }
+    ratio.report();
+}
+
+//! A store's whole load, timed beside a bare parse: a fresh store from `make` (not timed) loads its
+//! cache, and `load` gives how many records it then holds, which must be `expected`.
+template <class Make, class Load>
+void runStoreLoads(benchmark::State &state, const QByteArray &bytes, qsizetype expected, Make make, Load load)
+{
+    BareParseRatio ratio(state, bytes);
+    for (auto _ : state) {
+        ratio.parseBeside();
+        state.PauseTiming();
+        auto store = make();
+        state.ResumeTiming();
+        const qsizetype held = ratio.timeLoad([&store, &load] { return load(*store); });
+        if (held != expected) {
+            state.SkipWithError("the store did not load the cached history");
+            break;
+        }
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    ratio.report();
+}

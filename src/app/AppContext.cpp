@@ -12,6 +12,7 @@
 #include "issues/IssueStore.h"
 #include "issues/IssueTextSync.h"
 #include "issuetext/IssueTextIndex.h"
+#include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "foundation/Version.h"
@@ -103,6 +104,8 @@ QCoro::Task<> AppContext::start()
     preloadFirstSnapshot();
     makeDetailStore();
     made("DetailStore");
+    makeMetricsStore();
+    made("MetricsStore");
     makeIssueStore();
     made("IssueStore");
     makeIssueTextIndex();
@@ -187,6 +190,14 @@ void AppContext::makeDetailStore()
         if (details)
             details->removeAll();
     });
+}
+
+void AppContext::makeMetricsStore()
+{
+    // Kept across sign-out, like the organisations: clearing the cache is what empties it.
+    m_metrics = std::make_unique<MetricsStore>(*m_auth, *m_activity, *m_personalAccounts);
+    m_metrics->registerStorageHooks(*m_hooks);
+    m_metrics->registerRefresh(*m_refresh);
 }
 
 void AppContext::makeIssueStore()

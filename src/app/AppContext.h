@@ -22,6 +22,7 @@ class IssueStore;
 class IssueTextIndex;
 class IssueTextSync;
 class ManualRefresh;
+class MetricsStore;
 class OrgConfigStore;
 class OrgStore;
 class PersonalAccounts;
@@ -78,6 +79,8 @@ public:
     OrgStore &orgs() const { return existing(m_orgs); }
     //! The fetched details (descriptions, comments, checks) of single issues and pull requests.
     DetailStore &details() const { return existing(m_details); }
+    //! The delivery histories (merged pull requests) of the organisations.
+    MetricsStore &metrics() const { return existing(m_metrics); }
     //! The issue histories of the organisations.
     IssueStore &issues() const { return existing(m_issues); }
     //! The full-text index of issue titles, descriptions and recent comments ("IssueText.sqlite").
@@ -94,6 +97,8 @@ public:
     //! What features contribute to the windows: top-level pages, settings-window sections and
     //! sections of the organisation settings page.
     PageRegistry &pages() { return m_pages; }
+    IssueViews &issueViews() { return m_issueViews; }
+    const IssueViews &issueViews() const { return m_issueViews; }
     const PageRegistry &pages() const { return m_pages; }
     SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
     OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
@@ -120,6 +125,7 @@ private:
     void registerUserDataHooks();
     void makeOrgStore();
     void makeDetailStore();
+    void makeMetricsStore();
     void makeIssueStore();
     void makeIssueTextIndex();
     void preloadFirstSnapshot();
@@ -143,6 +149,7 @@ private:
     std::unique_ptr<PersonalAccounts> m_personalAccounts;
     std::unique_ptr<OrgStore> m_orgs;
     std::unique_ptr<DetailStore> m_details;
+    std::unique_ptr<MetricsStore> m_metrics;
     std::unique_ptr<IssueStore> m_issues;
     std::unique_ptr<IssueTextIndex> m_issueText;
     std::unique_ptr<IssueTextSync> m_issueTextSync;
@@ -151,6 +158,7 @@ private:
     std::unique_ptr<StorageSettings> m_storageSettings;
 
     PageRegistry m_pages;
+    IssueViews m_issueViews;
     SettingsSectionRegistry m_settingsSections;
     OrgSettingsSectionRegistry m_orgSettingsSections;
     PendingNavigation m_pendingNavigation;

@@ -12,6 +12,8 @@
 #include "app/TabbedMainWindow.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueSync.h"
+#include "issues/IssueWindow.h"
+#include "issues/OpenIssuesPage.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
@@ -65,6 +67,12 @@ QCoro::Task<> Application::start()
 
     m_mainWindows = std::make_unique<MainWindowGroup>(m_context);
     m_mainWindows->openItemWindow = [this](const navigation::OpenTarget &target) {
+        if (target.kind == navigation::OpenTarget::Kind::IssueWindow && target.issue && m_context.issueViews().make) {
+            m_issues->open(target.key, [this, reference = *target.issue] {
+                return m_context.issueViews().make(reference, false, {}, nullptr);
+            });
+            return;
+        }
         (target.kind == navigation::OpenTarget::Kind::PullRequestWindow ? *m_pullRequests : *m_issues).open(target.key);
     };
     m_mainWindows->decorate = [this](TabbedMainWindow &window) { commands::install(window, *this); };
@@ -105,6 +113,8 @@ void Application::registerFeatures()
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());
     issuesync::registerRefresh(m_context.refresh(), m_context.issues());
+    issuewindow::registerViews(m_context);
+    issueviews::registerPages(m_context.pages(), m_context);
 }
 
 void Application::showMainWindow()

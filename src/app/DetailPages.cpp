@@ -1,5 +1,7 @@
 #include "app/DetailPages.h"
 
+#include "app/Registries.h"
+
 #include "details/DetailColumns.h"
 #include "details/PersonColumn.h"
 #include "details/SnapshotItems.h"
@@ -100,6 +102,8 @@ struct PageOf
     }
     QWidget *operator()(const IssueReferenceSelection &issue) const
     {
+        if (context.issueViews && context.issueViews->make)
+            return context.issueViews->make(issue.reference, true, context.navigate, parent);
         if (QWidget *page = issuePage(issue.reference.id, context, parent))
             return page;
         return referencePlaceholder(issue.reference.displayText(), issue.reference.title, parent);

@@ -10,6 +10,7 @@ class AvatarCache;
 class DetailStore;
 class Preferences;
 class QWidget;
+struct IssueViews;
 struct OrgSnapshot;
 
 //! The page of each kind of opened selection, found in the organisation's snapshot, or a
@@ -28,6 +29,8 @@ struct Context
     DetailStore *details = nullptr;
     AvatarCache *avatars = nullptr;
     Preferences *preferences = nullptr;
+    //! How an issue is shown by its reference; null or unset: a stand-in page.
+    const IssueViews *issueViews = nullptr;
 };
 
 //! The item behind a selection was not found.

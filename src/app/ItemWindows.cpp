@@ -39,9 +39,16 @@ KeyedWindowGroup::~KeyedWindowGroup()
         delete window.data();
 }
 
-QWidget *KeyedWindowGroup::open(const QString &key)
+QWidget *KeyedWindowGroup::open(const QString &key, const Content &content)
 {
     QWidget *window = m_windows.value(key);
+    if (!window && content) {
+        window = content();
+        window->setWindowFlag(Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(m_size);
+        m_windows.insert(key, window);
+    }
     if (!window) {
         window = new PlaceholderWindow(m_title, m_title + u' ' + key, m_size);
         m_windows.insert(key, window);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 //! A window whose page is not built yet: its title and a plain "not available yet".
 class PlaceholderWindow final : public QWidget
 {
@@ -35,8 +37,12 @@ public:
 
     const QString &title() const { return m_title; }
 
-    //! The key's window, opened or brought to the front.
-    QWidget *open(const QString &key);
+    //! Builds a window's content; the group makes it a window of its size that goes when closed.
+    using Content = std::function<QWidget *()>;
+
+    //! The key's window, opened or brought to the front. A new one shows what `content` builds, or
+    //! a stand-in without it.
+    QWidget *open(const QString &key, const Content &content = {});
     //! The key's window while it is open, else null.
     QWidget *window(const QString &key) const;
     //! Open windows.

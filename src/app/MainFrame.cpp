@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/AppContext.h"
+#include "app/AppSidebarSources.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
 #include "app/OverviewPage.h"
@@ -46,10 +47,11 @@ QString plural(qsizetype count, const QString &one, const QString &many)
 
 } // namespace
 
-MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QWidget *parent)
+MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QWidget *parent, QString windowId)
     : QWidget(parent)
     , m_context(context)
     , m_navigation(navigation)
+    , m_windowId(std::move(windowId))
 {
     // The organisation is known before anything is built, so that its cached snapshot is read on a
     // worker while the window is made and the network is asked, never after the network answers.
@@ -76,8 +78,8 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_sidebarColumn = new QVBoxLayout(m_sidebar);
     m_sidebarColumn->setContentsMargins(0, 0, 0, 0);
     m_sidebarColumn->setSpacing(0);
-    // The counts of later features reach the sidebar through its sources; none exist yet.
-    m_sources = new PendingSidebarSources(this);
+    // The counts of later features reach the sidebar through its sources; the issue history's so far.
+    m_sources = new AppSidebarSources(m_context.issues(), this);
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
                                   m_sidebar);
@@ -285,6 +287,7 @@ void MainFrame::buildDetail()
         m_stack = new PageStack(m_org, this);
         m_stack->setOpenElsewhere(m_openElsewhere);
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
+        m_stack->setIssueViews(&m_context.issueViews());
         connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
         m_detail = m_stack;
         m_detailColumn->addWidget(m_stack);
@@ -390,8 +393,13 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         // features register them.
         if (m_context.pages().find(m_selection.tab)
             || (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People))
-            return toplevel::createPage(m_context.pages(), m_selection.tab, {m_org, open}, parent);
+            return toplevel::createPage(m_context.pages(), m_selection.tab, {m_org, open, m_windowId}, parent);
         break;
+    case SidebarItem::Kind::IssueList:
+        // The issues page is the list of all issues; the list of those on no board is its own.
+        if (m_selection.issueList == IssueList::All)
+            return toplevel::createPage(m_context.pages(), WorkloadTab::Issues, {m_org, open, m_windowId}, parent);
+        [[fallthrough]];
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
                                         navigation::describe(m_selection)

@@ -40,8 +40,10 @@ public:
     //! How old a snapshot may be before showing the window fetches it again.
     static constexpr double staleAfterSeconds = 300;
 
-    //! `navigation` is the window's place and must outlive the frame.
-    MainFrame(AppContext &stores, const WindowNavigation &navigation, QWidget *parent = nullptr);
+    //! `navigation` is the window's place and must outlive the frame; `windowId` names the window's
+    //! stored values for its pages (none: its pages keep theirs in memory).
+    MainFrame(AppContext &stores, const WindowNavigation &navigation, QWidget *parent = nullptr,
+              QString windowId = {});
     ~MainFrame() override;
 
     //! The window's open-elsewhere action: the sidebar's and the pages' menus use it.
@@ -122,6 +124,7 @@ private:
 
     AppContext &m_context;
     const WindowNavigation &m_navigation;
+    QString m_windowId;
     QString m_org;
     SidebarItem m_selection;
     std::optional<QString> m_teamID;

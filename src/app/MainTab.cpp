@@ -33,7 +33,7 @@ MainTab::MainTab(AppContext &context, const QString &windowId, QWidget *parent)
     m_root = new RootView(
         context.auth(),
         [this](QWidget *parentWidget) {
-            auto *made = new MainFrame(m_context, m_navigation, parentWidget);
+            auto *made = new MainFrame(m_context, m_navigation, parentWidget, m_state.windowId());
             made->setOpenElsewhere(openElsewhere());
             connect(made, &MainFrame::titleChanged, this, &MainTab::titleChanged);
             connect(made, &MainFrame::settingsWindowRequested, this, &MainTab::settingsWindowRequested);

@@ -298,6 +298,8 @@ OpenTarget openElsewhere(const WindowPlace &place, const DetailSelection &destin
             target.kind = own->kind;
             target.placement = placement;
             target.key = *key;
+            if (const auto *reference = std::get_if<IssueReferenceSelection>(&destination))
+                target.issue = reference->reference;
             return target;
         }
     }

@@ -174,6 +174,8 @@ struct OpenTarget
     OpenPlacement placement = OpenPlacement::Window;
     //! For a pull-request or issue window: the reference's key ("owner/repo#number").
     QString key;
+    //! For an issue window opened from a reference: the issue it shows.
+    std::optional<IssueReference> issue = std::nullopt;
 
     friend bool operator==(const OpenTarget &, const OpenTarget &) = default;
 };

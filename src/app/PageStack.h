@@ -18,6 +18,7 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
+struct IssueViews;
 struct OrgSnapshot;
 
 //! The detail side of a main window: the root page of the sidebar's selection or, above it, the
@@ -65,6 +66,8 @@ public:
     void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
     //! The item details, pictures and preferences the item pages draw with; all outlive the stack.
     void setItemStores(DetailStore *details, AvatarCache *avatars, Preferences *preferences);
+    //! How pages of issue references are built (it must outlive the stack); null: stand-ins.
+    void setIssueViews(const IssueViews *views) { m_issueViews = views; }
 
     //! The title the back button goes back to.
     QString backTitle() const;
@@ -113,6 +116,7 @@ private:
     DetailStore *m_details = nullptr;
     AvatarCache *m_avatars = nullptr;
     Preferences *m_preferences = nullptr;
+    const IssueViews *m_issueViews = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;
     PageTitles m_titles;

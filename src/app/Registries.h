@@ -10,12 +10,15 @@
 
 class QWidget;
 
-//! What a top-level page is built with: the window's organisation and the way to open a detail
-//! page on top of it.
+//! What a top-level page is built with: the window's organisation, the way to open a detail page on
+//! top of it and the window's own stored values.
 struct PageEnvironment
 {
     QString org;
     std::function<void(const DetailSelection &)> navigate;
+    //! The window's id for its window-scoped values (WindowState); empty where the window keeps
+    //! none.
+    QString windowId = {};
 };
 
 //! A top-level page a feature contributes: the sidebar tab it is shown for, and the factory that
@@ -27,6 +30,16 @@ struct TopLevelPage
     std::function<QWidget *(const PageEnvironment &, QWidget *parent)> make;
 };
 using PageRegistry = Registry<TopLevelPage, &TopLevelPage::tab>;
+
+//! What shows one issue, built by the feature that owns issues: the content of the issue's own
+//! window (`isEmbedded` false, no parent) and the page that shows one issue at a time (`isEmbedded`
+//! true, opening further pages through `navigate`). Until a feature sets it, both are stand-ins.
+struct IssueViews
+{
+    std::function<QWidget *(const IssueReference &reference, bool isEmbedded,
+                            const std::function<void(const DetailSelection &)> &navigate, QWidget *parent)>
+        make;
+};
 
 //! A page of the settings window: its tab title and symbol, and the factory of its view.
 struct SettingsSection

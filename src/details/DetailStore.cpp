@@ -30,8 +30,10 @@ CacheEntry detailCache()
     };
 }
 
+} // namespace
+
 // Runs on a worker: reads and decodes the cache file. Only plain values cross back.
-std::optional<DetailCacheFile> readCacheFile(const QString &path)
+std::optional<DetailCacheFile> DetailStore::readCacheFile(const QString &path)
 {
     std::optional<QByteArray> bytes = files::readIfPresent(path);
     if (!bytes)
@@ -45,6 +47,8 @@ std::optional<DetailCacheFile> readCacheFile(const QString &path)
         return std::nullopt;
     }
 }
+
+namespace {
 
 // The ids of `fetchedAt` from the latest fetch to the earliest.
 QStringList newestFirst(const QHash<QString, QDateTime> &fetchedAt)
@@ -238,12 +242,19 @@ QCoro::Task<> DetailStore::loadCache()
     if (!QFileInfo::exists(path))
         co_return;
     const async::Guard guard(this, m_generation);
-    QFuture<std::optional<DetailCacheFile>> reading = QtConcurrent::run(readCacheFile, path);
+    // A write before the file is read would replace it with only what was fetched meanwhile.
+    m_readingCache = true;
+    QFuture<std::optional<DetailCacheFile>> reading = QtConcurrent::run(m_dependencies.readCache, path);
     // Through a watcher, so the details always arrive on a later turn of the event loop.
     QFutureWatcher<std::optional<DetailCacheFile>> watcher;
     auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
     watcher.setFuture(reading);
     co_await std::move(finished);
+    if (!guard.ownerAlive())
+        co_return;
+    m_readingCache = false;
+    if (m_writeDirty && !m_writeScheduled && !m_writeRunning)
+        queueCacheWrite();
     std::optional<DetailCacheFile> file = reading.result();
     if (!file || !guard)
         co_return;
@@ -277,6 +288,8 @@ void DetailStore::startCacheWrite()
     if (!m_writeScheduled)
         return; // dropped by a clear meanwhile
     m_writeScheduled = false;
+    if (m_readingCache)
+        return; // stays dirty: the read's end writes the merged state
     m_writeDirty = false;
     m_writeRunning = QtConcurrent::run(writeCacheFile, cachePath(), m_details, m_fetchedAt, m_dependencies.writeCache,
                                        m_diskGeneration, m_diskGeneration->load());

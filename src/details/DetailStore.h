@@ -2,6 +2,7 @@
 
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
+#include "details/DetailCacheFile.h"
 #include "github/GitHubAPI.h"
 #include "org/OrgRecords.h"
 
@@ -52,10 +53,15 @@ public:
     using CacheWriter = std::function<void(const QString &path, const QByteArray &bytes)>;
 
     //! What the store reaches GitHub and the disk through; tests replace them.
+    //! Reads and decodes the cache file on a worker; none when it is missing or unreadable.
+    static std::optional<DetailCacheFile> readCacheFile(const QString &path);
+    using CacheReader = std::function<std::optional<DetailCacheFile>(const QString &path)>;
+
     struct Dependencies
     {
         DetailFetch fetch;
         CacheWriter writeCache;
+        CacheReader readCache = &DetailStore::readCacheFile;
     };
     //! fetchItemDetail and files::writeAtomically.
     static Dependencies defaultDependencies();
@@ -180,6 +186,7 @@ private:
 
     bool m_writeScheduled = false;
     bool m_writeDirty = false;
+    bool m_readingCache = false;
     std::optional<QFuture<WriteResult>> m_writeRunning;
     quint64 m_writeSerial = 0;
     std::optional<QString> m_cacheError;

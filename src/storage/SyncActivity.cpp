@@ -1,6 +1,9 @@
 #include "storage/SyncActivity.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 SyncActivity::SyncActivity(QObject *parent)
@@ -64,4 +67,22 @@ void SyncActivity::removeAll()
     }
     for (auto it = forgotten.cbegin(); it != forgotten.cend(); ++it)
         Q_EMIT orgChanged(it.key());
+}
+
+void SyncActivity::removeRuns(SyncRun::Kind kind)
+{
+    QStringList changed;
+    for (auto it = m_runs.begin(); it != m_runs.end();) {
+        const auto found = it->find(kind);
+        if (found == it->end()) {
+            ++it;
+            continue;
+        }
+        disconnect(found->get(), nullptr, this, nullptr);
+        it->erase(found);
+        changed.append(it.key());
+        it = it->isEmpty() ? m_runs.erase(it) : std::next(it);
+    }
+    for (const QString &org : std::as_const(changed))
+        Q_EMIT orgChanged(org);
 }

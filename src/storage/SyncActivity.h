@@ -35,8 +35,10 @@ public:
     //! Whether any listed run of the organisation is under way.
     bool isSyncing(const QString &org) const;
 
-    //! Forgets every run of every organisation (the snapshot and metrics cache clears).
+    //! Forgets every run of every organisation (the snapshot cache clear).
     void removeAll();
+    //! Forgets the runs of one kind, of every organisation (a store clearing its own cache).
+    void removeRuns(SyncRun::Kind kind);
 
 Q_SIGNALS:
     //! The organisation's listed runs changed: a run was begun or forgotten, or a listed run's

@@ -1,10 +1,15 @@
 #include "ui/Kit.h"
 
+#include "platform/Symbols.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 
 namespace kit {
 
@@ -251,6 +256,43 @@ void LinkButton::changeEvent(QEvent *event)
 QWidget *divider(Qt::Orientation orientation, QWidget *parent)
 {
     return new Divider(orientation, parent);
+}
+
+QHBoxLayout *searchRow(QWidget *row, QLineEdit *field, QToolButton *clear, const QString &prompt,
+    const QMargins &margins, int spacing)
+{
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    auto *magnifier = new QLabel(row);
+    const int iconSide = theme::textSize(TextStyle::Body);
+    magnifier->setPixmap(Symbols::pixmap(u"magnifyingglass", theme::color(ThemeColor::TextSecondary),
+        QSize(iconSide, iconSide), row->devicePixelRatioF()));
+    layout->addWidget(magnifier);
+    field->setFrame(false);
+    field->setPlaceholderText(prompt);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    layout->addWidget(field, 1);
+    clear->setAutoRaise(true);
+    clear->setIcon(Symbols::icon(u"xmark.circle.fill", theme::color(ThemeColor::TextTertiary)));
+    clear->setToolTip(QObject::tr("Clear"));
+    clear->setFocusPolicy(Qt::NoFocus);
+    clear->setVisible(false);
+    layout->addWidget(clear);
+    return layout;
+}
+
+void paintSearchCapsule(QWidget *widget)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = theme::color(ThemeColor::TextQuaternary);
+    fill.setAlphaF(fill.alphaF() * 0.7f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const qreal radius = widget->height() / 2.0;
+    painter.drawRoundedRect(QRectF(widget->rect()), radius, radius);
 }
 
 } // namespace kit

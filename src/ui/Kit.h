@@ -3,10 +3,15 @@
 #include "platform/Theme.h"
 
 #include <QLabel>
+#include <QMargins>
 #include <QPushButton>
 
 #include <limits>
 #include <optional>
+
+class QHBoxLayout;
+class QLineEdit;
+class QToolButton;
 
 //! The small widgets every view is built from, written once: a label in a theme text style and
 //! colour, a button drawn as a link, and a divider. Their colours follow the appearance.
@@ -103,6 +108,16 @@ private:
     bool m_fromMouse = false;
     Qt::KeyboardModifiers m_modifiers;
 };
+
+//! Lays out a search row in `row`: the dimmed magnifier, then `field` (borderless, see-through,
+//! showing `prompt` while empty, taking the width left), then `clear` (the tertiary
+//! "xmark.circle.fill", never focused, hidden until the owner shows it for a query). Returns the
+//! row's layout for anything added after.
+QHBoxLayout *searchRow(QWidget *row, QLineEdit *field, QToolButton *clear, const QString &prompt,
+    const QMargins &margins, int spacing);
+
+//! Paints a search row's background on `widget`: a capsule in the quaternary fill at 70%.
+void paintSearchCapsule(QWidget *widget);
 
 //! A hairline in the separator colour: horizontal (one point high, as wide as it is laid out) or
 //! vertical (one point wide).

@@ -208,10 +208,29 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
         Avatar::paintPicture(*painter, QRectF(geometry.avatar), picture(*shown.avatar),
             painter->device()->devicePixelRatioF());
 
+    QRect titleRect = geometry.title;
+    if (!shown.pill.isEmpty()) {
+        // The capsule as Pill draws it: its colour at 0.15 behind text in the colour.
+        const QFont pillFont = theme::font(TextStyle::Caption2);
+        const QFontMetrics pillMetrics(pillFont);
+        const int insetX = 6;
+        const QRect box(titleRect.left(), titleRect.center().y() - pillMetrics.height() / 2 - 1,
+            pillMetrics.horizontalAdvance(shown.pill) + 2 * insetX, pillMetrics.height() + 2);
+        QColor fill = shown.pillColor;
+        fill.setAlphaF(shown.pillColor.alphaF() * 0.15f);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+        painter->setPen(shown.pillColor);
+        painter->setFont(pillFont);
+        painter->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, shown.pill);
+        titleRect.setLeft(box.right() + 1 + 6);
+    }
     painter->setFont(m_view->font());
     painter->setPen(option.palette.color(colorGroup(option, true), QPalette::WindowText));
-    painter->drawText(geometry.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        painter->fontMetrics().elidedText(shown.title, Qt::ElideRight, geometry.title.width()));
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter->fontMetrics().elidedText(shown.title, Qt::ElideRight, titleRect.width()));
     if (!shown.detail.isEmpty()) {
         painter->setFont(theme::font(TextStyle::Caption));
         painter->setPen(theme::color(ThemeColor::TextSecondary));

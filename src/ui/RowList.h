@@ -2,6 +2,7 @@
 
 #include "ui/AvatarCache.h"
 
+#include <QColor>
 #include <QListView>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -47,6 +48,10 @@ struct RowContent
     std::optional<QUrl> avatar;
     int avatarSize = 22;
     QString title;
+    //! A capsule before the title (an item's state), in `pillColor` on a faint fill of it; empty
+    //! for none.
+    QString pill;
+    QColor pillColor;
     //! The line beneath the title, in caption size and the secondary colour; empty: one line.
     QString detail;
     QList<RowControl> trailing;

@@ -2,6 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -141,17 +142,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = theme::color(ThemeColor::TextQuaternary);
-        fill.setAlphaF(fill.alphaF() * 0.7f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        const qreal radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    }
+    void paintEvent(QPaintEvent *) override { kit::paintSearchCapsule(this); }
 };
 
 } // namespace
@@ -176,26 +167,8 @@ SearchableList::SearchableList(QList<SearchableChoice> choices, std::optional<QS
 
     // Search row: magnifier, field, and a clear button while there is a query.
     auto *search = new SearchRow(this);
-    auto *row = new QHBoxLayout(search);
-    row->setContentsMargins(8, 5, 8, 5);
-    row->setSpacing(5);
-    auto *magnifier = new QLabel(search);
-    const int iconSide = theme::textSize(TextStyle::Body);
-    magnifier->setPixmap(Symbols::pixmap(u"magnifyingglass", theme::color(ThemeColor::TextSecondary),
-                                         QSize(iconSide, iconSide), devicePixelRatioF()));
-    row->addWidget(magnifier);
-    m_field->setFrame(false);
-    m_field->setPlaceholderText(prompt);
-    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    kit::searchRow(search, m_field, m_clear, prompt, QMargins(8, 5, 8, 5), 5);
     m_field->installEventFilter(this);
-    row->addWidget(m_field, 1);
-    m_clear->setAutoRaise(true);
-    m_clear->setIcon(Symbols::icon(u"xmark.circle.fill", theme::color(ThemeColor::TextTertiary)));
-    m_clear->setToolTip(tr("Clear"));
-    m_clear->setFocusPolicy(Qt::NoFocus);
-    m_clear->setVisible(false);
-    row->addWidget(m_clear);
     auto *searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(10, 10, 10, 4);
     searchBox->addWidget(search);

@@ -86,7 +86,7 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
 
     EXPECT_EQ(app.context().madeInOrder(),
               (QStringList{"StorageHooks", "migrateFromOldBundle", "Preferences", "AuthStore", "SyncActivity", "ManualRefresh",
-                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "DetailStore", "IssueStore", "IssueTextIndex", "AvatarCache", "Updater",
+                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "DetailStore", "MetricsStore", "IssueStore", "IssueTextIndex", "AvatarCache", "Updater",
                            "StorageSettings"}));
         EXPECT_EQ(app.context().auth().token(), QStringLiteral("gho_from_the_older_build"))
         << "the store read the token the move carried over";
@@ -356,6 +356,11 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     action->open(IssueReferenceSelection{IssueReference{"acme", "I_4", 4, "Bug", "acme/app", {}}},
                  OpenPlacement::Window);
     EXPECT_EQ(app.issueWindows().count(), 1);
+    QWidget *issue = app.issueWindows().window(QStringLiteral("acme/app#4"));
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(qobject_cast<PlaceholderWindow *>(issue), nullptr) << "the issue window shows the issue";
+    EXPECT_EQ(issue->windowTitle(), QStringLiteral("acme/app#4"));
+    EXPECT_EQ(issue->size(), QSize(1080, 960));
 
     // A detail in a tab: the window's place with the detail on top.
     action->open(RepositorySelection{QStringLiteral("acme/web")}, OpenPlacement::Tab);

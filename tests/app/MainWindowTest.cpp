@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -152,6 +153,32 @@ TEST(KeyedWindows, OneWindowPerKey)
     QWidget *again = issues.open(QStringLiteral("acme/app#4"));
     EXPECT_NE(again, nullptr) << "a closed key opens afresh";
     EXPECT_EQ(issues.count(), 2);
+}
+
+TEST(KeyedWindows, ANewKeyShowsWhatItsContentBuildsAtTheGroupsSize)
+{
+    KeyedWindowGroup issues(QStringLiteral("Issue"), QSize(1080, 960));
+    int built = 0;
+    const auto content = [&built] {
+        ++built;
+        auto *page = new QLabel(QStringLiteral("the issue"));
+        page->setWindowTitle(QStringLiteral("acme/app#4"));
+        return page;
+    };
+    QWidget *window = issues.open(QStringLiteral("acme/app#4"), content);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(qobject_cast<PlaceholderWindow *>(window), nullptr);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("acme/app#4"));
+    EXPECT_EQ(window->size(), QSize(1080, 960));
+    EXPECT_EQ(issues.open(QStringLiteral("acme/app#4"), content), window);
+    EXPECT_EQ(built, 1) << "an open key is raised, not built again";
+
+    QPointer<QWidget> closing = window;
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); })) << "a closed window goes";
+    EXPECT_EQ(issues.count(), 0);
 }
 
 TEST(MenuBarExtra, FollowsThePreference)

@@ -10,6 +10,7 @@
 #include "app/SidebarFooter.h"
 #include "app/OverviewPage.h"
 #include "app/PageStack.h"
+#include "app/Registries.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
@@ -32,6 +33,7 @@
 #include <QLocale>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -77,13 +79,17 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_EQ(made.indexOf(QStringLiteral("OrgConfigStore")), made.indexOf(QStringLiteral("HiddenStore")) + 1)
         << "settings right after the hidden items";
     EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
-    EXPECT_EQ(m_context.refresh().names(), QStringList{QStringLiteral("OrgStore")});
+    EXPECT_EQ(m_context.refresh().names(), (QStringList{QStringLiteral("OrgStore"), QStringLiteral("MetricsStore")}));
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("OrgStore")));
     EXPECT_EQ(made.indexOf(QStringLiteral("DetailStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
         << "the item details right after the snapshots";
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("DetailStore")));
-    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("DetailStore")) + 1)
-        << "the issue histories right after the item details";
+    EXPECT_EQ(made.indexOf(QStringLiteral("MetricsStore")), made.indexOf(QStringLiteral("DetailStore")) + 1)
+        << "the delivery histories right after the item details";
+    EXPECT_EQ(made.indexOf(QStringLiteral("IssueStore")), made.indexOf(QStringLiteral("MetricsStore")) + 1)
+        << "the issue histories right after the delivery histories";
+    EXPECT_FALSE(m_context.signOutResetNames().contains(QStringLiteral("MetricsStore")))
+        << "the delivery histories stay across sign-out";
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("IssueStore")));
     QStringList cacheIds;
     for (const CacheEntry &cache : m_context.hooks().caches())
@@ -94,6 +100,7 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_EQ(made.indexOf(QStringLiteral("IssueTextIndex")), made.indexOf(QStringLiteral("IssueStore")) + 1);
     EXPECT_EQ(m_context.issueText().path(), IssueTextIndex::defaultPath());
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("Details"))) << "and the item details";
+    EXPECT_TRUE(cacheIds.contains(QStringLiteral("Metrics"))) << "the storage pane lists the delivery histories";
 
     EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
     EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);
@@ -213,6 +220,33 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     frame.showPerson(member.login);
     EXPECT_TRUE(frame.pageStack()->model().path().isEmpty());
     EXPECT_EQ(frame.rootTitle(), shown);
+}
+
+TEST_F(MainWindowViewTest, AnIssueReferenceShowsThePageItsFeatureRegisteredEmbedded)
+{
+    fetchAcme();
+    QList<QPair<QString, bool>> made;
+    m_context.issueViews().make = [&made](const IssueReference &reference, bool isEmbedded,
+                                          const std::function<void(const DetailSelection &)> &navigate,
+                                          QWidget *parent) -> QWidget * {
+        made.append({reference.id, isEmbedded});
+        EXPECT_TRUE(navigate) << "the page can open further pages";
+        auto *page = new QLabel(reference.title, parent);
+        page->setObjectName(QStringLiteral("issueProbe"));
+        return page;
+    };
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    stack->model().navigate(0, IssueReferenceSelection{IssueReference{"acme", "I_9", 9, "Crash", "acme/app", {}}});
+    ASSERT_EQ(stack->drawerPanels().size(), 1);
+    const auto *probe = stack->drawerPanels().first()->findChild<QLabel *>(QStringLiteral("issueProbe"));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->text(), QStringLiteral("Crash"));
+    EXPECT_EQ(made, (QList<QPair<QString, bool>>{{QStringLiteral("I_9"), true}}));
 }
 
 TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)

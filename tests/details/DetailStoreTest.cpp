@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -52,6 +53,12 @@ protected:
                 files::writeAtomically(path, bytes);
                 ++m_writes;
             }};
+        if (m_readHeld)
+            dependencies.readCache = [this](const QString &path) {
+                m_readStarted.release();
+                m_readMayEnd.acquire();
+                return DetailStore::readCacheFile(path);
+            };
         auto store = std::make_unique<DetailStore>(m_auth, std::move(dependencies));
         store->setClock([this] { return m_now; });
         return store;
@@ -74,6 +81,10 @@ protected:
     Preferences m_preferences;
     AuthStore m_auth { m_preferences };
     FakeDetailFetch m_github;
+    //! Whether the next stores' file reads wait for the test to let them end.
+    bool m_readHeld = false;
+    QSemaphore m_readStarted;
+    QSemaphore m_readMayEnd;
     DetailGate &m_gate = m_github.gate;
     bool &m_gated = m_github.gated;
     QStringList &m_asked = m_github.asked;
@@ -334,9 +345,42 @@ TEST_F(DetailStoreTest, DetailsFetchedWhileTheFileIsReadWinOverIt)
     m_now = t0.addSecs(30);
     fetch(*store, QStringLiteral("I_1"), sampleDetail(QStringLiteral("fetched now")));
     async::runToCompletion(std::move(reading));
+    ASSERT_TRUE(store->detail(QStringLiteral("I_1")) && store->detail(QStringLiteral("I_2")));
     EXPECT_EQ(store->detail(QStringLiteral("I_1"))->body, QStringLiteral("fetched now"));
     EXPECT_EQ(store->fetchedAt().value(QStringLiteral("I_1")), t0.addSecs(30));
     EXPECT_EQ(store->detail(QStringLiteral("I_2"))->body, QStringLiteral("also from the file"));
+    flush(*store);
+    const auto reread = makeStore();
+    async::runToCompletion(reread->loadCache());
+    ASSERT_TRUE(reread->detail(QStringLiteral("I_2"))) << "the file kept what it had besides the new fetch";
+    EXPECT_EQ(reread->detail(QStringLiteral("I_1"))->body, QStringLiteral("fetched now"));
+}
+
+TEST_F(DetailStoreTest, AFetchThatEndsBeforeTheFileIsReadDoesNotWriteOverIt)
+{
+    {
+        auto store = makeStore();
+        fetch(*store, QStringLiteral("I_1"), sampleDetail(QStringLiteral("from the file")));
+        fetch(*store, QStringLiteral("I_2"), sampleDetail(QStringLiteral("also from the file")));
+        flush(*store);
+    }
+    m_readHeld = true;
+    auto store = makeStore();
+    QCoro::Task<> reading = store->loadCache();
+    m_readStarted.acquire();
+    // The fetch and the write it would queue both get their turns while the file is still being read.
+    fetch(*store, QStringLiteral("I_3"), sampleDetail(QStringLiteral("fetched now")));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store->isWritingCache()) << "nothing is written over the file before it is read";
+    m_readMayEnd.release();
+    async::runToCompletion(std::move(reading));
+    flush(*store);
+    m_readHeld = false;
+    const auto reread = makeStore();
+    async::runToCompletion(reread->loadCache());
+    for (const char *id : {"I_1", "I_2", "I_3"})
+        EXPECT_TRUE(reread->detail(QString::fromLatin1(id))) << id;
 }
 
 // --- Sign-out and clearing -------------------------------------------------------------------------

@@ -344,6 +344,25 @@ TEST(SyncActivityRuns, LatestRunPerOrganisationAndKindInKindOrder)
     EXPECT_EQ(changed.count(), 2);
 }
 
+TEST(SyncActivityTest, RemovingOneKindKeepsTheOtherKindsRuns)
+{
+    SyncActivity activity;
+    const QString other = QStringLiteral("globex");
+    const std::shared_ptr<SyncRun> workload = activity.begin(SyncRun::Kind::Workload, org);
+    const std::shared_ptr<SyncRun> metrics = activity.begin(SyncRun::Kind::Metrics, org);
+    activity.begin(SyncRun::Kind::Metrics, other);
+    QSignalSpy changed(&activity, &SyncActivity::orgChanged);
+
+    activity.removeRuns(SyncRun::Kind::Metrics);
+    EXPECT_EQ(activity.orgRuns(org), QList<std::shared_ptr<SyncRun>>{workload});
+    EXPECT_FALSE(activity.runs().contains(other)) << "an organisation left with no run is forgotten";
+    EXPECT_EQ(changed.count(), 2);
+    metrics->addCost(1, QString());
+    EXPECT_EQ(changed.count(), 2) << "a removed run's changes are no news";
+    activity.removeRuns(SyncRun::Kind::Actions);
+    EXPECT_EQ(changed.count(), 2);
+}
+
 // The footer's derivations over the runs of an organisation.
 
 namespace {

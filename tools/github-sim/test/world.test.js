@@ -59,6 +59,8 @@ test('items carry what the application reads', () => {
   assert.ok(p.some((x) => x.reviews.length > 0));
   assert.ok(p.some((x) => x.reviewRequests.some((r) => r.kind === 'Team')));
   assert.ok(p.some((x) => x.timeline.some((e) => e.__typename === 'ReviewRequestRemovedEvent')));
+  // Merged ones too, with the removal before the merge.
+  assert.ok(p.some((x) => x.mergedAt && x.timeline.some((e) => e.__typename === 'ReviewRequestRemovedEvent' && e.createdAt < x.mergedAt)));
   assert.ok(p.some((x) => x.closingIssues.length));
   assert.ok(p.some((x) => x.commits[x.commits.length - 1].checkState === 'FAILURE'));
   assert.ok(p.every((x) => x.additions === x.commits.reduce((s, c) => s + c.additions, 0)));

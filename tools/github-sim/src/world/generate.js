@@ -415,6 +415,14 @@ function generatePulls(world, owner, count, picker, activity, teams, rng, span) 
       pr.mergedAt = Math.floor(end / 1000) * 1000;
       pr.closedAt = pr.mergedAt;
       pr.mergedBy = rng.chance(0.8) ? author === 'dependabot' ? reviewers[0] || logins[0] : author : rng.pick(logins);
+      // Now and then a reviewer asked and taken off again before the merge. Chosen by its id, not
+      // by the random stream, so the rest of the world stays as it was.
+      const extra = !pr.isDraft && pr.databaseId % 9 === 4 && candidates.find((l) => !reviewers.includes(l));
+      if (extra && end - requestAt > 2 * MINUTE) {
+        const removedAt = Math.floor(Math.min(end - MINUTE, requestAt + HOUR) / 1000) * 1000;
+        addEvent(world, pr, 'ReviewRequestedEvent', requestAt, author, { requestedReviewer: { kind: 'User', login: extra } });
+        addEvent(world, pr, 'ReviewRequestRemovedEvent', removedAt, author, { requestedReviewer: { kind: 'User', login: extra } });
+      }
       addEvent(world, pr, 'MergedEvent', pr.mergedAt, pr.mergedBy, {});
     } else if (outcome === 'closed' && end) {
       pr.state = 'CLOSED';

@@ -1,0 +1,230 @@
+#include "issues/IssueFilterBar.h"
+
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+
+// --- FilterSearchField ------------------------------------------------------------------------
+
+FilterSearchField::FilterSearchField(const QString &prompt, QWidget *parent)
+    : QWidget(parent)
+    , m_field(new QLineEdit(this))
+    , m_clear(new QToolButton(this))
+{
+    kit::searchRow(this, m_field, m_clear, prompt, QMargins(8, 3, 8, 3), 4);
+    m_field->setAccessibleName(QStringLiteral("Search"));
+    m_field->setFixedWidth(200);
+
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_clear->setVisible(!text.isEmpty());
+        Q_EMIT textEdited(text);
+    });
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_field->clear();
+        m_clear->setVisible(false);
+        Q_EMIT textEdited(QString());
+    });
+}
+
+QString FilterSearchField::text() const
+{
+    return m_field->text();
+}
+
+void FilterSearchField::setText(const QString &text)
+{
+    if (m_field->text() != text)
+        m_field->setText(text);
+    m_clear->setVisible(!text.isEmpty());
+}
+
+void FilterSearchField::paintEvent(QPaintEvent *)
+{
+    kit::paintSearchCapsule(this);
+}
+
+// --- FilterMenu -------------------------------------------------------------------------------
+
+FilterMenu::FilterMenu(QWidget *parent)
+    : QToolButton(parent)
+    , m_menu(new QMenu(this))
+{
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setMenu(m_menu);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The entries are made when the menu opens: the counts change with every keystroke, the menu
+    // is read far less often.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        if (m_menuStale)
+            rebuildMenu();
+    });
+}
+
+void FilterMenu::setContent(const QString &title, const FilterOptions &options, const QSet<QString> &picked)
+{
+    if (title == m_title && options == m_options && picked == m_picked)
+        return;
+    m_title = title;
+    m_options = options;
+    m_picked = picked;
+    m_menuStale = true;
+    if (m_picked.isEmpty()) {
+        setText(m_title);
+        setToolTip(QStringLiteral("Only some values of ") + m_title);
+        kit::setTextColor(this, ThemeColor::TextPrimary);
+    } else {
+        setText(m_title + QStringLiteral(": ") + summary(2));
+        setToolTip(QStringLiteral("Only where ") + m_title + QStringLiteral(" is ") + summary(10));
+        kit::setTextColor(this, ThemeColor::Accent);
+    }
+}
+
+QString FilterMenu::summary(int limit) const
+{
+    return filterMenuSummary(m_options.leading, m_options.others, m_picked, limit);
+}
+
+QList<QAction *> FilterMenu::entries()
+{
+    if (m_menuStale)
+        rebuildMenu();
+    return m_menu->actions();
+}
+
+void FilterMenu::rebuildMenu()
+{
+    m_menuStale = false;
+    m_menu->clear();
+    for (const FilterOption &option : std::as_const(m_options.leading))
+        addToggle(option);
+    if (!m_options.leading.isEmpty() && !m_options.others.isEmpty())
+        m_menu->addSeparator();
+    for (const FilterOption &option : std::as_const(m_options.others))
+        addToggle(option);
+    if (!m_picked.isEmpty()) {
+        m_menu->addSeparator();
+        m_menu->addAction(QStringLiteral("Clear"), this, [this] { Q_EMIT pickedEdited({}); });
+    }
+}
+
+void FilterMenu::addToggle(const FilterOption &option)
+{
+    QAction *toggle = m_menu->addAction(option.title + QStringLiteral(" (") + QString::number(option.count) + u')');
+    toggle->setCheckable(true);
+    toggle->setChecked(m_picked.contains(option.value));
+    const QString value = option.value;
+    connect(toggle, &QAction::toggled, this, [this, value](bool on) {
+        QSet<QString> next = m_picked;
+        if (on)
+            next.insert(value);
+        else
+            next.remove(value);
+        Q_EMIT pickedEdited(next);
+    });
+}
+
+// --- IssueFilterBar ---------------------------------------------------------------------------
+
+IssueFilterBar::IssueFilterBar(bool showsState, QWidget *leading, QWidget *parent)
+    : QWidget(parent)
+    , m_search(new FilterSearchField(QStringLiteral("Title, number, person or label"), this))
+    , m_clearAll(new kit::LinkButton(QStringLiteral("Clear All"), this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(8);
+    if (leading)
+        row->addWidget(leading);
+    row->addWidget(m_search);
+    for (IssueFilters::Key key : IssueFilters::allKeys) {
+        auto *menu = new FilterMenu(this);
+        m_menus[size_t(key)] = menu;
+        row->addWidget(menu);
+        connect(menu, &FilterMenu::pickedEdited, this, [this, key](const QSet<QString> &picked) {
+            IssueFilters next = m_filters;
+            next.setValues(key, picked);
+            edit(next);
+        });
+    }
+    row->addStretch(1);
+    row->addWidget(m_clearAll);
+    connect(m_clearAll, &QPushButton::clicked, this, [this] {
+        IssueFilters next;
+        next.state = m_filters.state;
+        edit(next);
+    });
+    connect(m_search, &FilterSearchField::textEdited, this, [this](const QString &text) {
+        IssueFilters next = m_filters;
+        next.search = text;
+        edit(next);
+    });
+
+    if (showsState) {
+        m_states = new QButtonGroup(this);
+        m_states->setExclusive(true);
+        auto *segments = new QWidget(this);
+        segments->setAccessibleName(QStringLiteral("State"));
+        auto *segmentRow = new QHBoxLayout(segments);
+        segmentRow->setContentsMargins(0, 0, 0, 0);
+        segmentRow->setSpacing(0);
+        for (IssueFilters::State state : IssueFilters::allStates) {
+            auto *button = new QToolButton(segments);
+            button->setText(rawValue(state));
+            button->setCheckable(true);
+            m_states->addButton(button, int(state));
+            segmentRow->addWidget(button);
+        }
+        segments->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        row->addWidget(segments);
+        connect(m_states, &QButtonGroup::idClicked, this, [this](int id) {
+            IssueFilters next = m_filters;
+            next.state = IssueFilters::State(id);
+            edit(next);
+        });
+    }
+    refresh();
+}
+
+QAbstractButton *IssueFilterBar::stateButton(IssueFilters::State state) const
+{
+    return m_states ? m_states->button(int(state)) : nullptr;
+}
+
+void IssueFilterBar::setFilters(const IssueFilters &filters)
+{
+    m_filters = filters;
+    refresh();
+}
+
+void IssueFilterBar::setOptions(const std::array<FilterOptions, 3> &options)
+{
+    m_options = options;
+    refresh();
+}
+
+void IssueFilterBar::edit(const IssueFilters &filters)
+{
+    if (filters == m_filters)
+        return;
+    m_filters = filters;
+    refresh();
+    Q_EMIT filtersEdited(m_filters);
+}
+
+void IssueFilterBar::refresh()
+{
+    m_search->setText(m_filters.search);
+    for (IssueFilters::Key key : IssueFilters::allKeys)
+        m_menus[size_t(key)]->setContent(rawValue(key), m_options[size_t(key)], m_filters.values(key));
+    m_clearAll->setVisible(m_filters.isFiltering());
+    if (m_states) {
+        if (QAbstractButton *button = m_states->button(int(m_filters.state)))
+            button->setChecked(true);
+    }
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "issues/IssueFilters.h"
+
+#include <QSet>
+#include <QToolButton>
+#include <QWidget>
+
+#include <array>
+
+class QAbstractButton;
+class QButtonGroup;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+namespace kit {
+class LinkButton;
+}
+
+//! A search field: a magnifier, a borderless field showing `prompt` while empty, and a clear button
+//! while there is text; on a capsule. Reports each edit of the user.
+class FilterSearchField final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FilterSearchField(const QString &prompt, QWidget *parent = nullptr);
+
+    QString text() const;
+    //! Shows `text` without reporting it.
+    void setText(const QString &text);
+
+    QLineEdit *field() const { return m_field; }
+    QToolButton *clearButton() const { return m_clear; }
+
+Q_SIGNALS:
+    void textEdited(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLineEdit *m_field = nullptr;
+    QToolButton *m_clear = nullptr;
+};
+
+//! A pull-down menu of tickable options with their counts, named by the picked values. Holds no
+//! state of its own beyond what it was last given; a tick or "Clear" reports the new picked set.
+class FilterMenu final : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    explicit FilterMenu(QWidget *parent = nullptr);
+
+    void setContent(const QString &title, const FilterOptions &options, const QSet<QString> &picked);
+
+    const QString &title() const { return m_title; }
+    const FilterOptions &options() const { return m_options; }
+    const QSet<QString> &picked() const { return m_picked; }
+    //! The picked values' titles as filterMenuSummary gives them.
+    QString summary(int limit) const;
+    //! The menu's entries as they would open now (built on demand).
+    QList<QAction *> entries();
+
+Q_SIGNALS:
+    void pickedEdited(const QSet<QString> &picked);
+
+private:
+    void rebuildMenu();
+    void addToggle(const FilterOption &option);
+
+    QMenu *m_menu = nullptr;
+    QString m_title;
+    FilterOptions m_options;
+    QSet<QString> m_picked;
+    bool m_menuStale = true;
+};
+
+//! The row above an issue list: optional leading content, the search field, the assignee,
+//! repository and label menus, "Clear All" while anything narrows the list, and optionally the
+//! open/closed/all switch. It edits filters it is given and reports every edit as a whole new
+//! value; the list owns the filters and the options (counted once per change, never per paint).
+class IssueFilterBar final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    IssueFilterBar(bool showsState, QWidget *leading = nullptr, QWidget *parent = nullptr);
+
+    void setFilters(const IssueFilters &filters);
+    //! The options of each menu, by key.
+    void setOptions(const std::array<FilterOptions, 3> &options);
+    const IssueFilters &filters() const { return m_filters; }
+
+    FilterSearchField *searchField() const { return m_search; }
+    FilterMenu *menu(IssueFilters::Key key) const { return m_menus[size_t(key)]; }
+    kit::LinkButton *clearAllButton() const { return m_clearAll; }
+    //! Null without the state switch.
+    QAbstractButton *stateButton(IssueFilters::State state) const;
+
+Q_SIGNALS:
+    void filtersEdited(const IssueFilters &filters);
+
+private:
+    void edit(const IssueFilters &filters);
+    void refresh();
+
+    IssueFilters m_filters;
+    std::array<FilterOptions, 3> m_options;
+    FilterSearchField *m_search = nullptr;
+    std::array<FilterMenu *, 3> m_menus{};
+    kit::LinkButton *m_clearAll = nullptr;
+    QButtonGroup *m_states = nullptr;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "issues/IssueRecords.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <functional>
+#include <optional>
+
+//! The state of one issue as the list it was opened from worked it out: its board status, how
+//! long it has been in it and in progress, and what needs attention. The issue sheet only shows it.
+struct IssueSignals
+{
+    enum class Flag : quint8 { Quiet, MergedNotDone, ReviewWithoutPR, DoneButOpen, ClosedNotDone };
+
+    std::optional<QString> status;
+    //! Seconds.
+    std::optional<double> timeInStatus;
+    //! Seconds.
+    std::optional<double> inProgress;
+    QList<Flag> flags;
+
+    friend bool operator==(const IssueSignals &, const IssueSignals &) = default;
+};
+
+//! "Quiet in progress", "PR merged, not done", …
+QString flagText(IssueSignals::Flag flag);
+
+namespace issuesheet {
+
+//! One cell of the sheet's field grid: a caption over a text, or over one row per person.
+struct Cell
+{
+    QString title;
+    QString text;
+    //! Logins, for a people cell.
+    QStringList people;
+    bool isPeople = false;
+
+    friend bool operator==(const Cell &, const Cell &) = default;
+};
+
+//! The cells of `record` in their order, each only where it applies. Durations are written by
+//! `formatDuration`; without it "In progress" is left out and the status stands alone.
+QList<Cell> cells(const IssueRecord &record, const std::optional<IssueSignals> &signals, const QLocale &locale,
+                  const QTimeZone &zone, const std::function<QString(double seconds)> &formatDuration);
+
+} // namespace issuesheet

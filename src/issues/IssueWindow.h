@@ -1,0 +1,173 @@
+#pragma once
+
+#include "app/DetailSelection.h"
+#include "foundation/Async.h"
+#include "issues/IssueReference.h"
+#include "issues/IssueTiming.h"
+#include "issues/IssueWindowFacts.h"
+#include "issues/WorkLogRecords.h"
+
+#include <QList>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppContext;
+class AvatarCache;
+class DescriptionSections;
+class DetailStore;
+class IssueStore;
+class IssueTimelineSection;
+class ItemHeader;
+class OrgConfigStore;
+class OrgStore;
+class Pill;
+class QGridLayout;
+class QScrollArea;
+class QVBoxLayout;
+class SectionHeader;
+
+namespace kit {
+class Label;
+class LinkButton;
+} // namespace kit
+
+//! The header's facts as a grid of as many columns, each at least 140 points wide, as its width
+//! takes: each cell a caption over its value.
+class IssueFactsGrid final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IssueFactsGrid(QWidget *parent = nullptr);
+
+    void setFacts(const QList<issuewindow::Fact> &facts);
+    const QList<issuewindow::Fact> &facts() const { return m_facts; }
+    int columnCount() const { return m_columns; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutCells(bool force);
+
+    QGridLayout *m_grid;
+    QList<issuewindow::Fact> m_facts;
+    QList<QWidget *> m_cells;
+    int m_columns = 0;
+};
+
+//! One issue in depth, in its own window or as a page: a header with its state, the facts of its
+//! history and its labels; then its timeline, its board status moves, its linked pull requests, its
+//! description and its comments. Everything but the description comes from what the application
+//! already holds and follows it (a record a later sync brings in shows at once); the only load it
+//! starts is the issue's detail, when first shown and whenever it is given another issue.
+class IssueWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    //! What the window reads.
+    struct Stores
+    {
+        IssueStore &issues;
+        OrgConfigStore &configs;
+        DetailStore &details;
+        OrgStore &orgs;
+        AvatarCache &avatars;
+        //! The issue's in-progress clock; unset until the flow metrics provide it.
+        IssueTimingSource timing = {};
+        //! How the timing's durations are written; unset until the delivery metrics provide it.
+        std::function<QString(double seconds)> formatDuration = {};
+        //! The work log's pull requests; unset until the work log provides them.
+        CachedPullRequest cachedPullRequest = {};
+    };
+
+    IssueWindow(Stores stores, IssueReference reference, bool isEmbedded, QWidget *parent = nullptr);
+    ~IssueWindow() override;
+
+    const IssueReference &reference() const { return m_reference; }
+    bool isEmbedded() const { return m_embedded; }
+    //! Shows another issue: everything is drawn again and its detail is loaded.
+    void setReference(IssueReference reference);
+
+    void setNavigate(std::function<void(const DetailSelection &)> navigate);
+    void setUrlOpener(std::function<void(const QUrl &)> open);
+    //! The zone of the dates and the timeline's days; the system's by default.
+    void setTimeZone(const QTimeZone &zone);
+
+    //! The issue's title, under the window's title (the reference's "owner/name#12").
+    const QString &subtitle() const { return m_subtitle; }
+
+    ItemHeader *header() const { return m_header; }
+    //! Null without a record.
+    IssueFactsGrid *factsGrid() const { return m_facts; }
+    //! The label chips; empty without a record or labels.
+    const QList<Pill *> &labelChips() const { return m_labels; }
+    IssueTimelineSection *timeline() const { return m_timeline; }
+    //! Null when no board move is listed.
+    SectionHeader *boardStatusHeader() const { return m_boardHeader; }
+    //! One per listed board move: its status, then its board's title where known.
+    const QList<QWidget *> &boardStatusRows() const { return m_boardRows; }
+    //! Null without linked pull requests.
+    SectionHeader *linkedPullRequestsHeader() const { return m_pullsHeader; }
+    const QList<QWidget *> &linkedPullRequestRows() const { return m_pullRows; }
+    DescriptionSections *description() const { return m_description; }
+
+    //! sRGB 42, 120, 214 in the light appearance, 57, 135, 229 in the dark: the dot of a status that
+    //! counts as in progress.
+    static QColor inProgressColor();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    //! The record and the settings as they are now.
+    struct Shown
+    {
+        std::optional<IssueRecord> record;
+        IssueWorkflow workflow;
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+
+    void build();
+    void refresh(bool force = false);
+    void rebuildHeader(const Shown &shown);
+    void rebuildSections(const Shown &shown);
+    void loadDetail();
+
+    Stores m_stores;
+    IssueReference m_reference;
+    bool m_embedded;
+    QString m_subtitle;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    std::function<void(const DetailSelection &)> m_navigate;
+    std::function<void(const QUrl &)> m_open;
+    std::optional<Shown> m_shown;
+    bool m_loadedOnce = false;
+    CancellationToken m_load;
+
+    QVBoxLayout *m_headerColumn = nullptr;
+    QVBoxLayout *m_listColumn = nullptr;
+    ItemHeader *m_header = nullptr;
+    IssueFactsGrid *m_facts = nullptr;
+    QWidget *m_labelRow = nullptr;
+    QList<Pill *> m_labels;
+    IssueTimelineSection *m_timeline = nullptr;
+    QWidget *m_recordSections = nullptr;
+    SectionHeader *m_boardHeader = nullptr;
+    QList<QWidget *> m_boardRows;
+    SectionHeader *m_pullsHeader = nullptr;
+    QList<QWidget *> m_pullRows;
+    DescriptionSections *m_description = nullptr;
+};
+
+namespace issuewindow {
+
+//! The colour of a state tag's tone.
+QColor toneColor(StatePill::Tone tone);
+
+//! Makes the application show issues with IssueWindow: their own windows and their pages.
+void registerViews(AppContext &context);
+
+} // namespace issuewindow

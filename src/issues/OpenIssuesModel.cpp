@@ -1,0 +1,290 @@
+#include "issues/OpenIssuesModel.h"
+
+#include "github/AuthStore.h"
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "org/RepoProject.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncStatus.h"
+
+#include <algorithm>
+
+namespace {
+
+QString repositoryName(const QString &repo)
+{
+    const qsizetype slash = repo.lastIndexOf(u'/');
+    return slash < 0 ? repo : repo.mid(slash + 1);
+}
+
+} // namespace
+
+QString issueKindWord(IssueFilters::State state)
+{
+    switch (state) {
+    case IssueFilters::State::Open: return QStringLiteral("open issues");
+    case IssueFilters::State::Closed: return QStringLiteral("closed issues");
+    case IssueFilters::State::All: return QStringLiteral("issues");
+    }
+    return QStringLiteral("issues");
+}
+
+OpenIssuesModel::OpenIssuesModel(IssueStore &issues, OrgConfigStore &configs, HiddenStore &hidden, OrgStore &orgs,
+                                 AuthStore &auth, Preferences &preferences, QString org,
+                                 std::optional<WindowState> window, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_issues(issues)
+    , m_configs(configs)
+    , m_hidden(hidden)
+    , m_orgs(orgs)
+    , m_auth(auth)
+    , m_preferences(preferences)
+    , m_org(std::move(org))
+    , m_stored(filtersKey, std::move(window))
+    , m_filters(m_stored.filters())
+{
+    readNames();
+    readMe();
+    rebuildIndex();
+
+    connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+        if (login.isEmpty() || login == m_org)
+            rebuildIndex();
+    });
+    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+        if (login == m_org)
+            recomputePool();
+    });
+    connect(&m_hidden, &HiddenStore::keysChanged, this, &OpenIssuesModel::recomputePool);
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == showHiddenKey)
+            recomputePool();
+    });
+    connect(&m_orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
+        if (!login.isEmpty() && login != m_org)
+            return;
+        readNames();
+        rebuildIndex();
+    });
+    connect(&m_auth, &AuthStore::viewerChanged, this, [this] {
+        readMe();
+        recomputeResult();
+    });
+}
+
+void OpenIssuesModel::setFilters(const IssueFilters &filters)
+{
+    if (filters == m_filters)
+        return;
+    const bool stateChanged = filters.state != m_filters.state;
+    m_filters = filters;
+    m_stored.store(filters);
+    if (stateChanged)
+        recomputePool();
+    else
+        recomputeResult();
+}
+
+void OpenIssuesModel::setTeamMembers(std::optional<QSet<QString>> members)
+{
+    if (members == m_team)
+        return;
+    m_team = std::move(members);
+    recomputePool();
+}
+
+QString OpenIssuesModel::displayName(const QString &login) const
+{
+    return m_names.value(login, login);
+}
+
+IssueFilters::Names OpenIssuesModel::names() const
+{
+    return [this](const QString &login) { return displayName(login); };
+}
+
+void OpenIssuesModel::readNames()
+{
+    m_names.clear();
+    if (const OrgSnapshot *snapshot = m_orgs.snapshot(m_org)) {
+        for (const Person &person : snapshot->members)
+            if (person.name && !person.name->isEmpty())
+                m_names.insert(person.login, *person.name);
+    }
+}
+
+void OpenIssuesModel::readMe()
+{
+    const std::optional<Viewer> &viewer = m_auth.viewer();
+    m_me = viewer ? std::optional<QString>(viewer->login) : std::nullopt;
+}
+
+bool OpenIssuesModel::hasHistory() const
+{
+    return m_issues.history(m_org) != nullptr;
+}
+
+void OpenIssuesModel::rebuildIndex()
+{
+    // Every record of the history, latest first by closing or else opening date, indexed once: the
+    // pool of any state is then a walk over it without a sort.
+    QList<const IssueRecord *> records;
+    if (const IssueHistory *history = m_issues.history(m_org)) {
+        struct Dated
+        {
+            qint64 at;
+            const IssueRecord *record;
+        };
+        QList<Dated> dated;
+        dated.reserve(history->issues.size());
+        for (const IssueRecord &record : history->issues)
+            dated.append(Dated{(record.closedAt ? *record.closedAt : record.createdAt).toMSecsSinceEpoch(), &record});
+        std::stable_sort(dated.begin(), dated.end(), [](const Dated &a, const Dated &b) { return a.at > b.at; });
+        records.reserve(dated.size());
+        for (const Dated &entry : std::as_const(dated))
+            records.append(entry.record);
+    }
+    m_index = IssueFilterIndex(records, names());
+    recomputePool();
+}
+
+void OpenIssuesModel::recomputePool()
+{
+    m_pool.clear();
+    m_poolEntries.clear();
+    if (m_issues.history(m_org)) {
+        const OrgConfig &config = m_configs.config(m_org);
+        const bool showHidden = m_preferences.get<bool>(showHiddenKey, false);
+        const QSet<QString> &hidden = m_hidden.keys();
+        const QStringList &repositories = m_index.values(IssueFilters::Key::Repository);
+        std::vector<char> excluded(size_t(repositories.size()));
+        for (qsizetype i = 0; i < repositories.size(); ++i)
+            excluded[size_t(i)] = isRepoExcluded(repositories.at(i), config.excludedRepos, config.focusRepos) ? 1 : 0;
+        const QList<IssueFilterIndex::Entry> &entries = m_index.entries();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const IssueRecord &record = *entries.at(i).record;
+            if (!IssueFilters::includes(m_filters.state, record) || excluded[size_t(entries.at(i).repository)])
+                continue;
+            if (!showHidden && hidden.contains(record.id))
+                continue;
+            if (m_team
+                && std::none_of(record.assignees.cbegin(), record.assignees.cend(),
+                                [this](const QString &login) { return m_team->contains(login); }))
+                continue;
+            m_poolEntries.append(int(i));
+            m_pool.append(&record);
+        }
+    }
+    recomputeResult();
+}
+
+void OpenIssuesModel::recomputeResult()
+{
+    IssueFilterResult next = filterIssues(m_filters, m_index, m_poolEntries, names(), m_me);
+    // The same issues in the same order, though perhaps new records of them. The rows are compared
+    // by the ids kept with them: the records they were read from may be gone with the old history.
+    QStringList ids;
+    ids.reserve(next.shown.size());
+    for (const IssueRecord *record : std::as_const(next.shown))
+        ids.append(record->id);
+    const bool sameRows = ids == m_shownIds;
+    m_shownIds = std::move(ids);
+    if (sameRows) {
+        m_result = std::move(next);
+        if (!m_result.shown.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_result.shown.size() - 1)));
+    } else {
+        beginResetModel();
+        m_result = std::move(next);
+        endResetModel();
+    }
+    Q_EMIT resultChanged();
+}
+
+QString OpenIssuesModel::headerText() const
+{
+    const QString kind = issueKindWord(m_filters.state);
+    if (m_result.shown.size() != m_pool.size())
+        return QStringLiteral("%1 of %2 %3").arg(m_result.shown.size()).arg(m_pool.size()).arg(kind);
+    return QStringLiteral("%1 %2").arg(m_result.shown.size()).arg(kind);
+}
+
+QString OpenIssuesModel::emptyText() const
+{
+    if (!m_result.shown.isEmpty())
+        return {};
+    if (!hasHistory())
+        return QStringLiteral("Loading issues.");
+    const QString kind = issueKindWord(m_filters.state);
+    return m_pool.isEmpty() ? QStringLiteral("No %1.").arg(kind) : QStringLiteral("No %1 match.").arg(kind);
+}
+
+QString OpenIssuesModel::footerText() const
+{
+    const IssueHistory *history = m_issues.history(m_org);
+    if (!history || m_filters.state == IssueFilters::State::Open)
+        return {};
+    return QStringLiteral("Closed issues since %1, as far back as the issue history goes (Investments' All time "
+                          "fetches everything).")
+        .arg(syncstatus::abbreviatedDate(history->coveredFrom.toLocalTime().date()));
+}
+
+const IssueRecord *OpenIssuesModel::recordAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= m_result.shown.size())
+        return nullptr;
+    return m_result.shown.at(index.row());
+}
+
+IssueReference OpenIssuesModel::referenceAt(const QModelIndex &index) const
+{
+    const IssueRecord *record = recordAt(index);
+    if (!record)
+        return {};
+    return IssueReference{m_org, record->id, record->number, record->title, record->repo, record->url.toUrl()};
+}
+
+QModelIndex OpenIssuesModel::indexOfId(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_result.shown.size(); ++i)
+        if (m_result.shown.at(i)->id == id)
+            return index(int(i));
+    return {};
+}
+
+int OpenIssuesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_result.shown.size());
+}
+
+QVariant OpenIssuesModel::data(const QModelIndex &index, int role) const
+{
+    const IssueRecord *record = recordAt(index);
+    if (!record)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: return record->title;
+    case Qt::ToolTipRole: return record->title;
+    case IdRole: return record->id;
+    case StateRole:
+        if (record->isOpen())
+            return QString();
+        return record->isNotPlanned() ? QStringLiteral("Not planned") : QStringLiteral("Closed");
+    case DetailPrefixRole: {
+        QString text = repositoryName(record->repo) + u'#' + QString::number(record->number);
+        if (record->author)
+            text += QStringLiteral(" by ") + *record->author;
+        return text + (record->isOpen() ? QStringLiteral(" · opened") : QStringLiteral(" · closed"));
+    }
+    case DateRole: return record->closedAt ? *record->closedAt : record->createdAt;
+    case DetailSuffixRole:
+        if (record->labels.isEmpty())
+            return QString();
+        return QStringLiteral("· ") + QStringList(record->labels.mid(0, 3)).join(QStringLiteral(", "));
+    case LinkedCountRole: return int(record->linkedPullRequests.size());
+    case AssigneesRole: return record->assignees;
+    default: return {};
+    }
+}

@@ -1,0 +1,225 @@
+#include "issues/OpenIssuesPage.h"
+
+#include "app/AppContext.h"
+#include "github/GitHubHosts.h"
+#include "issues/IssueFilterBar.h"
+#include "issues/IssueLogging.h"
+#include "issues/IssueStore.h"
+#include "org/OrgStore.h"
+#include "platform/OpenUrl.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+#include "ui/RelativeDateText.h"
+
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+// --- IssueRowDelegate -------------------------------------------------------------------------
+
+IssueRowDelegate::IssueRowDelegate(QAbstractItemView *view, AvatarCache &avatars,
+                                   std::function<std::optional<QUrl>(const QString &)> avatarOf)
+    : RowDelegate(view, avatars)
+    , m_avatarOf(std::move(avatarOf))
+{
+}
+
+RowContent IssueRowDelegate::content(const QModelIndex &index) const
+{
+    RowContent row;
+    row.title = index.data(Qt::DisplayRole).toString();
+    const QString state = index.data(OpenIssuesModel::StateRole).toString();
+    if (!state.isEmpty()) {
+        row.pill = state;
+        row.pillColor = theme::color(state == u"Closed" ? ThemeColor::Purple : ThemeColor::TextSecondary);
+    }
+    QString detail = index.data(OpenIssuesModel::DetailPrefixRole).toString();
+    const QDateTime at = index.data(OpenIssuesModel::DateRole).toDateTime();
+    detail += u' ' + relative::dateText(at, relative::now(), QTimeZone::systemTimeZone());
+    if (const int linked = index.data(OpenIssuesModel::LinkedCountRole).toInt(); linked > 0)
+        detail += QStringLiteral(" · %1 linked pull request%2").arg(linked).arg(linked == 1 ? "" : "s");
+    const QString labels = index.data(OpenIssuesModel::DetailSuffixRole).toString();
+    if (!labels.isEmpty())
+        detail += u' ' + labels;
+    row.detail = detail;
+    const QStringList assignees = index.data(OpenIssuesModel::AssigneesRole).toStringList();
+    if (!assignees.isEmpty() && m_avatarOf)
+        row.avatar = m_avatarOf(assignees.first());
+    row.avatarSize = 18;
+    return row;
+}
+
+void IssueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackground));
+    RowDelegate::paint(painter, option, index);
+}
+
+// --- OpenIssuesPage ---------------------------------------------------------------------------
+
+OpenIssuesPage::OpenIssuesPage(AppContext &context, const QString &org, std::optional<WindowState> window,
+                               Navigate navigate, StartSync startSync, QWidget *parent)
+    : OpenIssuesPage(context.issues(), context.configs(), context.hidden(), context.orgs(), context.auth(),
+                     context.preferences(), context.avatars(), org, std::move(window), std::move(navigate),
+                     std::move(startSync), parent)
+{
+}
+
+OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, HiddenStore &hidden, OrgStore &orgs,
+                               AuthStore &auth, Preferences &preferences, AvatarCache &avatars, const QString &org,
+                               std::optional<WindowState> window, Navigate navigate, StartSync startSync,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_preferences(preferences)
+    , m_orgs(orgs)
+    , m_hidden(hidden)
+    , m_openUrl([](const QUrl &url) { desktop::openUrl(url); })
+    , m_org(org)
+    , m_navigate(std::move(navigate))
+    , m_startSync(std::move(startSync))
+{
+    m_model = new OpenIssuesModel(issues, configs, hidden, orgs, auth, preferences, org, std::move(window), this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_bar = new IssueFilterBar(true, nullptr, this);
+    column->addWidget(m_bar);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(14, 8, 14, 8);
+    body->setSpacing(6);
+    m_header = kit::label(QString(), TextStyle::Headline, ThemeColor::TextSecondary, this);
+    body->addWidget(m_header);
+    m_empty = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
+    body->addWidget(m_empty);
+    column->addLayout(body);
+
+    m_list = new QListView(this);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setModel(m_model);
+    m_delegate = new IssueRowDelegate(m_list, avatars, [this](const QString &login) -> std::optional<QUrl> {
+        if (const OrgSnapshot *snapshot = m_orgs.snapshot(m_org)) {
+            for (const Person &person : snapshot->members)
+                if (person.login == login && person.avatarUrl)
+                    return person.avatarUrl;
+        }
+        const QUrl fallback = github::webUrl(m_preferences, login + QStringLiteral(".png?size=64"));
+        return fallback.isValid() ? std::optional<QUrl>(fallback) : std::nullopt;
+    });
+    m_list->setItemDelegate(m_delegate);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (std::unique_ptr<QMenu> menu = menuFor(m_list->indexAt(at)))
+            menu->exec(m_list->viewport()->mapToGlobal(at));
+    });
+    column->addWidget(m_list, 1);
+
+    m_footer = kit::label(QString(), TextStyle::Footnote, ThemeColor::TextSecondary, this);
+    m_footer->setWordWrap(true);
+    m_footer->setContentsMargins(14, 6, 14, 8);
+    column->addWidget(m_footer);
+
+    connect(m_bar, &IssueFilterBar::filtersEdited, m_model, &OpenIssuesModel::setFilters);
+    connect(m_model, &OpenIssuesModel::resultChanged, this, &OpenIssuesPage::resultChanged);
+    // A click or Return opens; the current row moving (as focus puts it on the first) does not.
+    connect(m_list, &QListView::clicked, this, &OpenIssuesPage::open);
+    connect(m_list, &QListView::activated, this, &OpenIssuesPage::open);
+    resultChanged();
+}
+
+OpenIssuesPage::~OpenIssuesPage()
+{
+    // The sync asked for lives as long as the page.
+    m_sync.cancel();
+}
+
+QString OpenIssuesPage::headerText() const
+{
+    return m_header->text();
+}
+
+QString OpenIssuesPage::emptyText() const
+{
+    return m_empty->isHidden() ? QString() : m_empty->text();
+}
+
+QString OpenIssuesPage::footerText() const
+{
+    return m_footer->isHidden() ? QString() : m_footer->text();
+}
+
+void OpenIssuesPage::resultChanged()
+{
+    m_bar->setFilters(m_model->filters());
+    std::array<FilterOptions, 3> options;
+    for (IssueFilters::Key key : IssueFilters::allKeys)
+        options[size_t(key)] = m_model->options(key);
+    m_bar->setOptions(options);
+    m_header->setText(m_model->headerText());
+    const QString empty = m_model->emptyText();
+    m_empty->setText(empty);
+    m_empty->setHidden(empty.isEmpty());
+    const QString footer = m_model->footerText();
+    m_footer->setText(footer);
+    m_footer->setHidden(footer.isEmpty());
+}
+
+std::unique_ptr<QMenu> OpenIssuesPage::menuFor(const QModelIndex &index)
+{
+    const IssueRecord *record = m_model->recordAt(index);
+    if (!record)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    // Copies: the record may be gone by the time an item is chosen.
+    const QString id = record->id;
+    const QUrl url = record->url.toUrl();
+    menu->addAction(m_hidden.isHidden(id) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
+                    [this, id] { m_hidden.toggle(id); });
+    menu->addAction(QStringLiteral("Open on GitHub"), this, [this, url] { m_openUrl(url); });
+    return menu;
+}
+
+void OpenIssuesPage::open(const QModelIndex &index)
+{
+    if (!index.isValid() || !m_navigate)
+        return;
+    m_navigate(IssueReferenceSelection{m_model->referenceAt(index)});
+}
+
+void OpenIssuesPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once per page: a page is made again for another organisation.
+    if (m_syncStarted || !m_startSync)
+        return;
+    m_syncStarted = true;
+    m_startSync(m_org, syncDays, m_sync);
+}
+
+namespace issueviews {
+
+void registerPages(PageRegistry &pages, AppContext &context)
+{
+    const OpenIssuesPage::StartSync startSync = [&context](const QString &org, int days, CancellationToken token) {
+        async::detach(context.issues().sync(org, days, false, std::move(token)), lcIssues(),
+                      QStringLiteral("the issue sync of the All issues page"));
+    };
+    pages.add({WorkloadTab::Issues, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
+                   std::optional<WindowState> window;
+                   if (!environment.windowId.isEmpty())
+                       window.emplace(environment.windowId, context.preferences());
+                   return new OpenIssuesPage(context, environment.org, std::move(window), environment.navigate,
+                                             startSync, parent);
+               }});
+}
+
+} // namespace issueviews

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/DetailSelection.h"
+#include "app/Registries.h"
+#include "foundation/Async.h"
+#include "issues/OpenIssuesModel.h"
+#include "ui/RowList.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AppContext;
+class AvatarCache;
+class IssueFilterBar;
+class QListView;
+class QMenu;
+
+namespace kit {
+class Label;
+}
+
+//! The painted row of one issue: its state pill and title, then the repository and number, author,
+//! how long ago it was opened or closed, its linked pull requests and first labels; the first
+//! assignee's picture.
+class IssueRowDelegate final : public RowDelegate
+{
+    Q_OBJECT
+
+public:
+    IssueRowDelegate(QAbstractItemView *view, AvatarCache &avatars, std::function<std::optional<QUrl>(const QString &)> avatarOf);
+
+    RowContent content(const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    std::function<std::optional<QUrl>(const QString &)> m_avatarOf;
+};
+
+//! The "All issues" page: the filter bar over the organisation's synced issues, a count, and the
+//! list; choosing an issue opens it beside the page. Coming into view it asks for the issue sync.
+class OpenIssuesPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    //! Starts the issue sync of an organisation for the given number of days back; the page
+    //! cancels `token` when it goes.
+    using StartSync = std::function<void(const QString &org, int days, CancellationToken token)>;
+    using Navigate = std::function<void(const DetailSelection &)>;
+
+    OpenIssuesPage(AppContext &context, const QString &org, std::optional<WindowState> window, Navigate navigate,
+                   StartSync startSync, QWidget *parent = nullptr);
+    //! The same from the stores themselves (tests).
+    OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, HiddenStore &hidden, OrgStore &orgs, AuthStore &auth,
+                   Preferences &preferences, AvatarCache &avatars, const QString &org,
+                   std::optional<WindowState> window, Navigate navigate, StartSync startSync,
+                   QWidget *parent = nullptr);
+    ~OpenIssuesPage() override;
+
+    OpenIssuesModel &model() const { return *m_model; }
+    IssueFilterBar *filterBar() const { return m_bar; }
+    QListView *list() const { return m_list; }
+    IssueRowDelegate *delegate() const { return m_delegate; }
+    //! The row's context menu: "Hide" or "Unhide", then "Open on GitHub"; null off the rows.
+    std::unique_ptr<QMenu> menuFor(const QModelIndex &index);
+    //! Replaces how web addresses are opened (tests).
+    void setUrlOpener(std::function<void(const QUrl &)> open) { m_openUrl = std::move(open); }
+    QString headerText() const;
+    QString emptyText() const;
+    QString footerText() const;
+
+    //! The days of history the page asks the sync for: the 30-day metrics window and the period
+    //! before it.
+    static constexpr int syncDays = 60;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void resultChanged();
+    void open(const QModelIndex &index);
+
+    Preferences &m_preferences;
+    OrgStore &m_orgs;
+    HiddenStore &m_hidden;
+    std::function<void(const QUrl &)> m_openUrl;
+    QString m_org;
+    Navigate m_navigate;
+    StartSync m_startSync;
+    bool m_syncStarted = false;
+    CancellationToken m_sync;
+
+    OpenIssuesModel *m_model = nullptr;
+    IssueFilterBar *m_bar = nullptr;
+    kit::Label *m_header = nullptr;
+    kit::Label *m_empty = nullptr;
+    QListView *m_list = nullptr;
+    IssueRowDelegate *m_delegate = nullptr;
+    kit::Label *m_footer = nullptr;
+};
+
+namespace issueviews {
+
+//! Registers the issues page (the "All issues" list) with the window's pages; it starts the
+//! organisation's issue sync when it comes into view.
+void registerPages(PageRegistry &pages, AppContext &context);
+
+} // namespace issueviews

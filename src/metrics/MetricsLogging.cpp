@@ -1,0 +1,3 @@
+#include "metrics/MetricsLogging.h"
+
+Q_LOGGING_CATEGORY(lcMetrics, "dovrin.metrics", QtInfoMsg)

@@ -1,0 +1,492 @@
+#include "metrics/MetricsStore.h"
+
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "metrics/MetricsLogging.h"
+#include "org/OrgListQuery.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncRefresh.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+
+
+#include <algorithm>
+
+namespace {
+
+const QString mergedStep = QStringLiteral("merged");
+const QString openedStep = QStringLiteral("opened");
+
+CacheEntry metricsCache()
+{
+    return CacheEntry{
+        .id = QStringLiteral("Metrics"),
+        .title = QStringLiteral("Delivery history"),
+        .detail = QStringLiteral("Merged pull requests with their reviews, behind the overview and the delivery stats"),
+        .location = QStringLiteral("Metrics"),
+    };
+}
+
+// Runs on a worker: reads and decodes one cache file. A file of another format is no history; the
+// next sync writes over it.
+std::optional<MetricsHistory> readCacheFile(const QString &path)
+{
+    std::optional<MetricsHistory> history = decodeCacheFile<MetricsHistory>(path, lcMetrics());
+    if (history && !history->hasCurrentFormat())
+        return std::nullopt;
+    return history;
+}
+
+QString weeksText(qint64 weeks)
+{
+    return weeks == 1 ? QStringLiteral("1 week") : QStringLiteral("%1 weeks").arg(weeks);
+}
+
+std::optional<QString> sentenceOf(const QHash<QString, QString> &sentences, const QString &key)
+{
+    const auto it = sentences.constFind(key);
+    return it == sentences.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+bool putSentence(QHash<QString, QString> &sentences, const QString &key, const std::optional<QString> &sentence)
+{
+    if (!sentence)
+        return sentences.remove(key) > 0;
+    const auto it = sentences.constFind(key);
+    if (it != sentences.cend() && *it == *sentence)
+        return false;
+    sentences.insert(key, *sentence);
+    return true;
+}
+
+// What a window that could not be read whole adds to the step's detail.
+QString uncoveredNote(const QList<QDate> &days)
+{
+    const QString which = days.size() == 1 ? QStringLiteral("1 day (%1)").arg(days.first().toString(Qt::ISODate))
+                                           : QStringLiteral("%1 days").arg(days.size());
+    return QStringLiteral("Incomplete: %1 had more merged pull requests in one repository than GitHub's search returns")
+        .arg(which);
+}
+
+} // namespace
+
+//! What one sync fetches, decided before its run opens.
+struct MetricsStore::SyncPlan
+{
+    QList<metricqueries::SearchWindow> backfill;
+    QList<metricqueries::SearchWindow> topUp;
+    QList<QDateTime> weeks;
+};
+
+MetricsStore::Dependencies MetricsStore::defaultDependencies()
+{
+    return Dependencies{
+        [](GitHubAPI api, QString query, RequestContext ctx, GitHubAPI::ProgressCallback progress, bool stop) {
+            return searchMergedPullRequests(std::move(api), std::move(query), std::move(ctx), std::move(progress), stop);
+        },
+        [](GitHubAPI api, QMap<QString, QString> searches, OwnerKind owner, RequestContext ctx) {
+            return fetchCounts(std::move(api), std::move(searches), std::nullopt, owner, std::move(ctx));
+        },
+        [](GitHubAPI api, QString login, OwnerKind owner, QList<QDateTime> weeks, IsoCalendar calendar,
+           RequestContext ctx, std::function<void(qint64, qint64)> progress) {
+            return fetchOpenedPerWeek(std::move(api), std::move(login), owner, std::move(weeks), std::move(calendar),
+                                      std::move(ctx), std::move(progress));
+        },
+        [](const QString &path, const QByteArray &bytes) { files::writeAtomically(path, bytes); },
+    };
+}
+
+MetricsStore::MetricsStore(AuthStore &auth, SyncActivity &activity, const PersonalAccounts &accounts, QObject *parent)
+    : MetricsStore(auth, activity, accounts, defaultDependencies(), parent)
+{
+}
+
+MetricsStore::MetricsStore(AuthStore &auth, SyncActivity &activity, const PersonalAccounts &accounts,
+                           Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_activity(activity)
+    , m_accounts(accounts)
+    , m_dependencies(std::move(dependencies))
+    , m_cacheWrites(m_dependencies.writeCache, [this](const QString &login) { return cacheJob(login); }, lcMetrics)
+{
+    connect(&m_cacheWrites, &CacheWriteQueue::writeEnded, this, &MetricsStore::cacheWriteEnded);
+    connect(&m_cacheWrites, &CacheWriteQueue::errorChanged, this, &MetricsStore::cacheErrorChanged);
+}
+
+std::optional<CacheWriteQueue::Job> MetricsStore::cacheJob(const QString &login) const
+{
+    const auto history = m_histories.constFind(login);
+    if (history == m_histories.cend())
+        return std::nullopt;
+    // The worker's copy shares the records with memory; nothing is copied deeply.
+    return CacheWriteQueue::Job{cachePath(login), [history = *history] { return json::encode(history); }};
+}
+
+// --- State ---------------------------------------------------------------------------------------
+
+const MetricsHistory *MetricsStore::history(const QString &login) const
+{
+    const auto it = m_histories.constFind(login);
+    return it == m_histories.cend() ? nullptr : &*it;
+}
+
+std::optional<QString> MetricsStore::error(const QString &login) const
+{
+    return sentenceOf(m_errors, login);
+}
+
+std::optional<QDateTime> MetricsStore::coverageShortfall(const QString &login, const QDateTime &neededFrom) const
+{
+    const MetricsHistory *held = history(login);
+    if (!held || held->coveredFrom <= neededFrom)
+        return std::nullopt;
+    return held->coveredFrom;
+}
+
+QString coverageShortfallText(const QDateTime &coveredFrom, const IsoCalendar &calendar)
+{
+    const QDate day = coveredFrom.toTimeZone(calendar.zone).date();
+    return QStringLiteral("History covers only %1 on").arg(QLocale().toString(day, QStringLiteral("d MMMM yyyy")));
+}
+
+void MetricsStore::setSyncing(const QString &login, bool syncing)
+{
+    if (m_syncing.contains(login) == syncing)
+        return;
+    if (syncing)
+        m_syncing.insert(login);
+    else
+        m_syncing.remove(login);
+    Q_EMIT syncingChanged();
+}
+
+void MetricsStore::setError(const QString &login, std::optional<QString> sentence)
+{
+    if (putSentence(m_errors, login, sentence))
+        Q_EMIT errorsChanged();
+}
+
+void MetricsStore::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
+QDateTime MetricsStore::now() const
+{
+    return m_now ? m_now() : QDateTime::currentDateTimeUtc();
+}
+
+QString MetricsStore::statusText(qint64 backfillWindows, qint64 topUpWindows)
+{
+    QStringList parts;
+    if (backfillWindows > 0)
+        parts.append(weeksText(backfillWindows) + QStringLiteral(" of history"));
+    if (topUpWindows > 0)
+        parts.append(weeksText(topUpWindows) + QStringLiteral(" since the last sync"));
+    return parts.join(QStringLiteral(", "));
+}
+
+void MetricsStore::putHistory(MetricsHistory history)
+{
+    const QString login = history.orgLogin;
+    m_histories.insert(login, std::move(history));
+    ++m_revisions[login];
+    Q_EMIT historyChanged(login);
+    m_cacheWrites.markChanged(login);
+}
+
+// --- Syncing -------------------------------------------------------------------------------------
+
+QCoro::Task<> MetricsStore::refresh(QString org, MetricsWindow window, CancellationToken token)
+{
+    const async::Guard alive(this);
+    auto loading = load(org);
+    co_await std::move(loading);
+    // Only an organisation someone has looked at is refreshed: the others have no history to keep.
+    if (!alive || !history(org))
+        co_return;
+    auto syncing = sync(org, window.fetchDays(now(), m_calendar), true, std::move(token));
+    co_await std::move(syncing);
+}
+
+QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, CancellationToken token)
+{
+    const async::Guard alive(this);
+    auto loading = load(org);
+    co_await std::move(loading);
+    if (!alive)
+        co_return;
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api || m_syncing.contains(org))
+        co_return;
+
+    const QDateTime started = now();
+    const QDateTime wantedStart = m_calendar.weekStartDaysBefore(windowDays, started);
+    const MetricsHistory *held = history(org);
+    MetricsHistory work = held ? *held : MetricsHistory::empty(org, started);
+    if (!force) {
+        const qint64 age = work.syncedAt.secsTo(started);
+        if (age < freshSeconds && work.coveredFrom <= wantedStart)
+            co_return;
+        // Waiting costs nothing while there is a history to show meanwhile.
+        if (held && m_auth.isRateLimitLow())
+            co_return;
+    }
+
+    SyncPlan plan;
+    if (work.coveredFrom > wantedStart)
+        plan.backfill = metricqueries::mergedSearchWindows(m_calendar, wantedStart, work.coveredFrom);
+    if (work.syncedAt != MetricsHistory::neverSynced())
+        plan.topUp = metricqueries::mergedSearchWindows(m_calendar, work.syncedAt.addSecs(-topUpOverlapSeconds), started);
+    // The current and the previous week are counted again by every sync: they may still grow.
+    const QDateTime recount = m_calendar.addDays(m_calendar.weekStart(started), -7);
+    for (const QDateTime &week : m_calendar.weekStarts(wantedStart, started)) {
+        if (!work.openedPerWeek.contains(week) || week >= recount)
+            plan.weeks.append(week);
+    }
+
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Metrics, org);
+    const qint64 windowCount = plan.backfill.size() + plan.topUp.size();
+    if (windowCount > 0)
+        run->addStep(mergedStep, QStringLiteral("Merged PRs"), statusText(plan.backfill.size(), plan.topUp.size()));
+    if (!plan.weeks.isEmpty()) {
+        run->addStep(openedStep, QStringLiteral("Opened per week"), weeksText(plan.weeks.size()));
+        run->setStepTotal(openedStep, plan.weeks.size());
+    }
+    setSyncing(org, true);
+
+    const async::Guard guard(this, m_generation);
+    const OwnerKind owner = m_accounts.ownerKind(org);
+    std::exception_ptr failure;
+    try {
+        QMap<QString, QString> totals;
+        if (!plan.backfill.isEmpty())
+            totals.insert(QStringLiteral("backfill"), metricqueries::mergedSearch(org, owner, plan.backfill.first().start,
+                                                                                  plan.backfill.last().end));
+        if (!plan.topUp.isEmpty())
+            totals.insert(QStringLiteral("topUp"),
+                          metricqueries::mergedSearch(org, owner, plan.topUp.first().start, plan.topUp.last().end));
+        if (!totals.isEmpty()) {
+            try {
+                auto counting = run->perform([&](SyncContext::Step handle) {
+                    return m_dependencies.countSearches(*api, totals, owner, RequestContext{token, std::move(handle)});
+                });
+                const QMap<QString, qint64> counts = co_await std::move(counting);
+                qint64 sum = 0;
+                for (const qint64 count : counts)
+                    sum += count;
+                run->setStepTotal(mergedStep, sum);
+            } catch (const AppError &error) {
+                // The step only lacks its total.
+                qCInfo(lcMetrics) << "The totals of the merged pull requests could not be read:" << error.message();
+            }
+        }
+
+        // Cleared, or gone, while the totals were asked for: nothing of this sync comes back.
+        if (!guard)
+            throw CancelledError();
+        if (windowCount > 0) {
+            auto merging = run->performStep(
+                mergedStep, token,
+                [&](SyncContext::Step step, SyncRun::Reporter report) {
+                    return fetchMergedWindows(*api, org, owner, plan, work, *run, std::move(step), std::move(report),
+                                              token, guard);
+                },
+                [](const qint64 &fetched) { return std::optional<qint64>(fetched); });
+            co_await std::move(merging);
+        }
+        if (!plan.backfill.isEmpty())
+            work.coveredFrom = std::min(wantedStart, work.coveredFrom);
+
+        if (!plan.weeks.isEmpty()) {
+            if (!guard)
+                throw CancelledError();
+            auto counting = run->performStep(
+                openedStep, token,
+                [&](SyncContext::Step step, SyncRun::Reporter report) {
+                    return m_dependencies.countOpened(*api, org, owner, plan.weeks, m_calendar,
+                                                      RequestContext{token, std::move(step)},
+                                                      [report](qint64 done, qint64 of) { report(done, of); });
+                },
+                [](const QMap<QDateTime, qint64> &counts) { return std::optional<qint64>(counts.size()); });
+            const QMap<QDateTime, qint64> counts = co_await std::move(counting);
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                work.openedPerWeek.insert(it.key(), it.value());
+        }
+
+        if (!guard) {
+            // Cleared (or the store is gone) meanwhile: nothing of this sync comes back.
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
+        }
+        work.syncedAt = started;
+        putHistory(std::move(work));
+        setError(org, std::nullopt);
+        run->finish();
+        setSyncing(org, false);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // The run shows the failure before the store acts on it (which may sign out).
+    run->finish(failure);
+    if (!guard.ownerAlive())
+        co_return;
+    setSyncing(org, false);
+    if (token.isCancelled())
+        std::rethrow_exception(failure);
+    if (!guard)
+        co_return; // cleared meanwhile: the checkpoint that noticed it ended the sync quietly
+    auto recording = recordFailure(failure, org, guard);
+    co_await std::move(recording);
+}
+
+QCoro::Task<qint64> MetricsStore::fetchMergedWindows(GitHubAPI api, QString org, OwnerKind owner, const SyncPlan &plan,
+                                                     MetricsHistory &work, SyncRun &run, SyncContext::Step step,
+                                                     SyncRun::Reporter report, CancellationToken token,
+                                                     async::Guard guard)
+{
+    // The top-up first, oldest first; then the back-fill newest first, going back in time.
+    QList<metricqueries::SearchWindow> windows = plan.topUp;
+    for (auto it = plan.backfill.crbegin(); it != plan.backfill.crend(); ++it)
+        windows.append(*it);
+    const qsizetype topUps = plan.topUp.size();
+    const QString scope = ownerSearchQualifier(org, owner);
+    // Holds what it calls, not the store: a window's searches go on between the store's checks.
+    const MergedSearchFunction search = [searchMerged = m_dependencies.searchMerged, api](
+                                            QString query, RequestContext ctx, GitHubAPI::ProgressCallback progress,
+                                            bool stop) {
+        return searchMerged(api, std::move(query), std::move(ctx), std::move(progress), stop);
+    };
+    QPointer<SyncRun> watchedRun(&run);
+    qint64 total = 0;
+    QList<QDate> uncovered;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        run.setStepParts(mergedStep, i, windows.size());
+        auto fetching = fetchMergedWindow(search, scope, windows[i], RequestContext{token, step},
+                                          [report, total](qint64 read) { report(total + read, std::nullopt); });
+        MergedWindowResult fetched = co_await std::move(fetching);
+        if (!guard)
+            throw CancelledError(); // cleared meanwhile: stop here and put nothing back
+        total += fetched.pullRequests.size();
+        for (MetricPullRequest &pr : fetched.pullRequests) {
+            QString id = pr.id;
+            work.pullRequests.insert(std::move(id), std::move(pr));
+        }
+        uncovered.append(fetched.uncoveredDays);
+        if (i < topUps)
+            continue;
+        work.coveredFrom = std::min(work.coveredFrom, windows[i].start);
+        if ((i - topUps) % checkpointEvery == checkpointEvery - 1)
+            putHistory(work);
+    }
+    if (!uncovered.isEmpty() && watchedRun) {
+        const QString note = uncoveredNote(uncovered);
+        run.updateStep(mergedStep, [&note](SyncStep &s) {
+            s.detail = s.detail && !s.detail->isEmpty() ? *s.detail + QStringLiteral(" · ") + note : note;
+        });
+        qCWarning(lcMetrics) << "Merged pull requests of" << org << "could not all be read:" << note;
+    }
+    co_return total;
+}
+
+QCoro::Task<> MetricsStore::recordFailure(std::exception_ptr failure, QString org, async::Guard guard)
+{
+    const std::optional<QString> sentence = guard.report(failure, lcMetrics(), QStringLiteral("Metrics sync (%1)").arg(org));
+    if (APIError::refusesToken(failure)) {
+        // One refusal is asked about again; a confirmed one ends the session, and the sign-in
+        // screen says so. The errors are left alone then.
+        auto confirming = m_auth.confirmRefusedToken();
+        const bool expired = co_await std::move(confirming);
+        if (expired || !guard)
+            co_return;
+        setError(org, APIError::http(401, {}).message());
+        co_return;
+    }
+    if (sentence)
+        setError(org, *sentence);
+}
+
+// --- The cache -----------------------------------------------------------------------------------
+
+QString MetricsStore::cacheFolder()
+{
+    return metricsCache().path();
+}
+
+QString MetricsStore::cachePath(QStringView login)
+{
+    return cacheFolder() + QLatin1Char('/') + files::cacheFileName(login) + QStringLiteral(".json");
+}
+
+QCoro::Task<> MetricsStore::load(QString login)
+{
+    if (m_histories.contains(login))
+        co_return;
+    const QString path = cachePath(login);
+    // No file (an organisation never synced) is settled here, without a worker.
+    if (!QFileInfo::exists(path))
+        co_return;
+    const async::Guard guard(this, m_generation);
+    auto reading = m_loads.read(login, path, readCacheFile, guard);
+    std::optional<MetricsHistory> loaded = co_await std::move(reading);
+    // A sync may have landed, or the store been cleared, while the file was decoded: both win.
+    if (!loaded || !guard || m_histories.contains(login))
+        co_return;
+    m_histories.insert(login, std::move(*loaded));
+    ++m_revisions[login];
+    Q_EMIT historyChanged(login);
+}
+
+void MetricsStore::removeAll()
+{
+    m_generation.bump();
+    // The writes still waiting are dropped and the one under way is waited for, so no file comes
+    // back after the folder has gone.
+    m_cacheWrites.dropAll();
+    m_loads.clear();
+    const bool hadHistories = !m_histories.isEmpty();
+    m_histories.clear();
+    for (auto it = m_revisions.begin(); it != m_revisions.end(); ++it)
+        ++it.value();
+    if (hadHistories)
+        Q_EMIT historyChanged(QString());
+    if (!m_errors.isEmpty()) {
+        m_errors.clear();
+        Q_EMIT errorsChanged();
+    }
+    // Only the metrics runs go: the other stores' runs are theirs to clear.
+    m_activity.removeRuns(SyncRun::Kind::Metrics);
+    const storage::Removal removal = storage::removeInsideDataFolder(cacheFolder());
+    if (removal == storage::Removal::Failed || removal == storage::Removal::Refused)
+        qCWarning(lcMetrics) << "The metrics cache folder could not be deleted";
+}
+
+void MetricsStore::registerStorageHooks(StorageHooks &hooks)
+{
+    CacheEntry entry = metricsCache();
+    entry.clear = [this] { removeAll(); };
+    hooks.registerCache(this, std::move(entry));
+}
+
+void MetricsStore::registerRefresh(ManualRefresh &refresh)
+{
+    const QPointer<MetricsStore> self(this);
+    refresh.add(QStringLiteral("MetricsStore"), [self](ManualRefresh::Request request) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        try {
+            auto refreshing = self->refresh(request.org, MetricsWindow{request.windowDays});
+            co_await std::move(refreshing);
+        } catch (const CancelledError &) {
+            // A cancelled refresh is no failure of the store.
+        }
+    });
+}

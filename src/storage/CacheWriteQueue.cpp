@@ -1,0 +1,164 @@
+#include "storage/CacheWriteQueue.h"
+
+#include "foundation/AsyncGuard.h"
+#include "foundation/Errors.h"
+
+#include <QFutureWatcher>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroSignal>
+
+#include <utility>
+
+CacheWriteQueue::CacheWriteQueue(Writer writer, JobFor jobFor, Category category, QObject *parent)
+    : QObject(parent)
+    , m_writer(std::move(writer))
+    , m_jobFor(std::move(jobFor))
+    , m_category(category)
+{
+}
+
+CacheWriteQueue::~CacheWriteQueue()
+{
+    // What waits for the next turn of the event loop would be lost: it is written now, after the
+    // write under way.
+    for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
+        if (it->running)
+            it->running->waitForFinished();
+        if (!it->dirty)
+            continue;
+        const std::optional<Job> job = m_jobFor(it.key());
+        if (!job)
+            continue;
+        const Outcome outcome = write(*job, m_writer, m_generation, m_generation->load());
+        if (outcome.kind == Outcome::Kind::Failed)
+            qCWarning(m_category) << "The cache of" << it.key() << "could not be written:" << outcome.sentence;
+    }
+}
+
+void CacheWriteQueue::markChanged(const QString &key)
+{
+    Writes &writes = m_writes[key];
+    writes.dirty = true;
+    if (writes.scheduled || writes.running)
+        return; // the write waiting or under way is followed by one of the latest state
+    writes.scheduled = true;
+    // On the next turn of the event loop, so that every change made in this one goes in one write.
+    QMetaObject::invokeMethod(this, [this, key] { start(key); }, Qt::QueuedConnection);
+}
+
+bool CacheWriteQueue::isWriting(const QString &key) const
+{
+    const auto it = m_writes.constFind(key);
+    return it != m_writes.cend() && (it->scheduled || it->running);
+}
+
+std::optional<QString> CacheWriteQueue::error(const QString &key) const
+{
+    const auto it = m_errors.constFind(key);
+    return it == m_errors.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+void CacheWriteQueue::setError(const QString &key, std::optional<QString> sentence)
+{
+    if (!sentence) {
+        if (m_errors.remove(key) == 0)
+            return;
+    } else {
+        const auto it = m_errors.constFind(key);
+        if (it != m_errors.cend() && *it == *sentence)
+            return;
+        m_errors.insert(key, *sentence);
+    }
+    Q_EMIT errorChanged(key);
+}
+
+void CacheWriteQueue::start(const QString &key)
+{
+    const auto found = m_writes.find(key);
+    if (found == m_writes.end() || !found->scheduled)
+        return; // dropped meanwhile
+    found->scheduled = false;
+    found->dirty = false;
+    std::optional<Job> job = m_jobFor(key);
+    if (!job) {
+        m_writes.erase(found);
+        Q_EMIT writeEnded(key);
+        return;
+    }
+    found->running = QtConcurrent::run(write, std::move(*job), m_writer, m_generation, m_generation->load());
+    found->serial = ++m_serial;
+    // Heard through a watcher: a continuation attached while the worker finishes can deadlock in
+    // this version of Qt.
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, serial = found->serial] {
+        watcher->deleteLater();
+        finished(key, serial, watcher->result());
+    });
+    watcher->setFuture(*found->running);
+}
+
+void CacheWriteQueue::finished(const QString &key, quint64 serial, const Outcome &outcome)
+{
+    const auto found = m_writes.find(key);
+    if (found == m_writes.end() || found->serial != serial)
+        return; // a clear took it over
+    found->running.reset();
+    if (outcome.kind == Outcome::Kind::Written) {
+        setError(key, std::nullopt);
+    } else if (outcome.kind == Outcome::Kind::Failed) {
+        qCWarning(m_category) << "The cache of" << key << "could not be written:" << outcome.sentence;
+        setError(key, outcome.sentence);
+    }
+    if (found->dirty) {
+        found->scheduled = true;
+        QMetaObject::invokeMethod(this, [this, key] { start(key); }, Qt::QueuedConnection);
+    } else {
+        m_writes.erase(found);
+    }
+    Q_EMIT writeEnded(key);
+}
+
+CacheWriteQueue::Outcome CacheWriteQueue::write(const Job &job, const Writer &writer,
+                                                const std::shared_ptr<const std::atomic<quint64>> &generation,
+                                                quint64 startedIn)
+{
+    // A write that a clear overtook is dropped, before encoding and again before writing.
+    if (generation->load() != startedIn)
+        return {Outcome::Kind::Dropped, {}};
+    try {
+        const QByteArray bytes = job.encode();
+        if (generation->load() != startedIn)
+            return {Outcome::Kind::Dropped, {}};
+        writer(job.path, bytes);
+    } catch (const AppError &error) {
+        return {Outcome::Kind::Failed, error.message()};
+    }
+    return {Outcome::Kind::Written, {}};
+}
+
+QCoro::Task<> CacheWriteQueue::written(QString key)
+{
+    const async::Guard alive(this);
+    while (alive && isWriting(key)) {
+        auto ended = qCoro(this, &CacheWriteQueue::writeEnded);
+        co_await std::move(ended);
+    }
+}
+
+void CacheWriteQueue::dropAll()
+{
+    ++*m_generation;
+    QHash<QString, Writes> writes = std::exchange(m_writes, {});
+    for (Writes &write : writes) {
+        if (write.running)
+            write.running->waitForFinished();
+    }
+    const QStringList failed = m_errors.keys();
+    m_errors.clear();
+    for (const QString &key : failed)
+        Q_EMIT errorChanged(key);
+    if (!writes.isEmpty())
+        Q_EMIT writeEnded(QString());
+}

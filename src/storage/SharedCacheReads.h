@@ -1,0 +1,72 @@
+#pragma once
+
+#include "foundation/AsyncGuard.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+//! Reads the cache file at `path` and decodes a T, leniently: a missing file is none, and so is a
+//! damaged one (logged under `category`: the next sync rebuilds it). For a store's worker.
+template <class T>
+std::optional<T> decodeCacheFile(const QString &path, const QLoggingCategory &category)
+{
+    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    if (!bytes)
+        return std::nullopt;
+    json::reserveForParse(*bytes);
+    try {
+        return json::decode<T>(*bytes);
+    } catch (const json::DecodeError &error) {
+        qCInfo(category) << "Ignoring an unreadable cache file:" << error.message();
+        return std::nullopt;
+    }
+}
+
+//! A store's reads of its cache files, one per key (an organisation's login), each decoded on a
+//! worker; a read asked for while one of the same key is under way joins it. The result always
+//! arrives on a later turn of the event loop, never in the middle of the caller's own work.
+//! Main thread only; owned by its store.
+template <class T>
+class SharedCacheReads final
+{
+public:
+    //! Reads and decodes one file on a worker; none for a missing or damaged file.
+    using Read = std::function<std::optional<T>(const QString &path)>;
+
+    //! What the read of `key` gave. `alive` watches the owner: once it is gone the result still
+    //! comes back, but nothing of the owner is touched.
+    QCoro::Task<std::optional<T>> read(QString key, QString path, Read decode, async::Guard alive)
+    {
+        QFuture<std::optional<T>> reading = m_reads.value(key);
+        const bool started = !reading.isValid();
+        if (started) {
+            reading = QtConcurrent::run(std::move(decode), std::move(path));
+            m_reads.insert(key, reading);
+        }
+        QFutureWatcher<std::optional<T>> watcher;
+        auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
+        watcher.setFuture(reading);
+        co_await std::move(finished);
+        if (started && alive.ownerAlive())
+            m_reads.remove(key);
+        co_return reading.result();
+    }
+
+    //! Forgets the reads under way: a later read starts afresh (a clear).
+    void clear() { m_reads.clear(); }
+
+private:
+    QHash<QString, QFuture<std::optional<T>>> m_reads;
+};

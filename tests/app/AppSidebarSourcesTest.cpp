@@ -1,0 +1,85 @@
+#include "app/AppSidebarSources.h"
+
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "issues/IssueStore.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTimeZone>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+IssueRecord issue(const QString &id, bool open, bool onBoard)
+{
+    IssueRecord record;
+    record.id = id;
+    record.number = 1;
+    record.title = id;
+    record.repo = QStringLiteral("acme/api");
+    record.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), QTimeZone::utc());
+    if (!open)
+        record.closedAt = record.createdAt.addDays(2);
+    if (onBoard)
+        record.projectFields.append(IssueProjectFields{3, QStringLiteral("Roadmap"), {}});
+    return record;
+}
+
+class AppSidebarSourcesTest : public testing::Test
+{
+protected:
+    ~AppSidebarSourcesTest() override { m_issues.removeAll(); }
+
+    void setIssues(const QList<IssueRecord> &records)
+    {
+        IssueHistory history;
+        history.orgLogin = acme;
+        for (const IssueRecord &record : records)
+            history.issues.insert(record.id, record);
+        m_issues.setHistory(std::move(history));
+    }
+
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    IssueStore m_issues{m_auth, m_activity, m_preferences, m_accounts};
+    AppSidebarSources m_sources{m_issues};
+};
+
+TEST_F(AppSidebarSourcesTest, NotOnABoardCountsOpenIssuesOnNoBoard)
+{
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), std::nullopt) << "no history, no count";
+
+    QSignalSpy changed(&m_sources, &SidebarSources::changed);
+    setIssues({issue(u"I_open"_qs, true, false), issue(u"I_open2"_qs, true, false), issue(u"I_board"_qs, true, true),
+               issue(u"I_closed"_qs, false, false)});
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last().at(0).toString(), acme);
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), 2);
+    EXPECT_EQ(m_sources.notOnBoardCount(u"other"_qs), std::nullopt);
+
+    // Adding an issue to a board in place changes the count and tells the sidebar.
+    changed.clear();
+    m_issues.addToProject(acme, u"I_open"_qs, 3, u"Roadmap"_qs);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), 1);
+
+    m_issues.removeAll();
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), std::nullopt);
+}
+
+TEST_F(AppSidebarSourcesTest, TheOtherSourcesReadNothingYet)
+{
+    EXPECT_EQ(m_sources.workload(acme), std::nullopt);
+    EXPECT_EQ(m_sources.inboxAttention(acme, u"mara"_qs), 0);
+    EXPECT_TRUE(m_sources.boards(acme).isEmpty());
+    EXPECT_EQ(m_sources.waitingOnYou(acme), 0);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "issues/IssueFilterBar.h"
+
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using Key = IssueFilters::Key;
+using State = IssueFilters::State;
+
+FilterOptions assigneeOptions()
+{
+    return {{{u"me"_qs, u"Me"_qs, 2}, {u"*"_qs, u"Anyone Assigned"_qs, 5}, {QString(), u"Unassigned"_qs, 1}},
+            {{u"ana"_qs, u"Ana"_qs, 3}, {u"bo"_qs, u"Bo"_qs, 2}, {u"cy"_qs, u"Cy"_qs, 1}}};
+}
+
+QStringList texts(const QList<QAction *> &actions)
+{
+    QStringList list;
+    for (QAction *action : actions)
+        list.append(action->isSeparator() ? u"--"_qs : action->text());
+    return list;
+}
+
+QAction *entry(FilterMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->entries())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+class IssueFilterBarTest : public testing::Test
+{
+protected:
+    IssueFilterBarTest()
+    {
+        std::array<FilterOptions, 3> options;
+        options[size_t(Key::Assignee)] = assigneeOptions();
+        options[size_t(Key::Repository)] = {{}, {{u"acme/api"_qs, u"api"_qs, 4}, {u"acme/web"_qs, u"web"_qs, 2}}};
+        options[size_t(Key::Label)] = {{}, {{u"bug"_qs, u"bug"_qs, 3}}};
+        m_bar.setOptions(options);
+        m_bar.show();
+    }
+
+    //! The filters of the last edit the bar reported.
+    IssueFilters lastEdit(const QSignalSpy &spy) const { return spy.last().at(0).value<IssueFilters>(); }
+
+    IssueFilterBar m_bar{true};
+};
+
+TEST_F(IssueFilterBarTest, NothingPickedReadsAsTheTitle)
+{
+    FilterMenu *assignee = m_bar.menu(Key::Assignee);
+    EXPECT_EQ(assignee->text(), u"Assignee"_qs);
+    EXPECT_EQ(assignee->toolTip(), u"Only some values of Assignee"_qs);
+    EXPECT_EQ(assignee->palette().color(QPalette::ButtonText), theme::color(ThemeColor::TextPrimary));
+    EXPECT_EQ(texts(assignee->entries()), (QStringList{u"Me (2)"_qs, u"Anyone Assigned (5)"_qs, u"Unassigned (1)"_qs,
+                                                       u"--"_qs, u"Ana (3)"_qs, u"Bo (2)"_qs, u"Cy (1)"_qs}));
+    EXPECT_EQ(texts(m_bar.menu(Key::Repository)->entries()), (QStringList{u"api (4)"_qs, u"web (2)"_qs}))
+        << "no leading options, no separator at the top, no Clear";
+    EXPECT_EQ(m_bar.menu(Key::Label)->text(), u"Label"_qs);
+    EXPECT_TRUE(m_bar.clearAllButton()->isHidden());
+    EXPECT_TRUE(m_bar.stateButton(State::Open)->isChecked());
+}
+
+TEST_F(IssueFilterBarTest, PickedValuesNameTheMenu)
+{
+    IssueFilters filters;
+    filters.assignees = {u"me"_qs};
+    m_bar.setFilters(filters);
+    FilterMenu *assignee = m_bar.menu(Key::Assignee);
+    EXPECT_EQ(assignee->text(), u"Assignee: Me"_qs);
+    EXPECT_EQ(assignee->toolTip(), u"Only where Assignee is Me"_qs);
+    EXPECT_EQ(assignee->palette().color(QPalette::ButtonText), theme::color(ThemeColor::Accent));
+    EXPECT_EQ(texts(assignee->entries()).mid(7), (QStringList{u"--"_qs, u"Clear"_qs}));
+    EXPECT_TRUE(entry(assignee, u"Me (2)"_qs)->isChecked());
+    EXPECT_FALSE(entry(assignee, u"Ana (3)"_qs)->isChecked());
+
+    filters.assignees = {u"cy"_qs, u"me"_qs, u"ana"_qs, QString()};
+    m_bar.setFilters(filters);
+    EXPECT_EQ(assignee->text(), u"Assignee: Me, Ana and 2 more"_qs);
+    EXPECT_EQ(assignee->toolTip(), u"Only where Assignee is Me, Ana, Cy, Unassigned"_qs);
+}
+
+TEST_F(IssueFilterBarTest, TicksAndClearEditTheirSetOnly)
+{
+    IssueFilters filters;
+    filters.state = State::Closed;
+    filters.labels = {u"bug"_qs};
+    m_bar.setFilters(filters);
+    QSignalSpy edits(&m_bar, &IssueFilterBar::filtersEdited);
+
+    entry(m_bar.menu(Key::Assignee), u"Bo (2)"_qs)->trigger();
+    ASSERT_EQ(edits.size(), 1);
+    IssueFilters expected = filters;
+    expected.assignees = {u"bo"_qs};
+    EXPECT_EQ(lastEdit(edits), expected);
+
+    entry(m_bar.menu(Key::Assignee), u"Unassigned (1)"_qs)->trigger();
+    expected.assignees = {u"bo"_qs, QString()};
+    EXPECT_EQ(lastEdit(edits), expected);
+
+    entry(m_bar.menu(Key::Assignee), u"Bo (2)"_qs)->trigger();
+    expected.assignees = {QString()};
+    EXPECT_EQ(lastEdit(edits), expected) << "unticking removes the value";
+
+    entry(m_bar.menu(Key::Label), u"Clear"_qs)->trigger();
+    expected.labels = {};
+    EXPECT_EQ(lastEdit(edits), expected);
+    EXPECT_EQ(m_bar.filters().state, State::Closed);
+}
+
+TEST_F(IssueFilterBarTest, APickGoneFromThePoolStillShowsAndClears)
+{
+    IssueFilters filters;
+    filters.repositories = {u"acme/gone"_qs};
+    m_bar.setFilters(filters);
+    FilterMenu *repository = m_bar.menu(Key::Repository);
+    EXPECT_EQ(repository->text(), u"Repository: acme/gone"_qs);
+    EXPECT_EQ(texts(repository->entries()), (QStringList{u"api (4)"_qs, u"web (2)"_qs, u"--"_qs, u"Clear"_qs}));
+    EXPECT_FALSE(m_bar.clearAllButton()->isHidden());
+
+    QSignalSpy edits(&m_bar, &IssueFilterBar::filtersEdited);
+    QTest::mouseClick(m_bar.clearAllButton(), Qt::LeftButton);
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(lastEdit(edits), IssueFilters());
+    EXPECT_TRUE(m_bar.clearAllButton()->isHidden());
+    EXPECT_EQ(repository->text(), u"Repository"_qs);
+}
+
+TEST_F(IssueFilterBarTest, TypingSearchesAndClearAllKeepsTheState)
+{
+    QSignalSpy edits(&m_bar, &IssueFilterBar::filtersEdited);
+    QTest::mouseClick(m_bar.stateButton(State::All), Qt::LeftButton);
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(lastEdit(edits).state, State::All);
+
+    FilterSearchField *search = m_bar.searchField();
+    EXPECT_EQ(search->field()->placeholderText(), u"Title, number, person or label"_qs);
+    EXPECT_TRUE(search->clearButton()->isHidden());
+    QTest::keyClicks(search->field(), u"  "_qs);
+    EXPECT_EQ(edits.size(), 3) << "every keystroke is an edit";
+    EXPECT_EQ(lastEdit(edits).search, u"  "_qs);
+    EXPECT_FALSE(search->clearButton()->isHidden()) << "the clear button shows from the first character";
+    EXPECT_FALSE(m_bar.clearAllButton()->isHidden()) << "a search of spaces counts as filtering";
+
+    QTest::mouseClick(m_bar.clearAllButton(), Qt::LeftButton);
+    EXPECT_EQ(lastEdit(edits).search, QString());
+    EXPECT_EQ(lastEdit(edits).state, State::All);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_TRUE(search->clearButton()->isHidden());
+
+    QTest::keyClicks(search->field(), u"x"_qs);
+    QTest::mouseClick(search->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(lastEdit(edits).search, QString());
+    EXPECT_TRUE(search->clearButton()->isHidden());
+}
+
+TEST(IssueFilterBarWithoutState, HasNoSwitch)
+{
+    auto *leading = new QWidget;
+    IssueFilterBar bar(false, leading);
+    EXPECT_EQ(bar.stateButton(State::Open), nullptr);
+    EXPECT_EQ(leading->parentWidget(), &bar);
+    FilterOptions empty;
+    std::array<FilterOptions, 3> options{FilterOptions{{{u"*"_qs, u"Anyone Assigned"_qs, 0},
+                                                        {QString(), u"Unassigned"_qs, 0}}, {}},
+                                         empty, empty};
+    bar.setOptions(options);
+    EXPECT_EQ(texts(bar.menu(Key::Assignee)->entries()), (QStringList{u"Anyone Assigned (0)"_qs, u"Unassigned (0)"_qs}));
+    EXPECT_TRUE(bar.menu(Key::Label)->entries().isEmpty());
+}
+
+} // namespace

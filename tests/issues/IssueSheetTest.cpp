@@ -1,0 +1,249 @@
+// The issue sheet, offscreen: previous and next by chevrons and arrow keys, Escape, the ways to
+// open the issue, its state, field grid and linked pull requests, and the detail it loads.
+#include "IssueListFixture.h"
+#include "support/ScopedEnvironment.h"
+#include "../details/FakeDetailFetch.h"
+#include "details/DetailStore.h"
+#include "details/DetailViews.h"
+#include "issues/IssueSheet.h"
+#include "issues/IssueTimelineSection.h"
+#include "ui/AvatarCache.h"
+#include "ui/Kit.h"
+#include "ui/Pill.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+IssueReference referenceTo(const IssueRecord &record)
+{
+    return IssueReference{QStringLiteral("acme"), record.id, record.number, record.title, record.repo,
+                          record.url.toUrl()};
+}
+
+class IssueSheetTest : public IssueListFixture
+{
+protected:
+    IssueSheetTest() { m_auth.setToken(QStringLiteral("test-token")); }
+    ~IssueSheetTest() override { async::runToCompletion(m_issues.cacheWritten(acme)); }
+
+    std::unique_ptr<IssueSheet> sheet(const IssueReference &reference, std::optional<IssueSignals> signals = {},
+                                      std::function<QString(double)> formatDuration = {})
+    {
+        auto view = std::make_unique<IssueSheet>(
+            IssueWindow::Stores{m_issues, m_configs, m_details, m_orgs, m_avatars, {}, std::move(formatDuration)},
+            reference, std::move(signals), true);
+        view->setTimeZone(QTimeZone::utc());
+        view->setUrlOpener([this](const QUrl &url) { m_urls.append(url); });
+        view->setOnClose([this] { m_calls.append(u"close"_qs); });
+        view->resize(1100, 800);
+        return view;
+    }
+
+    //! Shows the sheet as the only window and lets it take focus.
+    static void present(IssueSheet &view)
+    {
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        ASSERT_TRUE(view.hasFocus());
+    }
+
+    // Pictures of people outside the snapshot come from the web root: keep it on this machine.
+    ScopedEnvironment m_web{"DOVRIN_GITHUB_WEB_URL", "http://127.0.0.1:9"};
+    FakeDetailFetch m_github;
+    DetailStore m_details{m_auth, DetailStore::Dependencies{m_github.fetch(), DetailStore::defaultDependencies().writeCache}};
+    AvatarCache m_avatars;
+    QList<QUrl> m_urls;
+    QStringList m_calls;
+};
+
+TEST_F(IssueSheetTest, ChevronsAndArrowKeysStepWhereTheCallerOffers)
+{
+    const IssueRecord first = record(u"I_1"_qs, 1, 1);
+    const IssueRecord second = record(u"I_2"_qs, 2, 2);
+    setIssues({first, second});
+    auto view = sheet(referenceTo(first));
+    view->setPosition(IssueSheet::Position{3, 12});
+    view->setOnNext([&] {
+        m_calls.append(u"next"_qs);
+        view->setReference(referenceTo(second), std::nullopt);
+    });
+    present(*view);
+    ASSERT_NE(view->positionLabel(), nullptr);
+    EXPECT_EQ(view->positionLabel()->text(), u"3 of 12"_qs);
+    EXPECT_FALSE(view->previousButton()->isEnabled()) << "no previous offered";
+    EXPECT_TRUE(view->nextButton()->isEnabled());
+    EXPECT_EQ(view->previousButton()->toolTip(), u"Previous issue (Left Arrow)"_qs);
+    EXPECT_EQ(view->nextButton()->toolTip(), u"Next issue (Right Arrow)"_qs);
+
+    // Left is not offered: the key goes on to the views around the sheet.
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &left);
+    EXPECT_FALSE(left.isAccepted());
+    EXPECT_TRUE(m_calls.isEmpty());
+
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(m_calls, QStringList{u"next"_qs});
+    EXPECT_EQ(view->reference().id, u"I_2"_qs);
+    EXPECT_TRUE(view->hasFocus()) << "stepping gives the sheet the keys again";
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(m_calls, (QStringList{u"next"_qs, u"next"_qs})) << "a second Right steps again";
+    EXPECT_EQ(m_github.asked, (QStringList{u"I_1"_qs, u"I_2"_qs})) << "the detail of each issue shown is loaded";
+
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(m_calls.last(), u"close"_qs);
+}
+
+TEST_F(IssueSheetTest, WithoutAPositionTheKeysStillStep)
+{
+    const IssueRecord only = record(u"I_1"_qs, 1, 1);
+    setIssues({only});
+    auto view = sheet(referenceTo(only));
+    view->setOnPrevious([this] { m_calls.append(u"previous"_qs); });
+    present(*view);
+    EXPECT_EQ(view->positionLabel(), nullptr);
+    EXPECT_EQ(view->previousButton(), nullptr);
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    EXPECT_EQ(m_calls, QStringList{u"previous"_qs});
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &right);
+    EXPECT_FALSE(right.isAccepted());
+
+    // One of one with neither step: both chevrons disabled.
+    view->setOnPrevious({});
+    view->setPosition(IssueSheet::Position{1, 1});
+    EXPECT_EQ(view->positionLabel()->text(), u"1 of 1"_qs);
+    EXPECT_FALSE(view->previousButton()->isEnabled());
+    EXPECT_FALSE(view->nextButton()->isEnabled());
+    QTest::mouseClick(view->doneButton(), Qt::LeftButton);
+    EXPECT_EQ(m_calls.last(), u"close"_qs);
+    EXPECT_EQ(view->doneButton()->toolTip(), u"Close (Esc)"_qs);
+}
+
+TEST_F(IssueSheetTest, OpeningElsewhereClosesFirst)
+{
+    const IssueRecord only = record(u"I_1"_qs, 7, 1);
+    setIssues({only});
+    auto view = sheet(referenceTo(only));
+    EXPECT_EQ(view->openAsPageButton(), nullptr) << "nothing to open a page with";
+
+    QList<DetailSelection> navigated;
+    view->setNavigate([&](const DetailSelection &s) { m_calls.append(u"navigate"_qs), navigated.append(s); });
+    view->setOpenAsPage([&](const DetailSelection &s) { m_calls.append(u"page"_qs), navigated.append(s); });
+    view->setOpenWindow([&](const IssueReference &r) { m_calls.append(u"window:"_qs + r.id); });
+    present(*view);
+    ASSERT_NE(view->openAsPageButton(), nullptr);
+    QTest::mouseClick(view->openAsPageButton(), Qt::LeftButton);
+    EXPECT_EQ(m_calls, (QStringList{u"close"_qs, u"page"_qs})) << "openAsPage wins over navigate";
+    ASSERT_EQ(navigated.size(), 1);
+    EXPECT_EQ(std::get<IssueReferenceSelection>(navigated.first()).reference, referenceTo(only));
+
+    m_calls.clear();
+    QTest::mouseClick(view->openInWindowButton(), Qt::LeftButton);
+    EXPECT_EQ(m_calls, (QStringList{u"close"_qs, u"window:I_1"_qs}));
+
+    EXPECT_EQ(view->gitHubLink()->text(), u"api#7"_qs);
+    QTest::mouseClick(view->gitHubLink(), Qt::LeftButton);
+    EXPECT_EQ(m_urls, QList<QUrl>{only.url.toUrl()});
+}
+
+TEST_F(IssueSheetTest, StateFieldsAndLinkedPullRequests)
+{
+    IssueRecord dup = closed(record(u"I_dup"_qs, 3, 1, {u"ola"_qs, u"kit"_qs}), 2, u"DUPLICATE"_qs);
+    dup.author = u"zed"_qs;
+    dup.issueType = u"Bug"_qs;
+    IssueLinkedPullRequest merged;
+    merged.number = 10;
+    merged.url = QUrl(u"https://github.com/acme/api/pull/10"_qs);
+    merged.state = u"CLOSED"_qs;
+    merged.mergedAt = utc(2025, 4, 1);
+    merged.activityAt = {utc(2025, 3, 20), utc(2025, 3, 28)};
+    IssueLinkedPullRequest open;
+    open.number = 11;
+    open.url = QUrl(u"https://github.com/acme/api/pull/11"_qs);
+    open.state = u"OPEN"_qs;
+    dup.linkedPullRequests = {merged, open};
+    setIssues({dup});
+    setMembers({Person{u"ola"_qs, u"Ola Nordmann"_qs, std::nullopt}, Person{u"kit"_qs, u""_qs, std::nullopt}});
+
+    IssueSignals signals;
+    signals.status = u"In Review"_qs;
+    signals.timeInStatus = 7200;
+    signals.flags = {IssueSignals::Flag::Quiet, IssueSignals::Flag::ReviewWithoutPR};
+    auto view = sheet(referenceTo(dup), signals, [](double seconds) { return QStringLiteral("%1h").arg(seconds / 3600); });
+    present(*view);
+
+    ASSERT_NE(view->statePill(), nullptr);
+    EXPECT_EQ(view->statePill()->text(), u"Not planned"_qs);
+    EXPECT_EQ(view->statePill()->color(), theme::color(ThemeColor::TextSecondary));
+    QStringList titles;
+    for (const issuesheet::Cell &cell : view->cells())
+        titles.append(cell.title);
+    EXPECT_EQ(titles, (QStringList{u"Status"_qs, u"Assignees"_qs, u"Type"_qs, u"Created"_qs, u"Opened by"_qs,
+                                   u"Attention"_qs}));
+    EXPECT_EQ(view->cells().at(0).text, u"In Review, 2h"_qs);
+    EXPECT_EQ(view->cells().at(5).text, u"Quiet in progress, In review, no open PR"_qs);
+    EXPECT_EQ(view->peopleNames(), (QStringList{u"Ola Nordmann"_qs, u"kit"_qs, u"zed"_qs}))
+        << "an empty name shows the login; someone outside the snapshot too";
+
+    ASSERT_EQ(view->linkedPullRequestRows().size(), 2);
+    const auto rowTexts = [](QWidget *row) {
+        QStringList out;
+        for (QLabel *label : row->findChildren<QLabel *>())
+            out.append(label->text());
+        return out;
+    };
+    EXPECT_TRUE(rowTexts(view->linkedPullRequestRows().at(0)).contains(u"merged"_qs)) << "merged whatever its state";
+    EXPECT_TRUE(rowTexts(view->linkedPullRequestRows().at(0)).contains(u"active"_qs));
+    EXPECT_TRUE(rowTexts(view->linkedPullRequestRows().at(1)).contains(u"open"_qs));
+    EXPECT_FALSE(rowTexts(view->linkedPullRequestRows().at(1)).contains(u"active"_qs)) << "no activity, no active part";
+}
+
+TEST_F(IssueSheetTest, WithoutARecordTheReferenceAloneShows)
+{
+    const IssueReference reference{acme, u"I_gone"_qs, 5, u"Not synced yet"_qs, u"acme/web"_qs,
+                                   QUrl(u"https://github.com/acme/web/issues/5"_qs)};
+    auto view = sheet(reference);
+    present(*view);
+    EXPECT_EQ(view->statePill(), nullptr);
+    EXPECT_TRUE(view->cells().isEmpty());
+    EXPECT_TRUE(view->linkedPullRequestRows().isEmpty());
+    EXPECT_EQ(view->gitHubLink()->text(), u"web#5"_qs);
+    ASSERT_NE(view->description(), nullptr);
+    EXPECT_EQ(view->description()->id(), u"I_gone"_qs);
+    EXPECT_EQ(m_github.asked, QStringList{u"I_gone"_qs});
+
+    // A sync that brings the record in shows it in place.
+    IssueRecord synced = record(u"I_gone"_qs, 5, 1);
+    setIssues({synced});
+    ASSERT_NE(view->statePill(), nullptr);
+    EXPECT_EQ(view->statePill()->text(), u"Open"_qs);
+    EXPECT_EQ(view->statePill()->color(), theme::color(ThemeColor::Green));
+}
+
+TEST(IssueSheetCells, CompletedAndPlainCells)
+{
+    IssueRecord record = bareIssue(u"I_1"_qs, 1);
+    record.closedAt = utc(2025, 3, 2);
+    record.stateReason = u"COMPLETED"_qs;
+    const QList<issuesheet::Cell> cells = issuesheet::cells(record, std::nullopt, QLocale(QLocale::English), QTimeZone::utc(), {});
+    ASSERT_EQ(cells.size(), 1) << "without signals, assignees, type or author only the creation date";
+    EXPECT_EQ(cells.at(0).title, u"Created"_qs);
+    EXPECT_EQ(cells.at(0).text, u"Mar 1, 2025"_qs);
+
+    IssueSignals signals;
+    signals.inProgress = 60;
+    EXPECT_EQ(issuesheet::cells(record, signals, QLocale(), QTimeZone::utc(), {}).size(), 1)
+        << "no way to write the duration yet: no In progress cell";
+    EXPECT_EQ(issuesheet::cells(record, signals, QLocale(), QTimeZone::utc(), [](double) { return u"1m"_qs; }).at(0),
+              (issuesheet::Cell{u"In progress"_qs, u"1m"_qs, {}, false}));
+    EXPECT_EQ(flagText(IssueSignals::Flag::MergedNotDone), u"PR merged, not done"_qs);
+    EXPECT_EQ(flagText(IssueSignals::Flag::DoneButOpen), u"Done, still open"_qs);
+    EXPECT_EQ(flagText(IssueSignals::Flag::ClosedNotDone), u"Closed, not done"_qs);
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "IssueListFixture.h"
+#include "issues/IssueFilterBar.h"
+#include "issues/OpenIssuesPage.h"
+#include "ui/AvatarCache.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+class OpenIssuesPageTest : public IssueListFixture
+{
+protected:
+    std::unique_ptr<OpenIssuesPage> makePage()
+    {
+        auto page = std::make_unique<OpenIssuesPage>(
+            m_issues, m_configs, m_hidden, m_orgs, m_auth, m_preferences, m_avatars, acme, std::nullopt,
+            [this](const DetailSelection &selection) { m_opened.append(selection); },
+            [this](const QString &org, int days, CancellationToken token) {
+                m_syncs.append(org + u':' + QString::number(days));
+                m_syncTokens.append(token);
+            });
+        page->resize(900, 600);
+        return page;
+    }
+
+    AvatarCache m_avatars;
+    QList<DetailSelection> m_opened;
+    QStringList m_syncs;
+    QList<CancellationToken> m_syncTokens;
+};
+
+TEST_F(OpenIssuesPageTest, ComingIntoViewAsksForTheSyncOnce)
+{
+    auto page = makePage();
+    EXPECT_TRUE(m_syncs.isEmpty()) << "not before it is shown";
+    page->show();
+    EXPECT_EQ(m_syncs, QStringList{u"acme:60"_qs});
+    page->hide();
+    page->show();
+    EXPECT_EQ(m_syncs.size(), 1);
+    EXPECT_EQ(page->emptyText(), u"Loading issues."_qs);
+    EXPECT_EQ(page->headerText(), u"0 open issues"_qs);
+    ASSERT_EQ(m_syncTokens.size(), 1);
+    EXPECT_FALSE(m_syncTokens.first().isCancelled());
+    page.reset();
+    EXPECT_TRUE(m_syncTokens.first().isCancelled()) << "the sync lives as long as the page";
+}
+
+TEST_F(OpenIssuesPageTest, TypingNarrowsTheListAndAClickOpensTheIssue)
+{
+    QList<IssueRecord> records;
+    for (int i = 1; i <= 12; ++i) {
+        IssueRecord r = record(QStringLiteral("I_%1").arg(i), i, i, {}, i % 4 == 0 ? QStringList{u"bug"_qs} : QStringList{});
+        r.title = i % 4 == 0 ? QStringLiteral("Login fails %1").arg(i) : QStringLiteral("Export %1").arg(i);
+        records.append(r);
+    }
+    setIssues(records);
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    EXPECT_EQ(page->list()->model()->rowCount(), 12);
+    EXPECT_EQ(page->headerText(), u"12 open issues"_qs);
+    EXPECT_EQ(page->footerText(), QString());
+
+    QTest::keyClicks(page->filterBar()->searchField()->field(), u"login"_qs);
+    EXPECT_EQ(page->list()->model()->rowCount(), 3);
+    EXPECT_EQ(page->headerText(), u"3 of 12 open issues"_qs);
+    EXPECT_EQ(page->filterBar()->menu(IssueFilters::Key::Label)->options().others,
+              (QList<FilterOption>{{u"bug"_qs, u"bug"_qs, 3}}))
+        << "the menus count what the search lets through";
+
+    // The row paints its title, and what it says beneath it.
+    const QModelIndex first = page->list()->model()->index(0, 0);
+    const RowContent row = page->delegate()->content(first);
+    EXPECT_EQ(row.title, u"Login fails 12"_qs);
+    EXPECT_TRUE(row.pill.isEmpty());
+    EXPECT_TRUE(row.detail.startsWith(u"api#12 · opened "_qs)) << row.detail.toStdString();
+    EXPECT_TRUE(row.detail.endsWith(u"· bug"_qs)) << row.detail.toStdString();
+
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->list()->visualRect(first).center());
+    ASSERT_EQ(m_opened.size(), 1);
+    const auto *opened = std::get_if<IssueReferenceSelection>(&m_opened.first());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->reference.id, u"I_12"_qs);
+    EXPECT_EQ(opened->reference.org, acme);
+    EXPECT_EQ(opened->reference.title, u"Login fails 12"_qs);
+
+    QTest::keyClicks(page->filterBar()->searchField()->field(), u" nothing"_qs);
+    EXPECT_EQ(page->emptyText(), u"No open issues match."_qs);
+}
+
+TEST_F(OpenIssuesPageTest, TheStateSwitchShowsClosedIssuesWithTheirPillAndFooter)
+{
+    setIssues({record(u"I_1"_qs, 1, 1), closed(record(u"I_2"_qs, 2, 2), 3, u"NOT_PLANNED"_qs)});
+    auto page = makePage();
+    page->show();
+    QTest::mouseClick(page->filterBar()->stateButton(IssueFilters::State::Closed), Qt::LeftButton);
+    ASSERT_EQ(page->list()->model()->rowCount(), 1);
+    EXPECT_EQ(page->headerText(), u"1 closed issues"_qs);
+    const RowContent row = page->delegate()->content(page->list()->model()->index(0, 0));
+    EXPECT_EQ(row.pill, u"Not planned"_qs);
+    EXPECT_TRUE(row.detail.startsWith(u"api#2 · closed "_qs)) << row.detail.toStdString();
+    EXPECT_TRUE(page->footerText().startsWith(u"Closed issues since "_qs));
+}
+
+TEST_F(OpenIssuesPageTest, RowMenuHidesAndOpensOnGitHub)
+{
+    setIssues({record(u"I_1"_qs, 1, 1), record(u"I_2"_qs, 2, 2)});
+    auto page = makePage();
+    QList<QUrl> opened;
+    page->setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
+    page->show();
+    const QModelIndex first = page->list()->model()->index(0, 0);
+    std::unique_ptr<QMenu> menu = page->menuFor(first);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(0)->text(), u"Hide"_qs);
+    EXPECT_EQ(menu->actions().at(1)->text(), u"Open on GitHub"_qs);
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(u"https://github.com/acme/api/issues/2"_qs)});
+
+    menu->actions().at(0)->trigger();
+    EXPECT_TRUE(m_hidden.isHidden(u"I_2"_qs));
+    EXPECT_EQ(page->list()->model()->rowCount(), 1) << "a hidden issue leaves the list";
+    EXPECT_EQ(page->menuFor(QModelIndex()), nullptr);
+    m_hidden.toggle(u"I_2"_qs);
+}
+
+} // namespace

@@ -1,0 +1,379 @@
+// The metrics store with GitHub played by fakes: what a sync fetches and when it skips, its run and
+// steps, its checkpoints, its cache files, and a clear that no sync under way can undo.
+#include "metrics/MetricsStore.h"
+
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "platform/Preferences.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncActivity.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <atomic>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc());
+}
+
+class MetricsStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_auth.setToken(QStringLiteral("test-token"));
+        m_store = makeStore();
+    }
+
+    std::unique_ptr<MetricsStore> makeStore()
+    {
+        MetricsStore::Dependencies dependencies = MetricsStore::defaultDependencies();
+        dependencies.searchMerged = [this](GitHubAPI, QString query, RequestContext, GitHubAPI::ProgressCallback progress,
+                                           bool) -> QCoro::Task<MergedSearchResult> {
+            m_queries.append(query);
+            if (m_onSearch)
+                m_onSearch(m_queries.size());
+            if (m_failAtSearch == m_queries.size())
+                throw APIError::http(500, QStringLiteral("boom"));
+            static const QRegularExpression range(QStringLiteral(R"(merged:(\S+)\.\.(\S+)$)"));
+            const QRegularExpressionMatch match = range.match(query);
+            MergedSearchResult result;
+            const QString repo = query.startsWith(u"repo:") ? query.section(u' ', 0, 0).mid(5) : QStringLiteral("acme/web");
+            for (QDate day = QDate::fromString(match.captured(1), Qt::ISODate);
+                 day <= QDate::fromString(match.captured(2), Qt::ISODate); day = day.addDays(1)) {
+                for (int i = 0; i < m_perDay; ++i) {
+                    MetricPullRequest pr;
+                    pr.id = QStringLiteral("PR_%1_%2_%3").arg(repo, day.toString(Qt::ISODate)).arg(i);
+                    pr.repo = repo;
+                    pr.mergedAt = QDateTime(day, QTime(12, 0), QTimeZone::utc());
+                    pr.createdAt = pr.mergedAt.addDays(-1);
+                    result.pullRequests.append(pr);
+                }
+            }
+            result.matched = m_overLimit ? 5000 : result.pullRequests.size();
+            if (progress)
+                progress(result.pullRequests.size(), result.matched);
+            co_return result;
+        };
+        dependencies.countSearches = [this](GitHubAPI, QMap<QString, QString> searches, OwnerKind,
+                                            RequestContext) -> QCoro::Task<QMap<QString, qint64>> {
+            m_totals.append(searches);
+            if (m_onTotals)
+                m_onTotals();
+            QMap<QString, qint64> counts;
+            for (auto it = searches.cbegin(); it != searches.cend(); ++it)
+                counts.insert(it.key(), 100);
+            co_return counts;
+        };
+        dependencies.countOpened = [this](GitHubAPI, QString, OwnerKind, QList<QDateTime> weeks, IsoCalendar, RequestContext,
+                                          std::function<void(qint64, qint64)> progress) -> QCoro::Task<QMap<QDateTime, qint64>> {
+            m_countedWeeks.append(weeks);
+            QMap<QDateTime, qint64> counts;
+            for (const QDateTime &week : weeks) {
+                counts.insert(week, 5);
+                progress(counts.size(), weeks.size());
+            }
+            co_return counts;
+        };
+        if (m_writer)
+            dependencies.writeCache = m_writer;
+        auto store = std::make_unique<MetricsStore>(m_auth, m_activity, m_accounts, std::move(dependencies));
+        store->setClock([this] { return m_now; });
+        store->setCalendar(IsoCalendar{});
+        return store;
+    }
+
+    void sync(qint64 windowDays, bool force = false)
+    {
+        async::runToCompletion(m_store->sync(acme, windowDays, force));
+        async::runToCompletion(m_store->cacheWritten(acme));
+    }
+
+    std::shared_ptr<SyncRun> metricsRun() const
+    {
+        return m_activity.runs().value(acme).value(SyncRun::Kind::Metrics);
+    }
+
+    static std::optional<MetricsHistory> fileHistory()
+    {
+        const std::optional<QByteArray> bytes = files::readIfPresent(MetricsStore::cachePath(acme));
+        if (!bytes)
+            return std::nullopt;
+        return json::decode<MetricsHistory>(*bytes);
+    }
+
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    std::unique_ptr<MetricsStore> m_store;
+    // A Wednesday.
+    QDateTime m_now = utc(2026, 3, 18, 10);
+    QStringList m_queries;
+    QList<QMap<QString, QString>> m_totals;
+    QList<QList<QDateTime>> m_countedWeeks;
+    int m_perDay = 2;
+    bool m_overLimit = false;
+    qsizetype m_failAtSearch = -1;
+    std::function<void(qsizetype)> m_onSearch;
+    MetricsStore::CacheWriter m_writer;
+    std::function<void()> m_onTotals;
+};
+
+TEST_F(MetricsStoreTest, AFirstSyncBackFillsToTheWantedWeekAndSavesTheHistory)
+{
+    sync(61);
+    // 61 days before Wednesday 18 March is Friday 16 January; its week began on Monday 12 January.
+    const MetricsHistory *history = m_store->history(acme);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->coveredFrom, utc(2026, 1, 12));
+    EXPECT_EQ(history->syncedAt, m_now);
+    EXPECT_EQ(history->formatVersion, 4);
+    // 12 January to 18 March is 66 days: ten windows, the newest fetched first.
+    ASSERT_EQ(m_queries.size(), 10);
+    EXPECT_EQ(m_queries.first(), QStringLiteral("org:acme archived:false is:pr is:merged merged:2026-03-16..2026-03-18"));
+    EXPECT_EQ(m_queries.last(), QStringLiteral("org:acme archived:false is:pr is:merged merged:2026-01-12..2026-01-18"));
+    EXPECT_EQ(history->pullRequests.size(), 66 * 2);
+    EXPECT_EQ(m_totals, (QList<QMap<QString, QString>>{
+                            {{"backfill", "org:acme archived:false is:pr is:merged merged:2026-01-12..2026-03-18"}}}));
+    // Ten weeks counted, 12 January to 16 March.
+    ASSERT_EQ(m_countedWeeks.size(), 1);
+    EXPECT_EQ(m_countedWeeks.first().size(), 10);
+    EXPECT_EQ(history->openedPerWeek.size(), 10);
+
+    const std::shared_ptr<SyncRun> run = metricsRun();
+    ASSERT_TRUE(run && run->isFinished());
+    EXPECT_EQ(run->failure(), std::nullopt);
+    const SyncStep merged = *run->step(QStringLiteral("merged"));
+    EXPECT_EQ(merged.title, QStringLiteral("Merged PRs"));
+    EXPECT_EQ(merged.detail, QStringLiteral("10 weeks of history"));
+    EXPECT_EQ(merged.state, SyncStep::State::done());
+    EXPECT_EQ(merged.count, 132);
+    EXPECT_EQ(merged.total, 100) << "the sum of the totals request";
+    const SyncStep opened = *run->step(QStringLiteral("opened"));
+    EXPECT_EQ(opened.detail, QStringLiteral("10 weeks"));
+    EXPECT_EQ(opened.count, 10);
+    EXPECT_TRUE(m_store->syncing().isEmpty());
+
+    const std::optional<MetricsHistory> saved = fileHistory();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->pullRequests, history->pullRequests);
+    EXPECT_EQ(saved->syncedAt, m_now);
+
+    // Another store reads it back at its first sync, which finds it fresh and sends nothing.
+    m_store = makeStore();
+    m_queries.clear();
+    sync(61);
+    ASSERT_NE(m_store->history(acme), nullptr);
+    EXPECT_EQ(m_store->history(acme)->pullRequests.size(), 132);
+    EXPECT_TRUE(m_queries.isEmpty());
+}
+
+TEST_F(MetricsStoreTest, AFreshHistorySkipsUntilForcedOrAskedForMore)
+{
+    sync(30);
+    const std::shared_ptr<SyncRun> first = metricsRun();
+    m_now = m_now.addSecs(300);
+    m_queries.clear();
+    sync(30);
+    EXPECT_TRUE(m_queries.isEmpty());
+    EXPECT_EQ(metricsRun(), first) << "a skipped sync opens no run";
+
+    // A longer window moves the wanted start back: the older weeks, and the day before the last sync.
+    sync(45);
+    EXPECT_NE(metricsRun(), first);
+    EXPECT_EQ(metricsRun()->step(QStringLiteral("merged"))->detail,
+              QStringLiteral("4 weeks of history, 1 week since the last sync"))
+        << "26 January to 16 February, the last window the very midnight the history began";
+    EXPECT_EQ(m_queries.first(), QStringLiteral("org:acme archived:false is:pr is:merged merged:2026-03-17..2026-03-18"))
+        << "the top-up first, from a day before the last sync";
+    EXPECT_EQ(m_store->history(acme)->coveredFrom, utc(2026, 1, 26));
+    // The weeks never counted, and the current and the previous week again.
+    EXPECT_EQ(m_countedWeeks.last(),
+              (QList<QDateTime>{utc(2026, 1, 26), utc(2026, 2, 2), utc(2026, 2, 9), utc(2026, 3, 9), utc(2026, 3, 16)}));
+
+    const std::shared_ptr<SyncRun> third = metricsRun();
+    sync(30, true);
+    EXPECT_NE(metricsRun(), third) << "a forced sync always runs";
+}
+
+TEST_F(MetricsStoreTest, AFailureKeepsWhatTheLastCheckpointSaved)
+{
+    // 134 days back from 18 March: the week of 3 November 2025, twenty windows.
+    m_failAtSearch = 18;
+    sync(134);
+    const MetricsHistory *history = m_store->history(acme);
+    ASSERT_NE(history, nullptr) << "the checkpoint after the 16th window";
+    EXPECT_EQ(history->syncedAt, MetricsHistory::neverSynced());
+    const std::optional<MetricsHistory> saved = fileHistory();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->pullRequests.size(), history->pullRequests.size());
+    // The sixteen newest windows: fifteen whole weeks and 16 to 18 March.
+    EXPECT_EQ(history->pullRequests.size(), (15 * 7 + 3) * 2);
+    EXPECT_EQ(history->coveredFrom, utc(2025, 12, 1));
+    EXPECT_EQ(m_store->error(acme), APIError::http(500, QStringLiteral("boom")).message());
+    const std::shared_ptr<SyncRun> run = metricsRun();
+    EXPECT_EQ(run->failure(), m_store->error(acme));
+    EXPECT_EQ(run->step(QStringLiteral("merged"))->state.status, SyncStep::Status::Failed);
+    EXPECT_EQ(run->step(QStringLiteral("opened"))->state, SyncStep::State::skipped());
+
+    // The next sync fetches only what is still missing, and its success removes the error.
+    m_failAtSearch = -1;
+    m_queries.clear();
+    sync(134);
+    EXPECT_EQ(m_queries.size(), 5) << "3 November to 1 December";
+    EXPECT_EQ(m_store->error(acme), std::nullopt);
+    EXPECT_EQ(m_store->history(acme)->coveredFrom, utc(2025, 11, 3));
+}
+
+TEST_F(MetricsStoreTest, RemovingAllDuringASyncIsNotUndoneByItsCheckpointsOrItsEnd)
+{
+    const std::shared_ptr<SyncRun> workload = m_activity.begin(SyncRun::Kind::Workload, acme);
+    m_onSearch = [this](qsizetype n) {
+        if (n == 10)
+            m_store->removeAll();
+    };
+    sync(134);
+    EXPECT_EQ(m_store->history(acme), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(MetricsStore::cachePath(acme)));
+    EXPECT_FALSE(QFileInfo::exists(MetricsStore::cacheFolder()));
+    EXPECT_EQ(m_store->error(acme), std::nullopt);
+    EXPECT_TRUE(m_store->syncing().isEmpty());
+    EXPECT_LE(m_queries.size(), 10) << "the sync stopped at the clear";
+    EXPECT_EQ(m_activity.runs().value(acme).value(SyncRun::Kind::Workload), workload)
+        << "clearing the delivery history keeps the other runs";
+    EXPECT_FALSE(m_activity.runs().value(acme).contains(SyncRun::Kind::Metrics));
+
+    // The next sync starts from scratch.
+    m_onSearch = {};
+    m_queries.clear();
+    sync(30);
+    EXPECT_NE(m_store->history(acme), nullptr);
+    EXPECT_EQ(metricsRun()->step(QStringLiteral("merged"))->detail, QStringLiteral("5 weeks of history"));
+}
+
+TEST_F(MetricsStoreTest, RemovingAllWhileTheTotalsAreAskedForEndsTheSyncThere)
+{
+    sync(30);
+    m_now = m_now.addDays(1);
+    m_queries.clear();
+    m_onTotals = [this] { m_store->removeAll(); };
+    sync(30, true);
+    EXPECT_TRUE(m_queries.isEmpty()) << "no search after the clear";
+    EXPECT_EQ(m_store->history(acme), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(MetricsStore::cachePath(acme)));
+    EXPECT_TRUE(m_store->syncing().isEmpty());
+}
+
+TEST_F(MetricsStoreTest, ACacheOfAnotherFormatIsIgnoredAndWrittenOver)
+{
+    MetricsHistory old = MetricsHistory::empty(acme, utc(2025, 1, 1));
+    old.formatVersion = 3;
+    old.syncedAt = m_now;
+    QDir().mkpath(MetricsStore::cacheFolder());
+    files::writeAtomically(MetricsStore::cachePath(acme), json::encode(old));
+    async::runToCompletion(m_store->load(acme));
+    EXPECT_EQ(m_store->history(acme), nullptr);
+    sync(30);
+    EXPECT_EQ(fileHistory()->formatVersion, 4);
+    EXPECT_EQ(fileHistory()->coveredFrom, utc(2026, 2, 16));
+}
+
+TEST_F(MetricsStoreTest, CacheFilesAreNamedThroughTheSafeFileName)
+{
+    const QString path = MetricsStore::cachePath(u"../escape");
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(MetricsStore::cacheFolder()).absoluteFilePath());
+    EXPECT_EQ(MetricsStore::cachePath(acme), MetricsStore::cacheFolder() + QStringLiteral("/acme.json"));
+}
+
+TEST_F(MetricsStoreTest, AWindowThatCannotBeReadWholeSaysSoInTheStepsDetail)
+{
+    m_overLimit = true;
+    sync(3);
+    const SyncStep merged = *metricsRun()->step(QStringLiteral("merged"));
+    ASSERT_TRUE(merged.detail.has_value());
+    EXPECT_TRUE(merged.detail->startsWith(QStringLiteral("2 weeks of history · Incomplete: ")) ||
+                merged.detail->startsWith(QStringLiteral("1 week of history · Incomplete: ")))
+        << merged.detail->toStdString();
+    EXPECT_EQ(merged.state, SyncStep::State::done());
+}
+
+TEST_F(MetricsStoreTest, AHistoryThatDoesNotReachTheWindowSaysWhereItBegins)
+{
+    sync(30);
+    EXPECT_EQ(m_store->coverageShortfall(acme, utc(2026, 2, 16)), std::nullopt);
+    EXPECT_EQ(m_store->coverageShortfall(acme, utc(2026, 1, 1)), utc(2026, 2, 16));
+    EXPECT_EQ(coverageShortfallText(utc(2026, 2, 16), IsoCalendar{}), QStringLiteral("History covers only 16 February 2026 on"));
+    EXPECT_EQ(m_store->coverageShortfall(QStringLiteral("other"), utc(2026, 1, 1)), std::nullopt);
+}
+
+TEST_F(MetricsStoreTest, SignedOutASyncOnlyReadsTheCache)
+{
+    m_auth.setToken(std::nullopt);
+    sync(30, true);
+    EXPECT_TRUE(m_queries.isEmpty());
+    EXPECT_EQ(metricsRun(), nullptr);
+}
+
+TEST_F(MetricsStoreTest, StatusTexts)
+{
+    EXPECT_EQ(MetricsStore::statusText(1, 0), QStringLiteral("1 week of history"));
+    EXPECT_EQ(MetricsStore::statusText(2, 1), QStringLiteral("2 weeks of history, 1 week since the last sync"));
+    EXPECT_EQ(MetricsStore::statusText(0, 2), QStringLiteral("2 weeks since the last sync"));
+    EXPECT_EQ(MetricsStore::statusText(0, 0), QString());
+}
+
+TEST_F(MetricsStoreTest, TheStoragePaneListsAndClearsTheHistories)
+{
+    sync(30);
+    StorageHooks hooks;
+    m_store->registerStorageHooks(hooks);
+    const QList<CacheEntry> caches = hooks.caches();
+    ASSERT_EQ(caches.size(), 1);
+    EXPECT_EQ(caches.first().id, QStringLiteral("Metrics"));
+    EXPECT_EQ(caches.first().path(), MetricsStore::cacheFolder());
+    caches.first().clear();
+    EXPECT_EQ(m_store->history(acme), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(MetricsStore::cachePath(acme)));
+}
+
+TEST_F(MetricsStoreTest, AFailedWriteIsKeptAsTheCacheErrorUntilOneSucceeds)
+{
+    std::atomic<bool> failing{true};
+    m_writer = [&failing](const QString &path, const QByteArray &bytes) {
+        if (failing)
+            throw FileError(QStringLiteral("The disk is full."), path);
+        files::writeAtomically(path, bytes);
+    };
+    m_store = makeStore();
+    sync(7);
+    EXPECT_EQ(m_store->cacheError(acme), QStringLiteral("The disk is full."));
+    EXPECT_NE(m_store->history(acme), nullptr) << "memory keeps the history";
+    EXPECT_FALSE(QFileInfo::exists(MetricsStore::cachePath(acme)));
+    failing = false;
+    sync(7, true);
+    EXPECT_EQ(m_store->cacheError(acme), std::nullopt);
+    EXPECT_TRUE(fileHistory().has_value());
+}
+
+TEST_F(MetricsStoreTest, AChangeLeftUnwrittenIsWrittenWhenTheStoreGoes)
+{
+    async::runToCompletion(m_store->sync(acme, 7, false));
+    ASSERT_TRUE(m_store->isWritingCache(acme));
+    m_store.reset();
+    ASSERT_TRUE(fileHistory().has_value());
+    EXPECT_EQ(fileHistory()->syncedAt, m_now);
+}
+
+} // namespace
