@@ -92,6 +92,11 @@ DetailStore::DetailStore(AuthStore &auth, Dependencies dependencies, QObject *pa
 {
 }
 
+Preferences &DetailStore::preferences() const
+{
+    return m_auth.preferences();
+}
+
 DetailStore::~DetailStore()
 {
     // A write waiting for the next turn of the event loop would be lost with the store.

@@ -422,7 +422,8 @@ TEST_F(MainWindowViewTest, AWindowKeepsItsTabHarnessKindBoardAndFieldView)
         {"board 0 is no board", SidebarItem::forProject(0), SidebarItem::forTab(WorkloadTab::Projects)},
         {"a field view", SidebarItem::forFieldView(view), SidebarItem::forFieldView(view)},
     };
-    WindowState state(WindowState::newWindowId(QStringLiteral("test")));
+    Preferences preferences;
+    WindowState state(WindowState::newWindowId(preferences, QStringLiteral("test")), preferences);
     for (const Case &c : cases) {
         MainTab::saveSelection(state, c.saved);
         EXPECT_EQ(MainTab::savedSelection(state), c.readBack) << c.name;
