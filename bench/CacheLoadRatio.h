@@ -20,14 +20,14 @@
 #include <chrono>
 #include <optional>
 
-//! The file at `path` read, given room to be parsed in place and decoded as a T; none when it is gone.
+//! The file at `path` read with room to be parsed in place, as the stores read their caches, and
+//! decoded as a T; none when it is gone.
 template <class T>
 std::optional<T> readAndDecode(const QString &path)
 {
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    std::optional<QByteArray> bytes = files::readIfPresent(path, json::roomForParse);
     if (!bytes)
         return std::nullopt;
-    json::reserveForParse(*bytes);
     return json::decode<T>(*bytes);
 }
 

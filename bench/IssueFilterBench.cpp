@@ -48,14 +48,15 @@ const QStringList keystrokes{
 
 struct Stores
 {
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth{preferences};
     SyncActivity activity;
-    PersonalAccounts accounts{Preferences::shared()};
-    UserDatabase database;
-    IssueStore issues{auth, activity, Preferences::shared(), accounts};
-    OrgConfigStore configs{database, Preferences::shared()};
+    PersonalAccounts accounts{preferences};
+    UserDatabase database{preferences};
+    IssueStore issues{auth, activity, preferences, accounts};
+    OrgConfigStore configs{database, preferences};
     HiddenStore hidden{database};
-    OrgStore orgs{auth, activity, database, Preferences::shared(), accounts};
+    OrgStore orgs{auth, activity, database, preferences, accounts};
 };
 
 std::unique_ptr<Stores> g_stores;
@@ -173,7 +174,7 @@ void timeListEdits(benchmark::State &state, const QString &windowId, const char 
                    const std::function<IssueFilters(IssueFilters current, int step)> &next)
 {
     OpenIssuesModel model(g_stores->issues, g_stores->configs, g_stores->hidden, g_stores->orgs, g_stores->auth,
-                          Preferences::shared(), orgLogin, WindowState(windowId));
+                          g_stores->preferences, orgLogin, WindowState(windowId, g_stores->preferences));
     std::vector<double> times;
     std::vector<double> floors;
     int step = 0;

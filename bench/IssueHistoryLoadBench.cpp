@@ -41,11 +41,12 @@ CacheFile g_cache;
 //! Writes the history through the store, as a sync would, and keeps the file's bytes.
 void makeCacheFile()
 {
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth(preferences);
     SyncActivity activity;
     {
-        PersonalAccounts accounts(Preferences::shared());
-        IssueStore store(auth, activity, Preferences::shared(), accounts);
+        PersonalAccounts accounts(preferences);
+        IssueStore store(auth, activity, preferences, accounts);
         store.setHistory(largehistory::make(orgLogin));
         async::runToCompletion(store.cacheWritten(orgLogin), std::chrono::minutes(2));
         if (const std::optional<QString> error = store.cacheError(orgLogin))
@@ -80,12 +81,13 @@ void BM_DecodeHistory(benchmark::State &state)
 // thread, as a page sees it.
 void BM_StoreLoadHistory(benchmark::State &state)
 {
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth(preferences);
     SyncActivity activity;
-    PersonalAccounts accounts(Preferences::shared());
+    PersonalAccounts accounts(preferences);
     runStoreLoads(
         state, g_cache.bytes, g_cache.issues,
-        [&] { return std::make_unique<IssueStore>(auth, activity, Preferences::shared(), accounts); },
+        [&] { return std::make_unique<IssueStore>(auth, activity, preferences, accounts); },
         [](IssueStore &store) {
             async::runToCompletion(store.load(orgLogin), std::chrono::minutes(2));
             const IssueHistory *history = store.history(orgLogin);

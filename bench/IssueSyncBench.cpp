@@ -81,12 +81,13 @@ void BM_FirstIssueSync(benchmark::State &state)
     int maxInFlight = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        AuthStore auth;
+        Preferences preferences;
+        AuthStore auth(preferences);
         auth.setToken(g_world->issueToken());
         SyncActivity activity;
-        PersonalAccounts accounts(Preferences::shared());
+        PersonalAccounts accounts(preferences);
         const auto traffic = std::make_shared<Traffic>();
-        IssueStore store(auth, activity, Preferences::shared(), accounts, countingDependencies(traffic));
+        IssueStore store(auth, activity, preferences, accounts, countingDependencies(traffic));
         store.removeAll();
         store.setTimeZone(QTimeZone::utc());
         state.ResumeTiming();

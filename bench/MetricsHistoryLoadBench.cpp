@@ -169,9 +169,10 @@ void BM_DecodeHistory(benchmark::State &state)
 // thread, as a page sees it.
 void BM_StoreLoadHistory(benchmark::State &state)
 {
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth(preferences);
     SyncActivity activity;
-    PersonalAccounts accounts(Preferences::shared());
+    PersonalAccounts accounts(preferences);
     runStoreLoads(
         state, g_cache.bytes, g_cache.pullRequests,
         [&] { return std::make_unique<MetricsStore>(auth, activity, accounts); },

@@ -96,12 +96,13 @@ UrlShare urlShare(const OrgSnapshot &snapshot)
 void makeCacheFile()
 {
     LargeWorld world;
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth(preferences);
     auth.setToken(world.issueToken());
     SyncActivity activity;
-    UserDatabase database;
-    PersonalAccounts accounts(Preferences::shared());
-    OrgStore store(auth, activity, database, Preferences::shared(), accounts);
+    UserDatabase database(preferences);
+    PersonalAccounts accounts(preferences);
+    OrgStore store(auth, activity, database, preferences, accounts);
 
     QElapsedTimer clock;
     clock.start();
@@ -176,15 +177,16 @@ void BM_DecodeSnapshot(benchmark::State &state)
 // on this thread, as the window sees it.
 void BM_StoreLoadSnapshot(benchmark::State &state)
 {
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth(preferences);
     SyncActivity activity;
-    UserDatabase database;
+    UserDatabase database(preferences);
     BareParseRatio ratio(state, g_cache.bytes);
     for (auto _ : state) {
         ratio.parseBeside();
         state.PauseTiming();
-        PersonalAccounts accounts(Preferences::shared());
-        auto store = std::make_unique<OrgStore>(auth, activity, database, Preferences::shared(), accounts);
+        PersonalAccounts accounts(preferences);
+        auto store = std::make_unique<OrgStore>(auth, activity, database, preferences, accounts);
         state.ResumeTiming();
         const OrgSnapshot *snapshot = ratio.timeLoad([&store] {
             async::runToCompletion(store->loadSnapshot(orgLogin), std::chrono::minutes(2));

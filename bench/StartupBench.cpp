@@ -67,7 +67,8 @@ void seedCaches()
     LargeWorld world;
     const QString token = world.issueToken();
     async::runToCompletion(saveKeychainToken(token));
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth(preferences);
     async::runToCompletion(auth.load());
     if (auth.token() != token)
         benchFail(QStringLiteral("the keychain did not keep the token"));
@@ -76,9 +77,9 @@ void seedCaches()
         benchFail(QStringLiteral("the simulated GitHub did not answer who is signed in"));
 
     SyncActivity activity;
-    UserDatabase database;
-    PersonalAccounts accounts(Preferences::shared());
-    OrgStore store(auth, activity, database, Preferences::shared(), accounts);
+    UserDatabase database(preferences);
+    PersonalAccounts accounts(preferences);
+    OrgStore store(auth, activity, database, preferences, accounts);
     async::runToCompletion(store.loadOrganisations());
     const std::optional<Organisation> acme = store.organisation(orgLogin);
     if (!acme)
@@ -99,7 +100,7 @@ void seedCaches()
                 static_cast<long long>(snapshot->mergedPullRequests.size()),
                 static_cast<long long>(snapshot->issues.size()));
     std::fflush(stdout);
-    Preferences::shared().sync();
+    preferences.sync();
 }
 
 //! Points the API at a loopback port nobody listens on: every request fails at once.

@@ -36,7 +36,8 @@ namespace {
 void makeOwnFilesPrivate()
 {
     files::makePrivate(files::dataFolder());
-    const QString preferences = Preferences::shared().fileName();
+    // Before the context opens its own: the move from the older identifier may write the file.
+    const QString preferences = Preferences().fileName();
     files::makePrivate(QFileInfo(preferences).absolutePath());
     // Qt's settings keep the mode of a file that is there when they write it.
     files::preparePrivateFile(preferences);
@@ -70,13 +71,13 @@ QCoro::Task<> AppContext::start()
         co_return;
     made("migrateFromOldBundle");
     // Opened after the move, which may have brought the older build's preferences in.
-    m_preferences = std::make_unique<Preferences>(Preferences::organisationName, Preferences::applicationName);
+    m_preferences = std::make_unique<Preferences>();
     made("Preferences");
 
     // Reading the token takes a while (the keychain answers over D-Bus). The stores that follow do
     // not need it, so they are made meanwhile, in their order, and the read is awaited before
     // start-up goes on to anything that does.
-    m_auth = std::make_unique<AuthStore>();
+    m_auth = std::make_unique<AuthStore>(*m_preferences);
     // What was kept for an account whose session expired goes when someone else signs in. The
     // context outlives its stores, so the connection cannot outlive it.
     QObject::connect(m_auth.get(), &AuthStore::accountReplaced, m_auth.get(), [this] { runResets(); });
@@ -89,7 +90,7 @@ QCoro::Task<> AppContext::start()
     m_refresh = std::make_unique<ManualRefresh>();
     made("ManualRefresh");
 
-    m_database = std::make_unique<UserDatabase>();
+    m_database = std::make_unique<UserDatabase>(*m_preferences);
     made("UserDatabase");
     m_hidden = std::make_unique<HiddenStore>(*m_database);
     made("HiddenStore");

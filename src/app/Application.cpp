@@ -82,7 +82,7 @@ QCoro::Task<> Application::start()
     MainTab *first = m_mainWindows->openMainWindow();
 
     // Windows of an earlier run are not brought back: what they kept would only pile up.
-    WindowState::prune(openWindowIds());
+    WindowState::prune(openWindowIds(), m_context.preferences());
     qCDebug(lcApp) << "started: the first window is open";
 
     // The tray icon registers with the desktop over D-Bus: it waits until the window has painted.
@@ -90,7 +90,7 @@ QCoro::Task<> Application::start()
     co_await std::move(painting);
     if (!alive)
         co_return;
-    m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this));
+    m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this), m_context.preferences());
 }
 
 QStringList Application::openWindowIds() const

@@ -20,7 +20,7 @@ namespace {
 //! The stores an item column draws from; null when the page was given none.
 std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &context)
 {
-    if (!context.details || !context.avatars)
+    if (!context.details || !context.avatars || !context.preferences)
         return std::nullopt;
     return ColumnEnvironment{*context.details, *context.avatars, context.navigate, detailviews::systemOpener(),
                              context.org, context.preferences};

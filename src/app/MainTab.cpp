@@ -17,14 +17,14 @@ constexpr HarnessKind harnessKinds[] = {HarnessKind::plans, HarnessKind::require
 } // namespace
 
 MainTab::MainTab(AppContext &context, QWidget *parent)
-    : MainTab(context, WindowState::newWindowId(), parent)
+    : MainTab(context, WindowState::newWindowId(context.preferences()), parent)
 {
 }
 
 MainTab::MainTab(AppContext &context, const QString &windowId, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
-    , m_state(windowId)
+    , m_state(windowId, context.preferences())
     , m_navigation(m_state.get<QString>(selectedOrgKey))
 {
     m_navigation.setSidebar(savedSelection(m_state));

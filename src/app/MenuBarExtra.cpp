@@ -6,14 +6,15 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-MenuBarExtra::MenuBarExtra(QMenu *menu, QObject *parent)
+MenuBarExtra::MenuBarExtra(QMenu *menu, Preferences &preferences, QObject *parent)
     : QObject(parent)
+    , m_preferences(preferences)
     , m_menu(menu)
 {
     m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/logo.svg")), this);
     m_icon->setToolTip(QStringLiteral("Dovrin"));
     m_icon->setContextMenu(m_menu);
-    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString &key) {
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key == showsMenuBarExtra.name())
             follow();
     });
@@ -32,5 +33,5 @@ bool MenuBarExtra::isShown() const
 
 void MenuBarExtra::follow()
 {
-    m_icon->setVisible(showsMenuBarExtra.get());
+    m_icon->setVisible(showsMenuBarExtra.get(m_preferences));
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class Preferences;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -12,8 +13,9 @@ class MenuBarExtra final : public QObject
     Q_OBJECT
 
 public:
-    //! `menu` is what the icon offers; the extra takes it.
-    explicit MenuBarExtra(QMenu *menu, QObject *parent = nullptr);
+    //! `menu` is what the icon offers; the extra takes it. Follows "showsMenuBarExtra" in
+    //! `preferences`.
+    MenuBarExtra(QMenu *menu, Preferences &preferences, QObject *parent = nullptr);
     ~MenuBarExtra() override;
 
     bool isShown() const;
@@ -23,6 +25,7 @@ public:
 private:
     void follow();
 
+    Preferences &m_preferences;
     QMenu *m_menu = nullptr;
     QSystemTrayIcon *m_icon = nullptr;
 };

@@ -76,12 +76,6 @@ QPixmap roundPicture(const QImage &image, int size)
 } // namespace
 
 OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
-                       ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, QWidget *parent)
-    : OrgSidebar(orgs, configs, auth, activity, refresh, sources, avatars, Preferences::shared(), parent)
-{
-}
-
-OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
                        ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, Preferences &preferences,
                        QWidget *parent)
     : QWidget(parent), m_orgs(orgs), m_configs(configs), m_auth(auth), m_activity(activity), m_refresh(refresh),

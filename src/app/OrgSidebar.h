@@ -43,9 +43,6 @@ public:
     using OpenUrl = std::function<void(const QUrl &)>;
 
     OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
-               ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, QWidget *parent = nullptr);
-    //! The same with another preferences domain (tests).
-    OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
                ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, Preferences &preferences,
                QWidget *parent = nullptr);
     ~OrgSidebar() override;

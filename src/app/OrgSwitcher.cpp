@@ -230,7 +230,7 @@ void OrgSwitcher::rebuildMenu()
 
 void OrgSwitcher::openOnGitHub(const Organisation &org)
 {
-    const std::optional<QUrl> url = sidebar::organisationPage(github::webUrl(), org.login);
+    const std::optional<QUrl> url = sidebar::organisationPage(github::webUrl(m_orgs.preferences()), org.login);
     if (!url)
         return;
     if (m_openUrl)

@@ -362,7 +362,7 @@ RepositoryColumn::RepositoryColumn(const RepositoryItems &repository, const Snap
     names->addWidget(m_fullName);
     line->addLayout(names);
     line->addStretch(1);
-    if (const std::optional<QUrl> url = detailtexts::repositoryUrl(repository.name)) {
+    if (const std::optional<QUrl> url = detailtexts::repositoryUrl(environment.details.preferences(), repository.name)) {
         m_open = detailviews::openOnGitHubLink(header);
         connect(m_open, &QPushButton::clicked, this, [opener = environment.openUrl, address = *url] {
             if (opener)

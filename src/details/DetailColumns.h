@@ -24,7 +24,7 @@ struct ColumnEnvironment
     detailviews::UrlOpener openUrl = detailviews::systemOpener();
     //! The organisation whose pages show the column; empty outside them.
     QString org {};
-    //! Where the person column keeps its choices; the shared preferences when none is given.
+    //! Where the person column keeps its choices; required by it, unused by the other columns.
     Preferences *preferences = nullptr;
 };
 

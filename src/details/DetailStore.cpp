@@ -81,6 +81,11 @@ DetailStore::DetailStore(AuthStore &auth, Dependencies dependencies, QObject *pa
     connect(&m_cacheWrites, &CacheWriteQueue::writeEnded, this, &DetailStore::cacheWriteEnded);
 }
 
+Preferences &DetailStore::preferences() const
+{
+    return m_auth.preferences();
+}
+
 // The cache write queue goes first (it is declared last) and writes what is still waiting.
 DetailStore::~DetailStore() = default;
 

@@ -22,6 +22,7 @@
 #include <optional>
 
 class AuthStore;
+class Preferences;
 class StorageHooks;
 
 //! The fetched details of single issues and pull requests (body, comments, branches, check
@@ -76,6 +77,9 @@ public:
     DetailStore(AuthStore &auth, Dependencies dependencies, QObject *parent = nullptr);
     //! Writes what is still waiting to be written before it goes.
     ~DetailStore() override;
+
+    //! The preferences of the account it fetches with: they say where GitHub's website is.
+    Preferences &preferences() const;
 
     // --- State ----------------------------------------------------------------------------------
 

@@ -83,11 +83,11 @@ std::optional<QString> branchText(const ItemDetail &detail)
     return *detail.headRef + QStringLiteral(" \u2192 ") + *detail.baseRef;
 }
 
-std::optional<QUrl> repositoryUrl(const QString &fullName)
+std::optional<QUrl> repositoryUrl(const Preferences &preferences, const QString &fullName)
 {
     if (fullName.trimmed().isEmpty())
         return std::nullopt;
-    const QUrl url = github::webUrl(fullName);
+    const QUrl url = github::webUrl(preferences, fullName);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     return url;

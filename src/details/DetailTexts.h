@@ -9,6 +9,8 @@
 
 // What the detail columns say about an item, worked out once here so that every block and list
 // row that shows the same thing says it the same way.
+class Preferences;
+
 namespace detailtexts {
 
 //! The short reference of an issue or pull request: "owner/repo#12".
@@ -51,9 +53,9 @@ QString commentAuthor(const Comment &comment);
 //! A pull request's branches, "head → base"; none unless the detail names both.
 std::optional<QString> branchText(const ItemDetail &detail);
 
-//! A repository's page: its full name under GitHub's web host; none when that forms no valid
-//! address.
-std::optional<QUrl> repositoryUrl(const QString &fullName);
+//! A repository's page: its full name under the web host `preferences` name; none when that forms
+//! no valid address.
+std::optional<QUrl> repositoryUrl(const Preferences &preferences, const QString &fullName);
 //! The last non-empty part of a full name split at "/", or the whole name when it has none.
 QString repositoryShortName(const QString &fullName);
 

@@ -49,7 +49,7 @@ PersonColumn::PersonColumn(PersonLoad load, const SnapshotItems &items, const Co
     , m_notStartedRows(detailrows::issueRows(m_load.notStartedIssues(), items))
     , m_mergedRows(detailrows::pullRequestRows(m_load.merged))
     , m_environment(environment)
-    , m_preferences(environment.preferences ? *environment.preferences : Preferences::shared())
+    , m_preferences(*environment.preferences)
 {
     setObjectName(QStringLiteral("detailPage"));
     setProperty("selectionTitle", shownName(m_load.person));
@@ -197,9 +197,9 @@ QWidget *PersonColumn::personHeader(QWidget *parent)
     m_profile = new kit::LinkButton(m_load.person.login, header);
     m_profile->setTint(ThemeColor::TextSecondary);
     connect(m_profile, &QPushButton::clicked, this,
-            [opener = m_environment.openUrl, login = m_load.person.login] {
+            [opener = m_environment.openUrl, login = m_load.person.login, preferences = &m_preferences] {
                 if (opener)
-                    opener(github::webUrl(login));
+                    opener(github::webUrl(*preferences, login));
             });
     names->addWidget(m_profile);
     line->addLayout(names);

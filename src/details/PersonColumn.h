@@ -18,6 +18,7 @@ class PersonColumn final : public QWidget
 {
     Q_OBJECT
 public:
+    //! `environment.preferences` must be given: the column keeps its choices there.
     PersonColumn(PersonLoad load, const SnapshotItems &items, const ColumnEnvironment &environment,
                  QWidget *parent = nullptr);
 

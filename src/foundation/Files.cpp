@@ -1,6 +1,7 @@
 #include "foundation/Files.h"
 
 #include "foundation/Logging.h"
+#include "foundation/Memory.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -154,7 +155,41 @@ void writeAtomically(const QString &path, const QByteArray &contents)
         failToSave(path, file.errorString());
 }
 
-QByteArray readFile(const QString &path)
+namespace {
+
+// The rest of `file` into one block made once at its full size with `roomBehind` to spare. A large
+// cache's block is given huge pages before it is filled: faulting in 30 MB a page at a time costs
+// more than reading it.
+QByteArray readAllOf(QFile &file, qsizetype roomBehind)
+{
+    const qint64 expected = file.size() - file.pos();
+    QByteArray contents;
+    if (expected > 0) {
+        contents.reserve(qsizetype(expected) + roomBehind);
+        contents.resize(qsizetype(expected));
+        if (std::size_t(expected) >= memory::hugePagesFrom)
+            memory::adviseHugePages(contents.constData(), std::size_t(expected));
+        qint64 done = 0;
+        while (done < expected) {
+            const qint64 got = file.read(contents.data() + done, expected - done);
+            if (got <= 0)
+                break; // an error (the caller asks the file) or a file cut short meanwhile
+            done += got;
+        }
+        contents.resize(qsizetype(done));
+        if (done == expected && !file.atEnd())
+            contents += file.readAll(); // it grew meanwhile
+    } else {
+        contents = file.readAll(); // a file whose size says nothing (procfs, a pipe)
+    }
+    if (!contents.isEmpty() && contents.data_ptr().freeSpaceAtEnd() < roomBehind)
+        contents.reserve(contents.size() + roomBehind);
+    return contents;
+}
+
+} // namespace
+
+QByteArray readFile(const QString &path, qsizetype roomBehind)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -166,7 +201,7 @@ QByteArray readFile(const QString &path)
     else if (!file.open(QIODevice::ReadOnly))
         reason = file.errorString();
     if (reason.isEmpty()) {
-        QByteArray contents = file.readAll();
+        QByteArray contents = readAllOf(file, roomBehind);
         if (file.error() == QFileDevice::NoError)
             return contents;
         reason = file.errorString();
@@ -174,14 +209,14 @@ QByteArray readFile(const QString &path)
     throw FileError(QStringLiteral("Couldn't read “%1”: %2.").arg(shown(path), reason), path);
 }
 
-std::optional<QByteArray> readIfPresent(const QString &path)
+std::optional<QByteArray> readIfPresent(const QString &path, qsizetype roomBehind)
 {
     // A missing file is the usual case for a cache not made yet; one that is there but cannot be
     // read is worth a line in the log.
     if (!QFileInfo::exists(path))
         return std::nullopt;
     try {
-        return readFile(path);
+        return readFile(path, roomBehind);
     } catch (const FileError &error) {
         qCWarning(lcFoundation).noquote() << error.message();
         return std::nullopt;

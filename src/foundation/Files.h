@@ -60,12 +60,14 @@ void makePrivate(const QString &path);
 //! user only. Throws FileError.
 void writeAtomically(const QString &path, const QByteArray &contents);
 
-//! The whole contents of the file at `path`. Throws FileError when it is missing or unreadable.
-QByteArray readFile(const QString &path);
+//! The whole contents of the file at `path`, with at least `roomBehind` bytes of room behind them
+//! (for a parser that reads past the end, see json::roomForParse). Throws FileError when it is
+//! missing or unreadable.
+QByteArray readFile(const QString &path, qsizetype roomBehind = 0);
 
 //! The contents of the file at `path`, or nothing when it is missing or unreadable: for caches,
 //! which are rebuilt rather than reported when they cannot be read.
-std::optional<QByteArray> readIfPresent(const QString &path);
+std::optional<QByteArray> readIfPresent(const QString &path, qsizetype roomBehind = 0);
 
 //! Copies the folder `source` with everything in it (hidden files, subfolders, symbolic links as
 //! links) to `destination`, which must not exist yet; its parent folders are created. On failure

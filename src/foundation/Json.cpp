@@ -1,6 +1,7 @@
 #include "foundation/Json.h"
 
 #include "foundation/Dates.h"
+#include "foundation/Memory.h"
 
 #include <simdjson.h>
 
@@ -13,7 +14,11 @@
 #include <emmintrin.h>
 #endif
 
+
 namespace dom = simdjson::dom;
+
+// simdjson reads in blocks and may look that far past the end.
+static_assert(json::roomForParse >= qsizetype(simdjson::SIMDJSON_PADDING));
 
 namespace json {
 
@@ -31,13 +36,16 @@ struct PathNode
 class DocumentMemo
 {
 public:
-    // What tells one flat object (all members strings or null) from another: its keys and strings,
-    // which lie side by side in the document's string buffer, each after its length, and which of
-    // its members are null.
+    // What tells one flat object (members strings, null, or at most two numbers) from another: its
+    // keys and strings, which lie side by side in the document's string buffer, each after its
+    // length, which of its members are null, and its numbers as the parse stored them.
     struct FlatKey
     {
         std::string_view texts;
         quint64 nulls = 0;
+        // Which members are numbers, and of which of simdjson's three kinds (two bits each).
+        quint64 numberKinds = 0;
+        std::array<quint64, 2> numbers{};
         quint32 members = 0;
         bool operator==(const FlatKey &) const = default;
     };
@@ -254,13 +262,27 @@ QString utf8Text(std::string_view text)
     return out;
 }
 
-// A quick hash of a text: its length and four eight-byte words of it, spread over it. Texts that
+// A quick hash of a text: every word of a short one (the flat records' runs of keys and values
+// differ in one or two digits of a date or a number, which sampling would miss and leave to long
+// chains of comparisons), and four eight-byte words spread over a longer one, whose texts that
 // differ only elsewhere collide and are told apart by comparing them.
 std::size_t quickHash(std::string_view text)
 {
     const std::size_t n = text.size();
     quint64 h = n * 0x9E3779B97F4A7C15ull;
-    if (n >= 8) {
+    if (n >= 8 && n <= 96) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            quint64 word;
+            std::memcpy(&word, text.data() + i, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+        if (i < n) {
+            quint64 word; // the last eight bytes, overlapping the word before
+            std::memcpy(&word, text.data() + n - 8, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+    } else if (n >= 8) {
         const std::size_t step = (n - 8) / 3;
         for (std::size_t i = 0; i < 4; ++i) {
             quint64 word;
@@ -318,33 +340,75 @@ bool flatKey(const dom::object &object, detail::DocumentMemo::FlatKey &key)
         end = text.data() + text.size();
         return true;
     };
+    quint64 numberKinds = 0;
+    std::size_t numberCount = 0;
+    // A number's kind and its 64 bits: equal bits of the same kind decode alike.
+    const auto takeNumber = [&](const dom::element &value, quint64 kind) {
+        if (numberCount == key.numbers.size())
+            return false;
+        quint64 bits = 0;
+        if (kind == 1) {
+            bits = quint64(value.get_int64().value_unsafe());
+        } else if (kind == 2) {
+            bits = value.get_uint64().value_unsafe();
+        } else {
+            const double number = value.get_double().value_unsafe();
+            std::memcpy(&bits, &number, sizeof bits);
+        }
+        key.numbers[numberCount++] = bits;
+        numberKinds |= kind << (2 * members);
+        return true;
+    };
     for (auto it = object.begin(); it != object.end(); ++it, ++members) {
-        if (members == 64 || !take(it.key()))
+        if (members == 32 || !take(it.key()))
             return false;
         const dom::element value = it.value();
-        if (value.type() == dom::element_type::STRING) {
+        switch (value.type()) {
+        case dom::element_type::STRING:
             if (!take(value.get_string().value_unsafe()))
                 return false;
-        } else if (value.type() == dom::element_type::NULL_VALUE) {
+            break;
+        case dom::element_type::NULL_VALUE:
             nulls |= quint64(1) << members;
-        } else {
+            break;
+        case dom::element_type::INT64:
+            if (!takeNumber(value, 1))
+                return false;
+            break;
+        case dom::element_type::UINT64:
+            if (!takeNumber(value, 2))
+                return false;
+            break;
+        case dom::element_type::DOUBLE:
+            if (!takeNumber(value, 3))
+                return false;
+            break;
+        default:
             return false;
         }
     }
     key.texts = start ? std::string_view(start, std::size_t(end - start)) : std::string_view();
     key.nulls = nulls;
+    key.numberKinds = numberKinds;
     key.members = members;
     return true;
 }
 
 std::size_t flatHash(const detail::DocumentMemo::FlatKey &key)
 {
-    return detail::combineHash(quickHash(key.texts), std::size_t(key.nulls * 31 + key.members));
+    std::size_t hash = detail::combineHash(quickHash(key.texts), std::size_t(key.nulls * 31 + key.members));
+    if (key.numberKinds != 0) {
+        hash = detail::combineHash(hash, std::size_t(key.numberKinds));
+        for (const quint64 number : key.numbers)
+            hash = detail::combineHash(hash, std::size_t(number * 0x9E3779B97F4A7C15ull));
+    }
+    return hash;
 }
 
 bool sameFlat(const detail::DocumentMemo::FlatKey &a, const detail::DocumentMemo::FlatKey &b)
 {
-    return a.members == b.members && a.nulls == b.nulls && sameText(a.texts, b.texts);
+    return a.members == b.members && a.nulls == b.nulls && a.numberKinds == b.numberKinds && a.numbers == b.numbers
+        && sameText(a.texts, b.texts);
 }
 
 } // namespace
@@ -448,6 +512,21 @@ void giveBackParser(std::unique_ptr<dom::parser> parser)
     t_spareParser = parser.release();
 }
 
+// Makes `parser` ready for a document of `size` bytes. A large document's parser gets its buffers
+// fresh (it is not kept, see above), and faulting them in page by page cost several times the parse
+// itself: ~14,000 page faults for a 30 MB cache. So they are given huge pages; the sizes advised
+// are the least simdjson allocates for that capacity.
+void prepareParser(dom::parser &parser, std::size_t size)
+{
+    if (size < memory::hugePagesFrom || parser.capacity() >= size)
+        return;
+    if (parser.allocate(size) != simdjson::SUCCESS || parser.doc.allocate(size) != simdjson::SUCCESS)
+        return; // the parse asks again and reports the failure
+    memory::adviseHugePages(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
+    memory::adviseHugePages(parser.doc.tape.get(), size * sizeof(uint64_t));
+    memory::adviseHugePages(parser.doc.string_buf.get(), 5 * size / 3);
+}
+
 } // namespace
 
 struct Document::State
@@ -476,8 +555,7 @@ Value Document::root() const
 
 void reserveForParse(QByteArray &json)
 {
-    // simdjson reads in blocks and may look up to SIMDJSON_PADDING bytes past the end.
-    json.reserve(json.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    json.reserve(json.size() + roomForParse);
 }
 
 Document parse(const QByteArray &json, KeyStyle style)
@@ -488,6 +566,7 @@ Document parse(const QByteArray &json, KeyStyle style)
     // front of the data. Qt 6.4 has no const data_ptr(); the call only reads.
     const bool padded = const_cast<QByteArray &>(json).data_ptr().freeSpaceAtEnd()
         >= qsizetype(simdjson::SIMDJSON_PADDING);
+    prepareParser(*state->parser, std::size_t(json.size()));
     const simdjson::error_code error
         = state->parser->parse(json.constData(), std::size_t(json.size()), !padded).get(state->root);
     if (error != simdjson::SUCCESS) {
@@ -768,6 +847,22 @@ void Value::forEachMember(MemberVisitor visit, void *context) const
         child.m_kind = kindOf(value);
         child.m_hasHint = false;
         visit(context, it.key(), child);
+    }
+}
+
+void Value::forEachElement(ElementVisitor visit, void *context) const
+{
+    const dom::array array = elementOf(m_element).get_array().value_unsafe();
+    Value child;
+    child.m_style = m_style;
+    child.m_memo = m_memo;
+    qsizetype index = 0;
+    for (auto it = array.begin(); it != array.end(); ++it, ++index) {
+        const dom::element value = *it;
+        child.m_element = toHandle(value);
+        child.m_kind = kindOf(value);
+        child.m_hasHint = false;
+        visit(context, index, child);
     }
 }
 

@@ -382,6 +382,9 @@ private:
     // key and its value (with no path of its own, like lookup's).
     using MemberVisitor = void (*)(void *context, std::string_view key, const Value &child);
     void forEachMember(MemberVisitor visit, void *context) const;
+    // The same for each element of this array, with its index.
+    using ElementVisitor = void (*)(void *context, qsizetype index, const Value &child);
+    void forEachElement(ElementVisitor visit, void *context) const;
     // Decoding a record once per document (see json::Sharing): the decoded value kept for an object
     // with the same member texts as this one, under `type`, or null.
     const void *sharedValue(const void *type) const;
@@ -509,7 +512,11 @@ private:
 //! copied once. The Document does not keep `json`.
 Document parse(const QByteArray &json, KeyStyle style = KeyStyle::Plain);
 
-//! Makes room behind `json` so that parse() reads it in place: worth it for large files.
+//! The room behind a document's last byte that lets parse() read it in place.
+inline constexpr qsizetype roomForParse = 64;
+
+//! Makes room behind `json` so that parse() reads it in place: worth it for large files (better
+//! still, read them with the room behind, see files::readIfPresent).
 void reserveForParse(QByteArray &json);
 
 //! Parses `json` and decodes the whole document as a T.
@@ -989,15 +996,82 @@ struct AsIs
 };
 
 namespace detail {
+
+// The one door the table code has into Value's lookups.
+struct FieldAccess
+{
+    static void forEachMember(const Value &v, Value::MemberVisitor visit, void *context)
+    {
+        v.forEachMember(visit, context);
+    }
+    static void forEachElement(const Value &v, Value::ElementVisitor visit, void *context)
+    {
+        v.forEachElement(visit, context);
+    }
+    [[noreturn]] static void failMissing(const Value &v, std::string_view name) { v.failMissing(name); }
+    static const void *shared(const Value &v, const void *type) { return v.sharedValue(type); }
+    static void keep(const Value &v, const void *type, std::shared_ptr<const void> value)
+    {
+        v.keepShared(type, std::move(value));
+    }
+    static ExtraMembers others(const Value &v, const std::string_view *names, std::size_t count)
+    {
+        return v.membersOtherThan(names, count);
+    }
+};
+
+// Containers walk their elements and members without giving each a path of its own, as the table
+// decoder walks a record's members: the index or key is added only when something inside fails.
+// A path given up front costs an allocation for every element that is itself a container. Only
+// what keeps a failure or a value with its place (Lossy, Value) is given its path as it is read.
+template <typename T>
+struct KeepsOwnPath : std::is_same<T, Value>
+{
+};
+template <typename T>
+struct KeepsOwnPath<Lossy<T>> : std::true_type
+{
+};
+
+// What a container's walk hands each element or member.
+template <typename Container, typename Coding>
+struct ContainerWalk
+{
+    const Value &v;
+    Container &out;
+    const Coding &coding;
+};
+
 template <typename List, typename Coding = AsIs>
 void decodeList(const Value &v, List &out, const Coding &coding = {})
 {
     out.clear();
-    const ElementRange range = v.elements();
-    if (range.sizeHint() > 0)
-        out.reserve(range.sizeHint());
-    for (const Value &element : range)
-        coding.decode(element, out.emplace_back());
+    if constexpr (KeepsOwnPath<typename List::value_type>::value) {
+        const ElementRange range = v.elements();
+        if (range.sizeHint() > 0)
+            out.reserve(range.sizeHint());
+        for (const Value &element : range)
+            coding.decode(element, out.emplace_back());
+        return;
+    }
+    if (!v.isArray())
+        v.fail(QStringLiteral("expected an array"));
+    const qsizetype size = v.size();
+    if (size > 0)
+        out.reserve(size);
+    using Walk = ContainerWalk<List, Coding>;
+    Walk walk{v, out, coding};
+    FieldAccess::forEachElement(
+        v,
+        [](void *context, qsizetype index, const Value &element) {
+            Walk &w = *static_cast<Walk *>(context);
+            try {
+                w.coding.decode(element, w.out.emplace_back());
+            } catch (const DecodeError &error) {
+                w.v.rethrowWithin(error, index);
+            }
+        },
+        &walk);
 }
 
 template <typename List, typename Coding = AsIs>
@@ -1007,6 +1081,18 @@ void encodeList(Writer &w, const List &list, const Coding &coding = {})
     for (const auto &element : list)
         coding.encode(w, element);
     w.endArray();
+}
+
+// Keys recur across a document's maps (logins, dates), so they are shared. A map written from a
+// sorted one comes in order, so each key is put at the end, where it is looked for first; a key
+// written twice keeps its last value.
+template <typename Map, typename T>
+void putLast(const Value &v, Map &out, std::string_view key, T &&value)
+{
+    if constexpr (requires { out.insert_or_assign(out.cend(), v.sharedText(key), std::move(value)); })
+        out.insert_or_assign(out.cend(), v.sharedText(key), std::move(value));
+    else
+        out[v.sharedText(key)] = std::move(value);
 }
 
 // A QMap is read into a std::map, which takes its keys and values by moving them, and then handed
@@ -1025,17 +1111,31 @@ void decodeMap(const Value &v, Map &out, const Coding &coding = {})
             out = QMap<QString, T>(std::move(map));
     } else {
         out.clear();
-        // Keys recur across a document's maps (logins, dates), so they are shared. A map written
-        // from a sorted one comes in order, so each key is put at the end, where it is looked for
-        // first; a key written twice keeps its last value.
-        for (const Member &member : v.members()) {
-            T value{};
-            coding.decode(member.value, value);
-            if constexpr (requires { out.insert_or_assign(out.cend(), v.sharedText(member.key), std::move(value)); })
-                out.insert_or_assign(out.cend(), v.sharedText(member.key), std::move(value));
-            else
-                out[v.sharedText(member.key)] = std::move(value);
+        if constexpr (KeepsOwnPath<T>::value) {
+            for (const Member &member : v.members()) {
+                T value{};
+                coding.decode(member.value, value);
+                putLast(v, out, member.key, std::move(value));
+            }
+            return;
         }
+        if (!v.isObject())
+            v.fail(QStringLiteral("expected an object"));
+        using Walk = ContainerWalk<Map, Coding>;
+        Walk walk{v, out, coding};
+        FieldAccess::forEachMember(
+            v,
+            [](void *context, std::string_view key, const Value &member) {
+                Walk &w = *static_cast<Walk *>(context);
+                T value{};
+                try {
+                    w.coding.decode(member, value);
+                } catch (const DecodeError &error) {
+                    w.v.rethrowWithin(error, key);
+                }
+                putLast(w.v, w.out, key, std::move(value));
+            },
+            &walk);
     }
 }
 
@@ -1325,27 +1425,8 @@ concept SharedPerDocument = requires {
     { T::sharing } -> std::convertible_to<Sharing>;
 } && T::sharing == Sharing::PerDocument;
 
-// The one door the table code has into Value's lookups.
 //! Whether a key of a document in `style` names the field `name` (see KeyStyle).
 bool keyMatches(KeyStyle style, std::string_view key, std::string_view name);
-
-struct FieldAccess
-{
-    static void forEachMember(const Value &v, Value::MemberVisitor visit, void *context)
-    {
-        v.forEachMember(visit, context);
-    }
-    [[noreturn]] static void failMissing(const Value &v, std::string_view name) { v.failMissing(name); }
-    static const void *shared(const Value &v, const void *type) { return v.sharedValue(type); }
-    static void keep(const Value &v, const void *type, std::shared_ptr<const void> value)
-    {
-        v.keepShared(type, std::move(value));
-    }
-    static ExtraMembers others(const Value &v, const std::string_view *names, std::size_t count)
-    {
-        return v.membersOtherThan(names, count);
-    }
-};
 
 template <typename Coding, typename T>
 void decodeMember(const Value &object, std::string_view key, const Value &child, const Coding &coding, T &out)

@@ -2,6 +2,7 @@
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "github/GitHubHosts.h"
 #include "github/TokenKeychain.h"
 #include "platform/Preferences.h"
 
@@ -10,16 +11,17 @@
 
 #include <QCoro/QCoroFuture>
 
-AuthStore::AuthStore(QObject *parent)
+AuthStore::AuthStore(Preferences &preferences, QObject *parent)
     : QObject(parent)
+    , m_preferences(preferences)
 {
 }
 
 AuthStore::~AuthStore() = default;
 
-QCoro::Task<std::unique_ptr<AuthStore>> AuthStore::create()
+QCoro::Task<std::unique_ptr<AuthStore>> AuthStore::create(Preferences &preferences)
 {
-    auto store = std::make_unique<AuthStore>();
+    auto store = std::make_unique<AuthStore>(preferences);
     co_await store->load();
     co_return store;
 }
@@ -35,10 +37,9 @@ QCoro::Task<> AuthStore::load()
     if (!m_token) {
         // The cache stays until the next sign-out or sign-in replaces it. Still there without a
         // token, it names the account whose session ended without the user signing out.
-        const Preferences &preferences = Preferences::shared();
-        if (preferences.contains(viewerKey)) {
+        if (m_preferences.contains(viewerKey)) {
             try {
-                setExpiredLogin(json::decode<Viewer>(preferences.bytesValue(viewerKey)).login);
+                setExpiredLogin(json::decode<Viewer>(m_preferences.bytesValue(viewerKey)).login);
             } catch (const json::DecodeError &) {
                 // Nobody to name: the sign-in screen says nothing of an expired session.
             }
@@ -46,11 +47,10 @@ QCoro::Task<> AuthStore::load()
         co_return;
     }
 
-    const Preferences &preferences = Preferences::shared();
-    if (!preferences.contains(viewerKey))
+    if (!m_preferences.contains(viewerKey))
         co_return;
     try {
-        setViewer(json::decode<Viewer>(preferences.bytesValue(viewerKey)));
+        setViewer(json::decode<Viewer>(m_preferences.bytesValue(viewerKey)));
     } catch (const json::DecodeError &error) {
         // Counts as no cached user; the next successful refresh replaces it.
         qCWarning(lcGitHub).noquote() << "the cached user could not be read:" << error.message();
@@ -146,6 +146,7 @@ std::optional<GitHubAPI> AuthStore::api() const
     const QPointer<AuthStore> self(const_cast<AuthStore *>(this));
     GitHubAPI api;
     api.token = *m_token;
+    api.apiRoot = github::apiUrl(m_preferences);
     api.onRateLimit = [self](const RateLimit &reading) {
         if (self)
             self->setRateLimit(reading);
@@ -171,7 +172,7 @@ void AuthStore::saveViewer(Viewer viewer)
             Q_EMIT accountReplaced();
     }
     setViewer(std::move(viewer));
-    Preferences::shared().setValue(viewerKey, data);
+    m_preferences.setValue(viewerKey, data);
 }
 
 QCoro::Task<> AuthStore::signOut()
@@ -186,7 +187,7 @@ QCoro::Task<> AuthStore::signOut()
     setRateLimit(std::nullopt);
     setRESTRateLimit(std::nullopt);
     setGrantedScopes(std::nullopt);
-    Preferences::shared().remove(viewerKey);
+    m_preferences.remove(viewerKey);
     setExpiredLogin(std::nullopt);
 }
 

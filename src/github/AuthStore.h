@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class Preferences;
+
 //! Whether the user is signed in to GitHub: the access token (kept in the keychain), the signed-in
 //! user (cached in the preferences under "viewer"), the latest GraphQL and REST budget readings and
 //! the token's OAuth scopes. It hands out the GitHubAPI value every GitHub request goes through.
@@ -33,12 +35,16 @@ public:
     //! The preference key of the cached user.
     static inline const QString viewerKey = QStringLiteral("viewer");
 
-    //! A store with every property empty; load() fills it.
-    explicit AuthStore(QObject *parent = nullptr);
+    //! A store with every property empty; load() fills it. The user is cached in `preferences`,
+    //! which also say where GitHub is.
+    explicit AuthStore(Preferences &preferences, QObject *parent = nullptr);
     ~AuthStore() override;
 
     //! A store loaded from the keychain and the cache, as the application makes it at start-up.
-    static QCoro::Task<std::unique_ptr<AuthStore>> create();
+    static QCoro::Task<std::unique_ptr<AuthStore>> create(Preferences &preferences);
+
+    //! The preferences the store was made with: where GitHub is and the client id come from them.
+    Preferences &preferences() const { return m_preferences; }
 
     //! Reads the token from the keychain and, when there is one, the cached user (a cache that does
     //! not decode counts as none and is left as it is). Without a token the cache is not read.
@@ -140,6 +146,7 @@ private:
     void setGrantedScopes(std::optional<QSet<QString>> scopes);
     void updateSignedIn();
 
+    Preferences &m_preferences;
     std::optional<Viewer> m_viewer;
     std::optional<QString> m_token;
     std::optional<RateLimit> m_rateLimit;

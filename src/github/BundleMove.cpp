@@ -69,7 +69,10 @@ bool copyDataFolder(const QString &identifier)
 
 QCoro::Task<> migrateFromOldBundle(std::optional<QString> identifier)
 {
-    if (Preferences::shared().boolValue(bundlemove::doneKey))
+    // Runs before the app context opens the preferences (the move may bring keys in), so it keeps
+    // its flag through an object of its own on the same domain.
+    Preferences own;
+    if (own.boolValue(bundlemove::doneKey))
         co_return;
     // Under the older identifier the move would copy onto itself; it runs once we are ourselves.
     if (identifier && *identifier == bundlemove::olderIdentifier)
@@ -87,5 +90,5 @@ QCoro::Task<> migrateFromOldBundle(std::optional<QString> identifier)
         succeeded = false;
     }
     if (succeeded)
-        Preferences::shared().setValue(bundlemove::doneKey, true);
+        own.setValue(bundlemove::doneKey, true);
 }

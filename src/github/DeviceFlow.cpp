@@ -69,9 +69,9 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return a + b;
 }
 
-QUrl endpoint(const QString &path)
+QUrl endpoint(const Preferences &preferences, const QString &path)
 {
-    return github::webUrl(path);
+    return github::webUrl(preferences, path);
 }
 
 } // namespace
@@ -120,14 +120,14 @@ AuthError AuthError::expired()
 
 namespace deviceflow {
 
-QUrl deviceCodeEndpoint()
+QUrl deviceCodeEndpoint(const Preferences &preferences)
 {
-    return endpoint(QStringLiteral("login/device/code"));
+    return endpoint(preferences, QStringLiteral("login/device/code"));
 }
 
-QUrl tokenEndpoint()
+QUrl tokenEndpoint(const Preferences &preferences)
 {
-    return endpoint(QStringLiteral("login/oauth/access_token"));
+    return endpoint(preferences, QStringLiteral("login/oauth/access_token"));
 }
 
 QByteArray formBody(const QHash<QString, QString> &fields)
@@ -191,12 +191,12 @@ QCoro::Task<json::Document> postForm(QUrl endpoint, QHash<QString, QString> fiel
     }
 }
 
-QCoro::Task<DeviceCode> requestDeviceCode(CancellationToken cancel)
+QCoro::Task<DeviceCode> requestDeviceCode(const Preferences &preferences, CancellationToken cancel)
 {
     QHash<QString, QString> fields;
-    fields.insert(QStringLiteral("client_id"), github::clientId());
+    fields.insert(QStringLiteral("client_id"), github::clientId(preferences));
     fields.insert(QStringLiteral("scope"), deviceflow::scope);
-    const json::Document reply = co_await postForm(deviceflow::deviceCodeEndpoint(), std::move(fields), cancel);
+    const json::Document reply = co_await postForm(deviceflow::deviceCodeEndpoint(preferences), std::move(fields), cancel);
     const json::Value root = reply.root();
 
     const std::optional<QString> deviceCode = stringMember(root, "device_code");
@@ -211,14 +211,14 @@ QCoro::Task<DeviceCode> requestDeviceCode(CancellationToken cancel)
     co_return DeviceCode{*deviceCode, *userCode, verificationURI, *expiresIn, *interval};
 }
 
-QCoro::Task<QString> pollForToken(DeviceCode code, CancellationToken cancel)
+QCoro::Task<QString> pollForToken(const Preferences &preferences, DeviceCode code, CancellationToken cancel)
 {
     qint64 interval = std::max(code.interval, leastInterval);
     constexpr qint64 longestLifetime = std::numeric_limits<qint64>::max() / 1000;
     const qint64 lifetimeMs = std::clamp(code.expiresIn, -longestLifetime, longestLifetime) * 1000;
     const qint64 deadlineMs = saturatingAdd(QDateTime::currentMSecsSinceEpoch(), lifetimeMs);
     QHash<QString, QString> fields;
-    fields.insert(QStringLiteral("client_id"), github::clientId());
+    fields.insert(QStringLiteral("client_id"), github::clientId(preferences));
     fields.insert(QStringLiteral("device_code"), code.deviceCode);
     fields.insert(QStringLiteral("grant_type"), deviceflow::grantType);
 
@@ -227,7 +227,7 @@ QCoro::Task<QString> pollForToken(DeviceCode code, CancellationToken cancel)
 
         std::optional<json::Document> reply;
         try {
-            reply.emplace(co_await postForm(deviceflow::tokenEndpoint(), fields, cancel));
+            reply.emplace(co_await postForm(deviceflow::tokenEndpoint(preferences), fields, cancel));
         } catch (const AuthError &error) {
             if (error.kind() != AuthError::Kind::Network)
                 throw;

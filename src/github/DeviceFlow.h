@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+class Preferences;
+
 // GitHub's OAuth device flow (RFC 8628): ask for a device code and a short user code, let the user
 // enter the code on GitHub, and poll until GitHub hands out an access token, refuses, or the code
 // expires. Nothing is kept between calls and nothing is written anywhere: what happens to the token
@@ -80,8 +82,8 @@ inline const QString grantType = QStringLiteral("urn:ietf:params:oauth:grant-typ
 
 //! "/login/device/code" and "/login/oauth/access_token" on the web host, read afresh each time so
 //! that a changed setting takes effect at the next sign-in.
-QUrl deviceCodeEndpoint();
-QUrl tokenEndpoint();
+QUrl deviceCodeEndpoint(const Preferences &preferences);
+QUrl tokenEndpoint(const Preferences &preferences);
 
 //! The form body of `fields`: "name=value" pairs joined by "&", percent-encoded as a URL query
 //! component where only letters, digits and "-._~:" stay as they are (a space is %20, never "+").
@@ -96,11 +98,12 @@ QCoro::Task<json::Document> postForm(QUrl endpoint, QHash<QString, QString> fiel
 
 //! Asks GitHub for a new device code for github::clientId(). Fails as postForm does, or with
 //! AuthError Parse (deviceCodeFieldsMissing) when the reply lacks a field or has one of another type.
-QCoro::Task<DeviceCode> requestDeviceCode(CancellationToken cancel = {});
+//! `preferences` (where GitHub is, the client id) must outlive the task.
+QCoro::Task<DeviceCode> requestDeviceCode(const Preferences &preferences, CancellationToken cancel = {});
 
 //! Polls the token endpoint for `code` until GitHub grants a token (returned as it came), refuses
 //! (Denied), lets the code expire (Expired), or answers something else (Server, Parse, Http). Waits
 //! through async::sleepFor before every poll, the first included, at least one second. A network
 //! failure is retried until the code's lifetime (wall clock) is over, then reads as Expired.
 //! Cancelling ends it with CancelledError, during a wait or a request, and sends no further request.
-QCoro::Task<QString> pollForToken(DeviceCode code, CancellationToken cancel = {});
+QCoro::Task<QString> pollForToken(const Preferences &preferences, DeviceCode code, CancellationToken cancel = {});

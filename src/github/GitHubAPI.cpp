@@ -151,9 +151,9 @@ QString literalForQuery(const QString &text)
     return out;
 }
 
-QUrl restUrl(const QString &path, const QMap<QString, QString> &query)
+QUrl restUrl(const QUrl &root, const QString &path, const QMap<QString, QString> &query)
 {
-    QUrl url = github::restBaseURL();
+    QUrl url = root;
     url.setPath(url.path(QUrl::FullyDecoded) + path, QUrl::DecodedMode);
     if (!query.isEmpty()) {
         QList<std::pair<QString, QString>> items;
@@ -220,6 +220,11 @@ QSet<QString> GitHubAPI::parseScopes(QByteArrayView header)
     return scopes;
 }
 
+QUrl GitHubAPI::root() const
+{
+    return apiRoot ? *apiRoot : github::apiUrlWithoutSettings();
+}
+
 std::chrono::seconds GitHubAPI::gatewayRetryWait(int retriesSoFar)
 {
     return std::chrono::seconds((retriesSoFar + 1) * 2);
@@ -240,7 +245,7 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
     assertMainThread();
     const bool mutation = isMutation(query);
 
-    QNetworkRequest request(github::graphQLEndpoint());
+    QNetworkRequest request(github::graphQLEndpoint(api.root()));
     setCommonHeaders(request, api);
     request.setRawHeader("Content-Type", "application/json");
     const QJsonObject envelope{{QStringLiteral("query"), addingRateLimit(query)},
@@ -291,7 +296,7 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
 {
     assertMainThread();
     // Built once: every attempt sends the same request.
-    const QNetworkRequest request = restRequest(api, restUrl(path, query));
+    const QNetworkRequest request = restRequest(api, restUrl(api.root(), path, query));
     const QString asked = QStringLiteral("GET /") + path;
     int retries = 0;
     for (;;) {
@@ -331,7 +336,7 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
 QCoro::Task<QByteArray> GitHubAPI::sendRESTPost(GitHubAPI api, QString path, QByteArray jsonBody, RequestContext ctx)
 {
     assertMainThread();
-    QNetworkRequest request = restRequest(api, restUrl(path, {}));
+    QNetworkRequest request = restRequest(api, restUrl(api.root(), path, {}));
     request.setRawHeader("Content-Type", "application/json");
     const ReplyHandle reply(network::shared().post(request, jsonBody));
     co_await awaitTransfer(reply.get(), ctx.cancel);

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -74,6 +75,12 @@ struct GitHubAPI
     std::function<void(const QSet<QString> &)> onScopes;
     //! The REST budget from the headers of every REST reply.
     std::function<void(const RateLimit &)> onRESTRateLimit;
+    //! The API root requests go to (github::apiUrl() of the user's settings); none: the
+    //! environment's, else github.com's, read at each request.
+    std::optional<QUrl> apiRoot;
+
+    //! Where this client's requests go.
+    QUrl root() const;
 
     template<class Node>
     using PageFunction = std::function<QCoro::Task<PagedConnection<Node>>(std::optional<QString> cursor)>;

@@ -38,21 +38,24 @@ std::optional<QUrl> usableUrl(const QString &text)
     return url;
 }
 
-QUrl configuredUrl(const char *environment, const QString &setting, const QString &fallback)
+// The environment's address, else the setting's (when there are settings), else `fallback`.
+QUrl configuredUrl(const char *environment, const Preferences *preferences, const QString &setting,
+                   const QString &fallback)
 {
     if (std::optional<QUrl> url = usableUrl(qEnvironmentVariable(environment)))
         return *url;
-    if (std::optional<QUrl> url = usableUrl(Preferences::shared().stringValue(setting)))
-        return *url;
+    if (preferences)
+        if (std::optional<QUrl> url = usableUrl(preferences->stringValue(setting)))
+            return *url;
     return QUrl(fallback);
 }
 
 // The first web address the environment or the setting gives, safe or not: the one the user meant.
-std::optional<QUrl> intendedUrl(const char *environment, const QString &setting)
+std::optional<QUrl> intendedUrl(const char *environment, const Preferences &preferences, const QString &setting)
 {
     if (std::optional<QUrl> url = webAddress(qEnvironmentVariable(environment)))
         return url;
-    return webAddress(Preferences::shared().stringValue(setting));
+    return webAddress(preferences.stringValue(setting));
 }
 
 QString plainHttpReason()
@@ -67,20 +70,29 @@ QUrl withPath(QUrl url, QString path)
     return url;
 }
 
+QUrl apiRoot(const Preferences *preferences)
+{
+    QUrl url = configuredUrl("DOVRIN_GITHUB_API_URL", preferences, apiUrlSetting, defaultApiUrl);
+    QString path = url.path(QUrl::FullyDecoded);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return withPath(std::move(url), path);
+}
+
 } // namespace
 
-QUrl webUrl()
+QUrl webUrl(const Preferences &preferences)
 {
-    QUrl url = configuredUrl("DOVRIN_GITHUB_WEB_URL", webUrlSetting, defaultWebUrl);
+    QUrl url = configuredUrl("DOVRIN_GITHUB_WEB_URL", &preferences, webUrlSetting, defaultWebUrl);
     QString path = url.path(QUrl::FullyDecoded);
     while (path.endsWith(u'/'))
         path.chop(1);
     return withPath(std::move(url), path);
 }
 
-QUrl webUrl(const QString &path)
+QUrl webUrl(const Preferences &preferences, const QString &path)
 {
-    QUrl root = webUrl();
+    QUrl root = webUrl(preferences);
     QString relative = path;
     while (relative.startsWith(u'/'))
         relative.remove(0, 1);
@@ -88,31 +100,27 @@ QUrl webUrl(const QString &path)
     return withPath(std::move(root), base + u'/' + relative);
 }
 
-QUrl apiUrl()
+QUrl apiUrl(const Preferences &preferences)
 {
-    QUrl url = configuredUrl("DOVRIN_GITHUB_API_URL", apiUrlSetting, defaultApiUrl);
-    QString path = url.path(QUrl::FullyDecoded);
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return withPath(std::move(url), path);
+    return apiRoot(&preferences);
 }
 
-QString clientId()
+QUrl apiUrlWithoutSettings()
+{
+    return apiRoot(nullptr);
+}
+
+QString clientId(const Preferences &preferences)
 {
     const QString fromEnvironment = qEnvironmentVariable("DOVRIN_GITHUB_CLIENT_ID").trimmed();
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    return Preferences::shared().stringValue(clientIdSetting).trimmed();
+    return preferences.stringValue(clientIdSetting).trimmed();
 }
 
-QUrl restBaseURL()
+QUrl graphQLEndpoint(const QUrl &apiRoot)
 {
-    return apiUrl();
-}
-
-QUrl graphQLEndpoint()
-{
-    QUrl root = apiUrl();
+    QUrl root = apiRoot;
     const QString path = root.path(QUrl::FullyDecoded);
     static const QString enterpriseRest = QStringLiteral("api/v3/");
     if (path.endsWith(enterpriseRest)) {
@@ -141,11 +149,11 @@ std::optional<QString> insecureAddressReason(const QString &address)
     return plainHttpReason();
 }
 
-std::optional<QString> refusedAddressMessage()
+std::optional<QString> refusedAddressMessage(const Preferences &preferences)
 {
     for (const auto &[environment, setting] : {std::pair{"DOVRIN_GITHUB_WEB_URL", webUrlSetting},
                                                std::pair{"DOVRIN_GITHUB_API_URL", apiUrlSetting}}) {
-        const std::optional<QUrl> url = intendedUrl(environment, setting);
+        const std::optional<QUrl> url = intendedUrl(environment, preferences, setting);
         if (url && !carriesTokenSafely(*url))
             return QStringLiteral("Dovrin won't sign in through “%1”. %2").arg(url->toString(), plainHttpReason());
     }

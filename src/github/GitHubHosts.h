@@ -15,7 +15,10 @@
 //! sending the token somewhere odd. So is a plain http address of another computer, which would
 //! carry the token unencrypted; signing in is refused while one is configured
 //! (refusedAddressMessage()). Everything is read afresh on each call (cheap), so a test may
-//! point the program at another simulator between two requests. Main thread only.
+//! point the program at another simulator between two requests. The settings are read from the
+//! preferences each function is given. Main thread only.
+class Preferences;
+
 namespace github {
 
 inline const QString webUrlSetting = QStringLiteral("githubWebURL");
@@ -23,19 +26,20 @@ inline const QString apiUrlSetting = QStringLiteral("githubAPIURL");
 inline const QString clientIdSetting = QStringLiteral("githubClientID");
 
 //! The web host, default "https://github.com"; without a trailing slash.
-QUrl webUrl();
+QUrl webUrl(const Preferences &preferences);
 //! `path` (relative, e.g. "login/device/code") under the web host, whatever path the host has.
-QUrl webUrl(const QString &path);
-//! The API root, default "https://api.github.com/"; always ends with a slash.
-QUrl apiUrl();
+QUrl webUrl(const Preferences &preferences, const QString &path);
+//! The API root, default "https://api.github.com/"; always ends with a slash. REST paths are
+//! appended to it.
+QUrl apiUrl(const Preferences &preferences);
+//! The API root of the environment, else the default: for a client made without the settings.
+QUrl apiUrlWithoutSettings();
 //! The OAuth app's client id (public, not a secret); empty until someone sets it.
-QString clientId();
+QString clientId(const Preferences &preferences);
 
-//! The root of the REST API: apiUrl(). REST paths are appended to it.
-QUrl restBaseURL();
-//! The GraphQL endpoint: "graphql" under the API root; for an Enterprise root that ends in
-//! "api/v3/" it is the server's "api/graphql", where Enterprise serves it.
-QUrl graphQLEndpoint();
+//! The GraphQL endpoint of the API root `apiRoot`: "graphql" under it; for an Enterprise root that
+//! ends in "api/v3/" it is the server's "api/graphql", where Enterprise serves it.
+QUrl graphQLEndpoint(const QUrl &apiRoot);
 
 //! Whether the token may travel to `url`: https anywhere, plain http only to this computer by its
 //! loopback names (127.0.0.1, ::1, localhost), as the simulated GitHub is.
@@ -45,6 +49,6 @@ bool carriesTokenSafely(const QUrl &url);
 std::optional<QString> insecureAddressReason(const QString &address);
 //! The sentence that refuses signing in while the web or API address that would be used (the
 //! environment's, else the setting's) is plain http to another computer; none otherwise.
-std::optional<QString> refusedAddressMessage();
+std::optional<QString> refusedAddressMessage(const Preferences &preferences);
 
 } // namespace github

@@ -72,12 +72,12 @@ void SignInFlow::start()
 {
     endAttempt();
     // Without a client id GitHub cannot be asked; say what to set instead.
-    if (github::clientId().isEmpty()) {
+    if (github::clientId(m_auth.preferences()).isEmpty()) {
         setState(Phase::Failed, std::nullopt, clientIdMissingMessage());
         return;
     }
     // Nor over plain http to another computer: the token would cross the network unencrypted.
-    if (std::optional<QString> refusal = github::refusedAddressMessage()) {
+    if (std::optional<QString> refusal = github::refusedAddressMessage(m_auth.preferences())) {
         setState(Phase::Failed, std::nullopt, std::move(refusal));
         return;
     }
@@ -126,7 +126,7 @@ QCoro::Task<> SignInFlow::run(CancellationToken token)
     try {
         // Tasks are named before they are awaited: GCC 12 may destroy temporaries of an awaited
         // expression twice.
-        auto requesting = requestDeviceCode(token);
+        auto requesting = requestDeviceCode(auth->preferences(), token);
         const DeviceCode code = co_await std::move(requesting);
         if (!guard)
             co_return;
@@ -136,7 +136,7 @@ QCoro::Task<> SignInFlow::run(CancellationToken token)
             co_return;
         openVerificationPage();
 
-        auto polling = pollForToken(code, token);
+        auto polling = pollForToken(auth->preferences(), code, token);
         const QString accessToken = co_await std::move(polling);
         if (!guard)
             co_return;

@@ -20,14 +20,12 @@ std::optional<IssueFieldValue::Kind> kindNamed(std::string_view key)
     return std::nullopt;
 }
 
-// The payload of the kind at `index`, read from the member `key`.
+// The payload of the kind at `index`, read from its member's value (which carries its own path).
 template <std::size_t... I>
-IssueFieldValue::Payload readPayload(const json::Value &object, std::string_view key, std::size_t index,
-                                     std::index_sequence<I...>)
+IssueFieldValue::Payload readPayload(const json::Value &member, std::size_t index, std::index_sequence<I...>)
 {
     IssueFieldValue::Payload out;
-    ((index == I ? void(out = object.required<std::variant_alternative_t<I, IssueFieldValue::Payload>>(key)) : void()),
-     ...);
+    ((index == I ? void(out = member.as<std::variant_alternative_t<I, IssueFieldValue::Payload>>()) : void()), ...);
     return out;
 }
 
@@ -186,18 +184,18 @@ void fromJson(const json::Value &v, IssueFieldValue &out)
     if (!v.isObject())
         v.fail(QStringLiteral("expected an object"));
     std::optional<IssueFieldValue::Kind> kind;
-    std::string_view key;
+    json::Value payload;
     int found = 0;
     for (const json::Member &member : v.members()) {
         if (const auto named = kindNamed(member.key)) {
             kind = named;
-            key = member.key;
+            payload = member.value;
             ++found;
         }
     }
     if (found != 1)
         v.fail(QStringLiteral("Invalid number of keys found, expected one."));
-    out.m_value = readPayload(v, key, std::size_t(*kind),
+    out.m_value = readPayload(payload, std::size_t(*kind),
                               std::make_index_sequence<std::variant_size_v<IssueFieldValue::Payload>>());
 }
 

@@ -379,7 +379,7 @@ QWidget *IssueSheet::personRow(const QString &login, QWidget *parent)
         }
     }
     if (!member) {
-        const QUrl fallback = github::webUrl(login + QStringLiteral(".png?size=64"));
+        const QUrl fallback = github::webUrl(m_stores.orgs.preferences(), login + QStringLiteral(".png?size=64"));
         if (fallback.isValid())
             avatar = fallback;
     }

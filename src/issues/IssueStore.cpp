@@ -28,10 +28,9 @@ CacheEntry issueCache()
 // Runs on a worker: reads and decodes one cache file. Only the plain history crosses back.
 std::optional<IssueHistory> readCacheFile(const QString &path)
 {
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    std::optional<QByteArray> bytes = files::readIfPresent(path, json::roomForParse);
     if (!bytes)
         return std::nullopt;
-    json::reserveForParse(*bytes);
     try {
         return json::decode<IssueHistory>(*bytes);
     } catch (const json::DecodeError &error) {

@@ -109,6 +109,9 @@ QCoro::Task<> IssueTextSync::sync(QString org, CancellationToken token)
     try {
         auto reading = m_index.ids(org);
         have = co_await std::move(reading);
+        // The index goes with the sync: after any wait, nothing of either is touched once gone.
+        if (!guard)
+            co_return;
         auto readingTime = m_index.syncedAt(org);
         syncedAt = co_await std::move(readingTime);
     } catch (const IssueTextError &) {

@@ -21,7 +21,7 @@ QList<MenuItem> commonItems(OrgConfigStore &configs, const OrgStore &orgs, const
             if (store)
                 exclude(*store);
         } });
-    if (const std::optional<QUrl> page = gitHubPage(path)) {
+    if (const std::optional<QUrl> page = gitHubPage(orgs.preferences(), path)) {
         if (!openUrl)
             openUrl = [](const QUrl &url) { desktop::openUrl(url); };
         items.append(MenuItem { QStringLiteral("Open on GitHub"), true,
@@ -38,13 +38,13 @@ QString organisationName(const OrgStore &orgs, const QString &org)
     return found ? found->displayName() : org;
 }
 
-std::optional<QUrl> gitHubPage(const QString &path)
+std::optional<QUrl> gitHubPage(const Preferences &preferences, const QString &path)
 {
     if (path.isEmpty())
         return std::nullopt;
     // The configured web host with its own scheme: github.com is https, an Enterprise server or
     // the simulated GitHub may say otherwise.
-    QUrl url = github::webUrl();
+    QUrl url = github::webUrl(preferences);
     url.setPath(QLatin1Char('/') + path, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;

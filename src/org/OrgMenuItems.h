@@ -8,6 +8,7 @@
 #include <optional>
 
 class OrgConfigStore;
+class Preferences;
 class OrgStore;
 
 //! The context-menu items with which a person or a repository row leaves it out of an
@@ -33,8 +34,8 @@ struct MenuItem
 //! organisation has that login.
 QString organisationName(const OrgStore &orgs, const QString &org);
 //! The page of a login or an "owner/name" on the GitHub website, or none when no valid address
-//! can be made of it.
-std::optional<QUrl> gitHubPage(const QString &path);
+//! can be made of it. The website is the one `preferences` name (github.com unless set).
+std::optional<QUrl> gitHubPage(const Preferences &preferences, const QString &path);
 
 //! Leaves the person out of `org`'s numbers unless the effective settings leave them out already
 //! (a bot login counts as left out unless it was brought back). Never brings anyone back.

@@ -36,10 +36,9 @@ const QString cacheStepId = QStringLiteral("cache");
 // here, on the thread that parsed them; only the plain record crosses back.
 std::optional<OrgSnapshot> readSnapshotFile(const QString &path)
 {
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    std::optional<QByteArray> bytes = files::readIfPresent(path, json::roomForParse);
     if (!bytes)
         return std::nullopt;
-    json::reserveForParse(*bytes);
     try {
         return json::decode<OrgSnapshot>(*bytes);
     } catch (const json::DecodeError &) {
@@ -385,10 +384,9 @@ OrgStore::Plan OrgStore::planFor(
     return plan;
 }
 
-qint64 OrgStore::lookbackDays()
+qint64 OrgStore::lookbackDays(const Preferences &preferences)
 {
-    // Static, and read by the settings page too, which is not handed the context's object yet.
-    const qint64 days = Preferences::shared().get<qint64>(lookbackDaysKey, defaultLookbackDays);
+    const qint64 days = preferences.get<qint64>(lookbackDaysKey, defaultLookbackDays);
     // The settings offer 1 to 90 days; a value stored by hand beyond them is held to them.
     if (days < minLookbackDays)
         return defaultLookbackDays;
@@ -411,14 +409,14 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
     std::optional<OrgSnapshot> previous;
     if (const OrgSnapshot *current = snapshot(login))
         previous = *current;
-    const Plan plan = planFor(previous, mode, lookbackDays(), now());
+    const Plan plan = planFor(previous, mode, lookbackDays(m_preferences), now());
     const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Workload, login);
 
     std::exception_ptr failure;
     try {
         // The owner's kind is read here, on the main thread, and handed to the fetch as a value.
         QCoro::Task<OrgSnapshot> fetching = m_fetchers.snapshot(
-            *api, login, m_accounts.ownerKind(login), lookbackDays(), std::move(previous), plan, run, token);
+            *api, login, m_accounts.ownerKind(login), lookbackDays(m_preferences), std::move(previous), plan, run, token);
         OrgSnapshot fetched = co_await std::move(fetching);
         if (!guard.ownerAlive()) {
             run->finish();

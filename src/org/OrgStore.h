@@ -102,6 +102,9 @@ public:
         PersonalAccounts &accounts, Fetchers fetchers, QObject *parent = nullptr);
     ~OrgStore() override;
 
+    //! The preferences the store keeps its list in; they also say where GitHub's website is.
+    Preferences &preferences() const { return m_preferences; }
+
     // --- State ----------------------------------------------------------------------------------
 
     //! The personal account first, then the organisations by display name.
@@ -186,7 +189,8 @@ public:
     static Plan planFor(const std::optional<OrgSnapshot> &previous, RefreshMode mode, qint64 lookbackDays,
         const QDateTime &now);
     //! The "lookbackDays" preference; 14 when unset or below 1, 90 (maxLookbackDays) above that.
-    static qint64 lookbackDays();
+    //! Static: the settings page reads it as the store does.
+    static qint64 lookbackDays(const Preferences &preferences);
     //! The look-back when none is stored, and the range the settings offer.
     static constexpr qint64 defaultLookbackDays = 14;
     static constexpr qint64 minLookbackDays = 1;

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
-#include <QPointer>
 #include <QSettings>
 
 #include <optional>
@@ -53,16 +51,9 @@ std::optional<bool> parseBool(const QVariant &stored)
 
 } // namespace
 
-Preferences &Preferences::shared()
-{
-    // One object per location, so that a test (or demo) that points DOVRIN_CONFIG_DIR elsewhere gets
-    // a domain of its own while references to the earlier one stay usable.
-    static QHash<QString, QPointer<Preferences>> instances;
-    QPointer<Preferences> &instance = instances[configDirOverride()];
-    if (!instance)
-        instance = new Preferences(organisationName, applicationName, QCoreApplication::instance());
-    return *instance;
-}
+Preferences::Preferences(QObject *parent)
+    : Preferences(organisationName, applicationName, parent)
+{ }
 
 Preferences::Preferences(const QString &organisation, const QString &application, QObject *parent)
     : Preferences(organisation, application, configDirOverride(), parent)

@@ -39,11 +39,8 @@ public:
     static inline const QString organisationName = QStringLiteral("orvik");
     static inline const QString applicationName = QStringLiteral("dovrin");
 
-    //! Dovrin's own domain ("orvik", "dovrin") at the location the environment gives now. A new
-    //! object is made when DOVRIN_CONFIG_DIR has changed since the last call; earlier ones stay
-    //! valid (they keep their own file) until the application object goes.
-    static Preferences &shared();
-
+    //! Opens Dovrin's own domain ("orvik", "dovrin") at the location the environment gives now.
+    explicit Preferences(QObject *parent = nullptr);
     //! Opens the domain of `organisation` and `application`, e.g. an older build's.
     Preferences(const QString &organisation, const QString &application, QObject *parent = nullptr);
     //! Opens the domain as the INI file "<folder>/<organisation>/<application>.ini", whatever the
@@ -130,27 +127,19 @@ template<class T> T Preferences::get(const QString &key, const T &defaultValue) 
 //! A preference declared once, with its key and default together:
 //!
 //!     inline const Setting<bool> showMenuBarExtra{"showMenuBarExtra", true};
-//!     if (showMenuBarExtra.get()) ...
-//!
-//! Reads and writes go to Preferences::shared() unless another domain is passed.
+//!     if (showMenuBarExtra.get(preferences)) ...
 template<class T> struct Setting
 {
     const char *key;
     T defaultValue;
 
     QString name() const { return QString::fromUtf8(key); }
-    T get(const Preferences &preferences = Preferences::shared()) const
-    {
-        return preferences.get<T>(name(), defaultValue);
-    }
-    void set(const T &value, Preferences &preferences = Preferences::shared()) const
+    T get(const Preferences &preferences) const { return preferences.get<T>(name(), defaultValue); }
+    void set(const T &value, Preferences &preferences) const
     {
         preferences.setValue(name(), QVariant::fromValue(value));
     }
     //! Back to the default: the key is removed.
-    void reset(Preferences &preferences = Preferences::shared()) const { preferences.remove(name()); }
-    bool isSet(const Preferences &preferences = Preferences::shared()) const
-    {
-        return preferences.contains(name());
-    }
+    void reset(Preferences &preferences) const { preferences.remove(name()); }
+    bool isSet(const Preferences &preferences) const { return preferences.contains(name()); }
 };

@@ -58,7 +58,7 @@ void WindowState::forget()
         remove(key);
 }
 
-QString WindowState::newWindowId(const QString &kind, Preferences &preferences)
+QString WindowState::newWindowId(Preferences &preferences, const QString &kind)
 {
     const QStringList known = knownWindowIds(preferences);
     int number = preferences.intValue(lastNumberKey, 0);

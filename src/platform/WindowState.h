@@ -18,7 +18,7 @@
 class WindowState final
 {
 public:
-    explicit WindowState(QString windowId, Preferences &preferences = Preferences::shared());
+    WindowState(QString windowId, Preferences &preferences);
 
     const QString &windowId() const { return m_windowId; }
 
@@ -38,13 +38,12 @@ public:
 
     //! A window id not handed out before in this domain: "<kind>-<n>" with n counting up across
     //! restarts ("main-1", "main-2", ...).
-    static QString newWindowId(
-        const QString &kind = QStringLiteral("main"), Preferences &preferences = Preferences::shared());
+    static QString newWindowId(Preferences &preferences, const QString &kind = QStringLiteral("main"));
     //! The ids of the windows that have stored values.
-    static QStringList knownWindowIds(const Preferences &preferences = Preferences::shared());
+    static QStringList knownWindowIds(const Preferences &preferences);
     //! Removes the values of every window not in `liveIds`: windows that no longer exist, which
     //! would otherwise pile up with each launch that ended without closing its windows.
-    static void prune(const QStringList &liveIds, Preferences &preferences = Preferences::shared());
+    static void prune(const QStringList &liveIds, Preferences &preferences);
 
     //! The preference key under which `windowId` keeps `key`.
     static QString storedKey(const QString &windowId, const QString &key);

@@ -31,27 +31,22 @@ const Setting<bool> showsMenuBarExtraSetting{ "showsMenuBarExtra", true };
 constexpr int avatarSize = 18;
 constexpr int pageWidth = 440;
 
-QCheckBox *toggle(const QString &title, const Setting<bool> &setting, QWidget *parent)
+QCheckBox *toggle(const QString &title, const Setting<bool> &setting, Preferences &preferences, QWidget *parent)
 {
     auto *box = new QCheckBox(title, parent);
     box->setObjectName(setting.name());
-    box->setChecked(setting.get());
-    QObject::connect(box, &QCheckBox::toggled, box, [setting](bool on) { setting.set(on); });
+    box->setChecked(setting.get(preferences));
+    QObject::connect(box, &QCheckBox::toggled, box, [setting, &preferences](bool on) { setting.set(on, preferences); });
     return box;
 }
 
 } // namespace
 
-int GeneralSettings::lookbackDays()
-{
-    // The organisation store's rule: the field shows what the snapshot uses.
-    return int(OrgStore::lookbackDays());
-}
-
-GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, QWidget *parent)
+GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, Preferences &preferences, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_storage(storage)
+    , m_preferences(preferences)
 {
     setFixedWidth(pageWidth);
     auto *page = new QVBoxLayout(this);
@@ -104,8 +99,9 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, QWid
         m_lookback->setRange(int(OrgStore::minLookbackDays), int(OrgStore::maxLookbackDays));
         m_lookback->setSingleStep(1);
         m_lookback->setSuffix(QStringLiteral(" days"));
-        m_lookback->setValue(lookbackDays());
-        connect(m_lookback, &QSpinBox::valueChanged, this, [](int days) { lookbackDaysSetting.set(days); });
+        // The organisation store's rule: the field shows what the snapshot uses.
+        m_lookback->setValue(int(OrgStore::lookbackDays(m_preferences)));
+        connect(m_lookback, &QSpinBox::valueChanged, this, [this](int days) { lookbackDaysSetting.set(days, m_preferences); });
         activity.form->addRow(QStringLiteral("Show merged work from the last"), m_lookback);
         activity.form->addRow(settingsform::note(QStringLiteral("Applies on the next refresh.")));
     }
@@ -113,8 +109,8 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, QWid
     // 3. Pull requests and issues.
     {
         settingsform::Section lists = settingsform::section(QStringLiteral("Pull requests and issues"), page);
-        m_excludeDrafts = toggle(QStringLiteral("Exclude draft PRs"), excludeDraftsSetting, this);
-        m_showHidden = toggle(QStringLiteral("Show hidden PRs and issues"), showHiddenSetting, this);
+        m_excludeDrafts = toggle(QStringLiteral("Exclude draft PRs"), excludeDraftsSetting, m_preferences, this);
+        m_showHidden = toggle(QStringLiteral("Show hidden PRs and issues"), showHiddenSetting, m_preferences, this);
         lists.form->addRow(m_excludeDrafts);
         lists.form->addRow(m_showHidden);
         lists.form->addRow(settingsform::note(
@@ -134,9 +130,9 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, QWid
                                                     + QStringLiteral(" runs"),
                                    limit);
         }
-        m_jobRunLimit->setCurrentIndex(m_jobRunLimit->findData(jobRunLimitSetting.get()));
+        m_jobRunLimit->setCurrentIndex(m_jobRunLimit->findData(jobRunLimitSetting.get(m_preferences)));
         connect(m_jobRunLimit, &QComboBox::activated, this,
-                [this](int index) { jobRunLimitSetting.set(m_jobRunLimit->itemData(index).toInt()); });
+                [this](int index) { jobRunLimitSetting.set(m_jobRunLimit->itemData(index).toInt(), m_preferences); });
         actions.form->addRow(QStringLiteral("Jobs fetched per workflow"), m_jobRunLimit);
         actions.form->addRow(settingsform::note(
             QStringLiteral("When you open a workflow on the Actions page, each run's jobs are one request to GitHub, "
@@ -147,7 +143,7 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, QWid
     // 5. Sessions: only the tray switch exists so far, since the application frame reads it.
     {
         settingsform::Section sessions = settingsform::section(QStringLiteral("Claude Code sessions"), page);
-        m_menuBarExtra = toggle(QStringLiteral("Show Dovrin in the tray"), showsMenuBarExtraSetting, this);
+        m_menuBarExtra = toggle(QStringLiteral("Show Dovrin in the tray"), showsMenuBarExtraSetting, m_preferences, this);
         sessions.form->addRow(m_menuBarExtra);
         sessions.form->addRow(settingsform::notAvailableYet(QStringLiteral("The other session settings are")));
     }

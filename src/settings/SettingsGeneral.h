@@ -5,6 +5,7 @@
 #include <array>
 
 class AuthStore;
+class Preferences;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,12 +25,10 @@ public:
     //! The job-limit choices, in the order the picker lists them; 0 is every run.
     static inline constexpr std::array jobRunLimits{ 0, 500, 200, 100, 50, 20 };
 
-    //! Reads the viewer from `auth`; signs out through `storage` (the organisation cache goes too).
-    GeneralSettings(AuthStore &auth, StorageSettings &storage, QWidget *parent = nullptr);
+    //! Reads the viewer from `auth`; signs out through `storage` (the organisation cache goes too);
+    //! reads and writes its settings in `preferences`.
+    GeneralSettings(AuthStore &auth, StorageSettings &storage, Preferences &preferences, QWidget *parent = nullptr);
     ~GeneralSettings() override;
-
-    //! "lookbackDays" as its readers see it: 14 when unset or below 1, at most 90.
-    static int lookbackDays();
 
 private:
     void buildAccount();
@@ -38,6 +37,7 @@ private:
 
     AuthStore &m_auth;
     StorageSettings &m_storage;
+    Preferences &m_preferences;
     QWidget *m_signedIn = nullptr;
     QLabel *m_notSignedIn = nullptr;
     QLabel *m_avatar = nullptr;

@@ -63,7 +63,7 @@ void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, Storag
                       Preferences &preferences, Updater *updater)
 {
     sections.add({QStringLiteral("General"), QStringLiteral("gearshape"),
-                  [&auth, &storage] { return new GeneralSettings(auth, storage); }});
+                  [&auth, &storage, &preferences] { return new GeneralSettings(auth, storage, preferences); }});
     sections.add({QStringLiteral("Storage"), QStringLiteral("internaldrive"),
                   [&storage] { return new StorageSettingsView(storage); }});
     sections.add({QStringLiteral("Server"), QStringLiteral("server.rack"),

@@ -459,7 +459,7 @@ void StorageSettings::clearOrgCache()
         return;
     // No organisation store yet: forget what it would have kept (its list and its "Snapshots"
     // folder).
-    Preferences::shared().remove(QStringLiteral("orgs"));
+    m_auth.preferences().remove(QStringLiteral("orgs"));
     storage::removeInsideDataFolder(inBundleFolder(QStringLiteral("Snapshots")));
 }
 

@@ -398,14 +398,15 @@ QString UserDatabase::defaultStorePath()
     return files::dataFolder() + QStringLiteral("/UserData/Dovrin.store");
 }
 
-UserDatabase::UserDatabase(QObject *parent)
-    : UserDatabase(defaultStorePath(), parent)
+UserDatabase::UserDatabase(Preferences &preferences, QObject *parent)
+    : UserDatabase(defaultStorePath(), preferences, parent)
 {
 }
 
-UserDatabase::UserDatabase(const QString &storePath, QObject *parent)
+UserDatabase::UserDatabase(const QString &storePath, Preferences &preferences, QObject *parent)
     : QObject(parent)
     , m_storePath(storePath)
+    , m_preferences(preferences)
 {
     open();
     migrateLegacyDefaults();
@@ -446,7 +447,7 @@ void UserDatabase::open()
 
 void UserDatabase::migrateLegacyDefaults()
 {
-    Preferences &preferences = Preferences::shared();
+    Preferences &preferences = m_preferences;
     if (preferences.boolValue(movedFromPreferencesKey))
         return;
 
@@ -590,7 +591,7 @@ bool UserDatabase::savePending()
     setLastSaveError({});
     if (m_moveAwaitsSave) {
         m_moveAwaitsSave = false;
-        Preferences::shared().setValue(movedFromPreferencesKey, true);
+        m_preferences.setValue(movedFromPreferencesKey, true);
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class Preferences;
 class QTimer;
 struct sqlite3;
 
@@ -47,11 +48,11 @@ public:
     static QString defaultStorePath();
 
     //! The store at defaultStorePath(). Creates its folder, opens the file (or falls back to
-    //! memory), moves the data an earlier build kept in the preferences once, then starts noticing
-    //! outside changes.
-    explicit UserDatabase(QObject *parent = nullptr);
+    //! memory), moves the data an earlier build kept in `preferences` once, then starts noticing
+    //! outside changes. The preferences must outlive the store (they note when the move is saved).
+    explicit UserDatabase(Preferences &preferences, QObject *parent = nullptr);
     //! The same, with the store file at `storePath`.
-    explicit UserDatabase(const QString &storePath, QObject *parent = nullptr);
+    UserDatabase(const QString &storePath, Preferences &preferences, QObject *parent = nullptr);
     ~UserDatabase() override;
 
     QString storePath() const { return m_storePath; }
@@ -163,6 +164,7 @@ private:
     void forEachOrgConfig(const std::function<void(const QString &, const QByteArray &)> &use);
 
     QString m_storePath;
+    Preferences &m_preferences;
     sqlite3 *m_db = nullptr;
     bool m_inMemory = false;
     QString m_storageWarning;

@@ -44,10 +44,11 @@ protected:
         m_issues.setHistory(std::move(history));
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts{Preferences::shared()};
-    IssueStore m_issues{m_auth, m_activity, Preferences::shared(), m_accounts};
+    PersonalAccounts m_accounts{m_preferences};
+    IssueStore m_issues{m_auth, m_activity, m_preferences, m_accounts};
     AppSidebarSources m_sources{m_issues};
 };
 

@@ -79,7 +79,7 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     // A user of the older build: the token only under the older service, and the user cached.
     async::runToCompletion(keychain::write(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount,
                                            QByteArray("gho_from_the_older_build")));
-    Preferences::shared().setValue(QStringLiteral("viewer"), QByteArray(R"({"login":"mara"})"));
+    Preferences().setValue(QStringLiteral("viewer"), QByteArray(R"({"login":"mara"})"));
 
     Application app;
     async::runToCompletion(app.start());
@@ -134,9 +134,10 @@ TEST_F(ApplicationTest, StartUpTakesDovrinsFoldersAndFilesAwayFromOtherUsers)
     // What an earlier version left: everything readable by others.
     const QString snapshot = files::bundleFolder() + QStringLiteral("/Snapshots/acme.json");
     files::writeAtomically(snapshot, "{}");
-    Preferences::shared().setValue(QStringLiteral("lookbackDays"), 14);
-    ASSERT_TRUE(Preferences::shared().sync());
-    const QString preferences = Preferences::shared().fileName();
+    Preferences earlier;
+    earlier.setValue(QStringLiteral("lookbackDays"), 14);
+    ASSERT_TRUE(earlier.sync());
+    const QString preferences = earlier.fileName();
     const QStringList folders{files::dataFolder(), files::bundleFolder(), QFileInfo(snapshot).absolutePath(),
                               QFileInfo(preferences).absolutePath()};
     for (const QString &folder : folders)
@@ -146,8 +147,8 @@ TEST_F(ApplicationTest, StartUpTakesDovrinsFoldersAndFilesAwayFromOtherUsers)
 
     Application app;
     async::runToCompletion(app.start());
-    Preferences::shared().setValue(QStringLiteral("lookbackDays"), 21); // written again, still private
-    ASSERT_TRUE(Preferences::shared().sync());
+    app.context().preferences().setValue(QStringLiteral("lookbackDays"), 21); // written again, still private
+    ASSERT_TRUE(app.context().preferences().sync());
 
     for (const QString &folder : folders)
         EXPECT_EQ(modeOf(folder), mode_t(0700)) << folder.toStdString();
@@ -231,7 +232,7 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     Organisation acme;
     acme.id = QStringLiteral("O_acme");
     acme.login = QStringLiteral("acme");
-    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{acme}));
+    Preferences().setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{acme}));
     Application app;
     async::runToCompletion(app.start());
     signIn(app);
@@ -451,7 +452,7 @@ TEST_F(ApplicationTest, ScenesAndCommands)
 
     ASSERT_NE(app.menuBarExtra(), nullptr);
     EXPECT_TRUE(app.menuBarExtra()->isShown());
-    showsMenuBarExtra.set(false);
+    showsMenuBarExtra.set(false, app.context().preferences());
     EXPECT_FALSE(app.menuBarExtra()->isShown());
 }
 

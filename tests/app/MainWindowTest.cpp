@@ -80,7 +80,8 @@ private:
 
 TEST(StorageBanners, AFailedSaveShowsABannerUntilASaveWorks)
 {
-    UserDatabase database;
+    Preferences preferences;
+    UserDatabase database(preferences);
     database.setLockWait(20);
     ASSERT_FALSE(database.isInMemory());
     TabbedMainWindow window(&database);
@@ -113,7 +114,8 @@ TEST(StorageBanners, AStoreInMemoryKeepsItsWarningOnScreen)
 {
     // A folder where the store file should be: it cannot be opened.
     ASSERT_TRUE(QDir().mkpath(UserDatabase::defaultStorePath()));
-    UserDatabase database;
+    Preferences preferences;
+    UserDatabase database(preferences);
     ASSERT_TRUE(database.isInMemory());
     TabbedMainWindow window(&database);
     window.show();
@@ -181,16 +183,17 @@ TEST(KeyedWindows, ANewKeyShowsWhatItsContentBuildsAtTheGroupsSize)
 
 TEST(MenuBarExtra, FollowsThePreference)
 {
-    MenuBarExtra extra(new QMenu);
+    Preferences preferences;
+    MenuBarExtra extra(new QMenu, preferences);
     EXPECT_TRUE(extra.isShown()) << "shown by default";
-    showsMenuBarExtra.set(false);
+    showsMenuBarExtra.set(false, preferences);
     EXPECT_FALSE(extra.isShown());
     EXPECT_FALSE(extra.trayIcon()->isVisible());
-    showsMenuBarExtra.set(true);
+    showsMenuBarExtra.set(true, preferences);
     EXPECT_TRUE(extra.isShown());
 
-    showsMenuBarExtra.set(false);
-    MenuBarExtra later(new QMenu);
+    showsMenuBarExtra.set(false, preferences);
+    MenuBarExtra later(new QMenu, preferences);
     EXPECT_FALSE(later.isShown()) << "off at launch: no icon until it is turned on";
 }
 

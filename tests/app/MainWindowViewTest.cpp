@@ -16,8 +16,11 @@
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "issues/IssueRecords.h"
+#include "issues/IssueFilterBar.h"
 #include "issues/IssueSheet.h"
+#include "issues/IssueTimelineSection.h"
 #include "issues/IssueWindow.h"
+#include "issues/OpenIssuesPage.h"
 #include "issues/IssueStore.h"
 #include "issuetext/IssueTextIndex.h"
 #include "org/OrgRecords.h"
@@ -33,6 +36,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -168,6 +173,43 @@ TEST_F(MainWindowViewTest, AnIssueSyncIsFollowedByTheTextSyncOfItsOrganisation)
     const auto texts = [&] { return async::runToCompletion(index.ids(acme)); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return async::runToCompletion(index.syncedAt(acme)).has_value(); }, 20000));
     EXPECT_EQ(texts().size(), m_context.issues().history(acme)->issues.size());
+}
+
+TEST_F(MainWindowViewTest, AllIssuesListsTheSyncedIssuesASearchNarrowsThemAndAnIssueOpensWithItsTimeline)
+{
+    fetchAcme();
+    issuewindow::registerViews(m_context);
+    issueviews::registerPages(m_context.pages(), m_context);
+
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.setSelection(SidebarItem::forIssueList(IssueList::All));
+    auto *page = frame.findChild<OpenIssuesPage *>();
+    ASSERT_NE(page, nullptr);
+
+    // Coming into view starts the issue sync; its issues fill the list.
+    QAbstractItemModel *rows = page->list()->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() > 1; }, 20000)) << page->emptyText().toStdString();
+    const int everyOpen = rows->rowCount();
+    const QString title = page->delegate()->content(rows->index(0, 0)).title;
+    QTest::keyClicks(page->filterBar()->searchField()->field(), title);
+    EXPECT_GE(rows->rowCount(), 1);
+    EXPECT_LT(rows->rowCount(), everyOpen) << "searching for " << title.toStdString() << " narrows the list";
+    ASSERT_EQ(page->delegate()->content(rows->index(0, 0)).title, title);
+
+    // A click opens the issue beside the list, with its timeline from the synced history.
+    PageStack *stack = frame.pageStack();
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->list()->visualRect(rows->index(0, 0)).center());
+    ASSERT_EQ(stack->model().drawers().size(), 1);
+    ASSERT_TRUE(std::holds_alternative<IssueReferenceSelection>(stack->model().drawers().first()));
+    QWidget *drawer = stack->drawerPanels().first();
+    auto *timeline = drawer->findChild<IssueTimelineSection *>();
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_TRUE(timeline->hasRecord());
+    EXPECT_FALSE(timeline->dayGroups().isEmpty()) << "at least the day it was opened";
 }
 
 TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
@@ -444,7 +486,8 @@ TEST_F(MainWindowViewTest, AWindowKeepsItsTabHarnessKindBoardAndFieldView)
         {"board 0 is no board", SidebarItem::forProject(0), SidebarItem::forTab(WorkloadTab::Projects)},
         {"a field view", SidebarItem::forFieldView(view), SidebarItem::forFieldView(view)},
     };
-    WindowState state(WindowState::newWindowId(QStringLiteral("test")));
+    Preferences preferences;
+    WindowState state(WindowState::newWindowId(preferences, QStringLiteral("test")), preferences);
     for (const Case &c : cases) {
         MainTab::saveSelection(state, c.saved);
         EXPECT_EQ(MainTab::savedSelection(state), c.readBack) << c.name;

@@ -23,11 +23,14 @@ TEST(QuitBySignal, TermAndInterruptQuitLikeTheQuitCommandAndGoneWindowsLeaveNoth
         GTEST_SKIP() << "needs the private session bus: run through ctest";
     // What two earlier runs that ended by a signal left: the values of windows that are gone.
     // The program shares this test's data and preference folders.
-    for (const char *window : {"main-1", "main-2"})
-        for (const char *key : {"selectedOrg", "selectedTab", "selectedProject", "selectedFieldView"})
-            Preferences::shared().setValue(
-                QStringLiteral("window:%1:%2").arg(QLatin1String(window), QLatin1String(key)), QStringLiteral("x"));
-    Preferences::shared().setValue(QStringLiteral("windowIds:lastNumber"), 2);
+    {
+        Preferences earlier;
+        for (const char *window : {"main-1", "main-2"})
+            for (const char *key : {"selectedOrg", "selectedTab", "selectedProject", "selectedFieldView"})
+                earlier.setValue(QStringLiteral("window:%1:%2").arg(QLatin1String(window), QLatin1String(key)),
+                                 QStringLiteral("x"));
+        earlier.setValue(QStringLiteral("windowIds:lastNumber"), 2);
+    } // written as it goes
     ASSERT_EQ(windowKeys().size(), 8);
 
     const QProcessEnvironment env = launched::offscreenEnvironment();

@@ -2,6 +2,7 @@
 
 #include "GitHubSim.h"
 #include "github/AuthStore.h"
+#include "platform/Preferences.h"
 #include "github/SignInView.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ protected:
 
     static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
 
-    AuthStore m_store;
+    Preferences m_preferences;
+    AuthStore m_store { m_preferences };
 };
 
 TEST_F(RootViewTest, ShowsTheSignInScreenWhileSignedOutAndSwitchesLive)

@@ -38,20 +38,20 @@ protected:
             GTEST_SKIP() << "needs the private keyring: run through ctest";
         ASSERT_TRUE(GitHubSim::shared().reset());
         GitHubSim::shared().useForApplication();
-        m_database = std::make_unique<UserDatabase>();
+        m_database = std::make_unique<UserDatabase>(m_preferences);
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
         m_configs->addSlices(orgsettings::registerSlices);
-        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
+        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
     }
 
     static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     AvatarCache m_avatars;
     SyncActivity m_activity;
-    PersonalAccounts m_accounts { Preferences::shared() };
+    PersonalAccounts m_accounts { m_preferences };
     // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
-    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;

@@ -91,20 +91,20 @@ protected:
         QList<Organisation> remembered{OrgStore::personalEntry(Viewer{QStringLiteral("mara"), QStringLiteral("Mara"),
                                                                       std::nullopt}),
                                        org("acme", QStringLiteral("Acme")), org("beta")};
-        Preferences::shared().setValue(OrgStore::orgsKey, json::encode(remembered));
-        m_database = std::make_unique<UserDatabase>();
+        m_preferences.setValue(OrgStore::orgsKey, json::encode(remembered));
+        m_database = std::make_unique<UserDatabase>(m_preferences);
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
         m_configs->addSlices(orgsettings::registerSlices);
-        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
+        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     AvatarCache m_avatars;
     SyncActivity m_activity;
-    PersonalAccounts m_accounts { Preferences::shared() };
+    PersonalAccounts m_accounts { m_preferences };
     ManualRefresh m_refresh;
     // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
-    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;
@@ -261,7 +261,7 @@ TEST_F(SidebarViewsTest, GearOffersToOpenTheSettingsElsewhere)
 TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
 {
     FakeSources sources;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
     // No organisation: no sections, no sync footer.
     EXPECT_TRUE(sidebar.rows().isEmpty());
     EXPECT_EQ(sidebar.syncFooter(), nullptr);
@@ -324,13 +324,13 @@ TEST_F(SidebarViewsTest, NamesThatTurnTextOrRunLongStayInTheirPlace)
     // nor widen the sidebar.
     const QString hostile = QStringLiteral("evil") + rlo + QString(400, u'W');
     Organisation bad = org("acme", hostile);
-    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{bad, org("beta")}));
-    OrgStore orgs(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
+    m_preferences.setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{bad, org("beta")}));
+    OrgStore orgs(m_auth, m_activity, *m_database, m_preferences, m_accounts);
     FakeSources sources;
     SidebarWorkload workload;
     workload.people = {SidebarPersonLoad{Person{QStringLiteral("lee"), hostile, std::nullopt}, 1, 0, 0, 0}};
     sources.workloadValue = workload;
-    OrgSidebar sidebar(orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
+    OrgSidebar sidebar(orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     sidebar.resize(260, 600);
     sidebar.show();
@@ -379,9 +379,9 @@ TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)
                        SidebarPersonLoad{Person{QStringLiteral("amy"), std::nullopt, std::nullopt}, 0, 0, 0, 0}};
     workload.teams = {Team{QStringLiteral("t9"), QStringLiteral("web"), QStringLiteral("Web"), {"amy"}}};
     sources.workloadValue = workload;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
-    Preferences &preferences = Preferences::shared();
+    Preferences &preferences = m_preferences;
 
     const QModelIndex work = sidebar.list()->model()->index(3, 0);
     ASSERT_EQ(work.data().toString(), QStringLiteral("Work"));
@@ -419,7 +419,7 @@ TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)
 TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
 {
     PendingSidebarSources sources;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     const FieldView backlog{QUuid::createUuid(), QStringLiteral("Backlog"), {}};
     const FieldView other{QUuid::createUuid(), QStringLiteral("Other"), {}};
@@ -454,7 +454,7 @@ TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
 TEST_F(SidebarViewsTest, RowsOpenTheirOwnPlaceElsewhere)
 {
     PendingSidebarSources sources;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
     sidebar.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
     // Without the window's action a page row has no menu; a section header never has one.

@@ -1,6 +1,7 @@
 // The issue, pull-request and repository columns, offscreen: what each shows of its item, which
 // rows its lists hold and what choosing one opens, and the detail load the column starts when it
 // is shown and cancels when it leaves.
+#include "platform/Preferences.h"
 #include "details/DetailColumns.h"
 
 #include "FakeDetailFetch.h"
@@ -66,7 +67,8 @@ protected:
 
     const OrgSnapshot m_snapshot = sampleSnapshot();
     const SnapshotItems m_items{m_snapshot};
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     AvatarCache m_avatars;
     FakeDetailFetch m_github;
     std::unique_ptr<DetailStore> m_store;

@@ -1,6 +1,7 @@
 // The page stack's pages of the snapshot's items: people, issues, pull requests and repositories open
 // their columns, what the snapshot does not hold says so, and without the item stores a page says
 // it cannot be shown.
+#include "platform/Preferences.h"
 #include "app/DetailPages.h"
 
 #include "FakeDetailFetch.h"
@@ -24,11 +25,13 @@ protected:
     {
         return detailpages::Context{QStringLiteral("acme"), &m_snapshot,
                                     [this](const DetailSelection &s) { m_navigated.append(s); },
-                                    withStores ? &m_store : nullptr, withStores ? &m_avatars : nullptr};
+                                    withStores ? &m_store : nullptr, withStores ? &m_avatars : nullptr,
+                                    withStores ? &m_preferences : nullptr};
     }
 
     const OrgSnapshot m_snapshot = sampleSnapshot();
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     AvatarCache m_avatars;
     FakeDetailFetch m_github;
     DetailStore m_store{m_auth, DetailStore::Dependencies{m_github.fetch(), DetailStore::defaultDependencies().writeCache}};

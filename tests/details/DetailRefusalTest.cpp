@@ -1,6 +1,7 @@
 // A detail fetch GitHub answers with 401, against the simulated GitHub: a refusal GitHub confirms
 // ends the session and records nothing for the item; a single one it does not confirm stays an
 // error of the item and the user stays signed in.
+#include "platform/Preferences.h"
 #include "details/DetailStore.h"
 
 #include "GitHubSim.h"
@@ -30,7 +31,8 @@ protected:
     }
 
     GitHubSim &m_sim = GitHubSim::shared();
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
 };
 
 TEST_F(DetailRefusalTest, AConfirmedRefusalEndsTheSessionAndRecordsNothing)

@@ -2,6 +2,7 @@
 // success, empty answer, failure and cancellation leave behind, one request per id at a time, the
 // cache file of the most recently fetched details (and memory kept to the same number), and
 // sign-out or a clear while a fetch or a write is under way.
+#include "platform/Preferences.h"
 #include "details/DetailStore.h"
 
 #include "FakeDetailFetch.h"
@@ -79,7 +80,8 @@ protected:
         return QJsonDocument::fromJson(files::readIfPresent(DetailStore::cachePath()).value_or(QByteArray())).object();
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     FakeDetailFetch m_github;
     //! Whether the next stores' file reads wait for the test to let them end.
     bool m_readHeld = false;

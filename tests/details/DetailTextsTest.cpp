@@ -2,7 +2,10 @@
 // the check state, the pills, the earlier-comments link, the branches and repository names.
 #include "details/DetailTexts.h"
 
+#include "github/GitHubHosts.h"
+#include "platform/Preferences.h"
 #include "support/QtPrinters.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +104,12 @@ TEST(DetailTexts, RepositoryNamesAndLinks)
     EXPECT_EQ(repositoryShortName(QStringLiteral("web")), QStringLiteral("web"));
     EXPECT_EQ(repositoryShortName(QStringLiteral("acme/web/")), QStringLiteral("web"));
     EXPECT_EQ(repositoryShortName(QStringLiteral("/")), QStringLiteral("/"));
-    EXPECT_EQ(repositoryUrl(QStringLiteral("acme/web")), QUrl(QStringLiteral("https://github.com/acme/web")));
-    EXPECT_EQ(repositoryUrl(QString()), std::nullopt);
+    const ScopedEnvironment noWeb("DOVRIN_GITHUB_WEB_URL", QByteArray());
+    Preferences preferences;
+    EXPECT_EQ(repositoryUrl(preferences, QStringLiteral("acme/web")), QUrl(QStringLiteral("https://github.com/acme/web")));
+    EXPECT_EQ(repositoryUrl(preferences, QString()), std::nullopt);
+    preferences.setValue(github::webUrlSetting, QStringLiteral("https://ghe.example.com"));
+    EXPECT_EQ(repositoryUrl(preferences, QStringLiteral("acme/web")), QUrl(QStringLiteral("https://ghe.example.com/acme/web")));
 }
 
 } // namespace

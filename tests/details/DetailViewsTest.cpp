@@ -1,6 +1,7 @@
 // The detail blocks, offscreen: the description sections' loading, loaded and error states and
 // "Try Again", the comments and their earlier-comments link, the people, outside items, checks and
 // headers, driven as a user would.
+#include "platform/Preferences.h"
 #include "details/DetailViews.h"
 
 #include "FakeDetailFetch.h"
@@ -54,7 +55,8 @@ protected:
     }
 
     const QUrl m_url{QStringLiteral("https://github.com/acme/web/issues/1")};
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     AvatarCache m_avatars;
     FakeDetailFetch m_github;
     std::unique_ptr<DetailStore> m_store;

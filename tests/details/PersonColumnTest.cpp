@@ -47,7 +47,7 @@ protected:
     const SnapshotItems m_items{m_snapshot};
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("orvik"), QStringLiteral("dovrin"), m_folder.path()};
-    AuthStore m_auth;
+    AuthStore m_auth { m_preferences };
     AvatarCache m_avatars;
     FakeDetailFetch m_github;
     DetailStore m_store{m_auth, DetailStore::Dependencies{m_github.fetch(), DetailStore::defaultDependencies().writeCache}};

@@ -104,6 +104,30 @@ TEST_F(FilesTest, WritesAtomicallyAndReadsBack)
     EXPECT_EQ(files::readIfPresent(file), QByteArray());
 }
 
+// Caches are read with room behind them for the parser; small and large files (a large one's block
+// is made another way) come back whole, with that room and nothing else changed.
+TEST_F(FilesTest, ReadsWithRoomBehindTheContents)
+{
+    constexpr qsizetype room = 64;
+    QByteArray large(9 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char('a' + (i * 7 + i / 4093) % 26);
+    const QList<QByteArray> contents{QByteArray(), QByteArrayLiteral("{\"first\":1}"), large};
+    for (const QByteArray &written : contents) {
+        SCOPED_TRACE(written.size());
+        const QString file = path(QStringLiteral("room.json"));
+        files::writeAtomically(file, written);
+        for (const std::optional<QByteArray> &read : {std::optional<QByteArray>(files::readFile(file, room)),
+                                                       files::readIfPresent(file, room)}) {
+            ASSERT_TRUE(read.has_value());
+            EXPECT_TRUE(*read == written);
+            EXPECT_GE(QByteArray(*read).data_ptr().freeSpaceAtEnd(), written.isEmpty() ? 0 : room);
+        }
+        EXPECT_TRUE(files::readFile(file) == written);
+    }
+    EXPECT_EQ(files::readIfPresent(path(QStringLiteral("missing.json")), room), std::nullopt);
+}
+
 TEST_F(FilesTest, WriteFailuresNameTheFile)
 {
     writePlain(path(QStringLiteral("blocker")), "a file, not a folder");

@@ -96,6 +96,20 @@ struct Who
     static constexpr json::Sharing sharing = json::Sharing::PerDocument;
 };
 
+// A shared record with numbers: an option of a board field, as a cache holds thousands of them.
+struct Pick
+{
+    QString name;
+    qint64 position = 0;
+    std::optional<double> weight;
+
+    friend bool operator==(const Pick &, const Pick &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("name", &Pick::name), json::field("position", &Pick::position),
+                                              json::optional("weight", &Pick::weight)};
+    static constexpr json::Sharing sharing = json::Sharing::PerDocument;
+};
+
 struct Page
 {
     qint64 totalCount = 0;
@@ -312,6 +326,31 @@ TEST(JsonFields, RecordsSharedPerDocumentAreDecodedOnceForEqualTexts)
     EXPECT_EQ(failureOf(R"({"totalCount":1,"people":[{"login":"a"},{"login":"a","name":3}],"places":[]})",
                         [](const QByteArray &text) { return json::decode<Page>(text); }),
               QStringLiteral("people[1].name: expected a string"));
+}
+
+TEST(JsonFields, RecordsWithNumbersAreSharedOnlyWhenTheirNumbersAreEqual)
+{
+    const auto picks = json::decode<QList<Pick>>(R"([{"name":"P0","position":1},{"name":"P0","position":2},
+        {"name":"P0","position":1},{"name":"P0","position":-1},{"name":"P0","position":1,"weight":0.5},
+        {"name":"P0","position":1,"weight":-0.5},{"name":"P0","position":1,"weight":0.5},
+        {"name":"P0","position":1,"weight":0.5,"rank":7}])");
+    const QString p0 = QStringLiteral("P0");
+    ASSERT_EQ(picks.size(), 8);
+    EXPECT_EQ(picks, (QList<Pick>{{p0, 1, std::nullopt}, {p0, 2, std::nullopt}, {p0, 1, std::nullopt},
+                                  {p0, -1, std::nullopt}, {p0, 1, 0.5}, {p0, 1, -0.5}, {p0, 1, 0.5}, {p0, 1, 0.5}}));
+    // Equal texts and numbers share one decoding; a number apart, or a third number, does not.
+    EXPECT_EQ(picks[0].name.constData(), picks[2].name.constData());
+    EXPECT_EQ(picks[4].name.constData(), picks[6].name.constData());
+    for (const int other : {1, 3, 4, 5})
+        EXPECT_NE(picks[0].name.constData(), picks[other].name.constData()) << other;
+    EXPECT_NE(picks[4].name.constData(), picks[5].name.constData());
+    EXPECT_NE(picks[4].name.constData(), picks[7].name.constData());
+
+    // A number out of range fails each time, never taken for a shared one.
+    EXPECT_EQ(failureOf(R"([{"name":"P0","position":1},{"name":"P0","position":18446744073709551615},
+                            {"name":"P0","position":18446744073709551615}])",
+                        [](const QByteArray &text) { return json::decode<QList<Pick>>(text); }),
+              QStringLiteral("[1].position: integer out of range"));
 }
 
 TEST(JsonFields, SnakeCaseKeysAnswerToTheTablesNames)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -619,3 +621,51 @@ TEST(JsonTest, RawJsonPassesSubtreesThrough)
 }
 
 } // namespace
+
+// Large documents get their parser buffers another way (see prepareParser in the codec): they
+// read, fail and leave the thread's next parse exactly as small ones do.
+TEST(JsonTest, LargeDocumentsReadFailAndHandOverLikeSmallOnes)
+{
+    constexpr int count = 200000; // about 10 MB
+    QByteArray text = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        text += R"({"status":"Step )" + QByteArray::number(i) + R"(","at":"2024-03-01T10:00:00Z"})";
+    }
+    text += ']';
+    ASSERT_GT(text.size(), 8 * 1024 * 1024);
+
+    for (const bool padded : {false, true}) {
+        SCOPED_TRACE(padded);
+        QByteArray bytes = text;
+        if (padded)
+            json::reserveForParse(bytes);
+        const auto changes = json::decode<QList<StatusChange>>(bytes);
+        ASSERT_EQ(changes.size(), count);
+        EXPECT_EQ(changes.front().status, QStringLiteral("Step 0"));
+        EXPECT_EQ(changes.back().status, QStringLiteral("Step %1").arg(count - 1));
+        EXPECT_EQ(changes.back().at, QDateTime(QDate(2024, 3, 1), QTime(10, 0), QTimeZone::utc()));
+    }
+
+    QByteArray broken = text;
+    broken.replace(broken.lastIndexOf("2024-03-01"), 10, "2024-13-01");
+    try {
+        json::decode<QList<StatusChange>>(broken);
+        ADD_FAILURE() << "decoded";
+    } catch (const json::DecodeError &error) {
+        EXPECT_EQ(error.path(), QStringLiteral("[%1].at").arg(count - 1));
+        EXPECT_EQ(error.reason(), QStringLiteral("expected a date"));
+    }
+    try {
+        json::parse(text.left(text.size() - 1));
+        ADD_FAILURE() << "parsed";
+    } catch (const json::DecodeError &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("not valid JSON ("))) << error.what();
+    }
+
+    // The thread's next small document is parsed as ever.
+    const auto small = json::decode<QList<StatusChange>>(R"([{"status":"Done","at":"2024-03-02T00:00:00Z"}])");
+    ASSERT_EQ(small.size(), 1);
+    EXPECT_EQ(small.front().status, QStringLiteral("Done"));
+}

@@ -5,6 +5,8 @@
 #include "github/TokenKeychain.h"
 #include "platform/Keychain.h"
 #include "platform/Preferences.h"
+#include "github/GitHubHosts.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -66,19 +68,19 @@ protected:
         return s;
     }
 
-    static std::unique_ptr<AuthStore> create() { return async::runToCompletion(AuthStore::create()); }
+    std::unique_ptr<AuthStore> create() { return async::runToCompletion(AuthStore::create(m_preferences)); }
     static void saveToken(const QString &token) { async::runToCompletion(saveKeychainToken(token)); }
     static std::optional<QString> keychainToken() { return async::runToCompletion(readKeychainToken()); }
-    static void cache(const QByteArray &data) { Preferences::shared().setValue(QStringLiteral("viewer"), data); }
-    static std::optional<QByteArray> cached()
+    void cache(const QByteArray &data) { m_preferences.setValue(QStringLiteral("viewer"), data); }
+    std::optional<QByteArray> cached()
     {
-        if (!Preferences::shared().contains(QStringLiteral("viewer")))
+        if (!m_preferences.contains(QStringLiteral("viewer")))
             return std::nullopt;
-        return Preferences::shared().bytesValue(QStringLiteral("viewer"));
+        return m_preferences.bytesValue(QStringLiteral("viewer"));
     }
 
     // A store signed in with `token`, its user cached, and a reading and scopes reported.
-    static std::unique_ptr<AuthStore> signedInStore(const QString &token)
+    std::unique_ptr<AuthStore> signedInStore(const QString &token)
     {
         saveToken(token);
         cache(json::encode(cachedViewer));
@@ -92,6 +94,9 @@ protected:
     }
 
     static void refresh(AuthStore &store) { async::runToCompletion(store.refreshViewer()); }
+
+    // Our own domain, on this test's folder.
+    Preferences m_preferences;
 };
 
 TEST_F(AuthStoreTest, StartsSignedInWithTokenAndCachedUser)
@@ -188,7 +193,7 @@ TEST_F(AuthStoreTest, ARefusalGitHubConfirmsEndsTheSessionAndKeepsWhoItWas)
             // Refused for the user and again for the question that follows.
             ASSERT_TRUE(github.addFault({ { "status", 401 }, { "count", 2 }, { "token", token } }));
         }
-        Preferences::shared().setValue(QStringLiteral("lookbackDays"), 30);
+        m_preferences.setValue(QStringLiteral("lookbackDays"), 30);
         const auto store = signedInStore(token);
         QSignalSpy expired(store.get(), &AuthStore::expiredLoginChanged);
 
@@ -204,7 +209,7 @@ TEST_F(AuthStoreTest, ARefusalGitHubConfirmsEndsTheSessionAndKeepsWhoItWas)
         EXPECT_EQ(store->expiredLogin(), cachedViewer.login);
         EXPECT_EQ(expired.count(), 1);
         EXPECT_EQ(cached(), json::encode(cachedViewer)) << "it names whose caches are kept";
-        EXPECT_EQ(Preferences::shared().intValue(QStringLiteral("lookbackDays")), 30) << "other keys stay";
+        EXPECT_EQ(m_preferences.intValue(QStringLiteral("lookbackDays")), 30) << "other keys stay";
     }
 }
 
@@ -326,7 +331,7 @@ TEST_F(AuthStoreTest, AnswerForAReplacedTokenIsDropped)
         SCOPED_TRACE(c.what);
         const QString sent = c.refused ? QStringLiteral("gho_never_issued") : github.issueToken();
         saveToken(QStringLiteral("gho_kept_in_keychain"));
-        const auto store = std::make_unique<AuthStore>();
+        const auto store = std::make_unique<AuthStore>(m_preferences);
         store->setToken(sent);
 
         QCoro::Task<> refreshing = store->refreshViewer(); // the request is on its way
@@ -396,7 +401,7 @@ TEST_F(AuthStoreTest, AQuestionForTheUserUnderWayIsJoinedNotSentAgain)
 
 TEST_F(AuthStoreTest, SignOutDeletesTheItemFirstThenClearsInOrder)
 {
-    Preferences::shared().setValue(QStringLiteral("personalAccounts"), QStringList{ QStringLiteral("octocat") });
+    m_preferences.setValue(QStringLiteral("personalAccounts"), QStringList{ QStringLiteral("octocat") });
     const auto store = signedInStore(QStringLiteral("gho_signing_out"));
     SignalLog log(*store);
     // Whoever hears the token go finds the keychain item already gone.
@@ -415,7 +420,7 @@ TEST_F(AuthStoreTest, SignOutDeletesTheItemFirstThenClearsInOrder)
     EXPECT_EQ(itemWhenTokenWent, std::nullopt);
     EXPECT_EQ(keychainToken(), std::nullopt);
     EXPECT_EQ(cached(), std::nullopt);
-    EXPECT_TRUE(Preferences::shared().contains(QStringLiteral("personalAccounts"))) << "nothing else is removed";
+    EXPECT_TRUE(m_preferences.contains(QStringLiteral("personalAccounts"))) << "nothing else is removed";
     EXPECT_FALSE(store->api().has_value());
 }
 
@@ -470,7 +475,7 @@ TEST_F(AuthStoreTest, BudgetIsLowBelowItsThresholdUntilReset)
 
 TEST_F(AuthStoreTest, StoreTestsItsOwnReadingsAgainstTheClock)
 {
-    AuthStore store;
+    AuthStore store(m_preferences);
     EXPECT_FALSE(store.isRateLimitLow());
     EXPECT_FALSE(store.isRESTRateLimitLow());
     store.setToken(QStringLiteral("gho_token"));
@@ -490,7 +495,7 @@ TEST_F(AuthStoreTest, StoreTestsItsOwnReadingsAgainstTheClock)
 
 TEST_F(AuthStoreTest, PropertiesNotifyOnlyWhenTheValueDiffers)
 {
-    AuthStore store;
+    AuthStore store(m_preferences);
     SignalLog log(store);
     const QDateTime resetAt = QDateTime::currentDateTimeUtc().addSecs(3600);
 
@@ -514,9 +519,27 @@ TEST_F(AuthStoreTest, PropertiesNotifyOnlyWhenTheValueDiffers)
     EXPECT_EQ(cached(), json::encode(cachedViewer));
 }
 
+TEST(AuthStoreApi, RequestsGoWhereTheStoresPreferencesSay)
+{
+    const ScopedEnvironment noApi("DOVRIN_GITHUB_API_URL", QByteArray());
+    Preferences preferences;
+    AuthStore store(preferences);
+    store.setToken(QStringLiteral("gho_token")); // in memory only: no keychain needed
+    EXPECT_EQ(store.api()->root(), QUrl(QStringLiteral("https://api.github.com/")));
+
+    preferences.setValue(github::apiUrlSetting, QStringLiteral("https://ghe.example.com/api/v3"));
+    EXPECT_EQ(store.api()->root(), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
+    EXPECT_EQ(GitHubAPI(QStringLiteral("gho_token")).root(), QUrl(QStringLiteral("https://api.github.com/")))
+        << "a client made without the preferences does not see them";
+    {
+        const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "http://127.0.0.1:4000/");
+        EXPECT_EQ(store.api()->root(), QUrl(QStringLiteral("http://127.0.0.1:4000/"))) << "the environment wins";
+    }
+}
+
 TEST_F(AuthStoreTest, ApiValuesCarryTheTokenOfTheirTime)
 {
-    auto store = std::make_unique<AuthStore>();
+    auto store = std::make_unique<AuthStore>(m_preferences);
     EXPECT_FALSE(store->api().has_value());
 
     saveToken(QStringLiteral("gho_token"));

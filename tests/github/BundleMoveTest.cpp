@@ -40,7 +40,7 @@ protected:
         async::runToCompletion(migrateFromOldBundle(std::move(identifier)));
     }
 
-    static Preferences &current() { return Preferences::shared(); }
+    Preferences &current() { return m_current; }
     static std::unique_ptr<Preferences> older()
     {
         return std::make_unique<Preferences>(QStringLiteral("orvik"), QStringLiteral("getdovrin"));
@@ -51,7 +51,10 @@ protected:
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             domain->setValue(it.key(), it.value());
     }
-    static bool isDone() { return current().boolValue(doneKey); }
+    bool isDone() { return current().boolValue(doneKey); }
+
+    // Our own domain, on this test's folder.
+    Preferences m_current;
 
     static QString olderFolder() { return files::dataFolder() + QStringLiteral("/dev.orvik.getdovrin"); }
     static QString currentFolder() { return files::dataFolder() + QStringLiteral("/dev.orvik.dovrin"); }

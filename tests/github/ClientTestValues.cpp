@@ -303,50 +303,53 @@ TEST(GitHubHosts, DefaultsSettingsAndEnvironment)
     const ScopedEnvironment noApi("DOVRIN_GITHUB_API_URL", QByteArray());
     const ScopedEnvironment noWeb("DOVRIN_GITHUB_WEB_URL", QByteArray());
     const ScopedEnvironment noClient("DOVRIN_GITHUB_CLIENT_ID", QByteArray());
-    Preferences &preferences = Preferences::shared();
+    Preferences preferences;
 
-    EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://api.github.com/")));
-    EXPECT_EQ(github::restBaseURL(), QUrl(QStringLiteral("https://api.github.com/")));
-    EXPECT_EQ(github::graphQLEndpoint(), QUrl(QStringLiteral("https://api.github.com/graphql")));
-    EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("https://github.com")));
-    EXPECT_EQ(github::webUrl(QStringLiteral("login/device/code")), QUrl(QStringLiteral("https://github.com/login/device/code")));
-    EXPECT_EQ(github::clientId(), QString());
+    EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
+    EXPECT_EQ(github::graphQLEndpoint(github::apiUrl(preferences)), QUrl(QStringLiteral("https://api.github.com/graphql")));
+    EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("https://github.com")));
+    EXPECT_EQ(github::webUrl(preferences, QStringLiteral("login/device/code")), QUrl(QStringLiteral("https://github.com/login/device/code")));
+    EXPECT_EQ(github::clientId(preferences), QString());
 
     // An Enterprise server, from the settings; its GraphQL lives beside its REST root.
     preferences.setValue(github::apiUrlSetting, QStringLiteral("https://ghe.example.com/api/v3"));
     preferences.setValue(github::webUrlSetting, QStringLiteral("https://ghe.example.com/"));
     preferences.setValue(github::clientIdSetting, QStringLiteral(" Iv1.settings "));
-    EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
-    EXPECT_EQ(github::graphQLEndpoint(), QUrl(QStringLiteral("https://ghe.example.com/api/graphql")));
-    EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("https://ghe.example.com")));
-    EXPECT_EQ(github::webUrl(QStringLiteral("/login/device")), QUrl(QStringLiteral("https://ghe.example.com/login/device")));
-    EXPECT_EQ(github::clientId(), QStringLiteral("Iv1.settings"));
+    EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
+    EXPECT_EQ(github::graphQLEndpoint(github::apiUrl(preferences)), QUrl(QStringLiteral("https://ghe.example.com/api/graphql")));
+    EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("https://ghe.example.com")));
+    EXPECT_EQ(github::webUrl(preferences, QStringLiteral("/login/device")), QUrl(QStringLiteral("https://ghe.example.com/login/device")));
+    EXPECT_EQ(github::clientId(preferences), QStringLiteral("Iv1.settings"));
+    EXPECT_EQ(github::apiUrlWithoutSettings(), QUrl(QStringLiteral("https://api.github.com/")))
+        << "a client made without the settings does not see them";
 
     {
         // The environment wins, and is read on every call.
         const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "http://127.0.0.1:4000");
         const ScopedEnvironment web("DOVRIN_GITHUB_WEB_URL", "http://127.0.0.1:4000/");
         const ScopedEnvironment client("DOVRIN_GITHUB_CLIENT_ID", "Iv1.environment");
-        EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("http://127.0.0.1:4000/")));
-        EXPECT_EQ(github::graphQLEndpoint(), QUrl(QStringLiteral("http://127.0.0.1:4000/graphql")));
-        EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("http://127.0.0.1:4000")));
-        EXPECT_EQ(github::clientId(), QStringLiteral("Iv1.environment"));
+        EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("http://127.0.0.1:4000/")));
+        EXPECT_EQ(github::graphQLEndpoint(github::apiUrl(preferences)), QUrl(QStringLiteral("http://127.0.0.1:4000/graphql")));
+        EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("http://127.0.0.1:4000")));
+        EXPECT_EQ(github::clientId(preferences), QStringLiteral("Iv1.environment"));
+        EXPECT_EQ(github::apiUrlWithoutSettings(), QUrl(QStringLiteral("http://127.0.0.1:4000/")));
     }
     {
         // Something that is no web address is passed over, never used.
         const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "ftp://example.com/");
         const ScopedEnvironment web("DOVRIN_GITHUB_WEB_URL", "not a url");
-        EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
-        EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("https://ghe.example.com")));
+        EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
+        EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("https://ghe.example.com")));
     }
     preferences.setValue(github::apiUrlSetting, QStringLiteral("javascript:alert(1)"));
-    EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://api.github.com/")));
+    EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
 }
 
 TEST(GitHubHosts, PlainHttpIsUsedOnlyForThisComputer)
 {
     const ScopedEnvironment noApi("DOVRIN_GITHUB_API_URL", QByteArray());
     const ScopedEnvironment noWeb("DOVRIN_GITHUB_WEB_URL", QByteArray());
+    Preferences preferences;
     struct Case
     {
         const char *address;
@@ -374,11 +377,11 @@ TEST(GitHubHosts, PlainHttpIsUsedOnlyForThisComputer)
             // An address that would carry the token in clear is never used: requests go to the
             // default, and signing in is refused with a sentence naming the address.
             if (c.carriesToken) {
-                EXPECT_EQ(github::refusedAddressMessage(), std::nullopt);
+                EXPECT_EQ(github::refusedAddressMessage(preferences), std::nullopt);
             } else {
-                EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://api.github.com/")));
-                EXPECT_EQ(github::webUrl(), QUrl(QStringLiteral("https://github.com")));
-                const std::optional<QString> refusal = github::refusedAddressMessage();
+                EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
+                EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("https://github.com")));
+                const std::optional<QString> refusal = github::refusedAddressMessage(preferences);
                 ASSERT_TRUE(refusal.has_value());
                 EXPECT_TRUE(refusal->contains(url.toString())) << refusal->toStdString();
                 EXPECT_TRUE(refusal->contains(QStringLiteral("https"))) << refusal->toStdString();
@@ -387,15 +390,15 @@ TEST(GitHubHosts, PlainHttpIsUsedOnlyForThisComputer)
     }
 
     // The same goes for a stored setting; the environment's https address wins over it.
-    Preferences::shared().setValue(github::apiUrlSetting, QStringLiteral("http://ghe.example.com/api/v3/"));
-    EXPECT_TRUE(github::refusedAddressMessage().has_value());
-    EXPECT_EQ(github::apiUrl(), QUrl(QStringLiteral("https://api.github.com/")));
+    preferences.setValue(github::apiUrlSetting, QStringLiteral("http://ghe.example.com/api/v3/"));
+    EXPECT_TRUE(github::refusedAddressMessage(preferences).has_value());
+    EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
     {
         const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "https://ghe.example.com/api/v3/");
-        EXPECT_EQ(github::refusedAddressMessage(), std::nullopt);
+        EXPECT_EQ(github::refusedAddressMessage(preferences), std::nullopt);
     }
-    Preferences::shared().remove(github::apiUrlSetting);
-    EXPECT_EQ(github::refusedAddressMessage(), std::nullopt);
+    preferences.remove(github::apiUrlSetting);
+    EXPECT_EQ(github::refusedAddressMessage(preferences), std::nullopt);
 }
 
 TEST(SyncRunCost, GoesToTheFirstStepWithTheIdOrToTheOverhead)

@@ -1,4 +1,5 @@
 #include "github/DeviceFlow.h"
+#include "platform/Preferences.h"
 
 #include "GitHubSim.h"
 #include "QtPrinters.h"
@@ -173,12 +174,13 @@ protected:
     }
 
     qsizetype m_logStart = 0;
+    Preferences m_preferences;
 };
 
 TEST_F(DeviceFlowSimTest, RequestsACodeWithTheClientIdAndScope)
 {
     async::ScopedSleepOverride sleeps;
-    const DeviceCode code = async::runToCompletion(requestDeviceCode());
+    const DeviceCode code = async::runToCompletion(requestDeviceCode(m_preferences));
     EXPECT_FALSE(code.deviceCode.isEmpty());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z2-9]{4}-[A-Z2-9]{4}$")).match(code.userCode).hasMatch())
         << code.userCode.toStdString();
@@ -199,8 +201,8 @@ TEST_F(DeviceFlowSimTest, PollsThroughPendingUntilTheTokenComes)
 {
     ASSERT_TRUE(sim().configureDeviceFlow({{QStringLiteral("approveAfter"), 2}}));
     async::ScopedSleepOverride sleeps;
-    const DeviceCode code = async::runToCompletion(requestDeviceCode());
-    const QString token = async::runToCompletion(pollForToken(code));
+    const DeviceCode code = async::runToCompletion(requestDeviceCode(m_preferences));
+    const QString token = async::runToCompletion(pollForToken(m_preferences, code));
 
     // Two pending answers, then the token; a wait of the interval before each poll.
     EXPECT_EQ(sleeps.recorded(), seconds({1, 1, 1}));
@@ -240,8 +242,8 @@ TEST_F(DeviceFlowSimTest, IntervalsOfTheCodeAndOfSlowDown)
         ASSERT_TRUE(sim().reset());
         ASSERT_TRUE(sim().configureDeviceFlow(c.settings));
         async::ScopedSleepOverride sleeps;
-        const DeviceCode code = async::runToCompletion(requestDeviceCode());
-        EXPECT_FALSE(async::runToCompletion(pollForToken(code)).isEmpty());
+        const DeviceCode code = async::runToCompletion(requestDeviceCode(m_preferences));
+        EXPECT_FALSE(async::runToCompletion(pollForToken(m_preferences, code)).isEmpty());
         EXPECT_EQ(sleeps.recorded(), c.waits);
     }
 }
@@ -263,8 +265,8 @@ TEST_F(DeviceFlowSimTest, RefusedAndExpiredCodes)
         ASSERT_TRUE(sim().configureDeviceFlow({{QStringLiteral("outcome"), QString::fromLatin1(c.outcome)},
                                                {QStringLiteral("approveAfter"), 1}}));
         async::ScopedSleepOverride sleeps;
-        const DeviceCode code = async::runToCompletion(requestDeviceCode());
-        const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(code));
+        const DeviceCode code = async::runToCompletion(requestDeviceCode(m_preferences));
+        const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(m_preferences, code));
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, c.expected);
         EXPECT_EQ(error->message(), c.expected.message());
@@ -276,8 +278,8 @@ TEST_F(DeviceFlowSimTest, AGatewayFailureOfTheTokenEndpointStopsPolling)
 {
     ASSERT_TRUE(sim().addFault({{QStringLiteral("status"), 502}, {QStringLiteral("path"), QStringLiteral("/login/oauth/access_token")}}));
     async::ScopedSleepOverride sleeps;
-    const DeviceCode code = async::runToCompletion(requestDeviceCode());
-    const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(code));
+    const DeviceCode code = async::runToCompletion(requestDeviceCode(m_preferences));
+    const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(m_preferences, code));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), AuthError::Kind::Http);
     EXPECT_EQ(error->status(), 502);
@@ -293,7 +295,7 @@ TEST_F(DeviceFlowSimTest, AnErrorPageSaysOnlyItsStatus)
         ASSERT_TRUE(sim().addFault({{QStringLiteral("reply"), QStringLiteral("html")},
                                     {QStringLiteral("status"), status},
                                     {QStringLiteral("path"), QStringLiteral("/login/device/code")}}));
-        const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode());
+        const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode(m_preferences));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), AuthError::Kind::Http);
         EXPECT_TRUE(error->payload().contains(QStringLiteral("<html"))) << "the payload keeps the page";
@@ -306,7 +308,7 @@ TEST_F(DeviceFlowSimTest, ASilentServerSaysHowLongItWasWaitedFor)
     const network::ScopedTransferTimeout shortWait(std::chrono::milliseconds(200));
     ASSERT_TRUE(sim().addFault({{QStringLiteral("delayMs"), 3000}, {QStringLiteral("count"), 1},
                                 {QStringLiteral("path"), QStringLiteral("/login/device/code")}}));
-    const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode());
+    const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode(m_preferences));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), AuthError::Kind::Network);
     EXPECT_EQ(error->message(), QStringLiteral("Network error: GitHub did not answer within 60 seconds."));
@@ -322,8 +324,8 @@ TEST_F(DeviceFlowSimTest, CancellingDuringAWaitSendsNoFurtherRequest)
         if (++sleepsSeen == 2)
             token.cancel();
     });
-    const DeviceCode code = async::runToCompletion(requestDeviceCode());
-    EXPECT_THROW(async::runToCompletion(pollForToken(code, token)), CancelledError);
+    const DeviceCode code = async::runToCompletion(requestDeviceCode(m_preferences));
+    EXPECT_THROW(async::runToCompletion(pollForToken(m_preferences, code, token)), CancelledError);
     EXPECT_EQ(sleepsSeen, 2);
     EXPECT_EQ(logged(QStringLiteral("/login/oauth/access_token")).size(), 1);
 }
@@ -333,15 +335,15 @@ TEST_F(DeviceFlowSimTest, CancellingDuringARequestEndsWithCancellation)
     ASSERT_TRUE(sim().addFault({{QStringLiteral("delayMs"), 20000}, {QStringLiteral("path"), QStringLiteral("/login/device/code")}}));
     CancellationToken token;
     QTimer::singleShot(50, [token] { token.cancel(); });
-    EXPECT_THROW(async::runToCompletion(requestDeviceCode(token), 15s), CancelledError);
+    EXPECT_THROW(async::runToCompletion(requestDeviceCode(m_preferences, token), 15s), CancelledError);
 }
 
 TEST_F(DeviceFlowSimTest, AnAlreadyCancelledTokenSendsNothing)
 {
     CancellationToken token;
     token.cancel();
-    EXPECT_THROW(async::runToCompletion(requestDeviceCode(token)), CancelledError);
-    EXPECT_THROW(async::runToCompletion(pollForToken(stubCode(), token)), CancelledError);
+    EXPECT_THROW(async::runToCompletion(requestDeviceCode(m_preferences, token)), CancelledError);
+    EXPECT_THROW(async::runToCompletion(pollForToken(m_preferences, stubCode(), token)), CancelledError);
     EXPECT_TRUE(logged(QStringLiteral("/login/device/code")).isEmpty());
     EXPECT_TRUE(logged(QStringLiteral("/login/oauth/access_token")).isEmpty());
 }
@@ -355,6 +357,7 @@ protected:
     void addDroppedReply() { m_stub.addCutShort(jsonReply(200, "{\"access_token\":\"gho_lost\"}"), 5); }
 
     StubServer m_stub;
+    Preferences m_preferences;
     const ScopedEnvironment m_webHost{"DOVRIN_GITHUB_WEB_URL", m_stub.url().toString().toUtf8()};
     const ScopedEnvironment m_clientId{"DOVRIN_GITHUB_CLIENT_ID", "Iv1.0123456789abcdef"};
 };
@@ -364,9 +367,9 @@ TEST_F(DeviceFlowStubTest, SendsFormPostsWithTheirHeadersAndEncoding)
     m_stub.addJson(200, compact(deviceCodeReply(5)));
     m_stub.addJson(200, compact({{QStringLiteral("access_token"), QStringLiteral("gho_abc")}}));
     async::ScopedSleepOverride sleeps;
-    const DeviceCode code = async::runToCompletion(requestDeviceCode());
+    const DeviceCode code = async::runToCompletion(requestDeviceCode(m_preferences));
     EXPECT_EQ(code, stubCode(5));
-    EXPECT_EQ(async::runToCompletion(pollForToken(code)), QStringLiteral("gho_abc"));
+    EXPECT_EQ(async::runToCompletion(pollForToken(m_preferences, code)), QStringLiteral("gho_abc"));
 
     ASSERT_EQ(m_stub.requests().size(), 2);
     const StubServer::Request &ask = m_stub.requests()[0];
@@ -430,7 +433,7 @@ TEST_F(DeviceFlowStubTest, DeviceCodeRepliesThatDoNotFit)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_stub.add(c.reply);
-        const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode());
+        const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode(m_preferences));
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, c.expected);
         EXPECT_EQ(error->message(), c.expected.message());
@@ -443,7 +446,7 @@ TEST_F(DeviceFlowStubTest, DeviceCodeValuesAreTakenAsTheyCome)
 {
     // No clamping at this step: the poll raises the interval, not the request.
     m_stub.addJson(200, compact(deviceCodeReply(0, -3)));
-    const DeviceCode code = async::runToCompletion(requestDeviceCode());
+    const DeviceCode code = async::runToCompletion(requestDeviceCode(m_preferences));
     EXPECT_EQ(code.interval, 0);
     EXPECT_EQ(code.expiresIn, -3);
 }
@@ -497,9 +500,9 @@ TEST_F(DeviceFlowStubTest, TokenReplies)
             m_stub.add(r);
         async::ScopedSleepOverride sleeps;
         if (c.token) {
-            EXPECT_EQ(async::runToCompletion(pollForToken(stubCode(5))), *c.token);
+            EXPECT_EQ(async::runToCompletion(pollForToken(m_preferences, stubCode(5))), *c.token);
         } else {
-            const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(stubCode(5)));
+            const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(m_preferences, stubCode(5)));
             ASSERT_TRUE(error);
             EXPECT_EQ(*error, *c.error);
             EXPECT_EQ(error->message(), c.error->message());
@@ -515,7 +518,7 @@ TEST_F(DeviceFlowStubTest, AnIntervalNearTheIntegerLimitDoesNotOverflow)
     m_stub.addJson(200, compact(errorReply(QStringLiteral("slow_down"))));
     m_stub.addJson(200, compact({{QStringLiteral("access_token"), QStringLiteral("gho_late")}}));
     async::ScopedSleepOverride sleeps;
-    EXPECT_EQ(async::runToCompletion(pollForToken(stubCode(largest - 2))), QStringLiteral("gho_late"));
+    EXPECT_EQ(async::runToCompletion(pollForToken(m_preferences, stubCode(largest - 2))), QStringLiteral("gho_late"));
     ASSERT_EQ(sleeps.recorded().size(), 2u);
     // The interval cannot grow past the largest wait, and never wraps round to a short one.
     EXPECT_GT(sleeps.recorded()[0], std::chrono::hours(24 * 365));
@@ -529,7 +532,7 @@ TEST_F(DeviceFlowStubTest, ANetworkFailureBeforeTheDeadlineIsPolledAgain)
     addDroppedReply();
     m_stub.addJson(200, compact({{QStringLiteral("access_token"), QStringLiteral("gho_after_drop")}}));
     async::ScopedSleepOverride sleeps;
-    EXPECT_EQ(async::runToCompletion(pollForToken(stubCode(3, 900))), QStringLiteral("gho_after_drop"));
+    EXPECT_EQ(async::runToCompletion(pollForToken(m_preferences, stubCode(3, 900))), QStringLiteral("gho_after_drop"));
     EXPECT_EQ(sleeps.recorded(), seconds({3, 3, 3, 3}));
 }
 
@@ -538,7 +541,7 @@ TEST_F(DeviceFlowStubTest, ANetworkFailureAtTheDeadlineReadsAsExpired)
     // A lifetime of 0 puts the deadline at the start of polling.
     addDroppedReply();
     async::ScopedSleepOverride sleeps;
-    const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(stubCode(1, 0)));
+    const std::optional<AuthError> error = failureOf<AuthError>(pollForToken(m_preferences, stubCode(1, 0)));
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, AuthError::expired());
     EXPECT_EQ(error->message(), QStringLiteral("The code expired before you authorized. Try again."));
@@ -555,15 +558,16 @@ TEST(DeviceFlowNetwork, AClosedPortFailsTheCodeRequestAndExpiresPolling)
     } // closed: nothing listens there now
     const ScopedEnvironment webHost("DOVRIN_GITHUB_WEB_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(port));
     const ScopedEnvironment clientId("DOVRIN_GITHUB_CLIENT_ID", "Iv1.0123456789abcdef");
+    Preferences m_preferences;
 
-    const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode());
+    const std::optional<AuthError> error = failureOf<AuthError>(requestDeviceCode(m_preferences));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), AuthError::Kind::Network);
     EXPECT_FALSE(error->payload().isEmpty());
     EXPECT_EQ(error->message(), QStringLiteral("Network error: ") + error->payload());
 
     async::ScopedSleepOverride sleeps;
-    const std::optional<AuthError> polled = failureOf<AuthError>(pollForToken(stubCode(2, 0)));
+    const std::optional<AuthError> polled = failureOf<AuthError>(pollForToken(m_preferences, stubCode(2, 0)));
     ASSERT_TRUE(polled);
     EXPECT_EQ(*polled, AuthError::expired());
 }

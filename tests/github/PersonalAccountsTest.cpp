@@ -12,19 +12,20 @@ namespace {
 class PersonalAccountsTest : public testing::Test
 {
 protected:
-    static QStringList stored()
+    QStringList stored() const
     {
-        return Preferences::shared().stringListValue(QStringLiteral("personalAccounts"));
+        return m_preferences.stringListValue(QStringLiteral("personalAccounts"));
     }
 
     //! The preferences as the next process finds them: written out, then read by an object of its own.
-    static std::unique_ptr<Preferences> reopened()
+    std::unique_ptr<Preferences> reopened()
     {
-        EXPECT_TRUE(Preferences::shared().sync());
+        EXPECT_TRUE(m_preferences.sync());
         return std::make_unique<Preferences>(Preferences::organisationName, Preferences::applicationName);
     }
 
-    PersonalAccounts m_accounts{ Preferences::shared() };
+    Preferences m_preferences;
+    PersonalAccounts m_accounts{ m_preferences };
 };
 
 struct Owner
@@ -66,7 +67,7 @@ TEST_F(PersonalAccountsTest, EveryLoginIsAnOrganisationBeforeAnythingIsStored)
 {
     for (const QString &login : { QStringLiteral("octo-org"), QStringLiteral("octocat"), QString() })
         EXPECT_EQ(ownerOf(m_accounts, login), organisation(login));
-    EXPECT_FALSE(Preferences::shared().contains(QStringLiteral("personalAccounts")));
+    EXPECT_FALSE(m_preferences.contains(QStringLiteral("personalAccounts")));
 }
 
 TEST_F(PersonalAccountsTest, PersonalAccountsMatchIgnoringLetterCase)
@@ -109,7 +110,7 @@ TEST_F(PersonalAccountsTest, StoredSortedAndSeenByTheNextProcess)
 
 TEST_F(PersonalAccountsTest, ANewRecordReadsWhatAnEarlierRunStored)
 {
-    Preferences::shared().setValue(QStringLiteral("personalAccounts"), QStringList{ QStringLiteral("hubot") });
+    m_preferences.setValue(QStringLiteral("personalAccounts"), QStringList{ QStringLiteral("hubot") });
     const auto preferences = reopened();
     const PersonalAccounts accounts(*preferences);
     EXPECT_EQ(ownerOf(accounts, QStringLiteral("Hubot")), personal(QStringLiteral("Hubot")));
@@ -131,7 +132,7 @@ TEST_F(PersonalAccountsTest, EmptySetMakesEveryLoginAnOrganisationAndIsStored)
     m_accounts.set({ QStringLiteral("alice") });
     m_accounts.set({});
     EXPECT_EQ(ownerOf(m_accounts, QStringLiteral("alice")), organisation(QStringLiteral("alice")));
-    EXPECT_TRUE(Preferences::shared().contains(QStringLiteral("personalAccounts")));
+    EXPECT_TRUE(m_preferences.contains(QStringLiteral("personalAccounts")));
     EXPECT_EQ(stored(), QStringList());
 
     const auto preferences = reopened();

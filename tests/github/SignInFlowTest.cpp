@@ -307,7 +307,7 @@ TEST_F(SignInFlowTest, WithoutAClientIdItFailsAtOnceAndContactsNobody)
 TEST_F(SignInFlowTest, AnAddressThatWouldCarryTheTokenInClearIsRefusedWithASentence)
 {
     // 127.0.0.2 is this computer too, but only the plain loopback names are trusted with http.
-    const QUrl sim = github::webUrl();
+    const QUrl sim = github::webUrl(m_preferences);
     QUrl elsewhere = sim;
     elsewhere.setHost(QStringLiteral("127.0.0.2"));
     for (const char *variable : {"DOVRIN_GITHUB_WEB_URL", "DOVRIN_GITHUB_API_URL"}) {
@@ -318,7 +318,7 @@ TEST_F(SignInFlowTest, AnAddressThatWouldCarryTheTokenInClearIsRefusedWithASente
         EXPECT_EQ(m_flow->phase(), Phase::Failed);
         EXPECT_FALSE(m_phases.contains(Phase::RequestingCode));
         ASSERT_TRUE(m_flow->errorMessage().has_value());
-        EXPECT_EQ(m_flow->errorMessage(), github::refusedAddressMessage());
+        EXPECT_EQ(m_flow->errorMessage(), github::refusedAddressMessage(m_preferences));
         EXPECT_TRUE(m_flow->errorMessage()->contains(QStringLiteral("127.0.0.2")));
     }
     settle();

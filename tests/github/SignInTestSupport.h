@@ -3,6 +3,7 @@
 // What the sign-in flow's tests and the sign-in screen's tests share: the simulated GitHub's
 // device flow and the real keychain of the private keyring that CTest starts.
 
+#include "platform/Preferences.h"
 #include "GitHubSim.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
@@ -75,7 +76,8 @@ protected:
 
     static std::optional<QString> keychainToken() { return async::runToCompletion(readKeychainToken()); }
 
-    AuthStore m_store;
+    Preferences m_preferences;
+    AuthStore m_store { m_preferences };
     //! Every address the browser was asked to open, in order.
     std::shared_ptr<QList<QUrl>> m_opened = std::make_shared<QList<QUrl>>();
     std::unique_ptr<async::ScopedSleepOverride> m_sleeps;

@@ -307,7 +307,8 @@ TEST(StoredIssueFilters, ListEncoding)
 
 TEST(StoredIssueFilters, KeepsEveryValueButTheSearchWithTheWindow)
 {
-    const QString id = WindowState::newWindowId(QStringLiteral("filters-test"));
+    Preferences preferences;
+    const QString id = WindowState::newWindowId(preferences, QStringLiteral("filters-test"));
     IssueFilters filters;
     filters.state = State::All;
     filters.search = QStringLiteral("login");
@@ -315,27 +316,27 @@ TEST(StoredIssueFilters, KeepsEveryValueButTheSearchWithTheWindow)
     filters.repositories = set({u"acme/api"_qs});
     filters.labels = set({u"bug"_qs});
     {
-        StoredIssueFilters stored(QStringLiteral("allIssues"), WindowState(id));
+        StoredIssueFilters stored(QStringLiteral("allIssues"), WindowState(id, preferences));
         stored.store(filters);
         EXPECT_EQ(stored.filters(), filters);
     }
-    const WindowState window(id);
+    const WindowState window(id, preferences);
     EXPECT_EQ(window.get<QString>(u"allIssues.state"_qs), u"All"_qs);
     EXPECT_EQ(window.get<QString>(u"allIssues.assignees"_qs), QString(QChar(1)) + u"\namy\nzed"_qs);
     EXPECT_EQ(window.get<QString>(u"allIssues.repositories"_qs), u"acme/api"_qs);
     EXPECT_EQ(window.get<QString>(u"allIssues.labels"_qs), u"bug"_qs);
 
-    const IssueFilters restored = StoredIssueFilters(QStringLiteral("allIssues"), WindowState(id)).filters();
+    const IssueFilters restored = StoredIssueFilters(QStringLiteral("allIssues"), WindowState(id, preferences)).filters();
     IssueFilters expected = filters;
     expected.search.clear();
     EXPECT_EQ(restored, expected) << "the search does not come back with the window";
-    EXPECT_EQ(StoredIssueFilters(QStringLiteral("offBoard"), WindowState(id)).filters(), IssueFilters())
+    EXPECT_EQ(StoredIssueFilters(QStringLiteral("offBoard"), WindowState(id, preferences)).filters(), IssueFilters())
         << "another list's key sees nothing";
 
-    WindowState(id).setValue(u"allIssues.state"_qs, u"closed"_qs);
-    EXPECT_EQ(StoredIssueFilters(QStringLiteral("allIssues"), WindowState(id)).filters().state, State::Open)
+    WindowState(id, preferences).setValue(u"allIssues.state"_qs, u"closed"_qs);
+    EXPECT_EQ(StoredIssueFilters(QStringLiteral("allIssues"), WindowState(id, preferences)).filters().state, State::Open)
         << "an unknown state reads as open";
-    WindowState(id).forget();
+    WindowState(id, preferences).forget();
 
     StoredIssueFilters local(QStringLiteral("allIssues"), std::nullopt);
     local.store(filters);

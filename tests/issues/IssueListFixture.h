@@ -30,7 +30,7 @@ protected:
     IssueListFixture()
     {
         m_configs.addSlices(orgsettings::registerSlices);
-        Preferences::shared().remove(QStringLiteral("showHidden"));
+        m_preferences.remove(QStringLiteral("showHidden"));
     }
     ~IssueListFixture() override { m_issues.removeAll(); }
 
@@ -73,12 +73,13 @@ protected:
         async::runToCompletion(m_orgs.loadSnapshot(acme));
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts{Preferences::shared()};
-    UserDatabase m_database;
-    IssueStore m_issues{m_auth, m_activity, Preferences::shared(), m_accounts};
-    OrgConfigStore m_configs{m_database, Preferences::shared()};
+    PersonalAccounts m_accounts{m_preferences};
+    UserDatabase m_database{m_preferences};
+    IssueStore m_issues{m_auth, m_activity, m_preferences, m_accounts};
+    OrgConfigStore m_configs{m_database, m_preferences};
     HiddenStore m_hidden{m_database};
-    OrgStore m_orgs{m_auth, m_activity, m_database, Preferences::shared(), m_accounts};
+    OrgStore m_orgs{m_auth, m_activity, m_database, m_preferences, m_accounts};
 };

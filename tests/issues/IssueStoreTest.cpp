@@ -63,7 +63,7 @@ protected:
                     throw AppError(QStringLiteral("GitHub is down."));
                 co_return m_oldest;
             }};
-        return std::make_unique<IssueStore>(m_auth, m_activity, Preferences::shared(), m_accounts,
+        return std::make_unique<IssueStore>(m_auth, m_activity, m_preferences, m_accounts,
                                             std::move(dependencies));
     }
 
@@ -74,9 +74,10 @@ protected:
         async::runToCompletion(store.cacheWritten(login));
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts { Preferences::shared() };
+    PersonalAccounts m_accounts { m_preferences };
     WriterProbe m_probe;
     QStringList m_oldestAsked;
     std::optional<QDateTime> m_oldest;
@@ -458,7 +459,7 @@ TEST_F(IssueStoreTest, TheOldestIssueDateIsAskedOnceAndKeptInThePreferences)
 {
     auto store = makeStore();
     EXPECT_EQ(store->earliestIssueDate(acme), std::nullopt);
-    Preferences::shared().setValue(IssueStore::earliestIssueKeyPrefix + acme, 0.0);
+    m_preferences.setValue(IssueStore::earliestIssueKeyPrefix + acme, 0.0);
     EXPECT_EQ(store->earliestIssueDate(acme), std::nullopt) << "0 means not found yet";
 
     m_oldestFails = true;
@@ -474,7 +475,7 @@ TEST_F(IssueStoreTest, TheOldestIssueDateIsAskedOnceAndKeptInThePreferences)
     async::runToCompletion(store->fetchEarliestIssueDate(acme));
     EXPECT_EQ(store->earliestIssueDate(acme), utc(2018, 6, 1, 8, 30));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(Preferences::shared().get<double>(IssueStore::earliestIssueKeyPrefix + acme), 1527841800.0);
+    EXPECT_EQ(m_preferences.get<double>(IssueStore::earliestIssueKeyPrefix + acme), 1527841800.0);
     async::runToCompletion(store->fetchEarliestIssueDate(acme));
     EXPECT_EQ(m_oldestAsked.size(), 3);
 

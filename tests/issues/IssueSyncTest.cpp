@@ -55,7 +55,7 @@ protected:
 
     IssueStore &store(IssueStore::Dependencies dependencies = {})
     {
-        m_store = std::make_unique<IssueStore>(m_auth, m_activity, Preferences::shared(), m_accounts,
+        m_store = std::make_unique<IssueStore>(m_auth, m_activity, m_preferences, m_accounts,
                                                std::move(dependencies));
         m_store->removeAll();
         m_store->setTimeZone(QTimeZone::utc());
@@ -90,9 +90,10 @@ protected:
         return std::count_if(history.issues.cbegin(), history.issues.cend(), [](const IssueRecord &r) { return r.isOpen(); });
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts{Preferences::shared()};
+    PersonalAccounts m_accounts{m_preferences};
     QDateTime m_now = wholeSecondsNow();
     std::unique_ptr<IssueStore> m_store;
 };

@@ -70,9 +70,10 @@ protected:
     static inline std::unique_ptr<GitHubSim> s_sim;
     QTemporaryDir m_folder;
     QString m_token;
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts{Preferences::shared()};
+    PersonalAccounts m_accounts{m_preferences};
 };
 
 TEST_F(IssueTextSimTest, TheTextsQueryReadsBodiesAndTheLastCommentsWithTheirAuthors)
@@ -98,7 +99,7 @@ TEST_F(IssueTextSimTest, TheTextsQueryReadsBodiesAndTheLastCommentsWithTheirAuth
 
 TEST_F(IssueTextSimTest, AFullPassIndexesTheHistoryAndACommentsWordFindsItsIssue)
 {
-    IssueStore store(m_auth, m_activity, Preferences::shared(), m_accounts);
+    IssueStore store(m_auth, m_activity, m_preferences, m_accounts);
     const IssueHistory issues = history();
     store.setHistory(issues);
     IssueTextIndex index(m_folder.filePath(QStringLiteral("IssueText.sqlite")));

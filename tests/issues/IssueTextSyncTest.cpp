@@ -120,7 +120,7 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
         m_auth.setToken(QStringLiteral("test-token"));
         IssueStore::Dependencies storeDependencies{[](const QString &, const QByteArray &) {}, {}};
-        m_store = std::make_unique<IssueStore>(m_auth, m_activity, Preferences::shared(), m_accounts,
+        m_store = std::make_unique<IssueStore>(m_auth, m_activity, m_preferences, m_accounts,
                                                std::move(storeDependencies));
         m_store->setClock([] { return passStart; });
         m_index = std::make_unique<IssueTextIndex>(m_folder.filePath(QStringLiteral("IssueText.sqlite")));
@@ -159,9 +159,10 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts{Preferences::shared()};
+    PersonalAccounts m_accounts{m_preferences};
     FakeGitHub m_github;
     std::unique_ptr<IssueStore> m_store;
     std::unique_ptr<IssueTextIndex> m_index;
@@ -518,6 +519,22 @@ TEST_F(IssueTextSyncTest, TheIndexIsTheStoragePanesSearchIndexCache)
     async::runToCompletion(caches[0].erase());
     EXPECT_TRUE(indexed().isEmpty());
     EXPECT_FALSE(syncedAt().has_value());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IssueTextSyncTest, APassWhoseSyncAndIndexGoWhileItReadsTheIndexEndsWithoutTouchingThem)
+{
+    historyOf(3);
+    QCoro::Task<> pass = m_sync->sync(acme);
+    // The pass waits on the index's worker; the application quits meanwhile.
+    m_sync.reset();
+    m_index.reset();
+    async::runToCompletion(std::move(pass));
+    EXPECT_TRUE(m_github.textRequests.isEmpty());
+    EXPECT_FALSE(m_store->deepSyncing().contains(acme)) << "the organisation is free again";
 }
 
 } // namespace

@@ -64,11 +64,11 @@ protected:
     void SetUp() override
     {
         m_auth.setToken(QStringLiteral("test-token"));
-        m_database = std::make_unique<UserDatabase>();
-        m_configs = std::make_unique<OrgConfigStore>(*m_database, Preferences::shared());
+        m_database = std::make_unique<UserDatabase>(m_preferences);
+        m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
         m_configs->addSlices(orgsettings::registerSlices);
-        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
-        m_issues = std::make_unique<IssueStore>(m_auth, m_activity, Preferences::shared(), m_accounts);
+        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
+        m_issues = std::make_unique<IssueStore>(m_auth, m_activity, m_preferences, m_accounts);
         m_details = std::make_unique<DetailStore>(
             m_auth, DetailStore::Dependencies{m_github.fetch(), DetailStore::defaultDependencies().writeCache});
     }
@@ -103,9 +103,10 @@ protected:
         return view;
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts{Preferences::shared()};
+    PersonalAccounts m_accounts{m_preferences};
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;

@@ -14,7 +14,7 @@ protected:
     std::unique_ptr<OpenIssuesModel> makeModel(std::optional<WindowState> window = std::nullopt)
     {
         auto model = std::make_unique<OpenIssuesModel>(m_issues, m_configs, m_hidden, m_orgs, m_auth,
-                                                       Preferences::shared(), acme, std::move(window));
+                                                       m_preferences, acme, std::move(window));
         m_tester = std::make_unique<QAbstractItemModelTester>(model.get(),
                                                               QAbstractItemModelTester::FailureReportingMode::Warning);
         return model;
@@ -143,9 +143,9 @@ TEST_F(OpenIssuesModelTest, SettingsHiddenItemsAndTeamShapeThePool)
 
     m_hidden.setKeys({u"I_api"_qs});
     EXPECT_EQ(shownIds(*model), (QStringList{u"I_none"_qs, u"I_web"_qs}));
-    Preferences::shared().setValue(OpenIssuesModel::showHiddenKey, true);
+    m_preferences.setValue(OpenIssuesModel::showHiddenKey, true);
     EXPECT_EQ(model->pool().size(), 3) << "showHidden lists hidden issues again";
-    Preferences::shared().remove(OpenIssuesModel::showHiddenKey);
+    m_preferences.remove(OpenIssuesModel::showHiddenKey);
     m_hidden.setKeys({});
 
     model->setTeamMembers(QSet<QString>{u"ola"_qs});
@@ -184,19 +184,19 @@ TEST_F(OpenIssuesModelTest, FollowsTheHistoryAndGivesReferences)
 TEST_F(OpenIssuesModelTest, FiltersComeBackWithTheWindow)
 {
     setIssues({closed(record(u"I_1"_qs, 1, 1), 2), record(u"I_2"_qs, 2, 2)});
-    const QString id = WindowState::newWindowId(u"issues-test"_qs);
+    const QString id = WindowState::newWindowId(m_preferences, u"issues-test"_qs);
     {
-        auto model = makeModel(WindowState(id));
+        auto model = makeModel(WindowState(id, m_preferences));
         IssueFilters filters = model->filters();
         filters.state = State::Closed;
         filters.search = u"Issue"_qs;
         model->setFilters(filters);
     }
-    auto model = makeModel(WindowState(id));
+    auto model = makeModel(WindowState(id, m_preferences));
     EXPECT_EQ(model->filters().state, State::Closed);
     EXPECT_EQ(model->filters().search, QString());
     EXPECT_EQ(shownIds(*model), QStringList{u"I_1"_qs});
-    WindowState(id).forget();
+    WindowState(id, m_preferences).forget();
 }
 
 } // namespace

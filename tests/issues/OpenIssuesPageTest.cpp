@@ -16,7 +16,7 @@ protected:
     std::unique_ptr<OpenIssuesPage> makePage()
     {
         auto page = std::make_unique<OpenIssuesPage>(
-            m_issues, m_configs, m_hidden, m_orgs, m_auth, Preferences::shared(), m_avatars, acme, std::nullopt,
+            m_issues, m_configs, m_hidden, m_orgs, m_auth, m_preferences, m_avatars, acme, std::nullopt,
             [this](const DetailSelection &selection) { m_opened.append(selection); },
             [this](const QString &org, int days, CancellationToken token) {
                 m_syncs.append(org + u':' + QString::number(days));

@@ -139,10 +139,11 @@ TEST_F(MetricsSimTest, AWeeklyCountRetriesAGatewayFailureAndAnyOtherFailureEndsT
 
 TEST_F(MetricsSimTest, AStoresSyncFillsTheHistoryAndItsFileFromTheSimulatedWorld)
 {
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth(preferences);
     auth.setToken(m_token);
     SyncActivity activity;
-    PersonalAccounts accounts(Preferences::shared());
+    PersonalAccounts accounts(preferences);
     MetricsStore store(auth, activity, accounts);
     store.setCalendar(m_calendar);
     store.setClock([this] { return m_now; });
@@ -193,9 +194,10 @@ protected:
         return m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Metrics);
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts{Preferences::shared()};
+    PersonalAccounts m_accounts{m_preferences};
     MetricsStore m_store{m_auth, m_activity, m_accounts};
 };
 

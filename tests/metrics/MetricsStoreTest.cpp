@@ -113,9 +113,10 @@ protected:
         return json::decode<MetricsHistory>(*bytes);
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts{Preferences::shared()};
+    PersonalAccounts m_accounts{m_preferences};
     std::unique_ptr<MetricsStore> m_store;
     // A Wednesday.
     QDateTime m_now = utc(2026, 3, 18, 10);

@@ -58,7 +58,7 @@ protected:
     {
         m_store.reset();
         m_database.reset();
-        m_database = std::make_unique<UserDatabase>();
+        m_database = std::make_unique<UserDatabase>(m_preferences);
         m_store = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
         m_store->addSlices(orgsettings::registerSlices);
     }
@@ -66,7 +66,7 @@ protected:
     //! The raw text of the organisation's stored record, as another reader of the file sees it.
     std::optional<QByteArray> storedText(const QString &org)
     {
-        UserDatabase reader(m_database->storePath());
+        UserDatabase reader(m_database->storePath(), m_preferences);
         const auto raw = reader.loadOrgConfigs<json::RawJson>();
         if (!raw.contains(org))
             return std::nullopt;
@@ -74,7 +74,7 @@ protected:
     }
 
     // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
-    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
+    Preferences m_preferences;
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_store;
 };
@@ -175,7 +175,7 @@ TEST_F(OrgConfigStoreTest, ARecordRepairedByAnotherProcessIsReadOnReload)
     open();
     ASSERT_TRUE(m_store->isUnreadable(acme));
     {
-        UserDatabase other(m_database->storePath());
+        UserDatabase other(m_database->storePath(), m_preferences);
         other.saveOrgConfigJson(acme, QByteArray(R"({"excludedRepos":["acme/api"]})"));
     }
     QSignalSpy changed(m_store.get(), &OrgConfigStore::configChanged);
@@ -211,7 +211,7 @@ TEST_F(OrgConfigStoreTest, AChangeByAnotherProcessInvalidatesTheCachedSettings)
     const quint64 revision = m_store->revision(acme);
     ASSERT_EQ(m_store->config(acme).excludedRepos, NameSet { "acme/api" });
     {
-        UserDatabase other(m_database->storePath());
+        UserDatabase other(m_database->storePath(), m_preferences);
         other.saveOrgConfigJson(acme, QByteArray(R"({"excludedRepos":["acme/web"]})"));
     }
     // The database notices the other process's write and calls the store's listener.
@@ -261,7 +261,7 @@ TEST_F(OrgConfigStoreTest, TheFocusNarrowsTheEffectiveSettingsOnly)
 
 TEST(OrgConfigFocus, ThePreferenceIsReadLeniently)
 {
-    Preferences &preferences = Preferences::shared();
+    Preferences preferences;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     struct Case
     {

@@ -2,6 +2,7 @@
 // things out, and where "Open on GitHub" goes.
 #include "org/OrgMenuItems.h"
 
+#include "support/ScopedEnvironment.h"
 #include "SettingsViewsFixture.h"
 #include "github/GitHubHosts.h"
 
@@ -128,8 +129,8 @@ TEST_F(OrgMenuItemsTest, OpenOnGitHubHandsThePageToTheBrowser)
     ASSERT_TRUE(choose(repositoryItems(QStringLiteral("acme/web"), acme), QStringLiteral("Open on GitHub")));
 
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened.at(0).scheme(), github::webUrl().scheme());
-    EXPECT_EQ(opened.at(0).host(), github::webUrl().host());
+    EXPECT_EQ(opened.at(0).scheme(), github::webUrl(m_preferences).scheme());
+    EXPECT_EQ(opened.at(0).host(), github::webUrl(m_preferences).host());
     EXPECT_EQ(opened.at(0).path(), QStringLiteral("/mallory"));
     EXPECT_EQ(opened.at(1).path(), QStringLiteral("/acme/web"));
     // Nothing was left out by opening.
@@ -139,8 +140,17 @@ TEST_F(OrgMenuItemsTest, OpenOnGitHubHandsThePageToTheBrowser)
 TEST_F(OrgMenuItemsTest, WithoutAValidAddressThereIsNoOpenItem)
 {
     EXPECT_EQ(texts(personItems(QString(), acme)), QStringList { "Exclude from Acme Corp" });
-    EXPECT_FALSE(orgmenus::gitHubPage(QString()));
-    EXPECT_TRUE(orgmenus::gitHubPage(QStringLiteral("acme/api")));
+    EXPECT_FALSE(orgmenus::gitHubPage(m_preferences, QString()));
+    EXPECT_TRUE(orgmenus::gitHubPage(m_preferences, QStringLiteral("acme/api")));
+}
+
+TEST_F(OrgMenuItemsTest, TheGitHubPageIsOnTheWebsiteThePreferencesName)
+{
+    const ScopedEnvironment noWeb("DOVRIN_GITHUB_WEB_URL", QByteArray());
+    m_preferences.setValue(github::webUrlSetting, QStringLiteral("https://ghe.example.com/"));
+    ASSERT_TRUE(choose(personItems(QStringLiteral("mallory"), acme), QStringLiteral("Open on GitHub")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0), QUrl(QStringLiteral("https://ghe.example.com/mallory")));
 }
 
 TEST_F(OrgMenuItemsTest, ItemsChosenAfterTheStoreHasGoneDoNothing)

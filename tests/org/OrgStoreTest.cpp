@@ -151,14 +151,14 @@ class OrgStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_database = std::make_unique<UserDatabase>();
+        m_database = std::make_unique<UserDatabase>(m_preferences);
         m_auth.setToken(QStringLiteral("test-token"));
     }
 
     std::unique_ptr<OrgStore> makeStore()
     {
         auto store = std::make_unique<OrgStore>(
-            m_auth, m_activity, *m_database, Preferences::shared(), m_accounts, m_fake.fetchers());
+            m_auth, m_activity, *m_database, m_preferences, m_accounts, m_fake.fetchers());
         return store;
     }
 
@@ -169,9 +169,10 @@ protected:
 
     static bool inKeyring() { return qEnvironmentVariable("DOVRIN_IN_KEYRING") == u"1"; }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
-    PersonalAccounts m_accounts { Preferences::shared() };
+    PersonalAccounts m_accounts { m_preferences };
     std::unique_ptr<UserDatabase> m_database;
     FakeFetch m_fake;
 };
@@ -233,7 +234,7 @@ TEST_F(OrgStoreTest, RememberedListIsRestoredBeforeAnyRequest)
     QList<Organisation> remembered {
         OrgStore::personalEntry(Viewer { QStringLiteral("lee"), std::nullopt, std::nullopt }), org("acme")
     };
-    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(remembered));
+    m_preferences.setValue(OrgStore::orgsKey, json::encode(remembered));
     m_auth.setToken(std::nullopt);
 
     auto store = makeStore();
@@ -243,14 +244,14 @@ TEST_F(OrgStoreTest, RememberedListIsRestoredBeforeAnyRequest)
     EXPECT_TRUE(m_accounts.contains(u"lee"));
     EXPECT_FALSE(m_accounts.contains(u"acme"));
     // And kept for the next start.
-    EXPECT_EQ(Preferences::shared().stringListValue(PersonalAccounts::preferenceKey), QStringList { QStringLiteral("lee") });
+    EXPECT_EQ(m_preferences.stringListValue(PersonalAccounts::preferenceKey), QStringList { QStringLiteral("lee") });
 
     // Without a token nothing is fetched and nothing changes.
     async::runToCompletion(store->loadOrganisations());
     EXPECT_EQ(store->orgs(), remembered);
 
     // A remembered list that does not read is ignored.
-    Preferences::shared().setValue(OrgStore::orgsKey, QByteArray("[{\"login\":1}]"));
+    m_preferences.setValue(OrgStore::orgsKey, QByteArray("[{\"login\":1}]"));
     EXPECT_TRUE(makeStore()->orgs().isEmpty());
 }
 
@@ -287,13 +288,13 @@ TEST_F(OrgStoreTest, StarsFollowTheDatabaseBothWays)
 
     // Another process stars an organisation; the store hears of it through the listener.
     {
-        UserDatabase other(m_database->storePath());
+        UserDatabase other(m_database->storePath(), m_preferences);
         other.setStarred(QStringLiteral("beta"), true);
     }
     m_database->scheduleReload();
     EXPECT_TRUE(QTest::qWaitFor([&] { return store->starred().contains(QStringLiteral("beta")); }, 5000));
 
-    Preferences::shared().setValue(
+    m_preferences.setValue(
         OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme"), org("beta") }));
     EXPECT_EQ(loginsOf(makeStore()->starredOrganisations()), QStringList { QStringLiteral("beta") });
 }
@@ -356,15 +357,15 @@ TEST_F(OrgStoreTest, PlanForEachModeAndAge)
 
 TEST_F(OrgStoreTest, LookbackPreferenceBelowOneCountsAsFourteenAndAboveNinetyAsNinety)
 {
-    EXPECT_EQ(OrgStore::lookbackDays(), 14);
+    EXPECT_EQ(OrgStore::lookbackDays(m_preferences), 14);
     const std::pair<int, qint64> cases[] = { { 0, 14 }, { -3, 14 }, { 1, 1 }, { 30, 30 }, { 90, 90 }, { 91, 90 },
         { 99999999, 90 } };
     for (const auto &[stored, expected] : cases) {
-        Preferences::shared().setValue(OrgStore::lookbackDaysKey, stored);
-        EXPECT_EQ(OrgStore::lookbackDays(), expected) << stored;
+        m_preferences.setValue(OrgStore::lookbackDaysKey, stored);
+        EXPECT_EQ(OrgStore::lookbackDays(m_preferences), expected) << stored;
     }
     // A stored 0 still allows a delta over a snapshot made with 14.
-    Preferences::shared().setValue(OrgStore::lookbackDaysKey, 0);
+    m_preferences.setValue(OrgStore::lookbackDaysKey, 0);
     QDateTime fetchedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
     fetchedAt.setTime(QTime(fetchedAt.time().hour(), fetchedAt.time().minute(), fetchedAt.time().second()));
     OrgSnapshot previous = snapshotOf(QStringLiteral("acme"), fetchedAt);
@@ -625,7 +626,7 @@ TEST_F(OrgStoreTest, AConfirmedRefusalFinishesTheRunThenEndsTheSessionAndKeepsTh
     GitHubSim::shared().useForApplication();
     m_auth.setToken(QStringLiteral("not-a-token-the-simulator-issued"));
     m_auth.saveViewer(Viewer { QStringLiteral("mara"), std::nullopt, std::nullopt });
-    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
+    m_preferences.setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
     writeCache(QStringLiteral("beta"),
         snapshotOf(QStringLiteral("beta"), QDateTime::currentDateTimeUtc().addDays(-2)));
     m_fake.answer = [](const FetchCall &) -> OrgSnapshot { throw APIError::unauthorized(); };
@@ -653,7 +654,7 @@ TEST_F(OrgStoreTest, AConfirmedRefusalFinishesTheRunThenEndsTheSessionAndKeepsTh
     EXPECT_EQ(loginsOf(store->orgs()), QStringList { QStringLiteral("acme") });
     EXPECT_NE(store->snapshot(QStringLiteral("beta")), nullptr);
     EXPECT_TRUE(store->errors().isEmpty());
-    EXPECT_TRUE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_TRUE(m_preferences.contains(OrgStore::orgsKey));
     EXPECT_TRUE(QFileInfo::exists(OrgStore::snapshotPath(u"beta")));
     EXPECT_TRUE(store->refreshing().isEmpty());
     EXPECT_EQ(store->starred(), QSet<QString> { QStringLiteral("acme") });
@@ -666,7 +667,7 @@ TEST_F(OrgStoreTest, OneRefusalThatGitHubDoesNotConfirmKeepsTheUserSignedIn)
     const QString token = sim.issueToken();
     m_auth.setToken(token);
     m_auth.saveViewer(Viewer { sim.viewerLogin(), std::nullopt, std::nullopt });
-    OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
+    OrgStore store(m_auth, m_activity, *m_database, m_preferences, m_accounts);
     async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
     ASSERT_NE(store.snapshot(QStringLiteral("acme")), nullptr);
     const QByteArray cached = files::readFile(OrgStore::snapshotPath(u"acme"));
@@ -733,7 +734,7 @@ TEST_F(OrgStoreTest, NoTokenNoRefresh)
 
 TEST_F(OrgStoreTest, RemovingSnapshotsKeepsTheListClearingTheCacheDoesNot)
 {
-    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
+    m_preferences.setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
     auto store = makeStore();
     async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
     ASSERT_TRUE(QFileInfo::exists(OrgStore::snapshotPath(u"acme")));
@@ -744,12 +745,12 @@ TEST_F(OrgStoreTest, RemovingSnapshotsKeepsTheListClearingTheCacheDoesNot)
     EXPECT_GT(store->snapshotRevision(QStringLiteral("acme")), revision);
     EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotFolder()));
     EXPECT_EQ(store->orgs().size(), 1);
-    EXPECT_TRUE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_TRUE(m_preferences.contains(OrgStore::orgsKey));
     EXPECT_FALSE(m_activity.runs().isEmpty());
 
     store->clearCache();
     EXPECT_TRUE(store->orgs().isEmpty());
-    EXPECT_FALSE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_FALSE(m_preferences.contains(OrgStore::orgsKey));
     EXPECT_TRUE(m_activity.runs().isEmpty());
 }
 
@@ -866,7 +867,7 @@ TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
     GitHubSim &sim = GitHubSim::shared();
     sim.useForApplication();
     m_auth.setToken(sim.issueToken());
-    OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
+    OrgStore store(m_auth, m_activity, *m_database, m_preferences, m_accounts);
 
     async::runToCompletion(store.loadOrganisations());
     ASSERT_EQ(store.error(OrgStore::orgsErrorKey), std::nullopt);
@@ -908,7 +909,7 @@ TEST_F(OrgStoreTest, ListsRefreshesAndCachesFromTheSimulatedGitHub)
 
     // A new store finds the young cache on disk and sends nothing.
     SyncActivity otherActivity;
-    OrgStore restarted(m_auth, otherActivity, *m_database, Preferences::shared(), m_accounts);
+    OrgStore restarted(m_auth, otherActivity, *m_database, m_preferences, m_accounts);
     const qsizetype requestsBefore = sim.requestLog().size();
     async::runToCompletion(restarted.refreshIfStale(QStringLiteral("acme"), 300));
     EXPECT_NE(restarted.snapshot(QStringLiteral("acme")), nullptr);
@@ -930,7 +931,7 @@ TEST_F(OrgStoreTest, AnOrganisationBehindSamlFailsTheRefreshAndKeepsTheEarlierCa
     sim.useForApplication();
     const QString token = sim.issueToken();
     m_auth.setToken(token);
-    OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
+    OrgStore store(m_auth, m_activity, *m_database, m_preferences, m_accounts);
     async::runToCompletion(store.refresh(QStringLiteral("acme"), Mode::Full));
     ASSERT_EQ(store.error(QStringLiteral("acme")), std::nullopt);
     const OrgSnapshot before = *store.snapshot(QStringLiteral("acme"));
@@ -962,14 +963,14 @@ TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubEndsTheSessionAndKeeps
     GitHubSim &sim = GitHubSim::shared();
     sim.useForApplication();
     m_auth.setToken(QStringLiteral("not-a-token-the-simulator-issued"));
-    Preferences::shared().setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
-    OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
+    m_preferences.setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
+    OrgStore store(m_auth, m_activity, *m_database, m_preferences, m_accounts);
 
     async::runToCompletion(store.loadOrganisations());
     EXPECT_EQ(m_auth.token(), std::nullopt);
     EXPECT_EQ(loginsOf(store.orgs()), QStringList { QStringLiteral("acme") });
     EXPECT_TRUE(store.errors().isEmpty());
-    EXPECT_TRUE(Preferences::shared().contains(OrgStore::orgsKey));
+    EXPECT_TRUE(m_preferences.contains(OrgStore::orgsKey));
 }
 // --- Work that outlives its moment ---------------------------------------------------------------
 
@@ -989,7 +990,7 @@ TEST_F(OrgStoreTest, ARefreshThatEndsAfterAClearWritesNothing)
         FakeFetch fake;
         fake.hold = true;
         fake.answer = c.answer;
-        OrgStore store(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts, fake.fetchers());
+        OrgStore store(m_auth, m_activity, *m_database, m_preferences, m_accounts, fake.fetchers());
         QCoro::Task<> refresh = store.refresh(QStringLiteral("acme"), Mode::Manual);
         ASSERT_TRUE(store.isRefreshing(QStringLiteral("acme")));
         store.clearCache(); // signed out while the fetch was under way

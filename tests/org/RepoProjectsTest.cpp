@@ -120,8 +120,8 @@ TEST(RepoProjectChanges, ChipsShowTheRepositoryName)
 
 TEST(RepoProjectStore, EditsAreSavedAndRemovingTheFocusedProjectClearsTheFocus)
 {
-    UserDatabase database;
-    Preferences preferences(Preferences::organisationName, Preferences::applicationName);
+    Preferences preferences;
+    UserDatabase database(preferences);
     OrgConfigStore store(database, preferences);
     store.addSlices(orgsettings::registerSlices);
     const QUuid web = store.addRepoProject(acme);

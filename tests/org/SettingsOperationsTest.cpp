@@ -18,7 +18,7 @@ class SettingsOperationsTest : public testing::Test
 {
 protected:
     SettingsOperationsTest()
-        : m_database(std::make_unique<UserDatabase>())
+        : m_database(std::make_unique<UserDatabase>(m_preferences))
         , m_store(std::make_unique<OrgConfigStore>(*m_database, m_preferences))
     {
         m_store->addSlices(orgsettings::registerSlices);
@@ -33,7 +33,7 @@ protected:
     }
 
     // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
-    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
+    Preferences m_preferences;
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_store;
 };

@@ -93,7 +93,7 @@ protected:
     void SetUp() override
     {
         // Known organisations come from the remembered list: one with a name, one with an empty name.
-        Preferences::shared().setValue(OrgStore::orgsKey,
+        m_preferences.setValue(OrgStore::orgsKey,
             json::encode(QList<Organisation> {
                 organisation(QStringLiteral("acme"), QStringLiteral("Acme Corp")),
                 organisation(QStringLiteral("beta"), QString()) }));
@@ -106,10 +106,10 @@ protected:
         m_orgs.reset();
         m_configs.reset();
         m_database.reset();
-        m_database = std::make_unique<UserDatabase>();
+        m_database = std::make_unique<UserDatabase>(m_preferences);
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
         m_configs->addSlices(orgsettings::registerSlices);
-        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, Preferences::shared(), m_accounts);
+        m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
         m_hidden = std::make_unique<HiddenStore>(*m_database);
     }
 
@@ -121,11 +121,11 @@ protected:
         ASSERT_NE(m_orgs->snapshot(snapshot.orgLogin), nullptr);
     }
 
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     SyncActivity m_activity;
     // The preferences of the test's own folder (DOVRIN_CONFIG_DIR), without a process-wide object.
-    Preferences m_preferences { Preferences::organisationName, Preferences::applicationName };
-    PersonalAccounts m_accounts { Preferences::shared() };
+    PersonalAccounts m_accounts { m_preferences };
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<OrgConfigStore> m_configs;
     std::unique_ptr<OrgStore> m_orgs;

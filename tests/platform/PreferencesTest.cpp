@@ -60,7 +60,7 @@ TEST(Preferences, KeysWithSeparatorsAndPercentRoundTrip)
         QStringLiteral("General"),
         QStringLiteral("plain"),
     };
-    Preferences &preferences = Preferences::shared();
+    Preferences preferences;
     for (qsizetype i = 0; i < keys.size(); ++i)
         preferences.setValue(keys[i], QStringLiteral("value %1").arg(i));
 
@@ -147,7 +147,7 @@ TEST(Preferences, TypedValuesRoundTripThroughTheFile)
         typed("map", QVariantMap { { QStringLiteral("x"), 1 }, { QStringLiteral("y"), QStringLiteral("z") } },
             QVariantMap()),
     };
-    Preferences &preferences = Preferences::shared();
+    Preferences preferences;
     for (const TypedCase &c : cases)
         preferences.setValue(QString::fromUtf8(c.key), c.written);
 
@@ -173,7 +173,7 @@ TEST(Preferences, TypedValuesRoundTripThroughTheFile)
 
 TEST(Preferences, AbsentOrUnconvertibleValuesGiveTheDefault)
 {
-    Preferences &preferences = Preferences::shared();
+    Preferences preferences;
     preferences.setValue(QStringLiteral("word"), QStringLiteral("abc"));
 
     EXPECT_EQ(preferences.intValue(QStringLiteral("missing"), 9), 9);
@@ -197,8 +197,7 @@ TEST(Preferences, ConfigDirIsHonouredWhenTheObjectIsMade)
 {
     const QString configDir = qEnvironmentVariable("DOVRIN_CONFIG_DIR");
     ASSERT_FALSE(configDir.isEmpty());
-    Preferences &first = Preferences::shared();
-    EXPECT_EQ(&Preferences::shared(), &first);
+    Preferences first;
     const QString expectedFile = QDir(configDir).filePath(QStringLiteral("orvik/dovrin.ini"));
     EXPECT_EQ(QFileInfo(first.fileName()).absoluteFilePath(), QFileInfo(expectedFile).absoluteFilePath());
     EXPECT_FALSE(QFile::exists(expectedFile));
@@ -210,15 +209,15 @@ TEST(Preferences, ConfigDirIsHonouredWhenTheObjectIsMade)
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
     qputenv("DOVRIN_CONFIG_DIR", other.path().toUtf8());
-    Preferences &second = Preferences::shared();
-    EXPECT_NE(&second, &first);
+    Preferences second;
     EXPECT_TRUE(second.fileName().startsWith(other.path()));
+    EXPECT_EQ(QFileInfo(first.fileName()).absoluteFilePath(), QFileInfo(expectedFile).absoluteFilePath())
+        << "an object keeps the file it was made with";
     EXPECT_FALSE(second.contains(QStringLiteral("k")));
     second.setValue(QStringLiteral("k"), 2);
     EXPECT_EQ(first.intValue(QStringLiteral("k")), 1);
 
     qputenv("DOVRIN_CONFIG_DIR", configDir.toUtf8());
-    EXPECT_EQ(&Preferences::shared(), &first);
 }
 
 TEST(Preferences, DomainsAreSeparate)
@@ -238,12 +237,12 @@ TEST(Preferences, DomainsAreSeparate)
     EXPECT_EQ(olderEntries.size(), 2);
     EXPECT_EQ(olderEntries.value(QStringLiteral("viewer")).toByteArray(), QByteArray("{\"login\":\"ada\"}"));
     EXPECT_TRUE(olderEntries.contains(QStringLiteral("a/b")));
-    EXPECT_EQ(Preferences::shared().fileName(), current.fileName());
+    EXPECT_EQ(Preferences().fileName(), current.fileName()) << "the own domain is orvik/dovrin";
 }
 
 TEST(Preferences, ChangedIsEmittedOnlyForRealChanges)
 {
-    Preferences &preferences = Preferences::shared();
+    Preferences preferences;
     QSignalSpy changed(&preferences, &Preferences::changed);
     const QString key = QStringLiteral("a/b");
 
@@ -279,31 +278,31 @@ const Setting<int> refreshMinutes { "refreshMinutes", 15 };
 
 TEST(Preferences, DeclaredSettingsCarryKeyAndDefault)
 {
-    Preferences &preferences = Preferences::shared();
-    EXPECT_TRUE(showExtra.get());
-    EXPECT_FALSE(showExtra.isSet());
-    EXPECT_EQ(refreshMinutes.get(), 15);
-    EXPECT_TRUE(hiddenRepos.get().isEmpty());
+    Preferences preferences;
+    EXPECT_TRUE(showExtra.get(preferences));
+    EXPECT_FALSE(showExtra.isSet(preferences));
+    EXPECT_EQ(refreshMinutes.get(preferences), 15);
+    EXPECT_TRUE(hiddenRepos.get(preferences).isEmpty());
 
-    showExtra.set(false);
-    refreshMinutes.set(5);
-    hiddenRepos.set({ QStringLiteral("acme/web") });
-    EXPECT_FALSE(showExtra.get());
-    EXPECT_TRUE(showExtra.isSet());
+    showExtra.set(false, preferences);
+    refreshMinutes.set(5, preferences);
+    hiddenRepos.set({ QStringLiteral("acme/web") }, preferences);
+    EXPECT_FALSE(showExtra.get(preferences));
+    EXPECT_TRUE(showExtra.isSet(preferences));
     EXPECT_EQ(preferences.value(QStringLiteral("showMenuBarExtra")), QVariant(false));
-    EXPECT_EQ(refreshMinutes.get(), 5);
-    EXPECT_EQ(hiddenRepos.get(), QStringList { QStringLiteral("acme/web") });
+    EXPECT_EQ(refreshMinutes.get(preferences), 5);
+    EXPECT_EQ(hiddenRepos.get(preferences), QStringList { QStringLiteral("acme/web") });
     EXPECT_TRUE(preferences.allKeys().contains(QStringLiteral("hiddenRepositories/acme")));
 
-    showExtra.reset();
-    EXPECT_TRUE(showExtra.get());
+    showExtra.reset(preferences);
+    EXPECT_TRUE(showExtra.get(preferences));
     EXPECT_FALSE(preferences.contains(QStringLiteral("showMenuBarExtra")));
 
     // A setting can be read in another domain too.
     Preferences older(QStringLiteral("orvik"), QStringLiteral("getdovrin"));
     refreshMinutes.set(30, older);
     EXPECT_EQ(refreshMinutes.get(older), 30);
-    EXPECT_EQ(refreshMinutes.get(), 5);
+    EXPECT_EQ(refreshMinutes.get(preferences), 5);
 }
 
 } // namespace

@@ -168,7 +168,7 @@ protected:
 
     // The preferences of the test's own folder, shared by the window and the updater as in the app.
     Preferences preferences{Preferences::organisationName, Preferences::applicationName};
-    AuthStore auth;
+    AuthStore auth{preferences};
     StorageHooks hooks;
     StorageSettings storageModel{auth, hooks};
     std::unique_ptr<SettingsWindow> window;
@@ -221,14 +221,14 @@ TEST_F(SettingsWindowTest, FirstLaunchShowsTheDefaults)
     EXPECT_EQ(child<QComboBox>(general(), QStringLiteral("actionsJobRunLimit"))->currentText(),
               QStringLiteral("Every run in the window"));
     // Nothing is written by merely showing the page.
-    EXPECT_TRUE(Preferences::shared().allKeys().isEmpty());
+    EXPECT_TRUE(preferences.allKeys().isEmpty());
 }
 
 TEST_F(SettingsWindowTest, StoredValuesAreShownAndABadLookbackCountsAsFourteen)
 {
-    Preferences::shared().setValue(QStringLiteral("excludeDrafts"), true);
-    Preferences::shared().setValue(QStringLiteral("actionsJobRunLimit"), 50);
-    Preferences::shared().setValue(QStringLiteral("lookbackDays"), 0);
+    preferences.setValue(QStringLiteral("excludeDrafts"), true);
+    preferences.setValue(QStringLiteral("actionsJobRunLimit"), 50);
+    preferences.setValue(QStringLiteral("lookbackDays"), 0);
     open();
     EXPECT_TRUE(child<QCheckBox>(general(), QStringLiteral("excludeDrafts"))->isChecked());
     EXPECT_EQ(child<QComboBox>(general(), QStringLiteral("actionsJobRunLimit"))->currentText(),
@@ -239,7 +239,7 @@ TEST_F(SettingsWindowTest, StoredValuesAreShownAndABadLookbackCountsAsFourteen)
 TEST_F(SettingsWindowTest, EachControlWritesItsPreferenceAtOnce)
 {
     open();
-    Preferences &prefs = Preferences::shared();
+    Preferences &prefs = preferences;
 
     QCheckBox *drafts = child<QCheckBox>(general(), QStringLiteral("excludeDrafts"));
     QTest::mouseClick(drafts, Qt::LeftButton, {}, QPoint(4, drafts->height() / 2));
@@ -314,7 +314,7 @@ TEST_F(SettingsSignOutTest, SignOutForgetsTheUserAndTheOrganisationsButKeepsPref
         if (!in)
             order.append(QStringLiteral("signed out"));
     });
-    Preferences::shared().setValue(QStringLiteral("lookbackDays"), 30);
+    preferences.setValue(QStringLiteral("lookbackDays"), 30);
     open();
 
     child<QPushButton>(general(), QStringLiteral("signOut"))->click();
@@ -322,7 +322,7 @@ TEST_F(SettingsSignOutTest, SignOutForgetsTheUserAndTheOrganisationsButKeepsPref
     EXPECT_EQ(order, QStringList({ QStringLiteral("signed out"), QStringLiteral("org cache") }));
     EXPECT_FALSE(child<QLabel>(general(), QStringLiteral("notSignedIn"))->isHidden());
     EXPECT_FALSE(async::runToCompletion(readKeychainToken()).has_value());
-    EXPECT_EQ(Preferences::shared().intValue(QStringLiteral("lookbackDays")), 30);
+    EXPECT_EQ(preferences.intValue(QStringLiteral("lookbackDays")), 30);
 }
 
 TEST_F(SettingsSignOutTest, EraseEverythingAsksThenEmptiesEverythingAndSignsOut)
@@ -542,19 +542,19 @@ TEST_F(SettingsWindowTest, ServerFieldsStoreTheHostsAndEmptyRemovesThem)
     api->setFocus();
     QTest::keyClicks(api, QStringLiteral("http://127.0.0.1:9/api/v3/"));
     QTest::keyClick(api, Qt::Key_Return);
-    EXPECT_EQ(Preferences::shared().stringValue(QStringLiteral("githubAPIURL")),
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("githubAPIURL")),
               QStringLiteral("http://127.0.0.1:9/api/v3/"));
 
     QLineEdit *client = child<QLineEdit>(window->section<ServerSettings>(), QStringLiteral("githubClientID"));
     client->setFocus();
     QTest::keyClicks(client, QStringLiteral("  Iv1.abc  "));
     QTest::keyClick(client, Qt::Key_Return);
-    EXPECT_EQ(Preferences::shared().stringValue(QStringLiteral("githubClientID")), QStringLiteral("Iv1.abc"));
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("githubClientID")), QStringLiteral("Iv1.abc"));
 
     api->clear();
     api->setFocus();
     QTest::keyClick(api, Qt::Key_Return);
-    EXPECT_FALSE(Preferences::shared().contains(QStringLiteral("githubAPIURL")));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("githubAPIURL")));
 }
 
 TEST_F(SettingsWindowTest, PlainHttpToAnotherServerIsNotStoredAndTheFieldSaysWhy)
@@ -566,7 +566,7 @@ TEST_F(SettingsWindowTest, PlainHttpToAnotherServerIsNotStoredAndTheFieldSaysWhy
         const QString name = QString::fromLatin1(key);
         QLineEdit *field = child<QLineEdit>(window->section<ServerSettings>(), name);
         QLabel *why = child<QLabel>(window->section<ServerSettings>(), name + QStringLiteral("Insecure"));
-        Preferences::shared().setValue(name, QStringLiteral("https://ghe.example.com/"));
+        preferences.setValue(name, QStringLiteral("https://ghe.example.com/"));
         EXPECT_TRUE(why->isHidden());
 
         field->clear();
@@ -574,7 +574,7 @@ TEST_F(SettingsWindowTest, PlainHttpToAnotherServerIsNotStoredAndTheFieldSaysWhy
         QTest::keyClicks(field, QStringLiteral("http://ghe.example.com/api/v3/"));
         QTest::keyClick(field, Qt::Key_Return);
         // The earlier address stays; the field says why the new one was not taken.
-        EXPECT_EQ(Preferences::shared().stringValue(name), QStringLiteral("https://ghe.example.com/"));
+        EXPECT_EQ(preferences.stringValue(name), QStringLiteral("https://ghe.example.com/"));
         EXPECT_FALSE(why->isHidden());
         EXPECT_TRUE(why->text().contains(QStringLiteral("unencrypted"))) << why->text().toStdString();
         EXPECT_TRUE(why->text().contains(QStringLiteral("https"))) << why->text().toStdString();
@@ -584,7 +584,7 @@ TEST_F(SettingsWindowTest, PlainHttpToAnotherServerIsNotStoredAndTheFieldSaysWhy
         QTest::keyClicks(field, QStringLiteral("http://localhost:9/"));
         EXPECT_TRUE(why->isHidden());
         QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_EQ(Preferences::shared().stringValue(name), QStringLiteral("http://localhost:9/"));
+        EXPECT_EQ(preferences.stringValue(name), QStringLiteral("http://localhost:9/"));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
 
 #include "foundation/Files.h"
@@ -17,10 +18,11 @@ class HiddenStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_database = std::make_unique<UserDatabase>();
+        m_database = std::make_unique<UserDatabase>(m_preferences);
         m_database->setChangeCheckInterval(20);
     }
 
+    Preferences m_preferences;
     std::unique_ptr<UserDatabase> m_database;
 };
 
@@ -60,7 +62,7 @@ TEST_F(HiddenStoreTest, TogglingHidesAndShowsAndIsKept)
     EXPECT_EQ(HiddenStore::personKey(QStringLiteral("ada")), QStringLiteral("person:ada"));
 
     m_database.reset();
-    m_database = std::make_unique<UserDatabase>();
+    m_database = std::make_unique<UserDatabase>(m_preferences);
     const HiddenStore reopened(*m_database);
     EXPECT_EQ(reopened.keys().size(), qsizetype(std::size(cases)));
     for (const Case &c : cases)
@@ -77,7 +79,7 @@ TEST_F(HiddenStoreTest, ReloadsWhenAnotherProcessHidesSomething)
     EXPECT_EQ(changed.count(), 0) << "reading the same set announces nothing";
 
     {
-        UserDatabase other; // another process on the same file
+        UserDatabase other(m_preferences); // another process on the same file
         other.setHidden(HiddenStore::personKey(QStringLiteral("lin")), true);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));

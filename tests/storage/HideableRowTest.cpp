@@ -1,3 +1,4 @@
+#include "platform/Preferences.h"
 #include "storage/HideableRow.h"
 
 #include "storage/HiddenStore.h"
@@ -65,7 +66,7 @@ class HideableRowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_database = std::make_unique<UserDatabase>();
+        m_database = std::make_unique<UserDatabase>(m_preferences);
         m_hidden = std::make_unique<HiddenStore>(*m_database);
     }
 
@@ -77,6 +78,7 @@ protected:
         return row;
     }
 
+    Preferences m_preferences;
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<HiddenStore> m_hidden;
 };

@@ -228,7 +228,8 @@ protected:
     static inline const QStringList registered{ QStringLiteral("Snapshots"), QStringLiteral("IssueText"),
                                                 QStringLiteral("Details") };
 
-    AuthStore auth;
+    Preferences preferences;
+    AuthStore auth { preferences };
     StorageHooks hooks;
     StorageSettings model{ auth, hooks };
     Log log;
@@ -568,18 +569,18 @@ TEST_F(StorageEraseTest, ErasesInTheOrderGivenAndSignsOut)
 
 TEST_F(StorageEraseTest, WithoutAnOrganisationStoreItsListAndSnapshotsStillGo)
 {
-    Preferences::shared().setValue(QStringLiteral("orgs"), QStringLiteral("[{\"login\":\"acme\"}]"));
-    Preferences::shared().setValue(QStringLiteral("fieldNotes"), QStringLiteral("{}"));
-    Preferences::shared().setValue(QStringLiteral("lookbackDays"), 30);
+    preferences.setValue(QStringLiteral("orgs"), QStringLiteral("[{\"login\":\"acme\"}]"));
+    preferences.setValue(QStringLiteral("fieldNotes"), QStringLiteral("{}"));
+    preferences.setValue(QStringLiteral("lookbackDays"), 30);
     writeFile(support(QStringLiteral("Snapshots/acme.json")), 1'000);
     writeFile(support(QStringLiteral("UserData/Dovrin.store")), 1'000);
 
     async::runToCompletion(model.eraseEverything());
 
-    EXPECT_FALSE(Preferences::shared().contains(QStringLiteral("orgs")));
-    EXPECT_FALSE(Preferences::shared().contains(AuthStore::viewerKey));
-    EXPECT_TRUE(Preferences::shared().contains(QStringLiteral("fieldNotes")));
-    EXPECT_EQ(Preferences::shared().intValue(QStringLiteral("lookbackDays")), 30);
+    EXPECT_FALSE(preferences.contains(QStringLiteral("orgs")));
+    EXPECT_FALSE(preferences.contains(AuthStore::viewerKey));
+    EXPECT_TRUE(preferences.contains(QStringLiteral("fieldNotes")));
+    EXPECT_EQ(preferences.intValue(QStringLiteral("lookbackDays")), 30);
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Snapshots"))));
     // The user-data store file itself stays.
     EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("UserData/Dovrin.store"))));
@@ -587,14 +588,14 @@ TEST_F(StorageEraseTest, WithoutAnOrganisationStoreItsListAndSnapshotsStillGo)
 
 TEST_F(StorageEraseTest, SigningOutWithoutAnOrganisationStoreForgetsItsListAndSnapshots)
 {
-    Preferences::shared().setValue(QStringLiteral("orgs"), QStringLiteral("[{\"login\":\"acme\"}]"));
+    preferences.setValue(QStringLiteral("orgs"), QStringLiteral("[{\"login\":\"acme\"}]"));
     writeFile(support(QStringLiteral("Snapshots/acme.json")), 1'000);
     writeFile(support(QStringLiteral("Details.json")), 1'000);
 
     async::runToCompletion(model.signOut());
 
     EXPECT_FALSE(auth.isSignedIn());
-    EXPECT_FALSE(Preferences::shared().contains(QStringLiteral("orgs")));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("orgs")));
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("Snapshots"))));
     // Signing out clears no other cache.
     EXPECT_TRUE(log.entries.isEmpty());

@@ -1,3 +1,4 @@
+#include "platform/Preferences.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "platform/Theme.h"
@@ -60,7 +61,8 @@ protected:
     };
 
     SyncActivity m_activity;
-    AuthStore m_auth;
+    Preferences m_preferences;
+    AuthStore m_auth { m_preferences };
     ManualRefresh m_refresh;
     QList<Started> m_started;
 };

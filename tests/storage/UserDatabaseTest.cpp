@@ -118,13 +118,16 @@ protected:
 
     std::unique_ptr<UserDatabase> openDatabase()
     {
-        auto database = std::make_unique<UserDatabase>();
+        auto database = std::make_unique<UserDatabase>(m_preferences);
         database->setChangeCheckInterval(20);
         database->setLockWait(20);
         return database;
     }
 
     static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
+
+    // Our own domain, on this test's folder: where an earlier build kept the user's data.
+    Preferences m_preferences;
 };
 
 } // namespace
@@ -447,7 +450,10 @@ TEST_F(UserDatabaseTest, AStoreThatCannotBeOpenedFallsBackToMemoryAndSaysSo)
          QString()},
         {"a later version wrote the file",
          [] {
-             { auto database = std::make_unique<UserDatabase>(); }
+             {
+                 Preferences preferences;
+                 auto database = std::make_unique<UserDatabase>(preferences);
+             }
              OtherProcess(storePath()).exec("PRAGMA user_version = 99");
          },
          QStringLiteral("newer version")},
@@ -535,7 +541,7 @@ TEST_F(UserDatabaseTest, DataOfThePreferencesIsMovedOnceAndMarkedOnlyWhenOnDisk)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(files::dataFolder()).removeRecursively();
-        Preferences &preferences = Preferences::shared();
+        Preferences &preferences = m_preferences;
         for (const QString &key : preferences.allKeys())
             preferences.remove(key);
         preferences.setValue(QStringLiteral("peopleDates"), c.people);
@@ -562,14 +568,14 @@ TEST_F(UserDatabaseTest, DataOfThePreferencesIsMovedOnceAndMarkedOnlyWhenOnDisk)
 
 TEST_F(UserDatabaseTest, TheMoveIsMarkedOnlyOnceItsChangesReachTheDisk)
 {
-    { auto first = std::make_unique<UserDatabase>(); } // a store file from an earlier start
-    Preferences &preferences = Preferences::shared();
+    { auto first = std::make_unique<UserDatabase>(m_preferences); } // a store file from an earlier start
+    Preferences &preferences = m_preferences;
     preferences.remove(UserDatabase::movedFromPreferencesKey);
     preferences.setValue(QStringLiteral("hiddenItems"), QStringList{QStringLiteral("I_legacy")});
 
     auto locker = std::make_unique<OtherProcess>(storePath());
     locker->exec("BEGIN EXCLUSIVE");
-    auto database = std::make_unique<UserDatabase>();
+    auto database = std::make_unique<UserDatabase>(m_preferences);
     database->setLockWait(20);
     EXPECT_FALSE(database->isInMemory());
     EXPECT_FALSE(database->lastSaveError().isEmpty()) << "the move's save failed and says so";

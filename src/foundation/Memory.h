@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+namespace memory {
+
+//! From this size on, a block is one the C library maps for itself alone rather than carving from
+//! its heap (its threshold never grows past 32 MB; the blocks advised here are larger or mapped
+//! fresh), so advice given to it reaches no other allocation.
+inline constexpr std::size_t hugePagesFrom = std::size_t(8) << 20;
+
+//! Asks the kernel to back the whole 2 MB pages inside `bytes` at `data` with huge pages. A large
+//! buffer about to be filled then costs a few hundred page faults instead of tens of thousands,
+//! each a trap that a virtual machine makes dearer still. Only a hint: where it is refused or
+//! unknown, nothing changes but the speed.
+void adviseHugePages(const void *data, std::size_t bytes);
+
+} // namespace memory
