@@ -25,19 +25,11 @@ CacheEntry issueCache()
     };
 }
 
-// Runs on a worker: reads and decodes one cache file. Only the plain history crosses back.
+// Runs on a worker: reads and decodes one cache file. A damaged file is not the user's problem: the
+// next sync fetches the history again and replaces it.
 std::optional<IssueHistory> readCacheFile(const QString &path)
 {
-    std::optional<QByteArray> bytes = files::readIfPresent(path, json::roomForParse);
-    if (!bytes)
-        return std::nullopt;
-    try {
-        return json::decode<IssueHistory>(*bytes);
-    } catch (const json::DecodeError &error) {
-        // Not the user's problem: the next sync fetches the history again and replaces the file.
-        qCInfo(lcIssues) << "Ignoring an unreadable issue cache:" << error.message();
-        return std::nullopt;
-    }
+    return decodeCacheFile<IssueHistory>(path, lcIssues());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "github/PersonalAccounts.h"
 #include "org/OrgListQuery.h"
 #include "platform/Preferences.h"
+#include "storage/SharedCacheReads.h"
 #include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
 
@@ -33,19 +34,11 @@ constexpr qint64 deltaOverlapSeconds = 300;
 const QString cacheStepId = QStringLiteral("cache");
 
 // Runs on a worker thread: reads and decodes one snapshot file. The json values live and die
-// here, on the thread that parsed them; only the plain record crosses back.
+// here, on the thread that parsed them; only the plain record crosses back. A damaged cache is not
+// the user's problem: the next refresh is a full fetch and replaces the file.
 std::optional<OrgSnapshot> readSnapshotFile(const QString &path)
 {
-    std::optional<QByteArray> bytes = files::readIfPresent(path, json::roomForParse);
-    if (!bytes)
-        return std::nullopt;
-    try {
-        return json::decode<OrgSnapshot>(*bytes);
-    } catch (const json::DecodeError &) {
-        // A damaged cache is not the user's problem: the next refresh is a full fetch and
-        // replaces the file.
-        return std::nullopt;
-    }
+    return decodeCacheFile<OrgSnapshot>(path, lcOrg());
 }
 
 // The snapshots as the storage pane lists them; their folder is where the store writes them.

@@ -22,10 +22,10 @@
 template <class T>
 std::optional<T> decodeCacheFile(const QString &path, const QLoggingCategory &category)
 {
-    std::optional<QByteArray> bytes = files::readIfPresent(path);
+    // Read with the room behind the bytes that lets the parser read them in place.
+    std::optional<QByteArray> bytes = files::readIfPresent(path, json::roomForParse);
     if (!bytes)
         return std::nullopt;
-    json::reserveForParse(*bytes);
     try {
         return json::decode<T>(*bytes);
     } catch (const json::DecodeError &error) {
