@@ -98,7 +98,7 @@ struct PageOf
     {
         if (QWidget *page = pullRequestPage(pull.reference.id, context, parent))
             return page;
-        return referencePlaceholder(pull.reference.label(), pull.reference.title, parent);
+        return referencePlaceholder(pull.reference.displayText(), pull.reference.title, parent);
     }
     QWidget *operator()(const IssueReferenceSelection &issue) const
     {

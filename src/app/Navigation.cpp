@@ -26,7 +26,7 @@ struct OwnWindowOf
     }
     std::optional<OwnWindow> operator()(const PullRequestReferenceSelection &selection) const
     {
-        return OwnWindow{Kind::PullRequestWindow, selection.reference.key()};
+        return OwnWindow{Kind::PullRequestWindow, selection.reference.displayText()};
     }
     std::optional<OwnWindow> operator()(const IssueReferenceSelection &selection) const
     {

@@ -71,7 +71,7 @@ QString PageTitles::title(const DetailSelection &selection) const
                 return titles.personNames.value(metric.drill.login);
             return metric.drill.title;
         }
-        QString operator()(const PullRequestReferenceSelection &pull) const { return pull.reference.label(); }
+        QString operator()(const PullRequestReferenceSelection &pull) const { return pull.reference.displayText(); }
         QString operator()(const IssueReferenceSelection &issue) const { return issue.reference.displayText(); }
         QString operator()(const ActionsRepositorySelection &actions) const
         {

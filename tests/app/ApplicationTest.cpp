@@ -347,7 +347,7 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     const auto action = first->openElsewhere();
     ASSERT_TRUE(action);
     const DetailSelection pullRequest
-        = PullRequestReferenceSelection{ItemReference{"acme", "PR_3", 3, "Fix", "acme/app", {}}};
+        = PullRequestReferenceSelection{PullRequestReference{"acme", "PR_3", 3, "Fix", "acme/app", {}}};
     action->open(pullRequest, OpenPlacement::Window);
     action->open(pullRequest, OpenPlacement::Window);
     EXPECT_EQ(app.pullRequestWindows().count(), 1);

@@ -136,7 +136,6 @@ TEST(NavigationValues, EachKindDescribesItselfOpensInItsPlaceAndIsComparedByItsO
     // Built twice, so that equal values made apart can be compared.
     const auto table = [] {
         const IssueReference item = reference(QStringLiteral("Crash"));
-        const ItemReference pullItem{item.org, item.id, item.number, item.title, item.repo, item.url.toString()};
         return std::vector<Case>{
             {PersonSelection{QStringLiteral("lin")}, "Person lin", "Person", false},
             {PullRequestSelection{QStringLiteral("PR_1")}, "Pull request PR_1", "Pull request", true},
@@ -144,7 +143,7 @@ TEST(NavigationValues, EachKindDescribesItselfOpensInItsPlaceAndIsComparedByItsO
             {RepositorySelection{QStringLiteral("acme/app")}, "Repository acme/app", "Repository", false},
             {MetricDrillSelection{MetricDrill{QStringLiteral("cycleTime"), {}, QStringLiteral("Cycle time")}},
              "Metric Cycle time", "Metric", false},
-            {PullRequestReferenceSelection{pullItem}, "Pull request acme/app#9", "Pull request #0", true},
+            {PullRequestReferenceSelection{item}, "Pull request acme/app#9", "Pull request #0", true},
             {IssueReferenceSelection{item}, "Issue acme/app#9", "Issue #0", true},
             {ActionsRepositorySelection{QStringLiteral("acme/app")}, "Actions of acme/app", "Actions of", false},
             {WorkflowSelection{QStringLiteral("acme/app#7")}, "Workflow acme/app#7", "Workflow", false},

@@ -47,7 +47,7 @@ TEST(PageTitles, OpenedPagesAreTitledFromTheOrganisationsData)
     titles.runTitles.insert(5001, QStringLiteral("CI #42"));
     titles.workflowNames.insert(QStringLiteral("acme/app#77"), QStringLiteral("CI"));
     titles.harnessTitles.insert(QStringLiteral("plans/roadmap.md"), QStringLiteral("Roadmap"));
-    const ItemReference reference{QStringLiteral("acme"), QStringLiteral("X"), 12, QStringLiteral("Bug"),
+    const PullRequestReference reference{QStringLiteral("acme"), QStringLiteral("X"), 12, QStringLiteral("Bug"),
                                   QStringLiteral("other/lib"), {}};
     const struct
     {
@@ -70,9 +70,7 @@ TEST(PageTitles, OpenedPagesAreTitledFromTheOrganisationsData)
         {RepositorySelection{QStringLiteral("//")}, "//"},
         {ActionsRepositorySelection{QStringLiteral("acme/api")}, "api"},
         {PullRequestReferenceSelection{reference}, "other/lib#12"},
-        {IssueReferenceSelection{IssueReference{reference.org, reference.id, reference.number, reference.title,
-                                                reference.repo, {}}},
-         "other/lib#12"},
+        {IssueReferenceSelection{reference}, "other/lib#12"},
         {WorkflowSelection{QStringLiteral("acme/app#77")}, "CI"},
         {WorkflowSelection{QStringLiteral("acme/app#78")}, "Workflow"},
         {WorkflowRunSelection{5001}, "CI #42"},
