@@ -370,10 +370,13 @@ void SignInView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_autoStarted && qEnvironmentVariable("DOVRIN_DEMO_AUTO_SIGN_IN") == QLatin1String("1")) {
-        // The demo signs in by itself: the simulated GitHub approves the code on its own.
+        // The demo signs in by itself: the simulated GitHub approves the code on its own. A demo
+        // run again starts with a fresh keyring, so the remembered account's session reads as
+        // expired: sign in again then too.
         m_autoStarted = true;
         QTimer::singleShot(0, this, [this] {
-            if (m_flow->phase() == SignInFlow::Phase::Idle)
+            const SignInFlow::Phase phase = m_flow->phase();
+            if (phase == SignInFlow::Phase::Idle || phase == SignInFlow::Phase::Failed)
                 m_flow->start();
         });
     }

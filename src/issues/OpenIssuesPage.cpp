@@ -46,8 +46,11 @@ RowContent IssueRowDelegate::content(const QModelIndex &index) const
         detail += u' ' + labels;
     row.detail = detail;
     const QStringList assignees = index.data(OpenIssuesModel::AssigneesRole).toStringList();
+    // Every row keeps the picture column, so titles line up; an unassigned issue shows the
+    // placeholder.
+    row.avatar = QUrl();
     if (!assignees.isEmpty() && m_avatarOf)
-        row.avatar = m_avatarOf(assignees.first());
+        row.avatar = m_avatarOf(assignees.first()).value_or(QUrl());
     row.avatarSize = 18;
     return row;
 }
@@ -115,6 +118,7 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
         const QUrl fallback = github::webUrl(m_preferences, login + QStringLiteral(".png?size=64"));
         return fallback.isValid() ? std::optional<QUrl>(fallback) : std::nullopt;
     });
+    m_delegate->setHorizontalInset(14);
     m_list->setItemDelegate(m_delegate);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {

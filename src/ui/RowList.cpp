@@ -98,7 +98,7 @@ QSize RowDelegate::controlSize(const RowControl &control) const
 RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent &content) const
 {
     Geometry geometry;
-    const QRect inner = rowRect.adjusted(0, kRowPadding, 0, -kRowPadding);
+    const QRect inner = rowRect.adjusted(m_horizontalInset, kRowPadding, -m_horizontalInset, -kRowPadding);
     const auto centred = [&](int x, QSize size) {
         return QRect(QPoint(x, inner.top() + (inner.height() - size.height()) / 2), size);
     };
@@ -274,7 +274,7 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &ind
         take(QSize(shown.avatarSize, shown.avatarSize), theme::spacing::standard);
     for (const RowControl &control : shown.trailing)
         take(controlSize(control), theme::spacing::large);
-    return { width, height + 2 * kRowPadding };
+    return { width + 2 * m_horizontalInset, height + 2 * kRowPadding };
 }
 
 bool RowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -72,6 +72,9 @@ public:
     //! What the row of `index` shows.
     virtual RowContent content(const QModelIndex &index) const = 0;
 
+    //! Space kept clear at both ends of every row, for a list that runs to the edges of its page.
+    void setHorizontalInset(int inset) { m_horizontalInset = inset; }
+
     //! Where the control writing `role` is drawn in the row of `index` drawn in `rowRect`; an
     //! empty rectangle when the row has no such control.
     QRect controlRect(const QRect &rowRect, const QModelIndex &index, int role) const;
@@ -96,6 +99,7 @@ private:
 
     QAbstractItemView *m_view;
     AvatarCache &m_avatars;
+    int m_horizontalInset = 0;
     //! Pictures asked for once each; a failed load is not retried on every repaint.
     mutable QSet<QUrl> m_requested;
 };

@@ -117,6 +117,17 @@ TEST_F(RowListTest, ControlsSitInsideTheRowTheTitleBetweenThem)
     EXPECT_GT(row.height(), m_view.visualRect(m_model.index(1, 0)).height());
 }
 
+TEST_F(RowListTest, AnInsetKeepsControlsClearOfBothEdges)
+{
+    const QModelIndex index = m_model.index(0, 0);
+    const QRect row = m_view.visualRect(index);
+    const int widthBefore = m_delegate->sizeHint(QStyleOptionViewItem(), index).width();
+    m_delegate->setHorizontalInset(14);
+    EXPECT_EQ(m_delegate->controlRect(row, index, Qt::CheckStateRole).left(), row.left() + 14);
+    EXPECT_EQ(m_delegate->controlRect(row, index, kArchiveRole).right(), row.right() - 14);
+    EXPECT_EQ(m_delegate->sizeHint(QStyleOptionViewItem(), index).width(), widthBefore + 28);
+}
+
 TEST_F(RowListTest, SpaceWorksTheCurrentRowsCheckBox)
 {
     QApplication::setActiveWindow(&m_view);
