@@ -175,6 +175,9 @@ void timeListEdits(benchmark::State &state, const QString &windowId, const char 
 {
     OpenIssuesModel model(g_stores->issues, g_stores->configs, g_stores->hidden, g_stores->orgs, g_stores->auth,
                           g_stores->preferences, orgLogin, WindowState(windowId, g_stores->preferences));
+    // A history this large is indexed on a worker: time the edits once the list has it.
+    while (!model.hasHistory())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     std::vector<double> times;
     std::vector<double> floors;
     int step = 0;

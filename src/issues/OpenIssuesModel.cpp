@@ -9,9 +9,19 @@
 #include "storage/HiddenStore.h"
 #include "storage/SyncStatus.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
+struct OpenIssuesModel::Indexed
+{
+    IssueHistory history;
+    IssueFilterIndex index;
+};
+
 namespace {
+
 
 QString repositoryName(const QString &repo)
 {
@@ -123,30 +133,61 @@ void OpenIssuesModel::readMe()
 
 bool OpenIssuesModel::hasHistory() const
 {
-    return m_issues.history(m_org) != nullptr;
+    return m_held.has_value();
+}
+
+//! Every record of `history`, latest first by closing or else opening date, indexed once: the pool
+//! of any state is then a walk over it without a sort. The history is only read (a shared copy
+//! must not detach, or the pointers would lead into a copy that is about to go).
+OpenIssuesModel::Indexed OpenIssuesModel::indexHistory(IssueHistory history, const IssueFilters::Names &names)
+{
+    struct Dated
+    {
+        qint64 at;
+        const IssueRecord *record;
+    };
+    const IssueHistory &held = history;
+    QList<Dated> dated;
+    dated.reserve(held.issues.size());
+    for (const IssueRecord &record : held.issues)
+        dated.append(Dated{(record.closedAt ? *record.closedAt : record.createdAt).toMSecsSinceEpoch(), &record});
+    std::stable_sort(dated.begin(), dated.end(), [](const Dated &a, const Dated &b) { return a.at > b.at; });
+    QList<const IssueRecord *> records;
+    records.reserve(dated.size());
+    for (const Dated &entry : std::as_const(dated))
+        records.append(entry.record);
+    IssueFilterIndex index(records, names);
+    return {std::move(history), std::move(index)};
 }
 
 void OpenIssuesModel::rebuildIndex()
 {
-    // Every record of the history, latest first by closing or else opening date, indexed once: the
-    // pool of any state is then a walk over it without a sort.
-    QList<const IssueRecord *> records;
-    if (const IssueHistory *history = m_issues.history(m_org)) {
-        struct Dated
-        {
-            qint64 at;
-            const IssueRecord *record;
-        };
-        QList<Dated> dated;
-        dated.reserve(history->issues.size());
-        for (const IssueRecord &record : history->issues)
-            dated.append(Dated{(record.closedAt ? *record.closedAt : record.createdAt).toMSecsSinceEpoch(), &record});
-        std::stable_sort(dated.begin(), dated.end(), [](const Dated &a, const Dated &b) { return a.at > b.at; });
-        records.reserve(dated.size());
-        for (const Dated &entry : std::as_const(dated))
-            records.append(entry.record);
+    const quint64 generation = ++m_indexGeneration;
+    const IssueHistory *history = m_issues.history(m_org);
+    if (!history) {
+        const std::optional<IssueHistory> previous = std::exchange(m_held, std::nullopt);
+        m_index = {};
+        recomputePool();
+        return;
     }
-    m_index = IssueFilterIndex(records, names());
+    if (history->issues.size() <= indexInline) {
+        takeIndex(indexHistory(*history, names()));
+        return;
+    }
+    auto *watcher = new QFutureWatcher<Indexed>(this);
+    connect(watcher, &QFutureWatcher<Indexed>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == m_indexGeneration)
+            takeIndex(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&OpenIssuesModel::indexHistory, *history, names()));
+}
+
+void OpenIssuesModel::takeIndex(Indexed indexed)
+{
+    // The old records stay alive until everything is worked out again from the new ones.
+    const std::optional<IssueHistory> previous = std::exchange(m_held, std::move(indexed.history));
+    m_index = std::move(indexed.index);
     recomputePool();
 }
 
@@ -154,7 +195,7 @@ void OpenIssuesModel::recomputePool()
 {
     m_pool.clear();
     m_poolEntries.clear();
-    if (m_issues.history(m_org)) {
+    if (m_held) {
         const OrgConfig &config = m_configs.config(m_org);
         const bool showHidden = m_preferences.get<bool>(showHiddenKey, false);
         const QSet<QString> &hidden = m_hidden.keys();
@@ -223,7 +264,7 @@ QString OpenIssuesModel::emptyText() const
 
 QString OpenIssuesModel::footerText() const
 {
-    const IssueHistory *history = m_issues.history(m_org);
+    const IssueHistory *history = m_held ? &*m_held : nullptr;
     if (!history || m_filters.state == IssueFilters::State::Open)
         return {};
     return QStringLiteral("Closed issues since %1, as far back as the issue history goes (Investments' All time "

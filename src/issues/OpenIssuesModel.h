@@ -24,7 +24,9 @@ class Preferences;
 //! filter bar's picks and search (the shown list).
 //!
 //! The history is sorted and indexed for filtering (IssueFilterIndex) when it or the people's names
-//! change; the pool is worked out again only when one of its inputs changes (the state, the
+//! change: a small one at once, a large one on a worker, so that opening the page or a sync never
+//! holds up the window (the list shows what it had, or "Loading issues.", until the index is
+//! ready; a newer change discards an index still being built). The pool is worked out again only when one of its inputs changes (the state, the
 //! settings, the hidden keys, "showHidden", the team); the shown list and every menu's option
 //! counts together in one pass over the pool whenever the filters, the pool or the signed-in user
 //! change. Painting reads what was worked out.
@@ -33,13 +35,16 @@ class Preferences;
 //! go in scattered runs as a search is typed, which a reset shows at once while row-by-row inserts
 //! would each move the whole list. The same rows with new values are one dataChanged.
 //!
-//! Main thread only. Records are read in place from the issue store and stay valid until its next
-//! historyChanged, on which the model works everything out again before anything reads it.
+//! Main thread only. The model keeps a shared copy of the history it indexed, so the records it
+//! points at stay valid whatever the issue store does meanwhile.
 class OpenIssuesModel final : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
+    //! Histories of up to this many issues are indexed at once rather than on a worker.
+    static constexpr qsizetype indexInline = 3000;
+
     enum Role
     {
         IdRole = Qt::UserRole + 1,
@@ -110,7 +115,10 @@ Q_SIGNALS:
     void resultChanged();
 
 private:
+    struct Indexed;
+    static Indexed indexHistory(IssueHistory history, const IssueFilters::Names &names);
     void rebuildIndex();
+    void takeIndex(Indexed indexed);
     void recomputePool();
     void recomputeResult();
     void readNames();
@@ -129,7 +137,12 @@ private:
     std::optional<QSet<QString>> m_team;
     QHash<QString, QString> m_names;
     std::optional<QString> m_me;
+    //! The history m_index was built from (its records are what every pointer here points at);
+    //! none before the first index, or when the store has none.
+    std::optional<IssueHistory> m_held;
     IssueFilterIndex m_index;
+    //! Goes up with every index asked for; a worker's index of an older one is dropped.
+    quint64 m_indexGeneration = 0;
     QList<const IssueRecord *> m_pool;
     //! The pool as indexes into m_index's entries.
     QList<int> m_poolEntries;

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -197,6 +198,39 @@ TEST_F(OpenIssuesModelTest, FiltersComeBackWithTheWindow)
     EXPECT_EQ(model->filters().search, QString());
     EXPECT_EQ(shownIds(*model), QStringList{u"I_1"_qs});
     WindowState(id, m_preferences).forget();
+}
+
+TEST_F(OpenIssuesModelTest, ALargeHistoryIsIndexedOnAWorkerAndOnlyTheNewestIndexIsTaken)
+{
+    const auto many = [](const QString &prefix, int count) {
+        QList<IssueRecord> records;
+        for (int i = 1; i <= count; ++i)
+            records.append(record(prefix + QString::number(i), i, 1 + i % 28));
+        return records;
+    };
+    const int count = int(OpenIssuesModel::indexInline) + 5;
+    setIssues(many(u"I_a"_qs, count));
+    auto model = makeModel();
+    QSignalSpy results(model.get(), &OpenIssuesModel::resultChanged);
+    EXPECT_EQ(model->emptyText(), u"Loading issues."_qs) << "nothing is indexed yet";
+    EXPECT_EQ(model->rowCount(), 0);
+
+    // A newer history while the first is still being indexed: only its index is ever shown.
+    setIssues(many(u"I_b"_qs, count));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == count; }, 20000));
+    for (int row = 0; row < model->rowCount(); ++row)
+        ASSERT_TRUE(model->data(model->index(row), OpenIssuesModel::IdRole).toString().startsWith(u"I_b"))
+            << "row " << row;
+    EXPECT_EQ(model->headerText(), QStringLiteral("%1 open issues").arg(count));
+    QTest::qWait(50);
+    EXPECT_TRUE(model->data(model->index(0), OpenIssuesModel::IdRole).toString().startsWith(u"I_b"))
+        << "the older index, finishing late, is dropped";
+
+    // The model keeps the records it indexed: the store forgetting them changes nothing until the
+    // model hears of it, and then the list empties at once.
+    m_issues.removeAll();
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_EQ(model->emptyText(), u"Loading issues."_qs);
 }
 
 } // namespace
