@@ -17,15 +17,6 @@ namespace kit {
 class Label;
 }
 
-//! The line under a weekly chart: the hovered week's numbers, or a hint (drawn fainter).
-struct WeeklyChartCaption
-{
-    QString text;
-    bool isHint = false;
-
-    friend bool operator==(const WeeklyChartCaption &, const WeeklyChartCaption &) = default;
-};
-
 //! The first week of `weeks` that begins at `start`; none without a start or when no week begins
 //! there.
 const WeekMetrics *weekStartingAt(const QList<WeekMetrics> &weeks, const std::optional<QDateTime> &start);
@@ -49,7 +40,7 @@ public:
     void setTimeZone(const QTimeZone &zone);
 
     const std::optional<QDateTime> &hoveredWeek() const { return m_overlay.hovered(); }
-    const WeeklyChartCaption &caption() const { return m_caption; }
+    const chart::Caption &caption() const { return m_caption; }
     ChartView *chartView() const { return m_view; }
 
 protected:
@@ -58,7 +49,7 @@ protected:
     //! The chart to paint for the weeks and the hovered week.
     virtual chart::Chart makeChart() const = 0;
     //! The caption while `week` (or nothing) is hovered.
-    virtual WeeklyChartCaption makeCaption(const WeekMetrics *week) const = 0;
+    virtual chart::Caption makeCaption(const WeekMetrics *week) const = 0;
 
     const QTimeZone &timeZone() const { return m_zone; }
     //! Both weekly charts' horizontal axis: one bin per week, labelled at their stride.
@@ -76,5 +67,5 @@ private:
     ChartView *m_view;
     kit::Label *m_captionLabel;
     WeekHoverOverlay m_overlay;
-    WeeklyChartCaption m_caption;
+    chart::Caption m_caption;
 };

@@ -74,7 +74,7 @@ chart::Chart WeeklyCycleTimeChart::makeChart() const
     return made;
 }
 
-WeeklyChartCaption WeeklyCycleTimeChart::makeCaption(const WeekMetrics *week) const
+chart::Caption WeeklyCycleTimeChart::makeCaption(const WeekMetrics *week) const
 {
     // One space keeps the caption's line, so the chart does not move when a week is hovered.
     if (!week)

@@ -30,5 +30,5 @@ public:
 
 protected:
     chart::Chart makeChart() const override;
-    WeeklyChartCaption makeCaption(const WeekMetrics *week) const override;
+    chart::Caption makeCaption(const WeekMetrics *week) const override;
 };

@@ -63,7 +63,7 @@ chart::Chart WeeklyThroughputChart::makeChart() const
     return made;
 }
 
-WeeklyChartCaption WeeklyThroughputChart::makeCaption(const WeekMetrics *week) const
+chart::Caption WeeklyThroughputChart::makeCaption(const WeekMetrics *week) const
 {
     if (!week)
         return {QStringLiteral("Hover a week for values, click to see its merged PRs."), true};

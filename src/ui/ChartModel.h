@@ -89,6 +89,16 @@ struct LegendEntry
     QColor color;
 };
 
+//! The line under a chart: what the hovered mark stands for, or a hint (drawn fainter) while
+//! nothing is hovered.
+struct Caption
+{
+    QString text;
+    bool isHint = false;
+
+    friend bool operator==(const Caption &, const Caption &) = default;
+};
+
 struct Chart
 {
     TimeScale x;

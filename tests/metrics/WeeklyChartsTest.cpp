@@ -1,6 +1,7 @@
-// The two weekly charts, offscreen: the bars and line they build from a few weeks, the hours scale,
-// the week axis, and what pointing at a week and clicking it do, driven through the chart view the
-// way a pointer would and read back from the chart's value and caption rather than from pixels.
+// The two weekly charts, offscreen: the bars and line they build from a few weeks (and that they
+// are painted where the layout puts them), the hours scale, the week axis, and what pointing at a
+// week and clicking it do, driven through the chart view the way a pointer would and read back from
+// the chart's value and caption.
 #include "metrics/WeeklyCycleTimeChart.h"
 #include "metrics/WeeklyThroughputChart.h"
 #include "ui/ChartPalette.h"
@@ -88,12 +89,18 @@ QList<double> barOpacities(const WeeklyChart &chart)
     return opacities;
 }
 
-void paints(QWidget &widget)
+// The chart view as painted, in its own coordinates.
+QImage painted(const WeeklyChart &chart)
 {
-    QImage image(widget.size(), QImage::Format_ARGB32);
+    QImage image(chart.chartView()->size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
-    widget.render(&image);
-    EXPECT_FALSE(image.isNull());
+    chart.chartView()->render(&image);
+    return image;
+}
+
+QColor colourAt(const QImage &image, const QPointF &at)
+{
+    return QColor(image.pixel(at.toPoint()));
 }
 
 } // namespace
@@ -118,9 +125,12 @@ TEST(WeeklyThroughputChart, BarsSideBySideOnACountScale)
 {
     WeeklyThroughputChart chart;
     prepare(chart, threeWeeks());
-    paints(chart);
     const chart::Chart &value = chart.chartView()->chart();
     ASSERT_EQ(value.bars.size(), 6);
+    const QImage image = painted(chart);
+    const chart::ChartLayout layout = chart.chartView()->chartLayout();
+    EXPECT_EQ(colourAt(image, layout.barRect(value.bars[4]).center()), chart::paletteColor(chart::Slot::Blue));
+    EXPECT_EQ(colourAt(image, layout.barRect(value.bars[5]).center()), chart::paletteColor(chart::Slot::Orange));
     EXPECT_EQ(value.bars[0].slot, 0);
     EXPECT_EQ(value.bars[1].slot, 1);
     EXPECT_EQ(value.bars[2].value, 0); // no opened count: a bar of height 0
@@ -132,7 +142,7 @@ TEST(WeeklyThroughputChart, BarsSideBySideOnACountScale)
     EXPECT_EQ(value.legend[0].name, QStringLiteral("Opened"));
     EXPECT_EQ(value.legend[1].name, QStringLiteral("Merged"));
     EXPECT_EQ(barOpacities(chart), QList<double>(6, 1.0));
-    EXPECT_EQ(chart.caption(), (WeeklyChartCaption{QStringLiteral("Hover a week for values, click to see its merged PRs."), true}));
+    EXPECT_EQ(chart.caption(), (chart::Caption{QStringLiteral("Hover a week for values, click to see its merged PRs."), true}));
 }
 
 TEST(WeeklyThroughputChart, PointingAtAWeekDimsTheOthersAndGivesItsCounts)
@@ -143,11 +153,10 @@ TEST(WeeklyThroughputChart, PointingAtAWeekDimsTheOthersAndGivesItsCounts)
     hover(chart, middle(monday(1)));
     EXPECT_EQ(chart.hoveredWeek(), monday(1));
     EXPECT_EQ(barOpacities(chart), (QList<double>{0.4, 0.4, 1, 1, 0.4, 0.4}));
-    EXPECT_EQ(chart.caption(), (WeeklyChartCaption{QStringLiteral("Week of 11 Mar: - opened, 5 merged"), false}));
+    EXPECT_EQ(chart.caption(), (chart::Caption{QStringLiteral("Week of 11 Mar: - opened, 5 merged"), false}));
 
     hover(chart, middle(monday(2)) - 86400);
     EXPECT_EQ(chart.caption().text, QStringLiteral("Week of 18 Mar: 7 opened, 3 merged"));
-    paints(chart);
 
     leave(chart);
     EXPECT_EQ(chart.hoveredWeek(), std::nullopt);
@@ -183,7 +192,7 @@ TEST(WeeklyThroughputChart, WithoutWeeksThereAreNoBarsAndNothingToPick)
 {
     WeeklyThroughputChart chart;
     prepare(chart, {});
-    paints(chart);
+    painted(chart); // draws its empty scale without a week to place
     EXPECT_TRUE(chart.chartView()->chart().bars.isEmpty());
     EXPECT_TRUE(chart.caption().isHint);
     bool picked = false;
@@ -228,9 +237,10 @@ TEST(WeeklyCycleTimeChart, ALineBridgesAWeekWithoutAMedianAndTheScaleIsInDuratio
 {
     WeeklyCycleTimeChart chart;
     prepare(chart, threeWeeks());
-    paints(chart);
     const chart::Chart &value = chart.chartView()->chart();
     ASSERT_EQ(value.lines.size(), 1);
+    EXPECT_EQ(colourAt(painted(chart), chart.chartView()->chartLayout().pointRect(value.points[1]).center()),
+              chart::paletteColor(chart::Slot::Blue));
     ASSERT_EQ(value.lines[0].points.size(), 2);
     EXPECT_EQ(value.lines[0].points[1], QPointF(middle(monday(2)), 10));
     EXPECT_EQ(value.lines[0].width, 2);
@@ -242,7 +252,7 @@ TEST(WeeklyCycleTimeChart, ALineBridgesAWeekWithoutAMedianAndTheScaleIsInDuratio
     for (const chart::ValueTick &tick : value.valueTicks)
         labels.append(tick.label);
     EXPECT_EQ(labels, (QStringList{"0s", "2.0h", "4.0h", "6.0h", "8.0h", "10h"}));
-    EXPECT_EQ(chart.caption(), (WeeklyChartCaption{QStringLiteral(" "), true}));
+    EXPECT_EQ(chart.caption(), (chart::Caption{QStringLiteral(" "), true}));
 }
 
 TEST(WeeklyCycleTimeChart, HoveringAWeekWithoutAMedianStillDrawsItsRuleAndCaption)
@@ -261,7 +271,7 @@ TEST(WeeklyCycleTimeChart, HoveringAWeekWithoutAMedianStillDrawsItsRuleAndCaptio
 
     hover(chart, middle(monday(2)));
     EXPECT_EQ(chart.chartView()->chart().points[1].size, 90);
-    EXPECT_EQ(chart.caption(), (WeeklyChartCaption{QStringLiteral("Week of 18 Mar: median 10h, p75 12h over 3 PRs"), false}));
+    EXPECT_EQ(chart.caption(), (chart::Caption{QStringLiteral("Week of 18 Mar: median 10h, p75 12h over 3 PRs"), false}));
 }
 
 TEST(WeeklyCycleTimeChart, WithoutAnyMedianTheScaleIsOneHourAndAWeekCanStillBeHovered)
