@@ -10,18 +10,6 @@
 
 namespace {
 
-// Turns the event loop until `done` holds; the child processes' output and exits wake it.
-template<typename Predicate>
-bool turnUntil(Predicate done)
-{
-    for (int turns = 0; turns < 100000; ++turns) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return done();
-}
-
 class AskConversationsTest : public ::testing::Test
 {
 protected:

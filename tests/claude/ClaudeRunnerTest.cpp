@@ -289,8 +289,7 @@ TEST(LocalRun, CancellingEndsTheChildAndEverythingItStarted)
     };
     auto running = run();
     // The stand-in says "waiting" on standard error once both its process ids are written.
-    for (int turns = 0; fake.pids().isEmpty() && turns < 100000; ++turns)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(turnUntil([&] { return !fake.pids().isEmpty(); }));
     const QStringList pids = fake.pids().split(u' ');
     ASSERT_EQ(pids.size(), 2);
     EXPECT_FALSE(isGoneNow(pids[0]));
@@ -313,8 +312,7 @@ TEST(LocalRun, ARunThatOutlastsItsTimeOutIsStoppedWithItsOwnSentence)
         // The wait ends as soon as both process ids are written.
         const async::ScopedSleepOverride clock([&](std::chrono::milliseconds wait) {
             waits.push_back(wait);
-            for (int turns = 0; fake.pids().isEmpty() && turns < 100000; ++turns)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            turnUntil([&] { return !fake.pids().isEmpty(); });
         });
         EXPECT_EQ(failureOf(local, askRequest()), u"Claude didn't answer within 10 minutes, so Dovrin stopped it.");
     }

@@ -2,6 +2,7 @@
 
 #include "support/ScopedEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -67,3 +68,16 @@ private:
     std::unique_ptr<ScopedEnvironment> m_home;
     std::unique_ptr<ScopedEnvironment> m_runtime;
 };
+
+//! Turns the event loop until `done` holds, a bounded number of times; the child processes' output
+//! and exits wake it.
+template<typename Predicate>
+bool turnUntil(Predicate done)
+{
+    for (int turns = 0; turns < 100000; ++turns) {
+        if (done())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return done();
+}
