@@ -4,16 +4,11 @@ namespace claude {
 
 std::optional<QString> trimmedSetting(const Setting<QString> &setting, const Preferences &preferences)
 {
-    QString text = setting.get(preferences);
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    if (start == end)
+    // The settings are single lines, so trimming every kind of white space trims spaces and tabs.
+    const QString text = setting.get(preferences).trimmed();
+    if (text.isEmpty())
         return std::nullopt;
-    return text.mid(start, end - start);
+    return text;
 }
 
 } // namespace claude

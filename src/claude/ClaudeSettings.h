@@ -14,7 +14,7 @@ inline const Setting<QString> connectCommandSetting{"sessionsConnect", QString()
 //! The model `claude` is asked to use; empty: its own default.
 inline const Setting<QString> modelSetting{"sessionsModel", QString()};
 
-//! A setting's text without spaces and tabs at its ends, or none when nothing is left.
+//! A setting's text without white space at its ends, or none when nothing is left.
 std::optional<QString> trimmedSetting(const Setting<QString> &setting, const Preferences &preferences);
 
 } // namespace claude
