@@ -346,6 +346,14 @@ TEST(RemoteRun, RunsTheProgramOnTheServerThroughRealSsh)
 
     async::runToCompletion(remote.removeWorkspace(QStringLiteral("dovrin-ask-acme-1a2b3c4d")));
     EXPECT_FALSE(QFileInfo::exists(workspace));
+
+    // What quitting does: remove what is left, there and then.
+    request.workspace = QStringLiteral("dovrin-ask-acme-5e6f7a8b");
+    async::runToCompletion(remote.run(request));
+    const QString second = fake.workspaceRoot() + QStringLiteral("/dovrin-ask-acme-5e6f7a8b");
+    ASSERT_TRUE(QFileInfo::exists(second));
+    remote.removeWorkspacesNow({QStringLiteral("dovrin-ask-acme-5e6f7a8b")});
+    EXPECT_FALSE(QFileInfo::exists(second));
 }
 
 TEST(RemoteRun, AServerWithoutClaudeSaysSo)
