@@ -10,6 +10,7 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "claude/ClaudeFeature.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
@@ -115,6 +116,7 @@ void Application::registerFeatures()
     issuesync::registerRefresh(m_context.refresh(), m_context.issues());
     issuewindow::registerViews(m_context);
     issueviews::registerPages(m_context.pages(), m_context);
+    claudeviews::registerFeature(m_context);
 }
 
 void Application::showMainWindow()

@@ -1,0 +1,177 @@
+#include "claude/AskConversations.h"
+
+#include "claude/ClaudeLogging.h"
+#include "foundation/AsyncGuard.h"
+
+#include <QPointer>
+
+namespace {
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+} // namespace
+
+AskConversations::AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, QObject *parent)
+    : QObject(parent)
+    , m_runner(runner)
+    , m_contextFiles(std::move(contextFiles))
+{
+}
+
+AskConversations::~AskConversations()
+{
+    for (const CancellationToken &token : std::as_const(m_running))
+        token.cancel();
+    removeWorkspacesNow();
+}
+
+const AskConversations::Conversation *AskConversations::conversation(const QString &org) const
+{
+    const auto found = m_conversations.constFind(org);
+    return found == m_conversations.cend() ? nullptr : &*found;
+}
+
+QString AskConversations::workspaceName(const QString &org, const QString &conversationId)
+{
+    return QStringLiteral("dovrin-ask-") + org + u'-' + conversationId.left(8);
+}
+
+QString AskConversations::firstPrompt(const QString &org, const QString &question)
+{
+    return QStringLiteral("You're answering questions about the engineering org ") + org
+           + QStringLiteral(" from the files in this folder (start with README.md). Answer from the data, cite "
+                            "issues and PRs by repo#number with their links, say when the data doesn't cover "
+                            "something, and keep it short. Don't modify anything.\n\nQuestion: ")
+           + question;
+}
+
+const QStringList &AskConversations::allowedTools()
+{
+    static const QStringList tools{QStringLiteral("Read"), QStringLiteral("Grep"), QStringLiteral("Glob")};
+    return tools;
+}
+
+const QString &AskConversations::stoppedSentence()
+{
+    static const QString sentence = QStringLiteral("Stopped before Claude answered.");
+    return sentence;
+}
+
+bool AskConversations::ask(const QString &org, const QString &text)
+{
+    const QString question = text.trimmed();
+    if (question.isEmpty())
+        return false;
+    Conversation conversation;
+    if (const Conversation *existing = this->conversation(org)) {
+        if (existing->working)
+            return false;
+        conversation = *existing;
+    } else {
+        conversation.id = newId();
+    }
+    // Only a session that answered is resumed: after a failed first question the next one starts
+    // a session of its own (a new id and workspace), with the context files again.
+    const bool first = !conversation.answered;
+    if (first && !conversation.messages.isEmpty()) {
+        forgetWorkspace(workspaceName(org, conversation.id));
+        conversation.id = newId();
+    }
+    conversation.messages.append({QUuid::createUuid(), true, question});
+    conversation.working = true;
+    conversation.error.reset();
+
+    claude::RunRequest request;
+    request.prompt = first ? firstPrompt(org, question) : question;
+    if (first && m_contextFiles)
+        request.files = m_contextFiles(org);
+    request.workspace = workspaceName(org, conversation.id);
+    request.allowedTools = allowedTools();
+    request.sessionId = conversation.id;
+    request.resume = !first;
+    m_workspaces.insert(*request.workspace);
+
+    const QString id = conversation.id;
+    m_conversations.insert(org, std::move(conversation));
+    CancellationToken token;
+    m_running.insert(org, token);
+    Q_EMIT changed(org);
+    async::detach(send(org, id, std::move(request), token), lcClaude(), QStringLiteral("asking Claude about ") + org);
+    return true;
+}
+
+QCoro::Task<> AskConversations::send(QString org, QString id, claude::RunRequest request, CancellationToken token)
+{
+    const QPointer<AskConversations> self(this);
+    std::optional<QString> reply;
+    QString failure;
+    try {
+        auto running = m_runner.run(std::move(request), token);
+        reply = co_await std::move(running);
+    } catch (const CancelledError &) {
+        failure = stoppedSentence();
+    } catch (const AppError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        qCWarning(lcClaude) << "asking Claude failed:" << error.what();
+        failure = QStringLiteral("Something went wrong.");
+    }
+    if (!self)
+        co_return;
+    const auto found = m_conversations.find(org);
+    if (found == m_conversations.end() || found->id != id)
+        co_return;
+    m_running.remove(org);
+    if (reply) {
+        found->messages.append({QUuid::createUuid(), false, *reply});
+        found->answered = true;
+    } else {
+        found->error = failure;
+    }
+    found->working = false;
+    Q_EMIT changed(org);
+}
+
+void AskConversations::stop(const QString &org)
+{
+    const auto running = m_running.constFind(org);
+    if (running != m_running.cend())
+        running->cancel();
+}
+
+void AskConversations::startOver(const QString &org)
+{
+    const auto found = m_conversations.constFind(org);
+    if (found == m_conversations.cend())
+        return;
+    stop(org);
+    m_running.remove(org);
+    forgetWorkspace(workspaceName(org, found->id));
+    m_conversations.remove(org);
+    Q_EMIT changed(org);
+}
+
+void AskConversations::forgetWorkspace(const QString &name)
+{
+    if (!m_workspaces.remove(name))
+        return;
+    async::detach(m_runner.removeWorkspace(name), lcClaude(), QStringLiteral("removing an ask workspace"));
+}
+
+void AskConversations::removeWorkspacesNow()
+{
+    if (m_workspaces.isEmpty())
+        return;
+    m_runner.removeWorkspacesNow(workspaces());
+    m_workspaces.clear();
+}
+
+QStringList AskConversations::workspaces() const
+{
+    QStringList names(m_workspaces.cbegin(), m_workspaces.cend());
+    names.sort();
+    return names;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "claude/ClaudeRunner.h"
+#include "foundation/Async.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+//! The conversations with Claude about each organisation, one per organisation, held in memory for
+//! the life of the program. The first question of a conversation writes the organisation's context
+//! files into a workspace named after it and starts a Claude session whose id is the
+//! conversation's; later questions resume that session there. A workspace is removed when its
+//! conversation is started over and when the program quits.
+class AskConversations final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Message
+    {
+        QUuid id;
+        bool fromYou = false;
+        QString text;
+        friend bool operator==(const Message &, const Message &) = default;
+    };
+
+    struct Conversation
+    {
+        //! A lower-case UUID: the Claude session's id, and part of the workspace's name.
+        QString id;
+        QList<Message> messages;
+        bool working = false;
+        std::optional<QString> error;
+        //! Claude has answered in this session, so a follow-up may resume it.
+        bool answered = false;
+    };
+
+    //! The context files of an organisation at the moment of a conversation's first question.
+    using ContextFiles = std::function<QMap<QString, QByteArray>(const QString &org)>;
+
+    AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, QObject *parent = nullptr);
+    //! Removes the workspaces still there.
+    ~AskConversations() override;
+
+    //! The organisation's conversation, or null before its first question.
+    const Conversation *conversation(const QString &org) const;
+
+    //! Sends a question (trimmed). Nothing happens for a blank one or while the conversation is
+    //! working; returns whether it was sent.
+    bool ask(const QString &org, const QString &text);
+    //! Stops the question being answered: the child ends and the conversation says so.
+    void stop(const QString &org);
+    //! Forgets the conversation and removes its workspace; the next question starts afresh.
+    void startOver(const QString &org);
+    //! Removes every workspace left, waiting a little for each: for quitting.
+    void removeWorkspacesNow();
+
+    //! The workspaces that may exist now, by name.
+    QStringList workspaces() const;
+
+    static QString workspaceName(const QString &org, const QString &conversationId);
+    static QString firstPrompt(const QString &org, const QString &question);
+    static const QStringList &allowedTools();
+    static const QString &stoppedSentence();
+
+Q_SIGNALS:
+    //! The organisation's conversation changed (a message, its working state or its error).
+    void changed(const QString &org);
+
+private:
+    QCoro::Task<> send(QString org, QString id, claude::RunRequest request, CancellationToken token);
+    void forgetWorkspace(const QString &name);
+
+    claude::ClaudeRunner &m_runner;
+    ContextFiles m_contextFiles;
+    QHash<QString, Conversation> m_conversations;
+    QHash<QString, CancellationToken> m_running;
+    QSet<QString> m_workspaces;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class AskConversations;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kit {
+class Label;
+}
+
+//! The organisation's "Ask" page: a conversation with Claude about the organisation, with example
+//! questions while it is empty, Claude's replies as Markdown, and Stop while it works.
+class AskOrgPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    //! `displayName` titles the empty page; `windowPhrase` ("the last 30 days", "this quarter")
+    //! says what the delivery numbers cover.
+    AskOrgPage(AskConversations &store, QString org, QString displayName, QString windowPhrase,
+               QWidget *parent = nullptr);
+
+    static const QStringList &exampleQuestions();
+
+    // What a test drives and reads.
+    QLineEdit *questionField() const { return m_question; }
+    QPushButton *askButton() const { return m_ask; }
+    QPushButton *stopButton() const { return m_stop; }
+    QPushButton *newConversationButton() const { return m_newConversation; }
+    //! The texts of the bubbles shown, oldest first.
+    QStringList bubbleTexts() const;
+    //! The error shown under the conversation; empty when none.
+    QString errorText() const;
+    QString placeholder() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void ask(const QString &text);
+    void rebuild();
+    void updateControls();
+
+    AskConversations &m_store;
+    QString m_org;
+    QString m_displayName;
+    QString m_windowPhrase;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_blocks = nullptr;
+    QLineEdit *m_question = nullptr;
+    QPushButton *m_ask = nullptr;
+    QPushButton *m_stop = nullptr;
+    QPushButton *m_newConversation = nullptr;
+    QStringList m_bubbles;
+    QString m_error;
+    qsizetype m_shownMessages = -1;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class AppContext;
+class Preferences;
+class QLineEdit;
+
+//! The settings-window section of where `claude` runs: the connect command of a server and the
+//! model to ask for.
+class ClaudeSettingsSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ClaudeSettingsSection(Preferences &preferences, QWidget *parent = nullptr);
+
+    QLineEdit *connectField() const { return m_connect; }
+    QLineEdit *modelField() const { return m_model; }
+
+private:
+    QLineEdit *m_connect = nullptr;
+    QLineEdit *m_model = nullptr;
+};
+
+namespace claudeviews {
+
+//! Makes the Claude runner and the conversations for the program's life, and registers the "Ask"
+//! page and the settings section. Workspaces left are removed when the program quits.
+void registerFeature(AppContext &context);
+
+} // namespace claudeviews

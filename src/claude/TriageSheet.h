@@ -1,0 +1,64 @@
+#pragma once
+
+#include "claude/TriageChoices.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace claude {
+class ClaudeRunner;
+}
+
+//! The sheet in which Claude triages a list of issues: one row per issue, one column per suggested
+//! board field and the category, every chip ticked until the user unticks it. "Apply" hands the
+//! ticked field values and the categories kept in Dovrin to whoever opened the sheet.
+class TriageSheet final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using Apply = std::function<void(const QList<triage::FieldChange> &, const QList<triage::CategoryChoice> &)>;
+
+    //! `choices` holds the offered fields, the categories, their tracking and the issues; the run
+    //! starts at once with `prompt`.
+    TriageSheet(claude::ClaudeRunner &runner, triage::Choices choices, QString prompt, Apply apply,
+                QWidget *parent = nullptr);
+    ~TriageSheet() override;
+
+    const triage::Choices &choices() const { return m_choices; }
+    bool isWorking() const { return m_working; }
+    QPushButton *applyButton() const { return m_apply; }
+    //! The chip of an issue in a column, or null when it has none.
+    QPushButton *chip(const QString &issueId, const QString &column) const;
+    QPushButton *columnButton(const QString &column) const;
+    QString errorText() const;
+    QString rawReply() const;
+
+private:
+    QCoro::Task<> run(claude::ClaudeRunner &runner, QString prompt);
+    void rebuild();
+    void updateChips();
+
+    triage::Choices m_choices;
+    Apply m_onApply;
+    CancellationToken m_token;
+    bool m_working = true;
+    QWidget *m_spinner = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_error = nullptr;
+    QToolButton *m_rawToggle = nullptr;
+    QLabel *m_raw = nullptr;
+    QWidget *m_grid = nullptr;
+    QGridLayout *m_cells = nullptr;
+    QLabel *m_note = nullptr;
+    QPushButton *m_apply = nullptr;
+    QHash<QString, QPushButton *> m_chips;
+    QHash<QString, QPushButton *> m_columnButtons;
+};

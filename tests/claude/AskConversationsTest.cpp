@@ -1,0 +1,129 @@
+#include "claude/AskConversations.h"
+
+#include "FakeClaude.h"
+#include "support/QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AskConversationsTest : public ::testing::Test
+{
+protected:
+    bool answered()
+    {
+        return turnUntil([this] {
+            const auto *conversation = store->conversation(QStringLiteral("acme"));
+            return conversation && !conversation->working;
+        });
+    }
+    const AskConversations::Conversation &acme() { return *store->conversation(QStringLiteral("acme")); }
+    QString workspaceOf(const QString &id)
+    {
+        return fake.workspaceRoot() + u'/' + AskConversations::workspaceName(QStringLiteral("acme"), id);
+    }
+
+    FakeClaude fake;
+    claude::ClaudeRunner runner{{}};
+    int contextCalls = 0;
+    std::unique_ptr<AskConversations> store = std::make_unique<AskConversations>(runner, [this](const QString &org) {
+        ++contextCalls;
+        return QMap<QString, QByteArray>{{QStringLiteral("README.md"), "# " + org.toUtf8()}};
+    });
+};
+
+} // namespace
+
+TEST_F(AskConversationsTest, TheFirstQuestionWritesTheContextAndFollowUpsResumeTheSession)
+{
+    fake.setReply("Two epics wait on reviews.");
+    EXPECT_TRUE(store->ask(QStringLiteral("acme"), QStringLiteral("  What's blocking our open epics?\n")));
+    EXPECT_TRUE(acme().working);
+    EXPECT_FALSE(store->ask(QStringLiteral("acme"), QStringLiteral("again")));
+    ASSERT_TRUE(answered());
+    const QString id = acme().id;
+    EXPECT_EQ(id, id.toLower());
+    EXPECT_EQ(contextCalls, 1);
+    const QStringList prompt = fake.standardInput().split(u'\n');
+    EXPECT_TRUE(prompt.first().startsWith(QStringLiteral("You're answering questions about the engineering org acme "
+                                                         "from the files in this folder (start with README.md).")));
+    EXPECT_TRUE(prompt.first().endsWith(QStringLiteral("Don't modify anything.")));
+    EXPECT_EQ(prompt.last(), u"Question: What's blocking our open epics?");
+    EXPECT_EQ(fake.arguments(), (QStringList{"-p", "--output-format", "text", "--allowedTools", "Read,Grep,Glob",
+                                             "--session-id", id}));
+    EXPECT_EQ(fake.workingFolder(), workspaceOf(id));
+    EXPECT_TRUE(QFileInfo::exists(workspaceOf(id) + QStringLiteral("/README.md")));
+    ASSERT_EQ(acme().messages.size(), 2);
+    EXPECT_EQ(acme().messages[0].text, u"What's blocking our open epics?");
+    EXPECT_FALSE(acme().messages[1].fromYou);
+    EXPECT_EQ(acme().messages[1].text, u"Two epics wait on reviews.");
+
+    fake.setReply("   ");
+    EXPECT_FALSE(store->ask(QStringLiteral("acme"), QStringLiteral(" \n ")));
+    EXPECT_TRUE(store->ask(QStringLiteral("acme"), QStringLiteral("And who reviews them?")));
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(contextCalls, 1);
+    EXPECT_EQ(fake.standardInput(), u"And who reviews them?");
+    EXPECT_EQ(fake.arguments().mid(5), (QStringList{"--resume", id}));
+    EXPECT_EQ(fake.workingFolder(), workspaceOf(id));
+    ASSERT_EQ(acme().messages.size(), 4);
+    EXPECT_EQ(acme().messages[3].text, u"");
+}
+
+TEST_F(AskConversationsTest, AfterAFailedFirstQuestionTheNextStartsASessionOfItsOwn)
+{
+    fake.setMode("fail");
+    fake.setReply("API Error: overloaded");
+    store->ask(QStringLiteral("acme"), QStringLiteral("First?"));
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(acme().error, QStringLiteral("API Error: overloaded"));
+    const QString failedId = acme().id;
+
+    fake.setMode("");
+    fake.setReply("Now it works.");
+    store->ask(QStringLiteral("acme"), QStringLiteral("Second?"));
+    EXPECT_EQ(acme().error, std::nullopt);
+    ASSERT_TRUE(answered());
+    EXPECT_NE(acme().id, failedId);
+    EXPECT_EQ(contextCalls, 2);
+    EXPECT_EQ(fake.arguments().mid(5), (QStringList{"--session-id", acme().id}));
+    EXPECT_TRUE(fake.standardInput().endsWith(QStringLiteral("Question: Second?")));
+    EXPECT_EQ(acme().messages.size(), 3);
+    EXPECT_TRUE(turnUntil([&] { return !QFileInfo::exists(workspaceOf(failedId)); }));
+    EXPECT_EQ(store->workspaces(), QStringList{AskConversations::workspaceName(QStringLiteral("acme"), acme().id)});
+}
+
+TEST_F(AskConversationsTest, StartingOverAndQuittingRemoveTheWorkspaces)
+{
+    store->ask(QStringLiteral("acme"), QStringLiteral("One?"));
+    ASSERT_TRUE(answered());
+    const QString first = workspaceOf(acme().id);
+    ASSERT_TRUE(QFileInfo::exists(first));
+    store->startOver(QStringLiteral("acme"));
+    EXPECT_EQ(store->conversation(QStringLiteral("acme")), nullptr);
+    EXPECT_TRUE(turnUntil([&] { return !QFileInfo::exists(first); }));
+
+    store->ask(QStringLiteral("acme"), QStringLiteral("Two?"));
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(contextCalls, 2);
+    const QString second = workspaceOf(acme().id);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(QFileInfo::exists(second));
+    store.reset();
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+TEST_F(AskConversationsTest, StopEndsTheRunAndSaysSo)
+{
+    fake.setMode("hang");
+    store->ask(QStringLiteral("acme"), QStringLiteral("Slow?"));
+    ASSERT_TRUE(turnUntil([&] { return !fake.pids().isEmpty(); }));
+    store->stop(QStringLiteral("acme"));
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(acme().error, AskConversations::stoppedSentence());
+    EXPECT_EQ(acme().messages.size(), 1);
+    EXPECT_FALSE(acme().answered);
+}

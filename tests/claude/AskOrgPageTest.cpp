@@ -1,0 +1,113 @@
+#include "claude/AskOrgPage.h"
+
+#include "claude/AskConversations.h"
+#include "claude/ClaudeFeature.h"
+#include "claude/ClaudeSettings.h"
+#include "FakeClaude.h"
+#include "support/QtPrinters.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList buttonTexts(const QWidget &page, const QString &name)
+{
+    QStringList texts;
+    for (const QPushButton *button : page.findChildren<QPushButton *>(name))
+        texts.append(button->text());
+    return texts;
+}
+
+class AskOrgPageTest : public ::testing::Test
+{
+protected:
+    bool idle() const
+    {
+        return turnUntil([this] {
+            const auto *conversation = store.conversation(QStringLiteral("acme"));
+            return conversation && !conversation->working;
+        });
+    }
+
+    FakeClaude fake;
+    claude::ClaudeRunner runner{{}};
+    AskConversations store{runner, [](const QString &) { return QMap<QString, QByteArray>{}; }};
+    AskOrgPage page{store, QStringLiteral("acme"), QStringLiteral("Acme Inc"), QStringLiteral("the last 30 days")};
+};
+
+} // namespace
+
+TEST_F(AskOrgPageTest, AnEmptyConversationOffersTheExamples)
+{
+    page.show();
+    EXPECT_EQ(buttonTexts(page, QStringLiteral("example")), AskOrgPage::exampleQuestions());
+    const QList<QLabel *> labels = page.findChildren<QLabel *>();
+    QStringList texts;
+    for (const QLabel *label : labels)
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ask about Acme Inc")));
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("delivery for the last 30 days and before")));
+    EXPECT_EQ(page.placeholder(), u"Ask about the org");
+    EXPECT_FALSE(page.askButton()->isEnabled());
+    EXPECT_TRUE(page.newConversationButton()->isHidden());
+}
+
+TEST_F(AskOrgPageTest, AnExampleAsksAtOnceAndTheAnswerShowsBelowIt)
+{
+    fake.setReply("**Two** epics wait on reviews.");
+    page.show();
+    page.questionField()->setText(QStringLiteral("draft"));
+    page.findChildren<QPushButton *>(QStringLiteral("example")).first()->click();
+    EXPECT_EQ(page.questionField()->text(), u"");
+    EXPECT_EQ(page.bubbleTexts(), QStringList{AskOrgPage::exampleQuestions().first()});
+    EXPECT_FALSE(page.stopButton()->isHidden());
+    EXPECT_FALSE(page.newConversationButton()->isEnabled());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(page.bubbleTexts(), (QStringList{AskOrgPage::exampleQuestions().first(), "**Two** epics wait on reviews."}));
+    EXPECT_TRUE(page.findChildren<QPushButton *>(QStringLiteral("example")).isEmpty());
+    EXPECT_EQ(page.placeholder(), u"Ask a follow-up");
+    EXPECT_TRUE(page.stopButton()->isHidden());
+
+    page.questionField()->setText(QStringLiteral("  "));
+    EXPECT_FALSE(page.askButton()->isEnabled());
+    QTest::keyClicks(page.questionField(), QStringLiteral("Who reviews?"));
+    QTest::keyClick(page.questionField(), Qt::Key_Return);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(fake.standardInput(), u"Who reviews?");
+    EXPECT_EQ(page.bubbleTexts().size(), 4);
+
+    page.newConversationButton()->click();
+    EXPECT_EQ(page.bubbleTexts(), QStringList());
+    EXPECT_EQ(buttonTexts(page, QStringLiteral("example")).size(), 6);
+}
+
+TEST_F(AskOrgPageTest, StopEndsAHungRunAndTheSentenceShows)
+{
+    fake.setMode("hang");
+    page.show();
+    page.questionField()->setText(QStringLiteral("Slow?"));
+    page.askButton()->click();
+    ASSERT_TRUE(turnUntil([&] { return !fake.pids().isEmpty(); }));
+    page.stopButton()->click();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(page.errorText(), AskConversations::stoppedSentence());
+    EXPECT_TRUE(page.stopButton()->isHidden());
+}
+
+TEST(ClaudeSettingsSectionTest, EditsTheConnectCommandAndTheModel)
+{
+    QTemporaryDir folder;
+    Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    ClaudeSettingsSection section(preferences);
+    section.connectField()->setText(QStringLiteral(" \tssh dev "));
+    section.modelField()->setText(QStringLiteral("\t "));
+    EXPECT_EQ(claude::trimmedSetting(claude::connectCommandSetting, preferences), QStringLiteral("ssh dev"));
+    EXPECT_EQ(claude::trimmedSetting(claude::modelSetting, preferences), std::nullopt);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "support/ScopedEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+//! The stand-in `claude` in a folder of its own, first on PATH, with a home and a runtime folder of
+//! the test's own (so a login shell reads no real profile and workspaces land in the test's
+//! folder). Reads back what the last run of the stand-in was given.
+class FakeClaude final
+{
+public:
+    explicit FakeClaude(bool onPath = true)
+    {
+        QDir(m_root.path()).mkpath(QStringLiteral("bin"));
+        QDir(m_root.path()).mkpath(QStringLiteral("home"));
+        QDir(m_root.path()).mkpath(QStringLiteral("run"));
+        QDir(m_root.path()).mkpath(QStringLiteral("empty"));
+        QFile::copy(QStringLiteral(DOVRIN_FAKE_CLAUDE), binFolder() + QStringLiteral("/claude"));
+        const QByteArray bin = onPath ? binFolder().toUtf8() : folder(QStringLiteral("empty")).toUtf8();
+        m_path = std::make_unique<ScopedEnvironment>("PATH", bin + ":/usr/local/bin:/usr/bin:/bin");
+        m_shell = std::make_unique<ScopedEnvironment>("SHELL", QByteArray("/bin/bash"));
+        m_home = std::make_unique<ScopedEnvironment>("HOME", folder(QStringLiteral("home")).toUtf8());
+        m_runtime = std::make_unique<ScopedEnvironment>("XDG_RUNTIME_DIR", runtimeFolder().toUtf8());
+    }
+
+    QString folder(const QString &name) const { return m_root.path() + u'/' + name; }
+    QString binFolder() const { return folder(QStringLiteral("bin")); }
+    QString runtimeFolder() const { return folder(QStringLiteral("run")); }
+    QString workspaceRoot() const { return runtimeFolder() + QStringLiteral("/dovrin-claude"); }
+
+    void setReply(const QByteArray &reply) const { write(QStringLiteral("reply"), reply); }
+    void setMode(const QByteArray &mode) const { write(QStringLiteral("mode"), mode); }
+
+    QStringList arguments() const
+    {
+        QString text = read(QStringLiteral("log/args"));
+        text.chop(1);
+        return text.split(u'\n');
+    }
+    QString standardInput() const { return read(QStringLiteral("log/stdin")); }
+    QString environment() const { return read(QStringLiteral("log/env")); }
+    QString workingFolder() const { return read(QStringLiteral("log/cwd")).trimmed(); }
+    QString pids() const { return read(QStringLiteral("log/pids")).trimmed(); }
+    bool hasRun() const { return QFile::exists(binFolder() + QStringLiteral("/log/args")); }
+
+private:
+    void write(const QString &name, const QByteArray &contents) const
+    {
+        QFile file(binFolder() + u'/' + name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(contents);
+    }
+    QString read(const QString &name) const
+    {
+        QFile file(binFolder() + u'/' + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir m_root;
+    std::unique_ptr<ScopedEnvironment> m_path;
+    std::unique_ptr<ScopedEnvironment> m_shell;
+    std::unique_ptr<ScopedEnvironment> m_home;
+    std::unique_ptr<ScopedEnvironment> m_runtime;
+};
+
+//! Turns the event loop until `done` holds, a bounded number of times; the child processes' output
+//! and exits wake it.
+template<typename Predicate>
+bool turnUntil(Predicate done)
+{
+    for (int turns = 0; turns < 100000; ++turns) {
+        if (done())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return done();
+}
