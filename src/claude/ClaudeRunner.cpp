@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -16,17 +17,22 @@ namespace claude {
 namespace {
 
 // The options every ssh of ours starts with: no terminal, no prompts, a dead link noticed in
-// seconds, and one shared connection for runs close together.
-const QStringList fixedSshOptions = {
+// seconds, and one shared connection for runs close together. The shared connection's socket is
+// kept in the user's private runtime folder: ssh does not check who listens on a control socket,
+// so one at a guessable name in the shared temporary folder could be another user's.
+QStringList fixedSshOptions()
+{
+    return {
     QStringLiteral("-T"),
     QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
     QStringLiteral("-o"), QStringLiteral("ConnectTimeout=10"),
     QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=5"),
     QStringLiteral("-o"), QStringLiteral("ServerAliveCountMax=2"),
     QStringLiteral("-o"), QStringLiteral("ControlMaster=auto"),
-    QStringLiteral("-o"), QStringLiteral("ControlPath=/tmp/dovrin-ssh-%C"),
+    QStringLiteral("-o"), QStringLiteral("ControlPath=") + sshControlPath(),
     QStringLiteral("-o"), QStringLiteral("ControlPersist=120"),
-};
+    };
+}
 
 const QString remoteShellCommand = QStringLiteral("exec \"${SHELL:-bash}\" -lc 'bash -s'");
 
@@ -70,6 +76,12 @@ QCoro::Task<> endGroupAfter(std::chrono::milliseconds timeout, CancellationToken
 
 } // namespace
 
+QString sshControlPath()
+{
+    // Qt makes the runtime folder (XDG_RUNTIME_DIR, or a folder of its own) private to the user.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/dovrin-ssh-%C");
+}
+
 std::optional<QStringList> sshCommandArguments(QStringView connect)
 {
     static const QRegularExpression space(QStringLiteral("\\s+"));
@@ -80,7 +92,7 @@ std::optional<QStringList> sshCommandArguments(QStringView connect)
     if (program != u"ssh" && !program.endsWith(u"/ssh"))
         return std::nullopt;
     QStringList arguments{program};
-    arguments += fixedSshOptions;
+    arguments += fixedSshOptions();
     for (qsizetype i = 1; i < words.size(); ++i)
         if (words[i] != u"-t" && words[i] != u"-tt")
             arguments.append(words[i]);

@@ -67,6 +67,10 @@ struct Command
 inline const QString notInstalledSentence =
     QStringLiteral("Claude Code isn't installed on this computer, and Settings doesn't connect to a server that has it.");
 
+//! Where ssh keeps the connection our runs share: "dovrin-ssh-%C" (ssh's hash of the connection)
+//! in the user's private runtime folder.
+QString sshControlPath();
+
 //! The connect command's words as an ssh argument vector with the fixed options first, or none
 //! when its first word is not ssh (no quoting is understood: words split at white space).
 std::optional<QStringList> sshCommandArguments(QStringView connect);

@@ -154,6 +154,15 @@ TEST(ClaudeWords, SshArgumentsStartWithTheFixedOptionsAndDropTerminalRequests)
     EXPECT_EQ(words->last(), u"dev");
     EXPECT_FALSE(words->contains(QStringLiteral("-t")));
     EXPECT_EQ(words->size(), 17);
+    // The shared connection's socket lives in a folder only the user can enter.
+    const QString controlPath = words->at(words->indexOf(QStringLiteral("ControlPersist=120")) - 2);
+    ASSERT_TRUE(controlPath.startsWith(u"ControlPath=")) << controlPath.toStdString();
+    const QFileInfo folder(QFileInfo(controlPath.mid(12)).path());
+    EXPECT_FALSE(folder.path().startsWith(u"/tmp/dovrin")) << folder.path().toStdString();
+    EXPECT_TRUE(folder.isDir());
+    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions{});
 
     const Command plain = remoteCommand(*words);
     EXPECT_EQ(plain.program, u"/usr/bin/ssh");

@@ -1,5 +1,7 @@
 #include "LoopbackSshd.h"
 
+#include "claude/ClaudeRunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -91,7 +93,7 @@ LoopbackSshd::~LoopbackSshd()
     if (m_port != 0) {
         // Closes the shared connection our runs left behind, then the server.
         QProcess::execute(QStringLiteral("ssh"), {QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-o"),
-                                                  QStringLiteral("ControlPath=/tmp/dovrin-ssh-%C"), QStringLiteral("-p"),
+                                                  QStringLiteral("ControlPath=") + claude::sshControlPath(), QStringLiteral("-p"),
                                                   QString::number(m_port), QStringLiteral("-O"), QStringLiteral("exit"),
                                                   m_user + QStringLiteral("@127.0.0.1")});
     }
