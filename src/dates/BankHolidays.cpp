@@ -4,6 +4,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Dates.h"
 #include "foundation/Files.h"
+#include "github/GitHubHosts.h"
 #include "platform/Network.h"
 #include "platform/Preferences.h"
 #include "storage/StorageSettings.h"
@@ -26,19 +27,12 @@ namespace {
 const QString countriesKey = QStringLiteral("countries");
 const QString defaultServiceUrl = QStringLiteral("https://date.nager.at/");
 
-std::optional<QUrl> webAddress(const QString &text)
+// A configured address as a base: an absolute web address, ending with a slash.
+std::optional<QUrl> baseAddress(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    QUrl url(trimmed, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http") || url.hasQuery()
-        || url.hasFragment() || !url.userInfo().isEmpty())
-        return std::nullopt;
-    QString path = url.path();
-    if (!path.endsWith(u'/'))
-        url.setPath(path + u'/');
+    std::optional<QUrl> url = github::webAddress(text);
+    if (url && !url->path().endsWith(u'/'))
+        url->setPath(url->path() + u'/');
     return url;
 }
 
@@ -124,9 +118,9 @@ QString subdivisionName(const QString &code)
 
 QUrl serviceUrl(const Preferences &preferences)
 {
-    if (auto url = webAddress(qEnvironmentVariable("DOVRIN_HOLIDAYS_URL")))
+    if (auto url = baseAddress(qEnvironmentVariable("DOVRIN_HOLIDAYS_URL")))
         return *url;
-    if (auto url = webAddress(preferences.stringValue(serviceUrlSetting)))
+    if (auto url = baseAddress(preferences.stringValue(serviceUrlSetting)))
         return *url;
     return QUrl(defaultServiceUrl);
 }

@@ -17,7 +17,6 @@
 #include "ui/SettingsForm.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -252,9 +251,9 @@ void PersonDatesSections::refresh()
     m_region->setSelection(peopledates::holidayRegion(dates));
     const std::optional<WorkWeek> week = orgWeek();
     // The label of no own region says what applies instead.
-    if (week && week->holidays)
-        m_region->countryChoice()->setItemText(
-            0, QStringLiteral("The org's (") + m_env.holidays.regionName(*week->holidays) + u')');
+    m_region->setNoneLabel(week && week->holidays
+                               ? QStringLiteral("The org's (") + m_env.holidays.regionName(*week->holidays) + u')'
+                               : QStringLiteral("None"));
 
     refreshTimeOff(dates, calendar);
     m_footer->setText(m_env.store.whereKept(m_org)

@@ -51,6 +51,14 @@ void BankHolidayRegionPicker::setSelection(const std::optional<BankHolidayRegion
         load();
 }
 
+void BankHolidayRegionPicker::setNoneLabel(const QString &label)
+{
+    if (label == m_noneLabel)
+        return;
+    m_noneLabel = label;
+    m_countries->setItemText(0, label);
+}
+
 void BankHolidayRegionPicker::choose(const std::optional<BankHolidayRegion> &region)
 {
     setSelection(region);

@@ -22,6 +22,8 @@ public:
     BankHolidayRegionPicker(BankHolidayStore &store, QString title, QString noneLabel, QWidget *parent = nullptr);
 
     void setSelection(const std::optional<BankHolidayRegion> &region);
+    //! The label of the choice of no region ("None", "The org's (Scotland)").
+    void setNoneLabel(const QString &label);
     const std::optional<BankHolidayRegion> &selection() const { return m_selection; }
     //! Called with the user's choice (not for setSelection()).
     std::function<void(const std::optional<BankHolidayRegion> &)> onChange;

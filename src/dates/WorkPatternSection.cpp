@@ -118,28 +118,28 @@ WorkWeek WorkPatternSection::organisationWeek() const
     return m_configs.config(m_org).get<WorkWeekSettings>().workWeek.value_or(WorkWeek::defaultWeek());
 }
 
+const WorkPatternSection::DayRow *WorkPatternSection::row(int weekday) const
+{
+    const auto found = std::find_if(m_days.begin(), m_days.end(), [weekday](const DayRow &d) { return d.weekday == weekday; });
+    return found == m_days.end() ? nullptr : &*found;
+}
+
 QCheckBox *WorkPatternSection::dayBox(int weekday) const
 {
-    for (const DayRow &day : m_days)
-        if (day.weekday == weekday)
-            return day.box;
-    return nullptr;
+    const DayRow *day = row(weekday);
+    return day ? day->box : nullptr;
 }
 
 QComboBox *WorkPatternSection::startChoice(int weekday) const
 {
-    for (const DayRow &day : m_days)
-        if (day.weekday == weekday)
-            return day.start;
-    return nullptr;
+    const DayRow *day = row(weekday);
+    return day ? day->start : nullptr;
 }
 
 QComboBox *WorkPatternSection::endChoice(int weekday) const
 {
-    for (const DayRow &day : m_days)
-        if (day.weekday == weekday)
-            return day.end;
-    return nullptr;
+    const DayRow *day = row(weekday);
+    return day ? day->end : nullptr;
 }
 
 QString WorkPatternSection::hoursText(const WorkWeek &own, const WorkWeek &org, const QLocale &locale)

@@ -55,6 +55,7 @@ private:
         QLabel *off = nullptr;
     };
     QList<DayRow> m_days;
+    const DayRow *row(int weekday) const;
     QLabel *m_weekly = nullptr;
     QLabel *m_orgWeek = nullptr;
     QComboBox *m_zone = nullptr;

@@ -3,9 +3,12 @@
 // section writes its hour rule and resets; a person's dates sections list time off and remove it,
 // and say where the dates are kept.
 #include "dates/AbsenceSheet.h"
+#include "dates/DatesViews.h"
 #include "dates/BankHolidays.h"
 #include "dates/PeopleDatesStore.h"
 #include "dates/PersonDatesSheet.h"
+#include "dates/RegionPicker.h"
+#include "dates/TimelineMarkView.h"
 #include "dates/WorkWeekSection.h"
 
 #include "foundation/Dates.h"
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -173,6 +177,8 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     EXPECT_EQ(sections.sickThisYear()->text(), u"0 days");
     EXPECT_TRUE(sections.timeOffFooter()->text().startsWith(u"Kept only in Dovrin on this computer"));
     EXPECT_FALSE(sections.timeOffFooter()->text().contains(u"Mac"));
+    EXPECT_EQ(sections.regionPicker()->countryChoice()->itemText(0), u"The org's (GB)")
+        << "no own region: the organisation's applies, named by its code before the country list loads";
 
     const QDateTime today = dates::startOfDay(QDateTime::currentDateTimeUtc(), m_zone);
     Absence off = newAbsence(today);
@@ -193,6 +199,38 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     EXPECT_TRUE(sections.draftSheet()->kindButton(Absence::Kind::Sick)->isChecked());
     sections.draftSheet()->reject();
     EXPECT_TRUE(m_store->personDates(acme, mara.login).isEmpty()) << "closing the sheet stores nothing";
+}
+
+TEST_F(DatesViewsTest, APersonRowsMenuOpensTheirDatesSheet)
+{
+    QWidget row;
+    QMenu menu;
+    QAction *item = datesviews::addDatesMenuItem(menu, environment(), acme, mara, &row);
+    EXPECT_EQ(item->text(), u"Dates and Time Off");
+    item->trigger();
+    const auto sheets = row.findChildren<PersonDatesSheet *>();
+    ASSERT_EQ(sheets.size(), 1);
+    m_store->setTimeZone(acme, mara.login, QStringLiteral("Europe/Oslo"));
+    EXPECT_EQ(sheets[0]->sections()->personCalendar().timeZone, QTimeZone("Europe/Oslo"))
+        << "the sheet follows the store";
+}
+
+TEST(TimelineMarkView, AHalfDayFillsItsHalfAndClicksPassThrough)
+{
+    TimelineMarkView view(TimelineMark{QStringLiteral("Sick AM"), TimelineMark::Tint::Sick, Absence::HalfDay::Morning});
+    view.resize(80, 30);
+    EXPECT_TRUE(view.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(TimelineMarkView::fillRect(view.mark(), view.size()), QRect(0, 0, 40, 30));
+    const QImage morning = view.grab().toImage();
+    EXPECT_NE(morning.pixelColor(20, 28), morning.pixelColor(60, 28)) << "only the left half is tinted";
+
+    view.setMark(TimelineMark{QStringLiteral("Holiday PM"), TimelineMark::Tint::Holiday, Absence::HalfDay::Afternoon});
+    EXPECT_EQ(TimelineMarkView::fillRect(view.mark(), view.size()), QRect(40, 0, 40, 30));
+    const QImage afternoon = view.grab().toImage();
+    EXPECT_NE(afternoon.pixelColor(20, 28), afternoon.pixelColor(60, 28));
+    EXPECT_EQ(afternoon.pixelColor(20, 28), morning.pixelColor(60, 28)) << "the untinted half is the same background";
+    EXPECT_EQ(TimelineMarkView::fillRect(TimelineMark{QStringLiteral("Left"), std::nullopt, std::nullopt}, view.size()),
+              QRect(0, 0, 80, 30));
 }
 
 } // namespace
