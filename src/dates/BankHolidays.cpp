@@ -177,15 +177,23 @@ void BankHolidayStore::endLoad(const QString &key)
     Q_EMIT loadEnded(key);
 }
 
-QCoro::Task<> BankHolidayStore::loadCountries()
+QCoro::Task<bool> BankHolidayStore::awaitLoad(QString key)
 {
     const async::Guard alive(this);
     bool waited = false;
-    while (alive && m_loading.contains(countriesKey)) {
+    while (alive && m_loading.contains(key)) {
         waited = true;
         auto ended = qCoro(this, &BankHolidayStore::loadEnded);
         co_await std::move(ended);
     }
+    co_return waited;
+}
+
+QCoro::Task<> BankHolidayStore::loadCountries()
+{
+    const async::Guard alive(this);
+    auto waiting = awaitLoad(countriesKey);
+    const bool waited = co_await std::move(waiting);
     if (!alive || waited || !m_countries.isEmpty())
         co_return;
     if (m_countriesRetryAt && m_clock() < *m_countriesRetryAt)
@@ -246,12 +254,8 @@ QCoro::Task<> BankHolidayStore::loadHolidays(QString country, int year)
     const QString yearKey = key(country, year);
     const async::Guard alive(this);
     // Another caller is fetching it: wait for that, so that counts made on return include it.
-    bool waited = false;
-    while (alive && m_loading.contains(yearKey)) {
-        waited = true;
-        auto ended = qCoro(this, &BankHolidayStore::loadEnded);
-        co_await std::move(ended);
-    }
+    auto waiting = awaitLoad(yearKey);
+    const bool waited = co_await std::move(waiting);
     // A load that failed meanwhile is not repeated at once: the next call asks again.
     if (!alive || waited || m_holidays.contains(yearKey))
         co_return;

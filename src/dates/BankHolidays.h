@@ -158,6 +158,8 @@ Q_SIGNALS:
     void loadEnded(const QString &key);
 
 private:
+    //! Waits while `key` is being loaded elsewhere; true when it waited.
+    QCoro::Task<bool> awaitLoad(QString key);
     QCoro::Task<> fetchHolidays(QString country, int year, QString key);
     void save(const QByteArray &json, const QString &name);
     void endLoad(const QString &key);
