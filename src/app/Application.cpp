@@ -112,7 +112,8 @@ void Application::registerFeatures()
                                m_context.preferences(), &m_context.updater());
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
     datesviews::registerSections(m_context.orgSettingsSections(),
-                                 {m_context.peopleDates(), m_context.configs(), m_context.bankHolidays(), &m_context.avatars()},
+                                 {m_context.peopleDates(), m_context.configs(), m_context.bankHolidays(), &m_context.avatars(),
+                                  &m_context.preferences()},
                                  m_context.orgs());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());

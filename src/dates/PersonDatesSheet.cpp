@@ -6,11 +6,13 @@
 #include "dates/PeopleDatesStore.h"
 #include "dates/RegionPicker.h"
 #include "dates/WorkPatternSection.h"
+#include "details/PersonWork.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Dates.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "org/SettingsPaneRows.h"
+#include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "ui/Avatar.h"
 #include "ui/Kit.h"
@@ -26,6 +28,22 @@
 #include <QUuid>
 
 namespace {
+
+// A row of time off: double-clicking it edits the absence, as "Edit" does.
+class TimeOffRow final : public QWidget
+{
+public:
+    explicit TimeOffRow(std::function<void()> edit)
+        : m_edit(std::move(edit))
+    {
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *) override { m_edit(); }
+
+private:
+    std::function<void()> m_edit;
+};
 
 QLabel *colouredLabel(const QString &text, const QColor &color)
 {
@@ -270,7 +288,7 @@ void PersonDatesSections::refreshTimeOff(const PersonDates &dates, const Working
     QList<Absence> sorted = dates.absences;
     std::stable_sort(sorted.begin(), sorted.end(), [](const Absence &a, const Absence &b) { return a.start > b.start; });
     for (const Absence &absence : std::as_const(sorted)) {
-        auto *row = new QWidget;
+        auto *row = new TimeOffRow([this, absence] { openDraft(absence); });
         row->setObjectName(absence.id.toString(QUuid::WithoutBraces));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -340,13 +358,20 @@ PersonDatesSheet::PersonDatesSheet(DatesEnvironment environment, QString org, Pe
     header->addWidget(kit::label(name, TextStyle::Title3));
     header->addStretch();
     if (showPerson) {
-        auto *profile = new QPushButton(Symbols::icon(QStringLiteral("person.crop.circle")), QStringLiteral("Open Profile"));
-        profile->setToolTip(QStringLiteral("Show ") + name + QStringLiteral("'s time off calendar and report"));
-        header->addWidget(profile);
-        connect(profile, &QPushButton::clicked, this, [this, showPerson, login = person.login] {
-            showPerson(login);
-            accept();
-        });
+        m_profile = new QPushButton(Symbols::icon(QStringLiteral("person.crop.circle")), QStringLiteral("Open Profile"));
+        m_profile->setToolTip(QStringLiteral("Show ") + name + QStringLiteral("'s time off calendar and report"));
+        header->addWidget(m_profile);
+        connect(m_profile, &QPushButton::clicked, this,
+                [this, showPerson, preferences = environment.preferences, login = person.login] {
+                    // The person page opens on their time-off calendar.
+                    if (preferences) {
+                        preferences->setValue(personwork::partKey, personwork::partText(personwork::Part::TimeOff));
+                        preferences->setValue(personwork::timeOffPartKey,
+                                              personwork::timeOffPartText(personwork::TimeOffPart::Calendar));
+                    }
+                    showPerson(login);
+                    accept();
+                });
     }
     column->addLayout(header);
 

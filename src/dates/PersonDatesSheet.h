@@ -16,6 +16,7 @@ class BankHolidayStore;
 class OrgConfigStore;
 class OrgStore;
 class PeopleDatesStore;
+class Preferences;
 class QCheckBox;
 class QDateEdit;
 class QFormLayout;
@@ -33,6 +34,8 @@ struct DatesEnvironment
     OrgConfigStore &configs;
     BankHolidayStore &holidays;
     AvatarCache *avatars = nullptr;
+    //! Where "Open Profile" leaves the person page on their time-off calendar; none: untouched.
+    Preferences *preferences = nullptr;
 };
 
 //! Everything recorded about one person's dates in one organisation, as form sections: a summary of
@@ -108,9 +111,12 @@ public:
                      std::function<void(const QString &)> showPerson = {}, QWidget *parent = nullptr);
 
     PersonDatesSections *sections() const { return m_sections; }
+    //! "Open Profile", present only where the window can show a person.
+    QPushButton *openProfile() const { return m_profile; }
 
 private:
     PersonDatesSections *m_sections = nullptr;
+    QPushButton *m_profile = nullptr;
 };
 
 //! The organisation settings' list of people with something recorded, each opening their dates

@@ -11,6 +11,7 @@
 #include "dates/TimelineMarkView.h"
 #include "dates/WorkWeekSection.h"
 
+#include "details/PersonWork.h"
 #include "foundation/Dates.h"
 #include "foundation/Files.h"
 #include "org/OrgConfigStore.h"
@@ -188,6 +189,11 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     // The cached years hold no bank holiday today, so the absence gives the status.
     EXPECT_EQ(sections.status()->text(), u"● Off today (holiday)");
 
+    QTest::mouseDClick(sections.timeOffRows()[0], Qt::LeftButton);
+    ASSERT_NE(sections.draftSheet(), nullptr) << "double-clicking a row edits it";
+    EXPECT_EQ(sections.draftSheet()->title()->text(), u"Edit time off for Mara Lind");
+    sections.draftSheet()->reject();
+
     QToolButton *remove = sections.timeOffRows()[0]->findChild<QToolButton *>();
     ASSERT_NE(remove, nullptr);
     QTest::mouseClick(remove, Qt::LeftButton);
@@ -213,6 +219,26 @@ TEST_F(DatesViewsTest, APersonRowsMenuOpensTheirDatesSheet)
     m_store->setTimeZone(acme, mara.login, QStringLiteral("Europe/Oslo"));
     EXPECT_EQ(sheets[0]->sections()->personCalendar().timeZone, QTimeZone("Europe/Oslo"))
         << "the sheet follows the store";
+}
+
+TEST_F(DatesViewsTest, OpenProfileShowsThePersonOnTheirTimeOffCalendar)
+{
+    DatesEnvironment env = environment();
+    env.preferences = &m_preferences;
+    PersonDatesSheet without(env, acme, mara);
+    EXPECT_EQ(without.openProfile(), nullptr) << "no page stack, no button";
+
+    QString shown;
+    PersonDatesSheet sheet(env, acme, mara, [&shown](const QString &login) { shown = login; });
+    sheet.show();
+    ASSERT_NE(sheet.openProfile(), nullptr);
+    EXPECT_EQ(sheet.openProfile()->toolTip(), u"Show Mara Lind's time off calendar and report");
+    QTest::mouseClick(sheet.openProfile(), Qt::LeftButton);
+    EXPECT_EQ(shown, mara.login);
+    EXPECT_EQ(m_preferences.stringValue(QStringLiteral("personPart")), personwork::partText(personwork::Part::TimeOff));
+    EXPECT_EQ(m_preferences.stringValue(QStringLiteral("personTimeOffPart")),
+              personwork::timeOffPartText(personwork::TimeOffPart::Calendar));
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
 }
 
 TEST(TimelineMarkView, AHalfDayFillsItsHalfAndClicksPassThrough)
