@@ -1,5 +1,7 @@
 #include "app/AppContext.h"
 
+#include "dates/BankHolidays.h"
+#include "dates/PeopleDatesStore.h"
 #include "github/AuthStore.h"
 #include "details/DetailLogging.h"
 #include "details/DetailStore.h"
@@ -73,6 +75,9 @@ QCoro::Task<> AppContext::start()
     // Opened after the move, which may have brought the older build's preferences in.
     m_preferences = std::make_unique<Preferences>();
     made("Preferences");
+    m_bankHolidays = std::make_unique<BankHolidayStore>(*m_preferences);
+    m_bankHolidays->registerStorageHooks(*m_hooks);
+    made("BankHolidayStore");
 
     // Reading the token takes a while (the keychain answers over D-Bus). The stores that follow do
     // not need it, so they are made meanwhile, in their order, and the read is awaited before
@@ -99,6 +104,9 @@ QCoro::Task<> AppContext::start()
     m_configs = std::make_unique<OrgConfigStore>(*m_database, *m_preferences);
     m_configs->provideTo(*m_hooks);
     made("OrgConfigStore");
+    m_peopleDates = std::make_unique<PeopleDatesStore>(*m_database);
+    m_peopleDates->registerStorageHooks(*m_hooks);
+    made("PeopleDatesStore");
     makeOrgStore();
     made("OrgStore");
     preloadFirstSnapshot();

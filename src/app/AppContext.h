@@ -16,6 +16,7 @@
 
 class AuthStore;
 class AvatarCache;
+class BankHolidayStore;
 class DetailStore;
 class HiddenStore;
 class IssueStore;
@@ -25,6 +26,7 @@ class ManualRefresh;
 class MetricsStore;
 class OrgConfigStore;
 class OrgStore;
+class PeopleDatesStore;
 class PersonalAccounts;
 class StorageHooks;
 class StorageSettings;
@@ -74,6 +76,10 @@ public:
     UserDatabase &database() const { return existing(m_database); }
     HiddenStore &hidden() const { return existing(m_hidden); }
     OrgConfigStore &configs() const { return existing(m_configs); }
+    //! The public holidays by country and year, behind every count of working days.
+    BankHolidayStore &bankHolidays() const { return existing(m_bankHolidays); }
+    //! People's start and end dates, time off and working settings, per organisation.
+    PeopleDatesStore &peopleDates() const { return existing(m_peopleDates); }
     //! Which logins are personal accounts; the organisation store keeps it up to date.
     PersonalAccounts &personalAccounts() const { return existing(m_personalAccounts); }
     OrgStore &orgs() const { return existing(m_orgs); }
@@ -140,12 +146,14 @@ private:
     // holds.
     std::unique_ptr<StorageHooks> m_hooks;
     std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<BankHolidayStore> m_bankHolidays;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<SyncActivity> m_activity;
     std::unique_ptr<ManualRefresh> m_refresh;
     std::unique_ptr<UserDatabase> m_database;
     std::unique_ptr<HiddenStore> m_hidden;
     std::unique_ptr<OrgConfigStore> m_configs;
+    std::unique_ptr<PeopleDatesStore> m_peopleDates;
     std::unique_ptr<PersonalAccounts> m_personalAccounts;
     std::unique_ptr<OrgStore> m_orgs;
     std::unique_ptr<DetailStore> m_details;

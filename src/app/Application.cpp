@@ -11,6 +11,7 @@
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
 #include "claude/ClaudeFeature.h"
+#include "dates/DatesViews.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
@@ -111,6 +112,10 @@ void Application::registerFeatures()
     settings::registerSections(m_context.settingsSections(), m_context.auth(), m_context.storageSettings(),
                                m_context.preferences(), &m_context.updater());
     orgsettings::registerPendingSections(m_context.orgSettingsSections());
+    datesviews::registerSections(m_context.orgSettingsSections(),
+                                 {m_context.peopleDates(), m_context.configs(), m_context.bankHolidays(), &m_context.avatars(),
+                                  &m_context.preferences()},
+                                 m_context.orgs());
     orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
                                m_context.orgSettingsSections(), m_context.avatars());
     issuesync::registerRefresh(m_context.refresh(), m_context.issues());

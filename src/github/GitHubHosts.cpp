@@ -14,22 +14,6 @@ namespace {
 const QString defaultWebUrl = QStringLiteral("https://github.com");
 const QString defaultApiUrl = QStringLiteral("https://api.github.com/");
 
-// An absolute http(s) address with a host, or nothing; whether it is safe for the token is
-// another question (carriesTokenSafely).
-std::optional<QUrl> webAddress(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
-        return std::nullopt;
-    if (url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 std::optional<QUrl> usableUrl(const QString &text)
 {
     std::optional<QUrl> url = webAddress(text);
@@ -80,6 +64,23 @@ QUrl apiRoot(const Preferences *preferences)
 }
 
 } // namespace
+
+// An absolute http(s) address with a host, or nothing; whether it is safe for the token is
+// another question (carriesTokenSafely).
+std::optional<QUrl> webAddress(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
+        return std::nullopt;
+    if (url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 
 QUrl webUrl(const Preferences &preferences)
 {

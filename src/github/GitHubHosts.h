@@ -25,6 +25,10 @@ inline const QString webUrlSetting = QStringLiteral("githubWebURL");
 inline const QString apiUrlSetting = QStringLiteral("githubAPIURL");
 inline const QString clientIdSetting = QStringLiteral("githubClientID");
 
+//! `text` as an absolute http or https address with a host and no query, fragment or user; none
+//! for anything else. Says nothing of whether the token may travel there.
+std::optional<QUrl> webAddress(const QString &text);
+
 //! The web host, default "https://github.com"; without a trailing slash.
 QUrl webUrl(const Preferences &preferences);
 //! `path` (relative, e.g. "login/device/code") under the web host, whatever path the host has.

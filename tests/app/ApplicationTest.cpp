@@ -85,8 +85,8 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     async::runToCompletion(app.start());
 
     EXPECT_EQ(app.context().madeInOrder(),
-              (QStringList{"StorageHooks", "migrateFromOldBundle", "Preferences", "AuthStore", "SyncActivity", "ManualRefresh",
-                           "UserDatabase", "HiddenStore", "OrgConfigStore", "OrgStore", "DetailStore", "MetricsStore", "IssueStore", "IssueTextIndex", "AvatarCache", "Updater",
+              (QStringList{"StorageHooks", "migrateFromOldBundle", "Preferences", "BankHolidayStore", "AuthStore", "SyncActivity", "ManualRefresh",
+                           "UserDatabase", "HiddenStore", "OrgConfigStore", "PeopleDatesStore", "OrgStore", "DetailStore", "MetricsStore", "IssueStore", "IssueTextIndex", "AvatarCache", "Updater",
                            "StorageSettings"}));
         EXPECT_EQ(app.context().auth().token(), QStringLiteral("gho_from_the_older_build"))
         << "the store read the token the move carried over";

@@ -125,6 +125,7 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_EQ(m_context.issueText().path(), IssueTextIndex::defaultPath());
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("Details"))) << "and the item details";
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("Metrics"))) << "the storage pane lists the delivery histories";
+    EXPECT_TRUE(cacheIds.contains(QStringLiteral("BankHolidays"))) << "and the public holidays";
 
     EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
     EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);

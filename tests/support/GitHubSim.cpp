@@ -208,6 +208,11 @@ QUrl GitHubSim::graphqlUrl() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1/graphql").arg(m_port));
 }
 
+QUrl GitHubSim::holidaysUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/holidays/").arg(m_port));
+}
+
 QString GitHubSim::clientId()
 {
     return QStringLiteral("Ov23liSimulatedGH000");
@@ -228,6 +233,7 @@ void GitHubSim::useForApplication() const
     qputenv("DOVRIN_GITHUB_API_URL", apiUrl().toString().toUtf8());
     qputenv("DOVRIN_GITHUB_WEB_URL", webUrl().toString().toUtf8());
     qputenv("DOVRIN_GITHUB_CLIENT_ID", clientId().toUtf8());
+    qputenv("DOVRIN_HOLIDAYS_URL", holidaysUrl().toString().toUtf8());
 }
 
 GitHubSim::Reply GitHubSim::send(const QByteArray &method, const QString &path, const QByteArray &body,

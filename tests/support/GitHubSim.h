@@ -61,11 +61,13 @@ public:
     QUrl apiUrl() const;     //!< "http://127.0.0.1:PORT/", the REST root
     QUrl webUrl() const;     //!< "http://127.0.0.1:PORT", the sign-in host
     QUrl graphqlUrl() const; //!< "http://127.0.0.1:PORT/graphql"
+    QUrl holidaysUrl() const; //!< "http://127.0.0.1:PORT/holidays/", the public-holidays service
     static QString clientId(); //!< the OAuth client id the simulator accepts
     QString logPath() const;   //!< the JSON-lines request log
     QString viewerLogin() const; //!< who the tokens of issueToken() belong to by default
 
-    //! Points the application at this server: its API host, web host and client id settings.
+    //! Points the application at this server: its API host, web host, client id and the
+    //! public-holidays service.
     void useForApplication() const;
 
     //! A fresh token (the viewer's when `login` is empty), with the default scopes unless given.

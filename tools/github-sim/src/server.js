@@ -14,6 +14,7 @@ const { DeviceFlow } = require('./device');
 const { RequestLog } = require('./log');
 const { avatarPng } = require('./avatar');
 const { iso } = require('./time');
+const holidays = require('./holidays');
 
 const MAX_BODY = 10 * 1024 * 1024;
 const REST_DOCS = 'https://docs.github.com/rest';
@@ -145,6 +146,7 @@ class Simulator {
     const raw = await readBody(req);
 
     if (path.startsWith('/_sim/')) return this.control(req, res, path, raw);
+    if (path.startsWith(`${holidays.PREFIX}/`)) return this.holidays(req, res, url, path, started);
     if (req.method === 'GET' && path.startsWith('/avatars/')) {
       const size = Math.min(460, Math.max(8, Number(url.searchParams.get('s')) || 64));
       return this.send(res, 200, avatarPng(path, size), { 'Content-Type': 'image/png', 'Cache-Control': 'max-age=300' });
@@ -257,6 +259,19 @@ class Simulator {
     ctx.body = raw;
     const out = await found.route.handler(ctx);
     return finish(out.status, out.body, Object.assign(headers, out.headers || {}));
+  }
+
+  // The public-holidays service: no token, its own faults (a rule with a path under /holidays).
+  holidays(req, res, url, path, started) {
+    const entry = { time: iso(Date.now()), method: req.method, path: url.pathname, status: 0 };
+    const hits = this.faults.take(path, null, false, null);
+    const statusFault = hits.find((h) => h.kind === 'status');
+    const out = statusFault ? { status: statusFault.status, body: { message: 'Simulated failure' } } : holidays.answer(req.method, path);
+    if (hits.length) entry.faults = hits.map((h) => (h.kind === 'status' ? String(h.status) : h.kind));
+    entry.status = out.status;
+    entry.ms = Date.now() - started;
+    this.log.write(entry);
+    return this.send(res, out.status, out.body);
   }
 
   faultReply(rule, kind, record, headers) {

@@ -1,0 +1,286 @@
+#include "dates/AbsenceSheet.h"
+
+#include "dates/BankHolidays.h"
+#include "dates/DatesLogging.h"
+#include "dates/PeopleDatesStore.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Dates.h"
+#include "org/OrgConfigStore.h"
+#include "org/SettingsPaneRows.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// Spaces and tabs go from both ends; line breaks stay.
+QString trimmedNote(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString longDate(const QDateTime &day, const QTimeZone &zone)
+{
+    return QLocale().toString(dates::localDate(day, zone), QLocale::LongFormat);
+}
+
+} // namespace
+
+AbsenceSheet::AbsenceSheet(PeopleDatesStore &store, OrgConfigStore &configs, BankHolidayStore &holidays, QString org,
+                           Absence absence, Person person, QList<Person> choosable, QWidget *parent)
+    : QDialog(parent)
+    , m_store(store)
+    , m_configs(configs)
+    , m_holidays(holidays)
+    , m_org(std::move(org))
+    , m_absence(std::move(absence))
+    , m_person(std::move(person))
+    , m_choosable(std::move(choosable))
+{
+    setFixedWidth(480);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    m_title = kit::label(QString(), TextStyle::Title3);
+    column->addWidget(m_title);
+
+    m_form = new QFormLayout;
+    column->addLayout(m_form);
+    if (!m_choosable.isEmpty()) {
+        m_people = new QComboBox;
+        for (const Person &p : std::as_const(m_choosable))
+            m_people->addItem(settingsrows::displayName(p), p.login);
+        m_people->setCurrentIndex(std::max(0, m_people->findData(m_person.login)));
+        m_form->addRow(QStringLiteral("Person"), m_people);
+        connect(m_people, &QComboBox::currentIndexChanged, this, [this] { startLoad(); });
+    }
+
+    auto *kinds = new QWidget;
+    auto *kindRow = new QHBoxLayout(kinds);
+    kindRow->setContentsMargins(0, 0, 0, 0);
+    m_kinds = new QButtonGroup(this);
+    m_holiday = new QRadioButton(peopledates::kindLabel(Absence::Kind::Holiday));
+    m_sick = new QRadioButton(peopledates::kindLabel(Absence::Kind::Sick));
+    m_kinds->addButton(m_holiday);
+    m_kinds->addButton(m_sick);
+    kindRow->addWidget(m_holiday);
+    kindRow->addWidget(m_sick);
+    kindRow->addStretch();
+    (m_absence.kind == Absence::Kind::Sick ? m_sick : m_holiday)->setChecked(true);
+    m_form->addRow(QStringLiteral("Kind"), kinds);
+
+    m_start = new QDateEdit(dates::localDate(m_absence.start, m_zone));
+    m_start->setCalendarPopup(true);
+    m_form->addRow(QStringLiteral("First day"), m_start);
+
+    m_length = new QComboBox;
+    for (const char *text : {"Full day", "Morning", "Afternoon", "Longer"})
+        m_length->addItem(QString::fromLatin1(text));
+    AbsenceLength initial = AbsenceLength::Longer;
+    if (peopledates::isOneDay(m_absence, m_zone))
+        initial = !m_absence.half ? AbsenceLength::FullDay
+            : *m_absence.half == Absence::HalfDay::Morning ? AbsenceLength::Morning
+                                                           : AbsenceLength::Afternoon;
+    m_length->setCurrentIndex(int(initial));
+    m_form->addRow(QStringLiteral("Length"), m_length);
+
+    m_days = new QSpinBox;
+    // The field keeps to 2…260: a number typed outside becomes the nearest bound.
+    m_days->setRange(2, 260);
+    m_days->setValue(5);
+    m_days->setAlignment(Qt::AlignRight);
+    m_form->addRow(QStringLiteral("Working days"), m_days);
+    m_lastDay = kit::label(QString());
+    m_form->addRow(QStringLiteral("Last day"), m_lastDay);
+    m_backOn = kit::label(QString());
+    m_form->addRow(QStringLiteral("Back on"), m_backOn);
+    m_warning = kit::label(QString(), TextStyle::Body, ThemeColor::Orange)->wrapping();
+    m_form->addRow(m_warning);
+
+    m_note = new QLineEdit(m_absence.note);
+    m_note->setPlaceholderText(QStringLiteral("Optional"));
+    m_form->addRow(QStringLiteral("Note"), m_note);
+    m_requested = new QCheckBox(QStringLiteral("Requested, not yet approved"));
+    m_requested->setChecked(m_absence.approval.has_value());
+    m_form->addRow(m_requested);
+
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(kit::label(QStringLiteral("Weekends, days outside their pattern and bank holidays are skipped."),
+                                 TextStyle::Caption, ThemeColor::TextSecondary)->wrapping(), 1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_confirm = new QPushButton;
+    m_confirm->setDefault(true);
+    footer->addWidget(cancel);
+    footer->addWidget(m_confirm);
+    column->addLayout(footer);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &AbsenceSheet::save);
+
+    connect(m_kinds, &QButtonGroup::buttonClicked, this, &AbsenceSheet::refresh);
+    connect(m_length, &QComboBox::currentIndexChanged, this, &AbsenceSheet::refresh);
+    connect(m_days, &QSpinBox::valueChanged, this, &AbsenceSheet::refresh);
+    connect(m_start, &QDateEdit::dateChanged, this, [this] { startLoad(); });
+    connect(&m_holidays, &BankHolidayStore::holidaysChanged, this, &AbsenceSheet::refresh);
+    connect(&m_store, &PeopleDatesStore::datesChanged, this, &AbsenceSheet::refresh);
+    refresh();
+    startLoad();
+}
+
+AbsenceSheet::~AbsenceSheet() = default;
+
+const Person &AbsenceSheet::person() const
+{
+    if (m_people && m_people->currentIndex() >= 0)
+        return m_choosable[m_people->currentIndex()];
+    return m_person;
+}
+
+AbsenceLength AbsenceSheet::length() const
+{
+    return AbsenceLength(m_length->currentIndex());
+}
+
+Absence::Kind AbsenceSheet::kind() const
+{
+    return m_sick->isChecked() ? Absence::Kind::Sick : Absence::Kind::Holiday;
+}
+
+QDateTime AbsenceSheet::startDay() const
+{
+    return dates::startOfDay(m_start->date(), m_zone);
+}
+
+QRadioButton *AbsenceSheet::kindButton(Absence::Kind which) const
+{
+    return which == Absence::Kind::Sick ? m_sick : m_holiday;
+}
+
+bool AbsenceSheet::isNew() const
+{
+    const QList<Absence> absences = m_store.personDates(m_org, person().login).absences;
+    return std::none_of(absences.begin(), absences.end(), [this](const Absence &a) { return a.id == m_absence.id; });
+}
+
+WorkingCalendar AbsenceSheet::calendar() const
+{
+    const int year = m_start->date().year();
+    const std::optional<WorkWeek> orgWeek = m_configs.config(m_org).get<WorkWeekSettings>().workWeek;
+    return peopledates::personCalendar(m_holidays, m_store.personDates(m_org, person().login), orgWeek, year, year + 1);
+}
+
+QDateTime AbsenceSheet::lastDay() const
+{
+    return peopledates::lastDayAfter(startDay(), m_days->value(), calendar(), m_zone);
+}
+
+QDateTime AbsenceSheet::backOn() const
+{
+    return peopledates::backOn(lastDay(), calendar(), m_zone);
+}
+
+void AbsenceSheet::refresh()
+{
+    const QString name = settingsrows::displayName(person());
+    m_title->setText((isNew() ? QStringLiteral("Add time off for ") : QStringLiteral("Edit time off for ")) + name);
+    m_confirm->setText(isNew() ? QStringLiteral("Add") : QStringLiteral("Save"));
+    const bool longer = length() == AbsenceLength::Longer;
+    m_form->setRowVisible(m_days, longer);
+    m_form->setRowVisible(m_lastDay, longer);
+    m_form->setRowVisible(m_backOn, longer);
+    m_requested->setVisible(kind() == Absence::Kind::Holiday);
+    const WorkingCalendar working = calendar();
+    if (longer) {
+        m_lastDay->setText(longDate(lastDay(), m_zone));
+        m_backOn->setText(longDate(backOn(), m_zone));
+        m_warning->setVisible(false);
+        return;
+    }
+    const QDateTime first = startDay();
+    if (working.isWorkingDay(first, m_zone)) {
+        m_warning->setVisible(false);
+        return;
+    }
+    const std::optional<QString> holiday = working.holidayOn(first, m_zone);
+    m_warning->setText(holiday ? QStringLiteral("That's a bank holiday (%1), so it won't count.").arg(*holiday)
+                               : QStringLiteral("That isn't one of their working days, so it won't count."));
+    m_warning->setVisible(true);
+}
+
+void AbsenceSheet::startLoad()
+{
+    refresh();
+    const QString key = QString::number(m_start->date().year()) + u' ' + person().login;
+    if (key == m_loadKey)
+        return;
+    m_loadKey = key;
+    async::detach(load(), lcDates(), QStringLiteral("loading the bank holidays of an absence"));
+}
+
+QCoro::Task<> AbsenceSheet::load()
+{
+    const async::Guard alive(this);
+    const QString key = m_loadKey;
+    const int year = m_start->date().year();
+    const std::optional<WorkWeek> orgWeek = m_configs.config(m_org).get<WorkWeekSettings>().workWeek;
+    if (const auto region = peopledates::effectiveRegion(m_store.personDates(m_org, person().login), orgWeek)) {
+        auto loading = m_holidays.ensureLoaded({*region}, year, year + 1);
+        co_await std::move(loading);
+        // Gone, or the person or year changed meanwhile: that run counts for itself.
+        if (!alive || key != m_loadKey)
+            co_return;
+    }
+    if (!m_countedDays && !peopledates::isOneDay(m_absence, m_zone))
+        m_days->setValue(peopledates::workingDaysOf(m_absence, calendar(), m_zone));
+    m_countedDays = true;
+    refresh();
+}
+
+void AbsenceSheet::save()
+{
+    Absence saved = m_absence;
+    saved.kind = kind();
+    saved.start = startDay();
+    saved.note = trimmedNote(m_note->text());
+    saved.approval = saved.kind == Absence::Kind::Holiday && m_requested->isChecked()
+        ? std::optional(Absence::Approval::Requested)
+        : std::nullopt;
+    switch (length()) {
+    case AbsenceLength::Longer:
+        saved.end = lastDay();
+        saved.half.reset();
+        break;
+    case AbsenceLength::FullDay:
+        saved.end = saved.start;
+        saved.half.reset();
+        break;
+    case AbsenceLength::Morning:
+        saved.end = saved.start;
+        saved.half = Absence::HalfDay::Morning;
+        break;
+    case AbsenceLength::Afternoon:
+        saved.end = saved.start;
+        saved.half = Absence::HalfDay::Afternoon;
+        break;
+    }
+    m_store.saveAbsence(m_org, person().login, saved);
+    accept();
+}

@@ -1,0 +1,3 @@
+#include "dates/DatesLogging.h"
+
+Q_LOGGING_CATEGORY(lcDates, "dovrin.dates", QtInfoMsg)

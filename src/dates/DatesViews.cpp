@@ -1,0 +1,32 @@
+#include "dates/DatesViews.h"
+
+#include "dates/WorkWeekSection.h"
+
+#include <QMenu>
+#include <QPointer>
+
+namespace datesviews {
+
+void registerSections(OrgSettingsSectionRegistry &sections, DatesEnvironment environment, OrgStore &orgs)
+{
+    sections.add({QStringLiteral("workWeek"), OrgSettingsPane::WorkingTime, [environment](const QString &org) -> QWidget * {
+                      return new WorkWeekSection(environment.configs, environment.holidays, org);
+                  }});
+    sections.add({QStringLiteral("peopleDates"), OrgSettingsPane::WorkingTime,
+                  [environment, &orgs](const QString &org) -> QWidget * { return new PeopleDatesSection(environment, orgs, org); }});
+}
+
+QAction *addDatesMenuItem(QMenu &menu, DatesEnvironment environment, const QString &org, const Person &person,
+                          QWidget *parent)
+{
+    return menu.addAction(QStringLiteral("Dates and Time Off"), parent,
+                          [environment, org, person, owner = QPointer<QWidget>(parent)] {
+                              if (!owner)
+                                  return;
+                              auto *sheet = new PersonDatesSheet(environment, org, person, {}, owner);
+                              sheet->setAttribute(Qt::WA_DeleteOnClose);
+                              sheet->open();
+                          });
+}
+
+} // namespace datesviews

@@ -1,0 +1,119 @@
+// The region picker against the simulated public-holidays service, and a person's working pattern:
+// a stored region shows before the country list arrives, the United Kingdom offers its nations once
+// a year is loaded, a change of country clears the subdivision; an own pattern copies the
+// organisation's week, keeps its hours through edits and reads its share of the week.
+#include "dates/PeopleDatesStore.h"
+#include "dates/RegionPicker.h"
+#include "dates/WorkPatternSection.h"
+
+#include "GitHubSim.h"
+#include "foundation/Async.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+TEST(BankHolidayRegionPicker, ShowsAStoredRegionThenTheCountryAndItsNations)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    ASSERT_TRUE(sim.isRunning());
+    sim.useForApplication();
+    Preferences preferences;
+    BankHolidayStore store(preferences);
+    BankHolidayRegionPicker picker(store, QStringLiteral("Bank holidays"), QStringLiteral("None"));
+    std::optional<BankHolidayRegion> chosen;
+    int changes = 0;
+    picker.onChange = [&](const std::optional<BankHolidayRegion> &region) {
+        chosen = region;
+        ++changes;
+    };
+    picker.setSelection(BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-SCT")});
+    ASSERT_EQ(picker.countryChoice()->count(), 2);
+    EXPECT_EQ(picker.countryChoice()->itemText(1), u"GB");
+    EXPECT_EQ(picker.countryChoice()->currentText(), u"GB");
+    EXPECT_FALSE(picker.showsRegionChoice()) << "no year of GB is loaded yet";
+
+    async::runToCompletion(store.loadCountries());
+    async::runToCompletion(store.ensureLoaded({BankHolidayRegion{QStringLiteral("GB"), std::nullopt}}, 2025, 2025));
+    EXPECT_EQ(picker.countryChoice()->currentText(), u"United Kingdom");
+    EXPECT_EQ(picker.countryChoice()->findText(QStringLiteral("GB")), -1) << "the stand-in entry goes";
+    ASSERT_TRUE(picker.showsRegionChoice());
+    EXPECT_EQ(picker.regionChoice()->itemText(0), u"National holidays only");
+    EXPECT_NE(picker.regionChoice()->findText(QStringLiteral("England")), -1);
+    EXPECT_EQ(picker.regionChoice()->currentText(), u"Scotland");
+    EXPECT_EQ(changes, 0) << "showing a value is no choice";
+
+    const int germany = picker.countryChoice()->findData(QStringLiteral("DE"));
+    ASSERT_GT(germany, 0);
+    picker.countryChoice()->activated(germany);
+    EXPECT_EQ(chosen, (BankHolidayRegion{QStringLiteral("DE"), std::nullopt})) << "a new country clears the subdivision";
+    picker.countryChoice()->activated(0);
+    EXPECT_FALSE(chosen);
+    EXPECT_FALSE(picker.showsRegionChoice());
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(WorkPatternSection, AnOwnPatternCopiesTheOrganisationsWeekAndReadsItsShare)
+{
+    Preferences preferences;
+    UserDatabase database(preferences);
+    OrgConfigStore configs(database, preferences);
+    configs.addSlices(orgsettings::registerSlices);
+    PeopleDatesStore store(database);
+    const Person kai{QStringLiteral("kai"), std::nullopt, std::nullopt};
+    WorkPatternSection section(store, configs, acme, kai);
+    section.show();
+    EXPECT_FALSE(section.orgWeek()->isHidden());
+    EXPECT_EQ(section.orgWeek()->text(), workweek::summary(WorkWeek::defaultWeek()));
+
+    section.ownPattern()->click();
+    const std::optional<WorkWeek> own = peopledates::workWeek(store.personDates(acme, kai.login));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->dayHours->size(), 7);
+    EXPECT_FALSE(section.dayBox(7)->isChecked());
+    EXPECT_EQ(section.hoursAWeek()->text(), u"40 of 40 (1 FTE)");
+
+    section.dayBox(7)->click();
+    EXPECT_EQ(section.startChoice(7)->currentText(), u"09:00");
+    EXPECT_EQ(section.hoursAWeek()->text(), u"48 of 40 (1.2 FTE)");
+
+    section.startChoice(3)->activated(section.startChoice(3)->findData(17));
+    EXPECT_EQ(workweek::hoursOf(*peopledates::workWeek(store.personDates(acme, kai.login)), 3), (WorkWeek::Hours{17, 18}));
+    section.startChoice(3)->activated(section.startChoice(3)->findData(23));
+    EXPECT_EQ(workweek::hoursOf(*peopledates::workWeek(store.personDates(acme, kai.login)), 3), (WorkWeek::Hours{23, 24}));
+    section.startChoice(4)->activated(section.startChoice(4)->findData(10));
+    EXPECT_EQ(section.endChoice(4)->itemText(0), u"11:00");
+
+    WorkWeek threeDays;
+    threeDays.days = {2, 3, 4};
+    EXPECT_EQ(WorkPatternSection::hoursText(threeDays, WorkWeek::defaultWeek(), QLocale(QLocale::English)), u"24 of 40 (0.6 FTE)");
+    WorkWeek none;
+    none.days.clear();
+    EXPECT_EQ(WorkPatternSection::hoursText(none, WorkWeek::defaultWeek(), QLocale(QLocale::English)), u"0 of 40 (0 FTE)");
+    EXPECT_EQ(WorkPatternSection::hoursText(threeDays, none, QLocale(QLocale::English)), u"24 of 0 (0 FTE)");
+
+    const int newYork = section.timeZoneChoice()->findData(QStringLiteral("America/New_York"));
+    ASSERT_GT(newYork, 0);
+    EXPECT_EQ(section.timeZoneChoice()->itemText(newYork), u"America/New York");
+    section.timeZoneChoice()->activated(newYork);
+    EXPECT_EQ(store.personDates(acme, kai.login).timeZone, QStringLiteral("America/New_York"));
+    section.timeZoneChoice()->activated(0);
+    EXPECT_FALSE(store.personDates(acme, kai.login).timeZone) << "\"From their commits\" clears it";
+
+    section.ownPattern()->click();
+    EXPECT_FALSE(peopledates::workWeek(store.personDates(acme, kai.login)));
+    EXPECT_TRUE(store.personDates(acme, kai.login).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// The people-dates views offscreen: the absence sheet counts working days around a bank holiday of
+// the organisation's region and saves what the user entered; the organisation's working week
+// section writes its hour rule and resets; a person's dates sections list time off and remove it,
+// and say where the dates are kept.
+#include "dates/AbsenceSheet.h"
+#include "dates/DatesViews.h"
+#include "dates/BankHolidays.h"
+#include "dates/PeopleDatesStore.h"
+#include "dates/PersonDatesSheet.h"
+#include "dates/RegionPicker.h"
+#include "dates/TimelineMarkView.h"
+#include "dates/WorkWeekSection.h"
+
+#include "details/PersonWork.h"
+#include "foundation/Dates.h"
+#include "foundation/Files.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <QUuid>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+const Person mara{QStringLiteral("mara"), QStringLiteral("Mara Lind"), std::nullopt};
+
+class DatesViewsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Nothing may leave this computer: a fetch would go to a closed loopback port.
+        m_preferences.setValue(bankholidays::serviceUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
+        // The region's years, as an earlier run left them in the cache: a Wednesday bank holiday.
+        const QDir folder(BankHolidayStore::cacheFolder());
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        files::writeAtomically(folder.filePath(QStringLiteral("GB 2025.json")),
+                               R"([{"date":"2025-06-04","name":"Midsummer Wednesday","global":true},)"
+                               R"({"date":"2025-06-03","name":"Scottish Tuesday","global":false,"counties":["GB-SCT"]}])");
+        files::writeAtomically(folder.filePath(QStringLiteral("GB 2026.json")), "[]");
+        m_holidays = std::make_unique<BankHolidayStore>(m_preferences);
+        m_configs->addSlices(orgsettings::registerSlices);
+        m_configs->updateWorkWeek(acme, [](WorkWeek &w) { w.holidays = BankHolidayRegion{QStringLiteral("GB"), std::nullopt}; });
+    }
+
+    QDateTime day(int y, int m, int d) const { return dates::startOfDay(QDate(y, m, d), m_zone); }
+    Absence newAbsence(QDateTime start) const
+    {
+        Absence a;
+        a.id = QUuid::createUuid();
+        a.start = start;
+        a.end = start;
+        return a;
+    }
+    DatesEnvironment environment() { return {*m_store, *m_configs, *m_holidays, nullptr}; }
+
+    const QTimeZone m_zone = QTimeZone::systemTimeZone();
+    Preferences m_preferences;
+    UserDatabase m_database{m_preferences};
+    std::unique_ptr<OrgConfigStore> m_configs = std::make_unique<OrgConfigStore>(m_database, m_preferences);
+    std::unique_ptr<PeopleDatesStore> m_store = std::make_unique<PeopleDatesStore>(m_database);
+    std::unique_ptr<BankHolidayStore> m_holidays;
+};
+
+TEST_F(DatesViewsTest, TheAbsenceSheetSavesWorkingDaysAroundABankHoliday)
+{
+    const Absence fresh = newAbsence(day(2025, 6, 2));
+    {
+        AbsenceSheet sheet(*m_store, *m_configs, *m_holidays, acme, fresh, mara);
+        sheet.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.title()->text(), u"Add time off for Mara Lind");
+        EXPECT_EQ(sheet.confirmButton()->text(), u"Add");
+        EXPECT_EQ(sheet.lengthChoice()->currentText(), u"Full day");
+        EXPECT_TRUE(m_holidays->holidays().contains(QStringLiteral("GB 2025"))) << "the sheet loaded the org's region";
+
+        sheet.lengthChoice()->setCurrentIndex(int(AbsenceLength::Longer));
+        EXPECT_EQ(sheet.workingDays()->value(), 5);
+        sheet.workingDays()->setValue(4);
+        EXPECT_EQ(sheet.lastDay(), day(2025, 6, 6)) << "Monday, Tuesday, Thursday, Friday: the Wednesday is a bank holiday";
+        EXPECT_EQ(sheet.lastDayText()->text(), QLocale().toString(QDate(2025, 6, 6), QLocale::LongFormat));
+        EXPECT_EQ(sheet.backOn(), day(2025, 6, 9));
+        QTest::keyClicks(sheet.note(), QStringLiteral("  Lisbon\t"));
+        sheet.requested()->setChecked(true);
+        QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    }
+    const QList<Absence> saved = m_store->personDates(acme, mara.login).absences;
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].id, fresh.id);
+    EXPECT_EQ(saved[0].start, day(2025, 6, 2));
+    EXPECT_EQ(saved[0].end, day(2025, 6, 6));
+    EXPECT_EQ(saved[0].note, u"Lisbon");
+    EXPECT_EQ(saved[0].approval, Absence::Approval::Requested);
+    EXPECT_FALSE(saved[0].half);
+
+    // Editing it again counts its working days and saves the same days; as sick, never requested.
+    AbsenceSheet again(*m_store, *m_configs, *m_holidays, acme, saved[0], mara);
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.title()->text(), u"Edit time off for Mara Lind");
+    EXPECT_EQ(again.confirmButton()->text(), u"Save");
+    EXPECT_EQ(again.lengthChoice()->currentText(), u"Longer");
+    EXPECT_EQ(again.workingDays()->value(), 4);
+    QTest::mouseClick(again.kindButton(Absence::Kind::Sick), Qt::LeftButton);
+    EXPECT_TRUE(again.requested()->isHidden());
+    QTest::mouseClick(again.confirmButton(), Qt::LeftButton);
+    const Absence edited = m_store->personDates(acme, mara.login).absences.value(0);
+    EXPECT_EQ(edited.kind, Absence::Kind::Sick);
+    EXPECT_EQ(edited.end, day(2025, 6, 6));
+    EXPECT_FALSE(edited.approval);
+    EXPECT_EQ(m_store->personDates(acme, mara.login).absences.size(), 1) << "replaced, not added";
+}
+
+TEST_F(DatesViewsTest, TheAbsenceSheetWarnsOfDaysThatDoNotCountAndCancelWritesNothing)
+{
+    AbsenceSheet saturday(*m_store, *m_configs, *m_holidays, acme, newAbsence(day(2025, 6, 7)), mara);
+    EXPECT_FALSE(saturday.warning()->isHidden());
+    EXPECT_EQ(saturday.warning()->text(), u"That isn't one of their working days, so it won't count.");
+    saturday.firstDay()->setDate(QDate(2025, 6, 4));
+    EXPECT_EQ(saturday.warning()->text(), u"That's a bank holiday (Midsummer Wednesday), so it won't count.");
+    saturday.firstDay()->setDate(QDate(2025, 6, 3));
+    EXPECT_TRUE(saturday.warning()->isHidden()) << "the Scottish day is not the org's: national holidays only";
+    saturday.workingDays()->setValue(0);
+    EXPECT_EQ(saturday.workingDays()->value(), 2);
+    saturday.reject();
+    EXPECT_TRUE(m_store->personDates(acme, mara.login).isEmpty());
+}
+
+TEST_F(DatesViewsTest, TheWorkWeekSectionWritesTheHourRuleAndResets)
+{
+    WorkWeekSection section(*m_configs, *m_holidays, acme);
+    section.show();
+    EXPECT_TRUE(section.dayBox(6)->isChecked());
+    EXPECT_FALSE(section.dayBox(7)->isChecked());
+    EXPECT_EQ(section.startChoice()->currentText(), u"09:00");
+    EXPECT_TRUE(section.resetButton()->isHidden()) << "a region alone does not differ from the default";
+
+    section.startChoice()->activated(section.startChoice()->findData(18));
+    WorkWeek stored = *m_configs->config(acme).get<WorkWeekSettings>().workWeek;
+    EXPECT_EQ(stored.startHour, 18);
+    EXPECT_EQ(stored.endHour, 19);
+    EXPECT_EQ(section.endChoice()->itemText(0), u"19:00");
+    EXPECT_EQ(section.endChoice()->itemText(section.endChoice()->count() - 1), u"24:00");
+
+    QTest::mouseClick(section.dayBox(6), Qt::LeftButton);
+    EXPECT_FALSE(m_configs->config(acme).get<WorkWeekSettings>().workWeek->days.contains(6));
+    EXPECT_FALSE(section.resetButton()->isHidden());
+    QTest::mouseClick(section.resetButton(), Qt::LeftButton);
+    stored = *m_configs->config(acme).get<WorkWeekSettings>().workWeek;
+    WorkWeek expected;
+    expected.holidays = BankHolidayRegion{QStringLiteral("GB"), std::nullopt};
+    EXPECT_EQ(stored, expected) << "the default week, keeping the region";
+    EXPECT_TRUE(section.dayBox(6)->isChecked());
+}
+
+TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
+{
+    PersonDatesSections sections(environment(), acme, mara);
+    sections.show();
+    EXPECT_TRUE(sections.timeOffRows().isEmpty());
+    EXPECT_EQ(sections.sickThisYear()->text(), u"0 days");
+    EXPECT_TRUE(sections.timeOffFooter()->text().startsWith(u"Kept only in Dovrin on this computer"));
+    EXPECT_FALSE(sections.timeOffFooter()->text().contains(u"Mac"));
+    EXPECT_EQ(sections.regionPicker()->countryChoice()->itemText(0), u"The org's (GB)")
+        << "no own region: the organisation's applies, named by its code before the country list loads";
+
+    const QDateTime today = dates::startOfDay(QDateTime::currentDateTimeUtc(), m_zone);
+    Absence off = newAbsence(today);
+    off.end = today.addDays(2);
+    m_store->saveAbsence(acme, mara.login, off);
+    ASSERT_EQ(sections.timeOffRows().size(), 1);
+    // The cached years hold no bank holiday today, so the absence gives the status.
+    EXPECT_EQ(sections.status()->text(), u"● Off today (holiday)");
+
+    QTest::mouseDClick(sections.timeOffRows()[0], Qt::LeftButton);
+    ASSERT_NE(sections.draftSheet(), nullptr) << "double-clicking a row edits it";
+    EXPECT_EQ(sections.draftSheet()->title()->text(), u"Edit time off for Mara Lind");
+    sections.draftSheet()->reject();
+
+    QToolButton *remove = sections.timeOffRows()[0]->findChild<QToolButton *>();
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_TRUE(m_store->personDates(acme, mara.login).isEmpty()) << "removed at once, without asking";
+    EXPECT_TRUE(sections.timeOffRows().isEmpty());
+
+    QTest::mouseClick(sections.addButton(Absence::Kind::Sick), Qt::LeftButton);
+    ASSERT_NE(sections.draftSheet(), nullptr);
+    EXPECT_TRUE(sections.draftSheet()->kindButton(Absence::Kind::Sick)->isChecked());
+    sections.draftSheet()->reject();
+    EXPECT_TRUE(m_store->personDates(acme, mara.login).isEmpty()) << "closing the sheet stores nothing";
+}
+
+TEST_F(DatesViewsTest, APersonRowsMenuOpensTheirDatesSheet)
+{
+    QWidget row;
+    QMenu menu;
+    QAction *item = datesviews::addDatesMenuItem(menu, environment(), acme, mara, &row);
+    EXPECT_EQ(item->text(), u"Dates and Time Off");
+    item->trigger();
+    const auto sheets = row.findChildren<PersonDatesSheet *>();
+    ASSERT_EQ(sheets.size(), 1);
+    m_store->setTimeZone(acme, mara.login, QStringLiteral("Europe/Oslo"));
+    EXPECT_EQ(sheets[0]->sections()->personCalendar().timeZone, QTimeZone("Europe/Oslo"))
+        << "the sheet follows the store";
+}
+
+TEST_F(DatesViewsTest, OpenProfileShowsThePersonOnTheirTimeOffCalendar)
+{
+    DatesEnvironment env = environment();
+    env.preferences = &m_preferences;
+    PersonDatesSheet without(env, acme, mara);
+    EXPECT_EQ(without.openProfile(), nullptr) << "no page stack, no button";
+
+    QString shown;
+    PersonDatesSheet sheet(env, acme, mara, [&shown](const QString &login) { shown = login; });
+    sheet.show();
+    ASSERT_NE(sheet.openProfile(), nullptr);
+    EXPECT_EQ(sheet.openProfile()->toolTip(), u"Show Mara Lind's time off calendar and report");
+    QTest::mouseClick(sheet.openProfile(), Qt::LeftButton);
+    EXPECT_EQ(shown, mara.login);
+    EXPECT_EQ(m_preferences.stringValue(QStringLiteral("personPart")), personwork::partText(personwork::Part::TimeOff));
+    EXPECT_EQ(m_preferences.stringValue(QStringLiteral("personTimeOffPart")),
+              personwork::timeOffPartText(personwork::TimeOffPart::Calendar));
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST(TimelineMarkView, AHalfDayFillsItsHalfAndClicksPassThrough)
+{
+    TimelineMarkView view(TimelineMark{QStringLiteral("Sick AM"), TimelineMark::Tint::Sick, Absence::HalfDay::Morning});
+    view.resize(80, 30);
+    EXPECT_TRUE(view.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(TimelineMarkView::fillRect(view.mark(), view.size()), QRect(0, 0, 40, 30));
+    const QImage morning = view.grab().toImage();
+    EXPECT_NE(morning.pixelColor(20, 28), morning.pixelColor(60, 28)) << "only the left half is tinted";
+
+    view.setMark(TimelineMark{QStringLiteral("Holiday PM"), TimelineMark::Tint::Holiday, Absence::HalfDay::Afternoon});
+    EXPECT_EQ(TimelineMarkView::fillRect(view.mark(), view.size()), QRect(40, 0, 40, 30));
+    const QImage afternoon = view.grab().toImage();
+    EXPECT_NE(afternoon.pixelColor(20, 28), afternoon.pixelColor(60, 28));
+    EXPECT_EQ(afternoon.pixelColor(20, 28), morning.pixelColor(60, 28)) << "the untinted half is the same background";
+    EXPECT_EQ(TimelineMarkView::fillRect(TimelineMark{QStringLiteral("Left"), std::nullopt, std::nullopt}, view.size()),
+              QRect(0, 0, 80, 30));
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// The organisation settings' list of people's dates: who is recorded and who is offered under "Add
+// Someone", moving between them as records fill and empty, the sheet it opens, and the harness's
+// people replacing the local ones with a footer that says they are shared.
+#include "dates/PeopleDatesStore.h"
+#include "dates/PersonDatesSheet.h"
+
+#include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QUuid>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+class OnlyHarness final : public HarnessPeople
+{
+public:
+    std::optional<QMap<QString, PersonDates>> people(const QString &) const override { return files; }
+    void stageChanges(const QString &, const QMap<QString, std::optional<QByteArray>> &) override {}
+    QMap<QString, PersonDates> files;
+};
+
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->text());
+    return texts;
+}
+
+TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
+{
+    Preferences preferences;
+    AuthStore auth(preferences);
+    SyncActivity activity;
+    PersonalAccounts accounts(preferences);
+    UserDatabase database(preferences);
+    OrgConfigStore configs(database, preferences);
+    configs.addSlices(orgsettings::registerSlices);
+    OrgStore orgs(auth, activity, database, preferences, accounts);
+    OrgSnapshot snapshot;
+    snapshot.orgLogin = acme;
+    snapshot.fetchedAt = QDateTime(QDate(2025, 6, 1), QTime(9, 0), QTimeZone::utc());
+    snapshot.members = {Person{QStringLiteral("ada"), QStringLiteral("Ada Byron"), std::nullopt},
+                        Person{QStringLiteral("bo"), QString(), std::nullopt},
+                        Person{QStringLiteral("cy"), std::nullopt, std::nullopt}};
+    files::writeAtomically(OrgStore::snapshotPath(acme), json::encode(snapshot));
+    async::runToCompletion(orgs.loadSnapshot(acme));
+    ASSERT_NE(orgs.snapshot(acme), nullptr);
+    preferences.setValue(bankholidays::serviceUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
+    BankHolidayStore holidays(preferences);
+    PeopleDatesStore store(database);
+
+    PeopleDatesSection section({store, configs, holidays, nullptr}, orgs, acme);
+    EXPECT_TRUE(section.recordedLogins().isEmpty());
+    EXPECT_FALSE(section.emptyText()->isHidden());
+    EXPECT_EQ(menuTexts(section.addMenu()), (QStringList{QStringLiteral("Ada Byron"), QStringLiteral("bo"), QStringLiteral("cy")}))
+        << "an empty or absent name is offered under the login";
+    EXPECT_TRUE(section.footer()->text().contains(QStringLiteral("on this computer")));
+
+    Absence off;
+    off.id = QUuid::createUuid();
+    off.start = QDateTime(QDate(2025, 6, 2), QTime(0, 0), QTimeZone::utc());
+    off.end = off.start;
+    store.saveAbsence(acme, QStringLiteral("cy"), off);
+    EXPECT_EQ(section.recordedLogins(), QStringList{QStringLiteral("cy")});
+    EXPECT_TRUE(section.emptyText()->isHidden());
+    EXPECT_EQ(menuTexts(section.addMenu()), (QStringList{QStringLiteral("Ada Byron"), QStringLiteral("bo")}));
+
+    section.addMenu()->actions().first()->trigger();
+    ASSERT_NE(section.openSheet(), nullptr);
+    EXPECT_TRUE(store.personDates(acme, QStringLiteral("ada")).isEmpty()) << "opening the sheet records nothing";
+    section.openSheet()->sections()->startSwitch()->click();
+    EXPECT_EQ(section.recordedLogins(), (QStringList{QStringLiteral("ada"), QStringLiteral("cy")})) << "in the order of the people";
+    section.openSheet()->sections()->startSwitch()->click();
+    EXPECT_EQ(section.recordedLogins(), QStringList{QStringLiteral("cy")}) << "an emptied record moves back to the menu";
+
+    OnlyHarness harness;
+    PersonDates shared;
+    shared.timeZone = QStringLiteral("Europe/Rome");
+    harness.files.insert(QStringLiteral("bo"), shared);
+    store.setTeam(&harness);
+    store.notifyTeamChanged();
+    EXPECT_EQ(section.recordedLogins(), QStringList{QStringLiteral("bo")}) << "the harness's people, not the local ones";
+    EXPECT_TRUE(section.footer()->text().contains(QStringLiteral("shared")));
+    store.setTeam(nullptr);
+}
+
+} // namespace
