@@ -1,7 +1,6 @@
 #include "harness/HarnessReferences.h"
 
 #include <QHash>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -338,22 +337,19 @@ QString linkIssueReferencesInLine(const QString &line, const std::optional<QStri
     return out;
 }
 
-std::optional<IssueLink> parseIssueLink(const QUrl &url)
+std::optional<IssueLink> parseIssueLink(const QString &link)
 {
-    if (url.scheme() != u"dovrin-issue" || url.host().isEmpty())
+    const QString scheme = QStringLiteral("dovrin-issue://");
+    if (!link.startsWith(scheme))
         return std::nullopt;
-    const QStringList parts = url.path().split(u'/', Qt::SkipEmptyParts);
-    if (parts.size() != 2)
+    const QStringList parts = link.mid(scheme.size()).split(u'/', Qt::SkipEmptyParts);
+    if (parts.size() != 3)
         return std::nullopt;
     bool ok = false;
-    const qint64 number = parts[1].toLongLong(&ok);
-    if (!ok || number < 0)
+    const qint64 number = parts[2].toLongLong(&ok);
+    if (!ok || number < 0 || !std::all_of(parts[2].cbegin(), parts[2].cend(), isDigit))
         return std::nullopt;
-    // QUrl lower-cases the host; the owner is read back from the link's own text.
-    const QString text = url.toString();
-    const qsizetype hostStart = text.indexOf(u"://") + 3;
-    const QString owner = text.mid(hostStart, text.indexOf(u'/', hostStart) - hostStart);
-    return IssueLink{owner + u'/' + parts[0], number};
+    return IssueLink{parts[0] + u'/' + parts[1], number};
 }
 
 } // namespace harnesstext

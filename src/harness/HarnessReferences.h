@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QUrl>
 
 #include <optional>
 
@@ -42,6 +43,7 @@ struct IssueLink
     QString repo;
     qint64 number = 0;
 };
-std::optional<IssueLink> parseIssueLink(const QUrl &url);
+//! Read from the link's text: a parsed address would lower-case the owner.
+std::optional<IssueLink> parseIssueLink(const QString &link);
 
 } // namespace harnesstext
