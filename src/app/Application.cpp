@@ -10,6 +10,8 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "harness/HarnessStore.h"
+#include "harness/HarnessViews.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
@@ -115,6 +117,8 @@ void Application::registerFeatures()
     issuesync::registerRefresh(m_context.refresh(), m_context.issues());
     issuewindow::registerViews(m_context);
     issueviews::registerPages(m_context.pages(), m_context);
+    HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());
+    harnessviews::registerViews(m_context);
 }
 
 void Application::showMainWindow()
