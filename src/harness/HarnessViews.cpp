@@ -8,13 +8,17 @@
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
+#include "org/OrgSettingsSections.h"
 #include "platform/OpenUrl.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/RowList.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -157,6 +161,103 @@ void HarnessDocumentPage::openLink(const QUrl &url)
     desktop::openUrl(url);
 }
 
+HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessStore &store, QString org, QWidget *parent)
+    : QWidget(parent)
+    , m_configs(configs)
+    , m_store(store)
+    , m_org(std::move(org))
+{
+    setObjectName(QStringLiteral("harnessSettings"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(kit::label(QStringLiteral("Harness repositories"), TextStyle::Headline, ThemeColor::TextPrimary, this));
+    m_rows = new QWidget(this);
+    new QVBoxLayout(m_rows);
+    m_rows->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_rows);
+    auto *adding = new QHBoxLayout;
+    auto *field = new QLineEdit(this);
+    field->setObjectName(QStringLiteral("harnessRepository"));
+    field->setPlaceholderText(QStringLiteral("owner/name"));
+    auto *button = new QPushButton(QStringLiteral("Add"), this);
+    adding->addWidget(field, 1);
+    adding->addWidget(button);
+    column->addLayout(adding);
+    m_message = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
+    m_message->hide();
+    column->addWidget(m_message);
+    const auto submit = [this, field] {
+        add(field->text());
+        if (m_message->isHidden())
+            field->clear();
+    };
+    connect(button, &QPushButton::clicked, this, submit);
+    connect(field, &QLineEdit::returnPressed, this, submit);
+    connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed == m_org)
+            rebuild();
+    });
+    connect(&store, &HarnessStore::loadingChanged, this, &HarnessSettingsSection::rebuild);
+    connect(&store, &HarnessStore::errorChanged, this, &HarnessSettingsSection::rebuild);
+    rebuild();
+}
+
+void HarnessSettingsSection::add(const QString &repo)
+{
+    const QString text = repo.trimmed();
+    if (!harnessgithub::ownerAndName(text)) {
+        m_message->setText(HarnessWriteError::invalidRepo(text).message());
+        m_message->show();
+        return;
+    }
+    m_message->hide();
+    m_configs.addHarness(m_org, text);
+    const QList<HarnessConfig> harnesses = m_configs.config(m_org).get<HarnessSettings>().harnesses();
+    async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading a new harness"));
+}
+
+QStringList HarnessSettingsSection::lines() const
+{
+    QStringList out;
+    const QList<HarnessConfig> harnesses = m_configs.config(m_org).get<HarnessSettings>().harnesses();
+    for (qsizetype i = 0; i < harnesses.size(); ++i) {
+        const HarnessConfig &harness = harnesses[i];
+        QString line = harness.repo;
+        if (harness.branch)
+            line += QStringLiteral(" (") + *harness.branch + u')';
+        if (i == 0 && harnesses.size() > 1)
+            line += QStringLiteral(" · primary");
+        if (const auto sentence = m_store.error(m_org, harness.repo))
+            line += QStringLiteral(" · ") + *sentence;
+        else if (m_store.isLoading(m_org, harness.repo))
+            line += QStringLiteral(" · reading…");
+        out.append(line);
+    }
+    return out;
+}
+
+void HarnessSettingsSection::rebuild()
+{
+    QLayout *layout = m_rows->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    const QList<HarnessConfig> harnesses = m_configs.config(m_org).get<HarnessSettings>().harnesses();
+    const QStringList texts = lines();
+    for (qsizetype i = 0; i < harnesses.size(); ++i) {
+        auto *row = new QWidget(m_rows);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(kit::label(texts[i], TextStyle::Body, ThemeColor::TextPrimary, row)->wrapping(), 1);
+        auto *remove = new kit::LinkButton(QStringLiteral("Remove"), row);
+        connect(remove, &QPushButton::clicked, this, [this, repo = harnesses[i].repo] { m_configs.removeHarness(m_org, repo); });
+        line->addWidget(remove);
+        layout->addWidget(row);
+    }
+}
+
 namespace harnessviews {
 
 void registerViews(AppContext &context)
@@ -166,6 +267,9 @@ void registerViews(AppContext &context)
     IssueStore &issues = context.issues();
     Preferences &preferences = context.preferences();
     AvatarCache &avatars = context.avatars();
+    context.orgSettingsSections().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&configs, &store](const QString &org) {
+                                           return new HarnessSettingsSection(configs, store, org);
+                                       }});
     context.pages().add({WorkloadTab::Harness, [&store, &configs, &avatars](const PageEnvironment &environment, QWidget *parent) {
                              return new HarnessPage(store, configs, avatars, environment.org,
                                                     environment.harnessKind.value_or(HarnessKind::plans),

@@ -69,6 +69,30 @@ private:
     MarkdownText *m_body = nullptr;
 };
 
+//! The organisation's harness repositories in its settings: the primary first, each with its
+//! reading state, one to add by "owner/name", and a remove button per harness.
+class HarnessSettingsSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    HarnessSettingsSection(OrgConfigStore &configs, HarnessStore &store, QString org, QWidget *parent = nullptr);
+
+    //! Adds the repository typed in; a text that is not "owner/name" is refused with a sentence.
+    void add(const QString &repo);
+    //! One line per harness as shown.
+    QStringList lines() const;
+
+private:
+    void rebuild();
+
+    OrgConfigStore &m_configs;
+    HarnessStore &m_store;
+    QString m_org;
+    QWidget *m_rows = nullptr;
+    QLabel *m_message = nullptr;
+};
+
 namespace harnessviews {
 
 //! The harness page for each kind, and the page of a harness document.
