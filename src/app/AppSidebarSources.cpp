@@ -48,7 +48,7 @@ std::optional<int> AppSidebarSources::notOnBoardCount(const QString &org) const
 int AppSidebarSources::harnessCount(const QString &org, HarnessKind kind) const
 {
     // The lookups are made once per index: the sidebar reads its rows on every change of any store.
-    const QList<HarnessConfig> harnesses = m_configs.config(org).get<HarnessSettings>().harnesses();
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, org);
     const std::shared_ptr<const HarnessLookups> lookups = m_harnesses.combinedLookups(org, harnesses);
     return lookups ? lookups->describedCount(kind) : 0;
 }

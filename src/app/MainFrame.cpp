@@ -496,6 +496,6 @@ QCoro::Task<> MainFrame::appear(QPointer<MainFrame> self)
 void MainFrame::loadHarnesses()
 {
     // The organisation's harnesses are read when a window shows it; a fresh index costs nothing.
-    const QList<HarnessConfig> harnesses = m_context.configs().config(m_org).get<HarnessSettings>().harnesses();
+    const QList<HarnessConfig> harnesses = harness::configured(m_context.configs(), m_org);
     async::detach(m_context.harnesses().loadConfigs(m_org, harnesses), lcApp(), QStringLiteral("reading the harnesses"));
 }

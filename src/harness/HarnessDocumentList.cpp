@@ -66,7 +66,7 @@ void HarnessDocumentListModel::reload()
 {
     if (!m_store || !m_configs)
         return;
-    const QList<HarnessConfig> harnesses = m_configs->config(m_org).get<HarnessSettings>().harnesses();
+    const QList<HarnessConfig> harnesses = harness::configured(*m_configs, m_org);
     const std::shared_ptr<const HarnessIndex> index = m_store->combinedIndex(m_org, harnesses);
     if (index && index == m_shown)
         return;

@@ -367,47 +367,42 @@ QCoro::Task<> HarnessStore::reload(QString org, HarnessConfig harness)
     co_await std::move(refreshing);
 }
 
-QCoro::Task<> HarnessStore::loadRepositories(QString org, OwnerKind owner)
+template<typename Value>
+QCoro::Task<> HarnessStore::readOnce(QPointer<HarnessStore> self, QHash<QString, Value> HarnessStore::*table, QString key,
+                                     QCoro::Task<Value> reading, void (HarnessStore::*changed)(const QString &),
+                                     QString what)
 {
-    if (m_repositories.contains(org))
-        co_return;
-    const std::optional<GitHubAPI> api = m_auth.api();
-    if (!api)
-        co_return;
-    const QPointer<HarnessStore> self(this);
+    // A failure leaves no trace: the next call asks again.
     try {
-        auto reading = harnessgithub::fetchRepositoryNames(*api, org, owner);
-        QStringList names = co_await std::move(reading);
+        Value value = co_await std::move(reading);
         if (!self)
             co_return;
-        m_repositories.insert(org, std::move(names));
-        Q_EMIT repositoriesChanged(org);
+        ((*self).*table).insert(key, std::move(value));
+        Q_EMIT((*self).*changed)(key);
     } catch (const AppError &error) {
-        qCInfo(lcHarness) << "the repository names could not be read:" << error.message();
+        qCInfo(lcHarness) << what << "could not be read:" << error.message();
     }
+}
+
+QCoro::Task<> HarnessStore::loadRepositories(QString org, OwnerKind owner)
+{
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (m_repositories.contains(org) || !api)
+        co_return;
+    auto reading = readOnce(this, &HarnessStore::m_repositories, org, harnessgithub::fetchRepositoryNames(*api, org, owner),
+                            &HarnessStore::repositoriesChanged, QStringLiteral("the repository names"));
+    co_await std::move(reading);
 }
 
 QCoro::Task<> HarnessStore::loadBranches(QString repo)
 {
-    if (m_branches.contains(repo))
-        co_return;
     const auto parts = harnessgithub::ownerAndName(repo);
-    if (!parts)
-        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
-    if (!api)
+    if (m_branches.contains(repo) || !parts || !api)
         co_return;
-    const QPointer<HarnessStore> self(this);
-    try {
-        auto reading = harnessgithub::fetchBranches(*api, parts->first, parts->second);
-        HarnessBranches branches = co_await std::move(reading);
-        if (!self)
-            co_return;
-        m_branches.insert(repo, std::move(branches));
-        Q_EMIT branchesChanged(repo);
-    } catch (const AppError &error) {
-        qCInfo(lcHarness) << "the branches could not be read:" << error.message();
-    }
+    auto reading = readOnce(this, &HarnessStore::m_branches, repo, harnessgithub::fetchBranches(*api, parts->first, parts->second),
+                            &HarnessStore::branchesChanged, QStringLiteral("the branches"));
+    co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QString>> HarnessStore::commit(QString org, HarnessConfig harness, bool refresh,
@@ -493,10 +488,15 @@ void HarnessStore::registerRefresh(ManualRefresh &refresh, HarnessStore &store, 
     refresh.add(QStringLiteral("HarnessStore"), [harnesses, settings](ManualRefresh::Request request) -> QCoro::Task<> {
         if (!harnesses || !settings)
             co_return;
-        const QList<HarnessConfig> list = settings->config(request.org).get<HarnessSettings>().harnesses();
+        const QList<HarnessConfig> list = harness::configured(*settings, request.org);
         auto loading = harnesses->loadConfigs(request.org, list, true);
         co_await std::move(loading);
     });
+}
+
+QList<HarnessConfig> harness::configured(const OrgConfigStore &configs, const QString &org)
+{
+    return configs.config(org).get<HarnessSettings>().harnesses();
 }
 
 // --- Reading a branch --------------------------------------------------------------------------

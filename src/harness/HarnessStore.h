@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -142,6 +143,9 @@ private:
     void setIndex(const QString &org, const QString &repo, HarnessIndex index);
     void setError(const QString &org, const QString &repo, std::optional<QString> sentence);
     QCoro::Task<> fetch(QString org, HarnessConfig harness, GitHubAPI api);
+    template<typename Value>
+    static QCoro::Task<> readOnce(QPointer<HarnessStore> self, QHash<QString, Value> HarnessStore::*table, QString key,
+                                  QCoro::Task<Value> reading, void (HarnessStore::*changed)(const QString &), QString what);
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
 
     AuthStore &m_auth;
@@ -157,6 +161,11 @@ private:
     QHash<QString, QStringList> m_repositories;
     QHash<QString, HarnessBranches> m_branches;
 };
+
+namespace harness {
+//! The organisation's harnesses as its settings list them: the primary first, then the others.
+QList<HarnessConfig> configured(const OrgConfigStore &configs, const QString &org);
+} // namespace harness
 
 //! Reads one harness branch into a new index, reusing what `previous` holds for unchanged blobs.
 //! Throws APIError (a repository text that is not owner/name: APIError::graphQL with its sentence).

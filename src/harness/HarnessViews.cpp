@@ -82,7 +82,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
 
 QString HarnessPage::statusText() const
 {
-    const QList<HarnessConfig> harnesses = m_configs.config(m_org).get<HarnessSettings>().harnesses();
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
     if (harnesses.isEmpty())
         return QStringLiteral("No harness repository is set up for this organisation.");
     QStringList lines;
@@ -107,7 +107,7 @@ void HarnessPage::updateStatus()
 void HarnessPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    const QList<HarnessConfig> harnesses = m_configs.config(m_org).get<HarnessSettings>().harnesses();
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
     async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading the harnesses"));
 }
 
@@ -212,14 +212,14 @@ void HarnessSettingsSection::add(const QString &repo)
     }
     m_message->hide();
     m_configs.addHarness(m_org, text);
-    const QList<HarnessConfig> harnesses = m_configs.config(m_org).get<HarnessSettings>().harnesses();
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
     async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading a new harness"));
 }
 
 QStringList HarnessSettingsSection::lines() const
 {
     QStringList out;
-    const QList<HarnessConfig> harnesses = m_configs.config(m_org).get<HarnessSettings>().harnesses();
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
     for (qsizetype i = 0; i < harnesses.size(); ++i) {
         const HarnessConfig &harness = harnesses[i];
         QString line = harness.repo;
@@ -244,7 +244,7 @@ void HarnessSettingsSection::rebuild()
             widget->deleteLater();
         delete item;
     }
-    const QList<HarnessConfig> harnesses = m_configs.config(m_org).get<HarnessSettings>().harnesses();
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
     const QStringList texts = lines();
     for (qsizetype i = 0; i < harnesses.size(); ++i) {
         auto *row = new QWidget(m_rows);
@@ -279,7 +279,7 @@ void registerViews(AppContext &context)
                                               const HarnessDocumentSelection &selection, const QString &org,
                                               const std::function<void(const DetailSelection &)> &navigate,
                                               QWidget *parent) -> QWidget * {
-        const QList<HarnessConfig> harnesses = configs.config(org).get<HarnessSettings>().harnesses();
+        const QList<HarnessConfig> harnesses = harness::configured(configs, org);
         const std::shared_ptr<const HarnessIndex> index = store.combinedIndex(org, harnesses);
         const HarnessDocument *document = index ? index->documentAtPath(selection.path) : nullptr;
         if (!document)
