@@ -144,6 +144,31 @@ TEST_F(HarnessStoreSimTest, AFirstReadFillsTheIndexAndItsFileAndAnUnchangedHeadC
     EXPECT_EQ(logSize(), mark + 1);
 }
 
+TEST_F(HarnessStoreSimTest, RefreshesOfAHarnessBeingReadJoinTheRead)
+{
+    const qsizetype mark = logSize();
+    // Started together: the second waits for the first's read and asks nothing itself; the forced
+    // one waits too and then reads again, at an unchanged head.
+    auto first = m_store->refresh(acme, config());
+    auto joining = m_store->refresh(acme, config());
+    auto forced = m_store->refresh(acme, config(), true);
+    EXPECT_TRUE(m_store->isLoading(acme, harnessRepo));
+    async::runToCompletion(std::move(first));
+    async::runToCompletion(std::move(joining));
+    async::runToCompletion(std::move(forced));
+    EXPECT_EQ(requestsSince(mark).size(), 4 + 1);
+    EXPECT_FALSE(m_store->isLoading(acme, harnessRepo));
+
+    // The organisation's harnesses load side by side; an empty list asks nothing.
+    const qsizetype before = logSize();
+    async::runToCompletion(m_store->loadConfigs(acme, {}));
+    EXPECT_EQ(logSize(), before);
+    async::runToCompletion(m_store->loadConfigs(acme, {config(), config(u"acme/missing"_qs), config(u"acme"_qs)}, true));
+    EXPECT_EQ(logSize(), before + 2) << "the harness's head, and the missing repository's";
+    EXPECT_TRUE(m_store->error(acme, u"acme/missing"_qs).has_value());
+    EXPECT_TRUE(m_store->error(acme, u"acme"_qs).has_value());
+}
+
 TEST_F(HarnessStoreSimTest, AMovedHeadReadsTheTreeOnceAndOnlyTheChangedBlobsThirtyToARequest)
 {
     refresh(config());
@@ -314,7 +339,7 @@ TEST_F(HarnessStoreSimTest, BranchAndRepositoryListsAreReadOnce)
 TEST_F(HarnessStoreSimTest, ACommitIsBuiltAgainOnceWhenTheHeadMoved)
 {
     QStringList heads;
-    auto committing = m_store->commit(acme, config(), false, [&](QString head) -> QCoro::Task<std::optional<HarnessChange>> {
+    auto committing = m_store->commit(acme, config(), true, [&](QString head) -> QCoro::Task<std::optional<HarnessChange>> {
         heads.append(head);
         // A teammate commits in between, once.
         if (heads.size() == 1)
@@ -326,6 +351,12 @@ TEST_F(HarnessStoreSimTest, ACommitIsBuiltAgainOnceWhenTheHeadMoved)
     ASSERT_EQ(heads.size(), 2);
     EXPECT_NE(heads[0], heads[1]);
     EXPECT_EQ(headOid(), *oid);
+    // The commit started a read of the harness; a refresh now joins it and finds the new commit.
+    EXPECT_TRUE(m_store->isLoading(acme, harnessRepo));
+    refresh(config());
+    ASSERT_NE(m_store->index(acme, config()), nullptr);
+    EXPECT_EQ(m_store->index(acme, config())->commit, *oid);
+    EXPECT_NE(m_store->index(acme, config())->documentAtPath(u"plans/ours.md"_qs), nullptr);
 
     auto reading = m_store->fetchTexts(harnessRepo, *oid, {u"plans/ours.md"_qs, u"plans/none.md"_qs, u"findings/teammate.md"_qs});
     const auto texts = async::runToCompletion(std::move(reading));
