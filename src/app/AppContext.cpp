@@ -11,6 +11,7 @@
 #include "foundation/Logging.h"
 #include "github/BundleMove.h"
 #include "github/PersonalAccounts.h"
+#include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueTextSync.h"
 #include "issuetext/IssueTextIndex.h"
@@ -118,6 +119,8 @@ QCoro::Task<> AppContext::start()
     made("IssueStore");
     makeIssueTextIndex();
     made("IssueTextIndex");
+    makeHarnessStore();
+    made("HarnessStore");
 
     co_await std::move(authLoading);
     if (!alive)
@@ -237,6 +240,18 @@ void AppContext::makeIssueTextIndex()
     addSignOutReset(QStringLiteral("IssueTextIndex"), [textSync] {
         if (textSync)
             async::detach(textSync->clear(), lcApp(), QStringLiteral("erasing the issue search index"));
+    });
+}
+
+void AppContext::makeHarnessStore()
+{
+    // The cached indexes are read now, so the harness counts and pages show before any read.
+    m_harnesses = std::make_unique<HarnessStore>(*m_auth);
+    m_harnesses->registerStorageHooks(*m_hooks);
+    QPointer<HarnessStore> harnesses = m_harnesses.get();
+    addSignOutReset(QStringLiteral("HarnessStore"), [harnesses] {
+        if (harnesses)
+            harnesses->reset();
     });
 }
 

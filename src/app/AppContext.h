@@ -18,6 +18,7 @@ class AuthStore;
 class AvatarCache;
 class BankHolidayStore;
 class DetailStore;
+class HarnessStore;
 class HiddenStore;
 class IssueStore;
 class IssueTextIndex;
@@ -93,6 +94,7 @@ public:
     IssueTextIndex &issueText() const { return existing(m_issueText); }
     //! What fills the index after the issue syncs; its clear() erases the index.
     IssueTextSync &issueTextSync() const { return existing(m_issueTextSync); }
+    HarnessStore &harnesses() const { return existing(m_harnesses); }
     //! The pictures of people and organisations every view draws from.
     AvatarCache &avatars() const { return existing(m_avatars); }
     //! The update check of the program's own version.
@@ -105,6 +107,8 @@ public:
     PageRegistry &pages() { return m_pages; }
     IssueViews &issueViews() { return m_issueViews; }
     const IssueViews &issueViews() const { return m_issueViews; }
+    HarnessViews &harnessViews() { return m_harnessViews; }
+    const HarnessViews &harnessViews() const { return m_harnessViews; }
     const PageRegistry &pages() const { return m_pages; }
     SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
     OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
@@ -134,6 +138,7 @@ private:
     void makeMetricsStore();
     void makeIssueStore();
     void makeIssueTextIndex();
+    void makeHarnessStore();
     void preloadFirstSnapshot();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for
@@ -161,12 +166,14 @@ private:
     std::unique_ptr<IssueStore> m_issues;
     std::unique_ptr<IssueTextIndex> m_issueText;
     std::unique_ptr<IssueTextSync> m_issueTextSync;
+    std::unique_ptr<HarnessStore> m_harnesses;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;
 
     PageRegistry m_pages;
     IssueViews m_issueViews;
+    HarnessViews m_harnessViews;
     SettingsSectionRegistry m_settingsSections;
     OrgSettingsSectionRegistry m_orgSettingsSections;
     PendingNavigation m_pendingNavigation;

@@ -1,6 +1,8 @@
 #include "app/AppSidebarSources.h"
 
+#include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
 
 #include <algorithm>
 
@@ -11,10 +13,14 @@ int sidebar::notOnBoardCount(const IssueHistory &history)
     }));
 }
 
-AppSidebarSources::AppSidebarSources(IssueStore &issues, QObject *parent)
+AppSidebarSources::AppSidebarSources(IssueStore &issues, HarnessStore &harnesses, OrgConfigStore &configs,
+                                     QObject *parent)
     : SidebarSources(parent)
     , m_issues(issues)
+    , m_harnesses(harnesses)
+    , m_configs(configs)
 {
+    connect(&m_harnesses, &HarnessStore::indexChanged, this, [this](const QString &org) { Q_EMIT changed(org); });
     connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
         if (login.isEmpty())
             m_counts.clear();
@@ -37,4 +43,12 @@ std::optional<int> AppSidebarSources::notOnBoardCount(const QString &org) const
     const int count = sidebar::notOnBoardCount(*history);
     m_counts.insert(org, Count{revision, count});
     return count;
+}
+
+int AppSidebarSources::harnessCount(const QString &org, HarnessKind kind) const
+{
+    // The lookups are made once per index: the sidebar reads its rows on every change of any store.
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, org);
+    const std::shared_ptr<const HarnessLookups> lookups = m_harnesses.combinedLookups(org, harnesses);
+    return lookups ? lookups->describedCount(kind) : 0;
 }

@@ -4,7 +4,9 @@
 
 #include <QHash>
 
+class HarnessStore;
 class IssueStore;
+class OrgConfigStore;
 struct IssueHistory;
 
 namespace sidebar {
@@ -15,21 +17,22 @@ int notOnBoardCount(const IssueHistory &history);
 } // namespace sidebar
 
 //! The sidebar's sources as far as the features that feed them exist: the "Not on a board" count
-//! from the organisation's issue history; the rest reads nothing until its feature lands. The
-//! count is worked out once per change of the history and tells the sidebar when it changes.
+//! from the organisation's issue history and the harness documents of its harnesses; the rest
+//! reads nothing until its feature lands. The counts are worked out once per change of their
+//! inputs and tell the sidebar when they change.
 class AppSidebarSources final : public SidebarSources
 {
     Q_OBJECT
 
 public:
-    explicit AppSidebarSources(IssueStore &issues, QObject *parent = nullptr);
+    AppSidebarSources(IssueStore &issues, HarnessStore &harnesses, OrgConfigStore &configs, QObject *parent = nullptr);
 
     std::optional<SidebarWorkload> workload(const QString &) const override { return std::nullopt; }
     int inboxAttention(const QString &, const QString &) const override { return 0; }
     std::optional<int> notOnBoardCount(const QString &org) const override;
     QList<SidebarBoard> boards(const QString &) const override { return {}; }
     void loadBoards(const QString &) override {}
-    int harnessCount(const QString &, HarnessKind) const override { return 0; }
+    int harnessCount(const QString &org, HarnessKind kind) const override;
     int waitingOnYou(const QString &) const override { return 0; }
 
 private:
@@ -40,5 +43,7 @@ private:
     };
 
     IssueStore &m_issues;
+    HarnessStore &m_harnesses;
+    OrgConfigStore &m_configs;
     mutable QHash<QString, Count> m_counts;
 };

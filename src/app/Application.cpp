@@ -12,6 +12,8 @@
 #include "app/TabbedMainWindow.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
+#include "harness/HarnessStore.h"
+#include "harness/HarnessViews.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
@@ -122,6 +124,8 @@ void Application::registerFeatures()
     issuewindow::registerViews(m_context);
     issueviews::registerPages(m_context.pages(), m_context);
     claudeviews::registerFeature(m_context);
+    HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());
+    harnessviews::registerViews(m_context);
 }
 
 void Application::showMainWindow()

@@ -108,6 +108,13 @@ struct PageOf
             return page;
         return referencePlaceholder(issue.reference.displayText(), issue.reference.title, parent);
     }
+    QWidget *operator()(const HarnessDocumentSelection &document) const
+    {
+        if (context.harnessViews && context.harnessViews->makeDocument)
+            if (QWidget *page = context.harnessViews->makeDocument(document, context.org, context.navigate, parent))
+                return page;
+        return operator()<HarnessDocumentSelection>(document);
+    }
     template <typename NotYetAvailable>
     QWidget *operator()(const NotYetAvailable &selection) const
     {

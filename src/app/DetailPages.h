@@ -10,6 +10,7 @@ class AvatarCache;
 class DetailStore;
 class Preferences;
 class QWidget;
+struct HarnessViews;
 struct IssueViews;
 struct OrgSnapshot;
 
@@ -31,6 +32,8 @@ struct Context
     Preferences *preferences = nullptr;
     //! How an issue is shown by its reference; null or unset: a stand-in page.
     const IssueViews *issueViews = nullptr;
+    //! How a harness document is shown; null or unset: a stand-in page.
+    const HarnessViews *harnessViews = nullptr;
 };
 
 //! The item behind a selection was not found.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ActionsSelections.h"
-#include "app/HarnessSelections.h"
+#include "harness/HarnessSelections.h"
 #include "app/ItemSelections.h"
 #include "app/MetricSelection.h"
 #include "org/OrgSelections.h"

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppSidebarSources.h"
+#include "harness/HarnessStore.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
 #include "app/OverviewPage.h"
@@ -78,8 +79,9 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_sidebarColumn = new QVBoxLayout(m_sidebar);
     m_sidebarColumn->setContentsMargins(0, 0, 0, 0);
     m_sidebarColumn->setSpacing(0);
-    // The counts of later features reach the sidebar through its sources; the issue history's so far.
-    m_sources = new AppSidebarSources(m_context.issues(), this);
+    // The counts of later features reach the sidebar through its sources; the issue history's and
+    // the harnesses' so far.
+    m_sources = new AppSidebarSources(m_context.issues(), m_context.harnesses(), m_context.configs(), this);
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
                                   m_sidebar);
@@ -207,9 +209,11 @@ void MainFrame::setOrg(const QString &org)
     if (m_selection.kind != SidebarItem::Kind::HarnessKind)
         m_selection = SidebarItem::forTab(tabs::of(m_selection));
     buildDetail();
-    if (m_shownOnce && !m_org.isEmpty())
+    if (m_shownOnce && !m_org.isEmpty()) {
         async::detach(m_context.orgs().refreshIfStale(m_org, staleAfterSeconds), lcApp(),
                       QStringLiteral("refreshing %1").arg(m_org));
+        loadHarnesses();
+    }
     Q_EMIT choicesChanged();
 }
 
@@ -288,6 +292,7 @@ void MainFrame::buildDetail()
         m_stack->setOpenElsewhere(m_openElsewhere);
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
+        m_stack->setHarnessViews(&m_context.harnessViews());
         connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
         m_detail = m_stack;
         m_detailColumn->addWidget(m_stack);
@@ -395,6 +400,9 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
             || (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People))
             return toplevel::createPage(m_context.pages(), m_selection.tab, {m_org, open, m_windowId}, parent);
         break;
+    case SidebarItem::Kind::HarnessKind:
+        return toplevel::createPage(m_context.pages(), WorkloadTab::Harness, {m_org, open, m_windowId, m_selection.harnessKind},
+                                    parent);
     case SidebarItem::Kind::IssueList:
         // The issues page is the list of all issues; the list of those on no board is its own.
         if (m_selection.issueList == IssueList::All)
@@ -477,9 +485,17 @@ QCoro::Task<> MainFrame::appear(QPointer<MainFrame> self)
     self->orgsChanged();
     if (self->m_org.isEmpty())
         co_return;
+    self->loadHarnesses();
     try {
         auto refreshing = store->refreshIfStale(self->m_org, staleAfterSeconds);
         co_await std::move(refreshing);
     } catch (const CancelledError &) {
     }
+}
+
+void MainFrame::loadHarnesses()
+{
+    // The organisation's harnesses are read when a window shows it; a fresh index costs nothing.
+    const QList<HarnessConfig> harnesses = harness::configured(m_context.configs(), m_org);
+    async::detach(m_context.harnesses().loadConfigs(m_org, harnesses), lcApp(), QStringLiteral("reading the harnesses"));
 }

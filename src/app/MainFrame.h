@@ -113,6 +113,8 @@ private:
     void loadSnapshot();
     //! Keeps the organisation's snapshot now when its read has finished but not been delivered.
     void settleSnapshot();
+    //! Reads the organisation's harnesses unless fresh.
+    void loadHarnesses();
     void orgsChanged();
     void setOrg(const QString &org);
     void buildDetail();

@@ -274,7 +274,7 @@ void PageStack::showPage()
         } else {
             detailpages::Context context{m_org, m_snapshot,
                                          [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); },
-                                         m_details, m_avatars, m_preferences, m_issueViews};
+                                         m_details, m_avatars, m_preferences, m_issueViews, m_harnessViews};
             m_built = detailpages::make(path.last(), context, m_host);
         }
         m_built->hide();
@@ -390,7 +390,7 @@ QWidget *PageStack::makeDrawer(int index)
 
     detailpages::Context context{m_org, m_snapshot,
                                  [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); },
-                                 m_details, m_avatars, m_preferences, m_issueViews};
+                                 m_details, m_avatars, m_preferences, m_issueViews, m_harnessViews};
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
 }

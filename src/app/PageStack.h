@@ -18,6 +18,7 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
+struct HarnessViews;
 struct IssueViews;
 struct OrgSnapshot;
 
@@ -68,6 +69,7 @@ public:
     void setItemStores(DetailStore *details, AvatarCache *avatars, Preferences *preferences);
     //! How pages of issue references are built (it must outlive the stack); null: stand-ins.
     void setIssueViews(const IssueViews *views) { m_issueViews = views; }
+    void setHarnessViews(const HarnessViews *views) { m_harnessViews = views; }
 
     //! The title the back button goes back to.
     QString backTitle() const;
@@ -123,6 +125,7 @@ private:
     AvatarCache *m_avatars = nullptr;
     Preferences *m_preferences = nullptr;
     const IssueViews *m_issueViews = nullptr;
+    const HarnessViews *m_harnessViews = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;
     PageTitles m_titles;

@@ -19,6 +19,8 @@ struct PageEnvironment
     //! The window's id for its window-scoped values (WindowState); empty where the window keeps
     //! none.
     QString windowId = {};
+    //! The kind of harness document the sidebar chose, for the harness page.
+    std::optional<HarnessKind> harnessKind = {};
 };
 
 //! A top-level page a feature contributes: the sidebar tab it is shown for, and the factory that
@@ -57,6 +59,14 @@ struct IssueViews
     //! The issue beside a page that stays in view; unset: it is shown as a page there too.
     std::function<QWidget *(const IssueReference &reference, const SheetActions &actions, QWidget *parent)>
         makeSheet;
+};
+
+//! What shows a harness document, set by the harness feature; unset or null: a stand-in page.
+struct HarnessViews
+{
+    std::function<QWidget *(const HarnessDocumentSelection &selection, const QString &org,
+                            const std::function<void(const DetailSelection &)> &navigate, QWidget *parent)>
+        makeDocument;
 };
 
 //! A page of the settings window: its tab title and symbol, and the factory of its view.

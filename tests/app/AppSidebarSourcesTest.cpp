@@ -2,9 +2,15 @@
 
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
+#include "foundation/Files.h"
+#include "harness/HarnessParsing.h"
+#include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
+#include "org/OrgConfigSlices.h"
+#include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +55,10 @@ protected:
     SyncActivity m_activity;
     PersonalAccounts m_accounts{m_preferences};
     IssueStore m_issues{m_auth, m_activity, m_preferences, m_accounts};
-    AppSidebarSources m_sources{m_issues};
+    HarnessStore m_harnesses{m_auth};
+    UserDatabase m_database{m_preferences};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    AppSidebarSources m_sources{m_issues, m_harnesses, m_configs};
 };
 
 TEST_F(AppSidebarSourcesTest, NotOnABoardCountsOpenIssuesOnNoBoard)
@@ -72,6 +81,35 @@ TEST_F(AppSidebarSourcesTest, NotOnABoardCountsOpenIssuesOnNoBoard)
 
     m_issues.removeAll();
     EXPECT_EQ(m_sources.notOnBoardCount(acme), std::nullopt);
+}
+
+TEST_F(AppSidebarSourcesTest, HarnessCountsAreDescribedDocumentsOfTheOrganisationsHarnesses)
+{
+    m_configs.addSlices(orgsettings::registerSlices);
+    HarnessIndex index;
+    index.parserVersion = HarnessIndex::currentParserVersion;
+    index.repo = u"acme/harness"_qs;
+    index.branch = u"main"_qs;
+    index.commit = u"c1"_qs;
+    index.fetchedAt = QDateTime::currentDateTimeUtc();
+    for (const auto &[path, text] : {std::pair{u"plans/a.md"_qs, u"---\nsummary: A\n---\n# A"_qs},
+                                     std::pair{u"plans/b.md"_qs, u"# B, no front matter"_qs},
+                                     std::pair{u"skills/s.md"_qs, u"---\nsummary: S\n---"_qs}})
+        index.documents.append(harnessparse::parseDocument(path, path, *harnessparse::kindForPath(path), text));
+    files::writeAtomically(HarnessStore::cacheFolder() + u'/' + HarnessStore::cacheFileName(acme, index.repo),
+                           json::encode(index));
+    HarnessStore harnesses(m_auth);
+    AppSidebarSources sources(m_issues, harnesses, m_configs);
+    EXPECT_EQ(sources.harnessCount(acme, HarnessKind::plans), 0) << "no harness configured";
+    m_configs.addHarness(acme, u"acme/harness"_qs);
+    EXPECT_EQ(sources.harnessCount(acme, HarnessKind::plans), 1);
+    EXPECT_EQ(sources.harnessCount(acme, HarnessKind::skills), 1);
+    EXPECT_EQ(sources.harnessCount(acme, HarnessKind::findings), 0);
+
+    QSignalSpy changed(&sources, &SidebarSources::changed);
+    harnesses.reset();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(sources.harnessCount(acme, HarnessKind::plans), 0);
 }
 
 TEST_F(AppSidebarSourcesTest, TheOtherSourcesReadNothingYet)

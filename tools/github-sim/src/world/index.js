@@ -9,6 +9,7 @@ const { PRESETS } = require('./presets');
 const gen = require('./generate');
 const { generateBoards } = require('./boards');
 const { generateActions, jobsFor } = require('./actions');
+const { addHarnesses } = require('./harness');
 
 class World {
   constructor({ seed, preset, now }) {
@@ -134,6 +135,7 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now() } = {}) {
     repo.updatedAt = repo.pushedAt;
   }
   generateActions(world, [org, viewer], p.runs, activity, root.fork('actions'));
+  addHarnesses(world);
   return world;
 }
 

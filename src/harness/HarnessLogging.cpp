@@ -1,0 +1,3 @@
+#include "harness/HarnessLogging.h"
+
+Q_LOGGING_CATEGORY(lcHarness, "dovrin.harness")

@@ -1,0 +1,403 @@
+// The harness store against the simulated GitHub: what a refresh costs (an unchanged head one
+// request, a moved head the tree and the changed files thirty to a request), its cache files, its
+// failures' sentences, the combined index, branch and repository lists, and commits that are
+// built again once when the head moved.
+#include "harness/HarnessStore.h"
+
+#include "GitHubSim.h"
+#include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "platform/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+const QString harnessRepo = QStringLiteral("acme/harness");
+
+class HarnessStoreSimTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_token = m_sim.issueToken();
+        ASSERT_FALSE(m_token.isEmpty());
+        m_auth.setToken(m_token);
+        m_store = std::make_unique<HarnessStore>(m_auth);
+        m_store->setClock([this] { return m_now; });
+    }
+
+    void TearDown() override { m_sim.clearFaults(); }
+
+    HarnessConfig config(const QString &repo = harnessRepo, std::optional<QString> branch = std::nullopt) const
+    {
+        return HarnessConfig{repo, std::move(branch), std::nullopt, {}};
+    }
+
+    void refresh(const HarnessConfig &harness, bool force = false)
+    {
+        async::runToCompletion(m_store->refresh(acme, harness, force));
+    }
+
+    qsizetype logSize() const { return m_sim.requestLog().size(); }
+    QList<QJsonObject> requestsSince(qsizetype from) const { return m_sim.requestLog().mid(from); }
+
+    QString headOid()
+    {
+        const auto reply = m_sim.graphql(harnessgithub::branchHeadQuery(false),
+                                         {{u"owner"_qs, acme}, {u"name"_qs, u"harness"_qs}}, m_token);
+        return reply.json()[u"data"_qs].toObject()[u"repository"_qs].toObject()[u"defaultBranchRef"_qs].toObject()
+            [u"target"_qs].toObject()[u"oid"_qs].toString();
+    }
+
+    //! A teammate's commit straight to the simulated harness; the new head.
+    QString commitAsTeammate(const QMap<QString, std::optional<QString>> &files)
+    {
+        const QJsonObject input = harnessgithub::commitInput(harnessRepo, u"main"_qs, headOid(), {u"A teammate's change"_qs, files});
+        const auto reply = m_sim.graphql(harnessgithub::createCommitMutation, {{u"input"_qs, input}}, m_token);
+        return reply.json()[u"data"_qs].toObject()[u"createCommitOnBranch"_qs].toObject()[u"commit"_qs].toObject()
+            [u"oid"_qs].toString();
+    }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    QString m_token;
+    QDateTime m_now = QDateTime::fromString(u"2026-03-02T09:15:00Z"_qs, Qt::ISODate);
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    std::unique_ptr<HarnessStore> m_store;
+};
+
+// The number of blob expressions a logged GraphQL request asked for.
+qsizetype expressionsOf(const QJsonObject &entry)
+{
+    qsizetype count = 0;
+    const QJsonObject variables = entry[u"variables"_qs].toObject();
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        count += it.key().startsWith(u'e') ? 1 : 0;
+    return count;
+}
+
+TEST_F(HarnessStoreSimTest, AFirstReadFillsTheIndexAndItsFileAndAnUnchangedHeadCostsOneRequest)
+{
+    const qsizetype before = logSize();
+    refresh(config());
+    const auto index = m_store->index(acme, config());
+    ASSERT_NE(index, nullptr) << m_store->error(acme, harnessRepo).value_or(QString()).toStdString();
+    EXPECT_FALSE(m_store->error(acme, harnessRepo));
+    EXPECT_EQ(index->branch, u"main"_qs);
+    EXPECT_EQ(index->parserVersion, HarnessIndex::currentParserVersion);
+    QStringList paths;
+    for (const HarnessDocument &document : index->documents)
+        paths.append(document.path);
+    EXPECT_EQ(paths, (QStringList{u"findings/2025-05-20/slow-queries.md"_qs, u"findings/flaky-login.md"_qs,
+                                  u"plans/2025-05-01-search-rollout.md"_qs, u"plans/2025-06-10-billing-cleanup.md"_qs,
+                                  u"prompts/standup.md"_qs, u"requirements/billing/invoices.md"_qs,
+                                  u"requirements/billing/plans/2025-04-02-tax-numbers.md"_qs, u"requirements/search.md"_qs,
+                                  u"skills/release.md"_qs, u"skills/review/SKILL.md"_qs}));
+    ASSERT_TRUE(index->dataFiles.has_value());
+    ASSERT_EQ(index->dataFiles->size(), 2);
+    EXPECT_EQ(index->dataFiles->at(0).path, u".dovrin/goals.json"_qs);
+    const HarnessDocument *rollout = index->documentAtPath(u"plans/2025-05-01-search-rollout.md"_qs);
+    ASSERT_NE(rollout, nullptr);
+    EXPECT_EQ(rollout->tasks, 3);
+    EXPECT_EQ(rollout->tasksDone, 2);
+    EXPECT_EQ(rollout->statusLabel(), u"In progress"_qs);
+    EXPECT_FALSE(rollout->subjectReferences().isEmpty());
+
+    const QList<QJsonObject> first = requestsSince(before);
+    ASSERT_EQ(first.size(), 4) << "head, tree, one batch of data files, one of documents";
+    EXPECT_TRUE(first[1][u"path"_qs].toString().startsWith(u"/repos/acme/harness/git/trees/"_qs));
+    EXPECT_EQ(expressionsOf(first[2]), 2);
+    EXPECT_EQ(expressionsOf(first[3]), 10);
+    for (const QJsonObject &entry : first)
+        EXPECT_EQ(entry[u"status"_qs].toInt(), 200);
+    EXPECT_TRUE(QFileInfo::exists(HarnessStore::cacheFolder() + u"/acme@acme~harness.json"_qs));
+
+    // Fresh: nothing is asked.
+    qsizetype mark = logSize();
+    m_now = m_now.addSecs(HarnessStore::freshSeconds - 1);
+    refresh(config());
+    EXPECT_EQ(logSize(), mark);
+
+    // Stale, at an unchanged head: one request, and only the fetch time moves.
+    m_now = m_now.addSecs(1);
+    refresh(config());
+    EXPECT_EQ(logSize(), mark + 1);
+    const auto again = m_store->index(acme, config());
+    EXPECT_EQ(again->fetchedAt, m_now);
+    EXPECT_EQ(again->documents, index->documents);
+
+    // Forced: one request too.
+    mark = logSize();
+    refresh(config(), true);
+    EXPECT_EQ(logSize(), mark + 1);
+}
+
+TEST_F(HarnessStoreSimTest, RefreshesOfAHarnessBeingReadJoinTheRead)
+{
+    const qsizetype mark = logSize();
+    // Started together: the second waits for the first's read and asks nothing itself; the forced
+    // one waits too and then reads again, at an unchanged head.
+    auto first = m_store->refresh(acme, config());
+    auto joining = m_store->refresh(acme, config());
+    auto forced = m_store->refresh(acme, config(), true);
+    EXPECT_TRUE(m_store->isLoading(acme, harnessRepo));
+    async::runToCompletion(std::move(first));
+    async::runToCompletion(std::move(joining));
+    async::runToCompletion(std::move(forced));
+    EXPECT_EQ(requestsSince(mark).size(), 4 + 1);
+    EXPECT_FALSE(m_store->isLoading(acme, harnessRepo));
+
+    // The organisation's harnesses load side by side; an empty list asks nothing.
+    const qsizetype before = logSize();
+    async::runToCompletion(m_store->loadConfigs(acme, {}));
+    EXPECT_EQ(logSize(), before);
+    async::runToCompletion(m_store->loadConfigs(acme, {config(), config(u"acme/missing"_qs), config(u"acme"_qs)}, true));
+    EXPECT_EQ(logSize(), before + 2) << "the harness's head, and the missing repository's";
+    EXPECT_TRUE(m_store->error(acme, u"acme/missing"_qs).has_value());
+    EXPECT_TRUE(m_store->error(acme, u"acme"_qs).has_value());
+}
+
+TEST_F(HarnessStoreSimTest, AMovedHeadReadsTheTreeOnceAndOnlyTheChangedBlobsThirtyToARequest)
+{
+    refresh(config());
+    const auto before = m_store->index(acme, config());
+    ASSERT_NE(before, nullptr);
+    QMap<QString, std::optional<QString>> files;
+    for (int i = 0; i < 61; ++i)
+        files.insert(QStringLiteral("plans/generated-%1.md").arg(i, 2, 10, QChar(u'0')),
+                     QStringLiteral("# Generated %1\n\n- [ ] acme/app#%1\n").arg(i));
+    ASSERT_FALSE(commitAsTeammate(files).isEmpty());
+
+    const qsizetype mark = logSize();
+    refresh(config(), true);
+    const QList<QJsonObject> requests = requestsSince(mark);
+    ASSERT_EQ(requests.size(), 5) << "head, tree and three batches of documents";
+    EXPECT_EQ(expressionsOf(requests[2]), 30);
+    EXPECT_EQ(expressionsOf(requests[3]), 30);
+    EXPECT_EQ(expressionsOf(requests[4]), 1);
+
+    const auto after = m_store->index(acme, config());
+    EXPECT_EQ(after->documents.size(), before->documents.size() + 61);
+    EXPECT_NE(after->commit, before->commit);
+    EXPECT_EQ(*after->documentAtPath(u"skills/release.md"_qs), *before->documentAtPath(u"skills/release.md"_qs));
+    EXPECT_EQ(after->documentAtPath(u"plans/generated-60.md"_qs)->title, u"Generated 60"_qs);
+    EXPECT_EQ(after->dataFiles, before->dataFiles);
+}
+
+TEST_F(HarnessStoreSimTest, AnIndexOfAnOlderParserIsParsedAgainAndOneWithoutDataFilesReadsThem)
+{
+    refresh(config());
+    HarnessIndex older = *m_store->index(acme, config());
+    older.parserVersion = 5;
+    older.documents.first().title = u"Stale title"_qs;
+    older.dataFiles.reset();
+    older.fetchedAt = m_now.addDays(-1);
+    files::writeAtomically(HarnessStore::cacheFolder() + u"/acme@acme~harness.json"_qs, json::encode(older));
+
+    HarnessStore reopened(m_auth);
+    reopened.setClock([this] { return m_now; });
+    ASSERT_EQ(reopened.index(acme, config())->parserVersion, 5);
+    const qsizetype mark = logSize();
+    async::runToCompletion(reopened.refresh(acme, config()));
+    EXPECT_EQ(requestsSince(mark).size(), 4) << "head, tree, data files and every document again";
+    const auto fresh = reopened.index(acme, config());
+    EXPECT_EQ(fresh->parserVersion, HarnessIndex::currentParserVersion);
+    EXPECT_NE(fresh->documents.first().title, u"Stale title"_qs);
+    EXPECT_EQ(fresh->dataFiles->size(), 2);
+}
+
+TEST_F(HarnessStoreSimTest, FailuresAreKeptAsTheHarnesssSentence)
+{
+    const qsizetype mark = logSize();
+    refresh(config(u"acme"_qs));
+    EXPECT_EQ(m_store->error(acme, u"acme"_qs), u"acme isn't owner/name."_qs);
+    refresh(config(u"acme/harness/tools"_qs));
+    EXPECT_EQ(m_store->error(acme, u"acme/harness/tools"_qs), u"acme/harness/tools isn't owner/name."_qs);
+    EXPECT_EQ(logSize(), mark) << "nothing is sent for a text that is not owner/name";
+
+    refresh(config(harnessRepo, u"nope"_qs));
+    EXPECT_EQ(m_store->error(acme, harnessRepo), u"Couldn't find the branch nope in acme/harness."_qs);
+    refresh(config(harnessRepo, u"refs/heads/main"_qs));
+    EXPECT_EQ(m_store->error(acme, harnessRepo), u"Couldn't find the branch refs/heads/main in acme/harness."_qs);
+    refresh(config(u"acme/missing"_qs));
+    EXPECT_EQ(m_store->error(acme, u"acme/missing"_qs), u"Couldn't find acme/missing, or it has no default branch."_qs);
+
+    // A good read clears the sentence; a later failure keeps the index beside its sentence.
+    refresh(config(harnessRepo));
+    EXPECT_FALSE(m_store->error(acme, harnessRepo));
+    ASSERT_TRUE(m_sim.addFault({{u"status"_qs, 500}, {u"count"_qs, 1}}));
+    refresh(config(harnessRepo), true);
+    EXPECT_TRUE(m_store->error(acme, harnessRepo).has_value());
+    EXPECT_NE(m_store->index(acme, config()), nullptr);
+    EXPECT_FALSE(m_store->isLoading(acme, harnessRepo));
+}
+
+TEST_F(HarnessStoreSimTest, AnIndexIsHandedOutOnlyForTheBranchItWasReadFor)
+{
+    refresh(config());
+    EXPECT_NE(m_store->index(acme, config()), nullptr);
+    EXPECT_EQ(m_store->index(acme, config(harnessRepo, u"main"_qs)), nullptr);
+    refresh(config(harnessRepo, u"main"_qs));
+    EXPECT_EQ(m_store->index(acme, config()), nullptr);
+    EXPECT_EQ(m_store->index(acme, config(harnessRepo, u"main"_qs))->requestedBranch, u"main"_qs);
+}
+
+TEST_F(HarnessStoreSimTest, CacheFilesAtStartUp)
+{
+    refresh(config());
+    const QString folder = HarnessStore::cacheFolder();
+    HarnessIndex older = *m_store->index(acme, config());
+    older.commit = u"older"_qs;
+    files::writeAtomically(folder + u"/acme.json"_qs, json::encode(older));
+    files::writeAtomically(folder + u"/acme@damaged.json"_qs, "{not json");
+
+    HarnessStore reopened(m_auth);
+    reopened.setClock([this] { return m_now; });
+    EXPECT_NE(reopened.index(acme, config())->commit, u"older"_qs) << "the current file wins";
+    EXPECT_TRUE(QFileInfo::exists(folder + u"/acme@damaged.json"_qs)) << "left as it is";
+
+    QFile::remove(folder + u"/acme@acme~harness.json"_qs);
+    HarnessStore legacy(m_auth);
+    legacy.setClock([this] { return m_now.addDays(1); });
+    EXPECT_EQ(legacy.index(acme, config())->commit, u"older"_qs);
+    async::runToCompletion(legacy.refresh(acme, config()));
+    EXPECT_FALSE(QFileInfo::exists(folder + u"/acme.json"_qs)) << "removed after the next save";
+
+    legacy.reset();
+    EXPECT_EQ(legacy.index(acme, config()), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(HarnessStoreSimTest, TheCombinedIndexIsMergedAgainOnlyWhenAHarnessChanged)
+{
+    refresh(config());
+    HarnessIndex other = *m_store->index(acme, config());
+    other.repo = u"acme/other"_qs;
+    files::writeAtomically(HarnessStore::cacheFolder() + u"/acme@acme~other.json"_qs, json::encode(other));
+    HarnessStore store(m_auth);
+    store.setClock([this] { return m_now; });
+
+    const QList<HarnessConfig> both{config(), config(u"acme/other"_qs), config(u"acme/none"_qs)};
+    EXPECT_EQ(store.combinedIndex(acme, {}), nullptr);
+    EXPECT_EQ(store.combinedIndex(acme, {config(), config(u"acme/none"_qs)}), store.index(acme, config()));
+    const auto merged = store.combinedIndex(acme, both);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->documents.size(), 2 * other.documents.size());
+    EXPECT_TRUE(merged->documents.last().path.startsWith(u"acme/other:"_qs));
+    EXPECT_EQ(store.combinedIndex(acme, both), merged) << "nothing changed: the same merge";
+    const auto lookups = store.combinedLookups(acme, both);
+    EXPECT_EQ(store.combinedLookups(acme, both), lookups);
+    EXPECT_EQ(&lookups->index(), merged.get());
+
+    m_now = m_now.addSecs(HarnessStore::freshSeconds);
+    async::runToCompletion(store.refresh(acme, config()));
+    EXPECT_NE(store.combinedIndex(acme, both), merged);
+}
+
+TEST_F(HarnessStoreSimTest, BranchAndRepositoryListsAreReadOnce)
+{
+    qsizetype mark = logSize();
+    async::runToCompletion(m_store->loadBranches(u"acme"_qs));
+    async::runToCompletion(m_store->loadBranches(u"acme/harness/tools"_qs));
+    EXPECT_EQ(logSize(), mark);
+    async::runToCompletion(m_store->loadBranches(u"/acme//harness/"_qs));
+    const auto branches = m_store->branches(u"/acme//harness/"_qs);
+    ASSERT_TRUE(branches.has_value());
+    EXPECT_EQ(branches->all, QStringList{u"main"_qs});
+    EXPECT_EQ(branches->defaultBranch, u"main"_qs);
+    mark = logSize();
+    async::runToCompletion(m_store->loadBranches(u"/acme//harness/"_qs));
+    EXPECT_EQ(logSize(), mark);
+
+    async::runToCompletion(m_store->loadRepositories(acme));
+    const auto names = m_store->repositories(acme);
+    ASSERT_TRUE(names.has_value());
+    EXPECT_FALSE(names->isEmpty());
+    QStringList sorted = *names;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(*names, sorted);
+    mark = logSize();
+    async::runToCompletion(m_store->loadRepositories(acme));
+    EXPECT_EQ(logSize(), mark);
+
+    m_store->reset();
+    EXPECT_TRUE(m_store->repositories(acme).has_value()) << "signing out keeps the lists";
+}
+
+TEST_F(HarnessStoreSimTest, ACommitIsBuiltAgainOnceWhenTheHeadMoved)
+{
+    QStringList heads;
+    auto committing = m_store->commit(acme, config(), true, [&](QString head) -> QCoro::Task<std::optional<HarnessChange>> {
+        heads.append(head);
+        // A teammate commits in between, once.
+        if (heads.size() == 1)
+            commitAsTeammate({{u"findings/teammate.md"_qs, u"# Theirs\n"_qs}});
+        co_return HarnessChange{u"Dovrin: add the plan Ours"_qs, {{u"plans/ours.md"_qs, u"# Ours\n"_qs}}};
+    });
+    const std::optional<QString> oid = async::runToCompletion(std::move(committing));
+    ASSERT_TRUE(oid.has_value());
+    ASSERT_EQ(heads.size(), 2);
+    EXPECT_NE(heads[0], heads[1]);
+    EXPECT_EQ(headOid(), *oid);
+    // The commit started a read of the harness; a refresh now joins it and finds the new commit.
+    EXPECT_TRUE(m_store->isLoading(acme, harnessRepo));
+    refresh(config());
+    ASSERT_NE(m_store->index(acme, config()), nullptr);
+    EXPECT_EQ(m_store->index(acme, config())->commit, *oid);
+    EXPECT_NE(m_store->index(acme, config())->documentAtPath(u"plans/ours.md"_qs), nullptr);
+
+    auto reading = m_store->fetchTexts(harnessRepo, *oid, {u"plans/ours.md"_qs, u"plans/none.md"_qs, u"findings/teammate.md"_qs});
+    const auto texts = async::runToCompletion(std::move(reading));
+    EXPECT_EQ(texts.value(u"plans/ours.md"_qs), u"# Ours\n"_qs) << "built on the teammate's head, both are there";
+    EXPECT_FALSE(texts.value(u"plans/none.md"_qs).has_value());
+    EXPECT_TRUE(texts.contains(u"plans/none.md"_qs));
+    EXPECT_EQ(texts.value(u"findings/teammate.md"_qs), u"# Theirs\n"_qs);
+}
+
+TEST_F(HarnessStoreSimTest, AHeadThatMovesTwiceEndsTheCommitAndNothingGivesNoMutation)
+{
+    const qsizetype mark = logSize();
+    int calls = 0;
+    auto racing = m_store->commit(acme, config(), false, [&](QString) -> QCoro::Task<std::optional<HarnessChange>> {
+        ++calls;
+        commitAsTeammate({{QStringLiteral("findings/race-%1.md").arg(calls), u"x"_qs}});
+        co_return HarnessChange{u"Dovrin: ours"_qs, {{u"plans/ours.md"_qs, u"# Ours\n"_qs}}};
+    });
+    try {
+        async::runToCompletion(std::move(racing));
+        ADD_FAILURE() << "the commit should fail";
+    } catch (const HarnessWriteError &error) {
+        EXPECT_EQ(error.message(), u"acme/harness changed while Dovrin was writing to it, twice. Try again."_qs);
+    }
+    EXPECT_EQ(calls, 2);
+    int mutations = 0;
+    for (const QJsonObject &entry : requestsSince(mark))
+        mutations += entry[u"document"_qs].toString() == harnessgithub::createCommitMutation ? 1 : 0;
+    EXPECT_EQ(mutations, 4) << "two of ours, two of the teammate's";
+
+    const qsizetype before = logSize();
+    auto nothing = m_store->commit(acme, config(), true, [](QString) -> QCoro::Task<std::optional<HarnessChange>> {
+        co_return std::nullopt;
+    });
+    EXPECT_FALSE(async::runToCompletion(std::move(nothing)).has_value());
+    EXPECT_EQ(logSize(), before + 1) << "the head read alone";
+
+    auto invalid = m_store->commit(acme, config(u"acme"_qs), false, [](QString) -> QCoro::Task<std::optional<HarnessChange>> {
+        co_return std::nullopt;
+    });
+    EXPECT_THROW(async::runToCompletion(std::move(invalid)), HarnessWriteError);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// The harness page and the document page, offscreen: the rows of a kind from the organisation's
+// harnesses (changed in place when the index changes), a click opening the document, the line
+// above the list, and the document page's links: issue references open the issue, nothing else
+// reaches the issue opener.
+#include "harness/HarnessDocumentList.h"
+#include "harness/HarnessParsing.h"
+#include "harness/HarnessStore.h"
+#include "harness/HarnessViews.h"
+
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "org/OrgConfigSlices.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+#include "ui/AvatarCache.h"
+#include "ui/MarkdownText.h"
+#include "ui/RowList.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+HarnessIndex indexWith(const QList<std::pair<QString, QString>> &files, const QString &commit)
+{
+    HarnessIndex index;
+    index.parserVersion = HarnessIndex::currentParserVersion;
+    index.repo = u"acme/harness"_qs;
+    index.branch = u"main"_qs;
+    index.commit = commit;
+    index.fetchedAt = QDateTime::currentDateTimeUtc();
+    index.dataFiles = QList<HarnessDataFile>{};
+    for (const auto &[path, text] : files)
+        index.documents.append(harnessparse::parseDocument(path, u"s-"_qs + path, *harnessparse::kindForPath(path), text));
+    return index;
+}
+
+class HarnessViewsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_configs.addSlices(orgsettings::registerSlices);
+        m_configs.addHarness(acme, u"acme/harness"_qs);
+        write(indexWith({{u"plans/2024-05-01-search.md"_qs, u"---\nstatus: in-progress\nsummary: Search for all\n---\n# Search\nSee #12."_qs},
+                         {u"plans/billing.md"_qs, u"# Billing"_qs},
+                         {u"findings/slow.md"_qs, u"# Slow"_qs}},
+                        u"c1"_qs));
+        m_store = std::make_unique<HarnessStore>(m_auth);
+    }
+
+    static void write(const HarnessIndex &index)
+    {
+        files::writeAtomically(HarnessStore::cacheFolder() + u'/' + HarnessStore::cacheFileName(acme, index.repo),
+                               json::encode(index));
+    }
+
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    UserDatabase m_database{m_preferences};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    AvatarCache m_avatars;
+    std::unique_ptr<HarnessStore> m_store;
+};
+
+TEST_F(HarnessViewsTest, TheListShowsTheKindsDocumentsAndFollowsTheIndex)
+{
+    HarnessDocumentListModel model(*m_store, m_configs, acme, HarnessKind::plans);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.rows()[0], (HarnessDocumentRow{u"plans/2024-05-01-search.md"_qs, u"Search"_qs, u"In progress"_qs,
+                                                  u"2024-05-01 · Search for all"_qs}));
+    EXPECT_EQ(model.rows()[1].detail, u"billing.md"_qs);
+
+    // Another kind is worked out from the same index.
+    model.setKind(HarnessKind::findings);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.rows()[0].title, u"Slow"_qs);
+
+    // The store's change reaches the rows in place, never as a reset.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    m_store->reset();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+
+    // A later index file is read by the next store.
+    write(indexWith({{u"plans/a.md"_qs, u"# A"_qs}, {u"plans/b.md"_qs, u"# B"_qs}, {u"plans/c.md"_qs, u"# C"_qs}}, u"c2"_qs));
+    HarnessStore reread(m_auth);
+    HarnessDocumentListModel fresh(reread, m_configs, acme, HarnessKind::plans);
+    EXPECT_EQ(fresh.rowCount(), 3);
+}
+
+TEST_F(HarnessViewsTest, AClickOnARowOpensTheDocument)
+{
+    std::optional<DetailSelection> opened;
+    HarnessPage page(*m_store, m_configs, m_avatars, acme, HarnessKind::plans,
+                     [&opened](const DetailSelection &selection) { opened = selection; });
+    page.resize(600, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QModelIndex second = page.model().index(1);
+    QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->visualRect(second).center());
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"plans/billing.md"_qs}));
+
+    HarnessPage empty(*m_store, m_configs, m_avatars, acme, HarnessKind::prompts, {});
+    EXPECT_EQ(empty.statusText(), u"No prompts in the harness."_qs);
+    HarnessPage none(*m_store, m_configs, m_avatars, u"other"_qs, HarnessKind::plans, {});
+    EXPECT_EQ(none.statusText(), u"No harness repository is set up for this organisation."_qs);
+}
+
+TEST_F(HarnessViewsTest, TheDocumentPageOpensIssueReferencesAndNothingElseAsIssues)
+{
+    const HarnessConfig harness{u"acme/harness"_qs, std::nullopt, std::nullopt, {}};
+    const auto index = m_store->index(acme, harness);
+    ASSERT_NE(index, nullptr);
+    QList<std::pair<QString, qint64>> issues;
+    HarnessDocumentPage page(*index, *index->documentAtPath(u"plans/2024-05-01-search.md"_qs), QUrl(u"https://github.com"_qs),
+                             [&issues](const QString &repo, qint64 number) { issues.append({repo, number}); });
+    EXPECT_FALSE(page.body()->source().contains(u"status: in-progress"_qs)) << "the front matter is not shown";
+    page.openLink(QUrl(u"dovrin-issue://acme/app/12"_qs));
+    page.openLink(QUrl(u"dovrin-issue://acme/app/12/extra"_qs));
+    EXPECT_EQ(issues, (QList<std::pair<QString, qint64>>{{u"acme/app"_qs, 12}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HarnessViewsTest, TheSettingsSectionAddsAndRemovesHarnesses)
+{
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    EXPECT_EQ(section.lines(), QStringList{u"acme/harness"_qs});
+    section.add(u"acme"_qs);
+    EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses().size(), 1) << "not owner/name: refused";
+    section.add(u" acme/other "_qs);
+    EXPECT_EQ(section.lines(), (QStringList{u"acme/harness · primary"_qs, u"acme/other"_qs}));
+    m_configs.removeHarness(acme, u"acme/harness"_qs);
+    EXPECT_EQ(section.lines(), QStringList{u"acme/other"_qs});
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+'use strict';
+// Harness repositories: git objects (blobs, trees as path maps, commits) and branches, enough
+// for the recursive tree listing, `object(expression:)` reads, branch heads and
+// `createCommitOnBranch`. acme gets one harness of team documents and `.dovrin/*.json` files.
+
+const crypto = require('crypto');
+
+function sha1(text) {
+  return crypto.createHash('sha1').update(text).digest('hex');
+}
+
+// Git's own blob id: "blob <byte length>\0" followed by the bytes.
+function blobSha(text) {
+  const bytes = Buffer.from(text, 'utf8');
+  return crypto.createHash('sha1').update(Buffer.concat([Buffer.from(`blob ${bytes.length}\0`), bytes])).digest('hex');
+}
+
+class GitStore {
+  constructor() {
+    this.blobs = new Map(); // sha -> text
+    this.commits = new Map(); // oid -> { oid, files: Map(path -> blob sha), parent, message, committedAt }
+    this.branches = new Map(); // name -> commit oid
+  }
+
+  // Makes a commit of `files` (path -> text, null deletes) on top of `parent` (none: an empty tree).
+  commit(parent, files, message, at) {
+    const base = parent ? this.commits.get(parent).files : new Map();
+    const next = new Map(base);
+    for (const [path, text] of Object.entries(files)) {
+      if (text === null || text === undefined) next.delete(path);
+      else {
+        const sha = blobSha(text);
+        this.blobs.set(sha, text);
+        next.set(path, sha);
+      }
+    }
+    const listing = [...next.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([p, s]) => `${s} ${p}`).join('\n');
+    const oid = sha1(`tree ${sha1(listing)}\nparent ${parent || ''}\n${at}\n${message}`);
+    this.commits.set(oid, { oid, files: next, parent: parent || null, message, committedAt: at });
+    return oid;
+  }
+
+  // A commit by its id or a branch by its name.
+  resolve(revision) {
+    if (this.commits.has(revision)) return this.commits.get(revision);
+    const head = this.branches.get(revision);
+    return head ? this.commits.get(head) : null;
+  }
+
+  // The folders and files of a commit in git's tree order, folders as "tree" entries.
+  treeEntries(commit, recursive) {
+    const entries = new Map();
+    for (const [path, sha] of commit.files) {
+      const parts = path.split('/');
+      for (let i = 1; i < parts.length; i++) {
+        const folder = parts.slice(0, i).join('/');
+        if (!entries.has(folder)) entries.set(folder, { path: folder, mode: '040000', type: 'tree', sha: sha1(`tree:${commit.oid}:${folder}`) });
+      }
+      entries.set(path, { path, mode: '100644', type: 'blob', sha, size: Buffer.byteLength(this.blobs.get(sha), 'utf8') });
+    }
+    const list = [...entries.values()].sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
+    return recursive ? list : list.filter((e) => !e.path.includes('/'));
+  }
+}
+
+// The team's documents: every kind, front matter with its quirks, checklists and issue references.
+function acmeDocuments(org) {
+  const repo = org.repos.length ? org.repos[0].nameWithOwner : `${org.login}/app`;
+  return {
+    'README.md': '# acme harness\n\nPlans, requirements, findings, skills and prompts of the acme team.\n',
+    'plans/_template.md': '---\nstatus: draft\n---\n# Plan template\n',
+    'plans/2025-05-01-search-rollout.md': `---\nstatus: in-progress\nsummary: Roll the new search out to every team\nowner: mara\nissues:\n  - ${repo}#12\n  - PRD-4\ndomains: [search, web]\n---\n# Search rollout\n\nTracks ${repo}#12 and #14.\n\n- [x] Index the archive\n- [x] Ship the query parser\n- [ ] Turn it on for everyone\n`,
+    'plans/2025-06-10-billing-cleanup.md': `---\nstatus: "**Done**"\ndescription: >\n  Remove the old invoices table\n  and its jobs.\n---\n# Billing cleanup\n\n| Field | Value |\n|---|---|\n| Issue | ${repo}#31 |\n\n- [x] Drop the table\n- [x] Remove the nightly job\n`,
+    'requirements/billing/invoices.md': `---\nstatus: Not started\nsummary: Invoices carry the customer's tax number\nrequirement: REQ-7\ntouches:\n  - 'billing/*'\n  - "api/invoices"\n---\n# Invoices\n\nSee PRD-7 and ${repo}/issues/40.\n`,
+    'requirements/search.md': `---\ntype: requirement\nstatus: blocked: waiting on review\nsummary: Search answers within a second\ndepends-on: [requirements/billing/invoices.md]\n---\n# Search\n\n- [ ] p95 under one second\n`,
+    'requirements/billing/plans/2025-04-02-tax-numbers.md': '---\nstatus: complete\nsummary: Collect tax numbers at sign-up\n---\n# Tax numbers\n',
+    'findings/2025-05-20/slow-queries.md': `---\nstatus: won't fix\nsummary: Three queries dominate the database time\n---\n# Slow queries\n\nFound while working on ${repo}#12.\n`,
+    'findings/flaky-login.md': '# Flaky login\n\n| Status | Investigating |\n|---|---|\n\nNo front matter here.\n',
+    'skills/review/SKILL.md': '---\nsummary: How we review pull requests\ndomains: []\n---\n# Review\n\n- [ ] Read the description first\n',
+    'skills/release.md': '---\nsummary: |\n  Cut a release\n  and announce it\n---\n# Release\n',
+    'prompts/standup.md': '---\nsummary: The stand-up summary prompt\nowner: mara\n---\n# Stand-up\n\nSummarise yesterday for the team.\n',
+    '.dovrin/views.json': '{\n  "views": []\n}\n',
+    '.dovrin/goals.json': '{\n  "goals": {\n    "cycleTimeHours": 48\n  }\n}\n',
+    '.dovrin/notes.md': 'Not team data: only JSON files are.\n',
+  };
+}
+
+// A repository record the rest of the world can answer for (no issues, pull requests or runs),
+// reachable by name but kept out of its owner's repository list.
+function harnessRepository(world, owner, name, files, at) {
+  const repo = {
+    __typename: 'Repository',
+    id: world.ids.node('R', 'kgDO'),
+    databaseId: world.ids.database('repo'),
+    owner,
+    name,
+    nameWithOwner: `${owner.login}/${name}`,
+    description: 'Team documents and shared settings',
+    isArchived: false,
+    isPrivate: true,
+    language: 'Markdown',
+    weight: 1,
+    defaultBranch: 'main',
+    createdAt: at,
+    pushedAt: at,
+    updatedAt: at,
+    archivedAt: null,
+    labels: [],
+    milestones: [],
+    issues: [],
+    pulls: [],
+    workflows: [],
+    counter: 0,
+    git: new GitStore(),
+  };
+  const head = repo.git.commit(null, files, 'Harness layout, from Dovrin', at);
+  repo.git.branches.set('main', head);
+  world.addNode(repo);
+  world.repos.set(repo.nameWithOwner.toLowerCase(), repo);
+  return repo;
+}
+
+function addHarnesses(world) {
+  const org = world.organization('acme');
+  if (!org) return;
+  harnessRepository(world, org, 'harness', acmeDocuments(org), world.now - 30 * 86400000);
+}
+
+module.exports = { addHarnesses, harnessRepository, GitStore, blobSha };
