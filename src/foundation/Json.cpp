@@ -476,10 +476,12 @@ DecodeError::DecodeError(QString path, QString reason)
 namespace {
 
 // A parser keeps buffers of about fourteen bytes per byte of its largest document. Getting them
-// afresh for every reply (and faulting their pages in) costs several times the parse itself, so each
-// thread keeps one parser for its next document, unless it grew past the size of an ordinary reply:
-// memory pinned for the sake of a rare large cache is better given back.
-constexpr std::size_t keptParserCapacity = 2 * 1024 * 1024;
+// afresh for every document (and faulting their pages in) costs several times the parse itself, so
+// each thread keeps one parser for its next document, whatever its size: the stores' workers read
+// one large cache after another. A parser grown for a large cache (one given huge pages, see
+// prepareParser) hands its pages back to the kernel lazily once its document is gone: they cost
+// nothing to reuse until memory runs short, when the kernel takes them without a write-back. (Done
+// to small pages, the same advice made the next parse of a 2 MB snapshot ten times slower.)
 
 // Plain pointers so that a Document that outlives its thread's locals finds them still readable.
 thread_local dom::parser *t_spareParser = nullptr;
@@ -504,27 +506,36 @@ std::unique_ptr<dom::parser> takeParser()
     return std::make_unique<dom::parser>();
 }
 
+// Calls `advise` with each of the parser's buffers for a document of `size` bytes: where it starts
+// and the least simdjson allocates for that size.
+template <typename Advise>
+void forEachBuffer(dom::parser &parser, std::size_t size, Advise advise)
+{
+    advise(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
+    advise(parser.doc.tape.get(), size * sizeof(uint64_t));
+    advise(parser.doc.string_buf.get(), 5 * size / 3);
+}
+
 void giveBackParser(std::unique_ptr<dom::parser> parser)
 {
-    if (!parser || t_threadEnding || t_spareParser || parser->capacity() > keptParserCapacity)
+    if (!parser || t_threadEnding || t_spareParser)
         return;
+    if (parser->capacity() >= memory::hugePagesFrom)
+        forEachBuffer(*parser, parser->capacity(), memory::releaseLazily);
     t_spareParserOwner.armed = true; // the first touch has the spare freed with the thread
     t_spareParser = parser.release();
 }
 
-// Makes `parser` ready for a document of `size` bytes. A large document's parser gets its buffers
-// fresh (it is not kept, see above), and faulting them in page by page cost several times the parse
-// itself: ~14,000 page faults for a 30 MB cache. So they are given huge pages; the sizes advised
-// are the least simdjson allocates for that capacity.
+// Makes `parser` ready for a document of `size` bytes. A parser that grows for a large document gets
+// its buffers fresh, and faulting them in page by page cost several times the parse itself: ~14,000
+// page faults for a 30 MB cache. So they are given huge pages.
 void prepareParser(dom::parser &parser, std::size_t size)
 {
     if (size < memory::hugePagesFrom || parser.capacity() >= size)
         return;
     if (parser.allocate(size) != simdjson::SUCCESS || parser.doc.allocate(size) != simdjson::SUCCESS)
         return; // the parse asks again and reports the failure
-    memory::adviseHugePages(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
-    memory::adviseHugePages(parser.doc.tape.get(), size * sizeof(uint64_t));
-    memory::adviseHugePages(parser.doc.string_buf.get(), 5 * size / 3);
+    forEachBuffer(parser, size, memory::adviseHugePages);
 }
 
 } // namespace
