@@ -478,10 +478,14 @@ namespace {
 // A parser keeps buffers of about fourteen bytes per byte of its largest document. Getting them
 // afresh for every document (and faulting their pages in) costs several times the parse itself, so
 // each thread keeps one parser for its next document, whatever its size: the stores' workers read
-// one large cache after another. A parser grown for a large cache (one given huge pages, see
-// prepareParser) hands its pages back to the kernel lazily once its document is gone: they cost
-// nothing to reuse until memory runs short, when the kernel takes them without a write-back. (Done
-// to small pages, the same advice made the next parse of a 2 MB snapshot ten times slower.)
+// one cache after another. A parser grown past an ordinary reply has its buffers in huge pages (see
+// prepareParser); one grown for a large cache hands them back to the kernel lazily once its document
+// is gone: they cost nothing to reuse until memory runs short, when the kernel takes them without a
+// write-back. Below that, a thread pins at most a few tens of megabytes until it ends (a pool
+// thread ends when it has been idle for a while), which costs less than the advice: 0.7 ms after a
+// 2 MB snapshot, as much as parsing it.
+constexpr std::size_t ordinaryDocumentSize = 2 * 1024 * 1024;
+constexpr std::size_t largeDocumentSize = memory::hugePagesFrom;
 
 // Plain pointers so that a Document that outlives its thread's locals finds them still readable.
 thread_local dom::parser *t_spareParser = nullptr;
@@ -520,7 +524,7 @@ void giveBackParser(std::unique_ptr<dom::parser> parser)
 {
     if (!parser || t_threadEnding || t_spareParser)
         return;
-    if (parser->capacity() >= memory::hugePagesFrom)
+    if (parser->capacity() >= largeDocumentSize)
         forEachBuffer(*parser, parser->capacity(), memory::releaseLazily);
     t_spareParserOwner.armed = true; // the first touch has the spare freed with the thread
     t_spareParser = parser.release();
@@ -528,10 +532,11 @@ void giveBackParser(std::unique_ptr<dom::parser> parser)
 
 // Makes `parser` ready for a document of `size` bytes. A parser that grows for a large document gets
 // its buffers fresh, and faulting them in page by page cost several times the parse itself: ~14,000
-// page faults for a 30 MB cache. So they are given huge pages.
+// page faults for a 30 MB cache. So they are given huge pages (only the pages wholly inside each
+// buffer, which no other allocation shares).
 void prepareParser(dom::parser &parser, std::size_t size)
 {
-    if (size < memory::hugePagesFrom || parser.capacity() >= size)
+    if (size <= ordinaryDocumentSize || parser.capacity() >= size)
         return;
     if (parser.allocate(size) != simdjson::SUCCESS || parser.doc.allocate(size) != simdjson::SUCCESS)
         return; // the parse asks again and reports the failure

@@ -714,6 +714,9 @@ TEST(JsonTest, LargeDocumentsParsedOneAfterAnotherReadOnlyTheirOwnBytes)
     const QByteArray larger = statusChanges(260000, "Move", first);
     ASSERT_GT(smaller.size(), 8 * 1024 * 1024);
 
+    // One past an ordinary reply (about 3 MB) first, then ones large enough to grow its parser.
+    expectStatusChanges(json::decode<QList<StatusChange>>(statusChanges(60000, "Pace", second)), 60000,
+                        QStringLiteral("Pace"), second);
     expectStatusChanges(json::decode<QList<StatusChange>>(large), 220000, QStringLiteral("Step"), first);
     expectStatusChanges(json::decode<QList<StatusChange>>(smaller), 180000, QStringLiteral("Turn"), second);
     expectStatusChanges(json::decode<QList<StatusChange>>(larger), 260000, QStringLiteral("Move"), first);
