@@ -478,14 +478,10 @@ namespace {
 // A parser keeps buffers of about fourteen bytes per byte of its largest document. Getting them
 // afresh for every document (and faulting their pages in) costs several times the parse itself, so
 // each thread keeps one parser for its next document, whatever its size: the stores' workers read
-// one cache after another. A parser grown past an ordinary reply has its buffers in huge pages (see
-// prepareParser); one grown for a large cache hands them back to the kernel lazily once its document
-// is gone: they cost nothing to reuse until memory runs short, when the kernel takes them without a
-// write-back. Below that, a thread pins at most a few tens of megabytes until it ends (a pool
-// thread ends when it has been idle for a while), which costs less than the advice: 0.7 ms after a
-// 2 MB snapshot, as much as parsing it.
-constexpr std::size_t ordinaryDocumentSize = 2 * 1024 * 1024;
-constexpr std::size_t largeDocumentSize = memory::hugePagesFrom;
+// one cache after another, and a fresh parser made a 30 MB cache's parse four times as long as the
+// parse itself. What a large cache's parser pins (about four times the file) goes with its thread,
+// and a pool thread ends once it has been idle for a while. (Handing its pages back to the kernel
+// lazily with MADV_FREE made the next parse up to ten times slower again.)
 
 // Plain pointers so that a Document that outlives its thread's locals finds them still readable.
 thread_local dom::parser *t_spareParser = nullptr;
@@ -510,37 +506,27 @@ std::unique_ptr<dom::parser> takeParser()
     return std::make_unique<dom::parser>();
 }
 
-// Calls `advise` with each of the parser's buffers for a document of `size` bytes: where it starts
-// and the least simdjson allocates for that size.
-template <typename Advise>
-void forEachBuffer(dom::parser &parser, std::size_t size, Advise advise)
-{
-    advise(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
-    advise(parser.doc.tape.get(), size * sizeof(uint64_t));
-    advise(parser.doc.string_buf.get(), 5 * size / 3);
-}
-
 void giveBackParser(std::unique_ptr<dom::parser> parser)
 {
     if (!parser || t_threadEnding || t_spareParser)
         return;
-    if (parser->capacity() >= largeDocumentSize)
-        forEachBuffer(*parser, parser->capacity(), memory::releaseLazily);
     t_spareParserOwner.armed = true; // the first touch has the spare freed with the thread
     t_spareParser = parser.release();
 }
 
 // Makes `parser` ready for a document of `size` bytes. A parser that grows for a large document gets
 // its buffers fresh, and faulting them in page by page cost several times the parse itself: ~14,000
-// page faults for a 30 MB cache. So they are given huge pages (only the pages wholly inside each
-// buffer, which no other allocation shares).
+// page faults for a 30 MB cache. So they are given huge pages; the sizes advised are the least
+// simdjson allocates for that capacity.
 void prepareParser(dom::parser &parser, std::size_t size)
 {
-    if (size <= ordinaryDocumentSize || parser.capacity() >= size)
+    if (size < memory::hugePagesFrom || parser.capacity() >= size)
         return;
     if (parser.allocate(size) != simdjson::SUCCESS || parser.doc.allocate(size) != simdjson::SUCCESS)
         return; // the parse asks again and reports the failure
-    forEachBuffer(parser, size, memory::adviseHugePages);
+    memory::adviseHugePages(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
+    memory::adviseHugePages(parser.doc.tape.get(), size * sizeof(uint64_t));
+    memory::adviseHugePages(parser.doc.string_buf.get(), 5 * size / 3);
 }
 
 } // namespace

@@ -15,12 +15,4 @@ inline constexpr std::size_t hugePagesFrom = std::size_t(8) << 20;
 //! unknown, nothing changes but the speed.
 void adviseHugePages(const void *data, std::size_t bytes);
 
-//! Tells the kernel that the whole 2 MB pages inside `bytes` at `data` hold nothing worth keeping: it
-//! may take them when memory runs short (they then read as zeros), and until then they are reused as
-//! they are, without a fault. For a large buffer kept for reuse whose contents are done with; a write
-//! to a page takes it back. Whole huge pages only: advice on part of one splits it into small pages,
-//! and a buffer refilled through small pages costs about three times as much. Only a hint, like the
-//! one above.
-void releaseLazily(const void *data, std::size_t bytes);
-
 } // namespace memory

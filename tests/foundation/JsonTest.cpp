@@ -702,9 +702,9 @@ void expectStatusChanges(const QList<StatusChange> &changes, int count, const QS
 
 } // namespace
 
-// A thread keeps the parser of a large document for its next one, and hands its pages back to the
-// kernel meanwhile: a document parsed with it, smaller or larger, reads only its own bytes, and a
-// document still alive keeps its own parser while another is parsed beside it.
+// A thread keeps the parser of a large document for its next one: a document parsed with it, smaller
+// or larger, reads only its own bytes, and a document still alive keeps its own parser while another
+// is parsed beside it.
 TEST(JsonTest, LargeDocumentsParsedOneAfterAnotherReadOnlyTheirOwnBytes)
 {
     const QDate first(2024, 3, 1);
@@ -714,7 +714,7 @@ TEST(JsonTest, LargeDocumentsParsedOneAfterAnotherReadOnlyTheirOwnBytes)
     const QByteArray larger = statusChanges(260000, "Move", first);
     ASSERT_GT(smaller.size(), 8 * 1024 * 1024);
 
-    // One past an ordinary reply (about 3 MB) first, then ones large enough to grow its parser.
+    // One past an ordinary reply (about 3 MB) first, then ones large enough for huge pages.
     expectStatusChanges(json::decode<QList<StatusChange>>(statusChanges(60000, "Pace", second)), 60000,
                         QStringLiteral("Pace"), second);
     expectStatusChanges(json::decode<QList<StatusChange>>(large), 220000, QStringLiteral("Step"), first);
