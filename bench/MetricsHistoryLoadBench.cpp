@@ -85,10 +85,11 @@ private:
                                                            pick({"login flow", "export", "billing page", "sync", "search"}),
                                                            pick({"offline", "the token expires", "a user has no team", "paging"}));
         pr.url = QUrl(QStringLiteral("https://github.com/%1/pull/%2").arg(pr.repo).arg(pr.number));
-        const QString author = person();
+        // One picture per account, as GitHub gives it; the bot's is the one after the people's.
+        const int author = below(peopleCount);
         const bool bot = chance(0.04);
-        pr.author = Person{bot ? QStringLiteral("renovate[bot]") : author, std::nullopt,
-                           QUrl(QStringLiteral("https://avatars.githubusercontent.com/u/%1?v=4").arg(1000 + below(peopleCount)))};
+        pr.author = Person{bot ? QStringLiteral("renovate[bot]") : m_people[author], std::nullopt,
+                           QUrl(QStringLiteral("https://avatars.githubusercontent.com/u/%1?v=4").arg(1000 + (bot ? peopleCount : author)))};
         pr.authorIsBot = bot;
         pr.createdAt = m_now.addSecs(-qint64(below(540 * 24 * 60)) * 60);
         pr.firstCommitAt = pr.createdAt.addSecs(-qint64(below(48 * 60)) * 60);

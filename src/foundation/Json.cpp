@@ -476,10 +476,12 @@ DecodeError::DecodeError(QString path, QString reason)
 namespace {
 
 // A parser keeps buffers of about fourteen bytes per byte of its largest document. Getting them
-// afresh for every reply (and faulting their pages in) costs several times the parse itself, so each
-// thread keeps one parser for its next document, unless it grew past the size of an ordinary reply:
-// memory pinned for the sake of a rare large cache is better given back.
-constexpr std::size_t keptParserCapacity = 2 * 1024 * 1024;
+// afresh for every document (and faulting their pages in) costs several times the parse itself, so
+// each thread keeps one parser for its next document, whatever its size: the stores' workers read
+// one cache after another, and a fresh parser made a 30 MB cache's parse four times as long as the
+// parse itself. What a large cache's parser pins (about four times the file) goes with its thread,
+// and a pool thread ends once it has been idle for a while. (Handing its pages back to the kernel
+// lazily with MADV_FREE made the next parse up to ten times slower again.)
 
 // Plain pointers so that a Document that outlives its thread's locals finds them still readable.
 thread_local dom::parser *t_spareParser = nullptr;
@@ -506,16 +508,16 @@ std::unique_ptr<dom::parser> takeParser()
 
 void giveBackParser(std::unique_ptr<dom::parser> parser)
 {
-    if (!parser || t_threadEnding || t_spareParser || parser->capacity() > keptParserCapacity)
+    if (!parser || t_threadEnding || t_spareParser)
         return;
     t_spareParserOwner.armed = true; // the first touch has the spare freed with the thread
     t_spareParser = parser.release();
 }
 
-// Makes `parser` ready for a document of `size` bytes. A large document's parser gets its buffers
-// fresh (it is not kept, see above), and faulting them in page by page cost several times the parse
-// itself: ~14,000 page faults for a 30 MB cache. So they are given huge pages; the sizes advised
-// are the least simdjson allocates for that capacity.
+// Makes `parser` ready for a document of `size` bytes. A parser that grows for a large document gets
+// its buffers fresh, and faulting them in page by page cost several times the parse itself: ~14,000
+// page faults for a 30 MB cache. So they are given huge pages; the sizes advised are the least
+// simdjson allocates for that capacity.
 void prepareParser(dom::parser &parser, std::size_t size)
 {
     if (size < memory::hugePagesFrom || parser.capacity() >= size)

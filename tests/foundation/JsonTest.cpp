@@ -669,3 +669,64 @@ TEST(JsonTest, LargeDocumentsReadFailAndHandOverLikeSmallOnes)
     ASSERT_EQ(small.size(), 1);
     EXPECT_EQ(small.front().status, QStringLiteral("Done"));
 }
+
+namespace {
+
+// `count` status changes named "<word> <i>", each a minute after the last from midnight of `day`.
+QByteArray statusChanges(int count, const QByteArray &word, QDate day)
+{
+    QByteArray text = "[";
+    const QDateTime start(day, QTime(0, 0), QTimeZone::utc());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        text += R"({"status":")" + word + ' ' + QByteArray::number(i) + R"(","at":")"
+            + start.addSecs(60 * qint64(i)).toString(Qt::ISODate).toUtf8() + R"("})";
+    }
+    text += ']';
+    return text;
+}
+
+// Every element of `changes` is the one statusChanges() wrote.
+void expectStatusChanges(const QList<StatusChange> &changes, int count, const QString &word, QDate day)
+{
+    ASSERT_EQ(changes.size(), count);
+    const QDateTime start(day, QTime(0, 0), QTimeZone::utc());
+    for (int i = 0; i < count; ++i) {
+        if (changes[i].status != QStringLiteral("%1 %2").arg(word).arg(i) || changes[i].at != start.addSecs(60 * qint64(i))) {
+            ADD_FAILURE() << "element " << i << " reads " << changes[i].status.toStdString();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// A thread keeps the parser of a large document for its next one: a document parsed with it, smaller
+// or larger, reads only its own bytes, and a document still alive keeps its own parser while another
+// is parsed beside it.
+TEST(JsonTest, LargeDocumentsParsedOneAfterAnotherReadOnlyTheirOwnBytes)
+{
+    const QDate first(2024, 3, 1);
+    const QDate second(2025, 7, 9);
+    const QByteArray large = statusChanges(220000, "Step", first);
+    const QByteArray smaller = statusChanges(180000, "Turn", second);
+    const QByteArray larger = statusChanges(260000, "Move", first);
+    ASSERT_GT(smaller.size(), 8 * 1024 * 1024);
+
+    // One past an ordinary reply (about 3 MB) first, then ones large enough for huge pages.
+    expectStatusChanges(json::decode<QList<StatusChange>>(statusChanges(60000, "Pace", second)), 60000,
+                        QStringLiteral("Pace"), second);
+    expectStatusChanges(json::decode<QList<StatusChange>>(large), 220000, QStringLiteral("Step"), first);
+    expectStatusChanges(json::decode<QList<StatusChange>>(smaller), 180000, QStringLiteral("Turn"), second);
+    expectStatusChanges(json::decode<QList<StatusChange>>(larger), 260000, QStringLiteral("Move"), first);
+
+    const json::Document kept = json::parse(smaller);
+    const json::Document beside = json::parse(large);
+    expectStatusChanges(beside.root().as<QList<StatusChange>>(), 220000, QStringLiteral("Step"), first);
+    expectStatusChanges(kept.root().as<QList<StatusChange>>(), 180000, QStringLiteral("Turn"), second);
+
+    const auto small = json::decode<QList<StatusChange>>(R"([{"status":"Done","at":"2024-03-02T00:00:00Z"}])");
+    ASSERT_EQ(small.size(), 1);
+    EXPECT_EQ(small.front().status, QStringLiteral("Done"));
+}
