@@ -6,9 +6,9 @@
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
-DeliveryNumbers computeDeliveryNumbers(const MetricsHistory &history, quint64 historyRevision,
-                                       const DeliveryInputs &inputs, const std::optional<MetricGoals> &goals,
-                                       const QDateTime &now, const IsoCalendar &calendar)
+DeliveryNumbers computeDeliveryNumbers(const MergeOrder &history, const DeliveryInputs &inputs,
+                                       const std::optional<MetricGoals> &goals, const QDateTime &now,
+                                       const IsoCalendar &calendar)
 {
     DeliveryNumbers numbers;
     numbers.metrics = computeOrgMetrics(history, inputs, now, calendar);
@@ -16,7 +16,7 @@ DeliveryNumbers computeDeliveryNumbers(const MetricsHistory &history, quint64 hi
     numbers.targets = composeGoalTargets(goals, inputs.team ? inputs.team->slug : QString());
     numbers.goals = evaluateGoals(numbers.targets, numbers.metrics);
     numbers.now = now;
-    numbers.historyRevision = historyRevision;
+    numbers.historyRevision = history.revision();
     return numbers;
 }
 
@@ -38,6 +38,7 @@ void DeliveryReport::setHistory(const MetricsHistory *history, quint64 revision)
             return;
         m_history.reset();
         m_historyOrg.clear();
+        m_order.reset();
         schedule();
         return;
     }
@@ -46,6 +47,7 @@ void DeliveryReport::setHistory(const MetricsHistory *history, quint64 revision)
     m_history = *history; // shares the pull requests' storage, copied only if the store changes them
     m_historyOrg = history->orgLogin;
     m_historyRevision = revision;
+    m_order.reset();
     schedule();
 }
 
@@ -160,19 +162,19 @@ void DeliveryReport::start()
 {
     m_scheduled = false;
     if (!m_history) {
-        apply(m_generation, nullptr);
+        apply(m_generation, Outcome{});
         return;
     }
     const quint64 generation = m_generation;
     m_runningGeneration = generation;
-    m_running = QtConcurrent::run([history = *m_history, revision = m_historyRevision, inputs = m_inputs,
-                                   goals = m_goals, now = m_clock(), calendar = m_calendar] {
-        return std::make_shared<const DeliveryNumbers>(
-            computeDeliveryNumbers(history, revision, inputs, goals, now, calendar));
+    m_running = QtConcurrent::run([order = m_order, history = *m_history, revision = m_historyRevision,
+                                   inputs = m_inputs, goals = m_goals, now = m_clock(), calendar = m_calendar] {
+        const std::shared_ptr<const MergeOrder> ordered
+            = order ? order : std::make_shared<const MergeOrder>(history, revision);
+        return Outcome{std::make_shared<const DeliveryNumbers>(computeDeliveryNumbers(*ordered, inputs, goals, now, calendar)),
+                       ordered};
     });
-    m_running.then(this, [this, generation](std::shared_ptr<const DeliveryNumbers> numbers) {
-        apply(generation, std::move(numbers));
-    });
+    m_running.then(this, [this, generation](Outcome outcome) { apply(generation, std::move(outcome)); });
 }
 
 void DeliveryReport::settle()
@@ -185,13 +187,17 @@ void DeliveryReport::settle()
     }
 }
 
-void DeliveryReport::apply(quint64 generation, std::shared_ptr<const DeliveryNumbers> numbers)
+void DeliveryReport::apply(quint64 generation, Outcome outcome)
 {
+    // The merge order stays useful while its history is the current one, whatever else changed.
+    if (outcome.order && m_history && outcome.order->revision() == m_historyRevision
+        && outcome.order->history().orgLogin == m_historyOrg)
+        m_order = outcome.order;
     // An input changed after this computation began: a newer one is scheduled.
     if (generation != m_generation)
         return;
-    if (m_numbers == numbers || (!m_numbers && !numbers))
+    if (m_numbers == outcome.numbers)
         return;
-    m_numbers = std::move(numbers);
+    m_numbers = std::move(outcome.numbers);
     Q_EMIT numbersChanged();
 }
