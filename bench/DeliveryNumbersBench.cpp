@@ -7,6 +7,7 @@
 //
 // The history is the large one of LargeMetricsHistory.h (20,000 merged pull requests, 200 people),
 // read back from its stored form.
+#include "FloorRatio.h"
 #include "LargeMetricsHistory.h"
 #include "LargeWorld.h"
 #include "foundation/Json.h"
@@ -16,10 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,7 +30,8 @@ MetricsHistory g_history;
 std::unique_ptr<MergeOrder> g_order;
 QList<Person> g_members;
 MetricGoals g_goals;
-std::map<std::string, QString> g_summaries;
+floorratio::Summaries g_summaries;
+using floorratio::secondsSince;
 
 void prepare()
 {
@@ -47,11 +47,6 @@ void prepare()
     std::fflush(stdout);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 //! The floor: one pass over every pull request of the history, reading its merge time.
 double timeFloor()
 {
@@ -61,14 +56,6 @@ double timeFloor()
         sum += pr.mergedAt.toMSecsSinceEpoch();
     benchmark::DoNotOptimize(sum);
     return secondsSince(start);
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
-    return values[values.size() / 2];
 }
 
 //! Times `work` per iteration beside the floor, and reports the medians and their ratio.
@@ -85,18 +72,7 @@ void runBesideFloor(benchmark::State &state, const char *what, Work work)
         work();
         times.push_back(secondsSince(start));
     }
-    const double ms = median(times) * 1e3;
-    const double floorMs = median(floors) * 1e3;
-    const double ratio = floorMs > 0 ? ms / floorMs : 0;
-    state.counters["median_ms"] = ms;
-    state.counters["floor_median_ms"] = floorMs;
-    state.counters["ratio"] = ratio;
-    g_summaries[what] = QStringLiteral("%1: median %2 ms, %3x the floor (%4 ms) over %5 pull requests; a frame is 16 ms")
-                            .arg(QString::fromLatin1(what))
-                            .arg(ms, 0, 'f', 2)
-                            .arg(ratio, 0, 'f', 1)
-                            .arg(floorMs, 0, 'f', 3)
-                            .arg(g_history.pullRequests.size());
+    g_summaries.report(state, times, floors, what, QStringLiteral("%1 pull requests").arg(g_history.pullRequests.size()));
 }
 
 void computeOverview(benchmark::State &state, const char *what, DeliveryInputs inputs)
@@ -194,8 +170,7 @@ BENCHMARK(BM_ReportUnchangedInputs)->Unit(benchmark::kMicrosecond)->MinTime(0.5)
 int main(int argc, char **argv)
 {
     return runBenchmarks(argc, argv, prepare, [] {
-        for (const auto &[what, summary] : g_summaries)
-            std::printf("%s\n", qPrintable(summary));
+        g_summaries.print();
         g_order.reset();
         g_history = {};
     });

@@ -110,11 +110,7 @@ QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, c
         rows.append(std::move(row));
     }
     std::sort(rows.begin(), rows.end(), [](const PersonMetrics &a, const PersonMetrics &b) {
-        const qint64 sumA = a.merged + a.reviewsGiven;
-        const qint64 sumB = b.merged + b.reviewsGiven;
-        if (sumA != sumB)
-            return sumA > sumB;
-        return a.person.login < b.person.login;
+        return largerSumThenLogin(a.merged + a.reviewsGiven, a.person.login, b.merged + b.reviewsGiven, b.person.login);
     });
     return rows;
 }

@@ -68,58 +68,37 @@ void DeliveryReport::follow(const MetricsStore &store, const QString &org)
 
 void DeliveryReport::setWindow(const MetricsWindow &window)
 {
-    if (m_inputs.window == window)
-        return;
-    m_inputs.window = window;
-    schedule();
+    change(m_inputs.window, window);
 }
 
 void DeliveryReport::setTeam(const std::optional<Team> &team)
 {
-    if (m_inputs.team == team)
-        return;
-    m_inputs.team = team;
-    schedule();
+    change(m_inputs.team, team);
 }
 
 void DeliveryReport::setMembers(const QList<Person> &members)
 {
-    if (m_inputs.members == members)
-        return;
-    m_inputs.members = members;
-    schedule();
+    change(m_inputs.members, members);
 }
 
 void DeliveryReport::setHiddenKeys(const QSet<QString> &hiddenKeys)
 {
-    if (m_inputs.hiddenKeys == hiddenKeys)
-        return;
-    m_inputs.hiddenKeys = hiddenKeys;
-    schedule();
+    change(m_inputs.hiddenKeys, hiddenKeys);
 }
 
 void DeliveryReport::setFilters(const OrgFilters &filters)
 {
-    if (m_inputs.filters == filters)
-        return;
-    m_inputs.filters = filters;
-    schedule();
+    change(m_inputs.filters, filters);
 }
 
 void DeliveryReport::setOpenPullRequests(const QList<PullRequest> &openPullRequests)
 {
-    if (m_inputs.openPullRequests == openPullRequests)
-        return;
-    m_inputs.openPullRequests = openPullRequests;
-    schedule();
+    change(m_inputs.openPullRequests, openPullRequests);
 }
 
 void DeliveryReport::setGoals(const std::optional<MetricGoals> &goals)
 {
-    if (m_goals == goals)
-        return;
-    m_goals = goals;
-    schedule();
+    change(m_goals, goals);
 }
 
 void DeliveryReport::setClock(std::function<QDateTime()> now)
@@ -130,10 +109,7 @@ void DeliveryReport::setClock(std::function<QDateTime()> now)
 
 void DeliveryReport::setCalendar(const IsoCalendar &calendar)
 {
-    if (m_calendar == calendar)
-        return;
-    m_calendar = calendar;
-    schedule();
+    change(m_calendar, calendar);
 }
 
 void DeliveryReport::recompute()

@@ -96,6 +96,15 @@ Q_SIGNALS:
 
 private:
     void schedule();
+    //! Takes an input's new value and schedules a computation, unless it is unchanged.
+    template<typename T>
+    void change(T &input, const T &value)
+    {
+        if (input == value)
+            return;
+        input = value;
+        schedule();
+    }
     void start();
     struct Outcome
     {

@@ -64,6 +64,13 @@ QSet<QString> excludingHiddenPeople(const QSet<QString> &logins, const QSet<QStr
 //! Members by login, the first one winning for a repeated login.
 QHash<QString, Person> peopleByLogin(const QList<Person> &members);
 
+//! The order of person and reviewer rows: the larger sum first, equal sums by login in code-point
+//! order (a capital letter before a small one). Logins are unique, so the order is total.
+inline bool largerSumThenLogin(qint64 sumA, const QString &loginA, qint64 sumB, const QString &loginB)
+{
+    return sumA != sumB ? sumA > sumB : loginA < loginB;
+}
+
 //! Whether a login counts under a team scope: always without a team, else when the team has it.
 inline bool passesTeamScope(const QString &login, const std::optional<QSet<QString>> &team)
 {

@@ -155,11 +155,7 @@ QList<ReviewerMetrics> makeReviewerMetrics(const QList<ReviewRequestOutcome> &ou
         rows.append(std::move(row));
     }
     std::sort(rows.begin(), rows.end(), [](const ReviewerMetrics &a, const ReviewerMetrics &b) {
-        const qint64 sumA = a.requested + a.pending;
-        const qint64 sumB = b.requested + b.pending;
-        if (sumA != sumB)
-            return sumA > sumB;
-        return a.person.login < b.person.login;
+        return largerSumThenLogin(a.requested + a.pending, a.person.login, b.requested + b.pending, b.person.login);
     });
     return rows;
 }
