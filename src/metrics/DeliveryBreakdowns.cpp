@@ -1,0 +1,199 @@
+#include "metrics/DeliveryBreakdowns.h"
+
+#include "metrics/PullRequestTiming.h"
+
+#include <algorithm>
+
+QList<double> cycleTimes(const PullRequestRefs &pullRequests)
+{
+    QList<double> times;
+    times.reserve(pullRequests.size());
+    for (const MetricPullRequest *pr : pullRequests)
+        times.append(cycleTime(*pr));
+    return times;
+}
+
+QList<WeekMetrics> makeWeekMetrics(const QList<MetricPullRequest> &coverage, const QDateTime &windowStart,
+                                   const QDateTime &windowEnd, const QMap<QDateTime, qint64> &openedPerWeek,
+                                   const IsoCalendar &calendar)
+{
+    const QList<QDateTime> starts = calendar.weekStarts(windowStart, windowEnd);
+    std::vector<qint64> bounds;
+    bounds.reserve(std::size_t(starts.size()));
+    for (const QDateTime &start : starts)
+        bounds.push_back(start.toMSecsSinceEpoch());
+    // Consecutive week starts bound the weeks, so a merge falls in the last week starting at or
+    // before it: the week its own week start names, found without asking the calendar per pull request.
+    const qint64 lastWeekEnd = starts.isEmpty() ? 0 : calendar.addDays(starts.back(), 7).toMSecsSinceEpoch();
+    std::vector<PullRequestRefs> byWeek(bounds.size());
+    for (const MetricPullRequest &pr : coverage) {
+        const qint64 merged = pr.mergedAt.toMSecsSinceEpoch();
+        const auto after = std::upper_bound(bounds.cbegin(), bounds.cend(), merged);
+        if (after == bounds.cbegin() || merged >= lastWeekEnd)
+            continue;
+        byWeek[std::size_t(after - bounds.cbegin()) - 1].append(&pr);
+    }
+    QList<WeekMetrics> weeks;
+    weeks.reserve(starts.size());
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        WeekMetrics week;
+        week.start = starts[qsizetype(i)];
+        if (const auto stored = openedPerWeek.constFind(week.start); stored != openedPerWeek.cend())
+            week.opened = *stored;
+        week.merged = byWeek[i].size();
+        week.cycleTime = makeDurationStat(cycleTimes(byWeek[i]));
+        weeks.append(std::move(week));
+    }
+    return weeks;
+}
+
+namespace {
+
+template<typename Range>
+QHash<QString, qint64> reviewsGivenOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
+{
+    QHash<QString, qint64> counts;
+    for (const auto &item : windowPullRequests) {
+        for (const QString &login : deref(item).reviewerLogins()) {
+            if (passesTeamScope(login, team))
+                ++counts[login];
+        }
+    }
+    return counts;
+}
+
+} // namespace
+
+QHash<QString, qint64> countReviewsGiven(const QList<MetricPullRequest> &windowPullRequests,
+                                         const std::optional<QSet<QString>> &team)
+{
+    return reviewsGivenOf(windowPullRequests, team);
+}
+
+QHash<QString, qint64> countReviewsGiven(const PullRequestRefs &windowPullRequests,
+                                         const std::optional<QSet<QString>> &team)
+{
+    return reviewsGivenOf(windowPullRequests, team);
+}
+
+QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, const QHash<QString, qint64> &reviewsGiven,
+                                       const QHash<QString, Person> &people, const QSet<QString> &hiddenKeys)
+{
+    const Grouping<const MetricPullRequest *> byAuthor = groupRefsByKey(refsOf(merged), authorLogin);
+    QSet<QString> logins;
+    for (auto it = byAuthor.cbegin(); it != byAuthor.cend(); ++it)
+        logins.insert(it.key());
+    for (auto it = reviewsGiven.cbegin(); it != reviewsGiven.cend(); ++it)
+        logins.insert(it.key());
+    logins.remove(QString());
+
+    QList<PersonMetrics> rows;
+    rows.reserve(logins.size());
+    for (const QString &login : excludingHiddenPeople(logins, hiddenKeys)) {
+        const PullRequestRefs prs = byAuthor.value(login);
+        PersonMetrics row;
+        if (const auto member = people.constFind(login); member != people.cend())
+            row.person = *member;
+        else if (!prs.isEmpty() && prs.front()->author)
+            row.person = *prs.front()->author;
+        else
+            row.person = Person{login, std::nullopt, std::nullopt};
+        row.merged = prs.size();
+        row.cycleTime = makeDurationStat(cycleTimes(prs));
+        QList<double> firstReviews;
+        for (const MetricPullRequest *pr : prs) {
+            if (const auto seconds = timeToFirstReview(*pr))
+                firstReviews.append(*seconds);
+        }
+        row.timeToFirstReview = makeDurationStat(std::move(firstReviews));
+        row.reviewsGiven = reviewsGiven.value(login, 0);
+        rows.append(std::move(row));
+    }
+    std::sort(rows.begin(), rows.end(), [](const PersonMetrics &a, const PersonMetrics &b) {
+        return largerSumThenLogin(a.merged + a.reviewsGiven, a.person.login, b.merged + b.reviewsGiven, b.person.login);
+    });
+    return rows;
+}
+
+namespace {
+
+QString repoOf(const MetricPullRequest &pr)
+{
+    return pr.repo;
+}
+
+} // namespace
+
+QList<RepoMetrics> makeRepoMetrics(const QList<MetricPullRequest> &merged)
+{
+    const Grouping<const MetricPullRequest *> byRepo = groupRefsByKey(refsOf(merged), repoOf);
+    QList<RepoMetrics> rows;
+    rows.reserve(byRepo.size());
+    for (auto it = byRepo.cbegin(); it != byRepo.cend(); ++it)
+        rows.append(RepoMetrics{it.key(), it.value().size(), makeDurationStat(cycleTimes(it.value()))});
+    std::sort(rows.begin(), rows.end(), [](const RepoMetrics &a, const RepoMetrics &b) {
+        if (a.merged != b.merged)
+            return a.merged > b.merged;
+        return a.repo < b.repo;
+    });
+    return rows;
+}
+
+QList<RepoRisk> makeRepoRisks(const QList<MetricPullRequest> &merged)
+{
+    const PullRequestRefs all = refsOf(merged);
+    PullRequestRefs large;
+    for (const MetricPullRequest *pr : all) {
+        if (isLarge(*pr))
+            large.append(pr);
+    }
+    const Grouping<const MetricPullRequest *> largeByRepo = groupRefsByKey(large, repoOf);
+    const Grouping<const MetricPullRequest *> allByRepo = groupRefsByKey(all, repoOf);
+    QList<RepoRisk> rows;
+    rows.reserve(largeByRepo.size());
+    for (auto it = largeByRepo.cbegin(); it != largeByRepo.cend(); ++it) {
+        RepoRisk risk;
+        risk.repo = it.key();
+        risk.large = it.value().size();
+        for (const MetricPullRequest *pr : it.value()) {
+            if (isRushed(*pr))
+                risk.rushed.append(*pr);
+        }
+        risk.medianSize = upperMedianSize(allByRepo.value(risk.repo)).value_or(0);
+        rows.append(std::move(risk));
+    }
+    // Rows equal in both counts go by name, so the order never depends on the hash.
+    std::sort(rows.begin(), rows.end(), [](const RepoRisk &a, const RepoRisk &b) {
+        if (a.rushed.size() != b.rushed.size())
+            return a.rushed.size() > b.rushed.size();
+        if (a.large != b.large)
+            return a.large > b.large;
+        return a.repo < b.repo;
+    });
+    return rows;
+}
+
+QMap<QString, MergedCount> summarizeMergedByKey(const PullRequestRefs &merged,
+                                                const std::function<QString(const MetricPullRequest &)> &key)
+{
+    const Grouping<const MetricPullRequest *> groups = groupRefsByKey(merged, key);
+    QMap<QString, MergedCount> summary;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        summary.insert(it.key(), MergedCount{it.value().size(), makeDurationStat(cycleTimes(it.value())).median});
+    return summary;
+}
+
+QMap<QString, MergedCount> summarizeMergedByKey(const QList<MetricPullRequest> &merged,
+                                                const std::function<QString(const MetricPullRequest &)> &key)
+{
+    return summarizeMergedByKey(refsOf(merged), key);
+}
+
+std::optional<qint64> sumOpenedPerWeek(const QMap<QDateTime, qint64> &openedPerWeek, const QDateTime &lowest,
+                                       const QDateTime &bound)
+{
+    std::optional<qint64> sum;
+    for (auto it = openedPerWeek.lowerBound(lowest); it != openedPerWeek.cend() && it.key() < bound; ++it)
+        sum = sum.value_or(0) + it.value();
+    return sum;
+}
