@@ -100,6 +100,8 @@ public:
     IssueViews &issueViews() { return m_issueViews; }
     const IssueViews &issueViews() const { return m_issueViews; }
     const PageRegistry &pages() const { return m_pages; }
+    IssueListRegistry &issueListPages() { return m_issueListPages; }
+    const IssueListRegistry &issueListPages() const { return m_issueListPages; }
     SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
     OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
     //! The place the next main window opens at.
@@ -158,6 +160,7 @@ private:
     std::unique_ptr<StorageSettings> m_storageSettings;
 
     PageRegistry m_pages;
+    IssueListRegistry m_issueListPages;
     IssueViews m_issueViews;
     SettingsSectionRegistry m_settingsSections;
     OrgSettingsSectionRegistry m_orgSettingsSections;

@@ -14,6 +14,7 @@
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
 #include "issues/OpenIssuesPage.h"
+#include "workload/WorkloadPages.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
@@ -115,6 +116,7 @@ void Application::registerFeatures()
     issuesync::registerRefresh(m_context.refresh(), m_context.issues());
     issuewindow::registerViews(m_context);
     issueviews::registerPages(m_context.pages(), m_context);
+    workloadviews::registerPages(m_context);
 }
 
 void Application::showMainWindow()

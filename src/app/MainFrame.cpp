@@ -399,6 +399,8 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         // The issues page is the list of all issues; the list of those on no board is its own.
         if (m_selection.issueList == IssueList::All)
             return toplevel::createPage(m_context.pages(), WorkloadTab::Issues, {m_org, open, m_windowId}, parent);
+        if (const IssueListPage *list = m_context.issueListPages().find(m_selection.issueList))
+            return list->make({m_org, open, m_windowId}, parent);
         [[fallthrough]];
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),

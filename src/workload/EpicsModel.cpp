@@ -70,7 +70,20 @@ QVariant EpicsModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return row->reference.title;
+    if (role == ExpandedRole && row->kind == EpicRow::Kind::Epic)
+        return row->expanded;
     return {};
+}
+
+bool EpicsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const EpicRow *row = rowAt(index);
+    if (!row || role != ExpandedRole || row->kind != EpicRow::Kind::Epic || value.toBool() == row->expanded)
+        return false;
+    // A copy: the row is replaced while the list is worked out again.
+    const QString id = row->reference.id;
+    toggleExpanded(id);
+    return true;
 }
 
 void EpicsModel::recomputeAll()

@@ -48,6 +48,12 @@ class EpicsModel final : public KeyedListModel<EpicRow>
     Q_OBJECT
 
 public:
+    enum Role
+    {
+        //! Whether an epic's sub-issues are shown; writing it folds or unfolds them.
+        ExpandedRole = Qt::UserRole + 1,
+    };
+
     //! What the page shows in place of, or as, its list.
     enum class Content : quint8 { Loading, Failed, Empty, List };
 
@@ -72,6 +78,7 @@ public:
     int computations() const { return m_computations; }
 
     QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
 Q_SIGNALS:
     //! The content, the error or the count may read differently.

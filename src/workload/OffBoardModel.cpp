@@ -28,6 +28,7 @@ OffBoardModel::OffBoardModel(IssueStore &issues, HiddenStore &hidden, Preference
         if (login.isEmpty() || login == m_org)
             recomputeCandidates();
     });
+    connect(&m_issues, &IssueStore::errorsChanged, this, &OffBoardModel::summaryChanged);
     connect(&m_hidden, &HiddenStore::keysChanged, this, &OffBoardModel::recomputeCandidates);
     connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key == showHiddenKey)
@@ -82,8 +83,15 @@ QString OffBoardModel::headerText() const
     return offboard::headerText(m_shown.size(), boardTitle());
 }
 
+bool OffBoardModel::failed() const
+{
+    return !hasHistory() && m_issues.error(m_org).has_value();
+}
+
 QString OffBoardModel::emptyText() const
 {
+    if (failed())
+        return *m_issues.error(m_org);
     return m_shown.isEmpty() ? offboard::emptyText(hasHistory(), m_filters, boardTitle()) : QString();
 }
 
@@ -166,7 +174,8 @@ void OffBoardModel::recomputeCandidates()
 void OffBoardModel::refilter()
 {
     // People are shown by login here, so the search reads logins only.
-    m_shown = filterIssues(m_filters, m_candidates, {}, std::nullopt).shown;
+    m_result = filterIssues(m_filters, m_candidates, {}, std::nullopt);
+    m_shown = m_result.shown;
     QList<OffBoardRow> rows;
     rows.reserve(m_shown.size());
     for (const IssueRecord *record : std::as_const(m_shown)) {

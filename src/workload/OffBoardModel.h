@@ -71,10 +71,15 @@ public:
 
     const QList<const IssueRecord *> &candidates() const { return m_candidates; }
     const QList<const IssueRecord *> &shown() const { return m_shown; }
+    //! The options of each filter menu over the candidates.
+    const FilterOptions &options(IssueFilters::Key key) const { return m_result.optionsOf(key); }
     bool hasHistory() const;
     std::optional<QString> boardTitle() const;
     QString headerText() const;
+    //! The line shown instead of rows; the failed first sync's sentence while there is no history.
     QString emptyText() const;
+    //! Whether the first sync failed, so the page offers to try again.
+    bool failed() const;
     QString footerText() const;
     int candidateComputations() const { return m_computations; }
 
@@ -128,4 +133,5 @@ private:
     int m_computations = 0;
     QList<const IssueRecord *> m_candidates;
     QList<const IssueRecord *> m_shown;
+    IssueFilterResult m_result;
 };

@@ -57,6 +57,17 @@ TEST_F(OffBoardTest, WithoutAHistoryTheListIsLoading)
     filters.state = IssueFilters::State::Closed;
     list->setFilters(filters);
     EXPECT_TRUE(list->footerText().isEmpty());
+    EXPECT_FALSE(list->failed());
+
+    // A failed first sync says why, rather than loading for ever; a history ends it.
+    QSignalSpy summary(list.get(), &OffBoardModel::summaryChanged);
+    m_issues.setError(acme, QStringLiteral("Network error: Connection refused"));
+    EXPECT_GE(summary.size(), 1);
+    EXPECT_TRUE(list->failed());
+    EXPECT_EQ(list->emptyText(), QStringLiteral("Network error: Connection refused"));
+    setIssues({});
+    EXPECT_FALSE(list->failed());
+    EXPECT_EQ(list->emptyText(), QStringLiteral("Nothing here: every closed issue is on a board."));
 }
 
 TEST_F(OffBoardTest, CandidatesByStateBoardTeamAndHiddenNewestFirst)
