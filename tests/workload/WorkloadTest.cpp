@@ -56,11 +56,11 @@ LinkedItem link(const QString &id, const QString &state = QStringLiteral("OPEN")
     return LinkedItem{id, 1, id, {}, QStringLiteral("acme/api"), state};
 }
 
-QStringList logins(const QList<PersonLoad> &people)
+QStringList logins(const QList<PersonWork> &people)
 {
     QStringList out;
-    for (const PersonLoad &load : people)
-        out.append(load.person.login);
+    for (const PersonWork &work : people)
+        out.append(work.person.login);
     return out;
 }
 
@@ -70,6 +70,15 @@ QStringList ids(const QList<T> &items)
     QStringList out;
     for (const T &item : items)
         out.append(item.id);
+    return out;
+}
+
+template<typename T>
+QStringList ids(const QList<const T *> &items)
+{
+    QStringList out;
+    for (const T *item : items)
+        out.append(item->id);
     return out;
 }
 
@@ -110,8 +119,8 @@ TEST(WorkloadTest, BotsExcludedAndHiddenPeopleLeaveOutTheirPeopleAndWork)
     counted.sort();
     EXPECT_EQ(people, counted);
     EXPECT_EQ(work.openPullRequests().size(), counted.size());
-    for (const PullRequest &pr : work.openPullRequests())
-        EXPECT_TRUE(counted.contains(pr.author->login));
+    for (const PullRequest *pr : work.openPullRequests())
+        EXPECT_TRUE(counted.contains(pr->author->login));
 }
 
 TEST(WorkloadTest, HiddenItemsReturnWithShowHiddenAndAreCountedOnceOverTheWholeSnapshot)
@@ -132,13 +141,13 @@ TEST(WorkloadTest, HiddenItemsReturnWithShowHiddenAndAreCountedOnceOverTheWholeS
     EXPECT_EQ(hiding.hiddenCount(), 2); // PR1 in two lists counts once; I1 although its repository is excluded
     EXPECT_EQ(ids(hiding.openPullRequests()), QStringList{QStringLiteral("PR2")});
     EXPECT_TRUE(hiding.mergedPullRequests().isEmpty());
-    EXPECT_EQ(ids(hiding.snapshot().issues), QStringList{QStringLiteral("I2")});
+    EXPECT_EQ(ids(hiding.filteredIssues()), QStringList{QStringLiteral("I2")});
 
     options.showHidden = true;
     const Workload showing(snapshot, std::nullopt, options);
     EXPECT_EQ(showing.hiddenCount(), 2);
     EXPECT_EQ(ids(showing.openPullRequests()), (QStringList{QStringLiteral("PR1"), QStringLiteral("PR2")}));
-    EXPECT_EQ(ids(showing.snapshot().issues), QStringList{QStringLiteral("I2")}); // the repository still excludes I1
+    EXPECT_EQ(ids(showing.filteredIssues()), QStringList{QStringLiteral("I2")}); // the repository still excludes I1
 }
 
 TEST(WorkloadTest, FocusAndDraftsNarrowTheItems)
@@ -182,21 +191,25 @@ TEST(WorkloadTest, OwnersReviewersAndInFlightCounts)
     snapshot.issues = {i1, i2, i3};
 
     const Workload work(snapshot, std::nullopt, {});
-    const PersonLoad *ana = work.personLoad(QStringLiteral("ana"));
-    ASSERT_NE(ana, nullptr);
+    const std::optional<PersonLoad> ana = work.personLoad(QStringLiteral("ana"));
+    ASSERT_TRUE(ana.has_value());
+    EXPECT_EQ(work.person(QStringLiteral("ana"))->inFlight, 1);
     EXPECT_EQ(ids(ana->pullRequests), QStringList{QStringLiteral("PR1")});
     EXPECT_EQ(ana->inProgressIssueIDs, QSet<QString>{QStringLiteral("I1")});
     EXPECT_EQ(ana->inFlightCount(), 1); // her pull request covers her in-progress issue
     EXPECT_TRUE(ana->merged.isEmpty()); // assignees of merged pull requests get nothing
 
-    const PersonLoad *bo = work.personLoad(QStringLiteral("bo"));
-    ASSERT_NE(bo, nullptr);
+    const std::optional<PersonLoad> bo = work.personLoad(QStringLiteral("bo"));
+    ASSERT_TRUE(bo.has_value());
+    EXPECT_EQ(work.person(QStringLiteral("bo"))->inFlight, 3);
     EXPECT_EQ(ids(bo->pullRequests), QStringList{QStringLiteral("PR2")});
     EXPECT_EQ(ids(bo->reviewRequests), (QStringList{QStringLiteral("PR1"), QStringLiteral("PR2")}));
     EXPECT_EQ(bo->inFlightCount(), 3);
 
-    const PersonLoad *cy = work.personLoad(QStringLiteral("cy"));
-    ASSERT_NE(cy, nullptr);
+    const std::optional<PersonLoad> cy = work.personLoad(QStringLiteral("cy"));
+    ASSERT_TRUE(cy.has_value());
+    EXPECT_EQ(work.person(QStringLiteral("cy"))->inFlight, 2);
+    EXPECT_FALSE(work.personLoad(QStringLiteral("zed")).has_value());
     EXPECT_EQ(ids(cy->pullRequests), QStringList{QStringLiteral("PR2")}); // an author beside the assignees owns it too
     EXPECT_EQ(ids(cy->merged), QStringList{QStringLiteral("PR9")});
     EXPECT_EQ(cy->inProgressIssueIDs, QSet<QString>{QStringLiteral("I2")});
@@ -204,6 +217,10 @@ TEST(WorkloadTest, OwnersReviewersAndInFlightCounts)
 
     // Larger in-flight first.
     EXPECT_EQ(logins(work.people()), (QStringList{QStringLiteral("bo"), QStringLiteral("cy"), QStringLiteral("ana")}));
+    ASSERT_NE(work.pullRequest(QStringLiteral("PR9")), nullptr);
+    EXPECT_EQ(work.pullRequest(QStringLiteral("PR9"))->mergedAt, utc(2025, 5, 20));
+    EXPECT_EQ(work.issue(QStringLiteral("I3"))->id, QStringLiteral("I3"));
+    EXPECT_EQ(work.issue(QStringLiteral("nothing")), nullptr);
     // Linked from either side.
     EXPECT_EQ(ids(work.linkedPullRequests(i1)), QStringList{QStringLiteral("PR1")});
 }
@@ -247,7 +264,7 @@ TEST(WorkloadTest, ATeamNarrowsTheListsAndThePeople)
     EXPECT_EQ(ids(work.mergedPullRequests()), QStringList{QStringLiteral("PR4")});
     EXPECT_EQ(ids(work.assignedIssues()), QStringList{QStringLiteral("I1")});
     EXPECT_TRUE(work.unassignedIssues().isEmpty());
-    EXPECT_EQ(ids(work.snapshot().issues).size(), 3); // the snapshot is not narrowed
+    EXPECT_EQ(ids(work.filteredIssues()).size(), 3); // the snapshot is not narrowed
     // zed is in the team but no member of the snapshot: no entry, though PR3 and PR4 count.
     EXPECT_EQ(logins(work.people()), QStringList{QStringLiteral("ana")});
 
@@ -304,7 +321,7 @@ TEST(WorkloadTest, RepositoriesByWorkThenByNameWithCaseCounting)
     snapshot.issues = {issue(QStringLiteral("I1"), {}, QStringLiteral("acme/mid")), issue(QStringLiteral("I2"), {person(QStringLiteral("ana"))}, QStringLiteral("acme/mid"))};
     const Workload work(snapshot, std::nullopt, {});
     QStringList names;
-    for (const RepositoryItems &repo : work.repositories())
+    for (const RepositoryWork &repo : work.repositories())
         names.append(repo.name);
     // Merged pull requests do not weigh; an upper-case name sorts before a lower-case one.
     EXPECT_EQ(names, (QStringList{QStringLiteral("acme/mid"), QStringLiteral("acme/Zeta"), QStringLiteral("acme/zeta"),
