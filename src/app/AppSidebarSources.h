@@ -5,6 +5,8 @@
 #include <QHash>
 
 class IssueStore;
+class Workload;
+class WorkloadCache;
 struct IssueHistory;
 
 namespace sidebar {
@@ -12,19 +14,26 @@ namespace sidebar {
 //! Open issues of the history that are on no board.
 int notOnBoardCount(const IssueHistory &history);
 
+//! What the sidebar shows of a workload: each person's and repository's counts in flight, with the
+//! open pull requests not updated for seven days before `now`.
+SidebarWorkload sidebarWorkload(const Workload &workload, const QDateTime &now);
+
 } // namespace sidebar
 
 //! The sidebar's sources as far as the features that feed them exist: the "Not on a board" count
-//! from the organisation's issue history; the rest reads nothing until its feature lands. The
-//! count is worked out once per change of the history and tells the sidebar when it changes.
+//! from the organisation's issue history and, given the workloads, each organisation's work in
+//! flight; the rest reads nothing until its feature lands. Each is worked out once per change of
+//! what it is made from and tells the sidebar when it changes.
 class AppSidebarSources final : public SidebarSources
 {
     Q_OBJECT
 
 public:
     explicit AppSidebarSources(IssueStore &issues, QObject *parent = nullptr);
+    //! With the workloads: their counts in flight too.
+    AppSidebarSources(IssueStore &issues, WorkloadCache *workloads, QObject *parent = nullptr);
 
-    std::optional<SidebarWorkload> workload(const QString &) const override { return std::nullopt; }
+    std::optional<SidebarWorkload> workload(const QString &org) const override;
     int inboxAttention(const QString &, const QString &) const override { return 0; }
     std::optional<int> notOnBoardCount(const QString &org) const override;
     QList<SidebarBoard> boards(const QString &) const override { return {}; }
@@ -39,6 +48,15 @@ private:
         int count = 0;
     };
 
+    struct Shown
+    {
+        int computation = 0;
+        SidebarWorkload workload;
+    };
+
     IssueStore &m_issues;
+    WorkloadCache *m_workloads = nullptr;
     mutable QHash<QString, Count> m_counts;
+    //! What the sidebar was given of each workload, by the computation it was made from.
+    mutable QHash<QString, Shown> m_shown;
 };

@@ -5,6 +5,7 @@
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
 #include "app/OverviewPage.h"
+#include "workload/WorkloadCache.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
 #include "app/SidebarRows.h"
@@ -78,8 +79,11 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_sidebarColumn = new QVBoxLayout(m_sidebar);
     m_sidebarColumn->setContentsMargins(0, 0, 0, 0);
     m_sidebarColumn->setSpacing(0);
-    // The counts of later features reach the sidebar through its sources; the issue history's so far.
-    m_sources = new AppSidebarSources(m_context.issues(), this);
+    // The counts of later features reach the sidebar through its sources: the issue history's and the
+    // workload's so far.
+    m_sources = new AppSidebarSources(
+        m_context.issues(),
+        new WorkloadCache(m_context.orgs(), m_context.configs(), m_context.hidden(), m_context.preferences(), this), this);
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
                                   m_sidebar);
