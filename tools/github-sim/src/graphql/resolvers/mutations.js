@@ -5,6 +5,7 @@
 
 const { githubError, notFound } = require('../errors');
 const { MINUTE } = require('../../time');
+const { addItem } = require('../../world/boards');
 
 const REFUSED = 'Resource not accessible by integration';
 
@@ -26,15 +27,7 @@ function addProjectV2ItemById(_, { input }, ctx) {
   }
   const existing = board.items.find((item) => item.content === content);
   if (existing) return { clientMutationId: input.clientMutationId || null, item: existing };
-  const at = Math.floor((world.now - MINUTE) / 1000) * 1000;
-  const item = {
-    __typename: 'ProjectV2Item', id: world.ids.node('PVTI', 'lADO'), databaseId: world.ids.database('item'), project: board,
-    content, type: content.__typename === 'Issue' ? 'ISSUE' : 'PULL_REQUEST', values: new Map(),
-    createdAt: at, updatedAt: at, isArchived: false, creator: ctx.viewerLogin,
-  };
-  world.addNode(item);
-  board.items.push(item);
-  content.projectItems.push(item);
+  const item = addItem(world, board, content, Math.floor((world.now - MINUTE) / 1000) * 1000, ctx.viewerLogin);
   return { clientMutationId: input.clientMutationId || null, item };
 }
 
