@@ -18,6 +18,7 @@ class AuthStore;
 class AvatarCache;
 class DetailStore;
 class HiddenStore;
+class WorkloadCache;
 class IssueStore;
 class IssueTextIndex;
 class IssueTextSync;
@@ -73,6 +74,8 @@ public:
     ManualRefresh &refresh() const { return existing(m_refresh); }
     UserDatabase &database() const { return existing(m_database); }
     HiddenStore &hidden() const { return existing(m_hidden); }
+    //! Each organisation's workload, worked out once per change of its inputs.
+    WorkloadCache &workloads() const { return existing(m_workloads); }
     OrgConfigStore &configs() const { return existing(m_configs); }
     //! Which logins are personal accounts; the organisation store keeps it up to date.
     PersonalAccounts &personalAccounts() const { return existing(m_personalAccounts); }
@@ -155,6 +158,7 @@ private:
     std::unique_ptr<IssueStore> m_issues;
     std::unique_ptr<IssueTextIndex> m_issueText;
     std::unique_ptr<IssueTextSync> m_issueTextSync;
+    std::unique_ptr<WorkloadCache> m_workloads;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;

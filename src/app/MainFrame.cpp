@@ -5,7 +5,6 @@
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
 #include "app/OverviewPage.h"
-#include "workload/WorkloadCache.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
 #include "app/SidebarRows.h"
@@ -81,9 +80,7 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_sidebarColumn->setSpacing(0);
     // The counts of later features reach the sidebar through its sources: the issue history's and the
     // workload's so far.
-    m_sources = new AppSidebarSources(
-        m_context.issues(),
-        new WorkloadCache(m_context.orgs(), m_context.configs(), m_context.hidden(), m_context.preferences(), this), this);
+    m_sources = new AppSidebarSources(m_context.issues(), &m_context.workloads(), this);
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
                                   m_sidebar);

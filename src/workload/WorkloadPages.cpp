@@ -12,8 +12,6 @@
 #include "workload/WorkloadFrame.h"
 #include "org/OrgStore.h"
 
-#include <memory>
-
 namespace workloadviews {
 
 void registerPages(AppContext &context)
@@ -24,19 +22,17 @@ void registerPages(AppContext &context)
         async::detach(context.issues().sync(org, OpenIssuesPage::syncDays, false, std::move(token)), lcApp(),
                       QStringLiteral("the issue sync of the epics or off-board page"));
     };
-    // The workloads the framed pages wait for, shared by every window's pages.
-    auto workloads = std::make_shared<WorkloadCache>(context.orgs(), context.configs(), context.hidden(), context.preferences());
     const WorkloadFrame::Refresh refresh = [&context](const QString &org) {
         async::detach(context.orgs().refresh(org, OrgStore::RefreshMode::Manual), lcApp(),
                       QStringLiteral("refreshing the organisation from its workload page"));
     };
-    context.pages().add({WorkloadTab::People, [&context, workloads, refresh](const PageEnvironment &environment, QWidget *parent) {
+    context.pages().add({WorkloadTab::People, [&context, refresh](const PageEnvironment &environment, QWidget *parent) {
                              const QString org = environment.org;
                              const auto navigate = environment.navigate;
                              return new WorkloadFrame(
-                                 *workloads, context.orgs(), org, WorkloadTab::People,
-                                 [&context, workloads, org, navigate](QWidget *frame) {
-                                     return new PeoplePage(*workloads, context.avatars(), org, navigate, frame);
+                                 context.workloads(), context.orgs(), org, WorkloadTab::People,
+                                 [&context, org, navigate](QWidget *frame) {
+                                     return new PeoplePage(context.workloads(), context.avatars(), org, navigate, frame);
                                  },
                                  refresh, parent);
                          }});
