@@ -33,12 +33,26 @@ QList<QDateTime> activityDates(const IssueRecord &issue)
 
 namespace {
 
+//! The latest of activityDates(), without making the list: run over the whole history.
 QDateTime latestActivity(const IssueRecord &issue)
 {
     QDateTime latest;
-    for (const QDateTime &date : activityDates(issue))
+    const auto consider = [&latest](const QDateTime &date) {
         if (date.isValid() && (!latest.isValid() || date > latest))
             latest = date;
+    };
+    for (const IssueStatusChange &change : issue.statusChanges)
+        consider(change.at);
+    consider(issue.createdAt);
+    if (issue.closedAt)
+        consider(*issue.closedAt);
+    for (const IssueLinkedPullRequest &pull : issue.linkedPullRequests) {
+        for (const QDateTime &at : pull.activityAt)
+            consider(at);
+        consider(pull.createdAt);
+        if (pull.mergedAt)
+            consider(*pull.mergedAt);
+    }
     return latest;
 }
 
