@@ -23,6 +23,7 @@
 #include "platform/Updater.h"
 #include "ui/AvatarCache.h"
 #include "storage/HiddenStore.h"
+#include "workload/WorkloadCache.h"
 #include "storage/StorageSettings.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncRefresh.h"
@@ -121,6 +122,8 @@ QCoro::Task<> AppContext::start()
     made("IssueTextIndex");
     makeHarnessStore();
     made("HarnessStore");
+    m_workloads = std::make_unique<WorkloadCache>(*m_orgs, *m_configs, *m_hidden, *m_preferences);
+    made("WorkloadCache");
 
     co_await std::move(authLoading);
     if (!alive)

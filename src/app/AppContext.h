@@ -20,6 +20,7 @@ class BankHolidayStore;
 class DetailStore;
 class HarnessStore;
 class HiddenStore;
+class WorkloadCache;
 class IssueStore;
 class IssueTextIndex;
 class IssueTextSync;
@@ -76,6 +77,8 @@ public:
     ManualRefresh &refresh() const { return existing(m_refresh); }
     UserDatabase &database() const { return existing(m_database); }
     HiddenStore &hidden() const { return existing(m_hidden); }
+    //! Each organisation's workload, worked out once per change of its inputs.
+    WorkloadCache &workloads() const { return existing(m_workloads); }
     OrgConfigStore &configs() const { return existing(m_configs); }
     //! The public holidays by country and year, behind every count of working days.
     BankHolidayStore &bankHolidays() const { return existing(m_bankHolidays); }
@@ -110,6 +113,8 @@ public:
     HarnessViews &harnessViews() { return m_harnessViews; }
     const HarnessViews &harnessViews() const { return m_harnessViews; }
     const PageRegistry &pages() const { return m_pages; }
+    IssueListRegistry &issueListPages() { return m_issueListPages; }
+    const IssueListRegistry &issueListPages() const { return m_issueListPages; }
     SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
     OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
     //! The place the next main window opens at.
@@ -167,11 +172,13 @@ private:
     std::unique_ptr<IssueTextIndex> m_issueText;
     std::unique_ptr<IssueTextSync> m_issueTextSync;
     std::unique_ptr<HarnessStore> m_harnesses;
+    std::unique_ptr<WorkloadCache> m_workloads;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;
 
     PageRegistry m_pages;
+    IssueListRegistry m_issueListPages;
     IssueViews m_issueViews;
     HarnessViews m_harnessViews;
     SettingsSectionRegistry m_settingsSections;

@@ -3,6 +3,7 @@
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
+#include "workload/WorkloadCache.h"
 
 #include <algorithm>
 
@@ -13,19 +14,59 @@ int sidebar::notOnBoardCount(const IssueHistory &history)
     }));
 }
 
+SidebarWorkload sidebar::sidebarWorkload(const Workload &workload, const QDateTime &now)
+{
+    SidebarWorkload shown;
+    shown.teams = workload.source().teams;
+    const auto staleOf = [&now](const QList<const PullRequest *> &pulls) {
+        return int(std::count_if(pulls.cbegin(), pulls.cend(), [&now](const PullRequest *pull) { return isStale(*pull, now); }));
+    };
+    for (const PersonWork &person : workload.people())
+        shown.people.append(SidebarPersonLoad{person.person, int(person.pullRequests.size()), int(person.reviewRequests.size()),
+                                              int(person.inProgressIssueIDs.size()), staleOf(person.pullRequests)});
+    for (const RepositoryWork &repository : workload.repositories())
+        shown.repositories.append(SidebarRepositoryLoad{repository.name, int(repository.openPullRequests.size()),
+                                                        int(repository.issues.size()), staleOf(repository.openPullRequests)});
+    shown.openPullRequests = int(workload.openPullRequests().size());
+    shown.assignedIssues = int(workload.assignedIssues().size());
+    shown.unassignedIssues = int(workload.unassignedIssues().size());
+    return shown;
+}
+
 AppSidebarSources::AppSidebarSources(IssueStore &issues, HarnessStore &harnesses, OrgConfigStore &configs,
-                                     QObject *parent)
+                                     WorkloadCache *workloads, QObject *parent)
     : SidebarSources(parent)
     , m_issues(issues)
     , m_harnesses(harnesses)
     , m_configs(configs)
+    , m_workloads(workloads)
 {
+    if (m_workloads)
+        connect(m_workloads, &WorkloadCache::changed, this, &SidebarSources::changed);
     connect(&m_harnesses, &HarnessStore::indexChanged, this, [this](const QString &org) { Q_EMIT changed(org); });
     connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
         if (login.isEmpty())
             m_counts.clear();
         Q_EMIT changed(login);
     });
+}
+
+std::optional<SidebarWorkload> AppSidebarSources::workload(const QString &org) const
+{
+    if (!m_workloads)
+        return std::nullopt;
+    const std::optional<Workload> work = m_workloads->workload(org);
+    if (!work) {
+        m_shown.remove(org);
+        return std::nullopt;
+    }
+    // The sidebar reads again on every change of any store: the counts wait for a new workload.
+    const auto found = m_shown.constFind(org);
+    if (found != m_shown.cend() && found->computation == m_workloads->computations())
+        return found->workload;
+    SidebarWorkload shown = sidebar::sidebarWorkload(*work, QDateTime::currentDateTimeUtc());
+    m_shown.insert(org, Shown{m_workloads->computations(), shown});
+    return shown;
 }
 
 std::optional<int> AppSidebarSources::notOnBoardCount(const QString &org) const

@@ -7,6 +7,8 @@
 class HarnessStore;
 class IssueStore;
 class OrgConfigStore;
+class Workload;
+class WorkloadCache;
 struct IssueHistory;
 
 namespace sidebar {
@@ -14,20 +16,27 @@ namespace sidebar {
 //! Open issues of the history that are on no board.
 int notOnBoardCount(const IssueHistory &history);
 
+//! What the sidebar shows of a workload: each person's and repository's counts in flight, with the
+//! open pull requests not updated for seven days before `now`.
+SidebarWorkload sidebarWorkload(const Workload &workload, const QDateTime &now);
+
 } // namespace sidebar
 
 //! The sidebar's sources as far as the features that feed them exist: the "Not on a board" count
-//! from the organisation's issue history and the harness documents of its harnesses; the rest
-//! reads nothing until its feature lands. The counts are worked out once per change of their
-//! inputs and tell the sidebar when they change.
+//! from the organisation's issue history, the harness documents of its harnesses and, given the
+//! workloads, each organisation's work in flight; the rest reads nothing until its feature lands.
+//! Each is worked out once per change of what it is made from and tells the sidebar when it
+//! changes.
 class AppSidebarSources final : public SidebarSources
 {
     Q_OBJECT
 
 public:
-    AppSidebarSources(IssueStore &issues, HarnessStore &harnesses, OrgConfigStore &configs, QObject *parent = nullptr);
+    //! Without workloads, no counts in flight.
+    AppSidebarSources(IssueStore &issues, HarnessStore &harnesses, OrgConfigStore &configs,
+                      WorkloadCache *workloads = nullptr, QObject *parent = nullptr);
 
-    std::optional<SidebarWorkload> workload(const QString &) const override { return std::nullopt; }
+    std::optional<SidebarWorkload> workload(const QString &org) const override;
     int inboxAttention(const QString &, const QString &) const override { return 0; }
     std::optional<int> notOnBoardCount(const QString &org) const override;
     QList<SidebarBoard> boards(const QString &) const override { return {}; }
@@ -41,9 +50,17 @@ private:
         quint64 revision = 0;
         int count = 0;
     };
+    struct Shown
+    {
+        int computation = 0;
+        SidebarWorkload workload;
+    };
 
     IssueStore &m_issues;
     HarnessStore &m_harnesses;
     OrgConfigStore &m_configs;
+    WorkloadCache *m_workloads = nullptr;
     mutable QHash<QString, Count> m_counts;
+    //! What the sidebar was given of each workload, by the computation it was made from.
+    mutable QHash<QString, Shown> m_shown;
 };

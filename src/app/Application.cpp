@@ -18,6 +18,7 @@
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
 #include "issues/OpenIssuesPage.h"
+#include "workload/WorkloadPages.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
 #include "platform/Notifications.h"
@@ -126,6 +127,7 @@ void Application::registerFeatures()
     claudeviews::registerFeature(m_context);
     HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());
     harnessviews::registerViews(m_context);
+    workloadviews::registerPages(m_context);
 }
 
 void Application::showMainWindow()

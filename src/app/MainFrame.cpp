@@ -79,9 +79,10 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_sidebarColumn = new QVBoxLayout(m_sidebar);
     m_sidebarColumn->setContentsMargins(0, 0, 0, 0);
     m_sidebarColumn->setSpacing(0);
-    // The counts of later features reach the sidebar through its sources; the issue history's and
-    // the harnesses' so far.
-    m_sources = new AppSidebarSources(m_context.issues(), m_context.harnesses(), m_context.configs(), this);
+    // The counts of later features reach the sidebar through its sources: the issue history's, the
+    // harnesses' and the workload's so far.
+    m_sources = new AppSidebarSources(m_context.issues(), m_context.harnesses(), m_context.configs(),
+                                      &m_context.workloads(), this);
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
                                   m_sidebar);
@@ -407,6 +408,8 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         // The issues page is the list of all issues; the list of those on no board is its own.
         if (m_selection.issueList == IssueList::All)
             return toplevel::createPage(m_context.pages(), WorkloadTab::Issues, {m_org, open, m_windowId}, parent);
+        if (const IssueListPage *list = m_context.issueListPages().find(m_selection.issueList))
+            return list->make({m_org, open, m_windowId}, parent);
         [[fallthrough]];
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),

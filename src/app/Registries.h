@@ -33,6 +33,15 @@ struct TopLevelPage
 };
 using PageRegistry = Registry<TopLevelPage, &TopLevelPage::tab>;
 
+//! The page of one of the sidebar's issue lists besides "All issues" (the issues page itself): a
+//! list nobody registered shows the "cannot be shown" page.
+struct IssueListPage
+{
+    IssueList list = IssueList::NotOnBoard;
+    std::function<QWidget *(const PageEnvironment &, QWidget *parent)> make;
+};
+using IssueListRegistry = Registry<IssueListPage, &IssueListPage::list>;
+
 //! What shows one issue, built by the feature that owns issues: the content of the issue's own
 //! window (`isEmbedded` false, no parent) and the page that shows one issue at a time (`isEmbedded`
 //! true, opening further pages through `navigate`), and the sheet beside a page. Until a feature sets

@@ -4,7 +4,7 @@
 // must all be there), for its
 // next `count` requests or until cleared.
 
-const KINDS = ['status', 'delay', 'partial', 'errors', 'reply', 'forbidden', 'rename'];
+const KINDS = ['status', 'delay', 'partial', 'errors', 'reply', 'forbidden', 'rename', 'refuse'];
 // What a `reply` fault sends instead of the answer it spoils.
 const REPLIES = ['truncated', 'html', 'invalidUtf8', 'dataNull'];
 
@@ -19,6 +19,7 @@ function normalise(input) {
     if (given.reply !== undefined) kind = 'reply';
     else if (given.forbidden !== undefined) kind = 'forbidden';
     else if (given.rename !== undefined) kind = 'rename';
+    else if (given.refuse !== undefined) kind = 'refuse';
     else if (given.status !== undefined) kind = 'status';
     else if (given.delayMs !== undefined || given.delay !== undefined) kind = 'delay';
     else if (given.partial) kind = 'partial';
@@ -45,6 +46,8 @@ function normalise(input) {
     if (rule.status < 200 || rule.status > 599) throw new Error(`unsupported fault status ${given.status}`);
   }
   if (kind === 'forbidden') rule.field = typeof given.forbidden === 'string' ? given.forbidden : null;
+  // A mutation (or, with none named, any) is refused by its resolver, which then changes nothing.
+  if (kind === 'refuse') rule.field = typeof given.refuse === 'string' ? given.refuse : null;
   if (kind === 'rename') {
     const map = given.rename;
     if (!map || typeof map !== 'object' || Array.isArray(map) || !Object.values(map).every((v) => typeof v === 'string')) {

@@ -225,6 +225,7 @@ class Simulator {
     const ctx = {
       world: this.world, token: record, user, viewerLogin: record ? record.login : null,
       web: this.web(), api: `${this.web()}${url.pathname.startsWith('/api/') ? '/api/v3' : ''}/`,
+      faults: hits,
     };
 
     if (kind === 'graphql') {

@@ -84,6 +84,20 @@ function statusPath(item, flow) {
   return [first];
 }
 
+// Puts an issue or pull request on a board: a new item with every field empty, added at `at` by
+// `creator` (a login).
+function addItem(world, board, content, at, creator) {
+  const item = {
+    __typename: 'ProjectV2Item', id: world.ids.node('PVTI', 'lADO'), databaseId: world.ids.database('item'), project: board,
+    content, type: content.__typename === 'Issue' ? 'ISSUE' : 'PULL_REQUEST', values: new Map(),
+    createdAt: at, updatedAt: at, isArchived: false, creator,
+  };
+  world.addNode(item);
+  board.items.push(item);
+  content.projectItems.push(item);
+  return item;
+}
+
 function generateBoards(world, owner, count, activity, rng) {
   const repos = owner.repos.filter((r) => !r.isArchived);
   const plans = [];
@@ -141,14 +155,7 @@ function generateBoards(world, owner, count, activity, rng) {
     const limit = 3000;
     for (const content of candidates.slice(-limit)) {
       const added = Math.min(world.now - MINUTE, content.createdAt + rng.int(1, 120) * MINUTE);
-      const item = {
-        __typename: 'ProjectV2Item', id: world.ids.node('PVTI', 'lADO'), databaseId: world.ids.database('item'), project: board,
-        content, type: content.__typename === 'Issue' ? 'ISSUE' : 'PULL_REQUEST', values: new Map(),
-        createdAt: added, updatedAt: added, isArchived: false, creator: content.author,
-      };
-      world.addNode(item);
-      board.items.push(item);
-      content.projectItems.push(item);
+      const item = addItem(world, board, content, added, content.author);
       const status = { path: statusPath(content, plan.flow) };
       if (plan.bugsOnly && content.stateReason === 'NOT_PLANNED') status.path[status.path.length - 1] = "Won't fix";
       // The path through the statuses, with a time for each step.
@@ -183,4 +190,4 @@ function generateBoards(world, owner, count, activity, rng) {
   });
 }
 
-module.exports = { generateBoards };
+module.exports = { generateBoards, addItem };

@@ -1,0 +1,228 @@
+// The workload of a large organisation (200 people, 30,000 issues, 20,000 pull requests) worked out
+// from its snapshot, as the window does once per change of the snapshot, team, hidden items or
+// settings; and the epics and the issues on no board worked out from the large issue history, as
+// their pages do once per change of the history. One frame is 16 ms. Beside each, the floor measured
+// in the same run: one pass over the same items reading one field of each.
+#include "LargeIssueHistory.h"
+#include "LargeWorld.h"
+#include "workload/Epics.h"
+#include "workload/OffBoard.h"
+#include "workload/Workload.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int peopleCount = 200;
+constexpr int repoCount = 80;
+constexpr int issueCount = 30000;
+constexpr int openPullCount = 4000;
+constexpr int mergedPullCount = 16000;
+
+OrgSnapshot g_snapshot;
+IssueHistory g_history;
+std::map<std::string, QString> g_summaries;
+
+QString login(int i)
+{
+    return QStringLiteral("person-%1").arg(i);
+}
+
+//! A snapshot in the large world's shape, the same every run: people in eight teams, pull requests
+//! with assignees, requested reviewers and closing references, issues with assignees and links; a
+//! few bots among the authors.
+OrgSnapshot makeSnapshot()
+{
+    OrgSnapshot snapshot;
+    snapshot.orgLogin = QStringLiteral("acme");
+    snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
+    snapshot.lookbackDays = 60;
+    QList<Person> people;
+    for (int i = 0; i < peopleCount; ++i)
+        people.append(Person{login(i), QStringLiteral("Person %1").arg(i), QUrl(QStringLiteral("https://avatars/%1").arg(i))});
+    snapshot.members = people;
+    for (int t = 0; t < 8; ++t) {
+        Team team{QStringLiteral("T%1").arg(t), QStringLiteral("team-%1").arg(t), QStringLiteral("Team %1").arg(t), {}};
+        for (int i = t; i < peopleCount; i += 8)
+            team.members.append(login(i));
+        snapshot.teams.append(team);
+    }
+    const Person bot{QStringLiteral("dependabot[bot]"), std::nullopt, std::nullopt};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto repo = [](int i) { return QStringLiteral("acme/repo-%1").arg(i % repoCount); };
+    for (int i = 0; i < issueCount; ++i) {
+        Issue issue;
+        issue.id = QStringLiteral("I_%1").arg(i);
+        issue.number = i + 1;
+        issue.title = QStringLiteral("Issue %1").arg(i);
+        issue.repo = repo(i);
+        issue.state = QStringLiteral("OPEN");
+        issue.createdAt = now.addDays(-(i % 400));
+        issue.updatedAt = now.addDays(-(i % 30));
+        if (i % 3 != 0)
+            issue.assignees = {people.at(i % peopleCount)};
+        if (i % 7 == 0)
+            issue.linkedPullRequests = {LinkedItem{QStringLiteral("PR_x%1").arg(i), 1, {}, {}, issue.repo, QStringLiteral("OPEN")}};
+        snapshot.issues.append(issue);
+    }
+    for (int i = 0; i < openPullCount + mergedPullCount; ++i) {
+        PullRequest pull;
+        const bool open = i < openPullCount;
+        pull.id = QStringLiteral("PR_%1").arg(i);
+        pull.number = i + 1;
+        pull.title = QStringLiteral("Pull request %1").arg(i);
+        pull.repo = repo(i);
+        pull.author = i % 50 == 0 ? bot : people.at(i % peopleCount);
+        pull.isDraft = open && i % 9 == 0;
+        pull.state = open ? QStringLiteral("OPEN") : QStringLiteral("MERGED");
+        pull.createdAt = now.addDays(-(i % 60));
+        pull.updatedAt = now.addDays(-(i % 20));
+        if (!open)
+            pull.mergedAt = now.addDays(-(i % 60));
+        if (i % 4 == 0)
+            pull.assignees = {people.at((i + 3) % peopleCount)};
+        if (open)
+            pull.requestedReviewers = {people.at((i + 7) % peopleCount), people.at((i + 11) % peopleCount)};
+        pull.linkedIssues = {LinkedItem{QStringLiteral("I_%1").arg((i * 7) % issueCount), 1, {}, {}, pull.repo, pull.state}};
+        (open ? snapshot.openPullRequests : snapshot.mergedPullRequests).append(pull);
+    }
+    return snapshot;
+}
+
+void prepare()
+{
+    g_snapshot = makeSnapshot();
+    g_history = largehistory::make(QStringLiteral("acme"));
+    std::printf("Snapshot: %d people, %lld issues, %lld pull requests; history: %lld issues\n", peopleCount,
+                static_cast<long long>(g_snapshot.issues.size()),
+                static_cast<long long>(g_snapshot.openPullRequests.size() + g_snapshot.mergedPullRequests.size()),
+                static_cast<long long>(g_history.issues.size()));
+    std::fflush(stdout);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+//! The snapshot's floor: one pass over every item comparing one string with its id.
+double snapshotFloor()
+{
+    static const QString probe = QStringLiteral("PR_nothing");
+    const auto start = std::chrono::steady_clock::now();
+    qsizetype equal = 0;
+    for (const PullRequest &pull : std::as_const(g_snapshot.openPullRequests))
+        equal += pull.id == probe ? 1 : 0;
+    for (const PullRequest &pull : std::as_const(g_snapshot.mergedPullRequests))
+        equal += pull.id == probe ? 1 : 0;
+    for (const Issue &issue : std::as_const(g_snapshot.issues))
+        equal += issue.id == probe ? 1 : 0;
+    benchmark::DoNotOptimize(equal);
+    return secondsSince(start);
+}
+
+//! The history's floor: one pass over every record comparing one string with its title.
+double historyFloor()
+{
+    static const QString probe = QStringLiteral("Fix the login flow when paging");
+    const auto start = std::chrono::steady_clock::now();
+    qsizetype equal = 0;
+    for (const IssueRecord &record : std::as_const(g_history.issues))
+        equal += record.title == probe ? 1 : 0;
+    benchmark::DoNotOptimize(equal);
+    return secondsSince(start);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+template<typename Work>
+void measure(benchmark::State &state, const char *what, double (*floor)(), Work work)
+{
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floors.push_back(floor());
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto result = work();
+        times.push_back(secondsSince(start));
+        benchmark::DoNotOptimize(result);
+    }
+    const double ms = median(times) * 1e3;
+    const double floorMs = median(floors) * 1e3;
+    const double ratio = floorMs > 0 ? ms / floorMs : 0;
+    state.counters["median_ms"] = ms;
+    state.counters["floor_median_ms"] = floorMs;
+    state.counters["ratio"] = ratio;
+    g_summaries[what] = QStringLiteral("%1: median %2 ms, %3x the floor (%4 ms); the target is under 16 ms")
+                            .arg(QString::fromLatin1(what))
+                            .arg(ms, 0, 'f', 2)
+                            .arg(ratio, 0, 'f', 1)
+                            .arg(floorMs, 0, 'f', 3);
+}
+
+WorkloadOptions options()
+{
+    WorkloadOptions options;
+    options.excludeDrafts = true;
+    options.hidden = {QStringLiteral("PR_12"), QStringLiteral("I_40"), QStringLiteral("person:person-5")};
+    options.filters.excludedRepos = NameSet{QStringLiteral("acme/repo-3")};
+    return options;
+}
+
+void BM_Workload(benchmark::State &state)
+{
+    const WorkloadOptions given = options();
+    measure(state, "Workload, whole organisation", snapshotFloor,
+            [&given] { return Workload(g_snapshot, std::nullopt, given); });
+}
+
+void BM_WorkloadOfATeam(benchmark::State &state)
+{
+    const WorkloadOptions given = options();
+    measure(state, "Workload, one team", snapshotFloor,
+            [&given] { return Workload(g_snapshot, g_snapshot.teams.at(2), given); });
+}
+
+void BM_Epics(benchmark::State &state)
+{
+    measure(state, "Epics of the history", historyFloor, [] { return epics::allEpics(g_history, IssueWorkflow{}); });
+}
+
+void BM_OffBoardCandidates(benchmark::State &state)
+{
+    measure(state, "Issues on no board", historyFloor,
+            [] { return offboard::candidates(g_history, IssueFilters::State::Open, OffBoardScope{}); });
+}
+
+BENCHMARK(BM_Workload)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WorkloadOfATeam)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Epics)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OffBoardCandidates)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv, prepare, [] {
+        for (const auto &[what, summary] : g_summaries)
+            std::printf("%s\n", qPrintable(summary));
+        g_snapshot = {};
+        g_history = {};
+    });
+}

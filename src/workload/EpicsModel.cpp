@@ -1,0 +1,146 @@
+#include "workload/EpicsModel.h"
+
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+
+EpicsModel::EpicsModel(IssueStore &issues, OrgConfigStore &configs, QString org, epics::PlanCount plans,
+                       QObject *parent)
+    : KeyedListModel<EpicRow>(parent)
+    , m_issues(issues)
+    , m_configs(configs)
+    , m_org(std::move(org))
+    , m_plans(std::move(plans))
+{
+    connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+        if (login.isEmpty() || login == m_org)
+            recomputeAll();
+    });
+    connect(&m_issues, &IssueStore::errorsChanged, this, &EpicsModel::summaryChanged);
+    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed == m_org)
+            recomputeAll();
+    });
+    recomputeAll();
+}
+
+void EpicsModel::setSearch(const QString &search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    refilter();
+}
+
+void EpicsModel::setShowsClosed(bool shows)
+{
+    if (shows == m_showsClosed)
+        return;
+    m_showsClosed = shows;
+    refilter();
+}
+
+void EpicsModel::toggleExpanded(const QString &epicId)
+{
+    if (!m_expanded.remove(epicId))
+        m_expanded.insert(epicId);
+    refilter();
+}
+
+EpicsModel::Content EpicsModel::content() const
+{
+    if (!m_issues.history(m_org))
+        return m_issues.error(m_org) ? Content::Failed : Content::Loading;
+    return m_visible.isEmpty() ? Content::Empty : Content::List;
+}
+
+QString EpicsModel::errorText() const
+{
+    return m_issues.history(m_org) ? QString() : m_issues.error(m_org).value_or(QString());
+}
+
+QString EpicsModel::countText() const
+{
+    return epics::countText(m_visible.size());
+}
+
+QVariant EpicsModel::data(const QModelIndex &index, int role) const
+{
+    const EpicRow *row = rowAt(index);
+    if (!row)
+        return {};
+    if (role == Qt::DisplayRole)
+        return row->reference.title;
+    if (role == ExpandedRole && row->kind == EpicRow::Kind::Epic)
+        return row->expanded;
+    return {};
+}
+
+bool EpicsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const EpicRow *row = rowAt(index);
+    if (!row || role != ExpandedRole || row->kind != EpicRow::Kind::Epic || value.toBool() == row->expanded)
+        return false;
+    // A copy: the row is replaced while the list is worked out again.
+    const QString id = row->reference.id;
+    toggleExpanded(id);
+    return true;
+}
+
+void EpicsModel::recomputeAll()
+{
+    const quint64 history = m_issues.revision(m_org);
+    const quint64 config = m_configs.revision(m_org);
+    if (m_computed && history == m_historyRevision && config == m_configRevision) {
+        Q_EMIT summaryChanged();
+        return;
+    }
+    m_computed = true;
+    m_historyRevision = history;
+    m_configRevision = config;
+    m_all.clear();
+    if (const IssueHistory *found = m_issues.history(m_org)) {
+        const std::optional<IssueWorkflow> &workflow = m_configs.config(m_org).get<IssueWorkflowSettings>().issueWorkflow;
+        m_all = epics::allEpics(*found, workflow.value_or(IssueWorkflow{}), m_plans);
+        ++m_computations;
+    }
+    refilter();
+}
+
+void EpicsModel::refilter()
+{
+    m_visible = epics::visibleEpics(m_all, m_configs.config(m_org), m_search, m_showsClosed);
+    const auto reference = [this](const IssueRecord &issue) {
+        return IssueReference{m_org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()};
+    };
+    QList<EpicRow> rows;
+    rows.reserve(m_visible.size());
+    for (const Epic &epic : std::as_const(m_visible)) {
+        EpicRow row;
+        row.kind = EpicRow::Kind::Epic;
+        row.rowKey = epic.issue->id;
+        row.reference = reference(*epic.issue);
+        row.closed = !epic.issue->isOpen();
+        row.lastMoved = epic.lastMoved;
+        row.detailPrefix = epics::detailPrefix(*epic.issue);
+        row.plans = epic.plans;
+        row.pullRequestLine = epics::pullRequestLine(epic);
+        row.inProgress = epic.inProgress;
+        row.closedCount = epic.closedCount();
+        row.childCount = int(epic.children.size());
+        row.expanded = m_expanded.contains(epic.issue->id);
+        rows.append(row);
+        if (!row.expanded)
+            continue;
+        for (const IssueRecord *child : epics::orderedChildren(epic)) {
+            EpicRow sub;
+            sub.kind = EpicRow::Kind::SubIssue;
+            sub.rowKey = epic.issue->id + u'/' + child->id;
+            sub.reference = reference(*child);
+            sub.closed = !child->isOpen();
+            sub.status = epics::lastStatus(*child);
+            rows.append(sub);
+        }
+    }
+    setRows(std::move(rows));
+    Q_EMIT summaryChanged();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/DetailSelection.h"
+#include "foundation/Async.h"
+#include "ui/RowList.h"
+#include "workload/EpicsModel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
+namespace kit {
+class Label;
+}
+
+//! An epic's row (its title, progress, pull requests, plans and whether it went quiet) or a
+//! sub-issue's row beneath it, with the button that folds and unfolds the epic.
+class EpicRowDelegate final : public RowDelegate
+{
+    Q_OBJECT
+
+public:
+    using RowDelegate::RowDelegate;
+    RowContent content(const QModelIndex &index) const override;
+};
+
+//! The epics page: the search, the "Closed too" toggle and the count over the list of epics;
+//! a spinner until the issue history is there, its sync's failure with "Try Again" when the first
+//! sync failed, "No epics" when none is left. Clicking an epic or sub-issue opens it beside the
+//! page. Coming into view it asks for the issue sync.
+class EpicsPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Navigate = std::function<void(const DetailSelection &)>;
+    //! Starts the organisation's issue sync; the page cancels `token` when it goes.
+    using StartSync = std::function<void(const QString &org, CancellationToken token)>;
+
+    EpicsPage(IssueStore &issues, OrgConfigStore &configs, AvatarCache &avatars, const QString &org,
+              Navigate navigate, StartSync startSync, QWidget *parent = nullptr);
+    ~EpicsPage() override;
+
+    EpicsModel &model() const { return *m_model; }
+    QListView *list() const { return m_list; }
+    EpicRowDelegate *delegate() const { return m_delegate; }
+    QLineEdit *searchField() const { return m_search; }
+    QCheckBox *closedToggle() const { return m_closed; }
+    QPushButton *tryAgainButton() const { return m_tryAgain; }
+    //! Which of the spinner, failure, empty state and list shows.
+    EpicsModel::Content shownContent() const;
+    QString countText() const;
+    QString errorText() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void summaryChanged();
+    void open(const QModelIndex &index);
+    void startSync();
+
+    QString m_org;
+    Navigate m_navigate;
+    StartSync m_startSync;
+    bool m_syncStarted = false;
+    //! Where the last click on the list ended, so a click on a row's fold button opens nothing.
+    QPoint m_lastRelease;
+    CancellationToken m_sync;
+
+    EpicsModel *m_model = nullptr;
+    QLineEdit *m_search = nullptr;
+    QCheckBox *m_closed = nullptr;
+    kit::Label *m_count = nullptr;
+    QStackedWidget *m_content = nullptr;
+    kit::Label *m_error = nullptr;
+    QPushButton *m_tryAgain = nullptr;
+    QListView *m_list = nullptr;
+    EpicRowDelegate *m_delegate = nullptr;
+};

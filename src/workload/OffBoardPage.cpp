@@ -1,0 +1,313 @@
+#include "workload/OffBoardPage.h"
+
+#include "app/ItemSelections.h"
+#include "github/AuthStore.h"
+#include "issues/IssueFilterBar.h"
+#include "issues/IssueStore.h"
+#include "platform/OpenUrl.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+#include "ui/RelativeDateText.h"
+#include "workload/BulkWriteSheet.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// --- OffBoardRowDelegate --------------------------------------------------------------------------
+
+RowContent OffBoardRowDelegate::content(const QModelIndex &index) const
+{
+    RowContent row;
+    const auto *model = qobject_cast<const OffBoardModel *>(index.model());
+    const OffBoardRow *issue = model ? model->rowAt(index) : nullptr;
+    if (!issue)
+        return row;
+    row.title = issue->reference.title;
+    row.detail = issue->detailPrefix + u' ' + relative::dateText(issue->date, relative::now(), QTimeZone::systemTimeZone())
+                 + issue->detailSuffix;
+    return row;
+}
+
+void OffBoardRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackground));
+    RowDelegate::paint(painter, option, index);
+}
+
+// --- OffBoardPage ---------------------------------------------------------------------------------
+
+OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &auth, Preferences &preferences,
+                           AvatarCache &avatars, const QString &org, std::optional<WindowState> window,
+                           OffBoardModel::BoardList boards, Navigate navigate, StartSync startSync, QWidget *parent)
+    : QWidget(parent)
+    , m_issues(issues)
+    , m_auth(auth)
+    , m_org(org)
+    , m_navigate(std::move(navigate))
+    , m_startSync(std::move(startSync))
+    , m_openUrl([](const QUrl &url) { desktop::openUrl(url); })
+{
+    // The team of the window does not reach top-level pages yet: every issue is listed.
+    m_model = new OffBoardModel(issues, hidden, preferences, org, std::nullopt, std::move(window), std::move(boards), this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_picker = new QComboBox(this);
+    m_picker->setToolTip(QStringLiteral("Issues on no board, or not on one board"));
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_bar = new IssueFilterBar(true, m_picker, this);
+    column->addWidget(m_bar);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(14, 8, 14, 8);
+    body->setSpacing(6);
+    m_header = kit::label(QString(), TextStyle::Headline, ThemeColor::TextSecondary, this);
+    body->addWidget(m_header);
+    auto *emptyRow = new QHBoxLayout;
+    m_empty = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
+    m_empty->setWordWrap(true);
+    emptyRow->addWidget(m_empty, 1);
+    m_tryAgain = new QPushButton(QStringLiteral("Try Again"), this);
+    emptyRow->addWidget(m_tryAgain);
+    body->addLayout(emptyRow);
+    column->addLayout(body);
+
+    m_list = new QListView(this);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setModel(m_model);
+    m_delegate = new OffBoardRowDelegate(m_list, avatars);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (std::unique_ptr<QMenu> menu = menuFor(m_list->indexAt(at)))
+            menu->exec(m_list->viewport()->mapToGlobal(at));
+    });
+    column->addWidget(m_list, 1);
+
+    m_footer = kit::label(QString(), TextStyle::Footnote, ThemeColor::TextSecondary, this);
+    m_footer->setWordWrap(true);
+    m_footer->setContentsMargins(14, 6, 14, 8);
+    column->addWidget(m_footer);
+
+    m_selectionBar = new QWidget(this);
+    auto *bar = new QHBoxLayout(m_selectionBar);
+    bar->setContentsMargins(16, 10, 16, 10);
+    bar->setSpacing(12);
+    m_selected = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, m_selectionBar);
+    bar->addWidget(m_selected);
+    m_selectAll = new QPushButton(m_selectionBar);
+    bar->addWidget(m_selectAll);
+    auto *clear = new QPushButton(QStringLiteral("Clear"), m_selectionBar);
+    bar->addWidget(clear);
+    bar->addStretch(1);
+    m_add = new QToolButton(m_selectionBar);
+    m_add->setPopupMode(QToolButton::InstantPopup);
+    m_add->setMenu(new QMenu(m_add));
+    bar->addWidget(m_add);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+    column->addWidget(m_selectionBar);
+
+    connect(m_bar, &IssueFilterBar::filtersEdited, m_model, &OffBoardModel::setFilters);
+    connect(m_picker, &QComboBox::activated, this, [this](int index) {
+        const QVariant number = m_picker->itemData(index);
+        m_model->setBoard(number.isValid() ? std::optional<qint64>(number.toLongLong()) : std::nullopt);
+    });
+    connect(m_selectAll, &QPushButton::clicked, m_model, &OffBoardModel::selectAll);
+    connect(clear, &QPushButton::clicked, m_model, &OffBoardModel::clearSelection);
+    connect(m_add->menu(), &QMenu::aboutToShow, this,
+            [this] { fillBoardMenu(m_add->menu(), m_model->selectedIssues()); });
+    connect(m_tryAgain, &QPushButton::clicked, this, &OffBoardPage::startSync);
+    connect(m_model, &OffBoardModel::summaryChanged, this, &OffBoardPage::summaryChanged);
+    connect(m_model, &OffBoardModel::selectionChanged, this, &OffBoardPage::selectionChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &OffBoardPage::rowsChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &OffBoardPage::rowsChanged);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &OffBoardPage::viewSelectionChanged);
+    connect(m_list, &QListView::activated, this, [this] {
+        const QList<const IssueRecord *> chosen = m_model->selectedIssues();
+        if (chosen.size() == 1 && m_navigate) {
+            const IssueRecord &issue = *chosen.first();
+            m_navigate(IssueReferenceSelection{IssueReference{m_org, issue.id, issue.number, issue.title, issue.repo,
+                                                              issue.url.toUrl()}});
+        }
+    });
+    summaryChanged();
+    selectionChanged();
+}
+
+OffBoardPage::~OffBoardPage()
+{
+    m_sync.cancel();
+}
+
+QString OffBoardPage::headerText() const
+{
+    return m_header->text();
+}
+
+QString OffBoardPage::emptyText() const
+{
+    return m_empty->isHidden() ? QString() : m_empty->text();
+}
+
+QString OffBoardPage::selectedText() const
+{
+    return m_selectionBar->isHidden() ? QString() : m_selected->text();
+}
+
+std::unique_ptr<QMenu> OffBoardPage::menuFor(const QModelIndex &index)
+{
+    const OffBoardRow *row = m_model->rowAt(index);
+    const QList<const IssueRecord *> issues = m_model->menuIssues(row ? std::optional(row->reference.id) : std::nullopt);
+    auto menu = std::make_unique<QMenu>();
+    QMenu *boards = menu->addMenu(offboard::addMenuLabel(issues.size()));
+    fillBoardMenu(boards, issues);
+    boards->setEnabled(!issues.isEmpty() && !m_model->boards().isEmpty());
+    if (issues.size() == 1) {
+        const QUrl url = issues.first()->url.toUrl();
+        menu->addAction(QStringLiteral("Open on GitHub"), this, [this, url] { m_openUrl(url); });
+    }
+    return menu;
+}
+
+void OffBoardPage::fillBoardMenu(QMenu *menu, const QList<const IssueRecord *> &issues)
+{
+    menu->clear();
+    // The ids, not the records: the history may change before a board is chosen.
+    QSet<QString> ids;
+    for (const IssueRecord *issue : issues)
+        ids.insert(issue->id);
+    for (const OrgBoard &board : m_model->boards())
+        menu->addAction(board.title, this, [this, board, ids] { startAdding(board, offboard::affected(m_model->shown(), ids)); });
+}
+
+void OffBoardPage::startAdding(const OrgBoard &board, const QList<const IssueRecord *> &issues)
+{
+    if (m_sheet)
+        return;
+    const offboard::AddRequest request = offboard::startAdding(board, issues);
+    QList<BulkWrite::Row> rows;
+    for (const IssueRecord &issue : request.issues)
+        rows.append({issue.id, issue.title, issue.repo + u'#' + QString::number(issue.number)});
+    // The board, organisation and stores as they are now, whatever the page does meanwhile.
+    AuthStore *auth = &m_auth;
+    IssueStore *store = &m_issues;
+    const QString org = m_org;
+    BulkWrite::Perform perform = [auth, store, org, board](const BulkWrite::Row &row) -> QCoro::Task<> {
+        const std::optional<GitHubAPI> api = auth->api();
+        if (!api)
+            throw BoardWriteError(boardadd::notSignedIn());
+        auto adding = boardadd::addToBoard(*api, board.id, row.id);
+        co_await std::move(adding);
+        // Only what GitHub confirmed is patched in.
+        store->addToProject(org, row.id, board.number, board.title);
+    };
+    m_sheet = new BulkWriteSheet(request.title(), offboard::AddRequest::explanation(), request.action(), std::move(rows),
+                                 std::move(perform), [this] { finishAdding(); }, this);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet->setWindowModality(Qt::WindowModal);
+    m_sheet->show();
+}
+
+void OffBoardPage::finishAdding()
+{
+    if (m_sheet)
+        m_sheet->close();
+    m_model->clearSelection();
+}
+
+void OffBoardPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_syncStarted)
+        return;
+    m_syncStarted = true;
+    startSync();
+}
+
+void OffBoardPage::startSync()
+{
+    if (m_startSync)
+        m_startSync(m_org, m_sync);
+}
+
+void OffBoardPage::summaryChanged()
+{
+    m_bar->setFilters(m_model->filters());
+    std::array<FilterOptions, 3> options;
+    for (IssueFilters::Key key : IssueFilters::allKeys)
+        options[size_t(key)] = m_model->options(key);
+    m_bar->setOptions(options);
+
+    // The picker: "Not on any board", then each known board.
+    const QList<OrgBoard> boards = m_model->boards();
+    if (m_picker->count() != boards.size() + 1) {
+        m_picker->clear();
+        m_picker->addItem(QStringLiteral("Not on any board"));
+        for (const OrgBoard &board : boards)
+            m_picker->addItem(QStringLiteral("Not on ") + board.title, board.number);
+    }
+    const int current = m_model->board() ? m_picker->findData(*m_model->board()) : 0;
+    m_picker->setCurrentIndex(std::max(current, 0));
+
+    m_header->setText(m_model->headerText());
+    const QString empty = m_model->emptyText();
+    m_empty->setText(empty);
+    m_empty->setHidden(empty.isEmpty());
+    m_tryAgain->setVisible(m_model->failed());
+    const QString footer = m_model->footerText();
+    m_footer->setText(footer);
+    m_footer->setHidden(footer.isEmpty());
+    selectionChanged();
+}
+
+void OffBoardPage::selectionChanged()
+{
+    const qsizetype selected = m_model->selectedIssues().size();
+    m_selectionBar->setVisible(!m_model->selection().isEmpty());
+    m_selected->setText(offboard::selectedText(selected));
+    m_selectAll->setText(QStringLiteral("Select All %1").arg(m_model->shown().size()));
+    m_selectAll->setEnabled(m_model->canSelectAll());
+    m_add->setText(offboard::addMenuLabel(selected));
+    m_add->setEnabled(!m_model->boards().isEmpty());
+    rowsChanged();
+}
+
+void OffBoardPage::rowsChanged()
+{
+    // The view shows the model's selection; ids the filters hide stay selected in the model alone.
+    m_syncingSelection = true;
+    QItemSelection selection;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (m_model->rows().at(i).selected)
+            selection.select(m_model->index(i), m_model->index(i));
+    m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_syncingSelection = false;
+}
+
+void OffBoardPage::viewSelectionChanged()
+{
+    if (m_syncingSelection)
+        return;
+    QSet<QString> ids = m_model->selection();
+    for (const OffBoardRow &row : m_model->rows())
+        ids.remove(row.reference.id);
+    for (const QModelIndex &index : m_list->selectionModel()->selectedIndexes())
+        if (const OffBoardRow *row = m_model->rowAt(index))
+            ids.insert(row->reference.id);
+    m_model->setSelection(std::move(ids));
+}

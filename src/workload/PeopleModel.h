@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/KeyedListModel.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class WorkloadCache;
+
+//! One person of the workload as the people list shows them.
+struct PeopleRow
+{
+    QString login;
+    QString title;
+    //! "2 PRs · 1 review · 1 issue in progress", or "Nothing in flight".
+    QString detail;
+    std::optional<QUrl> avatar;
+
+    const QString &key() const { return login; }
+    friend bool operator==(const PeopleRow &, const PeopleRow &) = default;
+};
+
+//! The people of an organisation's workload, most in flight first, each with what they have in
+//! flight. Follows the workload kept for the organisation; nothing is worked out while painting.
+class PeopleModel final : public KeyedListModel<PeopleRow>
+{
+    Q_OBJECT
+
+public:
+    PeopleModel(WorkloadCache &workloads, QString org, QObject *parent = nullptr);
+
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    //! "3 PRs" and the like: a count with its word, or nothing for none.
+    static QString inFlightText(qsizetype pullRequests, qsizetype reviews, qsizetype inProgress);
+
+private:
+    void refresh();
+
+    WorkloadCache &m_workloads;
+    QString m_org;
+};

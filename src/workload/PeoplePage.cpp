@@ -1,0 +1,39 @@
+#include "workload/PeoplePage.h"
+
+#include "app/ItemSelections.h"
+#include "org/OrgSelections.h"
+
+#include <QListView>
+#include <QVBoxLayout>
+
+RowContent PeopleRowDelegate::content(const QModelIndex &index) const
+{
+    RowContent row;
+    const auto *model = qobject_cast<const PeopleModel *>(index.model());
+    const PeopleRow *person = model ? model->rowAt(index) : nullptr;
+    if (!person)
+        return row;
+    row.title = person->title;
+    row.detail = person->detail;
+    row.avatar = person->avatar;
+    return row;
+}
+
+PeoplePage::PeoplePage(WorkloadCache &workloads, AvatarCache &avatars, const QString &org,
+                       std::function<void(const DetailSelection &)> navigate, QWidget *parent)
+    : QWidget(parent)
+{
+    m_model = new PeopleModel(workloads, org, this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_list = new QListView(this);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new PeopleRowDelegate(m_list, avatars));
+    column->addWidget(m_list);
+    connect(m_list, &QListView::clicked, this, [this, navigate = std::move(navigate)](const QModelIndex &index) {
+        if (const PeopleRow *row = m_model->rowAt(index); row && navigate)
+            navigate(PersonSelection{row->login});
+    });
+}

@@ -1,0 +1,62 @@
+#include "workload/WorkloadCache.h"
+
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+
+WorkloadCache::WorkloadCache(OrgStore &orgs, OrgConfigStore &configs, HiddenStore &hidden, Preferences &preferences,
+                             QObject *parent)
+    : QObject(parent)
+    , m_orgs(orgs)
+    , m_configs(configs)
+    , m_hidden(hidden)
+    , m_preferences(preferences)
+{
+    connect(&m_orgs, &OrgStore::snapshotChanged, this, &WorkloadCache::changed);
+    connect(&m_configs, &OrgConfigStore::configChanged, this, &WorkloadCache::changed);
+    connect(&m_hidden, &HiddenStore::keysChanged, this, [this] {
+        ++m_hiddenRevision;
+        Q_EMIT changed({});
+    });
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == excludeDraftsKey || key == showHiddenKey)
+            Q_EMIT changed({});
+    });
+}
+
+WorkloadOptions WorkloadCache::options(const QString &org) const
+{
+    WorkloadOptions options;
+    options.excludeDrafts = m_preferences.boolValue(excludeDraftsKey);
+    options.showHidden = m_preferences.boolValue(showHiddenKey);
+    options.hidden = m_hidden.keys();
+    options.filters = m_configs.config(org);
+    const QString prefix = HiddenStore::personKey({});
+    for (const QString &key : options.hidden)
+        if (key.startsWith(prefix))
+            options.filters.excludedAuthors.insert(key.mid(prefix.size()));
+    return options;
+}
+
+WorkloadCache::Inputs WorkloadCache::inputsOf(const QString &org) const
+{
+    return Inputs{m_orgs.snapshotRevision(org), m_configs.revision(org), m_hiddenRevision,
+                  m_preferences.boolValue(excludeDraftsKey), m_preferences.boolValue(showHiddenKey)};
+}
+
+std::optional<Workload> WorkloadCache::workload(const QString &org) const
+{
+    const OrgSnapshot *snapshot = m_orgs.snapshot(org);
+    if (!snapshot) {
+        m_cache.remove(org);
+        return std::nullopt;
+    }
+    const Inputs inputs = inputsOf(org);
+    if (const auto found = m_cache.constFind(org); found != m_cache.cend() && found->inputs == inputs)
+        return found->workload;
+    Workload made(*snapshot, std::nullopt, options(org));
+    ++m_computations;
+    m_cache.insert(org, Cached{inputs, made});
+    return made;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "workload/Workload.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class HiddenStore;
+class OrgConfigStore;
+class OrgStore;
+class Preferences;
+
+//! The workload of each organisation (no team), worked out once per change of its inputs: the
+//! snapshot, the settings, the hidden keys and the preferences "excludeDrafts" and "showHidden".
+//! Readers ask for it as often as they like; nothing is worked out while painting. Main thread
+//! only.
+class WorkloadCache final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString excludeDraftsKey = QStringLiteral("excludeDrafts");
+    static inline const QString showHiddenKey = QStringLiteral("showHidden");
+
+    WorkloadCache(OrgStore &orgs, OrgConfigStore &configs, HiddenStore &hidden, Preferences &preferences,
+                  QObject *parent = nullptr);
+
+    //! The organisation's workload; none while it has no snapshot.
+    std::optional<Workload> workload(const QString &org) const;
+    //! Times a workload was worked out (tests prove it is once per change).
+    int computations() const { return m_computations; }
+
+    //! The options the workload of `org` is made with: the preferences, the hidden keys, and the
+    //! settings' filters with every hidden person among the excluded authors.
+    WorkloadOptions options(const QString &org) const;
+
+Q_SIGNALS:
+    //! The workload of `org` may read differently (every organisation when empty).
+    void changed(const QString &org);
+
+private:
+    struct Inputs
+    {
+        quint64 snapshot = 0;
+        quint64 config = 0;
+        quint64 hidden = 0;
+        bool excludeDrafts = false;
+        bool showHidden = false;
+        friend bool operator==(const Inputs &, const Inputs &) = default;
+    };
+    struct Cached
+    {
+        Inputs inputs;
+        Workload workload;
+    };
+    Inputs inputsOf(const QString &org) const;
+
+    OrgStore &m_orgs;
+    OrgConfigStore &m_configs;
+    HiddenStore &m_hidden;
+    Preferences &m_preferences;
+    quint64 m_hiddenRevision = 0;
+    mutable QHash<QString, Cached> m_cache;
+    mutable int m_computations = 0;
+};

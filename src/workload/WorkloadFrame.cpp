@@ -1,0 +1,186 @@
+#include "workload/WorkloadFrame.h"
+
+#include "details/SnapshotItems.h"
+#include "org/OrgStore.h"
+#include "platform/Theme.h"
+#include "ui/Banner.h"
+#include "ui/CountBadge.h"
+#include "ui/Kit.h"
+#include "ui/Spinner.h"
+#include "workload/WorkloadCache.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum State
+{
+    LoadingState,
+    FailedState,
+    ContentState,
+};
+
+} // namespace
+
+WorkloadFrame::WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString org, WorkloadTab tab, MakePage make,
+                             Refresh refresh, QWidget *parent)
+    : QWidget(parent)
+    , m_workloads(workloads)
+    , m_orgs(orgs)
+    , m_org(std::move(org))
+    , m_tab(tab)
+    , m_make(std::move(make))
+    , m_refresh(std::move(refresh))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_states = new QStackedWidget(this);
+    column->addWidget(m_states);
+
+    auto *loading = new QWidget(m_states);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new Spinner(24, loading), 0, Qt::AlignHCenter);
+    m_title = kit::label(QString(), TextStyle::Headline, ThemeColor::TextSecondary, loading);
+    loadingColumn->addWidget(m_title, 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(1);
+    m_states->insertWidget(LoadingState, loading);
+
+    auto *failed = new QWidget(m_states);
+    auto *failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch(1);
+    failedColumn->addWidget(kit::label(QStringLiteral("Couldn't load ") + m_org, TextStyle::Headline, ThemeColor::TextPrimary, failed),
+                            0, Qt::AlignHCenter);
+    m_error = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, failed)->wrapping();
+    failedColumn->addWidget(m_error, 0, Qt::AlignHCenter);
+    m_tryAgain = new QPushButton(QStringLiteral("Try Again"), failed);
+    failedColumn->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    m_states->insertWidget(FailedState, failed);
+
+    m_content = new QWidget(m_states);
+    m_contentColumn = new QVBoxLayout(m_content);
+    m_contentColumn->setContentsMargins(0, 0, 0, 0);
+    m_contentColumn->setSpacing(0);
+    m_header = new QWidget(m_content);
+    m_headerColumn = new QVBoxLayout(m_header);
+    m_headerColumn->setContentsMargins(12, 12, 12, 12);
+    m_headerColumn->setSpacing(10);
+    m_contentColumn->addWidget(m_header);
+    m_states->insertWidget(ContentState, m_content);
+
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] {
+        if (m_refresh)
+            m_refresh(m_org);
+    });
+    connect(&m_workloads, &WorkloadCache::changed, this, [this](const QString &changed) {
+        if (changed.isEmpty() || changed == m_org)
+            update();
+    });
+    connect(&m_orgs, &OrgStore::errorsChanged, this, &WorkloadFrame::update);
+    update();
+}
+
+bool WorkloadFrame::showsBadges(WorkloadTab tab)
+{
+    return tab != WorkloadTab::Dashboard && tab != WorkloadTab::Delivery && tab != WorkloadTab::IssueFlow
+           && tab != WorkloadTab::People;
+}
+
+QString WorkloadFrame::stateTitle() const
+{
+    switch (m_states->currentIndex()) {
+    case LoadingState:
+        return m_title->text();
+    case FailedState:
+        return QStringLiteral("Couldn't load ") + m_org;
+    default:
+        return {};
+    }
+}
+
+QList<CountBadge *> WorkloadFrame::badges() const
+{
+    return m_header->findChildren<CountBadge *>();
+}
+
+QList<Banner *> WorkloadFrame::banners() const
+{
+    return m_header->findChildren<Banner *>();
+}
+
+void WorkloadFrame::update()
+{
+    const std::optional<Workload> workload = m_workloads.workload(m_org);
+    const std::optional<QString> error = m_orgs.error(m_org);
+    if (!workload) {
+        m_title->setText(QStringLiteral("Loading work in ") + m_org);
+        m_error->setText(error.value_or(QString()));
+        m_states->setCurrentIndex(error ? FailedState : LoadingState);
+        return;
+    }
+    if (!m_page && m_make) {
+        m_page = m_make(m_content);
+        m_contentColumn->addWidget(m_page, 1);
+    }
+    rebuildHeader(*workload, error);
+    m_states->setCurrentIndex(ContentState);
+}
+
+void WorkloadFrame::rebuildHeader(const Workload &workload, const std::optional<QString> &error)
+{
+    // Out of the header at once, deleted later: a banner's retry may be what brought us here.
+    while (QLayoutItem *item = m_headerColumn->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    bool any = false;
+    if (showsBadges(m_tab)) {
+        auto *row = new QWidget(m_header);
+        auto *badges = new QHBoxLayout(row);
+        badges->setContentsMargins(0, 0, 0, 0);
+        badges->setSpacing(12);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const int stale = int(std::count_if(workload.openPullRequests().cbegin(), workload.openPullRequests().cend(),
+                                            [&now](const PullRequest *pull) { return isStale(*pull, now); }));
+        badges->addWidget(new CountBadge(int(workload.openPullRequests().size()), QStringLiteral("arrow.triangle.pull"),
+                                         QStringLiteral("Open pull requests"), theme::color(ThemeColor::Blue), row));
+        badges->addWidget(new CountBadge(stale, QStringLiteral("clock.badge.exclamationmark"),
+                                         QStringLiteral("Open PRs with no activity for 7 days"), theme::color(ThemeColor::Orange), row));
+        badges->addWidget(new CountBadge(int(workload.mergedPullRequests().size()), QStringLiteral("checkmark.circle"),
+                                         QStringLiteral("Merged in the last %1 days").arg(workload.source().lookbackDays),
+                                         theme::color(ThemeColor::Purple), row));
+        badges->addWidget(new CountBadge(int(workload.assignedIssues().size()), QStringLiteral("smallcircle.filled.circle"),
+                                         QStringLiteral("Open assigned issues"), theme::color(ThemeColor::Green), row));
+        if (!workload.team())
+            badges->addWidget(new CountBadge(int(workload.unassignedIssues().size()), QStringLiteral("circle.dashed"),
+                                             QStringLiteral("Open unassigned issues"), theme::color(ThemeColor::TextSecondary), row));
+        badges->addStretch(1);
+        m_headerColumn->addWidget(row);
+        any = true;
+    }
+    if (error) {
+        m_headerColumn->addWidget(new Banner(QStringLiteral("Refresh failed: ") + *error,
+                                             QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Red),
+                                             [this] {
+                                                 if (m_refresh)
+                                                     m_refresh(m_org);
+                                             },
+                                             m_header));
+        any = true;
+    }
+    for (const QString &warning : workload.source().warnings) {
+        m_headerColumn->addWidget(new Banner(warning, QStringLiteral("info.circle"), theme::color(ThemeColor::TextSecondary), {}, m_header));
+        any = true;
+    }
+    m_header->setVisible(any);
+}

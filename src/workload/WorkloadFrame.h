@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/Navigation.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class Banner;
+class CountBadge;
+class OrgStore;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class Workload;
+class WorkloadCache;
+
+namespace kit {
+class Label;
+}
+
+//! The frame of a top-level page that needs the organisation's workload: while there is none it
+//! shows "Loading work in <org>", or, after a failed refresh, "Couldn't load <org>" with the
+//! sentence and "Try Again"; once the workload is there it builds the page (once) and shows above it
+//! the status header: the count badges (on the tabs that show them), a banner when the last refresh
+//! failed, and one per warning of the snapshot.
+class WorkloadFrame final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    //! Builds the page once the workload exists.
+    using MakePage = std::function<QWidget *(QWidget *parent)>;
+    //! Starts a manual refresh of the organisation's snapshot.
+    using Refresh = std::function<void(const QString &org)>;
+
+    WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString org, WorkloadTab tab, MakePage make,
+                  Refresh refresh, QWidget *parent = nullptr);
+
+    //! Whether the tab shows the count badges above its page.
+    static bool showsBadges(WorkloadTab tab);
+
+    //! "Loading work in acme", "Couldn't load acme", or empty once the page shows.
+    QString stateTitle() const;
+    QPushButton *tryAgainButton() const { return m_tryAgain; }
+    //! The page, once built.
+    QWidget *page() const { return m_page; }
+    QList<CountBadge *> badges() const;
+    QList<Banner *> banners() const;
+
+private:
+    void update();
+    void rebuildHeader(const Workload &workload, const std::optional<QString> &error);
+
+    WorkloadCache &m_workloads;
+    OrgStore &m_orgs;
+    QString m_org;
+    WorkloadTab m_tab;
+    MakePage m_make;
+    Refresh m_refresh;
+
+    QStackedWidget *m_states = nullptr;
+    kit::Label *m_title = nullptr;
+    kit::Label *m_error = nullptr;
+    QPushButton *m_tryAgain = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_header = nullptr;
+    QVBoxLayout *m_headerColumn = nullptr;
+    QVBoxLayout *m_contentColumn = nullptr;
+    QPointer<QWidget> m_page;
+};

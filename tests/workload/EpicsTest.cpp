@@ -1,0 +1,203 @@
+// Epics: grouping the history by parent, progress, the pull-request line, quiet epics, the search and
+// the closed toggle, and the page's model (worked out once per change; a failed first sync shows).
+#include "workload/EpicsModel.h"
+
+#include "issues/IssueListFixture.h"
+#include "support/QtPrinters.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+IssueRecord child(const QString &id, qint64 number, const QString &parent)
+{
+    IssueRecord record = bareIssue(id, number);
+    record.parentID = parent;
+    record.createdAt = utc(2024, 1, 1);
+    return record;
+}
+
+IssueStatusChange moved(const QDateTime &at, const QString &status)
+{
+    return IssueStatusChange{at, status, 1, QStringLiteral("Roadmap")};
+}
+
+IssueLinkedPullRequest linked(const QString &state, std::optional<QDateTime> mergedAt = std::nullopt)
+{
+    IssueLinkedPullRequest pr;
+    pr.number = 5;
+    pr.createdAt = utc(2025, 3, 2);
+    pr.state = state;
+    pr.mergedAt = mergedAt;
+    return pr;
+}
+
+IssueHistory historyOf(const QList<IssueRecord> &records)
+{
+    IssueHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    for (const IssueRecord &record : records)
+        history.issues.insert(record.id, record);
+    return history;
+}
+
+QStringList epicIds(const QList<Epic> &epics)
+{
+    QStringList ids;
+    for (const Epic &epic : epics)
+        ids.append(epic.issue->id);
+    return ids;
+}
+
+TEST(EpicsTest, GroupsSubIssuesUnderParentsTheHistoryHolds)
+{
+    IssueRecord parent = bareIssue(QStringLiteral("E1"), 7);
+    parent.repo = QStringLiteral("team/widget");
+    IssueRecord a = child(QStringLiteral("A"), 3, QStringLiteral("E1"));
+    a.statusChanges = {moved(utc(2025, 3, 3), QStringLiteral("In Progress")), moved(utc(2025, 3, 4), QStringLiteral("in progress"))};
+    a.linkedPullRequests = {linked(QStringLiteral("OPEN")), linked(QStringLiteral("MERGED"), utc(2025, 3, 20))};
+    IssueRecord b = child(QStringLiteral("B"), 1, QStringLiteral("E1"));
+    b.statusChanges = {moved(utc(2025, 3, 3), QStringLiteral("In Progress")), moved(utc(2025, 3, 5), QStringLiteral("Done"))};
+    b.linkedPullRequests = {linked(QStringLiteral("CLOSED"))};
+    IssueRecord c = child(QStringLiteral("C"), 2, QStringLiteral("E1"));
+    c.closedAt = utc(2025, 3, 9);
+    c.statusChanges = {moved(utc(2025, 3, 8), QStringLiteral("In Progress"))};
+    IssueRecord orphan = child(QStringLiteral("O"), 4, QStringLiteral("elsewhere"));
+    const IssueHistory history = historyOf({parent, a, b, c, orphan});
+
+    const QList<Epic> all = epics::allEpics(history, IssueWorkflow{});
+    ASSERT_EQ(epicIds(all), QStringList{QStringLiteral("E1")}); // the orphan's parent is not in the history
+    const Epic &epic = all.first();
+    EXPECT_EQ(epic.children.size(), 3);
+    EXPECT_EQ(epic.inProgress, 1);  // A's last move, in small letters; not B (moved on), not C (closed)
+    EXPECT_EQ(epic.closedCount(), 1);
+    EXPECT_EQ(epic.lastMoved, utc(2025, 3, 20)); // the merge of A's pull request
+    // The closed-unmerged pull request counts in neither number but still shows the line.
+    EXPECT_EQ(epics::pullRequestLine(epic), QStringLiteral("1 open, 1 merged PRs"));
+    EXPECT_EQ(epics::detailPrefix(*epic.issue), QStringLiteral("widget#7 · moved "));
+
+    QStringList order;
+    for (const IssueRecord *sub : epics::orderedChildren(epic))
+        order.append(sub->id);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
+    EXPECT_EQ(epics::lastStatus(history.issues.value(QStringLiteral("C"))), QStringLiteral("In Progress"));
+    EXPECT_EQ(epics::lastStatus(parent), QString());
+
+    // A pull request linked to two sub-issues counts twice.
+    IssueRecord d = child(QStringLiteral("D"), 9, QStringLiteral("E1"));
+    d.linkedPullRequests = {linked(QStringLiteral("OPEN"))};
+    const QList<Epic> again = epics::allEpics(historyOf({parent, a, d}), IssueWorkflow{});
+    EXPECT_EQ(epics::pullRequestLine(again.first()), QStringLiteral("2 open, 1 merged PRs"));
+}
+
+TEST(EpicsTest, QuietAfterFourteenDaysAndOnlyWhileOpen)
+{
+    IssueRecord parent = bareIssue(QStringLiteral("E1"), 1);
+    parent.createdAt = utc(2025, 5, 1);
+    const IssueHistory history = historyOf({parent, child(QStringLiteral("A"), 2, QStringLiteral("E1"))});
+    Epic epic = epics::allEpics(history, IssueWorkflow{}).first();
+    EXPECT_EQ(epic.lastMoved, utc(2025, 5, 1));
+    EXPECT_FALSE(epics::isQuiet(epic, epic.lastMoved.addSecs(epics::quietSeconds)));
+    EXPECT_TRUE(epics::isQuiet(epic, epic.lastMoved.addSecs(epics::quietSeconds + 1)));
+
+    IssueRecord closedParent = parent;
+    closedParent.closedAt = utc(2025, 5, 2);
+    epic.issue = &closedParent;
+    EXPECT_FALSE(epics::isQuiet(epic, utc(2026, 1, 1)));
+}
+
+TEST(EpicsTest, OpenFirstThenLatestMovedAndTheFilters)
+{
+    IssueRecord open1 = bareIssue(QStringLiteral("E1"), 12);
+    open1.title = QStringLiteral("Checkout flow");
+    open1.createdAt = utc(2025, 1, 1);
+    IssueRecord open2 = bareIssue(QStringLiteral("E2"), 120);
+    open2.title = QStringLiteral("Search #12 revamp");
+    open2.createdAt = utc(2025, 2, 1);
+    IssueRecord closed = bareIssue(QStringLiteral("E3"), 3);
+    closed.createdAt = utc(2025, 3, 1);
+    closed.closedAt = utc(2025, 4, 1);
+    IssueRecord other = bareIssue(QStringLiteral("E4"), 4);
+    other.repo = QStringLiteral("acme/secret");
+    const IssueHistory history = historyOf({open1, open2, closed, other, child(QStringLiteral("a"), 50, QStringLiteral("E1")),
+                                            child(QStringLiteral("b"), 51, QStringLiteral("E2")),
+                                            child(QStringLiteral("c"), 52, QStringLiteral("E3")),
+                                            child(QStringLiteral("d"), 53, QStringLiteral("E4"))});
+    const QList<Epic> all = epics::allEpics(history, IssueWorkflow{});
+    EXPECT_EQ(epicIds(all), (QStringList{QStringLiteral("E4"), QStringLiteral("E2"), QStringLiteral("E1"), QStringLiteral("E3")}));
+
+    OrgFilters filters;
+    filters.excludedRepos = NameSet{QStringLiteral("acme/secret")};
+    EXPECT_EQ(epicIds(epics::visibleEpics(all, filters, {}, false)), (QStringList{QStringLiteral("E2"), QStringLiteral("E1")}));
+    EXPECT_EQ(epicIds(epics::visibleEpics(all, filters, {}, true)),
+              (QStringList{QStringLiteral("E2"), QStringLiteral("E1"), QStringLiteral("E3")}));
+    EXPECT_EQ(epicIds(epics::visibleEpics(all, filters, QStringLiteral("   "), false)).size(), 2);
+    // Digits find numbers and titles; "#12" only a title holding it; case is ignored.
+    EXPECT_EQ(epicIds(epics::visibleEpics(all, filters, QStringLiteral("12"), false)),
+              (QStringList{QStringLiteral("E2"), QStringLiteral("E1")}));
+    EXPECT_EQ(epicIds(epics::visibleEpics(all, filters, QStringLiteral("#12"), false)), QStringList{QStringLiteral("E2")});
+    EXPECT_EQ(epicIds(epics::visibleEpics(all, filters, QStringLiteral("CHECKOUT api"), false)), QStringList{QStringLiteral("E1")});
+    filters.focusRepos = NameSet{QStringLiteral("acme/secret")};
+    EXPECT_EQ(epicIds(epics::visibleEpics(all, filters, {}, false)), QStringList{});
+
+    EXPECT_EQ(epics::countText(0), QStringLiteral("0 epics"));
+    EXPECT_EQ(epics::countText(1), QStringLiteral("1 epic"));
+    EXPECT_EQ(epics::shortRepoName(QStringLiteral("/")), QString());
+}
+
+class EpicsModelTest : public IssueListFixture
+{
+};
+
+TEST_F(EpicsModelTest, AFailedFirstSyncShowsItsErrorInsteadOfLoadingForever)
+{
+    EpicsModel model(m_issues, m_configs, acme);
+    EXPECT_EQ(model.content(), EpicsModel::Content::Loading);
+    QSignalSpy summary(&model, &EpicsModel::summaryChanged);
+    m_issues.setError(acme, QStringLiteral("GitHub timed out. Try again in a moment."));
+    EXPECT_GE(summary.size(), 1);
+    EXPECT_EQ(model.content(), EpicsModel::Content::Failed);
+    EXPECT_EQ(model.errorText(), QStringLiteral("GitHub timed out. Try again in a moment."));
+
+    setIssues({record(QStringLiteral("X"), 1, 1)});
+    EXPECT_EQ(model.content(), EpicsModel::Content::Empty);
+    EXPECT_TRUE(model.errorText().isEmpty());
+}
+
+TEST_F(EpicsModelTest, EpicsAreWorkedOutOncePerHistoryChangeAndUnfoldInPlace)
+{
+    IssueRecord parent = record(QStringLiteral("E1"), 1, 1);
+    IssueRecord a = record(QStringLiteral("A"), 2, 2);
+    a.parentID = QStringLiteral("E1");
+    IssueRecord b = record(QStringLiteral("B"), 3, 3);
+    b.parentID = QStringLiteral("E1");
+    setIssues({parent, a, b});
+
+    EpicsModel model(m_issues, m_configs, acme);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.countText(), QStringLiteral("1 epic"));
+    const int computed = model.computations();
+
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.toggleExpanded(QStringLiteral("E1"));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.rows().at(1).reference.id, QStringLiteral("A"));
+    EXPECT_EQ(model.rows().at(2).reference.id, QStringLiteral("B"));
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_TRUE(reset.isEmpty());
+    model.setSearch(QStringLiteral("nothing"));
+    EXPECT_EQ(model.content(), EpicsModel::Content::Empty);
+    model.setSearch({});
+    EXPECT_EQ(model.rowCount(), 3); // unfolded again when it returns
+    EXPECT_EQ(model.computations(), computed); // filtering never regroups the history
+
+    m_issues.setLabels(acme, QStringLiteral("A"), {QStringLiteral("x")});
+    EXPECT_EQ(model.computations(), computed + 1);
+}
+
+} // namespace

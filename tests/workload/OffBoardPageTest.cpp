@@ -1,0 +1,205 @@
+// The off-board page offscreen, driven as a user would: selecting two issues, adding them to a board
+// of the simulated GitHub while it refuses one, and reading which rows the sheet and the list show.
+#include "workload/OffBoardPage.h"
+
+#include "GitHubSim.h"
+#include "issues/IssueFilterBar.h"
+#include "issues/IssueListFixture.h"
+#include "support/QtPrinters.h"
+#include "ui/AvatarCache.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+[[maybe_unused]] const auto *const g_environment = testing::AddGlobalTestEnvironment(new GitHubSimEnvironment);
+
+class OffBoardPageTest : public IssueListFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_token = m_sim.issueToken();
+        const auto reply = m_sim.graphql(
+            QStringLiteral("query { organization(login: \"acme\") { projectsV2(first: 1) { nodes { id number title } } } "
+                           "search(query: \"org:acme is:issue is:open\", type: ISSUE, first: 40) { nodes { ... on Issue { id number title "
+                           "repository { nameWithOwner } projectItems(first: 20) { nodes { project { id } } } } } } }"),
+            {}, m_token);
+        const QJsonObject data = reply.json().value(QStringLiteral("data")).toObject();
+        const QJsonObject board = data[QStringLiteral("organization")][QStringLiteral("projectsV2")][QStringLiteral("nodes")][0].toObject();
+        m_board = OrgBoard{board[QStringLiteral("id")].toString(), board[QStringLiteral("number")].toInteger(),
+                           board[QStringLiteral("title")].toString()};
+        ASSERT_FALSE(m_board.id.isEmpty());
+        // Three open issues of the world that are not on the board yet, as the history holds them.
+        QList<IssueRecord> records;
+        int day = 1;
+        for (const QJsonValue node : data[QStringLiteral("search")][QStringLiteral("nodes")].toArray()) {
+            const QJsonArray boards = node[QStringLiteral("projectItems")][QStringLiteral("nodes")].toArray();
+            if (std::any_of(boards.cbegin(), boards.cend(), [this](const QJsonValue &item) {
+                    return item[QStringLiteral("project")][QStringLiteral("id")].toString() == m_board.id;
+                }))
+                continue;
+            IssueRecord record = IssueListFixture::record(node[QStringLiteral("id")].toString(),
+                                                          node[QStringLiteral("number")].toInteger(), day++);
+            record.title = node[QStringLiteral("title")].toString();
+            record.repo = node[QStringLiteral("repository")][QStringLiteral("nameWithOwner")].toString();
+            records.append(record);
+            if (records.size() == 3)
+                break;
+        }
+        ASSERT_EQ(records.size(), 3);
+        setIssues(records);
+        m_auth.setToken(m_token);
+    }
+    void TearDown() override { m_sim.clearFaults(); }
+
+    std::unique_ptr<OffBoardPage> page()
+    {
+        auto made = std::make_unique<OffBoardPage>(m_issues, m_hidden, m_auth, m_preferences, m_avatars, acme, std::nullopt,
+                                                   [this](const QString &) { return QList<OrgBoard>{m_board}; },
+                                                   nullptr, nullptr);
+        made->resize(900, 600);
+        made->show();
+        return made;
+    }
+
+    //! Ctrl-clicks the row of the issue with `id`.
+    void toggleRow(OffBoardPage &shown, const QString &id)
+    {
+        const QModelIndex index = shown.model().indexOf(id);
+        ASSERT_TRUE(index.isValid());
+        QTest::mouseClick(shown.list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          shown.list()->visualRect(index).center());
+    }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    AvatarCache m_avatars;
+    QString m_token;
+    OrgBoard m_board;
+};
+
+TEST_F(OffBoardPageTest, AddingTwoIssuesWhileGitHubRefusesOneAddsOnlyTheOther)
+{
+    auto shown = page();
+    const QList<OffBoardRow> rows = shown->model().rows();
+    ASSERT_EQ(rows.size(), 3);
+    const QString accepted = rows.at(0).reference.id;
+    const QString refused = rows.at(1).reference.id;
+    const QString untouched = rows.at(2).reference.id;
+    EXPECT_TRUE(shown->selectionBar()->isHidden());
+
+    toggleRow(*shown, accepted);
+    toggleRow(*shown, refused);
+    EXPECT_EQ(shown->selectedText(), QStringLiteral("2 selected"));
+    EXPECT_EQ(shown->addButton()->text(), QStringLiteral("Add 2 to Board"));
+    EXPECT_TRUE(shown->selectAllButton()->isEnabled());
+    EXPECT_EQ(shown->selectAllButton()->text(), QStringLiteral("Select All 3"));
+
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("refuse"), QStringLiteral("addProjectV2ItemById")},
+                                           {QStringLiteral("match"), refused}}));
+    // Choose the board in the selection bar's menu.
+    QMenu *boards = shown->addButton()->menu();
+    Q_EMIT boards->aboutToShow();
+    ASSERT_EQ(boards->actions().size(), 1);
+    EXPECT_EQ(boards->actions().first()->text(), m_board.title);
+    boards->actions().first()->trigger();
+
+    BulkWriteSheet *sheet = shown->sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleText(), QStringLiteral("Add 2 issues to %1?").arg(m_board.title));
+    EXPECT_EQ(sheet->actionButton()->text(), QStringLiteral("Add 2 Issues"));
+    QSignalSpy finished(&sheet->run(), &BulkWrite::phaseChanged);
+    QTest::mouseClick(sheet->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->run().phase() == BulkWrite::Phase::Finished; }, 30000));
+
+    EXPECT_EQ(sheet->run().state(0), BulkWrite::RowState::Written);
+    EXPECT_EQ(sheet->run().state(1), BulkWrite::RowState::Failed);
+    EXPECT_TRUE(sheet->rowText(1).endsWith(QStringLiteral("Resource not accessible by integration")));
+    EXPECT_EQ(sheet->summaryText(), QStringLiteral("1 done, 1 failed."));
+    EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Done"));
+
+    // Only the issue GitHub confirmed went on the board: it left the list; the refused one stays,
+    // still selected until the sheet closes.
+    const IssueHistory *history = m_issues.history(acme);
+    ASSERT_NE(history, nullptr);
+    EXPECT_NE(history->issues.value(accepted).fieldsInProject(m_board.number), nullptr);
+    EXPECT_EQ(history->issues.value(refused).fieldsInProject(m_board.number), nullptr);
+    EXPECT_FALSE(shown->model().indexOf(accepted).isValid());
+    EXPECT_TRUE(shown->model().indexOf(refused).isValid());
+    EXPECT_TRUE(shown->model().indexOf(untouched).isValid());
+    EXPECT_EQ(shown->selectedText(), QStringLiteral("1 selected"));
+
+    // GitHub's own board agrees.
+    const auto items = m_sim.graphql(QStringLiteral("query($id: ID!) { node(id: $id) { ... on ProjectV2 { items(last: 5) { nodes { content { ... on Issue { id } } } } } } }"),
+                                     QJsonObject{{QStringLiteral("id"), m_board.id}}, m_token);
+    QStringList onBoard;
+    for (const QJsonValue item : items.json()[QStringLiteral("data")][QStringLiteral("node")][QStringLiteral("items")][QStringLiteral("nodes")].toArray())
+        onBoard.append(item[QStringLiteral("content")][QStringLiteral("id")].toString());
+    EXPECT_TRUE(onBoard.contains(accepted));
+    EXPECT_FALSE(onBoard.contains(refused));
+
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(shown->model().selection().isEmpty());
+    EXPECT_TRUE(shown->selectionBar()->isHidden());
+}
+
+TEST_F(OffBoardPageTest, AMenuOnARowOutsideTheSelectionActsOnThatRowAlone)
+{
+    auto shown = page();
+    const QList<OffBoardRow> rows = shown->model().rows();
+    toggleRow(*shown, rows.at(0).reference.id);
+    toggleRow(*shown, rows.at(1).reference.id);
+
+    const std::unique_ptr<QMenu> outside = shown->menuFor(shown->model().indexOf(rows.at(2).reference.id));
+    ASSERT_EQ(outside->actions().size(), 2);
+    EXPECT_EQ(outside->actions().at(0)->text(), QStringLiteral("Add to Board"));
+    EXPECT_EQ(outside->actions().at(1)->text(), QStringLiteral("Open on GitHub"));
+
+    const std::unique_ptr<QMenu> inside = shown->menuFor(shown->model().indexOf(rows.at(0).reference.id));
+    ASSERT_EQ(inside->actions().size(), 1);
+    EXPECT_EQ(inside->actions().at(0)->text(), QStringLiteral("Add 2 to Board"));
+
+    const std::unique_ptr<QMenu> nowhere = shown->menuFor({});
+    ASSERT_EQ(nowhere->actions().size(), 1);
+    EXPECT_EQ(nowhere->actions().at(0)->text(), QStringLiteral("Add 0 to Board"));
+    EXPECT_FALSE(nowhere->actions().at(0)->isEnabled());
+
+    // Choosing another board in the picker empties the selection.
+    shown->boardPicker()->setCurrentIndex(1);
+    Q_EMIT shown->boardPicker()->activated(1);
+    EXPECT_EQ(shown->model().board(), std::optional<qint64>(m_board.number));
+    EXPECT_TRUE(shown->model().selection().isEmpty());
+    EXPECT_TRUE(shown->selectionBar()->isHidden());
+}
+
+TEST_F(OffBoardPageTest, NotSignedInEveryRowFailsAndNothingChanges)
+{
+    m_auth.setToken(std::nullopt);
+    auto shown = page();
+    const QString first = shown->model().rows().at(0).reference.id;
+    shown->startAdding(m_board, shown->model().shown());
+    BulkWriteSheet *sheet = shown->sheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->run().phase() == BulkWrite::Phase::Finished; }, 10000));
+    EXPECT_EQ(sheet->run().failed(), 3);
+    EXPECT_EQ(sheet->run().error(0), QStringLiteral("Not signed in"));
+    EXPECT_TRUE(shown->model().indexOf(first).isValid());
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The frame of pages that wait for the workload, offscreen: loading, a failed refresh with
+// "Try Again", then the page with its status header; and the people page inside it.
+#include "workload/PeoplePage.h"
+#include "workload/WorkloadCache.h"
+#include "workload/WorkloadFrame.h"
+
+#include "GitHubSim.h"
+#include "issues/IssueListFixture.h"
+#include "support/QtPrinters.h"
+#include "ui/AvatarCache.h"
+#include "ui/Banner.h"
+#include "ui/CountBadge.h"
+
+#include <QJsonObject>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WorkloadFrameTest : public IssueListFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_auth.setToken(m_sim.issueToken());
+    }
+    void TearDown() override { m_sim.clearFaults(); }
+
+    std::unique_ptr<WorkloadFrame> frame(WorkloadTab tab)
+    {
+        return std::make_unique<WorkloadFrame>(
+            m_cache, m_orgs, acme, tab,
+            [this](QWidget *parent) {
+                ++m_pagesMade;
+                return new PeoplePage(m_cache, m_avatars, acme, [this](const DetailSelection &s) { m_opened = s; }, parent);
+            },
+            [this](const QString &org) { ++m_refreshes[org]; });
+    }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    AvatarCache m_avatars;
+    WorkloadCache m_cache{m_orgs, m_configs, m_hidden, m_preferences};
+    int m_pagesMade = 0;
+    QHash<QString, int> m_refreshes;
+    std::optional<DetailSelection> m_opened;
+};
+
+TEST_F(WorkloadFrameTest, LoadingThenAFailedRefreshThenThePageWithItsHeader)
+{
+    auto shown = frame(WorkloadTab::Repositories);
+    shown->resize(600, 400);
+    shown->show();
+    EXPECT_EQ(shown->stateTitle(), QStringLiteral("Loading work in acme"));
+    EXPECT_EQ(shown->page(), nullptr);
+
+    // The first refresh fails: its sentence and "Try Again" instead of loading for ever.
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("count"), 5}}));
+    async::runToCompletion(m_orgs.refresh(acme, OrgStore::RefreshMode::Manual));
+    ASSERT_TRUE(m_orgs.error(acme).has_value());
+    EXPECT_EQ(shown->stateTitle(), QStringLiteral("Couldn't load acme"));
+    QTest::mouseClick(shown->tryAgainButton(), Qt::LeftButton);
+    EXPECT_EQ(m_refreshes.value(acme), 1);
+
+    // A snapshot arrives while the error stands: the page, with the badges and the failure banner.
+    setMembers({Person{QStringLiteral("ana"), std::nullopt, std::nullopt}});
+    EXPECT_TRUE(shown->stateTitle().isEmpty());
+    ASSERT_NE(shown->page(), nullptr);
+    EXPECT_EQ(m_pagesMade, 1);
+    EXPECT_EQ(shown->badges().size(), 5); // no team: the unassigned issues too
+    const QList<Banner *> banners = shown->banners();
+    ASSERT_EQ(banners.size(), 1);
+    EXPECT_TRUE(banners.first()->message().startsWith(QStringLiteral("Refresh failed: ")));
+
+    // The next good refresh clears the banner; the page is kept.
+    m_sim.clearFaults();
+    async::runToCompletion(m_orgs.refresh(acme, OrgStore::RefreshMode::Manual));
+    EXPECT_FALSE(m_orgs.error(acme).has_value());
+    EXPECT_TRUE(shown->banners().isEmpty());
+    EXPECT_EQ(m_pagesMade, 1);
+}
+
+TEST_F(WorkloadFrameTest, ThePeopleTabHasNoBadgesAndListsThePeople)
+{
+    EXPECT_FALSE(WorkloadFrame::showsBadges(WorkloadTab::People));
+    EXPECT_FALSE(WorkloadFrame::showsBadges(WorkloadTab::Dashboard));
+    EXPECT_TRUE(WorkloadFrame::showsBadges(WorkloadTab::Inbox));
+    setMembers({Person{QStringLiteral("ana"), QStringLiteral("Ana A"), std::nullopt},
+                Person{QStringLiteral("renovate[bot]"), std::nullopt, std::nullopt}});
+    auto shown = frame(WorkloadTab::People);
+    shown->resize(600, 400);
+    shown->show();
+    EXPECT_TRUE(shown->badges().isEmpty());
+    auto *people = qobject_cast<PeoplePage *>(shown->page());
+    ASSERT_NE(people, nullptr);
+    ASSERT_EQ(people->model().rowCount(), 1); // the bot is left out
+    EXPECT_EQ(people->model().rows().first().title, QStringLiteral("Ana A"));
+    EXPECT_EQ(people->model().rows().first().detail, QStringLiteral("Nothing in flight"));
+    QTest::mouseClick(people->list()->viewport(), Qt::LeftButton, {},
+                      people->list()->visualRect(people->model().index(0)).center());
+    ASSERT_TRUE(m_opened.has_value());
+    EXPECT_EQ(*m_opened, DetailSelection(PersonSelection{QStringLiteral("ana")}));
+    EXPECT_EQ(PeopleModel::inFlightText(2, 1, 1), QStringLiteral("2 PRs · 1 review · 1 issue in progress"));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The workload of each organisation kept for the sidebar: worked out once per change of the
+// snapshot, settings, hidden keys or preferences, and read by the sidebar as counts in flight.
+#include "app/AppSidebarSources.h"
+#include "harness/HarnessStore.h"
+#include "workload/WorkloadCache.h"
+
+#include "issues/IssueListFixture.h"
+#include "support/QtPrinters.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+PullRequest openPull(const QString &id, const QString &author, const QString &repo, const QDateTime &updated)
+{
+    PullRequest pull;
+    pull.id = id;
+    pull.number = 1;
+    pull.title = id;
+    pull.url = QUrl(QStringLiteral("https://github.com/%1/pull/1").arg(repo));
+    pull.repo = repo;
+    pull.author = Person{author, std::nullopt, std::nullopt};
+    pull.state = QStringLiteral("OPEN");
+    pull.createdAt = updated;
+    pull.updatedAt = updated;
+    return pull;
+}
+
+class WorkloadSidebarTest : public IssueListFixture
+{
+protected:
+    WorkloadSidebarTest()
+    {
+        m_preferences.remove(WorkloadCache::excludeDraftsKey);
+    }
+
+    void setSnapshot()
+    {
+        OrgSnapshot snapshot;
+        snapshot.orgLogin = acme;
+        snapshot.fetchedAt = utc(2025, 5, 1);
+        snapshot.members = {Person{QStringLiteral("ana"), std::nullopt, std::nullopt},
+                            Person{QStringLiteral("bo"), std::nullopt, std::nullopt}};
+        snapshot.teams = {Team{QStringLiteral("T1"), QStringLiteral("core"), QStringLiteral("Core"), {QStringLiteral("ana")}}};
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        PullRequest draft = openPull(QStringLiteral("PR3"), QStringLiteral("bo"), QStringLiteral("acme/web"), now);
+        draft.isDraft = true;
+        snapshot.openPullRequests = {openPull(QStringLiteral("PR1"), QStringLiteral("ana"), QStringLiteral("acme/api"), now.addDays(-30)),
+                                     openPull(QStringLiteral("PR2"), QStringLiteral("ana"), QStringLiteral("acme/api"), now), draft};
+        Issue issue;
+        issue.id = QStringLiteral("I1");
+        issue.number = 2;
+        issue.title = QStringLiteral("Unassigned");
+        issue.url = QUrl(QStringLiteral("https://github.com/acme/web/issues/2"));
+        issue.createdAt = utc(2025, 4, 1);
+        issue.updatedAt = utc(2025, 4, 2);
+        issue.repo = QStringLiteral("acme/web");
+        issue.state = QStringLiteral("OPEN");
+        snapshot.issues = {issue};
+        files::writeAtomically(OrgStore::snapshotPath(acme), json::encode(snapshot));
+        async::runToCompletion(m_orgs.loadSnapshot(acme));
+    }
+
+    WorkloadCache m_cache{m_orgs, m_configs, m_hidden, m_preferences};
+};
+
+TEST_F(WorkloadSidebarTest, WorkedOutOncePerChangeOfItsInputs)
+{
+    EXPECT_FALSE(m_cache.workload(acme).has_value());
+    setSnapshot();
+    QSignalSpy changed(&m_cache, &WorkloadCache::changed);
+    ASSERT_TRUE(m_cache.workload(acme).has_value());
+    EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 3);
+    EXPECT_EQ(m_cache.computations(), 1);
+
+    m_preferences.setValue(WorkloadCache::excludeDraftsKey, true);
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 2);
+    EXPECT_EQ(m_cache.computations(), 2);
+
+    // A hidden person is left out like an excluded author.
+    m_hidden.toggle(QStringLiteral("person:ana"));
+    EXPECT_TRUE(m_cache.workload(acme)->openPullRequests().isEmpty());
+    EXPECT_EQ(m_cache.computations(), 3);
+    EXPECT_EQ(m_cache.workload(acme)->people().size(), 1);
+    EXPECT_EQ(m_cache.computations(), 3);
+}
+
+TEST_F(WorkloadSidebarTest, TheSidebarReadsCountsInFlight)
+{
+    setSnapshot();
+    HarnessStore harnesses(m_auth);
+    AppSidebarSources sources(m_issues, harnesses, m_configs, &m_cache);
+    QSignalSpy changed(&sources, &SidebarSources::changed);
+    const std::optional<SidebarWorkload> shown = sources.workload(acme);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->openPullRequests, 3);
+    EXPECT_EQ(shown->assignedIssues, 0);
+    EXPECT_EQ(shown->unassignedIssues, 1);
+    ASSERT_EQ(shown->teams.size(), 1);
+    ASSERT_EQ(shown->people.size(), 2);
+    EXPECT_EQ(shown->people.at(0).person.login, QStringLiteral("ana"));
+    EXPECT_EQ(shown->people.at(0).pullRequests, 2);
+    EXPECT_EQ(shown->people.at(0).stalePullRequests, 1);
+    ASSERT_EQ(shown->repositories.size(), 2);
+    EXPECT_EQ(shown->repositories.at(0), (SidebarRepositoryLoad{QStringLiteral("acme/api"), 2, 0, 1}));
+    EXPECT_EQ(shown->repositories.at(1), (SidebarRepositoryLoad{QStringLiteral("acme/web"), 1, 1, 0}));
+
+    m_preferences.setValue(WorkloadCache::excludeDraftsKey, true);
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_EQ(sources.workload(acme)->openPullRequests, 2);
+    EXPECT_FALSE(sources.workload(QStringLiteral("other")).has_value());
+}
+
+} // namespace
