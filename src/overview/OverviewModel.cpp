@@ -1,0 +1,151 @@
+#include "overview/OverviewModel.h"
+
+#include "metrics/MetricsStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "org/SnapshotFetch.h"
+#include "platform/Preferences.h"
+#include "platform/WindowState.h"
+#include "ui/RelativeDateText.h"
+
+OverviewModel::OverviewModel(Sources sources, QString org, QObject *parent)
+    : QObject(parent)
+    , m_sources(std::move(sources))
+    , m_org(std::move(org))
+{
+    if (MetricsStore *store = m_sources.metrics) {
+        connect(store, &MetricsStore::historyChanged, this, [this](const QString &login) {
+            if (login.isEmpty() || login == m_org)
+                refresh();
+        });
+        connect(store, &MetricsStore::syncingChanged, this, &OverviewModel::refresh);
+        connect(store, &MetricsStore::errorsChanged, this, &OverviewModel::refresh);
+    }
+    if (OrgStore *orgs = m_sources.orgs)
+        connect(orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
+            if (login.isEmpty() || login == m_org)
+                refresh();
+        });
+    if (OrgConfigStore *configs = m_sources.configs)
+        connect(configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+            if (login == m_org)
+                refresh();
+        });
+    if (Preferences *preferences = m_sources.preferences)
+        connect(preferences, &Preferences::changed, this, [this](const QString &key) {
+            if (key != windowKey())
+                return;
+            refresh();
+            Q_EMIT windowChanged();
+        });
+    m_content = compute();
+}
+
+QString OverviewModel::windowKey() const
+{
+    const QString key = metricsWindowSetting.name();
+    return m_sources.windowId.isEmpty() ? key : WindowState::storedKey(m_sources.windowId, key);
+}
+
+MetricsWindow OverviewModel::window() const
+{
+    if (m_memoryWindow || !m_sources.preferences)
+        return MetricsWindow{m_memoryWindow.value_or(metricsWindowSetting.defaultValue)};
+    return MetricsWindow{m_sources.preferences->get<qint64>(windowKey(), metricsWindowSetting.defaultValue)};
+}
+
+void OverviewModel::setWindow(const MetricsWindow &window)
+{
+    if (window == this->window())
+        return;
+    if (!m_sources.preferences) {
+        m_memoryWindow = window.code;
+        refresh();
+        Q_EMIT windowChanged();
+        return;
+    }
+    // The preferences tell every page of the window, this one included.
+    m_sources.preferences->setValue(windowKey(), window.code);
+}
+
+void OverviewModel::setMetrics(std::shared_ptr<const OrgMetrics> metrics)
+{
+    if (metrics == m_metrics)
+        return;
+    m_metrics = std::move(metrics);
+    // New numbers that show the same change nothing on the page.
+    refresh();
+}
+
+void OverviewModel::refresh()
+{
+    OverviewContent next = compute();
+    if (next == m_content)
+        return;
+    m_content = std::move(next);
+    Q_EMIT contentChanged();
+}
+
+QCoro::Task<> OverviewModel::retrySync()
+{
+    QPointer<MetricsStore> store = m_sources.metrics;
+    if (!store)
+        co_return;
+    const qint64 days = window().fetchDays(store->now(), store->calendar());
+    // Nobody keeps this task: it runs to its end even when the page goes.
+    auto syncing = store->sync(m_org, days, true);
+    co_await std::move(syncing);
+}
+
+OverviewContent OverviewModel::compute() const
+{
+    OverviewContent content;
+    const QDateTime now = relative::now();
+    const IsoCalendar calendar = m_sources.metrics ? m_sources.metrics->calendar() : IsoCalendar::shared();
+    content.window = window();
+    content.deliveryTitle = overviewtext::sectionTitle(QStringLiteral("Delivery"), content.window);
+    content.investmentsTitle = overviewtext::sectionTitle(QStringLiteral("Investments"), content.window);
+    content.ciTitle = overviewtext::sectionTitle(QStringLiteral("CI"), content.window);
+
+    const OrgMetrics *metrics = m_metrics.get();
+    content.hasMetrics = metrics != nullptr;
+    content.comparisonCaption = overviewtext::comparisonCaption(
+        content.window, metrics ? std::optional<MetricsWindow>(metrics->window) : std::nullopt,
+        metrics && metrics->previous.has_value());
+
+    if (const MetricsStore *store = m_sources.metrics) {
+        content.syncing = store->syncing().contains(m_org);
+        if (const std::optional<QString> error = store->error(m_org))
+            content.syncError = QStringLiteral("Metrics sync failed: ") + *error;
+        const QDateTime neededFrom = content.window.previousInterval(store->now(), calendar).start;
+        if (const std::optional<QDateTime> from = store->coverageShortfall(m_org, neededFrom))
+            content.coverageNote = coverageShortfallText(*from, calendar);
+    }
+    if (metrics && metrics->isTeamScoped)
+        content.scopeNote = QStringLiteral("Scoped to PRs authored by the team. PRs opened is org-wide.");
+    if (!metrics && content.syncing)
+        content.fetchingNotice = overviewtext::fetchingNotice(content.window);
+    content.noMetricsYet = !metrics && !content.syncing && !content.syncError;
+
+    if (const OrgSnapshot *snapshot = m_sources.orgs ? m_sources.orgs->snapshot(m_org) : nullptr) {
+        content.attention = overviewtiles::attentionTiles(*snapshot, std::nullopt, now, calendar);
+        content.shortfalls = snapshotShortfalls(*snapshot);
+    }
+
+    if (metrics) {
+        content.summaryTiles = deliverytiles::summaryTiles(*metrics, now, calendar);
+        content.flowTiles = deliverytiles::flowTiles(*metrics, now, calendar);
+        content.stages = deliverytiles::stageEntries(metrics->stages);
+        content.weeks = metrics->weeks;
+        if (m_sources.configs && m_sources.evaluateGoals) {
+            const std::optional<MetricGoals> &goals = m_sources.configs->config(m_org).get<GoalSettings>().goals;
+            if (const std::optional<MetricGoals::Targets> targets = overviewtext::goalTargets(goals, std::nullopt))
+                content.goalResults = m_sources.evaluateGoals(*metrics, *targets);
+        }
+        QList<std::optional<bool>> onTrack;
+        for (const GoalResult &result : content.goalResults)
+            onTrack.append(result.onTrack);
+        content.goalsLine = overviewtext::goalsLine(onTrack);
+    }
+    return content;
+}
