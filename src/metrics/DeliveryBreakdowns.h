@@ -1,0 +1,44 @@
+#pragma once
+
+#include "metrics/MetricRecords.h"
+#include "metrics/MetricStats.h"
+#include "foundation/IsoCalendar.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A window's numbers by week, person and repository, the size risk of each repository, and the
+// opened totals taken from the stored weekly counts (organisation-wide whatever the team scope).
+
+//! One row per week start from the week of `windowStart` through `windowEnd` (a week starting
+//! exactly at the end included), each a whole calendar week cut only by the window's end.
+QList<WeekMetrics> makeWeekMetrics(const QList<MetricPullRequest> &coverage, const QDateTime &windowStart,
+                                   const QDateTime &windowEnd, const QMap<QDateTime, qint64> &openedPerWeek,
+                                   const IsoCalendar &calendar);
+//! Per scoped login, the window's pull requests the login reviewed (once each, reviews after the
+//! merge included).
+QHash<QString, qint64> countReviewsGiven(const QList<MetricPullRequest> &windowPullRequests,
+                                         const std::optional<QSet<QString>> &team);
+//! One row per author or reviewer who is not hidden, by merged + reviews given (largest first), then
+//! login in code-point order.
+QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, const QHash<QString, qint64> &reviewsGiven,
+                                       const QHash<QString, Person> &people, const QSet<QString> &hiddenKeys);
+//! One row per repository, most merged first, then by name in code-point order.
+QList<RepoMetrics> makeRepoMetrics(const QList<MetricPullRequest> &merged);
+//! One row per repository with a large pull request: most rushed first, then most large, then by
+//! name.
+QList<RepoRisk> makeRepoRisks(const QList<MetricPullRequest> &merged);
+//! Per key, how many merged and their median cycle time.
+QMap<QString, MergedCount> summarizeMergedByKey(const QList<MetricPullRequest> &merged,
+                                                const std::function<QString(const MetricPullRequest &)> &key);
+
+//! The counts of the weeks `lowest` ≤ week < `bound`; none when no stored week lies there.
+std::optional<qint64> sumOpenedPerWeek(const QMap<QDateTime, qint64> &openedPerWeek, const QDateTime &lowest,
+                                       const QDateTime &bound);

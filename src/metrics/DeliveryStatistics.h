@@ -1,0 +1,59 @@
+#pragma once
+
+#include "metrics/MetricRecords.h"
+#include "metrics/MetricStats.h"
+#include "foundation/IsoCalendar.h"
+#include "org/OrgRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The statistics behind every median and table of the delivery numbers. Each statistic sorts its
+// own copy, so a caller's list keeps its order and may feed several of them. Groupings keep input
+// order inside each group, but their keys come in no order: whoever makes a table sorts it.
+
+//! Linear interpolation between the two nearest ranks of ascending values; none when empty.
+std::optional<double> percentile(const QList<double> &ascending, double p);
+//! Median and 75th percentile of the values in any order, and how many there are.
+DurationStat makeDurationStat(QList<double> seconds);
+//! The stage over every duration, over those of 60 seconds or more, and their share.
+StageSummary makeStageSummary(QList<double> durations);
+//! Plain elements of the sorted sizes (the upper middle for an even count, no averaging) and the
+//! pull requests of 401 lines or more, largest first.
+SizeStat makeSizeStat(const QList<MetricPullRequest> &pullRequests);
+//! The element at ⌊n/2⌋ of the ascending sizes; none when there are none.
+std::optional<qint64> upperMedianSize(const QList<MetricPullRequest> &pullRequests);
+
+template<typename T>
+using Grouping = QHash<QString, QList<T>>;
+
+Grouping<MetricPullRequest> groupPullRequestsByKey(const QList<MetricPullRequest> &pullRequests,
+                                                   const std::function<QString(const MetricPullRequest &)> &key);
+Grouping<MetricPullRequest> groupPullRequestsByRepo(const QList<MetricPullRequest> &pullRequests);
+//! Pull requests without an author go under "".
+Grouping<MetricPullRequest> groupPullRequestsByAuthor(const QList<MetricPullRequest> &pullRequests);
+//! Keyed by the week start of the merge on the calendar.
+QHash<QDateTime, QList<MetricPullRequest>> groupPullRequestsByWeek(const QList<MetricPullRequest> &pullRequests,
+                                                                   const IsoCalendar &calendar);
+Grouping<ReviewRequestOutcome> groupOutcomesByReviewer(const QList<ReviewRequestOutcome> &outcomes);
+Grouping<PendingReview> groupPendingReviewsByReviewer(const QList<PendingReview> &pending);
+
+//! The author's login, "" without an author.
+QString authorLogin(const MetricPullRequest &pr);
+//! The hidden key of a person: "person:" + login.
+QString hiddenPersonKey(const QString &login);
+//! The logins whose hidden key is not among `hiddenKeys` (exact text).
+QSet<QString> excludingHiddenPeople(const QSet<QString> &logins, const QSet<QString> &hiddenKeys);
+//! Members by login, the first one winning for a repeated login.
+QHash<QString, Person> peopleByLogin(const QList<Person> &members);
+
+//! Whether a login counts under a team scope: always without a team, else when the team has it.
+inline bool passesTeamScope(const QString &login, const std::optional<QSet<QString>> &team)
+{
+    return !team || team->contains(login);
+}

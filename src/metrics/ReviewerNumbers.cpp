@@ -1,0 +1,137 @@
+#include "metrics/ReviewerNumbers.h"
+
+#include "metrics/DeliveryStatistics.h"
+#include "metrics/PullRequestTiming.h"
+
+#include <algorithm>
+
+bool reviewAnswersRequest(const MetricReview &review, const MetricReviewRequest &request, const QDateTime &limit)
+{
+    return review.login == request.login && request.requestedAt <= review.submittedAt && review.submittedAt <= limit;
+}
+
+RequestAnswer answerRequest(const MetricPullRequest &pr, const MetricReviewRequest &request)
+{
+    const QDateTime &limit = request.removedAt ? *request.removedAt : pr.mergedAt;
+    for (const MetricReview &review : pr.reviews) {
+        if (reviewAnswersRequest(review, request, limit))
+            return RequestAnswer{true, review.submittedAt};
+    }
+    // Withdrawn before any answer: neither answered nor left waiting.
+    return RequestAnswer{!request.removedAt, std::nullopt};
+}
+
+QList<ReviewRequestOutcome> makeReviewRequestOutcomes(const QList<MetricPullRequest> &windowPullRequests,
+                                                      const std::optional<QSet<QString>> &team)
+{
+    QList<ReviewRequestOutcome> outcomes;
+    for (const MetricPullRequest &pr : windowPullRequests) {
+        for (const MetricReviewRequest &request : pr.reviewRequests) {
+            if (!passesTeamScope(request.login, team))
+                continue;
+            const RequestAnswer answer = answerRequest(pr, request);
+            if (answer.counts)
+                outcomes.append(ReviewRequestOutcome{pr, request.login, request.requestedAt, answer.answeredAt});
+        }
+    }
+    return outcomes;
+}
+
+QHash<QString, qint64> countUnrequestedReviews(const QList<MetricPullRequest> &windowPullRequests,
+                                               const std::optional<QSet<QString>> &team)
+{
+    QHash<QString, qint64> counts;
+    for (const MetricPullRequest &pr : windowPullRequests) {
+        QSet<QString> asked;
+        for (const MetricReviewRequest &request : pr.reviewRequests)
+            asked.insert(request.login);
+        for (const QString &login : pr.reviewerLogins()) {
+            if (!asked.contains(login) && passesTeamScope(login, team))
+                ++counts[login];
+        }
+    }
+    return counts;
+}
+
+QList<PendingReview> makePendingReviews(const QList<PullRequest> &openPullRequests,
+                                        const std::optional<QSet<QString>> &team, const OrgFilters &filters)
+{
+    QList<PendingReview> pending;
+    for (const PullRequest &pr : openPullRequests) {
+        if (pr.isDraft)
+            continue;
+        for (const Person &reviewer : pr.requestedReviewers) {
+            if (!passesTeamScope(reviewer.login, team) || filters.excludesAuthor(reviewer.login))
+                continue;
+            pending.append(PendingReview{pr, reviewer.login, pr.reviewRequestedAt.value(reviewer.login, pr.createdAt)});
+        }
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const PendingReview &a, const PendingReview &b) { return a.since < b.since; });
+    return pending;
+}
+
+QList<ReviewerMetrics> makeReviewerMetrics(const QList<ReviewRequestOutcome> &outcomes,
+                                           const QList<PendingReview> &pending,
+                                           const QHash<QString, qint64> &unrequested,
+                                           const QHash<QString, Person> &people, const QSet<QString> &hiddenKeys)
+{
+    const Grouping<ReviewRequestOutcome> byReviewer = groupOutcomesByReviewer(outcomes);
+    const Grouping<PendingReview> pendingByReviewer = groupPendingReviewsByReviewer(pending);
+    QSet<QString> logins;
+    for (auto it = byReviewer.cbegin(); it != byReviewer.cend(); ++it)
+        logins.insert(it.key());
+    for (auto it = pendingByReviewer.cbegin(); it != pendingByReviewer.cend(); ++it)
+        logins.insert(it.key());
+
+    QList<ReviewerMetrics> rows;
+    for (const QString &login : excludingHiddenPeople(logins, hiddenKeys)) {
+        const QList<ReviewRequestOutcome> mine = byReviewer.value(login);
+        const QList<PendingReview> waiting = pendingByReviewer.value(login);
+        ReviewerMetrics row;
+        if (const auto member = people.constFind(login); member != people.cend()) {
+            row.person = *member;
+        } else {
+            row.person = Person{login, std::nullopt, std::nullopt};
+            // The open pull request's requested reviewer carries the name and picture.
+            if (!waiting.isEmpty()) {
+                const QList<Person> &asked = waiting.front().pr.requestedReviewers;
+                const auto found = std::find_if(asked.cbegin(), asked.cend(),
+                                                [&](const Person &p) { return p.login == login; });
+                if (found != asked.cend())
+                    row.person = *found;
+            }
+        }
+        row.requested = mine.size();
+        QList<double> responses;
+        for (const ReviewRequestOutcome &outcome : mine) {
+            if (const auto seconds = responseTime(outcome)) {
+                ++row.answered;
+                responses.append(*seconds);
+            }
+        }
+        row.responseTime = makeDurationStat(std::move(responses));
+        row.pending = waiting.size();
+        if (!waiting.isEmpty())
+            row.oldestPendingSince = waiting.front().since;
+        row.unrequested = unrequested.value(login, 0);
+        rows.append(std::move(row));
+    }
+    std::sort(rows.begin(), rows.end(), [](const ReviewerMetrics &a, const ReviewerMetrics &b) {
+        const qint64 sumA = a.requested + a.pending;
+        const qint64 sumB = b.requested + b.pending;
+        if (sumA != sumB)
+            return sumA > sumB;
+        return a.person.login < b.person.login;
+    });
+    return rows;
+}
+
+std::optional<double> answeredShare(const QList<ReviewRequestOutcome> &outcomes)
+{
+    if (outcomes.isEmpty())
+        return std::nullopt;
+    const auto answered = std::count_if(outcomes.cbegin(), outcomes.cend(),
+                                        [](const ReviewRequestOutcome &o) { return o.respondedAt.has_value(); });
+    return double(answered) / double(outcomes.size());
+}
