@@ -4,6 +4,7 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "org/SnapshotFetch.h"
+#include "storage/HiddenStore.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
 #include "ui/RelativeDateText.h"
@@ -13,7 +14,18 @@ OverviewModel::OverviewModel(Sources sources, QString org, QObject *parent)
     , m_sources(std::move(sources))
     , m_org(std::move(org))
 {
+    connect(&m_report, &DeliveryReport::numbersChanged, this, [this] {
+        m_numbers = m_report.numbers();
+        refresh();
+    });
+    m_report.setWindow(window());
     if (MetricsStore *store = m_sources.metrics) {
+        // The numbers are of the store's instant and calendar, like its sync.
+        m_report.setClock([store = QPointer<MetricsStore>(store)] {
+            return store ? store->now() : QDateTime::currentDateTimeUtc();
+        });
+        m_report.setCalendar(store->calendar());
+        m_report.follow(*store, m_org);
         connect(store, &MetricsStore::historyChanged, this, [this](const QString &login) {
             if (login.isEmpty() || login == m_org)
                 refresh();
@@ -23,22 +35,58 @@ OverviewModel::OverviewModel(Sources sources, QString org, QObject *parent)
     }
     if (OrgStore *orgs = m_sources.orgs)
         connect(orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
-            if (login.isEmpty() || login == m_org)
-                refresh();
+            if (!login.isEmpty() && login != m_org)
+                return;
+            feedSnapshot();
+            refresh();
         });
     if (OrgConfigStore *configs = m_sources.configs)
         connect(configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
-            if (login == m_org)
-                refresh();
+            if (login != m_org)
+                return;
+            feedConfig();
+            refresh();
         });
+    if (HiddenStore *hidden = m_sources.hidden) {
+        m_report.setHiddenKeys(hidden->keys());
+        connect(hidden, &HiddenStore::keysChanged, this, [this] { m_report.setHiddenKeys(m_sources.hidden->keys()); });
+    }
     if (Preferences *preferences = m_sources.preferences)
         connect(preferences, &Preferences::changed, this, [this](const QString &key) {
             if (key != windowKey())
                 return;
+            m_report.setWindow(window());
             refresh();
             Q_EMIT windowChanged();
         });
+    feedSnapshot();
+    feedConfig();
     m_content = compute();
+}
+
+void OverviewModel::feedSnapshot()
+{
+    const OrgSnapshot *snapshot = m_sources.orgs ? m_sources.orgs->snapshot(m_org) : nullptr;
+    m_report.setMembers(snapshot ? snapshot->members : QList<Person>{});
+    m_report.setOpenPullRequests(snapshot ? snapshot->openPullRequests : QList<PullRequest>{});
+}
+
+void OverviewModel::feedConfig()
+{
+    if (!m_sources.configs)
+        return;
+    const OrgConfig &config = m_sources.configs->config(m_org);
+    m_report.setFilters(config);
+    m_report.setGoals(config.get<GoalSettings>().goals);
+}
+
+void OverviewModel::setTeam(std::optional<Team> team)
+{
+    if (team == m_team)
+        return;
+    m_team = std::move(team);
+    m_report.setTeam(m_team);
+    refresh();
 }
 
 QString OverviewModel::windowKey() const
@@ -60,21 +108,13 @@ void OverviewModel::setWindow(const MetricsWindow &window)
         return;
     if (!m_sources.preferences) {
         m_memoryWindow = window.code;
+        m_report.setWindow(window);
         refresh();
         Q_EMIT windowChanged();
         return;
     }
     // The preferences tell every page of the window, this one included.
     m_sources.preferences->setValue(windowKey(), window.code);
-}
-
-void OverviewModel::setMetrics(std::shared_ptr<const OrgMetrics> metrics)
-{
-    if (metrics == m_metrics)
-        return;
-    m_metrics = std::move(metrics);
-    // New numbers that show the same change nothing on the page.
-    refresh();
 }
 
 void OverviewModel::refresh()
@@ -107,7 +147,7 @@ OverviewContent OverviewModel::compute() const
     content.investmentsTitle = overviewtext::sectionTitle(QStringLiteral("Investments"), content.window);
     content.ciTitle = overviewtext::sectionTitle(QStringLiteral("CI"), content.window);
 
-    const OrgMetrics *metrics = m_metrics.get();
+    const OrgMetrics *metrics = this->metrics();
     content.hasMetrics = metrics != nullptr;
     content.comparisonCaption = overviewtext::comparisonCaption(
         content.window, metrics ? std::optional<MetricsWindow>(metrics->window) : std::nullopt,
@@ -128,7 +168,7 @@ OverviewContent OverviewModel::compute() const
     content.noMetricsYet = !metrics && !content.syncing && !content.syncError;
 
     if (const OrgSnapshot *snapshot = m_sources.orgs ? m_sources.orgs->snapshot(m_org) : nullptr) {
-        content.attention = overviewtiles::attentionTiles(*snapshot, std::nullopt, now, calendar);
+        content.attention = overviewtiles::attentionTiles(*snapshot, m_team, now, calendar);
         content.shortfalls = snapshotShortfalls(*snapshot);
     }
 
@@ -137,11 +177,7 @@ OverviewContent OverviewModel::compute() const
         content.flowTiles = deliverytiles::flowTiles(*metrics, now, calendar);
         content.stages = deliverytiles::stageEntries(metrics->stages);
         content.weeks = metrics->weeks;
-        if (m_sources.configs && m_sources.evaluateGoals) {
-            const std::optional<MetricGoals> &goals = m_sources.configs->config(m_org).get<GoalSettings>().goals;
-            if (const std::optional<MetricGoals::Targets> targets = overviewtext::goalTargets(goals, std::nullopt))
-                content.goalResults = m_sources.evaluateGoals(*metrics, *targets);
-        }
+        content.goalResults = m_numbers->goals;
         QList<std::optional<bool>> onTrack;
         for (const GoalResult &result : content.goalResults)
             onTrack.append(result.onTrack);

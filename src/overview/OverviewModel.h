@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metrics/DeliveryReport.h"
 #include "metrics/MetricStats.h"
 #include "overview/DeliveryTiles.h"
 #include "overview/OverviewTexts.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class HiddenStore;
 class MetricsStore;
 class OrgConfigStore;
 class OrgStore;
@@ -67,8 +69,9 @@ struct OverviewContent
 //! reads (the snapshot, the delivery numbers, the sync state, the goals, the window) and never
 //! while painting. contentChanged() is emitted only when the content differs.
 //!
-//! The delivery numbers are handed in (setMetrics) by whoever computes them; the model never
-//! computes a history itself.
+//! The delivery numbers come from a DeliveryReport the model feeds (history, window, team,
+//! members, hidden items, filters, open pull requests, goals): it computes on a worker once per
+//! change of those inputs, and the model takes each result as it comes.
 class OverviewModel final : public QObject
 {
     Q_OBJECT
@@ -79,12 +82,11 @@ public:
         MetricsStore *metrics = nullptr;
         OrgStore *orgs = nullptr;
         OrgConfigStore *configs = nullptr;
+        HiddenStore *hidden = nullptr;
         //! Where the window's code is kept; none keeps it in memory only.
         Preferences *preferences = nullptr;
         //! The window whose "metricsWindowDays" the page follows; empty: the app-wide value.
         QString windowId;
-        //! Turns delivery numbers and goal targets into goal rows; unset: no goals are shown.
-        std::function<QList<GoalResult>(const OrgMetrics &, const MetricGoals::Targets &)> evaluateGoals;
     };
 
     OverviewModel(Sources sources, QString org, QObject *parent = nullptr);
@@ -92,13 +94,16 @@ public:
     const QString &org() const { return m_org; }
     const OverviewContent &content() const { return m_content; }
     //! The delivery numbers shown; null while there are none.
-    const OrgMetrics *metrics() const { return m_metrics.get(); }
+    const OrgMetrics *metrics() const { return m_numbers ? &m_numbers->metrics : nullptr; }
+    //! What computes them.
+    DeliveryReport &report() { return m_report; }
 
     MetricsWindow window() const;
     //! Chooses another window for every page of the window (stored as "metricsWindowDays").
     void setWindow(const MetricsWindow &window);
-    //! The numbers of the window, or none while the store holds no history.
-    void setMetrics(std::shared_ptr<const OrgMetrics> metrics);
+    //! The team the page narrows to; none is the whole organisation.
+    const std::optional<Team> &team() const { return m_team; }
+    void setTeam(std::optional<Team> team);
 
     //! The banner's retry: a forced sync of the organisation, back as far as the window needs.
     QCoro::Task<> retrySync();
@@ -114,10 +119,14 @@ Q_SIGNALS:
 private:
     OverviewContent compute() const;
     QString windowKey() const;
+    void feedSnapshot();
+    void feedConfig();
 
     Sources m_sources;
     QString m_org;
     std::optional<qint64> m_memoryWindow;
-    std::shared_ptr<const OrgMetrics> m_metrics;
+    std::optional<Team> m_team;
+    DeliveryReport m_report;
+    std::shared_ptr<const DeliveryNumbers> m_numbers;
     OverviewContent m_content;
 };

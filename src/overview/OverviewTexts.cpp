@@ -1,5 +1,7 @@
 #include "overview/OverviewTexts.h"
 
+#include "metrics/GoalEvaluation.h"
+
 #include <cmath>
 
 namespace {
@@ -18,12 +20,6 @@ std::optional<StatChange> judged(qint64 rounded, const QString &unit, const QStr
     if (riseIsWorse)
         worse = *riseIsWorse ? rounded > 0 : rounded < 0;
     return StatChange{signedWhole(rounded, unit), worse};
-}
-
-template<typename T> void take(std::optional<T> &into, const std::optional<T> &from)
-{
-    if (from)
-        into = from;
 }
 
 } // namespace
@@ -57,7 +53,7 @@ QString percentText(std::optional<double> fraction, const QLocale &locale)
     if (!fraction || !std::isfinite(*fraction))
         return QStringLiteral("-");
     // A percentage formatter rounds a tie to the even whole number.
-    return locale.toString(qint64(std::nearbyint(*fraction * 100))) + locale.percent();
+    return formatPercent(std::nearbyint(*fraction * 100) / 100, locale);
 }
 
 QString weeklyRateText(qint64 count, double days, const QLocale &locale)
@@ -101,28 +97,6 @@ std::optional<GoalsLine> goalsLine(const QList<std::optional<bool>> &onTrack)
         return std::nullopt;
     const auto met = std::count(onTrack.cbegin(), onTrack.cend(), std::optional<bool>(true));
     return GoalsLine{QStringLiteral("%1 of %2 goals on track").arg(met).arg(onTrack.size()), met == onTrack.size()};
-}
-
-std::optional<MetricGoals::Targets> goalTargets(const std::optional<MetricGoals> &goals,
-                                                const std::optional<QString> &teamSlug)
-{
-    if (!goals)
-        return std::nullopt;
-    MetricGoals::Targets targets = goals->org;
-    if (!teamSlug)
-        return targets;
-    const auto team = goals->teams.constFind(*teamSlug);
-    if (team == goals->teams.cend())
-        return targets;
-    // One threshold at a time: what the team leaves unset stays the organisation's.
-    take(targets.cycleTimeHours, team->cycleTimeHours);
-    take(targets.firstReviewHours, team->firstReviewHours);
-    take(targets.reworkShare, team->reworkShare);
-    take(targets.unreviewedShare, team->unreviewedShare);
-    take(targets.prSizeLines, team->prSizeLines);
-    take(targets.answeredShare, team->answeredShare);
-    take(targets.mergedPerWeek, team->mergedPerWeek);
-    return targets;
 }
 
 } // namespace overviewtext

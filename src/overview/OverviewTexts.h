@@ -1,7 +1,6 @@
 #pragma once
 
 #include "metrics/MetricsWindow.h"
-#include "org/MetricGoals.h"
 
 #include <QList>
 #include <QLocale>
@@ -59,10 +58,5 @@ struct GoalsLine
 //! The goals line of the results' on-track flags (a missing flag is not on track); none without
 //! results.
 std::optional<GoalsLine> goalsLine(const QList<std::optional<bool>> &onTrack);
-
-//! The targets goals are measured against: the organisation's, with each threshold the team sets
-//! taken from the team's entry instead. None when no goals are set.
-std::optional<MetricGoals::Targets> goalTargets(const std::optional<MetricGoals> &goals,
-                                                const std::optional<QString> &teamSlug);
 
 } // namespace overviewtext

@@ -3,6 +3,8 @@
 #include "overview/OverviewModel.h"
 
 #include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
 #include "github/APIError.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
@@ -51,15 +53,6 @@ protected:
         s.configs = m_configs.get();
         s.preferences = &m_preferences;
         s.windowId = std::move(windowId);
-        s.evaluateGoals = [this](const OrgMetrics &, const MetricGoals::Targets &targets) {
-            m_evaluatedWith.append(targets);
-            QList<GoalResult> results;
-            if (targets.cycleTimeHours)
-                results.append(GoalResult{QStringLiteral("Cycle time"), {}, {}, true, {}, {}});
-            if (targets.mergedPerWeek)
-                results.append(GoalResult{QStringLiteral("Merged"), {}, {}, std::nullopt, {}, {}});
-            return results;
-        };
         return s;
     }
 
@@ -72,7 +65,31 @@ protected:
     std::unique_ptr<UserDatabase> m_database = std::make_unique<UserDatabase>(m_preferences);
     std::unique_ptr<OrgConfigStore> m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
     std::function<void()> m_duringSync;
-    QList<MetricGoals::Targets> m_evaluatedWith;
+
+    //! acme's history as an earlier run left it: covering from `coveredFrom`, with `merged` pull
+    //! requests by ana and ben merged over the last three weeks, half of them reviewed.
+    void writeHistory(const QDateTime &coveredFrom, int merged)
+    {
+        MetricsHistory history = MetricsHistory::empty(acme, coveredFrom);
+        history.syncedAt = now;
+        for (int n = 1; n <= merged; ++n) {
+            MetricPullRequest pr;
+            pr.id = QStringLiteral("PR_%1").arg(n);
+            pr.number = n;
+            pr.title = QStringLiteral("Change %1").arg(n);
+            pr.url = QUrl(QStringLiteral("https://github.com/acme/web/pull/%1").arg(n));
+            pr.repo = QStringLiteral("acme/web");
+            pr.author = Person{n % 2 ? QStringLiteral("ana") : QStringLiteral("ben"), std::nullopt, std::nullopt};
+            pr.mergedAt = now.addDays(-n);
+            pr.createdAt = pr.mergedAt.addSecs(-7200);
+            if (n % 2)
+                pr.reviews.append(MetricReview{QStringLiteral("cy"), QStringLiteral("APPROVED"), pr.mergedAt.addSecs(-3600)});
+            history.pullRequests.insert(pr.id, pr);
+        }
+        files::writeAtomically(MetricsStore::cachePath(acme), json::encode(history));
+        async::runToCompletion(m_store->load(acme));
+        ASSERT_NE(m_store->history(acme), nullptr);
+    }
 };
 
 TEST_F(OverviewModelTest, WithoutNumbersItSaysWhetherTheyAreComingOrFailed)
@@ -108,49 +125,63 @@ TEST_F(OverviewModelTest, WithoutNumbersItSaysWhetherTheyAreComingOrFailed)
 
 TEST_F(OverviewModelTest, NumbersFillTheTilesAndEqualNumbersChangeNothing)
 {
+    writeHistory(now.addDays(-100), 6);
     OverviewModel model(sources(), acme);
-    auto metrics = std::make_shared<OrgMetrics>();
-    metrics->window = MetricsWindow{30};
-    metrics->opened = 4;
     QSignalSpy changed(&model, &OverviewModel::contentChanged);
-    model.setMetrics(metrics);
+    model.report().settle();
     ASSERT_EQ(changed.count(), 1);
     const OverviewContent &content = model.content();
-    EXPECT_TRUE(content.hasMetrics);
+    ASSERT_TRUE(content.hasMetrics);
     EXPECT_FALSE(content.noMetricsYet);
-    EXPECT_EQ(content.summaryTiles.size(), 4);
+    ASSERT_EQ(content.summaryTiles.size(), 4);
+    EXPECT_EQ(content.summaryTiles[0].value, QStringLiteral("6"));
+    EXPECT_EQ(content.summaryTiles[1].value, QStringLiteral("2.0h")) << "every cycle took two hours";
+    EXPECT_EQ(content.summaryTiles[3].value, QStringLiteral("3"));
     EXPECT_EQ(content.flowTiles.size(), 6);
-    EXPECT_EQ(content.flowTiles[0].value, QStringLiteral("4"));
     EXPECT_EQ(content.stages.size(), 4);
-    EXPECT_EQ(content.comparisonCaption, QStringLiteral("No history for the 30 days before yet"));
+    EXPECT_FALSE(content.weeks.isEmpty());
+    EXPECT_EQ(content.comparisonCaption, QStringLiteral("Changes against the 30 days before"));
     EXPECT_FALSE(content.scopeNote);
+    EXPECT_FALSE(content.coverageNote);
     EXPECT_FALSE(content.goalsLine) << "no goals configured";
-    EXPECT_TRUE(m_evaluatedWith.isEmpty());
 
-    model.setMetrics(std::make_shared<OrgMetrics>(*metrics));
-    EXPECT_EQ(changed.count(), 1) << "the same numbers again";
+    // The same numbers again (a new day, nothing moved) leave the page alone.
+    model.report().recompute();
+    model.report().settle();
+    EXPECT_EQ(changed.count(), 1);
 
-    auto scoped = std::make_shared<OrgMetrics>(*metrics);
-    scoped->isTeamScoped = true;
-    scoped->previous = DeliverySummary{};
-    model.setMetrics(scoped);
+    // A team: its authors' pull requests only, said above the numbers.
+    Team team;
+    team.slug = QStringLiteral("core");
+    team.members = {QStringLiteral("ana")};
+    model.setTeam(team);
+    model.report().settle();
     EXPECT_EQ(model.content().scopeNote, QStringLiteral("Scoped to PRs authored by the team. PRs opened is org-wide."));
-    EXPECT_EQ(model.content().comparisonCaption, QStringLiteral("Changes against the 30 days before"));
+    EXPECT_EQ(model.content().summaryTiles[0].value, QStringLiteral("3"));
 }
 
-TEST_F(OverviewModelTest, TheGoalsLineCountsTheOrganisationsGoals)
+TEST_F(OverviewModelTest, TheGoalsLineCountsTheGoalsInForce)
 {
+    writeHistory(now.addDays(-100), 6);
     OverviewModel model(sources(), acme);
-    auto metrics = std::make_shared<OrgMetrics>();
-    model.setMetrics(metrics);
+    model.report().settle();
     m_configs->updateGoals(acme, QString(), [](MetricGoals::Targets &targets) {
         targets.cycleTimeHours = 24;
-        targets.mergedPerWeek = 5;
+        targets.firstReviewHours = 0.5;
     });
-    ASSERT_FALSE(m_evaluatedWith.isEmpty());
-    EXPECT_EQ(m_evaluatedWith.last().cycleTimeHours, 24);
+    model.report().settle();
     EXPECT_EQ(model.content().goalResults.size(), 2);
-    EXPECT_EQ(model.content().goalsLine, (overviewtext::GoalsLine{QStringLiteral("1 of 2 goals on track"), false}));
+    EXPECT_EQ(model.content().goalsLine, (overviewtext::GoalsLine{QStringLiteral("1 of 2 goals on track"), false}))
+        << "two hours of cycle time meet a day; an hour to the first review misses half an hour";
+
+    // A team's own threshold replaces the organisation's.
+    m_configs->updateGoals(acme, QStringLiteral("core"), [](MetricGoals::Targets &targets) { targets.firstReviewHours = 2; });
+    Team team;
+    team.slug = QStringLiteral("core");
+    team.members = {QStringLiteral("ana"), QStringLiteral("ben")};
+    model.setTeam(team);
+    model.report().settle();
+    EXPECT_EQ(model.content().goalsLine, (overviewtext::GoalsLine{QStringLiteral("2 of 2 goals on track"), true}));
 }
 
 TEST_F(OverviewModelTest, EveryPageOfAWindowFollowsItsWindow)
@@ -178,11 +209,7 @@ TEST_F(OverviewModelTest, EveryPageOfAWindowFollowsItsWindow)
 TEST_F(OverviewModelTest, AHistoryThatDoesNotReachBackSaysHowFarItGoes)
 {
     // A history written by an earlier run, covering only the last ten days.
-    MetricsHistory history = MetricsHistory::empty(acme, now.addDays(-10));
-    history.syncedAt = now;
-    files::writeAtomically(MetricsStore::cachePath(acme), json::encode(history));
-    async::runToCompletion(m_store->load(acme));
-    ASSERT_NE(m_store->history(acme), nullptr);
+    writeHistory(now.addDays(-10), 0);
 
     OverviewModel model(sources(), acme);
     ASSERT_TRUE(model.content().coverageNote);

@@ -132,25 +132,4 @@ TEST(OverviewTextTest, GoalsLineCountsOnlyGoalsOnTrack)
     EXPECT_EQ(overviewtext::goalsLine({true, true}), (overviewtext::GoalsLine{QStringLiteral("2 of 2 goals on track"), true}));
 }
 
-TEST(OverviewTextTest, ATeamsTargetsOverrideTheOrganisationsOneAtATime)
-{
-    MetricGoals goals;
-    goals.org.cycleTimeHours = 48;
-    goals.org.firstReviewHours = 8;
-    goals.org.mergedPerWeek = 5;
-    MetricGoals::Targets core;
-    core.cycleTimeHours = 24;
-    goals.teams.insert(QStringLiteral("core"), core);
-
-    EXPECT_EQ(overviewtext::goalTargets(std::nullopt, QStringLiteral("core")), std::nullopt);
-    EXPECT_EQ(overviewtext::goalTargets(goals, std::nullopt), goals.org);
-    EXPECT_EQ(overviewtext::goalTargets(goals, QStringLiteral("web")), goals.org) << "a team without an entry";
-    const std::optional<MetricGoals::Targets> merged = overviewtext::goalTargets(goals, QStringLiteral("core"));
-    ASSERT_TRUE(merged);
-    EXPECT_EQ(merged->cycleTimeHours, 24);
-    EXPECT_EQ(merged->firstReviewHours, 8);
-    EXPECT_EQ(merged->mergedPerWeek, 5);
-    EXPECT_EQ(merged->reworkShare, std::nullopt);
-}
-
 } // namespace
