@@ -16,6 +16,7 @@
 #include "issues/OpenIssuesPage.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
+#include "overview/OverviewView.h"
 #include "platform/Notifications.h"
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
@@ -115,6 +116,7 @@ void Application::registerFeatures()
     issuesync::registerRefresh(m_context.refresh(), m_context.issues());
     issuewindow::registerViews(m_context);
     issueviews::registerPages(m_context.pages(), m_context);
+    overview::registerPages(m_context.pages(), m_context);
 }
 
 void Application::showMainWindow()

@@ -4,7 +4,7 @@
 #include "app/AppSidebarSources.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
-#include "app/OverviewPage.h"
+#include "app/PeoplePage.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
 #include "app/SidebarRows.h"
@@ -315,7 +315,6 @@ void MainFrame::refreshDerived(bool force)
                 + QStringLiteral(" · ")
                 + plural(snapshot->issues.size(), QStringLiteral("open issue"), QStringLiteral("open issues"))
                              : QStringLiteral("No snapshot of this organisation yet.");
-        m_shortfalls = snapshot ? snapshotShortfalls(*snapshot) : QStringList();
         m_derivedOrg = m_org;
         m_snapshotRevision = snapshotRevision;
         m_configRevision = configRevision;
@@ -337,8 +336,8 @@ void MainFrame::refreshDerived(bool force)
         if (inputsMoved)
             m_stack->setData(snapshot, m_titles);
         m_stack->setRoot(m_selection, m_rootTitle, rootPage());
-        if (auto *overview = qobject_cast<OverviewPage *>(m_stack->keptPage(m_selection)))
-            overview->setContent(overviewContent());
+        if (auto *people = qobject_cast<PeoplePage *>(m_stack->keptPage(m_selection)))
+            people->setContent(peopleContent());
     }
     Q_EMIT titleChanged();
 }
@@ -389,16 +388,14 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         return detailpages::make(RepositorySelection{m_selection.text},
                                  {m_org, current, open, &m_context.details(), &m_context.avatars(), &m_context.preferences()}, parent);
     case SidebarItem::Kind::Tab:
-        // The overview and the people page fall back to the snapshot summary below until their
-        // features register them.
-        if (m_context.pages().find(m_selection.tab)
-            || (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People))
-            return toplevel::createPage(m_context.pages(), m_selection.tab, {m_org, open, m_windowId}, parent);
+        // The people page falls back to the snapshot summary below until its feature registers it.
+        if (m_context.pages().find(m_selection.tab) || m_selection.tab != WorkloadTab::People)
+            return toplevel::createPage(m_context.pages(), m_selection.tab, pageEnvironment(open), parent);
         break;
     case SidebarItem::Kind::IssueList:
         // The issues page is the list of all issues; the list of those on no board is its own.
         if (m_selection.issueList == IssueList::All)
-            return toplevel::createPage(m_context.pages(), WorkloadTab::Issues, {m_org, open, m_windowId}, parent);
+            return toplevel::createPage(m_context.pages(), WorkloadTab::Issues, pageEnvironment(open), parent);
         [[fallthrough]];
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
@@ -406,29 +403,31 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
                                             + QStringLiteral(" cannot be shown in this version."),
                                         parent);
     }
-    // The overview and the people page come with the workload; until then the root names its
-    // page, sums up the snapshot and lists the organisation's people.
-    auto *page = new OverviewPage(
+    // The people page comes with the workload; until then the root names its page, sums up the
+    // snapshot and lists the organisation's people.
+    auto *page = new PeoplePage(
         [this](const QString &login) {
             if (m_stack)
                 m_stack->model().navigate(0, PersonSelection{login});
         },
         parent);
-    page->setContent(overviewContent());
+    page->setContent(peopleContent());
     return page;
 }
 
-OverviewPage::Content MainFrame::overviewContent() const
+PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelection &)> navigate)
 {
-    OverviewPage::Content content;
+    return {m_org, std::move(navigate), m_windowId, [this](const SidebarItem &item) { setSelection(item); }};
+}
+
+PeoplePage::Content MainFrame::peopleContent() const
+{
+    PeoplePage::Content content;
     content.title = m_rootTitle;
     // A chosen team narrows the page to its members.
     const std::optional<Team> chosenTeam = team();
     const QString scope = chosenTeam ? orgSubtitle() + QStringLiteral(" › ") + chosenTeam->name : orgSubtitle();
     content.summary = scope + QStringLiteral(" — ") + m_summary;
-    // The overview must not pass a list cut short by GitHub's search off as the whole of it.
-    if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard))
-        content.shortfalls = m_shortfalls;
     const OrgSnapshot *snapshot = m_context.orgs().snapshot(m_org);
     if (!snapshot)
         return content;

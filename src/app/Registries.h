@@ -19,6 +19,9 @@ struct PageEnvironment
     //! The window's id for its window-scoped values (WindowState); empty where the window keeps
     //! none.
     QString windowId = {};
+    //! Selects another sidebar item of the window (a section's "Open …" link); unset where the
+    //! window offers none.
+    std::function<void(const SidebarItem &)> showSidebarItem = {};
 };
 
 //! A top-level page a feature contributes: the sidebar tab it is shown for, and the factory that

@@ -126,14 +126,14 @@ void OverviewModel::refresh()
     Q_EMIT contentChanged();
 }
 
-QCoro::Task<> OverviewModel::retrySync()
+QCoro::Task<> OverviewModel::sync(bool force)
 {
-    QPointer<MetricsStore> store = m_sources.metrics;
+    MetricsStore *store = m_sources.metrics;
     if (!store)
         co_return;
     const qint64 days = window().fetchDays(store->now(), store->calendar());
-    // Nobody keeps this task: it runs to its end even when the page goes.
-    auto syncing = store->sync(m_org, days, true);
+    // The store outlives every page; the task runs to its end even when the page goes.
+    auto syncing = store->sync(m_org, days, force);
     co_await std::move(syncing);
 }
 

@@ -105,8 +105,11 @@ public:
     const std::optional<Team> &team() const { return m_team; }
     void setTeam(std::optional<Team> team);
 
-    //! The banner's retry: a forced sync of the organisation, back as far as the window needs.
-    QCoro::Task<> retrySync();
+    //! Syncs the organisation's merged pull requests back as far as the window needs: unforced when
+    //! the page shows or its window changes (a fresh history that reaches back does nothing), forced
+    //! by the banner's retry. Nobody needs to keep the task: it touches nothing of the model after
+    //! it starts the store's sync.
+    QCoro::Task<> sync(bool force);
 
     //! Works the content out again (the clock moved: relative ages, the stale rule).
     void refresh();

@@ -107,7 +107,7 @@ TEST_F(OverviewModelTest, WithoutNumbersItSaysWhetherTheyAreComingOrFailed)
     std::optional<OverviewContent> during;
     m_duringSync = [&] { during = model.content(); };
     QSignalSpy changed(&model, &OverviewModel::contentChanged);
-    async::runToCompletion(model.retrySync());
+    async::runToCompletion(model.sync(true));
     ASSERT_TRUE(during);
     EXPECT_TRUE(during->syncing);
     EXPECT_EQ(during->fetchingNotice, overviewtext::fetchingNotice(MetricsWindow{30}));
