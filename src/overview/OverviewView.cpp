@@ -50,6 +50,8 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The page scrolls down only; its rows wrap or cut their text instead.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(this);
     QVBoxLayout *stack = column(body, 0);
     if (part == OverviewPart::Overview)
