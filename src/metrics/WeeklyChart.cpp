@@ -1,0 +1,80 @@
+#include "metrics/WeeklyChart.h"
+
+#include "foundation/IsoCalendar.h"
+#include "ui/ChartView.h"
+#include "ui/Kit.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+const WeekMetrics *weekStartingAt(const QList<WeekMetrics> &weeks, const std::optional<QDateTime> &start)
+{
+    if (!start)
+        return nullptr;
+    for (const WeekMetrics &week : weeks) {
+        if (week.start == *start)
+            return &week;
+    }
+    return nullptr;
+}
+
+WeeklyChart::WeeklyChart(const QString &title, int chartHeight, QWidget *parent)
+    : QWidget(parent)
+    , m_zone(IsoCalendar::shared().zone)
+    , m_view(new ChartView(this))
+    , m_captionLabel(new kit::Label(QString(), TextStyle::Callout, ThemeColor::TextTertiary, this))
+    , m_overlay(*m_view, [this] { refresh(); })
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(theme::spacing::standard);
+    layout->addWidget(new kit::Label(title, TextStyle::Headline, ThemeColor::TextPrimary, this));
+    m_view->setFixedHeight(chartHeight);
+    layout->addWidget(m_view);
+    layout->addWidget(m_captionLabel);
+}
+
+void WeeklyChart::setWeeks(QList<WeekMetrics> weeks)
+{
+    m_weeks = std::move(weeks);
+    m_starts.clear();
+    m_starts.reserve(m_weeks.size());
+    for (const WeekMetrics &week : m_weeks)
+        m_starts.append(week.start);
+    m_overlay.setWeeks(m_starts);
+    refresh();
+}
+
+void WeeklyChart::setOnSelectWeek(std::function<void(const QDateTime &)> onSelect)
+{
+    m_overlay.setOnSelect(std::move(onSelect));
+}
+
+void WeeklyChart::setTimeZone(const QTimeZone &zone)
+{
+    m_zone = zone;
+    refresh();
+}
+
+chart::Chart WeeklyChart::weekAxisChart() const
+{
+    chart::Chart made;
+    made.x = chart::weekScale(m_starts);
+    made.timeLabels = chart::weekAxisLabels(m_starts, locale(), m_zone);
+    return made;
+}
+
+void WeeklyChart::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+void WeeklyChart::refresh()
+{
+    m_view->setChart(makeChart());
+    m_caption = makeCaption(weekStartingAt(m_weeks, hoveredWeek()));
+    m_captionLabel->setText(m_caption.text);
+    m_captionLabel->setColor(m_caption.isHint ? ThemeColor::TextTertiary : ThemeColor::TextSecondary);
+}

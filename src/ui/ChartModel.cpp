@@ -1,0 +1,87 @@
+#include "ui/ChartModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace chart {
+
+namespace {
+
+// Room between the value labels and the plot, and between the plot and the time labels.
+constexpr double kLabelGap = 6;
+constexpr double kLegendGap = 8;
+// A bar leaves this share of its span free on each side, so neighbouring weeks do not touch.
+constexpr double kBinMargin = 0.12;
+constexpr double kSlotGap = 2;
+
+} // namespace
+
+QString pointIdentity(double seconds, const QString &series)
+{
+    QString number = QString::number(seconds, 'g', 17);
+    // A whole number still reads as a real one.
+    if (!number.contains(u'.') && !number.contains(u'e') && std::isfinite(seconds))
+        number += QStringLiteral(".0");
+    return number + u'-' + series;
+}
+
+ChartLayout::ChartLayout(const Chart &chart, const QRectF &bounds, const QFontMetricsF &metrics)
+    : m_x(chart.x)
+    , m_y(chart.y)
+{
+    double labelWidth = 0;
+    for (const ValueTick &tick : chart.valueTicks)
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tick.label));
+    const double left = labelWidth > 0 ? labelWidth + kLabelGap : 0;
+    const double lineHeight = metrics.height();
+    const double timeLabels = chart.timeLabels.isEmpty() ? 0 : lineHeight + kLabelGap;
+    const double legend = chart.legend.isEmpty() ? 0 : lineHeight + kLegendGap;
+    // Half a line above the plot, so the top value label is not cut.
+    const double top = chart.valueTicks.isEmpty() ? 0 : lineHeight / 2;
+
+    m_plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, bounds.width() - left),
+                    std::max(0.0, bounds.height() - top - timeLabels - legend));
+    m_timeLabelBaseline = m_plot.bottom() + kLabelGap + metrics.ascent();
+    if (legend > 0)
+        m_legend = QRectF(bounds.left(), bounds.bottom() - lineHeight, bounds.width(), lineHeight);
+}
+
+double ChartLayout::xAt(double seconds) const
+{
+    return m_plot.left() + m_x.fraction(seconds) * m_plot.width();
+}
+
+double ChartLayout::yAt(double value) const
+{
+    return m_plot.bottom() - m_y.fraction(value) * m_plot.height();
+}
+
+std::optional<double> ChartLayout::timeAt(double x) const
+{
+    if (!(m_plot.width() > 0))
+        return std::nullopt;
+    return m_x.timeAt((x - m_plot.left()) / m_plot.width());
+}
+
+QRectF ChartLayout::barRect(const BarMark &bar) const
+{
+    const double left = xAt(bar.binStart);
+    const double span = xAt(bar.binEnd) - left;
+    const double margin = span * kBinMargin;
+    const int slots = std::max(1, bar.slots);
+    const double gaps = kSlotGap * (slots - 1);
+    const double width = std::max(0.0, (span - 2 * margin - gaps) / slots);
+    const double x = left + margin + std::clamp(bar.slot, 0, slots - 1) * (width + kSlotGap);
+    const double base = yAt(std::clamp(0.0, m_y.lower, m_y.upper));
+    const double end = yAt(bar.value);
+    return QRectF(QPointF(x, std::min(base, end)), QPointF(x + width, std::max(base, end)));
+}
+
+QRectF ChartLayout::pointRect(const PointMark &point) const
+{
+    const double side = std::sqrt(std::max(0.0, point.size));
+    const QPointF centre = position(point.x, point.y);
+    return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+}
+
+} // namespace chart

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "ui/ChartScale.h"
+#include "ui/ChartWeeks.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+//! A chart as a value: its scales, its marks and its axis texts, and where each of them lands in a
+//! given rectangle. The chart view paints this and nothing more, so everything here is tested
+//! without a window. Horizontal values are times (seconds since 1970) on a TimeScale; vertical
+//! values are numbers on a LinearScale.
+namespace chart {
+
+//! Marks that are not the hovered one fade to this, so the hovered one stands out.
+inline constexpr double kDimmedOpacity = 0.4;
+
+//! Full opacity while nothing is hovered or for the hovered mark itself, else kDimmedOpacity.
+template<typename Key>
+double markOpacity(const std::optional<Key> &hovered, const Key &mark)
+{
+    return !hovered || *hovered == mark ? 1.0 : kDimmedOpacity;
+}
+
+//! A mark's identity within one chart: its time as the decimal text of a real number of seconds,
+//! a hyphen and its series ("1709510400.0-Merged").
+QString pointIdentity(double seconds, const QString &series);
+
+//! A bar over the span [binStart, binEnd) from 0 to `value`. Bars that share a span stand side by
+//! side: this one in place `slot` of `slots`.
+struct BarMark
+{
+    double binStart = 0;
+    double binEnd = 0;
+    double value = 0;
+    int slot = 0;
+    int slots = 1;
+    QColor color;
+    double opacity = 1;
+    double cornerRadius = 4;
+};
+
+//! A line through points in their order (x in seconds, y a value).
+struct LineMark
+{
+    QList<QPointF> points;
+    QColor color;
+    double width = 2;
+};
+
+//! A round symbol whose `size` is its area in square points.
+struct PointMark
+{
+    double x = 0;
+    double y = 0;
+    double size = 50;
+    QColor color;
+    double opacity = 1;
+};
+
+//! A vertical line across the plot at time `x`.
+struct RuleMark
+{
+    double x = 0;
+    QColor color;
+    double opacity = 1;
+    double width = 1;
+    bool dashed = false;
+};
+
+//! A mark on the value axis with its grid line; an empty label draws the line alone.
+struct ValueTick
+{
+    double value = 0;
+    QString label;
+
+    friend bool operator==(const ValueTick &, const ValueTick &) = default;
+};
+
+struct LegendEntry
+{
+    QString name;
+    QColor color;
+};
+
+//! The line under a chart: what the hovered mark stands for, or a hint (drawn fainter) while
+//! nothing is hovered.
+struct Caption
+{
+    QString text;
+    bool isHint = false;
+
+    friend bool operator==(const Caption &, const Caption &) = default;
+};
+
+struct Chart
+{
+    TimeScale x;
+    LinearScale y;
+    QList<ValueTick> valueTicks;
+    QList<AxisLabel> timeLabels;
+    QList<BarMark> bars;
+    QList<LineMark> lines;
+    QList<PointMark> points;
+    QList<RuleMark> rules;
+    //! Listed below the plot, in this order.
+    QList<LegendEntry> legend;
+};
+
+//! Where a chart's parts land in `bounds`: the plot in the middle, the value labels to its left,
+//! the time labels under it and the legend at the bottom. `metrics` are those of the axis labels.
+class ChartLayout
+{
+public:
+    ChartLayout(const Chart &chart, const QRectF &bounds, const QFontMetricsF &metrics);
+
+    const QRectF &plot() const { return m_plot; }
+    //! The strip the legend is drawn in; empty without a legend.
+    const QRectF &legend() const { return m_legend; }
+    //! The baseline's height of the time labels.
+    double timeLabelBaseline() const { return m_timeLabelBaseline; }
+
+    double xAt(double seconds) const;
+    double yAt(double value) const;
+    QPointF position(double seconds, double value) const { return {xAt(seconds), yAt(value)}; }
+
+    //! The time at a horizontal position in the same coordinates as `bounds`; none while the plot
+    //! has no width or the chart no time span.
+    std::optional<double> timeAt(double x) const;
+
+    //! The rectangle of a bar: its span less a margin on each side, shared among its slots with a
+    //! small gap between neighbours; a negative value hangs below the baseline.
+    QRectF barRect(const BarMark &bar) const;
+
+    //! The square a point's symbol fills, centred on its position.
+    QRectF pointRect(const PointMark &point) const;
+
+private:
+    TimeScale m_x;
+    LinearScale m_y;
+    QRectF m_plot;
+    QRectF m_legend;
+    double m_timeLabelBaseline = 0;
+};
+
+} // namespace chart

@@ -1,0 +1,160 @@
+#include "ui/ChartView.h"
+
+#include "platform/Theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+QFont labelFont()
+{
+    return theme::font(TextStyle::Caption);
+}
+
+void paintLegend(QPainter &painter, const QRectF &strip, const QList<chart::LegendEntry> &entries)
+{
+    const QFontMetricsF metrics(painter.font());
+    const double dot = metrics.height() * 0.55;
+    double x = strip.left();
+    for (const chart::LegendEntry &entry : entries) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(entry.color);
+        painter.drawEllipse(QRectF(x, strip.center().y() - dot / 2, dot, dot));
+        x += dot + theme::spacing::small;
+        painter.setPen(theme::color(ThemeColor::TextSecondary));
+        painter.drawText(QPointF(x, strip.top() + metrics.ascent()), entry.name);
+        x += metrics.horizontalAdvance(entry.name) + theme::spacing::medium;
+    }
+}
+
+} // namespace
+
+ChartView::ChartView(QWidget *parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFont(labelFont());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ChartView::setChart(chart::Chart chart)
+{
+    m_chart = std::move(chart);
+    update();
+}
+
+chart::ChartLayout ChartView::chartLayout() const
+{
+    return chart::ChartLayout(m_chart, QRectF(rect()), QFontMetricsF(font()));
+}
+
+void ChartView::setPointerHandler(std::function<void(std::optional<double>)> handler)
+{
+    m_onPointer = std::move(handler);
+}
+
+void ChartView::setClickHandler(std::function<void(std::optional<double>)> handler)
+{
+    m_onClick = std::move(handler);
+}
+
+std::optional<double> ChartView::timeAt(const QPointF &position) const
+{
+    return chartLayout().timeAt(position.x());
+}
+
+void ChartView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
+    const chart::ChartLayout layout = chartLayout();
+    const QRectF plot = layout.plot();
+    const QFontMetricsF metrics(font());
+
+    // Grid lines and value labels first, so the marks lie over them.
+    for (const chart::ValueTick &tick : m_chart.valueTicks) {
+        const double y = layout.yAt(tick.value);
+        painter.setPen(QPen(theme::color(ThemeColor::TextQuaternary), 1));
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        if (tick.label.isEmpty())
+            continue;
+        painter.setPen(theme::color(ThemeColor::TextSecondary));
+        const double width = metrics.horizontalAdvance(tick.label);
+        painter.drawText(QPointF(plot.left() - width - 6, y + metrics.ascent() / 2 - 1), tick.label);
+    }
+    painter.setPen(theme::color(ThemeColor::TextSecondary));
+    for (const chart::AxisLabel &label : m_chart.timeLabels) {
+        const double width = metrics.horizontalAdvance(label.text);
+        painter.drawText(QPointF(layout.xAt(label.at) - width / 2, layout.timeLabelBaseline()), label.text);
+    }
+
+    painter.setPen(Qt::NoPen);
+    for (const chart::BarMark &bar : m_chart.bars) {
+        const QRectF shape = layout.barRect(bar);
+        const double radius = std::min({bar.cornerRadius, shape.width() / 2, shape.height() / 2});
+        painter.setOpacity(bar.opacity);
+        painter.setBrush(bar.color);
+        painter.drawRoundedRect(shape, radius, radius);
+    }
+    painter.setOpacity(1);
+    painter.setBrush(Qt::NoBrush);
+    for (const chart::LineMark &line : m_chart.lines) {
+        QPolygonF polygon;
+        for (const QPointF &point : line.points)
+            polygon.append(layout.position(point.x(), point.y()));
+        painter.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(polygon);
+    }
+    painter.setPen(Qt::NoPen);
+    for (const chart::PointMark &point : m_chart.points) {
+        painter.setOpacity(point.opacity);
+        painter.setBrush(point.color);
+        painter.drawEllipse(layout.pointRect(point));
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const chart::RuleMark &rule : m_chart.rules) {
+        painter.setOpacity(rule.opacity);
+        painter.setPen(QPen(rule.color, rule.width, rule.dashed ? Qt::DashLine : Qt::SolidLine));
+        const double x = layout.xAt(rule.x);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    }
+    painter.setOpacity(1);
+    if (!m_chart.legend.isEmpty())
+        paintLegend(painter, layout.legend(), m_chart.legend);
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_onPointer)
+        m_onPointer(timeAt(event->position()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void ChartView::leaveEvent(QEvent *event)
+{
+    m_pressed = false;
+    if (m_onPointer)
+        m_onPointer(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void ChartView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A click is a press and a release of the left button over the chart.
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click && m_onClick)
+        m_onClick(timeAt(event->position()));
+    event->accept();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/ChartModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+//! Paints a chart::Chart and reports the pointer over it as a time: while it moves (none where the
+//! chart has no time to give, before any data or without room to draw), when it leaves (none), and
+//! where a click lands. What a time means (the nearest week, a drill-down) is the owner's to say.
+class ChartView final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ChartView(QWidget *parent = nullptr);
+
+    void setChart(chart::Chart chart);
+    const chart::Chart &chart() const { return m_chart; }
+
+    //! Where the chart's parts land in the widget as it is now sized.
+    chart::ChartLayout chartLayout() const;
+
+    void setPointerHandler(std::function<void(std::optional<double> at)> handler);
+    void setClickHandler(std::function<void(std::optional<double> at)> handler);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::optional<double> timeAt(const QPointF &position) const;
+
+    chart::Chart m_chart;
+    std::function<void(std::optional<double>)> m_onPointer;
+    std::function<void(std::optional<double>)> m_onClick;
+    bool m_pressed = false;
+};
