@@ -102,6 +102,11 @@ MetricsWindow OverviewModel::window() const
     return MetricsWindow{m_sources.preferences->get<qint64>(windowKey(), metricsWindowSetting.defaultValue)};
 }
 
+IsoCalendar OverviewModel::calendar() const
+{
+    return m_sources.metrics ? m_sources.metrics->calendar() : IsoCalendar::shared();
+}
+
 void OverviewModel::setWindow(const MetricsWindow &window)
 {
     if (window == this->window())
@@ -141,7 +146,7 @@ OverviewContent OverviewModel::compute() const
 {
     OverviewContent content;
     const QDateTime now = relative::now();
-    const IsoCalendar calendar = m_sources.metrics ? m_sources.metrics->calendar() : IsoCalendar::shared();
+    const IsoCalendar calendar = this->calendar();
     content.window = window();
     content.deliveryTitle = overviewtext::sectionTitle(QStringLiteral("Delivery"), content.window);
     content.investmentsTitle = overviewtext::sectionTitle(QStringLiteral("Investments"), content.window);

@@ -99,6 +99,8 @@ public:
     DeliveryReport &report() { return m_report; }
 
     MetricsWindow window() const;
+    //! The calendar the numbers are counted in (the store's).
+    IsoCalendar calendar() const;
     //! Chooses another window for every page of the window (stored as "metricsWindowDays").
     void setWindow(const MetricsWindow &window);
     //! The team the page narrows to; none is the whole organisation.

@@ -1,6 +1,6 @@
 #include "overview/OverviewSections.h"
 
-#include "overview/OverviewColors.h"
+#include "ui/ChartPalette.h"
 #include "overview/StatTileView.h"
 #include "platform/Theme.h"
 #include "ui/Banner.h"
@@ -191,7 +191,7 @@ void InvestmentsSummaryCard::setContent(const std::optional<InvestmentsCardConte
         auto *button = new QPushButton(m_rows);
         button->setFlat(true);
         QPixmap pixmap(12, 12);
-        pixmap.fill(overviewcolors::palette(row.slot.value_or(-1)));
+        pixmap.fill(chart::paletteColor(row.slot.value_or(-1)));
         button->setIcon(QIcon(pixmap));
         button->setText(row.name + QStringLiteral("  ") + QString::number(row.count) + QStringLiteral("  ")
                         + summarycards::investmentShare(row, content->completed));

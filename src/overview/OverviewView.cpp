@@ -5,8 +5,10 @@
 #include "foundation/Logging.h"
 #include "metrics/MetricsStore.h"
 #include "metrics/MetricsWindowPicker.h"
+#include "metrics/WeeklyCycleTimeChart.h"
+#include "metrics/WeeklyThroughputChart.h"
 #include "org/SnapshotQueries.h"
-#include "overview/OverviewColors.h"
+#include "ui/ChartPalette.h"
 #include "overview/OverviewSections.h"
 #include "overview/StageBlock.h"
 #include "overview/StatTileView.h"
@@ -207,10 +209,19 @@ void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
     m_stages = new StageBlock(m_body);
     connect(m_stages, &StageBlock::activated, this, &OverviewView::open);
     body->addWidget(m_stages);
-    // The weekly throughput and cycle-time charts go here, throughput first.
+    // The weekly charts, throughput above cycle time; a week clicked opens its merged pull requests.
     m_chartsSlot = new QWidget(m_body);
     m_chartsSlot->setObjectName(QStringLiteral("weeklyChartsSlot"));
-    column(m_chartsSlot, 20);
+    QVBoxLayout *charts = column(m_chartsSlot, 20);
+    m_throughput = new WeeklyThroughputChart(m_chartsSlot);
+    m_cycleTime = new WeeklyCycleTimeChart(m_chartsSlot);
+    for (WeeklyChart *chart : std::initializer_list<WeeklyChart *>{m_throughput, m_cycleTime}) {
+        chart->setTimeZone(m_model->calendar().zone);
+        chart->setOnSelectWeek([this](const QDateTime &start) {
+            open(overviewtiles::weekDrill(start, m_model->calendar().zone));
+        });
+        charts->addWidget(chart);
+    }
     body->addWidget(m_chartsSlot);
     m_fade = new QGraphicsOpacityEffect(m_body);
     m_fade->setOpacity(1);
@@ -287,7 +298,7 @@ void OverviewView::apply()
     if (content.goalsLine) {
         m_goals->setText(content.goalsLine->text);
         const bool met = content.goalsLine->allOnTrack;
-        const QColor tint = met ? overviewcolors::green() : overviewcolors::amber();
+        const QColor tint = met ? chart::green() : chart::amber();
         const int size = theme::textSize(TextStyle::Callout);
         m_goalsIcon->setPixmap(
             Symbols::icon(met ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill"), tint)
@@ -298,6 +309,10 @@ void OverviewView::apply()
     }
     if (m_stages)
         m_stages->setStages(content.stages);
+    if (m_throughput && m_throughput->weeks() != content.weeks) {
+        m_throughput->setWeeks(content.weeks);
+        m_cycleTime->setWeeks(content.weeks);
+    }
     m_fetching->setVisible(content.fetchingNotice.has_value());
     m_fetchingText->setText(content.fetchingNotice.value_or(QString()));
     if (m_noMetrics)

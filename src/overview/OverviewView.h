@@ -25,6 +25,8 @@ class OverviewSectionHeader;
 class Spinner;
 class StageBlock;
 class TileGrid;
+class WeeklyCycleTimeChart;
+class WeeklyThroughputChart;
 
 namespace kit {
 class Label;
@@ -72,6 +74,8 @@ public:
     StageBlock *stages() const { return m_stages; }
     //! Where the weekly charts go.
     QWidget *chartsSlot() const { return m_chartsSlot; }
+    WeeklyThroughputChart *throughputChart() const { return m_throughput; }
+    WeeklyCycleTimeChart *cycleTimeChart() const { return m_cycleTime; }
     MetricsWindowPicker *picker() const { return m_picker; }
     ActionsSummaryCard *actionsCard() const { return m_actions; }
     InvestmentsSummaryCard *investmentsCard() const { return m_investments; }
@@ -127,6 +131,8 @@ private:
     QWidget *m_goalsRow = nullptr;
     StageBlock *m_stages = nullptr;
     QWidget *m_chartsSlot = nullptr;
+    WeeklyThroughputChart *m_throughput = nullptr;
+    WeeklyCycleTimeChart *m_cycleTime = nullptr;
     InvestmentsSummaryCard *m_investments = nullptr;
     ActionsSummaryCard *m_actions = nullptr;
 };

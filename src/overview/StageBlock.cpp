@@ -2,7 +2,7 @@
 
 #include "overview/FlowGeometry.h"
 #include "overview/FlowLayout.h"
-#include "overview/OverviewColors.h"
+#include "ui/ChartPalette.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 
@@ -91,7 +91,7 @@ void StageBar::paintEvent(QPaintEvent *)
             continue;
         QPainterPath path;
         path.addRoundedRect(rects[i], 4, 4);
-        painter.fillPath(path, overviewcolors::stage(m_stages[i].stage));
+        painter.fillPath(path, chart::paletteColor(int(m_stages[i].stage)));
     }
 }
 
@@ -139,7 +139,7 @@ void StageBlock::setStages(const QList<deliverytiles::StageEntry> &stages)
     for (qsizetype i = 0; i < stages.size(); ++i) {
         QPushButton *entry = m_entries[i];
         entry->setObjectName(QStringLiteral("stage:") + stages[i].title);
-        entry->setIcon(swatch(overviewcolors::stage(stages[i].stage)));
+        entry->setIcon(swatch(chart::paletteColor(int(stages[i].stage))));
         entry->setText(stages[i].title + QStringLiteral("  ") + stages[i].value);
         entry->setToolTip(stages[i].explanation);
     }

@@ -1,7 +1,7 @@
 #include "overview/StatTileView.h"
 
 #include "overview/FlowGeometry.h"
-#include "overview/OverviewColors.h"
+#include "ui/ChartPalette.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
@@ -123,7 +123,7 @@ QColor StatTileView::changeColor() const
 {
     if (!m_spec.change || !m_spec.change->isWorse)
         return theme::color(ThemeColor::TextSecondary);
-    return *m_spec.change->isWorse ? overviewcolors::red() : overviewcolors::green();
+    return *m_spec.change->isWorse ? chart::red() : chart::green();
 }
 
 bool StatTileView::showsChevron() const

@@ -1,6 +1,7 @@
 #include "overview/StatTiles.h"
 
 #include "org/OrgRecords.h"
+#include "ui/ChartWeeks.h"
 #include "ui/RelativeDateText.h"
 
 #include <algorithm>
@@ -10,6 +11,11 @@ namespace overviewtiles {
 MetricDrill drill(const QString &kind, const QString &title)
 {
     return MetricDrill{kind, QString(), title};
+}
+
+MetricDrill weekDrill(const QDateTime &start, const QTimeZone &zone, const QLocale &locale)
+{
+    return drill(QStringLiteral("week"), chart::weekOfText(start, locale, zone));
 }
 
 QList<StatTileSpec> attentionTiles(const OrgSnapshot &snapshot, const std::optional<Team> &team, const QDateTime &now,

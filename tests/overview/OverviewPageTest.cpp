@@ -8,6 +8,10 @@
 #include "github/AuthStore.h"
 #include "metrics/MetricsStore.h"
 #include "metrics/MetricsWindowPicker.h"
+#include "metrics/WeeklyCycleTimeChart.h"
+#include "metrics/WeeklyThroughputChart.h"
+#include "ui/ChartView.h"
+#include "ui/ChartWeeks.h"
 #include "org/OrgStore.h"
 #include "overview/OverviewSections.h"
 #include "overview/OverviewView.h"
@@ -172,8 +176,22 @@ TEST_F(OverviewPageTest, ThePullRequestFlowShowsTilesStagesAndFollowsTheWindow)
     EXPECT_FALSE(page->comparisonCaption().isEmpty());
     EXPECT_FALSE(page->showsNoMetricsYet());
     EXPECT_DOUBLE_EQ(page->bodyOpacity(), 1.0);
-    ASSERT_NE(page->chartsSlot(), nullptr);
+    ASSERT_NE(page->throughputChart(), nullptr);
+    EXPECT_EQ(page->throughputChart()->weeks(), page->model().metrics()->weeks);
+    EXPECT_EQ(page->cycleTimeChart()->weeks(), page->model().metrics()->weeks);
+    EXPECT_FALSE(page->throughputChart()->weeks().isEmpty());
+    EXPECT_TRUE(page->throughputChart()->isVisible());
     expectPainted(page);
+
+    // A week clicked in a chart opens that week's merged pull requests.
+    const QDateTime week = page->throughputChart()->weeks().last().start;
+    const chart::ChartLayout layout = page->throughputChart()->chartView()->chartLayout();
+    const QPoint at(qRound(layout.xAt(chart::seconds(week) + chart::kHalfWeekSeconds)), qRound(layout.plot().center().y()));
+    QTest::mouseClick(page->throughputChart()->chartView(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_FALSE(frame.pageStack()->model().path().isEmpty());
+    EXPECT_EQ(frame.pageStack()->model().path().last(),
+              DetailSelection(MetricDrillSelection{overviewtiles::weekDrill(week, page->model().calendar().zone)}));
+    frame.pageStack()->model().back();
 
     // Another window re-titles both pages of the window at once.
     const qint64 merged30 = flow[1]->valueText().toLongLong();

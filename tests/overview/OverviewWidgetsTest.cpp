@@ -4,7 +4,7 @@
 #include "overview/OverviewSections.h"
 #include "overview/StageBlock.h"
 #include "overview/StatTileView.h"
-#include "overview/OverviewColors.h"
+#include "ui/ChartPalette.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 
@@ -69,10 +69,10 @@ TEST(StatTileViewTest, TheChangeIsColouredByItsJudgement)
     spec.change = StatChange{QStringLiteral("+25%"), true};
     view.setSpec(spec);
     EXPECT_EQ(view.changeText(), QStringLiteral("+25%"));
-    EXPECT_EQ(view.changeColor(), overviewcolors::red());
+    EXPECT_EQ(view.changeColor(), chart::red());
     spec.change->isWorse = false;
     view.setSpec(spec);
-    EXPECT_EQ(view.changeColor(), overviewcolors::green());
+    EXPECT_EQ(view.changeColor(), chart::green());
     spec.change->isWorse.reset();
     view.setSpec(spec);
     EXPECT_EQ(view.changeColor(), theme::color(ThemeColor::TextSecondary));

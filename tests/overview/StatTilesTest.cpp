@@ -88,6 +88,15 @@ TEST(AttentionTilesTest, ATeamNarrowsThePullRequestsAndLeavesTheIssuesOut)
     EXPECT_EQ(tiles[1].detail, QStringLiteral("Oldest opened yesterday"));
 }
 
+TEST(StatTileSpecTest, AWeeksDrillIsTitledByItsStart)
+{
+    const MetricDrill week = overviewtiles::weekDrill(QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC), QTimeZone::utc(),
+                                                      QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(week.kind, QStringLiteral("week"));
+    EXPECT_EQ(week.title, QStringLiteral("Week of 2 Mar"));
+    EXPECT_NE(week, overviewtiles::weekDrill(QDateTime(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC), QTimeZone::utc()));
+}
+
 TEST(StatTileSpecTest, ATileOpensOnlyWithADrillAndLeaveToOpen)
 {
     StatTileSpec tile{QStringLiteral("PRs opened"), QStringLiteral("4")};

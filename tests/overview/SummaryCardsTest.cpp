@@ -1,4 +1,3 @@
-#include "overview/OverviewColors.h"
 #include "overview/SummaryCards.h"
 
 #include <gtest/gtest.h>
@@ -58,16 +57,6 @@ TEST(SummaryCardsTest, TheInvestmentsSummaryLine)
     EXPECT_EQ(summarycards::investmentShare(row, 0, english), QStringLiteral("100%")) << "divided by at least one";
     row.count = 1;
     EXPECT_EQ(summarycards::investmentShare(row, 4, english), QStringLiteral("25%"));
-}
-
-TEST(OverviewColorsTest, PaletteSlotsFollowTheAppearanceAndOutOfRangeIsNeutral)
-{
-    EXPECT_EQ(overviewcolors::palette(0, Appearance::Light), QColor(42, 120, 214));
-    EXPECT_EQ(overviewcolors::palette(0, Appearance::Dark), QColor(57, 135, 229));
-    EXPECT_EQ(overviewcolors::stage(CycleStage::Merging, Appearance::Light), QColor(237, 161, 0));
-    EXPECT_EQ(overviewcolors::palette(8, Appearance::Light), overviewcolors::neutral(Appearance::Light));
-    EXPECT_EQ(overviewcolors::palette(-1, Appearance::Dark), QColor(90, 89, 85));
-    EXPECT_EQ(overviewcolors::palette(7, Appearance::Light), QColor(227, 73, 72));
 }
 
 } // namespace
