@@ -126,6 +126,28 @@ QWidget *OverviewView::makeFetching(QWidget *parent)
     return m_fetching;
 }
 
+QVBoxLayout *OverviewView::makeBody(QWidget *parent, int spacing, const QString &tilesName)
+{
+    m_body = new QWidget(parent);
+    QVBoxLayout *body = column(m_body, spacing);
+    m_delivery = new TileGrid(m_body);
+    m_delivery->setObjectName(tilesName);
+    connect(m_delivery, &TileGrid::activated, this, &OverviewView::open);
+    body->addWidget(m_delivery);
+    m_goalsRow = new QWidget(m_body);
+    auto *goals = new QHBoxLayout(m_goalsRow);
+    goals->setContentsMargins(0, 0, 0, 0);
+    goals->setSpacing(6);
+    m_goalsIcon = new QLabel(m_goalsRow);
+    goals->addWidget(m_goalsIcon);
+    m_goals = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, m_goalsRow);
+    m_goals->setObjectName(QStringLiteral("goalsLine"));
+    goals->addWidget(m_goals);
+    goals->addStretch(1);
+    body->addWidget(m_goalsRow);
+    return body;
+}
+
 void OverviewView::buildOverviewPart(QVBoxLayout *stack)
 {
     QWidget *page = stack->parentWidget();
@@ -144,23 +166,7 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
     auto *delivery = new QWidget(page);
     QVBoxLayout *deliveryColumn = column(delivery, 16);
     deliveryColumn->addWidget(makeNotes(delivery));
-    m_body = new QWidget(delivery);
-    QVBoxLayout *summary = column(m_body, 12);
-    m_delivery = new TileGrid(m_body);
-    m_delivery->setObjectName(QStringLiteral("deliveryTiles"));
-    connect(m_delivery, &TileGrid::activated, this, &OverviewView::open);
-    summary->addWidget(m_delivery);
-    m_goalsRow = new QWidget(m_body);
-    auto *goals = new QHBoxLayout(m_goalsRow);
-    goals->setContentsMargins(0, 0, 0, 0);
-    goals->setSpacing(6);
-    m_goalsIcon = new QLabel(m_goalsRow);
-    goals->addWidget(m_goalsIcon);
-    m_goals = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, m_goalsRow);
-    m_goals->setObjectName(QStringLiteral("goalsLine"));
-    goals->addWidget(m_goals);
-    goals->addStretch(1);
-    summary->addWidget(m_goalsRow);
+    makeBody(delivery, 12, QStringLiteral("deliveryTiles"));
     deliveryColumn->addWidget(m_body);
     deliveryColumn->addWidget(makeFetching(delivery));
     m_deliveryHeader = addSection(stack, QString(), delivery);
@@ -189,23 +195,7 @@ void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
     QVBoxLayout *contentColumn = column(content, 28);
     contentColumn->addWidget(makeNotes(content));
 
-    m_body = new QWidget(content);
-    QVBoxLayout *body = column(m_body, 28);
-    m_delivery = new TileGrid(m_body);
-    m_delivery->setObjectName(QStringLiteral("flowTiles"));
-    connect(m_delivery, &TileGrid::activated, this, &OverviewView::open);
-    body->addWidget(m_delivery);
-    m_goalsRow = new QWidget(m_body);
-    auto *goals = new QHBoxLayout(m_goalsRow);
-    goals->setContentsMargins(0, 0, 0, 0);
-    goals->setSpacing(6);
-    m_goalsIcon = new QLabel(m_goalsRow);
-    goals->addWidget(m_goalsIcon);
-    m_goals = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, m_goalsRow);
-    m_goals->setObjectName(QStringLiteral("goalsLine"));
-    goals->addWidget(m_goals);
-    goals->addStretch(1);
-    body->addWidget(m_goalsRow);
+    QVBoxLayout *body = makeBody(content, 28, QStringLiteral("flowTiles"));
     m_stages = new StageBlock(m_body);
     connect(m_stages, &StageBlock::activated, this, &OverviewView::open);
     body->addWidget(m_stages);

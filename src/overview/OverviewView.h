@@ -91,6 +91,8 @@ private:
     OverviewSectionHeader *addSection(QVBoxLayout *stack, const QString &title, QWidget *content);
     QWidget *makeNotes(QWidget *parent);
     QWidget *makeFetching(QWidget *parent);
+    //! The numbers: the tiles and the goals line beneath, in a column the delivery part adds to.
+    QVBoxLayout *makeBody(QWidget *parent, int spacing, const QString &tilesName);
     void linkHeader(OverviewSectionHeader *header, const QString &link, WorkloadTab tab);
     void apply();
     void applyNotes(const OverviewContent &content);
