@@ -5,6 +5,7 @@
 //
 // The history is the large one of LargeIssueHistory.h; the list model reads it from an issue store,
 // with organisation settings, hidden items and a snapshot as the application has them.
+#include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "github/AuthStore.h"
@@ -61,7 +62,8 @@ struct Stores
 
 std::unique_ptr<Stores> g_stores;
 QList<const IssueRecord *> g_records;
-std::map<std::string, QString> g_summaries;
+floorratio::Summaries g_summaries;
+using floorratio::secondsSince;
 
 void prepare()
 {
@@ -72,11 +74,6 @@ void prepare()
         g_records.append(&record);
     std::printf("History: %lld issues\n", static_cast<long long>(g_records.size()));
     std::fflush(stdout);
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 //! The floor: one pass over every record comparing one string.
@@ -91,29 +88,10 @@ double timeFloor()
     return secondsSince(start);
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
 void report(benchmark::State &state, const std::vector<double> &times, const std::vector<double> &floors,
             const char *what)
 {
-    const double ms = median(times) * 1e3;
-    const double floorMs = median(floors) * 1e3;
-    const double ratio = floorMs > 0 ? ms / floorMs : 0;
-    state.counters["median_ms"] = ms;
-    state.counters["floor_median_ms"] = floorMs;
-    state.counters["ratio"] = ratio;
-    g_summaries[what] = QStringLiteral("%1: median %2 ms, %3x the floor (%4 ms) over %5 issues; a frame is 16 ms")
-                            .arg(QString::fromLatin1(what))
-                            .arg(ms, 0, 'f', 2)
-                            .arg(ratio, 0, 'f', 1)
-                            .arg(floorMs, 0, 'f', 3)
-                            .arg(g_records.size());
+    g_summaries.report(state, times, floors, what, QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
 // The floor alone, for the record.
@@ -233,8 +211,7 @@ BENCHMARK(BM_ListToggle)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 int main(int argc, char **argv)
 {
     return runBenchmarks(argc, argv, prepare, [] {
-        for (const auto &[what, summary] : g_summaries)
-            std::printf("%s\n", qPrintable(summary));
+        g_summaries.print();
         g_records.clear();
         g_stores->issues.removeAll();
         g_stores.reset();

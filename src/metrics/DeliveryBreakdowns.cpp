@@ -1,48 +1,60 @@
 #include "metrics/DeliveryBreakdowns.h"
 
-#include "metrics/DeliveryStatistics.h"
 #include "metrics/PullRequestTiming.h"
 
 #include <algorithm>
 
-namespace {
-
-QList<double> cycleTimes(const QList<MetricPullRequest> &pullRequests)
+QList<double> cycleTimes(const PullRequestRefs &pullRequests)
 {
     QList<double> times;
     times.reserve(pullRequests.size());
-    for (const MetricPullRequest &pr : pullRequests)
-        times.append(cycleTime(pr));
+    for (const MetricPullRequest *pr : pullRequests)
+        times.append(cycleTime(*pr));
     return times;
 }
-
-} // namespace
 
 QList<WeekMetrics> makeWeekMetrics(const QList<MetricPullRequest> &coverage, const QDateTime &windowStart,
                                    const QDateTime &windowEnd, const QMap<QDateTime, qint64> &openedPerWeek,
                                    const IsoCalendar &calendar)
 {
-    const QHash<QDateTime, QList<MetricPullRequest>> byWeek = groupPullRequestsByWeek(coverage, calendar);
+    const QList<QDateTime> starts = calendar.weekStarts(windowStart, windowEnd);
+    std::vector<qint64> bounds;
+    bounds.reserve(std::size_t(starts.size()));
+    for (const QDateTime &start : starts)
+        bounds.push_back(start.toMSecsSinceEpoch());
+    // Consecutive week starts bound the weeks, so a merge falls in the last week starting at or
+    // before it: the week its own week start names, found without asking the calendar per pull request.
+    const qint64 lastWeekEnd = starts.isEmpty() ? 0 : calendar.addDays(starts.back(), 7).toMSecsSinceEpoch();
+    std::vector<PullRequestRefs> byWeek(bounds.size());
+    for (const MetricPullRequest &pr : coverage) {
+        const qint64 merged = pr.mergedAt.toMSecsSinceEpoch();
+        const auto after = std::upper_bound(bounds.cbegin(), bounds.cend(), merged);
+        if (after == bounds.cbegin() || merged >= lastWeekEnd)
+            continue;
+        byWeek[std::size_t(after - bounds.cbegin()) - 1].append(&pr);
+    }
     QList<WeekMetrics> weeks;
-    for (const QDateTime &start : calendar.weekStarts(windowStart, windowEnd)) {
+    weeks.reserve(starts.size());
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
         WeekMetrics week;
-        week.start = start;
-        if (const auto stored = openedPerWeek.constFind(start); stored != openedPerWeek.cend())
+        week.start = starts[qsizetype(i)];
+        if (const auto stored = openedPerWeek.constFind(week.start); stored != openedPerWeek.cend())
             week.opened = *stored;
-        const QList<MetricPullRequest> merged = byWeek.value(start);
-        week.merged = merged.size();
-        week.cycleTime = makeDurationStat(cycleTimes(merged));
+        week.merged = byWeek[i].size();
+        week.cycleTime = makeDurationStat(cycleTimes(byWeek[i]));
         weeks.append(std::move(week));
     }
     return weeks;
 }
 
-QHash<QString, qint64> countReviewsGiven(const QList<MetricPullRequest> &windowPullRequests,
-                                         const std::optional<QSet<QString>> &team)
+namespace {
+
+template<typename Range>
+QHash<QString, qint64> reviewsGivenOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
 {
     QHash<QString, qint64> counts;
-    for (const MetricPullRequest &pr : windowPullRequests) {
-        for (const QString &login : pr.reviewerLogins()) {
+    for (const auto &item : windowPullRequests) {
+        for (const QString &login : deref(item).reviewerLogins()) {
             if (passesTeamScope(login, team))
                 ++counts[login];
         }
@@ -50,10 +62,24 @@ QHash<QString, qint64> countReviewsGiven(const QList<MetricPullRequest> &windowP
     return counts;
 }
 
+} // namespace
+
+QHash<QString, qint64> countReviewsGiven(const QList<MetricPullRequest> &windowPullRequests,
+                                         const std::optional<QSet<QString>> &team)
+{
+    return reviewsGivenOf(windowPullRequests, team);
+}
+
+QHash<QString, qint64> countReviewsGiven(const PullRequestRefs &windowPullRequests,
+                                         const std::optional<QSet<QString>> &team)
+{
+    return reviewsGivenOf(windowPullRequests, team);
+}
+
 QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, const QHash<QString, qint64> &reviewsGiven,
                                        const QHash<QString, Person> &people, const QSet<QString> &hiddenKeys)
 {
-    const Grouping<MetricPullRequest> byAuthor = groupPullRequestsByAuthor(merged);
+    const Grouping<const MetricPullRequest *> byAuthor = groupRefsByKey(refsOf(merged), authorLogin);
     QSet<QString> logins;
     for (auto it = byAuthor.cbegin(); it != byAuthor.cend(); ++it)
         logins.insert(it.key());
@@ -62,20 +88,21 @@ QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, c
     logins.remove(QString());
 
     QList<PersonMetrics> rows;
+    rows.reserve(logins.size());
     for (const QString &login : excludingHiddenPeople(logins, hiddenKeys)) {
-        const QList<MetricPullRequest> prs = byAuthor.value(login);
+        const PullRequestRefs prs = byAuthor.value(login);
         PersonMetrics row;
         if (const auto member = people.constFind(login); member != people.cend())
             row.person = *member;
-        else if (!prs.isEmpty() && prs.front().author)
-            row.person = *prs.front().author;
+        else if (!prs.isEmpty() && prs.front()->author)
+            row.person = *prs.front()->author;
         else
             row.person = Person{login, std::nullopt, std::nullopt};
         row.merged = prs.size();
         row.cycleTime = makeDurationStat(cycleTimes(prs));
         QList<double> firstReviews;
-        for (const MetricPullRequest &pr : prs) {
-            if (const auto seconds = timeToFirstReview(pr))
+        for (const MetricPullRequest *pr : prs) {
+            if (const auto seconds = timeToFirstReview(*pr))
                 firstReviews.append(*seconds);
         }
         row.timeToFirstReview = makeDurationStat(std::move(firstReviews));
@@ -83,18 +110,23 @@ QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, c
         rows.append(std::move(row));
     }
     std::sort(rows.begin(), rows.end(), [](const PersonMetrics &a, const PersonMetrics &b) {
-        const qint64 sumA = a.merged + a.reviewsGiven;
-        const qint64 sumB = b.merged + b.reviewsGiven;
-        if (sumA != sumB)
-            return sumA > sumB;
-        return a.person.login < b.person.login;
+        return largerSumThenLogin(a.merged + a.reviewsGiven, a.person.login, b.merged + b.reviewsGiven, b.person.login);
     });
     return rows;
 }
 
+namespace {
+
+QString repoOf(const MetricPullRequest &pr)
+{
+    return pr.repo;
+}
+
+} // namespace
+
 QList<RepoMetrics> makeRepoMetrics(const QList<MetricPullRequest> &merged)
 {
-    const Grouping<MetricPullRequest> byRepo = groupPullRequestsByRepo(merged);
+    const Grouping<const MetricPullRequest *> byRepo = groupRefsByKey(refsOf(merged), repoOf);
     QList<RepoMetrics> rows;
     rows.reserve(byRepo.size());
     for (auto it = byRepo.cbegin(); it != byRepo.cend(); ++it)
@@ -109,27 +141,25 @@ QList<RepoMetrics> makeRepoMetrics(const QList<MetricPullRequest> &merged)
 
 QList<RepoRisk> makeRepoRisks(const QList<MetricPullRequest> &merged)
 {
-    QList<MetricPullRequest> large;
-    for (const MetricPullRequest &pr : merged) {
-        if (isLarge(pr))
+    const PullRequestRefs all = refsOf(merged);
+    PullRequestRefs large;
+    for (const MetricPullRequest *pr : all) {
+        if (isLarge(*pr))
             large.append(pr);
     }
-    const Grouping<MetricPullRequest> byRepo = groupPullRequestsByRepo(large);
+    const Grouping<const MetricPullRequest *> largeByRepo = groupRefsByKey(large, repoOf);
+    const Grouping<const MetricPullRequest *> allByRepo = groupRefsByKey(all, repoOf);
     QList<RepoRisk> rows;
-    for (auto it = byRepo.cbegin(); it != byRepo.cend(); ++it) {
+    rows.reserve(largeByRepo.size());
+    for (auto it = largeByRepo.cbegin(); it != largeByRepo.cend(); ++it) {
         RepoRisk risk;
         risk.repo = it.key();
         risk.large = it.value().size();
-        for (const MetricPullRequest &pr : it.value()) {
-            if (isRushed(pr))
-                risk.rushed.append(pr);
+        for (const MetricPullRequest *pr : it.value()) {
+            if (isRushed(*pr))
+                risk.rushed.append(*pr);
         }
-        QList<MetricPullRequest> all;
-        for (const MetricPullRequest &pr : merged) {
-            if (pr.repo == risk.repo)
-                all.append(pr);
-        }
-        risk.medianSize = upperMedianSize(all).value_or(0);
+        risk.medianSize = upperMedianSize(allByRepo.value(risk.repo)).value_or(0);
         rows.append(std::move(risk));
     }
     // Rows equal in both counts go by name, so the order never depends on the hash.
@@ -143,14 +173,20 @@ QList<RepoRisk> makeRepoRisks(const QList<MetricPullRequest> &merged)
     return rows;
 }
 
-QMap<QString, MergedCount> summarizeMergedByKey(const QList<MetricPullRequest> &merged,
+QMap<QString, MergedCount> summarizeMergedByKey(const PullRequestRefs &merged,
                                                 const std::function<QString(const MetricPullRequest &)> &key)
 {
-    const Grouping<MetricPullRequest> groups = groupPullRequestsByKey(merged, key);
+    const Grouping<const MetricPullRequest *> groups = groupRefsByKey(merged, key);
     QMap<QString, MergedCount> summary;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)
         summary.insert(it.key(), MergedCount{it.value().size(), makeDurationStat(cycleTimes(it.value())).median});
     return summary;
+}
+
+QMap<QString, MergedCount> summarizeMergedByKey(const QList<MetricPullRequest> &merged,
+                                                const std::function<QString(const MetricPullRequest &)> &key)
+{
+    return summarizeMergedByKey(refsOf(merged), key);
 }
 
 std::optional<qint64> sumOpenedPerWeek(const QMap<QDateTime, qint64> &openedPerWeek, const QDateTime &lowest,

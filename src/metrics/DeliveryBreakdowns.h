@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metrics/MetricRecords.h"
+#include "metrics/DeliveryStatistics.h"
 #include "metrics/MetricStats.h"
 #include "foundation/IsoCalendar.h"
 
@@ -26,6 +27,8 @@ QList<WeekMetrics> makeWeekMetrics(const QList<MetricPullRequest> &coverage, con
 //! merge included).
 QHash<QString, qint64> countReviewsGiven(const QList<MetricPullRequest> &windowPullRequests,
                                          const std::optional<QSet<QString>> &team);
+QHash<QString, qint64> countReviewsGiven(const PullRequestRefs &windowPullRequests,
+                                         const std::optional<QSet<QString>> &team);
 //! One row per author or reviewer who is not hidden, by merged + reviews given (largest first), then
 //! login in code-point order.
 QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, const QHash<QString, qint64> &reviewsGiven,
@@ -38,6 +41,10 @@ QList<RepoRisk> makeRepoRisks(const QList<MetricPullRequest> &merged);
 //! Per key, how many merged and their median cycle time.
 QMap<QString, MergedCount> summarizeMergedByKey(const QList<MetricPullRequest> &merged,
                                                 const std::function<QString(const MetricPullRequest &)> &key);
+QMap<QString, MergedCount> summarizeMergedByKey(const PullRequestRefs &merged,
+                                                const std::function<QString(const MetricPullRequest &)> &key);
+//! The cycle times of the pull requests, in their order.
+QList<double> cycleTimes(const PullRequestRefs &pullRequests);
 
 //! The counts of the weeks `lowest` ≤ week < `bound`; none when no stored week lies there.
 std::optional<qint64> sumOpenedPerWeek(const QMap<QDateTime, qint64> &openedPerWeek, const QDateTime &lowest,

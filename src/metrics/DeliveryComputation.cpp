@@ -7,6 +7,8 @@
 #include "org/RepoProject.h"
 
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 namespace {
 
@@ -19,14 +21,16 @@ struct PeriodNumbers
     StageSummaries stages;
 };
 
-PeriodNumbers periodNumbers(const QList<MetricPullRequest> &pullRequests)
+template<typename Range>
+PeriodNumbers periodNumbers(const Range &pullRequests)
 {
     PeriodNumbers numbers;
     QList<double> cycles;
     QList<double> firstReviews;
     std::array<QList<double>, cycleStageCount> stageValues;
     cycles.reserve(pullRequests.size());
-    for (const MetricPullRequest &pr : pullRequests) {
+    for (const auto &item : pullRequests) {
+        const MetricPullRequest &pr = deref(item);
         cycles.append(cycleTime(pr));
         if (const auto seconds = timeToFirstReview(pr))
             firstReviews.append(*seconds);
@@ -47,12 +51,12 @@ bool mergedWithoutReview(const MetricPullRequest &pr, const NameSet &reposWithou
     return !firstReviewBeforeMerge(pr) && !reposWithoutReview.contains(pr.repo);
 }
 
-QMap<QString, MergedCount> byRepo(const QList<MetricPullRequest> &merged)
+QMap<QString, MergedCount> byRepo(const PullRequestRefs &merged)
 {
     return summarizeMergedByKey(merged, [](const MetricPullRequest &pr) { return pr.repo; });
 }
 
-QMap<QString, MergedCount> byAuthor(const QList<MetricPullRequest> &merged)
+QMap<QString, MergedCount> byAuthor(const PullRequestRefs &merged)
 {
     return summarizeMergedByKey(merged, authorLogin);
 }
@@ -74,16 +78,19 @@ public:
         return excluded;
     }
 
-    //! The pull request without the reviews and requests of left-out logins; untouched (and unshared)
-    //! when there are none.
+    //! Whether a review or request of the pull request is by a left-out login.
+    bool leavesOutSomeone(const MetricPullRequest &pr)
+    {
+        return std::any_of(pr.reviews.cbegin(), pr.reviews.cend(), [this](const MetricReview &r) { return excludes(r.login); })
+            || std::any_of(pr.reviewRequests.cbegin(), pr.reviewRequests.cend(),
+                           [this](const MetricReviewRequest &r) { return excludes(r.login); });
+    }
+
+    //! Removes the reviews and requests of left-out logins.
     void clean(MetricPullRequest &pr)
     {
-        const auto reviewLeftOut = [this](const MetricReview &r) { return excludes(r.login); };
-        const auto requestLeftOut = [this](const MetricReviewRequest &r) { return excludes(r.login); };
-        if (std::any_of(pr.reviews.cbegin(), pr.reviews.cend(), reviewLeftOut))
-            pr.reviews.removeIf(reviewLeftOut);
-        if (std::any_of(pr.reviewRequests.cbegin(), pr.reviewRequests.cend(), requestLeftOut))
-            pr.reviewRequests.removeIf(requestLeftOut);
+        pr.reviews.removeIf([this](const MetricReview &r) { return excludes(r.login); });
+        pr.reviewRequests.removeIf([this](const MetricReviewRequest &r) { return excludes(r.login); });
     }
 
 private:
@@ -91,10 +98,11 @@ private:
     QHash<QString, bool> m_known;
 };
 
-} // namespace
-
-OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs &inputs, const QDateTime &now,
-                             const IsoCalendar &calendar)
+// The numbers of a window from the pull requests `visit` hands over as (record, merge time in
+// milliseconds), from `lowest` (inclusive) to `end` (exclusive) or more.
+template<typename Visit>
+OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const DeliveryInputs &inputs,
+                       const QDateTime &now, const IsoCalendar &calendar)
 {
     OrgMetrics m;
     m.window = inputs.window;
@@ -112,43 +120,59 @@ OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs
         return !team || (pr.author && team->contains(pr.author->login));
     };
 
-    // Candidates of both periods, cleaned of left-out reviewers.
+    // Candidates of both periods, looked at in the history; a candidate with reviews or requests by
+    // left-out logins is copied once without them.
     const qint64 lowest = std::min(previous.start, firstWeekStart).toMSecsSinceEpoch();
     const qint64 end = m.interval.end.toMSecsSinceEpoch();
+    const qint64 firstWeek = firstWeekStart.toMSecsSinceEpoch();
+    const qint64 start = m.windowStart.toMSecsSinceEpoch();
     const OrgFilters &filters = inputs.filters;
     AuthorRule rule(filters);
-    QList<MetricPullRequest> candidates;
-    for (const MetricPullRequest &pr : history.pullRequests) {
-        if (pr.authorIsBot || inputs.hiddenKeys.contains(pr.id))
-            continue;
-        const qint64 merged = pr.mergedAt.toMSecsSinceEpoch();
-        if (merged < lowest || merged >= end)
-            continue;
+    std::deque<MetricPullRequest> cleaned;
+    struct Candidate
+    {
+        const MetricPullRequest *pr;
+        qint64 merged;
+    };
+    std::vector<Candidate> candidates;
+    visitInRange(lowest, end, [&](const MetricPullRequest &pr, qint64 merged) {
+        if (merged < lowest || merged >= end || pr.authorIsBot || inputs.hiddenKeys.contains(pr.id))
+            return;
         if (isRepoExcluded(pr.repo, filters.excludedRepos, filters.focusRepos) || rule.excludes(authorLogin(pr)))
-            continue;
-        candidates.append(pr);
-        rule.clean(candidates.back());
-    }
+            return;
+        const MetricPullRequest *kept = &pr;
+        if (rule.leavesOutSomeone(pr)) {
+            cleaned.push_back(pr);
+            rule.clean(cleaned.back());
+            kept = &cleaned.back();
+        }
+        candidates.push_back(Candidate{kept, merged});
+    });
 
     // The window, from the Monday of its first week.
-    QList<MetricPullRequest> windowPullRequests;
-    for (const MetricPullRequest &pr : candidates) {
-        if (pr.mergedAt < firstWeekStart)
+    PullRequestRefs windowPullRequests;
+    std::vector<Candidate> merged;
+    for (const Candidate &c : candidates) {
+        if (c.merged < firstWeek)
             continue;
-        if (inScope(pr))
-            m.coverage.append(pr);
-        if (pr.mergedAt >= m.windowStart) {
-            windowPullRequests.append(pr);
-            if (inScope(pr))
-                m.merged.append(pr);
+        const bool scoped = inScope(*c.pr);
+        if (scoped)
+            m.coverage.append(*c.pr);
+        if (c.merged >= start) {
+            windowPullRequests.append(c.pr);
+            if (scoped)
+                merged.push_back(c);
         }
     }
-    std::stable_sort(m.merged.begin(), m.merged.end(),
-                     [](const MetricPullRequest &a, const MetricPullRequest &b) { return a.mergedAt > b.mergedAt; });
+    std::stable_sort(merged.begin(), merged.end(), [](const Candidate &a, const Candidate &b) { return a.merged > b.merged; });
+    m.merged.reserve(qsizetype(merged.size()));
+    for (const Candidate &c : merged)
+        m.merged.append(*c.pr);
     m.coverageIndex.reserve(m.coverage.size());
-    for (qsizetype i = 0; i < m.coverage.size(); ++i)
+    for (qsizetype i = 0; i < m.coverage.size(); ++i) {
         if (!m.coverageIndex.contains(m.coverage[i].id))
             m.coverageIndex.insert(m.coverage[i].id, i);
+    }
 
     m.opened = sumOpenedPerWeek(history.openedPerWeek, firstWeekStart, m.interval.end).value_or(0);
     PeriodNumbers numbers = periodNumbers(m.merged);
@@ -173,14 +197,17 @@ OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs
     m.answeredShare = answeredShare(m.reviewOutcomes);
 
     if (history.coveredFrom <= previous.start) {
-        QList<MetricPullRequest> period;
+        const qint64 from = previous.start.toMSecsSinceEpoch();
+        const qint64 to = previous.end.toMSecsSinceEpoch();
+        PullRequestRefs period;
         qint64 requested = 0;
         qint64 answered = 0;
-        for (const MetricPullRequest &pr : candidates) {
-            if (pr.mergedAt < previous.start || pr.mergedAt > previous.end)
+        for (const Candidate &c : candidates) {
+            if (c.merged < from || c.merged > to)
                 continue;
-            if (pr.mergedAt < previous.end && inScope(pr))
-                period.append(pr);
+            const MetricPullRequest &pr = *c.pr;
+            if (c.merged < to && inScope(pr))
+                period.append(&pr);
             // Requests count by the same rule as the window's outcomes, with both ends included.
             for (const MetricReviewRequest &request : pr.reviewRequests) {
                 if (!passesTeamScope(request.login, team))
@@ -198,8 +225,8 @@ OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs
         summary.stages = before.stages;
         if (!period.isEmpty()) {
             summary.reworkShare = before.stages[CycleStage::Rework].share;
-            const auto unreviewed = std::count_if(period.cbegin(), period.cend(), [&](const MetricPullRequest &pr) {
-                return mergedWithoutReview(pr, filters.reposWithoutReview);
+            const auto unreviewed = std::count_if(period.cbegin(), period.cend(), [&](const MetricPullRequest *pr) {
+                return mergedWithoutReview(*pr, filters.reposWithoutReview);
             });
             summary.unreviewedShare = double(unreviewed) / double(period.size());
         }
@@ -212,6 +239,40 @@ OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs
         m.previous = std::move(summary);
     }
     return m;
+}
+
+} // namespace
+
+OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs &inputs, const QDateTime &now,
+                             const IsoCalendar &calendar)
+{
+    const auto walkAll = [&history](qint64, qint64, const auto &take) {
+        for (const MetricPullRequest &pr : history.pullRequests)
+            take(pr, pr.mergedAt.toMSecsSinceEpoch());
+    };
+    return computeFrom(history, walkAll, inputs, now, calendar);
+}
+
+MergeOrder::MergeOrder(MetricsHistory history, quint64 revision) : m_history(std::move(history)), m_revision(revision)
+{
+    m_entries.reserve(std::size_t(m_history.pullRequests.size()));
+    for (const MetricPullRequest &pr : m_history.pullRequests)
+        m_entries.push_back(Entry{pr.mergedAt.toMSecsSinceEpoch(), &pr});
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.mergedMSecs < b.mergedMSecs; });
+}
+
+OrgMetrics computeOrgMetrics(const MergeOrder &order, const DeliveryInputs &inputs, const QDateTime &now,
+                             const IsoCalendar &calendar)
+{
+    const auto walkRange = [&order](qint64 lowest, qint64 end, const auto &take) {
+        const std::vector<MergeOrder::Entry> &entries = order.entries();
+        auto it = std::lower_bound(entries.cbegin(), entries.cend(), lowest,
+                                   [](const MergeOrder::Entry &e, qint64 at) { return e.mergedMSecs < at; });
+        for (; it != entries.cend() && it->mergedMSecs < end; ++it)
+            take(*it->pr, it->mergedMSecs);
+    };
+    return computeFrom(order.history(), walkRange, inputs, now, calendar);
 }
 
 DeliverySummary OrgMetrics::summary() const
@@ -228,7 +289,8 @@ DeliverySummary OrgMetrics::summary() const
     }
     s.prSizeMedian = prSize.median;
     s.opened = opened;
-    s.repos = byRepo(merged);
-    s.authors = byAuthor(merged);
+    const PullRequestRefs refs = refsOf(merged);
+    s.repos = byRepo(refs);
+    s.authors = byAuthor(refs);
     return s;
 }

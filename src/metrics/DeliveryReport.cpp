@@ -6,9 +6,9 @@
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
-DeliveryNumbers computeDeliveryNumbers(const MetricsHistory &history, quint64 historyRevision,
-                                       const DeliveryInputs &inputs, const std::optional<MetricGoals> &goals,
-                                       const QDateTime &now, const IsoCalendar &calendar)
+DeliveryNumbers computeDeliveryNumbers(const MergeOrder &history, const DeliveryInputs &inputs,
+                                       const std::optional<MetricGoals> &goals, const QDateTime &now,
+                                       const IsoCalendar &calendar)
 {
     DeliveryNumbers numbers;
     numbers.metrics = computeOrgMetrics(history, inputs, now, calendar);
@@ -16,7 +16,7 @@ DeliveryNumbers computeDeliveryNumbers(const MetricsHistory &history, quint64 hi
     numbers.targets = composeGoalTargets(goals, inputs.team ? inputs.team->slug : QString());
     numbers.goals = evaluateGoals(numbers.targets, numbers.metrics);
     numbers.now = now;
-    numbers.historyRevision = historyRevision;
+    numbers.historyRevision = history.revision();
     return numbers;
 }
 
@@ -38,6 +38,7 @@ void DeliveryReport::setHistory(const MetricsHistory *history, quint64 revision)
             return;
         m_history.reset();
         m_historyOrg.clear();
+        m_order.reset();
         schedule();
         return;
     }
@@ -46,6 +47,7 @@ void DeliveryReport::setHistory(const MetricsHistory *history, quint64 revision)
     m_history = *history; // shares the pull requests' storage, copied only if the store changes them
     m_historyOrg = history->orgLogin;
     m_historyRevision = revision;
+    m_order.reset();
     schedule();
 }
 
@@ -66,58 +68,37 @@ void DeliveryReport::follow(const MetricsStore &store, const QString &org)
 
 void DeliveryReport::setWindow(const MetricsWindow &window)
 {
-    if (m_inputs.window == window)
-        return;
-    m_inputs.window = window;
-    schedule();
+    change(m_inputs.window, window);
 }
 
 void DeliveryReport::setTeam(const std::optional<Team> &team)
 {
-    if (m_inputs.team == team)
-        return;
-    m_inputs.team = team;
-    schedule();
+    change(m_inputs.team, team);
 }
 
 void DeliveryReport::setMembers(const QList<Person> &members)
 {
-    if (m_inputs.members == members)
-        return;
-    m_inputs.members = members;
-    schedule();
+    change(m_inputs.members, members);
 }
 
 void DeliveryReport::setHiddenKeys(const QSet<QString> &hiddenKeys)
 {
-    if (m_inputs.hiddenKeys == hiddenKeys)
-        return;
-    m_inputs.hiddenKeys = hiddenKeys;
-    schedule();
+    change(m_inputs.hiddenKeys, hiddenKeys);
 }
 
 void DeliveryReport::setFilters(const OrgFilters &filters)
 {
-    if (m_inputs.filters == filters)
-        return;
-    m_inputs.filters = filters;
-    schedule();
+    change(m_inputs.filters, filters);
 }
 
 void DeliveryReport::setOpenPullRequests(const QList<PullRequest> &openPullRequests)
 {
-    if (m_inputs.openPullRequests == openPullRequests)
-        return;
-    m_inputs.openPullRequests = openPullRequests;
-    schedule();
+    change(m_inputs.openPullRequests, openPullRequests);
 }
 
 void DeliveryReport::setGoals(const std::optional<MetricGoals> &goals)
 {
-    if (m_goals == goals)
-        return;
-    m_goals = goals;
-    schedule();
+    change(m_goals, goals);
 }
 
 void DeliveryReport::setClock(std::function<QDateTime()> now)
@@ -128,10 +109,7 @@ void DeliveryReport::setClock(std::function<QDateTime()> now)
 
 void DeliveryReport::setCalendar(const IsoCalendar &calendar)
 {
-    if (m_calendar == calendar)
-        return;
-    m_calendar = calendar;
-    schedule();
+    change(m_calendar, calendar);
 }
 
 void DeliveryReport::recompute()
@@ -160,19 +138,19 @@ void DeliveryReport::start()
 {
     m_scheduled = false;
     if (!m_history) {
-        apply(m_generation, nullptr);
+        apply(m_generation, Outcome{});
         return;
     }
     const quint64 generation = m_generation;
     m_runningGeneration = generation;
-    m_running = QtConcurrent::run([history = *m_history, revision = m_historyRevision, inputs = m_inputs,
-                                   goals = m_goals, now = m_clock(), calendar = m_calendar] {
-        return std::make_shared<const DeliveryNumbers>(
-            computeDeliveryNumbers(history, revision, inputs, goals, now, calendar));
+    m_running = QtConcurrent::run([order = m_order, history = *m_history, revision = m_historyRevision,
+                                   inputs = m_inputs, goals = m_goals, now = m_clock(), calendar = m_calendar] {
+        const std::shared_ptr<const MergeOrder> ordered
+            = order ? order : std::make_shared<const MergeOrder>(history, revision);
+        return Outcome{std::make_shared<const DeliveryNumbers>(computeDeliveryNumbers(*ordered, inputs, goals, now, calendar)),
+                       ordered};
     });
-    m_running.then(this, [this, generation](std::shared_ptr<const DeliveryNumbers> numbers) {
-        apply(generation, std::move(numbers));
-    });
+    m_running.then(this, [this, generation](Outcome outcome) { apply(generation, std::move(outcome)); });
 }
 
 void DeliveryReport::settle()
@@ -185,13 +163,17 @@ void DeliveryReport::settle()
     }
 }
 
-void DeliveryReport::apply(quint64 generation, std::shared_ptr<const DeliveryNumbers> numbers)
+void DeliveryReport::apply(quint64 generation, Outcome outcome)
 {
+    // The merge order stays useful while its history is the current one, whatever else changed.
+    if (outcome.order && m_history && outcome.order->revision() == m_historyRevision
+        && outcome.order->history().orgLogin == m_historyOrg)
+        m_order = outcome.order;
     // An input changed after this computation began: a newer one is scheduled.
     if (generation != m_generation)
         return;
-    if (m_numbers == numbers || (!m_numbers && !numbers))
+    if (m_numbers == outcome.numbers)
         return;
-    m_numbers = std::move(numbers);
+    m_numbers = std::move(outcome.numbers);
     Q_EMIT numbersChanged();
 }

@@ -41,7 +41,8 @@ struct DeliveryNumbers
 //! Setters compare and do nothing for an unchanged input; several changes in one turn of the event
 //! loop make one computation. The computation runs on a worker with copies of the inputs (a history
 //! copy shares its data); a result whose inputs changed meanwhile is dropped. numbersChanged() is
-//! emitted once per result applied. Main thread only.
+//! emitted once per result applied. The history's merge order is made by the first computation of
+//! each history revision and kept for the next ones. Main thread only.
 //!
 //! Typical use by a page:
 //!   report.follow(metricsStore, org);          // history and its revision
@@ -95,8 +96,22 @@ Q_SIGNALS:
 
 private:
     void schedule();
+    //! Takes an input's new value and schedules a computation, unless it is unchanged.
+    template<typename T>
+    void change(T &input, const T &value)
+    {
+        if (input == value)
+            return;
+        input = value;
+        schedule();
+    }
     void start();
-    void apply(quint64 generation, std::shared_ptr<const DeliveryNumbers> numbers);
+    struct Outcome
+    {
+        std::shared_ptr<const DeliveryNumbers> numbers;
+        std::shared_ptr<const MergeOrder> order;
+    };
+    void apply(quint64 generation, Outcome outcome);
 
     std::optional<MetricsHistory> m_history;
     QString m_historyOrg;
@@ -111,12 +126,14 @@ private:
     quint64 m_generation = 0;
     quint64 m_runningGeneration = 0;
     bool m_scheduled = false;
-    QFuture<std::shared_ptr<const DeliveryNumbers>> m_running;
+    //! The current history in merge order; none until a computation made it.
+    std::shared_ptr<const MergeOrder> m_order;
+    QFuture<Outcome> m_running;
     QMetaObject::Connection m_following;
 };
 
 //! The numbers of one window with its goals, computed in one call (what the report runs on its
 //! worker).
-DeliveryNumbers computeDeliveryNumbers(const MetricsHistory &history, quint64 historyRevision,
-                                       const DeliveryInputs &inputs, const std::optional<MetricGoals> &goals,
-                                       const QDateTime &now, const IsoCalendar &calendar);
+DeliveryNumbers computeDeliveryNumbers(const MergeOrder &history, const DeliveryInputs &inputs,
+                                       const std::optional<MetricGoals> &goals, const QDateTime &now,
+                                       const IsoCalendar &calendar);

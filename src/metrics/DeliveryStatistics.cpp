@@ -40,12 +40,13 @@ StageSummary makeStageSummary(QList<double> durations)
 
 namespace {
 
-QList<qint64> ascendingSizes(const QList<MetricPullRequest> &pullRequests)
+template<typename Range>
+QList<qint64> ascendingSizes(const Range &pullRequests)
 {
     QList<qint64> sizes;
     sizes.reserve(pullRequests.size());
-    for (const MetricPullRequest &pr : pullRequests)
-        sizes.append(changedLines(pr));
+    for (const auto &pr : pullRequests)
+        sizes.append(changedLines(deref(pr)));
     std::sort(sizes.begin(), sizes.end());
     return sizes;
 }
@@ -71,7 +72,7 @@ SizeStat makeSizeStat(const QList<MetricPullRequest> &pullRequests)
     return stat;
 }
 
-std::optional<qint64> upperMedianSize(const QList<MetricPullRequest> &pullRequests)
+std::optional<qint64> upperMedianSize(const PullRequestRefs &pullRequests)
 {
     const QList<qint64> sizes = ascendingSizes(pullRequests);
     if (sizes.isEmpty())
@@ -91,6 +92,30 @@ QHash<Key, QList<T>> groupBy(const QList<T> &items, KeyOf keyOf)
 }
 
 } // namespace
+
+PullRequestRefs refsOf(const QList<MetricPullRequest> &pullRequests)
+{
+    PullRequestRefs refs;
+    refs.reserve(pullRequests.size());
+    for (const MetricPullRequest &pr : pullRequests)
+        refs.append(&pr);
+    return refs;
+}
+
+QList<MetricPullRequest> copiesOf(const PullRequestRefs &refs)
+{
+    QList<MetricPullRequest> copies;
+    copies.reserve(refs.size());
+    for (const MetricPullRequest *pr : refs)
+        copies.append(*pr);
+    return copies;
+}
+
+Grouping<const MetricPullRequest *> groupRefsByKey(const PullRequestRefs &refs,
+                                                   const std::function<QString(const MetricPullRequest &)> &key)
+{
+    return groupBy<QString>(refs, [&key](const MetricPullRequest *pr) { return key(*pr); });
+}
 
 Grouping<MetricPullRequest> groupPullRequestsByKey(const QList<MetricPullRequest> &pullRequests,
                                                    const std::function<QString(const MetricPullRequest &)> &key)
@@ -113,16 +138,6 @@ QHash<QDateTime, QList<MetricPullRequest>> groupPullRequestsByWeek(const QList<M
 {
     return groupBy<QDateTime>(pullRequests,
                               [&calendar](const MetricPullRequest &pr) { return calendar.weekStart(pr.mergedAt); });
-}
-
-Grouping<ReviewRequestOutcome> groupOutcomesByReviewer(const QList<ReviewRequestOutcome> &outcomes)
-{
-    return groupBy<QString>(outcomes, [](const ReviewRequestOutcome &o) { return o.login; });
-}
-
-Grouping<PendingReview> groupPendingReviewsByReviewer(const QList<PendingReview> &pending)
-{
-    return groupBy<QString>(pending, [](const PendingReview &p) { return p.login; });
 }
 
 QString authorLogin(const MetricPullRequest &pr)

@@ -26,11 +26,22 @@ StageSummary makeStageSummary(QList<double> durations);
 //! Plain elements of the sorted sizes (the upper middle for an even count, no averaging) and the
 //! pull requests of 401 lines or more, largest first.
 SizeStat makeSizeStat(const QList<MetricPullRequest> &pullRequests);
-//! The element at ⌊n/2⌋ of the ascending sizes; none when there are none.
-std::optional<qint64> upperMedianSize(const QList<MetricPullRequest> &pullRequests);
 
 template<typename T>
 using Grouping = QHash<QString, QList<T>>;
+
+//! Pull requests looked at where they are (in a history or a list that outlives the view), so the
+//! tables of a window group and filter without copying records.
+using PullRequestRefs = QList<const MetricPullRequest *>;
+inline const MetricPullRequest &deref(const MetricPullRequest &pr) { return pr; }
+inline const MetricPullRequest &deref(const MetricPullRequest *pr) { return *pr; }
+//! Views of every element of the list, in order.
+PullRequestRefs refsOf(const QList<MetricPullRequest> &pullRequests);
+//! The records behind the views, in order.
+QList<MetricPullRequest> copiesOf(const PullRequestRefs &refs);
+//! The views grouped by a key, each group in input order.
+Grouping<const MetricPullRequest *> groupRefsByKey(const PullRequestRefs &refs,
+                                                   const std::function<QString(const MetricPullRequest &)> &key);
 
 Grouping<MetricPullRequest> groupPullRequestsByKey(const QList<MetricPullRequest> &pullRequests,
                                                    const std::function<QString(const MetricPullRequest &)> &key);
@@ -40,8 +51,9 @@ Grouping<MetricPullRequest> groupPullRequestsByAuthor(const QList<MetricPullRequ
 //! Keyed by the week start of the merge on the calendar.
 QHash<QDateTime, QList<MetricPullRequest>> groupPullRequestsByWeek(const QList<MetricPullRequest> &pullRequests,
                                                                    const IsoCalendar &calendar);
-Grouping<ReviewRequestOutcome> groupOutcomesByReviewer(const QList<ReviewRequestOutcome> &outcomes);
-Grouping<PendingReview> groupPendingReviewsByReviewer(const QList<PendingReview> &pending);
+//! The element at ⌊n/2⌋ of the ascending sizes; none when there are none.
+std::optional<qint64> upperMedianSize(const PullRequestRefs &pullRequests);
+
 
 //! The author's login, "" without an author.
 QString authorLogin(const MetricPullRequest &pr);
@@ -51,6 +63,13 @@ QString hiddenPersonKey(const QString &login);
 QSet<QString> excludingHiddenPeople(const QSet<QString> &logins, const QSet<QString> &hiddenKeys);
 //! Members by login, the first one winning for a repeated login.
 QHash<QString, Person> peopleByLogin(const QList<Person> &members);
+
+//! The order of person and reviewer rows: the larger sum first, equal sums by login in code-point
+//! order (a capital letter before a small one). Logins are unique, so the order is total.
+inline bool largerSumThenLogin(qint64 sumA, const QString &loginA, qint64 sumB, const QString &loginB)
+{
+    return sumA != sumB ? sumA > sumB : loginA < loginB;
+}
 
 //! Whether a login counts under a team scope: always without a team, else when the team has it.
 inline bool passesTeamScope(const QString &login, const std::optional<QSet<QString>> &team)

@@ -1,6 +1,5 @@
 #include "metrics/ReviewerNumbers.h"
 
-#include "metrics/DeliveryStatistics.h"
 #include "metrics/PullRequestTiming.h"
 
 #include <algorithm>
@@ -21,11 +20,14 @@ RequestAnswer answerRequest(const MetricPullRequest &pr, const MetricReviewReque
     return RequestAnswer{!request.removedAt, std::nullopt};
 }
 
-QList<ReviewRequestOutcome> makeReviewRequestOutcomes(const QList<MetricPullRequest> &windowPullRequests,
-                                                      const std::optional<QSet<QString>> &team)
+namespace {
+
+template<typename Range>
+QList<ReviewRequestOutcome> outcomesOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
 {
     QList<ReviewRequestOutcome> outcomes;
-    for (const MetricPullRequest &pr : windowPullRequests) {
+    for (const auto &item : windowPullRequests) {
+        const MetricPullRequest &pr = deref(item);
         for (const MetricReviewRequest &request : pr.reviewRequests) {
             if (!passesTeamScope(request.login, team))
                 continue;
@@ -37,20 +39,49 @@ QList<ReviewRequestOutcome> makeReviewRequestOutcomes(const QList<MetricPullRequ
     return outcomes;
 }
 
-QHash<QString, qint64> countUnrequestedReviews(const QList<MetricPullRequest> &windowPullRequests,
-                                               const std::optional<QSet<QString>> &team)
+template<typename Range>
+QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
 {
     QHash<QString, qint64> counts;
-    for (const MetricPullRequest &pr : windowPullRequests) {
-        QSet<QString> asked;
-        for (const MetricReviewRequest &request : pr.reviewRequests)
-            asked.insert(request.login);
+    for (const auto &item : windowPullRequests) {
+        const MetricPullRequest &pr = deref(item);
+        // A pull request asks few people: a walk over its requests beats a set.
+        const auto asked = [&pr](const QString &login) {
+            return std::any_of(pr.reviewRequests.cbegin(), pr.reviewRequests.cend(),
+                               [&login](const MetricReviewRequest &r) { return r.login == login; });
+        };
         for (const QString &login : pr.reviewerLogins()) {
-            if (!asked.contains(login) && passesTeamScope(login, team))
+            if (!asked(login) && passesTeamScope(login, team))
                 ++counts[login];
         }
     }
     return counts;
+}
+
+} // namespace
+
+QList<ReviewRequestOutcome> makeReviewRequestOutcomes(const QList<MetricPullRequest> &windowPullRequests,
+                                                      const std::optional<QSet<QString>> &team)
+{
+    return outcomesOf(windowPullRequests, team);
+}
+
+QList<ReviewRequestOutcome> makeReviewRequestOutcomes(const PullRequestRefs &windowPullRequests,
+                                                      const std::optional<QSet<QString>> &team)
+{
+    return outcomesOf(windowPullRequests, team);
+}
+
+QHash<QString, qint64> countUnrequestedReviews(const QList<MetricPullRequest> &windowPullRequests,
+                                               const std::optional<QSet<QString>> &team)
+{
+    return unrequestedOf(windowPullRequests, team);
+}
+
+QHash<QString, qint64> countUnrequestedReviews(const PullRequestRefs &windowPullRequests,
+                                               const std::optional<QSet<QString>> &team)
+{
+    return unrequestedOf(windowPullRequests, team);
 }
 
 QList<PendingReview> makePendingReviews(const QList<PullRequest> &openPullRequests,
@@ -76,8 +107,13 @@ QList<ReviewerMetrics> makeReviewerMetrics(const QList<ReviewRequestOutcome> &ou
                                            const QHash<QString, qint64> &unrequested,
                                            const QHash<QString, Person> &people, const QSet<QString> &hiddenKeys)
 {
-    const Grouping<ReviewRequestOutcome> byReviewer = groupOutcomesByReviewer(outcomes);
-    const Grouping<PendingReview> pendingByReviewer = groupPendingReviewsByReviewer(pending);
+    // Grouped by reference: an outcome carries its whole pull request.
+    QHash<QString, QList<const ReviewRequestOutcome *>> byReviewer;
+    for (const ReviewRequestOutcome &outcome : outcomes)
+        byReviewer[outcome.login].append(&outcome);
+    QHash<QString, QList<const PendingReview *>> pendingByReviewer;
+    for (const PendingReview &waiting : pending)
+        pendingByReviewer[waiting.login].append(&waiting);
     QSet<QString> logins;
     for (auto it = byReviewer.cbegin(); it != byReviewer.cend(); ++it)
         logins.insert(it.key());
@@ -85,9 +121,10 @@ QList<ReviewerMetrics> makeReviewerMetrics(const QList<ReviewRequestOutcome> &ou
         logins.insert(it.key());
 
     QList<ReviewerMetrics> rows;
+    rows.reserve(logins.size());
     for (const QString &login : excludingHiddenPeople(logins, hiddenKeys)) {
-        const QList<ReviewRequestOutcome> mine = byReviewer.value(login);
-        const QList<PendingReview> waiting = pendingByReviewer.value(login);
+        const QList<const ReviewRequestOutcome *> mine = byReviewer.value(login);
+        const QList<const PendingReview *> waiting = pendingByReviewer.value(login);
         ReviewerMetrics row;
         if (const auto member = people.constFind(login); member != people.cend()) {
             row.person = *member;
@@ -95,7 +132,7 @@ QList<ReviewerMetrics> makeReviewerMetrics(const QList<ReviewRequestOutcome> &ou
             row.person = Person{login, std::nullopt, std::nullopt};
             // The open pull request's requested reviewer carries the name and picture.
             if (!waiting.isEmpty()) {
-                const QList<Person> &asked = waiting.front().pr.requestedReviewers;
+                const QList<Person> &asked = waiting.front()->pr.requestedReviewers;
                 const auto found = std::find_if(asked.cbegin(), asked.cend(),
                                                 [&](const Person &p) { return p.login == login; });
                 if (found != asked.cend())
@@ -104,8 +141,8 @@ QList<ReviewerMetrics> makeReviewerMetrics(const QList<ReviewRequestOutcome> &ou
         }
         row.requested = mine.size();
         QList<double> responses;
-        for (const ReviewRequestOutcome &outcome : mine) {
-            if (const auto seconds = responseTime(outcome)) {
+        for (const ReviewRequestOutcome *outcome : mine) {
+            if (const auto seconds = responseTime(*outcome)) {
                 ++row.answered;
                 responses.append(*seconds);
             }
@@ -113,16 +150,12 @@ QList<ReviewerMetrics> makeReviewerMetrics(const QList<ReviewRequestOutcome> &ou
         row.responseTime = makeDurationStat(std::move(responses));
         row.pending = waiting.size();
         if (!waiting.isEmpty())
-            row.oldestPendingSince = waiting.front().since;
+            row.oldestPendingSince = waiting.front()->since;
         row.unrequested = unrequested.value(login, 0);
         rows.append(std::move(row));
     }
     std::sort(rows.begin(), rows.end(), [](const ReviewerMetrics &a, const ReviewerMetrics &b) {
-        const qint64 sumA = a.requested + a.pending;
-        const qint64 sumB = b.requested + b.pending;
-        if (sumA != sumB)
-            return sumA > sumB;
-        return a.person.login < b.person.login;
+        return largerSumThenLogin(a.requested + a.pending, a.person.login, b.requested + b.pending, b.person.login);
     });
     return rows;
 }

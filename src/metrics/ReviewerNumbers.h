@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metrics/MetricRecords.h"
+#include "metrics/DeliveryStatistics.h"
 #include "metrics/MetricStats.h"
 #include "org/OrgConfig.h"
 #include "org/OrgRecords.h"
@@ -36,8 +37,12 @@ RequestAnswer answerRequest(const MetricPullRequest &pr, const MetricReviewReque
 //! request order.
 QList<ReviewRequestOutcome> makeReviewRequestOutcomes(const QList<MetricPullRequest> &windowPullRequests,
                                                       const std::optional<QSet<QString>> &team);
+QList<ReviewRequestOutcome> makeReviewRequestOutcomes(const PullRequestRefs &windowPullRequests,
+                                                      const std::optional<QSet<QString>> &team);
 //! Per scoped login, the pull requests reviewed without ever having been asked on them.
 QHash<QString, qint64> countUnrequestedReviews(const QList<MetricPullRequest> &windowPullRequests,
+                                               const std::optional<QSet<QString>> &team);
+QHash<QString, qint64> countUnrequestedReviews(const PullRequestRefs &windowPullRequests,
                                                const std::optional<QSet<QString>> &team);
 //! One entry per ready open pull request and scoped, not left-out requested reviewer, earliest
 //! `since` first (ties in input order).

@@ -266,3 +266,35 @@ TEST_F(DeliveryComputationTest, SummaryOfTheWindowAndTheIdentitiesBetweenItsTabl
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeliveryComputationTest, AHistoryInMergeOrderGivesTheSameNumbers)
+{
+    // Ids in the opposite order of their merges, so the two walks meet the records differently.
+    add(PR(mergedAt("z1", utc(2026, 2, 24))).author("bob").approveAt("alice", utc(2026, 2, 23, 12)));
+    add(PR(mergedAt("y2", utc(2026, 3, 3))).author("bob").size(600));
+    add(PR(mergedAt("x3", utc(2026, 3, 10))).request("bob", 0).comment("bob", hour).approve("ci[bot]", 2 * hour));
+    add(PR(mergedAt("w4", utc(2026, 3, 10))).author("carol").repo("acme/api"));
+    add(PR(mergedAt("v5", utc(2026, 3, 18))).author("bob").request("carol", 0));
+    history.coveredFrom = previousStart;
+    history.openedPerWeek = {{utc(2026, 3, 2), 3}};
+    const OrgMetrics walked = compute();
+    const MergeOrder order(history, 7);
+    const OrgMetrics ordered = computeOrgMetrics(order, inputs, now, utcCalendar);
+    EXPECT_EQ(ids(ordered.merged), ids(walked.merged));
+    EXPECT_EQ(ids(ordered.merged), (QStringList{"v5", "w4", "x3"})) << "equal merge times keep the history's (id) order";
+    EXPECT_EQ(ordered.summary(), walked.summary());
+    EXPECT_EQ(ordered.previous, walked.previous);
+    EXPECT_EQ(ordered.people, walked.people);
+    EXPECT_EQ(ordered.reviewers, walked.reviewers);
+    EXPECT_EQ(ordered.repos, walked.repos);
+    EXPECT_EQ(ordered.repoRisks, walked.repoRisks);
+    EXPECT_EQ(ordered.weeks, walked.weeks);
+    EXPECT_EQ(ordered.coverage.size(), walked.coverage.size());
+    ASSERT_NE(ordered.byId("y2"), nullptr);
+    EXPECT_EQ(*ordered.byId("y2"), *walked.byId("y2"));
+    EXPECT_EQ(order.revision(), 7u);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The metrics store with GitHub played by fakes: what a sync fetches and when it skips, its run and
 // steps, its checkpoints, its cache files, and a clear that no sync under way can undo.
 #include "metrics/MetricsStore.h"
+#include "metrics/DeliveryReport.h"
 
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -374,6 +375,34 @@ TEST_F(MetricsStoreTest, AChangeLeftUnwrittenIsWrittenWhenTheStoreGoes)
     m_store.reset();
     ASSERT_TRUE(fileHistory().has_value());
     EXPECT_EQ(fileHistory()->syncedAt, m_now);
+}
+
+TEST_F(MetricsStoreTest, AReportFollowingTheStoreComputesFromItsCurrentHistory)
+{
+    DeliveryReport report;
+    report.setClock([this] { return m_now; });
+    report.setCalendar(IsoCalendar{});
+    int changes = 0;
+    QObject::connect(&report, &DeliveryReport::numbersChanged, [&changes] { ++changes; });
+    report.follow(*m_store, acme);
+    report.settle();
+    EXPECT_EQ(report.numbers(), nullptr) << "no history yet";
+    EXPECT_EQ(changes, 0);
+
+    sync(61);
+    report.settle();
+    ASSERT_NE(report.numbers(), nullptr);
+    EXPECT_EQ(report.numbers()->historyRevision, m_store->revision(acme));
+    // Two a day at noon from Monday 16 February to Tuesday 17 March; the one of 18 March is after now.
+    EXPECT_EQ(report.numbers()->metrics.merged.size(), 60);
+    const int afterSync = changes;
+    report.settle();
+    EXPECT_EQ(changes, afterSync) << "nothing changed, nothing computed";
+
+    m_store->removeAll();
+    report.settle();
+    EXPECT_EQ(report.numbers(), nullptr);
+    EXPECT_EQ(changes, afterSync + 1);
 }
 
 } // namespace

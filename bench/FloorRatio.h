@@ -1,0 +1,65 @@
+#pragma once
+
+// What the benchmarks that time work beside a floor share: each iteration times the work and, with
+// the benchmark's clock paused, a floor measured in the same run, so a busy machine slows both
+// alike. The medians and their ratio become counters and one line printed at the end.
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace floorratio {
+
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+//! One line per timed piece of work: "<what>: median M ms, Rx the floor (F ms) over <over>; a frame
+//! is 16 ms".
+class Summaries
+{
+public:
+    void report(benchmark::State &state, const std::vector<double> &times, const std::vector<double> &floors,
+                const char *what, const QString &over)
+    {
+        const double ms = median(times) * 1e3;
+        const double floorMs = median(floors) * 1e3;
+        const double ratio = floorMs > 0 ? ms / floorMs : 0;
+        state.counters["median_ms"] = ms;
+        state.counters["floor_median_ms"] = floorMs;
+        state.counters["ratio"] = ratio;
+        m_lines[what] = QStringLiteral("%1: median %2 ms, %3x the floor (%4 ms) over %5; a frame is 16 ms")
+                            .arg(QString::fromLatin1(what))
+                            .arg(ms, 0, 'f', 2)
+                            .arg(ratio, 0, 'f', 1)
+                            .arg(floorMs, 0, 'f', 3)
+                            .arg(over);
+    }
+
+    void print() const
+    {
+        for (const auto &[what, line] : m_lines)
+            std::printf("%s\n", qPrintable(line));
+    }
+
+private:
+    std::map<std::string, QString> m_lines;
+};
+
+} // namespace floorratio
