@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 namespace {
 
@@ -182,6 +183,25 @@ TEST_F(OverviewModelTest, TheGoalsLineCountsTheGoalsInForce)
     model.setTeam(team);
     model.report().settle();
     EXPECT_EQ(model.content().goalsLine, (overviewtext::GoalsLine{QStringLiteral("2 of 2 goals on track"), true}));
+}
+
+TEST_F(OverviewModelTest, APageThatGoesWhileItsNumbersAreComputedLeavesNothingBehind)
+{
+    writeHistory(now.addDays(-100), 40);
+    for (int round = 0; round < 20; ++round) {
+        auto model = std::make_unique<OverviewModel>(sources(), acme);
+        // The computation starts on a worker at the next turn, and the page goes right after.
+        QCoreApplication::sendPostedEvents();
+        model->setWindow(MetricsWindow{round % 2 ? 7 : 30});
+        QCoreApplication::sendPostedEvents();
+        model.reset();
+    }
+    // What the workers finish after their pages went reaches nobody.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    OverviewModel last(sources(), acme);
+    last.report().settle();
+    EXPECT_TRUE(last.content().hasMetrics);
 }
 
 TEST_F(OverviewModelTest, EveryPageOfAWindowFollowsItsWindow)
