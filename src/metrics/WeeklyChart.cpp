@@ -66,7 +66,8 @@ chart::Chart WeeklyChart::weekAxisChart() const
 
 void WeeklyChart::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LocaleChange)
+    // The labels follow the locale, and the marks' colours the appearance.
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::PaletteChange)
         refresh();
     QWidget::changeEvent(event);
 }

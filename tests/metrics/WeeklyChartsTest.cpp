@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 
@@ -315,4 +316,20 @@ TEST(WeeklyCycleTimeChart, AClickOpensTheWeekAndTheCaptionFollowsTheLocale)
     chart.setLocale(QLocale(QLocale::German, QLocale::Germany));
     hover(chart, middle(monday(0)));
     EXPECT_EQ(chart.caption().text, QStringLiteral("Week of 4 März: median 1,5h, p75 2,0h over 6 PRs"));
+}
+
+TEST(WeeklyThroughputChart, TheBarsFollowTheAppearance)
+{
+    WeeklyThroughputChart chart;
+    prepare(chart, threeWeeks());
+    const QPalette saved = QApplication::palette();
+    theme::setAppearanceOverride(Appearance::Dark);
+    QApplication::setPalette(theme::palette(Appearance::Dark));
+    // The application tells its widgets while its event loop runs, which a test's does not.
+    QEvent changed(QEvent::ApplicationPaletteChange);
+    QCoreApplication::sendEvent(&chart, &changed);
+    const QColor dark = chart.chartView()->chart().bars[0].color;
+    theme::setAppearanceOverride(std::nullopt);
+    QApplication::setPalette(saved);
+    EXPECT_EQ(dark, chart::paletteColor(0, Appearance::Dark));
 }
