@@ -321,7 +321,7 @@ void OverviewView::apply()
 
 void OverviewView::applyNotes(const OverviewContent &content)
 {
-    if (content.syncError != std::optional<QString>(m_shownError.isEmpty() ? std::nullopt : std::optional(m_shownError))) {
+    if (content.syncError.value_or(QString()) != m_shownError) {
         delete m_syncBanner.data();
         m_shownError = content.syncError.value_or(QString());
         if (content.syncError) {
