@@ -34,7 +34,7 @@ std::optional<QString> shareOfMerged(const OrgMetrics &metrics, const QLocale &l
     return overviewtext::shareOfMergedText(metrics.mergedWithoutReview.size(), metrics.merged.size(), locale);
 }
 
-StatTileSpec mergedTile(const OrgMetrics &metrics, const QDateTime &now, const IsoCalendar &calendar,
+StatTile mergedTile(const OrgMetrics &metrics, const QDateTime &now, const IsoCalendar &calendar,
                         const QLocale &locale)
 {
     const QString title = QStringLiteral("PRs merged");
@@ -44,7 +44,7 @@ StatTileSpec mergedTile(const OrgMetrics &metrics, const QDateTime &now, const I
             mergedChange(metrics)};
 }
 
-StatTileSpec medianTile(const QString &title, const QString &kind, const DurationStat &stat,
+StatTile medianTile(const QString &title, const QString &kind, const DurationStat &stat,
                         const std::optional<DeliverySummary> &previous, DurationStat DeliverySummary::*member,
                         std::optional<QString> detail, const QLocale &locale)
 {
@@ -75,7 +75,7 @@ constexpr StageText stageTexts[] = {
 
 namespace deliverytiles {
 
-QList<StatTileSpec> summaryTiles(const OrgMetrics &metrics, const QDateTime &now, const IsoCalendar &calendar,
+QList<StatTile> summaryTiles(const OrgMetrics &metrics, const QDateTime &now, const IsoCalendar &calendar,
                                  const QLocale &locale)
 {
     const QString median = QStringLiteral("Median");
@@ -91,12 +91,12 @@ QList<StatTileSpec> summaryTiles(const OrgMetrics &metrics, const QDateTime &now
     };
 }
 
-QList<StatTileSpec> flowTiles(const OrgMetrics &metrics, const QDateTime &now, const IsoCalendar &calendar,
+QList<StatTile> flowTiles(const OrgMetrics &metrics, const QDateTime &now, const IsoCalendar &calendar,
                               const QLocale &locale)
 {
     const std::optional<DeliverySummary> &previous = metrics.previous;
 
-    StatTileSpec opened{QStringLiteral("PRs opened"), QString::number(metrics.opened),
+    StatTile opened{QStringLiteral("PRs opened"), QString::number(metrics.opened),
                         QStringLiteral("Whole weeks, org-wide")};
     opened.opens = false;
     if (previous && previous->opened)
@@ -105,14 +105,14 @@ QList<StatTileSpec> flowTiles(const OrgMetrics &metrics, const QDateTime &now, c
     const auto unanswered = std::count_if(metrics.reviewOutcomes.cbegin(), metrics.reviewOutcomes.cend(),
                                           [](const ReviewRequestOutcome &outcome) { return !outcome.respondedAt; });
     const QString answeredTitle = QStringLiteral("Review requests answered");
-    StatTileSpec answered{answeredTitle, answeredShareText(metrics, locale),
+    StatTile answered{answeredTitle, answeredShareText(metrics, locale),
                           QStringLiteral("%1 unanswered of %2").arg(unanswered).arg(metrics.reviewOutcomes.size()),
                           drill(QStringLiteral("unansweredRequests"), answeredTitle)};
     if (previous)
         answered.change = StatChange::points(metrics.answeredShare, previous->answeredShare, false);
 
     const QString unreviewedTitle = QStringLiteral("Merged without review");
-    StatTileSpec unreviewed{unreviewedTitle, QString::number(metrics.mergedWithoutReview.size()),
+    StatTile unreviewed{unreviewedTitle, QString::number(metrics.mergedWithoutReview.size()),
                             shareOfMerged(metrics, locale), drill(QStringLiteral("mergedWithoutReview"), unreviewedTitle)};
     if (previous && !metrics.merged.isEmpty())
         unreviewed.change = StatChange::points(double(metrics.mergedWithoutReview.size()) / double(metrics.merged.size()),

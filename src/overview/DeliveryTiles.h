@@ -11,11 +11,11 @@ namespace deliverytiles {
 
 //! The delivery section of the overview: merged, cycle time, time to first review and merged
 //! without review.
-QList<StatTileSpec> summaryTiles(const OrgMetrics &metrics, const QDateTime &now,
+QList<StatTile> summaryTiles(const OrgMetrics &metrics, const QDateTime &now,
                                  const IsoCalendar &calendar = IsoCalendar::shared(), const QLocale &locale = QLocale());
 //! The six flow tiles of the delivery page: opened, merged, cycle time, time to first review,
 //! review requests answered and merged without review.
-QList<StatTileSpec> flowTiles(const OrgMetrics &metrics, const QDateTime &now,
+QList<StatTile> flowTiles(const OrgMetrics &metrics, const QDateTime &now,
                               const IsoCalendar &calendar = IsoCalendar::shared(), const QLocale &locale = QLocale());
 
 //! The answered share of the window's review requests, worked out from the requests themselves;

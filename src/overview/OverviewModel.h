@@ -53,12 +53,12 @@ struct OverviewContent
     //! The snapshot's lists GitHub's search cut short, each a sentence.
     QStringList shortfalls;
 
-    QList<StatTileSpec> attention;
+    QList<StatTile> attention;
     bool hasMetrics = false;
-    QList<StatTileSpec> summaryTiles;
+    QList<StatTile> summaryTiles;
     QList<GoalResult> goalResults;
     std::optional<overviewtext::GoalsLine> goalsLine;
-    QList<StatTileSpec> flowTiles;
+    QList<StatTile> flowTiles;
     QList<deliverytiles::StageEntry> stages;
     QList<WeekMetrics> weeks;
 

@@ -112,7 +112,7 @@ void ActionsSummaryCard::setContent(const std::optional<ActionsCardContent> &con
         message = summarycards::noRunsText(window);
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
-    m_tiles->setTiles(ready ? content->tiles : QList<StatTileSpec>{});
+    m_tiles->setTiles(ready ? content->tiles : QList<StatTile>{});
     m_tiles->setVisible(ready);
 
     clear(m_attention);

@@ -64,35 +64,35 @@ StatTileView::StatTileView(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void StatTileView::setSpec(const StatTileSpec &spec)
+void StatTileView::setTile(const StatTile &value)
 {
-    if (spec == m_spec && !m_title->text().isEmpty())
+    if (value == m_tile && !m_title->text().isEmpty())
         return;
-    m_spec = spec;
-    m_title->setText(spec.title);
-    m_chevron->setVisible(spec.drill.has_value());
-    m_value->setText(spec.value);
-    m_change->setVisible(spec.change.has_value());
-    if (spec.change) {
-        m_change->setText(spec.change->text);
+    m_tile = value;
+    m_title->setText(value.title);
+    m_chevron->setVisible(value.drill.has_value());
+    m_value->setText(value.value);
+    m_change->setVisible(value.change.has_value());
+    if (value.change) {
+        m_change->setText(value.change->text);
         QPalette palette = m_change->palette();
         palette.setColor(QPalette::WindowText, changeColor());
         m_change->setPalette(palette);
     }
-    m_detail->setVisible(spec.detail.has_value());
-    m_detail->setText(spec.detail.value_or(QString()));
-    m_detail->setToolTip(spec.detail.value_or(QString()));
-    setCursor(spec.clickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(spec.clickable() ? Qt::TabFocus : Qt::NoFocus);
-    setAccessibleName(spec.title + QStringLiteral(": ") + spec.value);
-    if (!spec.clickable())
+    m_detail->setVisible(value.detail.has_value());
+    m_detail->setText(value.detail.value_or(QString()));
+    m_detail->setToolTip(value.detail.value_or(QString()));
+    setCursor(value.clickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(value.clickable() ? Qt::TabFocus : Qt::NoFocus);
+    setAccessibleName(value.title + QStringLiteral(": ") + value.value);
+    if (!value.clickable())
         setSelected(false);
     update();
 }
 
 void StatTileView::setSelected(bool selected)
 {
-    selected = selected && m_spec.clickable();
+    selected = selected && m_tile.clickable();
     if (selected == m_selected)
         return;
     m_selected = selected;
@@ -111,24 +111,24 @@ QString StatTileView::valueText() const
 
 QString StatTileView::detailText() const
 {
-    return m_spec.detail.value_or(QString());
+    return m_tile.detail.value_or(QString());
 }
 
 QString StatTileView::changeText() const
 {
-    return m_spec.change ? m_spec.change->text : QString();
+    return m_tile.change ? m_tile.change->text : QString();
 }
 
 QColor StatTileView::changeColor() const
 {
-    if (!m_spec.change || !m_spec.change->isWorse)
+    if (!m_tile.change || !m_tile.change->isWorse)
         return theme::color(ThemeColor::TextSecondary);
-    return *m_spec.change->isWorse ? chart::red() : chart::green();
+    return *m_tile.change->isWorse ? chart::red() : chart::green();
 }
 
 bool StatTileView::showsChevron() const
 {
-    return m_spec.drill.has_value();
+    return m_tile.drill.has_value();
 }
 
 void StatTileView::paintEvent(QPaintEvent *)
@@ -154,9 +154,9 @@ void StatTileView::paintEvent(QPaintEvent *)
 
 void StatTileView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_spec.clickable()) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_tile.clickable()) {
         // Always asks: a selected tile stays selected, there is no toggle.
-        Q_EMIT activated(*m_spec.drill);
+        Q_EMIT activated(*m_tile.drill);
         return;
     }
     QWidget::mouseReleaseEvent(event);
@@ -164,8 +164,8 @@ void StatTileView::mouseReleaseEvent(QMouseEvent *event)
 
 void StatTileView::keyPressEvent(QKeyEvent *event)
 {
-    if (m_spec.clickable() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
-        Q_EMIT activated(*m_spec.drill);
+    if (m_tile.clickable() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
+        Q_EMIT activated(*m_tile.drill);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -178,7 +178,7 @@ TileGrid::TileGrid(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void TileGrid::setTiles(const QList<StatTileSpec> &tiles)
+void TileGrid::setTiles(const QList<StatTile> &tiles)
 {
     while (m_tiles.size() > tiles.size())
         delete m_tiles.takeLast();
@@ -189,7 +189,7 @@ void TileGrid::setTiles(const QList<StatTileSpec> &tiles)
         m_tiles.append(tile);
     }
     for (qsizetype i = 0; i < tiles.size(); ++i) {
-        m_tiles[i]->setSpec(tiles[i]);
+        m_tiles[i]->setTile(tiles[i]);
         m_tiles[i]->setSelected(m_selected && tiles[i].drill == m_selected);
     }
     updateGeometry();
@@ -200,7 +200,7 @@ void TileGrid::setSelectedDrill(const std::optional<MetricDrill> &drill)
 {
     m_selected = drill;
     for (StatTileView *tile : m_tiles)
-        tile->setSelected(drill && tile->spec().drill == drill);
+        tile->setSelected(drill && tile->tile().drill == drill);
 }
 
 int TileGrid::heightForWidth(int width) const

@@ -22,8 +22,8 @@ class StatTileView final : public QWidget
 public:
     explicit StatTileView(QWidget *parent = nullptr);
 
-    const StatTileSpec &spec() const { return m_spec; }
-    void setSpec(const StatTileSpec &spec);
+    const StatTile &tile() const { return m_tile; }
+    void setTile(const StatTile &value);
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
 
@@ -45,7 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    StatTileSpec m_spec;
+    StatTile m_tile;
     bool m_selected = false;
     kit::Label *m_title = nullptr;
     QLabel *m_chevron = nullptr;
@@ -63,7 +63,7 @@ class TileGrid final : public QWidget
 public:
     explicit TileGrid(QWidget *parent = nullptr);
 
-    void setTiles(const QList<StatTileSpec> &tiles);
+    void setTiles(const QList<StatTile> &tiles);
     const QList<StatTileView *> &tiles() const { return m_tiles; }
     int columns() const { return m_columns; }
     //! Marks the tile whose drill is shown (none: no tile).

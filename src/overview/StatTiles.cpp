@@ -18,7 +18,7 @@ MetricDrill weekDrill(const QDateTime &start, const QTimeZone &zone, const QLoca
     return drill(QStringLiteral("week"), chart::weekOfText(start, locale, zone));
 }
 
-QList<StatTileSpec> attentionTiles(const OrgSnapshot &snapshot, const std::optional<Team> &team, const QDateTime &now,
+QList<StatTile> attentionTiles(const OrgSnapshot &snapshot, const std::optional<Team> &team, const QDateTime &now,
                                    const IsoCalendar &calendar)
 {
     QList<const PullRequest *> open;
@@ -40,7 +40,7 @@ QList<StatTileSpec> attentionTiles(const OrgSnapshot &snapshot, const std::optio
         return !pr->mergedAt && staleBefore.isValid() && pr->updatedAt < staleBefore;
     });
 
-    QList<StatTileSpec> tiles;
+    QList<StatTile> tiles;
     const QString openTitle = QStringLiteral("Open PRs");
     tiles.append({openTitle, QString::number(open.size()), std::nullopt,
                   drill(QStringLiteral("openPullRequests"), openTitle), std::nullopt});

@@ -18,7 +18,7 @@ struct Team;
 //! What one stat tile shows: a headline number with its title, a line of detail, the change
 //! against the period before and the drill-down it opens. A tile opens its drill only when it has
 //! one and the page lets it (`opens`); a drill alone still shows the chevron.
-struct StatTileSpec
+struct StatTile
 {
     QString title;
     QString value;
@@ -28,7 +28,7 @@ struct StatTileSpec
     bool opens = true;
 
     bool clickable() const { return drill.has_value() && opens; }
-    friend bool operator==(const StatTileSpec &, const StatTileSpec &) = default;
+    friend bool operator==(const StatTile &, const StatTile &) = default;
 };
 
 namespace overviewtiles {
@@ -44,7 +44,7 @@ MetricDrill weekDrill(const QDateTime &start, const QTimeZone &zone, const QLoca
 //! The "Right now" tiles of a snapshot: open pull requests, those awaiting a first review (with the
 //! age of the oldest), the stale ones and, for the whole organisation only, unassigned issues. A
 //! team narrows the pull requests to its members' and leaves the issues out.
-QList<StatTileSpec> attentionTiles(const OrgSnapshot &snapshot, const std::optional<Team> &team, const QDateTime &now,
+QList<StatTile> attentionTiles(const OrgSnapshot &snapshot, const std::optional<Team> &team, const QDateTime &now,
                                    const IsoCalendar &calendar = IsoCalendar::shared());
 
 } // namespace overviewtiles

@@ -25,7 +25,7 @@ struct ActionsCardContent
     //! Workflows with runs in the window; none: the no-runs text.
     bool hasRuns = false;
     //! Run time, failure rate, typical run and red now.
-    QList<StatTileSpec> tiles;
+    QList<StatTile> tiles;
     //! The attention items in their order, with what opens each (a workflow's id).
     QStringList attention;
     QStringList attentionWorkflowIds;

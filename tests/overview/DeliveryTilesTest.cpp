@@ -35,17 +35,17 @@ OrgMetrics window()
     return metrics;
 }
 
-QStringList titles(const QList<StatTileSpec> &tiles)
+QStringList titles(const QList<StatTile> &tiles)
 {
     QStringList out;
-    for (const StatTileSpec &tile : tiles)
+    for (const StatTile &tile : tiles)
         out.append(tile.title);
     return out;
 }
 
 TEST(DeliveryTilesTest, TheSummaryTilesOfTheOverview)
 {
-    const QList<StatTileSpec> tiles = deliverytiles::summaryTiles(window(), now, IsoCalendar{}, english);
+    const QList<StatTile> tiles = deliverytiles::summaryTiles(window(), now, IsoCalendar{}, english);
     ASSERT_EQ(titles(tiles), (QStringList{QStringLiteral("PRs merged"), QStringLiteral("Cycle time"),
                                           QStringLiteral("Time to first review"), QStringLiteral("Merged without review")}));
     EXPECT_EQ(tiles[0].value, QStringLiteral("14"));
@@ -55,7 +55,7 @@ TEST(DeliveryTilesTest, TheSummaryTilesOfTheOverview)
     EXPECT_EQ(tiles[2].value, QStringLiteral("2.0h"));
     EXPECT_EQ(tiles[3].value, QStringLiteral("2"));
     EXPECT_EQ(tiles[3].detail, QStringLiteral("14% of merged"));
-    for (const StatTileSpec &tile : tiles) {
+    for (const StatTile &tile : tiles) {
         EXPECT_EQ(tile.change, std::nullopt) << "no previous period: " << tile.title.toStdString();
         EXPECT_TRUE(tile.clickable());
     }
@@ -78,7 +78,7 @@ TEST(DeliveryTilesTest, ChangesAgainstThePeriodBeforeAreJudgedByWhatARiseMeans)
     metrics.reviewOutcomes[1].respondedAt = now;
     metrics.reviewOutcomes[2].respondedAt = now;
 
-    const QList<StatTileSpec> flow = deliverytiles::flowTiles(metrics, now, IsoCalendar{}, english);
+    const QList<StatTile> flow = deliverytiles::flowTiles(metrics, now, IsoCalendar{}, english);
     ASSERT_EQ(titles(flow), (QStringList{QStringLiteral("PRs opened"), QStringLiteral("PRs merged"),
                                          QStringLiteral("Cycle time"), QStringLiteral("Time to first review"),
                                          QStringLiteral("Review requests answered"), QStringLiteral("Merged without review")}));
@@ -110,7 +110,7 @@ TEST(DeliveryTilesTest, ChangesAgainstThePeriodBeforeAreJudgedByWhatARiseMeans)
 
     // A previous period without an opened count leaves only that tile without a change.
     metrics.previous->opened.reset();
-    const QList<StatTileSpec> withoutOpened = deliverytiles::flowTiles(metrics, now, IsoCalendar{}, english);
+    const QList<StatTile> withoutOpened = deliverytiles::flowTiles(metrics, now, IsoCalendar{}, english);
     EXPECT_EQ(withoutOpened[0].change, std::nullopt);
     EXPECT_EQ(withoutOpened[1].change, flow[1].change);
     // Nothing merged before: no change for the merged count.
@@ -126,7 +126,7 @@ TEST(DeliveryTilesTest, AnEmptyWindowShowsDashesAndNoShares)
     previous.merged = 3;
     previous.unreviewedShare = 0.3;
     metrics.previous = previous;
-    const QList<StatTileSpec> flow = deliverytiles::flowTiles(metrics, now, IsoCalendar{}, english);
+    const QList<StatTile> flow = deliverytiles::flowTiles(metrics, now, IsoCalendar{}, english);
     EXPECT_EQ(flow[1].value, QStringLiteral("0"));
     EXPECT_EQ(flow[1].detail, QStringLiteral("0.0 a week"));
     EXPECT_EQ(flow[2].value, QStringLiteral("-"));

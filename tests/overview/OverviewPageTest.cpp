@@ -142,7 +142,7 @@ TEST_F(OverviewPageTest, TheOverviewOfTheDemoWorldShowsItsNumbers)
     QTest::mouseClick(delivery[0], Qt::LeftButton);
     ASSERT_EQ(frame.pageStack()->model().path().size(), 1);
     EXPECT_EQ(frame.pageStack()->model().path().first(),
-              DetailSelection(MetricDrillSelection{*delivery[0]->spec().drill}));
+              DetailSelection(MetricDrillSelection{*delivery[0]->tile().drill}));
 }
 
 TEST_F(OverviewPageTest, ThePullRequestFlowShowsTilesStagesAndFollowsTheWindow)

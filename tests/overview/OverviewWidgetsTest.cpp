@@ -16,11 +16,11 @@
 
 namespace {
 
-StatTileSpec tile(const char *title, std::optional<MetricDrill> drill = std::nullopt)
+StatTile tile(const char *title, std::optional<MetricDrill> drill = std::nullopt)
 {
-    StatTileSpec spec{QString::fromUtf8(title), QStringLiteral("7")};
-    spec.drill = std::move(drill);
-    return spec;
+    StatTile value{QString::fromUtf8(title), QStringLiteral("7")};
+    value.drill = std::move(drill);
+    return value;
 }
 
 MetricDrill drill(const char *kind)
@@ -35,22 +35,22 @@ TEST(StatTileViewTest, OnlyATileWithADrillThatMayOpenItIsAButton)
     view.show();
     QSignalSpy activated(&view, &StatTileView::activated);
 
-    StatTileSpec plain = tile("PRs opened");
-    view.setSpec(plain);
+    StatTile plain = tile("PRs opened");
+    view.setTile(plain);
     EXPECT_FALSE(view.showsChevron());
     QTest::mouseClick(&view, Qt::LeftButton);
     EXPECT_EQ(activated.count(), 0);
 
-    StatTileSpec closed = tile("Cycle time", drill("cycleTime"));
+    StatTile closed = tile("Cycle time", drill("cycleTime"));
     closed.opens = false;
-    view.setSpec(closed);
+    view.setTile(closed);
     EXPECT_TRUE(view.showsChevron()) << "the chevron follows the drill alone";
     QTest::mouseClick(&view, Qt::LeftButton);
     EXPECT_EQ(activated.count(), 0);
     view.setSelected(true);
     EXPECT_FALSE(view.isSelected()) << "a tile that does not open is never selected";
 
-    view.setSpec(tile("Cycle time", drill("cycleTime")));
+    view.setTile(tile("Cycle time", drill("cycleTime")));
     QTest::mouseClick(&view, Qt::LeftButton);
     ASSERT_EQ(activated.count(), 1);
     EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>().kind, QStringLiteral("cycleTime"));
@@ -63,18 +63,18 @@ TEST(StatTileViewTest, OnlyATileWithADrillThatMayOpenItIsAButton)
 TEST(StatTileViewTest, TheChangeIsColouredByItsJudgement)
 {
     StatTileView view;
-    StatTileSpec spec = tile("Cycle time", drill("cycleTime"));
-    view.setSpec(spec);
+    StatTile value = tile("Cycle time", drill("cycleTime"));
+    view.setTile(value);
     EXPECT_EQ(view.changeText(), QString());
-    spec.change = StatChange{QStringLiteral("+25%"), true};
-    view.setSpec(spec);
+    value.change = StatChange{QStringLiteral("+25%"), true};
+    view.setTile(value);
     EXPECT_EQ(view.changeText(), QStringLiteral("+25%"));
     EXPECT_EQ(view.changeColor(), chart::red());
-    spec.change->isWorse = false;
-    view.setSpec(spec);
+    value.change->isWorse = false;
+    view.setTile(value);
     EXPECT_EQ(view.changeColor(), chart::green());
-    spec.change->isWorse.reset();
-    view.setSpec(spec);
+    value.change->isWorse.reset();
+    view.setTile(value);
     EXPECT_EQ(view.changeColor(), theme::color(ThemeColor::TextSecondary));
 }
 

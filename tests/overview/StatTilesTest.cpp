@@ -31,13 +31,13 @@ Issue issue(const char *id, bool assigned)
 
 TEST(AttentionTilesTest, AnEmptyWorkloadShowsZerosWithTheirUsualDetails)
 {
-    const QList<StatTileSpec> tiles = overviewtiles::attentionTiles(OrgSnapshot{}, std::nullopt, now, IsoCalendar{});
+    const QList<StatTile> tiles = overviewtiles::attentionTiles(OrgSnapshot{}, std::nullopt, now, IsoCalendar{});
     ASSERT_EQ(tiles.size(), 4);
     EXPECT_EQ(tiles[0].title, QStringLiteral("Open PRs"));
     EXPECT_EQ(tiles[1].title, QStringLiteral("Awaiting first review"));
     EXPECT_EQ(tiles[2].title, QStringLiteral("Stale PRs"));
     EXPECT_EQ(tiles[3].title, QStringLiteral("Unassigned issues"));
-    for (const StatTileSpec &tile : tiles) {
+    for (const StatTile &tile : tiles) {
         SCOPED_TRACE(tile.title.toStdString());
         EXPECT_EQ(tile.value, QStringLiteral("0"));
         EXPECT_EQ(tile.change, std::nullopt);
@@ -65,7 +65,7 @@ TEST(AttentionTilesTest, DraftsWaitForNoReviewAndStalenessStartsAfterSevenDays)
     snapshot.openPullRequests.append(reviewed);
     snapshot.issues = {issue("I1", false), issue("I2", true), issue("I3", false)};
 
-    const QList<StatTileSpec> tiles = overviewtiles::attentionTiles(snapshot, std::nullopt, now, IsoCalendar{});
+    const QList<StatTile> tiles = overviewtiles::attentionTiles(snapshot, std::nullopt, now, IsoCalendar{});
     ASSERT_EQ(tiles.size(), 4);
     EXPECT_EQ(tiles[0].value, QStringLiteral("4"));
     EXPECT_EQ(tiles[1].value, QStringLiteral("2")) << "neither the draft nor the reviewed one";
@@ -82,13 +82,13 @@ TEST(AttentionTilesTest, ATeamNarrowsThePullRequestsAndLeavesTheIssuesOut)
     Team team;
     team.slug = QStringLiteral("core");
     team.members = {QStringLiteral("ana")};
-    const QList<StatTileSpec> tiles = overviewtiles::attentionTiles(snapshot, team, now, IsoCalendar{});
+    const QList<StatTile> tiles = overviewtiles::attentionTiles(snapshot, team, now, IsoCalendar{});
     ASSERT_EQ(tiles.size(), 3);
     EXPECT_EQ(tiles[0].value, QStringLiteral("1"));
     EXPECT_EQ(tiles[1].detail, QStringLiteral("Oldest opened yesterday"));
 }
 
-TEST(StatTileSpecTest, AWeeksDrillIsTitledByItsStart)
+TEST(StatTileTest, AWeeksDrillIsTitledByItsStart)
 {
     const MetricDrill week = overviewtiles::weekDrill(QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC), QTimeZone::utc(),
                                                       QLocale(QLocale::English, QLocale::UnitedKingdom));
@@ -97,9 +97,9 @@ TEST(StatTileSpecTest, AWeeksDrillIsTitledByItsStart)
     EXPECT_NE(week, overviewtiles::weekDrill(QDateTime(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC), QTimeZone::utc()));
 }
 
-TEST(StatTileSpecTest, ATileOpensOnlyWithADrillAndLeaveToOpen)
+TEST(StatTileTest, ATileOpensOnlyWithADrillAndLeaveToOpen)
 {
-    StatTileSpec tile{QStringLiteral("PRs opened"), QStringLiteral("4")};
+    StatTile tile{QStringLiteral("PRs opened"), QStringLiteral("4")};
     EXPECT_FALSE(tile.clickable());
     tile.drill = overviewtiles::drill(QStringLiteral("merged"), QStringLiteral("PRs merged"));
     EXPECT_TRUE(tile.clickable());
