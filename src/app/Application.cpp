@@ -21,6 +21,7 @@
 #include "workload/WorkloadPages.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
+#include "overview/OverviewView.h"
 #include "platform/Notifications.h"
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
@@ -128,6 +129,7 @@ void Application::registerFeatures()
     HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());
     harnessviews::registerViews(m_context);
     workloadviews::registerPages(m_context);
+    overview::registerPages(m_context.pages(), m_context);
 }
 
 void Application::showMainWindow()

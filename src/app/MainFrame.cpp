@@ -5,7 +5,7 @@
 #include "harness/HarnessStore.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
-#include "app/OverviewPage.h"
+#include "app/SnapshotPeoplePage.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
 #include "app/SidebarRows.h"
@@ -321,7 +321,6 @@ void MainFrame::refreshDerived(bool force)
                 + QStringLiteral(" · ")
                 + plural(snapshot->issues.size(), QStringLiteral("open issue"), QStringLiteral("open issues"))
                              : QStringLiteral("No snapshot of this organisation yet.");
-        m_shortfalls = snapshot ? snapshotShortfalls(*snapshot) : QStringList();
         m_derivedOrg = m_org;
         m_snapshotRevision = snapshotRevision;
         m_configRevision = configRevision;
@@ -343,8 +342,8 @@ void MainFrame::refreshDerived(bool force)
         if (inputsMoved)
             m_stack->setData(snapshot, m_titles);
         m_stack->setRoot(m_selection, m_rootTitle, rootPage());
-        if (auto *overview = qobject_cast<OverviewPage *>(m_stack->keptPage(m_selection)))
-            overview->setContent(overviewContent());
+        if (auto *people = qobject_cast<SnapshotPeoplePage *>(m_stack->keptPage(m_selection)))
+            people->setContent(peopleContent());
     }
     Q_EMIT titleChanged();
 }
@@ -395,21 +394,22 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         return detailpages::make(RepositorySelection{m_selection.text},
                                  {m_org, current, open, &m_context.details(), &m_context.avatars(), &m_context.preferences()}, parent);
     case SidebarItem::Kind::Tab:
-        // The overview and the people page fall back to the snapshot summary below until their
-        // features register them.
-        if (m_context.pages().find(m_selection.tab)
-            || (m_selection.tab != WorkloadTab::Dashboard && m_selection.tab != WorkloadTab::People))
-            return toplevel::createPage(m_context.pages(), m_selection.tab, {m_org, open, m_windowId}, parent);
+        // The people page falls back to the snapshot summary below until its feature registers it.
+        if (m_context.pages().find(m_selection.tab) || m_selection.tab != WorkloadTab::People)
+            return toplevel::createPage(m_context.pages(), m_selection.tab, pageEnvironment(open), parent);
         break;
     case SidebarItem::Kind::HarnessKind:
-        return toplevel::createPage(m_context.pages(), WorkloadTab::Harness, {m_org, open, m_windowId, m_selection.harnessKind},
-                                    parent);
+    {
+        PageEnvironment environment = pageEnvironment(open);
+        environment.harnessKind = m_selection.harnessKind;
+        return toplevel::createPage(m_context.pages(), WorkloadTab::Harness, environment, parent);
+    }
     case SidebarItem::Kind::IssueList:
         // The issues page is the list of all issues; the list of those on no board is its own.
         if (m_selection.issueList == IssueList::All)
-            return toplevel::createPage(m_context.pages(), WorkloadTab::Issues, {m_org, open, m_windowId}, parent);
+            return toplevel::createPage(m_context.pages(), WorkloadTab::Issues, pageEnvironment(open), parent);
         if (const IssueListPage *list = m_context.issueListPages().find(m_selection.issueList))
-            return list->make({m_org, open, m_windowId}, parent);
+            return list->make(pageEnvironment(open), parent);
         [[fallthrough]];
     default:
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
@@ -417,29 +417,31 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
                                             + QStringLiteral(" cannot be shown in this version."),
                                         parent);
     }
-    // The overview and the people page come with the workload; until then the root names its
-    // page, sums up the snapshot and lists the organisation's people.
-    auto *page = new OverviewPage(
+    // The people page comes with the workload; until then the root names its page, sums up the
+    // snapshot and lists the organisation's people.
+    auto *page = new SnapshotPeoplePage(
         [this](const QString &login) {
             if (m_stack)
                 m_stack->model().navigate(0, PersonSelection{login});
         },
         parent);
-    page->setContent(overviewContent());
+    page->setContent(peopleContent());
     return page;
 }
 
-OverviewPage::Content MainFrame::overviewContent() const
+PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelection &)> navigate)
 {
-    OverviewPage::Content content;
+    return {m_org, std::move(navigate), m_windowId, std::nullopt, [this](const SidebarItem &item) { setSelection(item); }};
+}
+
+SnapshotPeoplePage::Content MainFrame::peopleContent() const
+{
+    SnapshotPeoplePage::Content content;
     content.title = m_rootTitle;
     // A chosen team narrows the page to its members.
     const std::optional<Team> chosenTeam = team();
     const QString scope = chosenTeam ? orgSubtitle() + QStringLiteral(" › ") + chosenTeam->name : orgSubtitle();
     content.summary = scope + QStringLiteral(" — ") + m_summary;
-    // The overview must not pass a list cut short by GitHub's search off as the whole of it.
-    if (m_selection == SidebarItem::forTab(WorkloadTab::Dashboard))
-        content.shortfalls = m_shortfalls;
     const OrgSnapshot *snapshot = m_context.orgs().snapshot(m_org);
     if (!snapshot)
         return content;

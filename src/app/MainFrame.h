@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/Navigation.h"
-#include "app/OverviewPage.h"
+#include "app/SnapshotPeoplePage.h"
 #include "app/PageStack.h"
+#include "app/Registries.h"
 #include "app/PageTitles.h"
 
 #include <QPointer>
@@ -122,7 +123,9 @@ private:
     void renderSidebar();
     PageStack::RootPage rootPage();
     QWidget *makeRootPage(QWidget *parent);
-    OverviewPage::Content overviewContent() const;
+    SnapshotPeoplePage::Content peopleContent() const;
+    //! What a top-level page of this window is built with.
+    PageEnvironment pageEnvironment(std::function<void(const DetailSelection &)> navigate);
 
     AppContext &m_context;
     const WindowNavigation &m_navigation;
@@ -151,6 +154,5 @@ private:
     QString m_rootTitle;
     QString m_summary;
     // What the snapshot's lists leave out ("Showing 1,000 of 8,144 open issues").
-    QStringList m_shortfalls;
     bool m_shownOnce = false;
 };

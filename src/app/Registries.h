@@ -21,6 +21,9 @@ struct PageEnvironment
     QString windowId = {};
     //! The kind of harness document the sidebar chose, for the harness page.
     std::optional<HarnessKind> harnessKind = {};
+    //! Selects another sidebar item of the window (a section's "Open …" link); unset where the
+    //! window offers none.
+    std::function<void(const SidebarItem &)> showSidebarItem = {};
 };
 
 //! A top-level page a feature contributes: the sidebar tab it is shown for, and the factory that

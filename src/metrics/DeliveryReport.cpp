@@ -3,6 +3,7 @@
 #include "metrics/GoalEvaluation.h"
 #include "metrics/MetricsStore.h"
 
+#include <QFutureWatcher>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -150,7 +151,15 @@ void DeliveryReport::start()
         return Outcome{std::make_shared<const DeliveryNumbers>(computeDeliveryNumbers(*ordered, inputs, goals, now, calendar)),
                        ordered};
     });
-    m_running.then(this, [this, generation](Outcome outcome) { apply(generation, std::move(outcome)); });
+    // A watcher rather than a continuation with the report as its context: Qt 6.4 runs such a
+    // continuation on the worker and fails when the report has gone meanwhile; the watcher goes
+    // with the report and tells it on the main thread.
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        apply(generation, watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(m_running);
 }
 
 void DeliveryReport::settle()

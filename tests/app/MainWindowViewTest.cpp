@@ -8,7 +8,7 @@
 #include "app/OrgSidebar.h"
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
-#include "app/OverviewPage.h"
+#include "app/SnapshotPeoplePage.h"
 #include "app/PageStack.h"
 #include "app/Registries.h"
 #include "foundation/Async.h"
@@ -25,6 +25,7 @@
 #include "issuetext/IssueTextIndex.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
+#include "overview/OverviewView.h"
 #include "storage/StorageSettings.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
@@ -244,14 +245,15 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.derivedComputations(), computed);
 
-    // The root page lists the people: a click opens the person on the stack.
+    // The people page lists the people: a click opens the person on the stack.
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
     auto *link = frame.findChild<QPushButton *>(QStringLiteral("person:") + member.login);
     ASSERT_NE(link, nullptr);
     QTest::mouseClick(link, Qt::LeftButton);
     ASSERT_EQ(stack->model().path(), QList<DetailSelection>{PersonSelection{member.login}});
     const QString shown = member.name && !member.name->isEmpty() ? *member.name : member.login;
-    EXPECT_EQ(stack->breadcrumbs(), (QStringList{QStringLiteral("Overview"), shown}));
-    EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to Overview (Ctrl+[)")) << "the shortcut as this platform writes it";
+    EXPECT_EQ(stack->breadcrumbs(), (QStringList{QStringLiteral("People"), shown}));
+    EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to People (Ctrl+[)")) << "the shortcut as this platform writes it";
     EXPECT_EQ(stack->backButton()->toolTip(), stack->backHelp());
     EXPECT_EQ(frame.automaticTitle(), shown);
     ASSERT_NE(stack->currentPage(), nullptr);
@@ -399,6 +401,7 @@ TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
     async::runToCompletion(m_context.orgs().loadSnapshot(QStringLiteral("acme")));
     ASSERT_NE(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
 
+    overview::registerPages(m_context.pages(), m_context);
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
     ASSERT_NE(frame.pageStack(), nullptr);
@@ -637,6 +640,7 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
 
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
     const auto listed = [&](const QString &login) {
         return frame.findChild<QPushButton *>(QStringLiteral("person:") + login) != nullptr;
     };
@@ -650,7 +654,7 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
     EXPECT_FALSE(listed(outsider));
 
     // Another sidebar page keeps the team; an id that names no team is the whole organisation.
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
     EXPECT_EQ(frame.teamID(), team.id);
     frame.setTeamID(QStringLiteral("T_missing"));
     EXPECT_EQ(frame.team(), std::nullopt);
@@ -718,12 +722,13 @@ TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
         ASSERT_EQ(restarted.orgs().snapshot(QStringLiteral("acme")), nullptr);
         WindowNavigation navigation(QStringLiteral("acme"));
         MainFrame frame(restarted, navigation);
+        frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
         frame.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return frame.showsSnapshot(); }, 10000));
-        auto *overview = qobject_cast<OverviewPage *>(frame.pageStack()->currentPage());
-        ASSERT_NE(overview, nullptr);
-        EXPECT_TRUE(overview->content().summary.contains(QString::number(members) + QStringLiteral(" members")));
-        EXPECT_FALSE(overview->content().people.isEmpty());
+        auto *people = qobject_cast<SnapshotPeoplePage *>(frame.pageStack()->currentPage());
+        ASSERT_NE(people, nullptr);
+        EXPECT_TRUE(people->content().summary.contains(QString::number(members) + QStringLiteral(" members")));
+        EXPECT_FALSE(people->content().people.isEmpty());
 
         if (!c.offline) {
             // The organisation list was asked for and is still unanswered (its request may reach
@@ -754,35 +759,36 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     ASSERT_FALSE(snapshot.teams.isEmpty());
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
     frame.resize(1200, 800);
     frame.show();
     PageStack *stack = frame.pageStack();
     ASSERT_NE(stack, nullptr);
-    auto *overview = qobject_cast<OverviewPage *>(stack->currentPage());
-    ASSERT_NE(overview, nullptr);
+    auto *people = qobject_cast<SnapshotPeoplePage *>(stack->currentPage());
+    ASSERT_NE(people, nullptr);
 
     // Switching away and back shows the same pages again.
     frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
     QWidget *issues = stack->currentPage();
-    ASSERT_NE(issues, overview);
-    EXPECT_FALSE(overview->isVisible());
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
-    EXPECT_EQ(stack->currentPage(), overview);
-    EXPECT_TRUE(overview->isVisible());
+    ASSERT_NE(issues, people);
+    EXPECT_FALSE(people->isVisible());
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    EXPECT_EQ(stack->currentPage(), people);
+    EXPECT_TRUE(people->isVisible());
     frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
     EXPECT_EQ(stack->currentPage(), issues);
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
 
     // A new team, and a refreshed snapshot, change the page where it stands.
-    const OverviewPage::Content before = overview->content();
+    const SnapshotPeoplePage::Content before = people->content();
     frame.setTeamID(snapshot.teams.first().id);
-    EXPECT_EQ(stack->currentPage(), overview);
-    EXPECT_NE(overview->content(), before);
-    EXPECT_TRUE(overview->content().summary.contains(snapshot.teams.first().name));
+    EXPECT_EQ(stack->currentPage(), people);
+    EXPECT_NE(people->content(), before);
+    EXPECT_TRUE(people->content().summary.contains(snapshot.teams.first().name));
     const int computed = frame.derivedComputations();
     async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
     EXPECT_EQ(frame.derivedComputations(), computed + 1);
-    EXPECT_EQ(stack->currentPage(), overview);
+    EXPECT_EQ(stack->currentPage(), people);
     EXPECT_TRUE(frame.showsSnapshot());
 
     // A person's page shows the snapshot it was made from: a new snapshot makes it again.
@@ -794,6 +800,6 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     EXPECT_NE(stack->currentPage(), person.data());
     EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
     // The kept pages stay while others come and go.
-    EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::Dashboard)), overview);
+    EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::People)), people);
     EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::Issues)), issues);
 }

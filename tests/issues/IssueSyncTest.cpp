@@ -195,9 +195,19 @@ TEST_F(IssueSyncTest, AFreshHistorySendsNothingAndAForcedSyncAsksForChangesAndOp
         searched.insert(requests[i][QStringLiteral("variables")][QStringLiteral("q")].toString());
     EXPECT_EQ(searched, (QSet<QString>{base + QStringLiteral(" updated:>=") + orgqueries::searchStamp(before.syncedAt.addSecs(-300)),
                                        base + QStringLiteral(" is:open")}));
-    EXPECT_EQ(issues.history(acme)->issues.keys(), before.issues.keys());
-    EXPECT_EQ(issues.history(acme)->syncedAt, m_now);
-    EXPECT_EQ(issues.history(acme)->coveredFrom, before.coveredFrom);
+    // Every issue stays; what comes in besides is what changed since shortly before the last sync
+    // (an issue closed before the covered weeks may have changed since: the simulated world is
+    // dated from its own start, so whether one did depends on when this runs).
+    const IssueHistory &after = *issues.history(acme);
+    for (const QString &id : before.issues.keys())
+        EXPECT_TRUE(after.issues.contains(id)) << id.toStdString();
+    for (const IssueRecord &record : after.issues) {
+        if (!before.issues.contains(record.id)) {
+            EXPECT_TRUE(record.closedAt && *record.closedAt < before.coveredFrom) << record.id.toStdString();
+        }
+    }
+    EXPECT_EQ(after.syncedAt, m_now);
+    EXPECT_EQ(after.coveredFrom, before.coveredFrom);
 }
 
 TEST_F(IssueSyncTest, AFailedSearchKeepsTheHistoryAndTheRunAndErrorsSayWhy)

@@ -11,14 +11,13 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-//! The root page of the overview and the people page until the workload brings its own: the page's
-//! title, the organisation (or team) with a summary of its snapshot, and the first of its people,
-//! each opening the person's page. Its object name is "rootPage"; each person's button is named
-//! "person:<login>".
+//! The people page until the workload brings its own: the page's title, the organisation (or team)
+//! with a summary of its snapshot, and the first of its people, each opening the person's page. Its
+//! object name is "rootPage"; each person's button is named "person:<login>".
 //!
 //! The window keeps the page and hands it new content whenever the snapshot, the team or the
 //! titles change; only what differs is touched, so a refresh does not build the page again.
-class OverviewPage final : public QScrollArea
+class SnapshotPeoplePage final : public QScrollArea
 {
     Q_OBJECT
 
@@ -35,29 +34,24 @@ public:
         QString title;
         //! "acme — 3 members · …", or with a team "acme › Core — …".
         QString summary;
-        //! Lists GitHub's search cut short, each said as a warning ("Showing 1,000 of 8,144 open
-        //! issues").
-        QStringList shortfalls;
         QList<Person> people;
         friend bool operator==(const Content &, const Content &) = default;
     };
 
     //! `openPerson` runs when a person's button is clicked.
-    explicit OverviewPage(std::function<void(const QString &login)> openPerson, QWidget *parent = nullptr);
+    explicit SnapshotPeoplePage(std::function<void(const QString &login)> openPerson, QWidget *parent = nullptr);
 
     const Content &content() const { return m_content; }
     void setContent(Content content);
 
 private:
     void setPeople(const QList<Person> &people);
-    void setShortfalls(const QStringList &shortfalls);
 
     std::function<void(const QString &login)> m_openPerson;
     Content m_content;
     QVBoxLayout *m_column = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_summary = nullptr;
-    QVBoxLayout *m_shortfallColumn = nullptr;
     QLabel *m_peopleHeading = nullptr;
     QList<QPushButton *> m_people;
 };

@@ -1,12 +1,9 @@
-#include "app/OverviewPage.h"
+#include "app/SnapshotPeoplePage.h"
 
-#include "org/SnapshotQueries.h"
 #include "platform/Theme.h"
-#include "ui/Banner.h"
 #include "ui/Kit.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QStaticText>
@@ -84,7 +81,7 @@ private:
 
 } // namespace
 
-OverviewPage::OverviewPage(std::function<void(const QString &login)> openPerson, QWidget *parent)
+SnapshotPeoplePage::SnapshotPeoplePage(std::function<void(const QString &login)> openPerson, QWidget *parent)
     : QScrollArea(parent)
     , m_openPerson(std::move(openPerson))
 {
@@ -101,9 +98,6 @@ OverviewPage::OverviewPage(std::function<void(const QString &login)> openPerson,
     m_column->addWidget(m_title);
     m_summary = kit::label(QString(), TextStyle::Subheadline, ThemeColor::TextSecondary, body)->wrapping();
     m_column->addWidget(m_summary);
-    m_shortfallColumn = new QVBoxLayout;
-    m_shortfallColumn->setSpacing(theme::spacing::small);
-    m_column->addLayout(m_shortfallColumn);
     m_column->addWidget(
         kit::label(QStringLiteral("This page is not available yet."), TextStyle::Body, ThemeColor::TextTertiary, body));
     m_column->addSpacing(theme::spacing::medium);
@@ -115,7 +109,7 @@ OverviewPage::OverviewPage(std::function<void(const QString &login)> openPerson,
     setWidget(body);
 }
 
-void OverviewPage::setContent(Content content)
+void SnapshotPeoplePage::setContent(Content content)
 {
     if (content == m_content)
         return;
@@ -123,31 +117,12 @@ void OverviewPage::setContent(Content content)
         m_title->setText(content.title);
     if (content.summary != m_content.summary)
         m_summary->setText(content.summary);
-    if (content.shortfalls != m_content.shortfalls)
-        setShortfalls(content.shortfalls);
     if (content.people != m_content.people)
         setPeople(content.people);
     m_content = std::move(content);
 }
 
-void OverviewPage::setShortfalls(const QStringList &shortfalls)
-{
-    // A handful at most, and they change only with a new snapshot: built again each time.
-    while (QLayoutItem *item = m_shortfallColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const QString &shortfall : shortfalls) {
-        auto *banner = new Banner(shortfall + QStringLiteral(". GitHub's search returns at most %1.")
-                                                  .arg(QLocale().toString(orgqueries::searchLimit)),
-                                  QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange), {},
-                                  widget());
-        banner->setObjectName(QStringLiteral("snapshotShortfall"));
-        m_shortfallColumn->addWidget(banner);
-    }
-}
-
-void OverviewPage::setPeople(const QList<Person> &people)
+void SnapshotPeoplePage::setPeople(const QList<Person> &people)
 {
     QWidget *body = widget();
     m_peopleHeading->setVisible(!people.isEmpty());

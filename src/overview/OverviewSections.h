@@ -1,0 +1,95 @@
+#pragma once
+
+#include "overview/SummaryCards.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+class TileGrid;
+class Banner;
+
+namespace kit {
+class Label;
+class LinkButton;
+}
+
+//! The header of one section of the overview: its title (or a row of its own), an optional link
+//! "Open …" to the section's page, and a line beneath, on the window's background.
+class OverviewSectionHeader final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OverviewSectionHeader(const QString &title, QWidget *parent = nullptr);
+
+    QString title() const;
+    void setTitle(const QString &title);
+    //! Shows "Open " + `link` calling `open`; without `open` the header shows its title alone.
+    void setLink(const QString &link, std::function<void()> open);
+    //! The link button, or null without one.
+    kit::LinkButton *link() const { return m_link; }
+    //! The row the title sits in, for what a header adds after it.
+    QHBoxLayout *row() const { return m_row; }
+
+private:
+    kit::Label *m_title = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    kit::LinkButton *m_link = nullptr;
+};
+
+//! The CI card: four tiles and what needs attention, or why there is nothing to show.
+class ActionsSummaryCard final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ActionsSummaryCard(QWidget *parent = nullptr);
+
+    //! None: the Actions numbers are not in this build.
+    void setContent(const std::optional<ActionsCardContent> &content, const MetricsWindow &window);
+    QString message() const;
+    TileGrid *tiles() const { return m_tiles; }
+
+Q_SIGNALS:
+    void workflowChosen(const QString &id);
+    void retryRequested();
+
+private:
+    std::optional<ActionsCardContent> m_content;
+    QVBoxLayout *m_column = nullptr;
+    kit::Label *m_message = nullptr;
+    TileGrid *m_tiles = nullptr;
+    kit::Label *m_attentionHeading = nullptr;
+    QWidget *m_attention = nullptr;
+    Banner *m_banner = nullptr;
+};
+
+//! The Investments card: the summary line and one row per category with completed issues, or why
+//! there is nothing to show.
+class InvestmentsSummaryCard final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit InvestmentsSummaryCard(QWidget *parent = nullptr);
+
+    //! None: the investment balance is not in this build.
+    void setContent(const std::optional<InvestmentsCardContent> &content, const MetricsWindow &window);
+    QString message() const;
+    QString summaryText() const;
+
+Q_SIGNALS:
+    void drillChosen(const MetricDrill &drill);
+    void retryRequested();
+
+private:
+    std::optional<InvestmentsCardContent> m_content;
+    kit::Label *m_message = nullptr;
+    kit::Label *m_summary = nullptr;
+    QWidget *m_rows = nullptr;
+    Banner *m_banner = nullptr;
+};

@@ -1,0 +1,448 @@
+#include "overview/OverviewView.h"
+
+#include "app/AppContext.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "metrics/MetricsStore.h"
+#include "metrics/MetricsWindowPicker.h"
+#include "metrics/WeeklyCycleTimeChart.h"
+#include "metrics/WeeklyThroughputChart.h"
+#include "org/SnapshotQueries.h"
+#include "ui/ChartPalette.h"
+#include "overview/OverviewSections.h"
+#include "overview/StageBlock.h"
+#include "overview/StatTileView.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/Banner.h"
+#include "ui/Kit.h"
+#include "ui/Spinner.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int fadeMilliseconds = 200;
+constexpr double syncingOpacity = 0.5;
+
+QVBoxLayout *column(QWidget *widget, int spacing)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart part, Environment environment,
+                           QWidget *parent)
+    : QScrollArea(parent)
+    , m_model(std::move(model))
+    , m_part(part)
+    , m_environment(std::move(environment))
+{
+    setObjectName(part == OverviewPart::Overview ? QStringLiteral("overviewPage") : QStringLiteral("deliveryPage"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The page scrolls down only; its rows wrap or cut their text instead.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget(this);
+    QVBoxLayout *stack = column(body, 0);
+    if (part == OverviewPart::Overview)
+        buildOverviewPart(stack);
+    else
+        buildDeliveryPart(stack);
+    stack->addStretch(1);
+    setWidget(body);
+
+    m_picker->setCode(m_model->window().code);
+    connect(m_picker, &MetricsWindowPicker::codeChanged, this,
+            [this](qint64 code) { m_model->setWindow(MetricsWindow{code}); });
+    connect(m_model.get(), &OverviewModel::windowChanged, this, [this] {
+        m_picker->setCode(m_model->window().code);
+        applyCards();
+        // Standing in for the page that hosts the overview: a new window needs its history.
+        if (m_shown)
+            startSync();
+    });
+    connect(m_model.get(), &OverviewModel::contentChanged, this, &OverviewView::apply);
+    apply();
+    applyCards();
+}
+
+OverviewView::~OverviewView() = default;
+
+OverviewSectionHeader *OverviewView::addSection(QVBoxLayout *stack, const QString &title, QWidget *content)
+{
+    auto *header = new OverviewSectionHeader(title, stack->parentWidget());
+    stack->addWidget(header);
+    m_headers.append(header);
+    auto *inset = new QWidget(stack->parentWidget());
+    auto *layout = column(inset, 0);
+    layout->setContentsMargins(20, 14, 20, 28);
+    content->setParent(inset);
+    layout->addWidget(content);
+    stack->addWidget(inset);
+    return header;
+}
+
+void OverviewView::linkHeader(OverviewSectionHeader *header, const QString &link, WorkloadTab tab)
+{
+    if (!m_environment.showSidebarItem)
+        return;
+    header->setLink(link, [show = m_environment.showSidebarItem, tab] { show(SidebarItem::forTab(tab)); });
+}
+
+QWidget *OverviewView::makeNotes(QWidget *parent)
+{
+    m_notes = new QWidget(parent);
+    m_notesColumn = column(m_notes, 6);
+    m_scopeNote = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_notes)->wrapping();
+    m_scopeNote->setObjectName(QStringLiteral("scopeNote"));
+    m_notesColumn->addWidget(m_scopeNote);
+    m_coverageNote = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_notes)->wrapping();
+    m_coverageNote->setObjectName(QStringLiteral("coverageNote"));
+    m_notesColumn->addWidget(m_coverageNote);
+    return m_notes;
+}
+
+QWidget *OverviewView::makeFetching(QWidget *parent)
+{
+    m_fetching = new QWidget(parent);
+    auto *row = new QHBoxLayout(m_fetching);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new Spinner(16, m_fetching));
+    m_fetchingText = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_fetching)->wrapping();
+    row->addWidget(m_fetchingText, 1);
+    return m_fetching;
+}
+
+QVBoxLayout *OverviewView::makeBody(QWidget *parent, int spacing, const QString &tilesName)
+{
+    m_body = new QWidget(parent);
+    QVBoxLayout *body = column(m_body, spacing);
+    m_delivery = new TileGrid(m_body);
+    m_delivery->setObjectName(tilesName);
+    connect(m_delivery, &TileGrid::activated, this, &OverviewView::open);
+    body->addWidget(m_delivery);
+    m_goalsRow = new QWidget(m_body);
+    auto *goals = new QHBoxLayout(m_goalsRow);
+    goals->setContentsMargins(0, 0, 0, 0);
+    goals->setSpacing(6);
+    m_goalsIcon = new QLabel(m_goalsRow);
+    goals->addWidget(m_goalsIcon);
+    m_goals = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, m_goalsRow);
+    m_goals->setObjectName(QStringLiteral("goalsLine"));
+    goals->addWidget(m_goals);
+    goals->addStretch(1);
+    body->addWidget(m_goalsRow);
+    return body;
+}
+
+void OverviewView::buildOverviewPart(QVBoxLayout *stack)
+{
+    QWidget *page = stack->parentWidget();
+
+    auto *rightNow = new QWidget(page);
+    QVBoxLayout *rightNowColumn = column(rightNow, 10);
+    m_shortfalls = new QVBoxLayout;
+    m_shortfalls->setSpacing(6);
+    rightNowColumn->addLayout(m_shortfalls);
+    m_attention = new TileGrid(rightNow);
+    m_attention->setObjectName(QStringLiteral("attentionTiles"));
+    connect(m_attention, &TileGrid::activated, this, &OverviewView::open);
+    rightNowColumn->addWidget(m_attention);
+    addSection(stack, QStringLiteral("Right now"), rightNow);
+
+    auto *delivery = new QWidget(page);
+    QVBoxLayout *deliveryColumn = column(delivery, 16);
+    deliveryColumn->addWidget(makeNotes(delivery));
+    makeBody(delivery, 12, QStringLiteral("deliveryTiles"));
+    deliveryColumn->addWidget(m_body);
+    deliveryColumn->addWidget(makeFetching(delivery));
+    m_deliveryHeader = addSection(stack, QString(), delivery);
+    m_picker = new MetricsWindowPicker(m_deliveryHeader);
+    m_deliveryHeader->row()->addWidget(m_picker);
+    linkHeader(m_deliveryHeader, QStringLiteral("PR flow"), WorkloadTab::Delivery);
+
+    m_investments = new InvestmentsSummaryCard(page);
+    connect(m_investments, &InvestmentsSummaryCard::drillChosen, this, &OverviewView::open);
+    m_investmentsHeader = addSection(stack, QString(), m_investments);
+    linkHeader(m_investmentsHeader, QStringLiteral("Investments"), WorkloadTab::Investments);
+
+    m_actions = new ActionsSummaryCard(page);
+    connect(m_actions, &ActionsSummaryCard::workflowChosen, this, [this](const QString &id) {
+        if (m_environment.navigate)
+            m_environment.navigate(WorkflowSelection{id});
+    });
+    m_ciHeader = addSection(stack, QString(), m_actions);
+    linkHeader(m_ciHeader, QStringLiteral("CI"), WorkloadTab::Actions);
+}
+
+void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
+{
+    QWidget *page = stack->parentWidget();
+    auto *content = new QWidget(page);
+    QVBoxLayout *contentColumn = column(content, 28);
+    contentColumn->addWidget(makeNotes(content));
+
+    QVBoxLayout *body = makeBody(content, 28, QStringLiteral("flowTiles"));
+    m_stages = new StageBlock(m_body);
+    connect(m_stages, &StageBlock::activated, this, &OverviewView::open);
+    body->addWidget(m_stages);
+    // The weekly charts, throughput above cycle time; a week clicked opens its merged pull requests.
+    m_chartsSlot = new QWidget(m_body);
+    m_chartsSlot->setObjectName(QStringLiteral("weeklyChartsSlot"));
+    QVBoxLayout *charts = column(m_chartsSlot, 20);
+    m_throughput = new WeeklyThroughputChart(m_chartsSlot);
+    m_cycleTime = new WeeklyCycleTimeChart(m_chartsSlot);
+    for (WeeklyChart *chart : std::initializer_list<WeeklyChart *>{m_throughput, m_cycleTime}) {
+        chart->setTimeZone(m_model->calendar().zone);
+        chart->setOnSelectWeek([this](const QDateTime &start) {
+            open(overviewtiles::weekDrill(start, m_model->calendar().zone));
+        });
+        charts->addWidget(chart);
+    }
+    body->addWidget(m_chartsSlot);
+    m_fade = new QGraphicsOpacityEffect(m_body);
+    m_fade->setOpacity(1);
+    m_body->setGraphicsEffect(m_fade);
+    m_fading = new QPropertyAnimation(m_fade, "opacity", this);
+    m_fading->setDuration(fadeMilliseconds);
+    m_fading->setEasingCurve(QEasingCurve::OutCubic);
+    contentColumn->addWidget(m_body);
+    contentColumn->addWidget(makeFetching(content));
+    m_noMetrics = kit::label(QStringLiteral("No metrics yet."), TextStyle::Body, ThemeColor::TextSecondary, content);
+    m_noMetrics->setObjectName(QStringLiteral("noMetricsYet"));
+    contentColumn->addWidget(m_noMetrics);
+
+    m_deliveryHeader = addSection(stack, QString(), content);
+    QHBoxLayout *row = m_deliveryHeader->row();
+    m_updating = new QWidget(m_deliveryHeader);
+    auto *updating = new QHBoxLayout(m_updating);
+    updating->setContentsMargins(0, 0, 0, 0);
+    updating->setSpacing(6);
+    updating->addWidget(new Spinner(10, m_updating));
+    updating->addWidget(kit::label(QStringLiteral("Updating"), TextStyle::Callout, ThemeColor::TextSecondary, m_updating));
+    // After the title, before the stretch.
+    row->insertWidget(1, m_updating);
+    m_caption = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_deliveryHeader);
+    m_caption->setObjectName(QStringLiteral("comparisonCaption"));
+    row->addWidget(m_caption);
+    m_picker = new MetricsWindowPicker(m_deliveryHeader);
+    row->addWidget(m_picker);
+    auto *digest = new QPushButton(QStringLiteral("Weekly Digest"), m_deliveryHeader);
+    digest->setObjectName(QStringLiteral("weeklyDigest"));
+    // The digest sheet comes with its own feature; until then the button says what it will do.
+    digest->setEnabled(false);
+    digest->setToolTip(QStringLiteral("The week in a page: delivery, what shipped, CI and who's off next, to copy or "
+                                      "commit to the harness"));
+    row->addWidget(digest);
+}
+
+void OverviewView::apply()
+{
+    const OverviewContent &content = m_model->content();
+    m_deliveryHeader->setTitle(content.deliveryTitle);
+    if (m_investmentsHeader)
+        m_investmentsHeader->setTitle(content.investmentsTitle);
+    if (m_ciHeader)
+        m_ciHeader->setTitle(content.ciTitle);
+    if (m_caption)
+        m_caption->setText(content.comparisonCaption);
+    if (m_updating)
+        m_updating->setVisible(content.syncing);
+
+    if (m_shortfalls && content.shortfalls != m_shownShortfalls) {
+        // A handful at most, and only with a new snapshot: made again each time.
+        while (QLayoutItem *item = m_shortfalls->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const QString &shortfall : content.shortfalls) {
+            auto *banner = new Banner(shortfall + QStringLiteral(". GitHub's search returns at most %1.")
+                                                      .arg(QLocale().toString(orgqueries::searchLimit)),
+                                      QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
+                                      {}, m_attention->parentWidget());
+            banner->setObjectName(QStringLiteral("snapshotShortfall"));
+            m_shortfalls->addWidget(banner);
+        }
+        m_shownShortfalls = content.shortfalls;
+    }
+    if (m_attention)
+        m_attention->setTiles(content.attention);
+
+    applyNotes(content);
+    m_body->setVisible(content.hasMetrics);
+    m_delivery->setTiles(m_part == OverviewPart::Overview ? content.summaryTiles : content.flowTiles);
+    m_goalsRow->setVisible(content.goalsLine.has_value());
+    if (content.goalsLine) {
+        m_goals->setText(content.goalsLine->text);
+        const bool met = content.goalsLine->allOnTrack;
+        const QColor tint = met ? chart::green() : chart::amber();
+        const int size = theme::textSize(TextStyle::Callout);
+        m_goalsIcon->setPixmap(
+            Symbols::icon(met ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill"), tint)
+                .pixmap(size, size));
+        QPalette palette = m_goals->palette();
+        palette.setColor(QPalette::WindowText, tint);
+        m_goals->setPalette(palette);
+    }
+    if (m_stages)
+        m_stages->setStages(content.stages);
+    if (m_throughput && m_throughput->weeks() != content.weeks) {
+        m_throughput->setWeeks(content.weeks);
+        m_cycleTime->setWeeks(content.weeks);
+    }
+    m_fetching->setVisible(content.fetchingNotice.has_value());
+    m_fetchingText->setText(content.fetchingNotice.value_or(QString()));
+    if (m_noMetrics)
+        m_noMetrics->setVisible(content.noMetricsYet);
+
+    if (m_fade) {
+        const double target = content.syncing ? syncingOpacity : 1.0;
+        if (!qFuzzyCompare(m_fading->endValue().toDouble(), target) || m_fading->state() == QAbstractAnimation::Stopped) {
+            m_fading->stop();
+            m_fading->setStartValue(m_fade->opacity());
+            m_fading->setEndValue(target);
+            m_fading->start();
+        }
+    }
+}
+
+void OverviewView::applyNotes(const OverviewContent &content)
+{
+    if (content.syncError.value_or(QString()) != m_shownError) {
+        delete m_syncBanner.data();
+        m_shownError = content.syncError.value_or(QString());
+        if (content.syncError) {
+            m_syncBanner = new Banner(*content.syncError, QStringLiteral("exclamationmark.triangle.fill"),
+                                      theme::color(ThemeColor::Red),
+                                      [model = QPointer<OverviewModel>(m_model.get())] {
+                                          if (model)
+                                              async::detach(model->sync(true), lcApp(),
+                                                            QStringLiteral("retrying the metrics sync"));
+                                      },
+                                      m_notes);
+            m_syncBanner->setObjectName(QStringLiteral("metricsSyncError"));
+            m_notesColumn->insertWidget(0, m_syncBanner);
+        }
+    }
+    m_scopeNote->setText(content.scopeNote.value_or(QString()));
+    m_scopeNote->setVisible(content.scopeNote.has_value());
+    m_coverageNote->setText(content.coverageNote.value_or(QString()));
+    m_coverageNote->setVisible(content.coverageNote.has_value());
+    m_notes->setVisible(content.syncError || content.scopeNote || content.coverageNote);
+}
+
+void OverviewView::applyCards()
+{
+    const MetricsWindow window = m_model->window();
+    const QString &org = m_model->org();
+    if (m_actions)
+        m_actions->setContent(m_environment.reads.actions ? std::optional(m_environment.reads.actions(org, window))
+                                                          : std::nullopt,
+                              window);
+    if (m_investments)
+        m_investments->setContent(m_environment.reads.investments
+                                      ? std::optional(m_environment.reads.investments(org, window))
+                                      : std::nullopt,
+                                  window);
+}
+
+void OverviewView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    startSync();
+}
+
+void OverviewView::startSync()
+{
+    async::detach(m_model->sync(false), lcApp(), QStringLiteral("the metrics sync of the overview"));
+}
+
+void OverviewView::open(const MetricDrill &drill)
+{
+    if (m_environment.navigate)
+        m_environment.navigate(MetricDrillSelection{drill});
+    m_delivery->setSelectedDrill(drill);
+    if (m_attention)
+        m_attention->setSelectedDrill(drill);
+}
+
+QString OverviewView::goalsLine() const
+{
+    return m_goalsRow->isVisibleTo(this) ? m_goals->text() : QString();
+}
+
+Banner *OverviewView::syncBanner() const
+{
+    return m_syncBanner.data();
+}
+
+QStringList OverviewView::notes() const
+{
+    QStringList shown;
+    for (const kit::Label *note : {m_scopeNote, m_coverageNote})
+        if (note->isVisibleTo(this))
+            shown.append(note->text());
+    return shown;
+}
+
+QString OverviewView::fetchingNotice() const
+{
+    return m_fetching->isVisibleTo(this) ? m_fetchingText->text() : QString();
+}
+
+QString OverviewView::comparisonCaption() const
+{
+    return m_caption ? m_caption->text() : QString();
+}
+
+bool OverviewView::showsNoMetricsYet() const
+{
+    return m_noMetrics && m_noMetrics->isVisibleTo(this);
+}
+
+double OverviewView::bodyOpacity() const
+{
+    return m_fade ? m_fading->endValue().toDouble() : 1.0;
+}
+
+namespace overview {
+
+void registerPages(PageRegistry &pages, AppContext &context)
+{
+    for (const auto &[tab, part] : {std::pair{WorkloadTab::Dashboard, OverviewPart::Overview},
+                                    std::pair{WorkloadTab::Delivery, OverviewPart::Delivery}}) {
+        pages.add({tab, [&context, part](const PageEnvironment &environment, QWidget *parent) {
+                       OverviewModel::Sources sources;
+                       sources.metrics = &context.metrics();
+                       sources.orgs = &context.orgs();
+                       sources.configs = &context.configs();
+                       sources.hidden = &context.hidden();
+                       // A window that keeps no values keeps the window in the page.
+                       if (!environment.windowId.isEmpty())
+                           sources.preferences = &context.preferences();
+                       sources.windowId = environment.windowId;
+                       auto model = std::make_unique<OverviewModel>(std::move(sources), environment.org);
+                       return new OverviewView(std::move(model), part,
+                                               {environment.org, environment.navigate, environment.showSidebarItem, {}},
+                                               parent);
+                   }});
+    }
+}
+
+} // namespace overview

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/Registries.h"
+#include "overview/OverviewModel.h"
+#include "overview/SummaryCards.h"
+
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <functional>
+#include <memory>
+
+class ActionsSummaryCard;
+class AppContext;
+class Banner;
+class InvestmentsSummaryCard;
+class MetricsWindowPicker;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPropertyAnimation;
+class QPushButton;
+class QVBoxLayout;
+class OverviewSectionHeader;
+class Spinner;
+class StageBlock;
+class TileGrid;
+class WeeklyCycleTimeChart;
+class WeeklyThroughputChart;
+
+namespace kit {
+class Label;
+}
+
+//! An organisation's overview page. The "Overview" tab shows what needs attention right now, the
+//! delivery of the window with its goals, and the Investments and CI cards; the "PR flow" tab the
+//! delivery numbers in depth: the flow tiles, the goals, where cycle time goes and the weekly
+//! charts' place. Everything it shows comes from its OverviewModel, and the page changes only what
+//! the model's content changed.
+class OverviewView final : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    struct Environment
+    {
+        QString org;
+        //! Opens a drill-down on the page stack.
+        std::function<void(const DetailSelection &)> navigate;
+        //! Selects another top-level page of the window; unset: section headers have no link.
+        std::function<void(const SidebarItem &)> showSidebarItem;
+        SummaryCardReads reads;
+    };
+
+    OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart part, Environment environment,
+                 QWidget *parent = nullptr);
+    ~OverviewView() override;
+
+    OverviewModel &model() const { return *m_model; }
+    OverviewPart part() const { return m_part; }
+
+    // What the page shows, for tests and accessibility.
+    QList<OverviewSectionHeader *> headers() const { return m_headers; }
+    TileGrid *attentionTiles() const { return m_attention; }
+    TileGrid *deliveryTiles() const { return m_delivery; }
+    //! The goals line, empty while hidden.
+    QString goalsLine() const;
+    //! The sync error banner, or null while there is none.
+    Banner *syncBanner() const;
+    QStringList notes() const;
+    QString fetchingNotice() const;
+    QString comparisonCaption() const;
+    bool showsNoMetricsYet() const;
+    StageBlock *stages() const { return m_stages; }
+    //! Where the weekly charts go.
+    QWidget *chartsSlot() const { return m_chartsSlot; }
+    WeeklyThroughputChart *throughputChart() const { return m_throughput; }
+    WeeklyCycleTimeChart *cycleTimeChart() const { return m_cycleTime; }
+    MetricsWindowPicker *picker() const { return m_picker; }
+    ActionsSummaryCard *actionsCard() const { return m_actions; }
+    InvestmentsSummaryCard *investmentsCard() const { return m_investments; }
+    //! The opacity the numbers are drawn at once the fade ends: 0.5 while the organisation syncs.
+    double bodyOpacity() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildOverviewPart(QVBoxLayout *stack);
+    void buildDeliveryPart(QVBoxLayout *stack);
+    OverviewSectionHeader *addSection(QVBoxLayout *stack, const QString &title, QWidget *content);
+    QWidget *makeNotes(QWidget *parent);
+    QWidget *makeFetching(QWidget *parent);
+    //! The numbers: the tiles and the goals line beneath, in a column the delivery part adds to.
+    QVBoxLayout *makeBody(QWidget *parent, int spacing, const QString &tilesName);
+    void linkHeader(OverviewSectionHeader *header, const QString &link, WorkloadTab tab);
+    void apply();
+    void applyNotes(const OverviewContent &content);
+    void applyCards();
+    void startSync();
+    void open(const MetricDrill &drill);
+
+    std::unique_ptr<OverviewModel> m_model;
+    OverviewPart m_part;
+    Environment m_environment;
+    bool m_shown = false;
+
+    QList<OverviewSectionHeader *> m_headers;
+    OverviewSectionHeader *m_deliveryHeader = nullptr;
+    OverviewSectionHeader *m_investmentsHeader = nullptr;
+    OverviewSectionHeader *m_ciHeader = nullptr;
+    MetricsWindowPicker *m_picker = nullptr;
+    QWidget *m_updating = nullptr;
+    kit::Label *m_caption = nullptr;
+    QVBoxLayout *m_shortfalls = nullptr;
+    QStringList m_shownShortfalls;
+    TileGrid *m_attention = nullptr;
+    QWidget *m_notes = nullptr;
+    QVBoxLayout *m_notesColumn = nullptr;
+    QPointer<Banner> m_syncBanner;
+    QString m_shownError;
+    kit::Label *m_scopeNote = nullptr;
+    kit::Label *m_coverageNote = nullptr;
+    QWidget *m_fetching = nullptr;
+    kit::Label *m_fetchingText = nullptr;
+    kit::Label *m_noMetrics = nullptr;
+    QWidget *m_body = nullptr;
+    QGraphicsOpacityEffect *m_fade = nullptr;
+    QPropertyAnimation *m_fading = nullptr;
+    TileGrid *m_delivery = nullptr;
+    QLabel *m_goalsIcon = nullptr;
+    kit::Label *m_goals = nullptr;
+    QWidget *m_goalsRow = nullptr;
+    StageBlock *m_stages = nullptr;
+    QWidget *m_chartsSlot = nullptr;
+    WeeklyThroughputChart *m_throughput = nullptr;
+    WeeklyCycleTimeChart *m_cycleTime = nullptr;
+    InvestmentsSummaryCard *m_investments = nullptr;
+    ActionsSummaryCard *m_actions = nullptr;
+};
+
+namespace overview {
+
+//! Registers the "Overview" and "PR flow" pages.
+void registerPages(PageRegistry &pages, AppContext &context);
+
+} // namespace overview

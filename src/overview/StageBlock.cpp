@@ -1,0 +1,147 @@
+#include "overview/StageBlock.h"
+
+#include "overview/FlowGeometry.h"
+#include "overview/FlowLayout.h"
+#include "ui/ChartPalette.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int barHeight = 18;
+constexpr double segmentGap = 2;
+
+QIcon swatch(const QColor &colour)
+{
+    QPixmap pixmap(10, 10);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, 10, 10), 2, 2);
+    painter.fillPath(path, colour);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+StageBar::StageBar(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("stageBar"));
+    setFixedHeight(barHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StageBar::setStages(const QList<deliverytiles::StageEntry> &stages)
+{
+    if (stages == m_stages)
+        return;
+    m_stages = stages;
+    update();
+}
+
+QList<QRectF> StageBar::segments() const
+{
+    QList<double> medians;
+    for (const deliverytiles::StageEntry &stage : m_stages)
+        medians.append(stage.median);
+    const QList<double> widths = flowgeometry::segmentWidths(medians, width(), segmentGap);
+    QList<QRectF> rects;
+    double x = 0;
+    for (double w : widths) {
+        rects.append(QRectF(x, 0, w, height()));
+        x += w + segmentGap;
+    }
+    return rects;
+}
+
+bool StageBar::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QList<QRectF> rects = segments();
+        for (qsizetype i = 0; i < rects.size(); ++i)
+            if (rects[i].contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), m_stages[i].barHelp, this, rects[i].toRect());
+                return true;
+            }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void StageBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QList<QRectF> rects = segments();
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        if (rects[i].width() <= 0)
+            continue;
+        QPainterPath path;
+        path.addRoundedRect(rects[i], 4, 4);
+        painter.fillPath(path, chart::paletteColor(int(m_stages[i].stage)));
+    }
+}
+
+StageBlock::StageBlock(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("whereCycleTimeGoes"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(kit::label(QStringLiteral("Where cycle time goes"), TextStyle::Headline, ThemeColor::TextPrimary, this));
+    m_bar = new StageBar(this);
+    column->addWidget(m_bar);
+    m_legend = new QWidget(this);
+    new FlowLayout(14, m_legend);
+    column->addWidget(m_legend);
+    column->addWidget(kit::label(QStringLiteral("Bars are the median of each stage, so they needn't add up to the median "
+                                                "cycle time. Stages most PRs skip show how often they happen and their "
+                                                "median when they do."),
+                                 TextStyle::Callout, ThemeColor::TextTertiary, this)
+                          ->wrapping());
+}
+
+void StageBlock::setStages(const QList<deliverytiles::StageEntry> &stages)
+{
+    if (stages == m_stages && !m_entries.isEmpty())
+        return;
+    m_stages = stages;
+    m_bar->setStages(stages);
+    while (m_entries.size() > stages.size())
+        delete m_entries.takeLast();
+    while (m_entries.size() < stages.size()) {
+        auto *entry = new QPushButton(m_legend);
+        entry->setFlat(true);
+        entry->setFont(theme::font(TextStyle::Callout));
+        entry->setCursor(Qt::PointingHandCursor);
+        const qsizetype index = m_entries.size();
+        connect(entry, &QPushButton::clicked, this, [this, index] {
+            if (index < m_stages.size())
+                Q_EMIT activated(m_stages[index].drill);
+        });
+        m_legend->layout()->addWidget(entry);
+        m_entries.append(entry);
+    }
+    for (qsizetype i = 0; i < stages.size(); ++i) {
+        QPushButton *entry = m_entries[i];
+        entry->setObjectName(QStringLiteral("stage:") + stages[i].title);
+        entry->setIcon(swatch(chart::paletteColor(int(stages[i].stage))));
+        entry->setText(stages[i].title + QStringLiteral("  ") + stages[i].value);
+        entry->setToolTip(stages[i].explanation);
+    }
+    m_legend->layout()->invalidate();
+}

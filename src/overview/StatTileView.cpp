@@ -1,0 +1,256 @@
+#include "overview/StatTileView.h"
+
+#include "overview/FlowGeometry.h"
+#include "ui/ChartPalette.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int inset = 14;
+constexpr int radius = 10;
+constexpr int tileMinimumWidth = 190;
+constexpr int gap = 12;
+
+} // namespace
+
+StatTileView::StatTileView(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("statTile"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(4);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(4);
+    m_title = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this);
+    titleRow->addWidget(m_title);
+    m_chevron = new QLabel(this);
+    m_chevron->setPixmap(Symbols::icon(QStringLiteral("chevron.right"), theme::color(ThemeColor::TextSecondary))
+                             .pixmap(theme::textSize(TextStyle::Caption2), theme::textSize(TextStyle::Caption2)));
+    titleRow->addWidget(m_chevron);
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+
+    auto *valueRow = new QHBoxLayout;
+    valueRow->setSpacing(8);
+    m_value = kit::label(QString(), TextStyle::Title, ThemeColor::TextPrimary, this);
+    m_value->setFont(theme::font(TextStyle::Title, QFont::DemiBold));
+    valueRow->addWidget(m_value, 0, Qt::AlignBaseline);
+    m_change = new QLabel(this);
+    m_change->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+    m_change->setToolTip(QStringLiteral("Change on the period before"));
+    m_change->hide();
+    valueRow->addWidget(m_change, 0, Qt::AlignBaseline);
+    valueRow->addStretch(1);
+    column->addLayout(valueRow);
+
+    m_detail = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this);
+    m_detail->setMinimumWidth(0);
+    m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_detail->hide();
+    column->addWidget(m_detail);
+    column->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StatTileView::setTile(const StatTile &value)
+{
+    if (value == m_tile && !m_title->text().isEmpty())
+        return;
+    m_tile = value;
+    m_title->setText(value.title);
+    m_chevron->setVisible(value.drill.has_value());
+    m_value->setText(value.value);
+    m_change->setVisible(value.change.has_value());
+    if (value.change) {
+        m_change->setText(value.change->text);
+        QPalette palette = m_change->palette();
+        palette.setColor(QPalette::WindowText, changeColor());
+        m_change->setPalette(palette);
+    }
+    m_detail->setVisible(value.detail.has_value());
+    m_detail->setText(value.detail.value_or(QString()));
+    m_detail->setToolTip(value.detail.value_or(QString()));
+    setCursor(value.clickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(value.clickable() ? Qt::TabFocus : Qt::NoFocus);
+    setAccessibleName(value.title + QStringLiteral(": ") + value.value);
+    if (!value.clickable())
+        setSelected(false);
+    update();
+}
+
+void StatTileView::setSelected(bool selected)
+{
+    selected = selected && m_tile.clickable();
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QString StatTileView::titleText() const
+{
+    return m_title->text();
+}
+
+QString StatTileView::valueText() const
+{
+    return m_value->text();
+}
+
+QString StatTileView::detailText() const
+{
+    return m_tile.detail.value_or(QString());
+}
+
+QString StatTileView::changeText() const
+{
+    return m_tile.change ? m_tile.change->text : QString();
+}
+
+QColor StatTileView::changeColor() const
+{
+    if (!m_tile.change || !m_tile.change->isWorse)
+        return theme::color(ThemeColor::TextSecondary);
+    return *m_tile.change->isWorse ? chart::red() : chart::green();
+}
+
+bool StatTileView::showsChevron() const
+{
+    return m_tile.drill.has_value();
+}
+
+void StatTileView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    QColor fill = m_selected ? theme::color(ThemeColor::Accent) : theme::color(ThemeColor::TextQuaternary);
+    fill.setAlphaF(m_selected ? 0.18f : float(fill.alphaF() * 0.5));
+    painter.fillPath(shape, fill);
+    if (m_selected) {
+        QColor stroke = theme::color(ThemeColor::Accent);
+        stroke.setAlphaF(0.6f);
+        painter.setPen(QPen(stroke, 1));
+        painter.drawPath(shape);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(theme::color(ThemeColor::Accent), 2));
+        painter.drawPath(shape);
+    }
+}
+
+void StatTileView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_tile.clickable()) {
+        // Always asks: a selected tile stays selected, there is no toggle.
+        Q_EMIT activated(*m_tile.drill);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void StatTileView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_tile.clickable() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
+        Q_EMIT activated(*m_tile.drill);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+TileGrid::TileGrid(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tileGrid"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void TileGrid::setTiles(const QList<StatTile> &tiles)
+{
+    while (m_tiles.size() > tiles.size())
+        delete m_tiles.takeLast();
+    while (m_tiles.size() < tiles.size()) {
+        auto *tile = new StatTileView(this);
+        connect(tile, &StatTileView::activated, this, &TileGrid::activated);
+        tile->show();
+        m_tiles.append(tile);
+    }
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        m_tiles[i]->setTile(tiles[i]);
+        m_tiles[i]->setSelected(m_selected && tiles[i].drill == m_selected);
+    }
+    updateGeometry();
+    layOut();
+}
+
+void TileGrid::setSelectedDrill(const std::optional<MetricDrill> &drill)
+{
+    m_selected = drill;
+    for (StatTileView *tile : m_tiles)
+        tile->setSelected(drill && tile->tile().drill == drill);
+}
+
+int TileGrid::heightForWidth(int width) const
+{
+    if (m_tiles.isEmpty())
+        return 0;
+    const int columns = flowgeometry::columnCount(width, tileMinimumWidth, gap);
+    int height = 0;
+    for (qsizetype row = 0; row * columns < m_tiles.size(); ++row) {
+        int rowHeight = 0;
+        for (qsizetype i = row * columns; i < std::min<qsizetype>(m_tiles.size(), (row + 1) * columns); ++i)
+            rowHeight = std::max(rowHeight, m_tiles[i]->sizeHint().height());
+        height += rowHeight + (row > 0 ? gap : 0);
+    }
+    return height;
+}
+
+QSize TileGrid::sizeHint() const
+{
+    const int width = int(std::min<qsizetype>(m_tiles.size(), 4)) * (tileMinimumWidth + gap);
+    return {width, heightForWidth(width)};
+}
+
+QSize TileGrid::minimumSizeHint() const
+{
+    return {tileMinimumWidth, heightForWidth(tileMinimumWidth)};
+}
+
+void TileGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void TileGrid::layOut()
+{
+    const int width = this->width();
+    m_columns = flowgeometry::columnCount(width, tileMinimumWidth, gap);
+    const double columnWidth = (width - double(gap) * (m_columns - 1)) / m_columns;
+    int y = 0;
+    for (qsizetype row = 0; row * m_columns < m_tiles.size(); ++row) {
+        int rowHeight = 0;
+        const qsizetype first = row * m_columns;
+        const qsizetype end = std::min<qsizetype>(m_tiles.size(), first + m_columns);
+        for (qsizetype i = first; i < end; ++i)
+            rowHeight = std::max(rowHeight, m_tiles[i]->sizeHint().height());
+        for (qsizetype i = first; i < end; ++i) {
+            const int x = int(std::round(double(i - first) * (columnWidth + gap)));
+            m_tiles[i]->setGeometry(x, y, int(std::round(columnWidth)), rowHeight);
+        }
+        y += rowHeight + gap;
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "overview/StatTiles.h"
+
+#include <QList>
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+
+namespace kit {
+class Label;
+}
+
+//! One stat tile: its title (with a chevron when it has a drill), its value with the change against
+//! the period before, and a line of detail, on a rounded background. A clickable tile is a button:
+//! a click, Space or Return asks for its drill; while that drill is shown it looks selected.
+class StatTileView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StatTileView(QWidget *parent = nullptr);
+
+    const StatTile &tile() const { return m_tile; }
+    void setTile(const StatTile &value);
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+
+    QString titleText() const;
+    QString valueText() const;
+    //! Empty without a detail or a change.
+    QString detailText() const;
+    QString changeText() const;
+    //! The change's colour (red worse, green better, secondary without a judgement).
+    QColor changeColor() const;
+    bool showsChevron() const;
+
+Q_SIGNALS:
+    void activated(const MetricDrill &drill);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    StatTile m_tile;
+    bool m_selected = false;
+    kit::Label *m_title = nullptr;
+    QLabel *m_chevron = nullptr;
+    kit::Label *m_value = nullptr;
+    QLabel *m_change = nullptr;
+    kit::Label *m_detail = nullptr;
+};
+
+//! Tiles in as many equal columns as fit at 190 points with 12 between them (at least one), filled
+//! row by row. New tiles update the views in place.
+class TileGrid final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TileGrid(QWidget *parent = nullptr);
+
+    void setTiles(const QList<StatTile> &tiles);
+    const QList<StatTileView *> &tiles() const { return m_tiles; }
+    int columns() const { return m_columns; }
+    //! Marks the tile whose drill is shown (none: no tile).
+    void setSelectedDrill(const std::optional<MetricDrill> &drill);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void activated(const MetricDrill &drill);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layOut();
+
+    QList<StatTileView *> m_tiles;
+    std::optional<MetricDrill> m_selected;
+    int m_columns = 1;
+};

@@ -1,0 +1,206 @@
+// The overview pages of the demo world as a window shows them: the simulated GitHub's acme with its
+// snapshot and a year of merged pull requests, rendered offscreen.
+#include "app/AppContext.h"
+#include "app/MainFrame.h"
+#include "app/PageStack.h"
+#include "GitHubSim.h"
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "metrics/MetricsStore.h"
+#include "metrics/MetricsWindowPicker.h"
+#include "metrics/WeeklyCycleTimeChart.h"
+#include "metrics/WeeklyThroughputChart.h"
+#include "ui/ChartView.h"
+#include "ui/ChartWeeks.h"
+#include "org/OrgStore.h"
+#include "overview/OverviewSections.h"
+#include "overview/OverviewView.h"
+#include "overview/StageBlock.h"
+#include "overview/StatTileView.h"
+#include "storage/SyncRefresh.h"
+#include "ui/Kit.h"
+#include "ui/RelativeDateText.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+class OverviewPageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+            GTEST_SKIP() << "needs the private keyring: run through ctest";
+        GitHubSim &sim = GitHubSim::shared();
+        QString error;
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        sim.useForApplication();
+        m_now = QDateTime::fromString(sim.info().value(QStringLiteral("now")).toString(), Qt::ISODate).toUTC();
+        ASSERT_TRUE(m_now.isValid());
+        m_pinned.emplace(m_now);
+        async::runToCompletion(m_context.start());
+        m_context.auth().setToken(sim.issueToken());
+        m_context.auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+        m_context.metrics().setClock([now = m_now] { return now; });
+        overview::registerPages(m_context.pages(), m_context);
+
+        // What the window's refresh and the first sync bring: the snapshot and the merged history.
+        async::runToCompletion(m_context.refresh().refresh({acme}));
+        ASSERT_NE(m_context.orgs().snapshot(acme), nullptr);
+        auto syncing = m_context.metrics().sync(acme, MetricsWindow{30}.fetchDays(m_now), true);
+        async::runToCompletion(std::move(syncing));
+        ASSERT_NE(m_context.metrics().history(acme), nullptr) << m_context.metrics().error(acme).value_or(QString()).toStdString();
+    }
+
+    OverviewView *shownPage(MainFrame &frame)
+    {
+        auto *page = qobject_cast<OverviewView *>(frame.pageStack()->currentPage());
+        if (page)
+            page->model().report().settle();
+        settleLayouts();
+        return page;
+    }
+
+    //! Lets the layouts follow the new content, as the event loop's next turns would: each nested
+    //! layout asks its parent again, and events posted while posted events are sent wait a round.
+    static void settleLayouts()
+    {
+        for (int round = 0; round < 12; ++round)
+            QCoreApplication::sendPostedEvents();
+    }
+
+    static bool isNumber(const QString &text) { return QRegularExpression(QStringLiteral("^\\d+$")).match(text).hasMatch(); }
+    static bool isDuration(const QString &text)
+    {
+        return QRegularExpression(QStringLiteral("^(\\d+[sm]|\\d+([.,]\\d)?[hd])$")).match(text).hasMatch();
+    }
+
+    //! The page drawn offscreen has more than one colour: something was painted.
+    static void expectPainted(QWidget *page)
+    {
+        const QImage image = page->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 3; y += 7)
+            for (int x = 0; x < image.width() && colours.size() < 3; x += 7)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GE(colours.size(), 3);
+    }
+
+    QDateTime m_now;
+    std::optional<relative::ScopedNowOverride> m_pinned;
+    AppContext m_context;
+};
+
+TEST_F(OverviewPageTest, TheOverviewOfTheDemoWorldShowsItsNumbers)
+{
+    WindowNavigation navigation(acme);
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 900);
+    frame.show();
+    OverviewView *page = shownPage(frame);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->part(), OverviewPart::Overview);
+
+    QStringList titles;
+    for (const OverviewSectionHeader *header : page->headers())
+        titles.append(header->title());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Right now"), QStringLiteral("Delivery · last 30 days"),
+                                   QStringLiteral("Investments · last 30 days"), QStringLiteral("CI · last 30 days")}));
+
+    const OrgSnapshot &snapshot = *m_context.orgs().snapshot(acme);
+    ASSERT_EQ(page->attentionTiles()->tiles().size(), 4) << "the whole organisation: unassigned issues too";
+    EXPECT_EQ(page->attentionTiles()->tiles()[0]->valueText(), QString::number(snapshot.openPullRequests.size()));
+    for (const StatTileView *tile : page->attentionTiles()->tiles())
+        EXPECT_TRUE(isNumber(tile->valueText())) << tile->titleText().toStdString();
+
+    const QList<StatTileView *> &delivery = page->deliveryTiles()->tiles();
+    ASSERT_EQ(delivery.size(), 4);
+    ASSERT_NE(page->model().metrics(), nullptr);
+    EXPECT_EQ(delivery[0]->valueText(), QString::number(page->model().metrics()->merged.size()));
+    EXPECT_GT(delivery[0]->valueText().toInt(), 0) << "the demo world merges every week";
+    EXPECT_TRUE(isDuration(delivery[1]->valueText())) << delivery[1]->valueText().toStdString();
+    EXPECT_TRUE(isDuration(delivery[2]->valueText())) << delivery[2]->valueText().toStdString();
+    EXPECT_TRUE(isNumber(delivery[3]->valueText()));
+    EXPECT_TRUE(delivery[0]->detailText().endsWith(QStringLiteral(" a week")));
+    EXPECT_TRUE(delivery[0]->isVisible());
+    EXPECT_GT(page->deliveryTiles()->height(), 60) << "the grid is laid out for its tiles";
+    EXPECT_EQ(page->syncBanner(), nullptr);
+    EXPECT_EQ(page->fetchingNotice(), QString());
+    expectPainted(page);
+
+    // A tile opens its drill-down on the page stack.
+    QTest::mouseClick(delivery[0], Qt::LeftButton);
+    ASSERT_EQ(frame.pageStack()->model().path().size(), 1);
+    EXPECT_EQ(frame.pageStack()->model().path().first(),
+              DetailSelection(MetricDrillSelection{*delivery[0]->tile().drill}));
+}
+
+TEST_F(OverviewPageTest, ThePullRequestFlowShowsTilesStagesAndFollowsTheWindow)
+{
+    WindowNavigation navigation(acme);
+    MainFrame frame(m_context, navigation, nullptr, QStringLiteral("main-1"));
+    frame.resize(1200, 900);
+    frame.show();
+    // The overview's link opens the flow page.
+    OverviewView *overview = shownPage(frame);
+    ASSERT_NE(overview, nullptr);
+    ASSERT_NE(overview->headers()[1]->link(), nullptr);
+    EXPECT_EQ(overview->headers()[1]->link()->text(), QStringLiteral("Open PR flow"));
+    overview->headers()[1]->link()->click();
+    EXPECT_EQ(frame.selection(), SidebarItem::forTab(WorkloadTab::Delivery));
+
+    OverviewView *page = shownPage(frame);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->part(), OverviewPart::Delivery);
+    const QList<StatTileView *> &flow = page->deliveryTiles()->tiles();
+    ASSERT_EQ(flow.size(), 6);
+    for (const int number : {0, 1, 5})
+        EXPECT_TRUE(isNumber(flow[number]->valueText())) << flow[number]->titleText().toStdString();
+    EXPECT_TRUE(isDuration(flow[2]->valueText()));
+    EXPECT_TRUE(flow[4]->valueText().endsWith(QLocale().percent())) << flow[4]->valueText().toStdString();
+    EXPECT_GT(page->deliveryTiles()->height(), 60);
+    ASSERT_EQ(page->stages()->legendEntries().size(), 4);
+    EXPECT_TRUE(page->stages()->legendEntries()[3]->isVisible());
+    EXPECT_GT(page->stages()->legendEntries()[3]->height(), 0);
+    EXPECT_TRUE(page->stages()->legendEntries()[0]->text().startsWith(QStringLiteral("Coding")));
+    EXPECT_FALSE(page->comparisonCaption().isEmpty());
+    EXPECT_FALSE(page->showsNoMetricsYet());
+    EXPECT_DOUBLE_EQ(page->bodyOpacity(), 1.0);
+    ASSERT_NE(page->throughputChart(), nullptr);
+    EXPECT_EQ(page->throughputChart()->weeks(), page->model().metrics()->weeks);
+    EXPECT_EQ(page->cycleTimeChart()->weeks(), page->model().metrics()->weeks);
+    EXPECT_FALSE(page->throughputChart()->weeks().isEmpty());
+    EXPECT_TRUE(page->throughputChart()->isVisible());
+    expectPainted(page);
+
+    // A week clicked in a chart opens that week's merged pull requests.
+    const QDateTime week = page->throughputChart()->weeks().last().start;
+    const chart::ChartLayout layout = page->throughputChart()->chartView()->chartLayout();
+    const QPoint at(qRound(layout.xAt(chart::seconds(week) + chart::kHalfWeekSeconds)), qRound(layout.plot().center().y()));
+    QTest::mouseClick(page->throughputChart()->chartView(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_FALSE(frame.pageStack()->model().path().isEmpty());
+    EXPECT_EQ(frame.pageStack()->model().path().last(),
+              DetailSelection(MetricDrillSelection{overviewtiles::weekDrill(week, page->model().calendar().zone)}));
+    frame.pageStack()->model().back();
+
+    // Another window re-titles both pages of the window at once.
+    const qint64 merged30 = flow[1]->valueText().toLongLong();
+    page->picker()->entries().first()->trigger();
+    page->model().report().settle();
+    settleLayouts();
+    EXPECT_EQ(page->headers()[0]->title(), QStringLiteral("Delivery · last 7 days"));
+    EXPECT_LE(page->deliveryTiles()->tiles()[1]->valueText().toLongLong(), merged30);
+    EXPECT_EQ(overview->headers()[1]->title(), QStringLiteral("Delivery · last 7 days"));
+}
+
+} // namespace

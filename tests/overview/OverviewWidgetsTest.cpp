@@ -1,0 +1,208 @@
+// The overview's widgets offscreen: tiles as buttons, the adaptive grid, the flow layout, the stage
+// bar and legend, and the summary cards' states.
+#include "overview/FlowLayout.h"
+#include "overview/OverviewSections.h"
+#include "overview/StageBlock.h"
+#include "overview/StatTileView.h"
+#include "ui/ChartPalette.h"
+#include "ui/Banner.h"
+#include "ui/Kit.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+StatTile tile(const char *title, std::optional<MetricDrill> drill = std::nullopt)
+{
+    StatTile value{QString::fromUtf8(title), QStringLiteral("7")};
+    value.drill = std::move(drill);
+    return value;
+}
+
+MetricDrill drill(const char *kind)
+{
+    return overviewtiles::drill(QString::fromUtf8(kind), QString::fromUtf8(kind));
+}
+
+TEST(StatTileViewTest, OnlyATileWithADrillThatMayOpenItIsAButton)
+{
+    StatTileView view;
+    view.resize(240, 100);
+    view.show();
+    QSignalSpy activated(&view, &StatTileView::activated);
+
+    StatTile plain = tile("PRs opened");
+    view.setTile(plain);
+    EXPECT_FALSE(view.showsChevron());
+    QTest::mouseClick(&view, Qt::LeftButton);
+    EXPECT_EQ(activated.count(), 0);
+
+    StatTile closed = tile("Cycle time", drill("cycleTime"));
+    closed.opens = false;
+    view.setTile(closed);
+    EXPECT_TRUE(view.showsChevron()) << "the chevron follows the drill alone";
+    QTest::mouseClick(&view, Qt::LeftButton);
+    EXPECT_EQ(activated.count(), 0);
+    view.setSelected(true);
+    EXPECT_FALSE(view.isSelected()) << "a tile that does not open is never selected";
+
+    view.setTile(tile("Cycle time", drill("cycleTime")));
+    QTest::mouseClick(&view, Qt::LeftButton);
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>().kind, QStringLiteral("cycleTime"));
+    view.setSelected(true);
+    QTest::mouseClick(&view, Qt::LeftButton);
+    EXPECT_EQ(activated.count(), 2) << "clicking a selected tile asks again; nothing toggles";
+    EXPECT_TRUE(view.isSelected());
+}
+
+TEST(StatTileViewTest, TheChangeIsColouredByItsJudgement)
+{
+    StatTileView view;
+    StatTile value = tile("Cycle time", drill("cycleTime"));
+    view.setTile(value);
+    EXPECT_EQ(view.changeText(), QString());
+    value.change = StatChange{QStringLiteral("+25%"), true};
+    view.setTile(value);
+    EXPECT_EQ(view.changeText(), QStringLiteral("+25%"));
+    EXPECT_EQ(view.changeColor(), chart::red());
+    value.change->isWorse = false;
+    view.setTile(value);
+    EXPECT_EQ(view.changeColor(), chart::green());
+    value.change->isWorse.reset();
+    view.setTile(value);
+    EXPECT_EQ(view.changeColor(), theme::color(ThemeColor::TextSecondary));
+}
+
+TEST(TileGridTest, ColumnsFollowTheWidthAndTilesUpdateInPlace)
+{
+    TileGrid grid;
+    grid.setTiles({tile("a", drill("a")), tile("b", drill("b")), tile("c"), tile("d")});
+    grid.show();
+    struct Case
+    {
+        int width;
+        int columns;
+    };
+    for (const Case c : {Case{391, 1}, Case{392, 2}, Case{593, 2}, Case{594, 3}, Case{1000, 5}}) {
+        grid.resize(c.width, 400);
+        EXPECT_EQ(grid.columns(), c.columns) << c.width;
+    }
+    grid.resize(392, 400);
+    EXPECT_EQ(grid.tiles()[0]->geometry().width(), 190);
+    EXPECT_EQ(grid.tiles()[1]->geometry().x(), 202);
+    EXPECT_GT(grid.tiles()[2]->geometry().y(), grid.tiles()[0]->geometry().bottom()) << "the third begins row two";
+
+    const StatTileView *first = grid.tiles()[0];
+    grid.setTiles({tile("a2", drill("a")), tile("b", drill("b"))});
+    EXPECT_EQ(grid.tiles().size(), 2);
+    EXPECT_EQ(grid.tiles()[0], first) << "kept, not made again";
+    EXPECT_EQ(first->titleText(), QStringLiteral("a2"));
+
+    // Two tiles with the shown drill both look selected; another does not.
+    grid.setTiles({tile("a", drill("a")), tile("a again", drill("a")), tile("b", drill("b"))});
+    grid.setSelectedDrill(drill("a"));
+    EXPECT_TRUE(grid.tiles()[0]->isSelected());
+    EXPECT_TRUE(grid.tiles()[1]->isSelected());
+    EXPECT_FALSE(grid.tiles()[2]->isSelected());
+    grid.setSelectedDrill(std::nullopt);
+    EXPECT_FALSE(grid.tiles()[0]->isSelected());
+}
+
+TEST(FlowLayoutTest, WidgetsWrapAtTheTrailingEdge)
+{
+    QWidget container;
+    auto *flow = new FlowLayout(14, &container);
+    QList<QWidget *> items;
+    for (int i = 0; i < 3; ++i) {
+        auto *item = new QWidget(&container);
+        item->setFixedSize(40, 20);
+        flow->addWidget(item);
+        items.append(item);
+    }
+    EXPECT_EQ(flow->heightForWidth(100), 46);
+    EXPECT_EQ(flow->heightForWidth(200), 20);
+    flow->setGeometry(QRect(0, 0, 100, 46));
+    EXPECT_EQ(items[1]->geometry(), QRect(54, 0, 40, 20));
+    EXPECT_EQ(items[2]->geometry(), QRect(0, 26, 40, 20));
+    EXPECT_EQ(flow->sizeHint(), QSize(148, 20));
+}
+
+TEST(StageBlockTest, SegmentsFollowTheMediansAndTheLegendOpensEachStage)
+{
+    StageBlock block;
+    StageSummaries stages;
+    const double hour = 3600;
+    stages[CycleStage::Coding].overall.median = hour;
+    stages[CycleStage::Waiting].overall.median = 3 * hour;
+    stages[CycleStage::Merging].overall.median = 2 * hour;
+    for (CycleStage stage : allCycleStages)
+        stages[stage].share = 1;
+    block.setStages(deliverytiles::stageEntries(stages));
+    block.bar()->resize(606, 18);
+    const QList<QRectF> segments = block.bar()->segments();
+    ASSERT_EQ(segments.size(), 4);
+    EXPECT_EQ(segments[0].width(), 100);
+    EXPECT_EQ(segments[1].width(), 300);
+    EXPECT_EQ(segments[2].width(), 0);
+    EXPECT_EQ(segments[3].width(), 200);
+    EXPECT_EQ(segments[3].x(), 406);
+
+    QSignalSpy activated(&block, &StageBlock::activated);
+    ASSERT_EQ(block.legendEntries().size(), 4);
+    QPushButton *rework = block.legendEntries()[2];
+    EXPECT_EQ(rework->toolTip(), QStringLiteral("First review to final approval. Zero when the first review is an approval"));
+    rework->click();
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>().title, QStringLiteral("Rework"));
+}
+
+TEST(SummaryCardsViewTest, CardsSayWhyTheyShowNoNumbers)
+{
+    ActionsSummaryCard actions;
+    EXPECT_EQ(actions.message(), summarycards::unavailableText(QStringLiteral("CI numbers")));
+    ActionsCardContent content;
+    actions.setContent(content, MetricsWindow{30});
+    EXPECT_EQ(actions.message(), summarycards::fetchingRunsText()) << "no history and no error";
+    content.error = QStringLiteral("GitHub timed out.");
+    actions.setContent(content, MetricsWindow{30});
+    auto *banner = actions.findChild<Banner *>(QStringLiteral("cardError"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->message(), QStringLiteral("Couldn't load workflow runs: GitHub timed out."));
+    QSignalSpy retried(&actions, &ActionsSummaryCard::retryRequested);
+    ASSERT_NE(banner->retryButton(), nullptr);
+    banner->retryButton()->click();
+    EXPECT_EQ(retried.count(), 1);
+    content.hasHistory = true;
+    actions.setContent(content, MetricsWindow{-1});
+    EXPECT_EQ(actions.message(), QStringLiteral("No workflow runs in this month.")) << "a history hides the error";
+    content.hasRuns = true;
+    content.tiles = {tile("Run time"), tile("Failure rate"), tile("Typical run (p90)"), tile("Red now")};
+    content.attention = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")};
+    content.attentionWorkflowIds = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                    QStringLiteral("5")};
+    actions.setContent(content, MetricsWindow{30});
+    EXPECT_EQ(actions.message(), QString());
+    EXPECT_EQ(actions.tiles()->tiles().size(), 4);
+    QSignalSpy chosen(&actions, &ActionsSummaryCard::workflowChosen);
+    const QList<kit::LinkButton *> items = actions.findChildren<kit::LinkButton *>();
+    ASSERT_EQ(items.size(), 4) << "the first four";
+    items[1]->click();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("2"));
+
+    InvestmentsSummaryCard investments;
+    EXPECT_EQ(investments.message(), summarycards::unavailableText(QStringLiteral("Investment numbers")));
+    InvestmentsCardContent balance;
+    balance.hasHistory = true;
+    balance.inProgress = 2;
+    investments.setContent(balance, MetricsWindow{30});
+    EXPECT_EQ(investments.message(), QStringLiteral("Nothing completed in the window."));
+    EXPECT_EQ(investments.summaryText(), QStringLiteral("0 issues completed · 2 in progress now"));
+}
+
+} // namespace
