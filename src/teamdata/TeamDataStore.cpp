@@ -155,7 +155,8 @@ void TeamDataStore::stageChanges(const QString &org, const QMap<QString, std::op
         m_pending.insert(org, edits);
     ++m_revision;
     savePending(org);
-    changed(org);
+    // The settings or people store that staged the change tells its own readers.
+    Q_EMIT pendingChanged(org);
 }
 
 void TeamDataStore::discardPending(const QString &org)

@@ -101,7 +101,8 @@ Q_SIGNALS:
     void pendingChanged(const QString &org);
     void committingChanged(const QString &org);
     void errorChanged(const QString &org);
-    //! What teamData() gives for the organisation may have changed (every one when empty).
+    //! What teamData() gives for the organisation may have changed (every one when empty), other
+    //! than through stageChanges(), whose caller tells its own readers.
     void teamDataChanged(const QString &org);
 
 private:

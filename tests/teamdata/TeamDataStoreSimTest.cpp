@@ -12,6 +12,7 @@
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "harness/HarnessStore.h"
+#include "harness/TeammateCommits.h"
 #include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 #include "support/QtPrinters.h"
@@ -55,20 +56,11 @@ protected:
 
     void load() { async::runToCompletion(m_harness.refresh(acme, *m_config, true)); }
 
-    QString headOid()
-    {
-        const auto reply = m_sim.graphql(harnessgithub::branchHeadQuery(false),
-                                         {{u"owner"_qs, acme}, {u"name"_qs, u"harness"_qs}}, m_token);
-        return reply.json()[u"data"_qs].toObject()[u"repository"_qs].toObject()[u"defaultBranchRef"_qs].toObject()
-            [u"target"_qs].toObject()[u"oid"_qs].toString();
-    }
+    QString headOid() { return teammate::harnessHead(m_sim, m_token); }
 
-    //! A teammate's commit straight to the simulated harness.
     void commitAsTeammate(const QMap<QString, std::optional<QString>> &files)
     {
-        const QJsonObject input = harnessgithub::commitInput(harnessRepo, u"main"_qs, headOid(), {u"A teammate's change"_qs, files});
-        const auto reply = m_sim.graphql(harnessgithub::createCommitMutation, {{u"input"_qs, input}}, m_token);
-        ASSERT_FALSE(reply.json()[u"data"_qs].toObject()[u"createCommitOnBranch"_qs].toObject().isEmpty());
+        ASSERT_FALSE(teammate::commit(m_sim, m_token, files).isEmpty());
     }
 
     //! What the harness holds at its head now.
