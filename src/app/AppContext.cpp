@@ -264,6 +264,7 @@ void AppContext::makeHarnessStore()
 void AppContext::makeTeamDataStore()
 {
     m_teamData = std::make_unique<TeamDataStore>(*m_harnesses);
+    m_teamData->registerStorageHooks(*m_hooks);
     // The harness as stored on this machine: the effective settings are themselves made from the
     // team data.
     QPointer<OrgConfigStore> configs = m_configs.get();

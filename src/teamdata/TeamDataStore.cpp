@@ -4,6 +4,7 @@
 #include "foundation/Files.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessStore.h"
+#include "storage/StorageSettings.h"
 #include "teamdata/TeamChanges.h"
 
 #include <QDir>
@@ -33,6 +34,17 @@ void layOver(QMap<QString, QString> &files, const QMap<QString, std::optional<QS
         else
             files.remove(it.key());
     }
+}
+
+// Path → text of the index's team files; of a path listed twice, the first.
+QMap<QString, QString> dataFileTexts(const HarnessIndex &index)
+{
+    QMap<QString, QString> files;
+    for (const HarnessDataFile &file : index.dataFiles.value_or(QList<HarnessDataFile>())) {
+        if (!files.contains(file.path))
+            files.insert(file.path, file.text);
+    }
+    return files;
 }
 
 } // namespace
@@ -80,11 +92,7 @@ std::shared_ptr<const HarnessIndex> TeamDataStore::indexOf(const QString &org) c
 
 QMap<QString, QString> TeamDataStore::knownFiles(const QString &org, const HarnessIndex &index) const
 {
-    QMap<QString, QString> files;
-    for (const HarnessDataFile &file : index.dataFiles.value_or(QList<HarnessDataFile>())) {
-        if (!files.contains(file.path))
-            files.insert(file.path, file.text);
-    }
+    QMap<QString, QString> files = dataFileTexts(index);
     const auto written = m_written.constFind(org);
     if (written != m_written.constEnd() && written->before.contains(index.commit))
         layOver(files, written->files);
@@ -173,6 +181,11 @@ void TeamDataStore::discardAllPending()
     const QStringList orgs = m_pending.keys();
     for (const QString &org : orgs)
         discardPending(org);
+}
+
+void TeamDataStore::registerStorageHooks(StorageHooks &hooks)
+{
+    hooks.onDiscardPendingTeamEdits(this, [this] { discardAllPending(); });
 }
 
 std::optional<QString> TeamDataStore::error(const QString &org) const
@@ -324,29 +337,35 @@ QCoro::Task<> TeamDataStore::commit(QString org)
     changed(org);
 }
 
+QCoro::Task<bool> TeamDataStore::writeFiles(QString org, HarnessConfig harness, QMap<QString, QString> files,
+                                             QString message)
+{
+    QSet<QString> before;
+    if (const std::shared_ptr<const HarnessIndex> index = m_harness.index(org, harness))
+        before.insert(index->commit);
+    const QPointer<TeamDataStore> self(this);
+    QString head;
+    auto committing = m_harness.commit(org, harness, true,
+                                       [&head, &files, &message](QString at) -> QCoro::Task<std::optional<HarnessChange>> {
+                                           head = at;
+                                           co_return HarnessChange{message, asChanges(files)};
+                                       });
+    co_await std::move(committing);
+    if (!self)
+        co_return false;
+    before.insert(head);
+    recordWrite(org, asChanges(files), before);
+    co_return true;
+}
+
 QCoro::Task<> TeamDataStore::moveIntoHarness(QString org, OrgConfig config, QMap<QString, PersonDates> people)
 {
     const std::optional<HarnessConfig> harness = m_setup ? m_setup(org) : std::nullopt;
     if (!harness)
         co_return;
-    const QMap<QString, QString> files = HarnessTeamData::files(config, people, m_zone);
-    const std::shared_ptr<const HarnessIndex> index = m_harness.index(org, *harness);
-    QSet<QString> before;
-    if (index)
-        before.insert(index->commit);
-    const QPointer<TeamDataStore> self(this);
-    QString head;
-    auto committing = m_harness.commit(org, *harness, true,
-                                       [&head, files](QString at) -> QCoro::Task<std::optional<HarnessChange>> {
-                                           head = at;
-                                           co_return HarnessChange{moveMessage, asChanges(files)};
-                                       });
-    co_await std::move(committing);
-    if (!self)
-        co_return;
-    before.insert(head);
-    recordWrite(org, asChanges(files), before);
-    changed(org);
+    auto writing = writeFiles(org, *harness, HarnessTeamData::files(config, people, m_zone), moveMessage);
+    if (co_await std::move(writing))
+        changed(org);
 }
 
 QCoro::Task<> TeamDataStore::copyTeamData(QString org, HarnessConfig to)
@@ -357,28 +376,10 @@ QCoro::Task<> TeamDataStore::copyTeamData(QString org, HarnessConfig to)
     const std::shared_ptr<const HarnessIndex> index = m_harness.index(org, *current);
     if (!index || !index->dataFiles || index->dataFiles->isEmpty())
         co_return;
-    QMap<QString, QString> files;
-    for (const HarnessDataFile &file : *index->dataFiles) {
-        if (!files.contains(file.path))
-            files.insert(file.path, file.text);
-    }
-    const std::shared_ptr<const HarnessIndex> target = m_harness.index(org, to);
-    QSet<QString> before;
-    if (target)
-        before.insert(target->commit);
-    const QString message = QStringLiteral("Dovrin: the team's settings and people's dates\n\nMoved from ") + current->repo
-        + QStringLiteral(", where they were kept before.");
-    const QPointer<TeamDataStore> self(this);
-    QString head;
-    auto committing = m_harness.commit(org, to, true, [&head, files, message](QString at) -> QCoro::Task<std::optional<HarnessChange>> {
-        head = at;
-        co_return HarnessChange{message, asChanges(files)};
-    });
-    co_await std::move(committing);
-    if (!self)
-        co_return;
-    before.insert(head);
-    recordWrite(org, asChanges(files), before);
+    auto writing = writeFiles(org, to, dataFileTexts(*index),
+                              QStringLiteral("Dovrin: the team's settings and people's dates\n\nMoved from ") + current->repo
+                                  + QStringLiteral(", where they were kept before."));
+    co_await std::move(writing);
 }
 
 std::optional<QMap<QString, PersonDates>> TeamDataStore::people(const QString &org) const

@@ -17,6 +17,7 @@
 #include <optional>
 
 class HarnessStore;
+class StorageHooks;
 struct HarnessIndex;
 
 //! One local edit of one team file: the harness's text when the edit began (none: no file then)
@@ -69,6 +70,8 @@ public:
     void stageChanges(const QString &org, const QMap<QString, std::optional<QString>> &changes);
     void discardPending(const QString &org);
     void discardAllPending();
+    //! Deleting the user's own data drops the edits not yet committed too.
+    void registerStorageHooks(StorageHooks &hooks);
 
     PendingTeamFiles pending(const QString &org) const { return m_pending.value(org); }
     bool isCommitting(const QString &org) const { return m_committing.contains(org); }
@@ -125,6 +128,8 @@ private:
     void changed(const QString &org);
     void setError(const QString &org, std::optional<QString> sentence);
     void recordWrite(const QString &org, QMap<QString, std::optional<QString>> files, QSet<QString> before);
+    //! Commits `files` to the harness and records them as written; false when the store went meanwhile.
+    QCoro::Task<bool> writeFiles(QString org, HarnessConfig harness, QMap<QString, QString> files, QString message);
 
     HarnessStore &m_harness;
     QString m_folder;

@@ -14,6 +14,7 @@
 #include "harness/HarnessStore.h"
 #include "harness/TeammateCommits.h"
 #include "platform/Preferences.h"
+#include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
 #include "support/QtPrinters.h"
 #include "teamdata/TeamChanges.h"
@@ -143,7 +144,9 @@ TEST_F(TeamDataStoreSimTest, EditsWaitOnDiskUntilChangedBackOrDiscarded)
 
     m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/web"_qs}));
     ASSERT_FALSE(m_store->pending(acme).isEmpty());
-    m_store->discardPending(acme);
+    StorageHooks hooks;
+    m_store->registerStorageHooks(hooks);
+    hooks.discardPendingTeamEdits(); // the user deletes their own data
     EXPECT_TRUE(m_store->pending(acme).isEmpty());
     EXPECT_FALSE(QFile::exists(pendingFile()));
     EXPECT_FALSE(m_store->teamData(acme)->exclusions) << "the harness's texts again";
@@ -262,6 +265,22 @@ TEST_F(TeamDataStoreSimTest, PeoplesDatesReadAndStageThroughTheTeamData)
     ASSERT_EQ(m_store->pending(acme).keys(), QStringList{teamfiles::personPath(u"mara"_qs)});
     EXPECT_FALSE(m_store->pending(acme).first().ours) << "empty dates remove the file";
     EXPECT_TRUE(people.personDates(acme, u"mara"_qs).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeamDataStoreSimTest, CopyingDoesNothingToTheSameRepositoryOrWithoutAReadIndex)
+{
+    const HarnessConfig other{u"acme/harness-next"_qs, std::nullopt, std::nullopt, {}};
+    const qsizetype before = m_sim.requestLog().size();
+    async::runToCompletion(m_store->copyTeamData(acme, other));
+    EXPECT_EQ(m_sim.requestLog().size(), before) << "no index of the current harness yet";
+    load();
+    const qsizetype loaded = m_sim.requestLog().size();
+    async::runToCompletion(m_store->copyTeamData(acme, HarnessConfig{harnessRepo, u"other"_qs, std::nullopt, {}}));
+    EXPECT_EQ(m_sim.requestLog().size(), loaded) << "the same repository, whatever the branch";
 }
 
 } // namespace
