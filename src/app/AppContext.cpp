@@ -12,6 +12,7 @@
 #include "github/BundleMove.h"
 #include "github/PersonalAccounts.h"
 #include "harness/HarnessStore.h"
+#include "teamdata/TeamDataStore.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueTextSync.h"
 #include "issuetext/IssueTextIndex.h"
@@ -122,6 +123,8 @@ QCoro::Task<> AppContext::start()
     made("IssueTextIndex");
     makeHarnessStore();
     made("HarnessStore");
+    makeTeamDataStore();
+    made("TeamDataStore");
     m_workloads = std::make_unique<WorkloadCache>(*m_orgs, *m_configs, *m_hidden, *m_preferences);
     made("WorkloadCache");
 
@@ -256,6 +259,25 @@ void AppContext::makeHarnessStore()
         if (harnesses)
             harnesses->reset();
     });
+}
+
+void AppContext::makeTeamDataStore()
+{
+    m_teamData = std::make_unique<TeamDataStore>(*m_harnesses);
+    m_teamData->registerStorageHooks(*m_hooks);
+    // The harness as stored on this machine: the effective settings are themselves made from the
+    // team data.
+    QPointer<OrgConfigStore> configs = m_configs.get();
+    m_teamData->setSetup([configs](const QString &org) -> std::optional<HarnessConfig> {
+        return configs ? configs->configs().value(org).get<HarnessSettings>().harness : std::nullopt;
+    });
+    m_configs->setTeam(m_teamData.get());
+    m_peopleDates->setTeam(m_teamData.get());
+    QObject::connect(m_teamData.get(), &TeamDataStore::teamDataChanged, m_configs.get(),
+                     [configs = m_configs.get(), people = m_peopleDates.get()](const QString &org) {
+                         configs->teamDataChanged(org);
+                         people->notifyTeamChanged();
+                     });
 }
 
 void AppContext::preloadFirstSnapshot()

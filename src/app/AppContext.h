@@ -19,6 +19,7 @@ class AvatarCache;
 class BankHolidayStore;
 class DetailStore;
 class HarnessStore;
+class TeamDataStore;
 class HiddenStore;
 class WorkloadCache;
 class IssueStore;
@@ -98,6 +99,7 @@ public:
     //! What fills the index after the issue syncs; its clear() erases the index.
     IssueTextSync &issueTextSync() const { return existing(m_issueTextSync); }
     HarnessStore &harnesses() const { return existing(m_harnesses); }
+    TeamDataStore &teamData() const { return existing(m_teamData); }
     //! The pictures of people and organisations every view draws from.
     AvatarCache &avatars() const { return existing(m_avatars); }
     //! The update check of the program's own version.
@@ -144,6 +146,7 @@ private:
     void makeIssueStore();
     void makeIssueTextIndex();
     void makeHarnessStore();
+    void makeTeamDataStore();
     void preloadFirstSnapshot();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for
@@ -172,6 +175,7 @@ private:
     std::unique_ptr<IssueTextIndex> m_issueText;
     std::unique_ptr<IssueTextSync> m_issueTextSync;
     std::unique_ptr<HarnessStore> m_harnesses;
+    std::unique_ptr<TeamDataStore> m_teamData;
     std::unique_ptr<WorkloadCache> m_workloads;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;

@@ -14,6 +14,7 @@
 #include "dates/DatesViews.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
+#include "teamdata/TeamDataViews.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
@@ -128,6 +129,7 @@ void Application::registerFeatures()
     claudeviews::registerFeature(m_context);
     HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());
     harnessviews::registerViews(m_context);
+    teamdataviews::registerViews(m_context);
     workloadviews::registerPages(m_context);
     overview::registerPages(m_context.pages(), m_context);
 }

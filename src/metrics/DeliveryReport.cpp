@@ -144,6 +144,7 @@ void DeliveryReport::start()
     }
     const quint64 generation = m_generation;
     m_runningGeneration = generation;
+    m_awaitingResult = true;
     m_running = QtConcurrent::run([order = m_order, history = *m_history, revision = m_historyRevision,
                                    inputs = m_inputs, goals = m_goals, now = m_clock(), calendar = m_calendar] {
         const std::shared_ptr<const MergeOrder> ordered
@@ -156,6 +157,8 @@ void DeliveryReport::start()
     // with the report and tells it on the main thread.
     auto *watcher = new QFutureWatcher<Outcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        if (generation == m_runningGeneration)
+            m_awaitingResult = false;
         apply(generation, watcher->result());
         watcher->deleteLater();
     });
@@ -168,6 +171,7 @@ void DeliveryReport::settle()
         start();
     if (m_running.isValid() && m_runningGeneration == m_generation) {
         m_running.waitForFinished();
+        m_awaitingResult = false;
         apply(m_runningGeneration, m_running.result());
     }
 }

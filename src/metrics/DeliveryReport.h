@@ -61,7 +61,7 @@ public:
     //! The latest numbers, or null before the first result and while there is no history.
     const std::shared_ptr<const DeliveryNumbers> &numbers() const { return m_numbers; }
     //! A computation is scheduled or under way.
-    bool isComputing() const { return m_scheduled || m_running.isRunning(); }
+    bool isComputing() const { return m_scheduled || m_awaitingResult; }
 
     // --- Inputs ---------------------------------------------------------------------------------
     //! The history to compute from and its revision (MetricsStore::revision); none clears the
@@ -126,6 +126,9 @@ private:
     quint64 m_generation = 0;
     quint64 m_runningGeneration = 0;
     bool m_scheduled = false;
+    //! The latest computation started has not handed its result back yet (it may have finished on
+    //! its worker already).
+    bool m_awaitingResult = false;
     //! The current history in merge order; none until a computation made it.
     std::shared_ptr<const MergeOrder> m_order;
     QFuture<Outcome> m_running;

@@ -5,6 +5,7 @@
 #include "harness/HarnessStore.h"
 
 #include "GitHubSim.h"
+#include "harness/TeammateCommits.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -53,21 +54,12 @@ protected:
     qsizetype logSize() const { return m_sim.requestLog().size(); }
     QList<QJsonObject> requestsSince(qsizetype from) const { return m_sim.requestLog().mid(from); }
 
-    QString headOid()
-    {
-        const auto reply = m_sim.graphql(harnessgithub::branchHeadQuery(false),
-                                         {{u"owner"_qs, acme}, {u"name"_qs, u"harness"_qs}}, m_token);
-        return reply.json()[u"data"_qs].toObject()[u"repository"_qs].toObject()[u"defaultBranchRef"_qs].toObject()
-            [u"target"_qs].toObject()[u"oid"_qs].toString();
-    }
+    QString headOid() { return teammate::harnessHead(m_sim, m_token); }
 
     //! A teammate's commit straight to the simulated harness; the new head.
     QString commitAsTeammate(const QMap<QString, std::optional<QString>> &files)
     {
-        const QJsonObject input = harnessgithub::commitInput(harnessRepo, u"main"_qs, headOid(), {u"A teammate's change"_qs, files});
-        const auto reply = m_sim.graphql(harnessgithub::createCommitMutation, {{u"input"_qs, input}}, m_token);
-        return reply.json()[u"data"_qs].toObject()[u"createCommitOnBranch"_qs].toObject()[u"commit"_qs].toObject()
-            [u"oid"_qs].toString();
+        return teammate::commit(m_sim, m_token, files);
     }
 
     GitHubSim &m_sim = GitHubSim::shared();

@@ -1,0 +1,307 @@
+#include "teamdata/TeamDataViews.h"
+
+#include "app/AppContext.h"
+#include "dates/PeopleDatesStore.h"
+#include "foundation/Async.h"
+#include "harness/HarnessLogging.h"
+#include "harness/HarnessStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgSettingsSections.h"
+#include "teamdata/TeamChanges.h"
+#include "teamdata/TeamDataStore.h"
+#include "ui/Kit.h"
+#include "ui/Spinner.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString capitalised(QString line)
+{
+    if (!line.isEmpty())
+        line[0] = line[0].toUpper();
+    return line;
+}
+
+QString changesText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 change to commit") : QStringLiteral("%1 changes to commit").arg(count);
+}
+
+} // namespace
+
+// --- Commit sheet --------------------------------------------------------------------------------
+
+TeamCommitSheet::TeamCommitSheet(TeamDataStore &team, const OrgConfigStore &configs, QString org, QWidget *parent)
+    : QDialog(parent)
+    , m_team(team)
+    , m_configs(configs)
+    , m_org(std::move(org))
+{
+    setFixedWidth(520);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(14);
+    const QString title = QStringLiteral("Commit to ") + harnessName(m_configs, m_org);
+    setWindowTitle(title);
+    auto *heading = kit::label(title, TextStyle::Title3, ThemeColor::TextPrimary, this);
+    QFont bold = heading->font();
+    bold.setWeight(QFont::DemiBold);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    layout->addWidget(kit::label(QStringLiteral("The team's settings and people's dates are kept in the harness, so everyone "
+                                                "sees these once they're committed. Dovrin commits them together, on top of "
+                                                "any changes made there since."),
+                                 TextStyle::Body, ThemeColor::TextSecondary, this)
+                          ->wrapping());
+    m_list = new QListWidget(this);
+    m_list->setMinimumHeight(100);
+    m_list->setMaximumHeight(280);
+    layout->addWidget(m_list);
+    m_headline = kit::label(QString(), TextStyle::Monospaced, ThemeColor::TextSecondary, this)->selectable();
+    layout->addWidget(m_headline);
+    m_error = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, this)->wrapping();
+    layout->addWidget(m_error);
+
+    auto *buttons = new QHBoxLayout;
+    m_discard = new QPushButton(QStringLiteral("Discard Changes"), this);
+    m_spinner = new Spinner(16, this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_commit = new QPushButton(QStringLiteral("Commit"), this);
+    m_commit->setDefault(true);
+    buttons->addWidget(m_discard);
+    buttons->addStretch();
+    buttons->addWidget(m_spinner);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_commit);
+    layout->addLayout(buttons);
+
+    connect(m_discard, &QPushButton::clicked, this, &TeamCommitSheet::discard);
+    connect(m_cancel, &QPushButton::clicked, this, &TeamCommitSheet::reject);
+    connect(m_commit, &QPushButton::clicked, this, &TeamCommitSheet::commit);
+    const auto follow = [this](const QString &changed) {
+        if (changed == m_org)
+            update();
+    };
+    connect(&m_team, &TeamDataStore::pendingChanged, this, follow);
+    connect(&m_team, &TeamDataStore::committingChanged, this, follow);
+    connect(&m_team, &TeamDataStore::errorChanged, this, follow);
+    update();
+}
+
+QString TeamCommitSheet::harnessName(const OrgConfigStore &configs, const QString &org)
+{
+    const auto stored = configs.configs().constFind(org);
+    if (stored != configs.configs().constEnd())
+        if (const std::optional<HarnessConfig> &harness = stored->get<HarnessSettings>().harness)
+            return harness->repo;
+    return QStringLiteral("the harness");
+}
+
+void TeamCommitSheet::update()
+{
+    const QStringList lines = teamchanges::describe(m_team.pending(m_org), m_team.zone());
+    m_list->clear();
+    for (const QString &line : lines)
+        m_list->addItem(capitalised(line));
+    m_headline->setText(teamchanges::commitMessage(lines).section(u'\n', 0, 0));
+    const std::optional<QString> error = m_team.error(m_org);
+    m_error->setText(error ? QStringLiteral("Couldn't commit: ") + *error : QString());
+    m_error->setVisible(error.has_value());
+    const bool committing = m_team.isCommitting(m_org);
+    const bool nothing = m_team.pending(m_org).isEmpty();
+    m_spinner->setVisible(committing);
+    m_discard->setEnabled(!committing && !nothing);
+    m_cancel->setEnabled(!committing);
+    m_commit->setEnabled(!committing && !nothing);
+}
+
+void TeamCommitSheet::reject()
+{
+    // Not while the commit runs: its outcome is shown here.
+    if (m_team.isCommitting(m_org))
+        return;
+    QDialog::reject();
+}
+
+void TeamCommitSheet::commit()
+{
+    const QPointer<TeamCommitSheet> self(this);
+    auto run = [](QPointer<TeamCommitSheet> sheet, TeamDataStore *team, QString org) -> QCoro::Task<> {
+        auto committing = team->commit(org);
+        co_await std::move(committing);
+        if (sheet && !team->error(org))
+            sheet->accept();
+    };
+    async::detach(run(self, &m_team, m_org), lcHarness(), QStringLiteral("committing team data"));
+}
+
+void TeamCommitSheet::discard()
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Discard these changes?"),
+                    QStringLiteral("Everything goes back to what ") + harnessName(m_configs, m_org) + QStringLiteral(" has."),
+                    QMessageBox::Cancel, this);
+    QPushButton *confirm = box.addButton(QStringLiteral("Discard Changes"), QMessageBox::DestructiveRole);
+    box.exec();
+    if (box.clickedButton() != confirm)
+        return;
+    m_team.discardPending(m_org);
+    accept();
+}
+
+// --- Team data section ---------------------------------------------------------------------------
+
+TeamDataSection::TeamDataSection(TeamDataStore &team, HarnessStore &harness, OrgConfigStore &configs,
+                                 PeopleDatesStore &people, QString org, QWidget *parent)
+    : QWidget(parent)
+    , m_team(team)
+    , m_harness(harness)
+    , m_configs(configs)
+    , m_people(people)
+    , m_org(std::move(org))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    auto *names = new QVBoxLayout;
+    names->addWidget(kit::label(QStringLiteral("Team data"), TextStyle::Body, ThemeColor::TextPrimary, this));
+    m_state = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this);
+    names->addWidget(m_state);
+    row->addLayout(names);
+    row->addStretch();
+    m_spinner = new Spinner(16, this);
+    row->addWidget(m_spinner);
+    m_move = new QPushButton(QStringLiteral("Move to Harness"), this);
+    row->addWidget(m_move);
+    layout->addLayout(row);
+    m_caption = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
+    layout->addWidget(m_caption);
+    auto *pendingRow = new QHBoxLayout;
+    m_pending = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, this);
+    m_review = new kit::LinkButton(QStringLiteral("Review"), this);
+    pendingRow->addWidget(m_pending);
+    pendingRow->addWidget(m_review);
+    pendingRow->addStretch();
+    layout->addLayout(pendingRow);
+    m_error = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, this)->wrapping();
+    layout->addWidget(m_error);
+
+    m_confirm = [this](const QString &title, const QString &text) {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, this);
+        QPushButton *commit = box.addButton(QStringLiteral("Commit to Harness"), QMessageBox::AcceptRole);
+        box.exec();
+        return box.clickedButton() == commit;
+    };
+    connect(m_move, &QPushButton::clicked, this, [this] {
+        const std::optional<HarnessConfig> target = primary();
+        if (target && m_confirm(QStringLiteral("Move team data to ") + target->repo + u'?', moveQuestion()))
+            move();
+    });
+    connect(m_review, &QPushButton::clicked, this, [this] {
+        auto *sheet = new TeamCommitSheet(m_team, m_configs, m_org, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
+    const auto follow = [this](const QString &changed) {
+        if (changed.isEmpty() || changed == m_org)
+            update();
+    };
+    connect(&m_team, &TeamDataStore::teamDataChanged, this, follow);
+    connect(&m_team, &TeamDataStore::pendingChanged, this, follow);
+    connect(&m_team, &TeamDataStore::errorChanged, this, follow);
+    connect(&m_harness, &HarnessStore::indexChanged, this, follow);
+    connect(&m_configs, &OrgConfigStore::configChanged, this, follow);
+    update();
+}
+
+std::optional<HarnessConfig> TeamDataSection::primary() const
+{
+    return m_configs.configs().value(m_org).get<HarnessSettings>().harness;
+}
+
+QString TeamDataSection::moveQuestion() const
+{
+    qsizetype count = 0;
+    for (const PersonDates &dates : m_people.localDates().value(m_org))
+        count += dates.isEmpty() ? 0 : 1;
+    const QString whose = count == 1 ? QStringLiteral("1 person's") : QStringLiteral("%1 people's").arg(count);
+    return QStringLiteral("Dovrin commits the org's views, investment categories, issue workflow, working week, leave "
+                          "policy and exclusions, and ")
+        + whose
+        + QStringLiteral(" dates and time off, sick days included, as JSON under .dovrin. From then on they're read from "
+                         "there, and every change is committed after you confirm it.");
+}
+
+void TeamDataSection::move()
+{
+    m_moving = true;
+    m_moveError.clear();
+    update();
+    auto run = [](QPointer<TeamDataSection> section, TeamDataStore *team, QString org, OrgConfig config,
+                  QMap<QString, PersonDates> people) -> QCoro::Task<> {
+        std::optional<QString> failure;
+        try {
+            auto moving = team->moveIntoHarness(org, std::move(config), std::move(people));
+            co_await std::move(moving);
+        } catch (const AppError &error) {
+            failure = error.message();
+        }
+        if (!section)
+            co_return;
+        section->m_moving = false;
+        section->m_moveError = failure.value_or(QString());
+        section->update();
+    };
+    async::detach(run(this, &m_team, m_org, m_configs.config(m_org), m_people.localDates().value(m_org)), lcHarness(),
+                  QStringLiteral("moving team data into the harness"));
+}
+
+void TeamDataSection::update()
+{
+    const std::optional<HarnessConfig> harness = primary();
+    setVisible(harness.has_value());
+    if (!harness)
+        return;
+    const bool inHarness = m_team.teamData(m_org).has_value();
+    if (inHarness) {
+        m_state->setText(QStringLiteral("In ") + harness->repo);
+        m_caption->setText(QStringLiteral(
+            "Views, investment categories, the issue workflow, working week, leave policy, repos and people left out, "
+            "and people's dates and time off are read from .dovrin in the harness. Changes wait in the sidebar until "
+            "you review and commit them."));
+    } else {
+        m_state->setText(QStringLiteral("Kept on this device"));
+        m_caption->setText(QStringLiteral("Move the team's settings and people's dates into ") + harness->repo
+                           + QStringLiteral(", so everyone in ") + m_org
+                           + QStringLiteral(" works from the same, versioned copy. Your stars, hidden items and app "
+                                            "settings stay your own."));
+    }
+    m_move->setVisible(!inHarness);
+    m_move->setEnabled(!m_moving && m_harness.index(m_org, *harness) != nullptr);
+    m_spinner->setVisible(m_moving);
+    m_error->setText(m_moveError);
+    m_error->setVisible(!inHarness && !m_moveError.isEmpty());
+    const QStringList lines = teamchanges::describe(m_team.pending(m_org), m_team.zone());
+    m_pending->setText(changesText(lines.size()));
+    m_pending->setToolTip(lines.join(u'\n'));
+    m_pending->setVisible(!lines.isEmpty());
+    m_review->setVisible(!lines.isEmpty());
+}
+
+void teamdataviews::registerViews(AppContext &context)
+{
+    TeamDataStore &team = context.teamData();
+    HarnessStore &harness = context.harnesses();
+    OrgConfigStore &configs = context.configs();
+    PeopleDatesStore &people = context.peopleDates();
+    context.orgSettingsSections().add({QStringLiteral("teamData"), OrgSettingsPane::Harness,
+                                       [&team, &harness, &configs, &people](const QString &org) {
+                                           return new TeamDataSection(team, harness, configs, people, org);
+                                       }});
+}

@@ -1,0 +1,530 @@
+#include "teamdata/TeamFiles.h"
+
+#include "foundation/Dates.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace teamfiles {
+
+namespace {
+
+// The members of a file's value that hold dates: the value's own keys, and the keys of the
+// elements of one list member. The values' own codings write them as reference seconds.
+struct DateKeys
+{
+    QStringList top;
+    QString list;
+    QStringList inList;
+};
+const DateKeys noDates;
+const DateKeys recapDates{{QStringLiteral("anchor")}, {}, {}};
+const DateKeys personDates{{QStringLiteral("startDate"), QStringLiteral("endDate")}, QStringLiteral("absences"),
+                           {QStringLiteral("start"), QStringLiteral("end")}};
+
+// Rewrites the dates of `object` between the stored form (numbers) and the team files' (texts);
+// false when one does not read.
+bool convertMembers(QJsonObject &object, const QStringList &keys, bool toTeam, const QTimeZone &zone)
+{
+    for (const QString &key : keys) {
+        const auto it = object.find(key);
+        if (it == object.end() || it->isNull())
+            continue;
+        if (toTeam) {
+            if (!it->isDouble())
+                return false;
+            *it = dateText(dates::fromReferenceSeconds(it->toDouble()), zone);
+        } else {
+            const std::optional<QDateTime> date = it->isString() ? readDate(it->toString(), zone) : std::nullopt;
+            if (!date)
+                return false;
+            *it = dates::toReferenceSeconds(*date);
+        }
+    }
+    return true;
+}
+
+bool convertDates(QJsonValue &value, const DateKeys &keys, bool toTeam, const QTimeZone &zone)
+{
+    if (keys.top.isEmpty() && keys.list.isEmpty())
+        return true;
+    if (!value.isObject())
+        return true;
+    QJsonObject object = value.toObject();
+    if (!convertMembers(object, keys.top, toTeam, zone))
+        return false;
+    if (!keys.list.isEmpty() && object.value(keys.list).isArray()) {
+        QJsonArray list = object.value(keys.list).toArray();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!list[i].isObject())
+                continue;
+            QJsonObject element = list[i].toObject();
+            if (!convertMembers(element, keys.inList, toTeam, zone))
+                return false;
+            list[i] = element;
+        }
+        object.insert(keys.list, list);
+    }
+    value = object;
+    return true;
+}
+
+std::optional<QJsonValue> parseJson(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    if (document.isObject())
+        return QJsonValue(document.object());
+    if (document.isArray())
+        return QJsonValue(document.array());
+    return std::nullopt;
+}
+
+template<typename T>
+std::optional<QString> valueText(const T &value, const DateKeys &keys, const QTimeZone &zone)
+{
+    std::optional<QJsonValue> parsed = parseJson(QString::fromUtf8(json::encode(value)));
+    if (!parsed || !convertDates(*parsed, keys, true, zone))
+        return std::nullopt;
+    return text(*parsed);
+}
+
+template<typename T>
+std::optional<T> readValue(const QString &fileText, const DateKeys &keys, const QTimeZone &zone)
+{
+    std::optional<QJsonValue> parsed = parseJson(fileText);
+    if (!parsed || !convertDates(*parsed, keys, false, zone))
+        return std::nullopt;
+    const QByteArray bytes = parsed->isObject() ? QJsonDocument(parsed->toObject()).toJson(QJsonDocument::Compact)
+                                                : QJsonDocument(parsed->toArray()).toJson(QJsonDocument::Compact);
+    try {
+        return json::decode<T>(bytes);
+    } catch (const json::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+QString indent(int depth)
+{
+    return QString(depth * 2, u' ');
+}
+
+bool write(QString &out, const QJsonValue &value, int depth)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.isEmpty()) {
+            out += u"{}";
+            return true;
+        }
+        out += u"{\n";
+        bool first = true;
+        // QJsonObject keeps its keys in ascending order.
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!first)
+                out += u",\n";
+            first = false;
+            out += indent(depth + 1);
+            if (!write(out, QJsonValue(it.key()), depth + 1))
+                return false;
+            out += u" : ";
+            if (!write(out, it.value(), depth + 1))
+                return false;
+        }
+        out += u'\n' + indent(depth) + u'}';
+        return true;
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        if (array.isEmpty()) {
+            out += u"[]";
+            return true;
+        }
+        out += u"[\n";
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                out += u",\n";
+            out += indent(depth + 1);
+            if (!write(out, array[i], depth + 1))
+                return false;
+        }
+        out += u'\n' + indent(depth) + u']';
+        return true;
+    }
+    if (value.isUndefined())
+        return false;
+    // Qt writes scalars without escaping "/"; take one out of a one-element array.
+    const QByteArray scalar = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out += QString::fromUtf8(scalar.mid(1, scalar.size() - 2));
+    return true;
+}
+
+bool sameValue(const std::optional<QJsonValue> &a, const std::optional<QJsonValue> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return *a == *b;
+}
+
+// The (id, element) pairs of an array whose elements are all objects with a text "id".
+std::optional<QList<std::pair<QString, QJsonValue>>> elementsById(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<std::pair<QString, QJsonValue>> pairs;
+    for (const QJsonValue &element : value.toArray()) {
+        const QJsonValue id = element.toObject().value(QStringLiteral("id"));
+        if (!element.isObject() || !id.isString())
+            return std::nullopt;
+        pairs.append({id.toString(), element});
+    }
+    return pairs;
+}
+
+std::optional<QStringList> texts(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList out;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        out.append(element.toString());
+    }
+    return out;
+}
+
+QJsonValue mergedObjects(const std::optional<QJsonValue> &base, const QJsonObject &ours, const QJsonObject &theirs)
+{
+    const QJsonObject baseObject = base && base->isObject() ? base->toObject() : QJsonObject();
+    QStringList keys = ours.keys() + theirs.keys() + baseObject.keys();
+    keys.removeDuplicates();
+    QJsonObject out;
+    const auto member = [](const QJsonObject &object, const QString &key) -> std::optional<QJsonValue> {
+        const auto it = object.constFind(key);
+        return it == object.constEnd() ? std::nullopt : std::optional(it.value());
+    };
+    for (const QString &key : std::as_const(keys)) {
+        if (std::optional<QJsonValue> merged = mergeValue(member(baseObject, key), member(ours, key), member(theirs, key)))
+            out.insert(key, *merged);
+    }
+    return out;
+}
+
+QJsonValue mergedById(const std::optional<QJsonValue> &base, const QList<std::pair<QString, QJsonValue>> &ours,
+                      const QList<std::pair<QString, QJsonValue>> &theirs)
+{
+    const auto byId = [](const QList<std::pair<QString, QJsonValue>> &pairs) {
+        QHash<QString, QJsonValue> out;
+        for (const auto &[id, element] : pairs)
+            out.insert(id, out.value(id, element)); // the first with an id counts
+        return out;
+    };
+    const QHash<QString, QJsonValue> baseById = byId(base ? elementsById(*base).value_or(decltype(ours){}) : decltype(ours){});
+    const QHash<QString, QJsonValue> oursById = byId(ours);
+    const QHash<QString, QJsonValue> theirsById = byId(theirs);
+    const auto find = [](const QHash<QString, QJsonValue> &table, const QString &id) -> std::optional<QJsonValue> {
+        const auto it = table.constFind(id);
+        return it == table.constEnd() ? std::nullopt : std::optional(it.value());
+    };
+    QJsonArray out;
+    QSet<QString> seen;
+    for (const auto *side : {&ours, &theirs}) {
+        for (const auto &pair : *side) {
+            if (seen.contains(pair.first))
+                continue;
+            seen.insert(pair.first);
+            if (std::optional<QJsonValue> merged = mergeValue(find(baseById, pair.first), find(oursById, pair.first),
+                                                              find(theirsById, pair.first)))
+                out.append(*merged);
+        }
+    }
+    return out;
+}
+
+// Texts as sets: ours' order, then what only theirs added; what one side removed from the base goes.
+QJsonValue mergedTexts(const std::optional<QJsonValue> &base, const QStringList &ours, const QStringList &theirs)
+{
+    const QStringList baseTexts = base ? texts(*base).value_or(QStringList()) : QStringList();
+    const QSet<QString> inBase(baseTexts.begin(), baseTexts.end());
+    const QSet<QString> inOurs(ours.begin(), ours.end());
+    const QSet<QString> inTheirs(theirs.begin(), theirs.end());
+    QJsonArray out;
+    QSet<QString> written;
+    for (const QString &text : ours) {
+        if ((inTheirs.contains(text) || !inBase.contains(text)) && !written.contains(text)) {
+            out.append(text);
+            written.insert(text);
+        }
+    }
+    for (const QString &text : theirs) {
+        if (!inOurs.contains(text) && !inBase.contains(text) && !written.contains(text)) {
+            out.append(text);
+            written.insert(text);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString personPath(const QString &login)
+{
+    return peopleFolder + login + QStringLiteral(".json");
+}
+
+std::optional<QString> personLogin(const QString &path)
+{
+    if (!path.startsWith(peopleFolder) || !path.endsWith(u".json"))
+        return std::nullopt;
+    const QString login = path.mid(peopleFolder.size(), path.size() - peopleFolder.size() - 5);
+    if (login.isEmpty())
+        return std::nullopt;
+    return login;
+}
+
+QString dateText(const QDateTime &instant, const QTimeZone &zone)
+{
+    if (instant == dates::startOfDay(instant, zone)) {
+        const QDate day = dates::localDate(instant, zone);
+        return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
+    }
+    return dates::toIso8601(instant);
+}
+
+std::optional<QDateTime> readDate(const QString &text, const QTimeZone &zone)
+{
+    if (text.size() == 10) {
+        QList<int> numbers;
+        for (const QString &piece : text.split(u'-', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int number = piece.toInt(&ok);
+            if (ok)
+                numbers.append(number);
+        }
+        if (numbers.size() == 3) {
+            const QDate day(numbers[0], numbers[1], numbers[2]);
+            if (day.isValid())
+                return dates::startOfDay(day, zone);
+        }
+    }
+    return dates::parseIso8601(QStringView(text));
+}
+
+std::optional<QString> text(const QJsonValue &value)
+{
+    if (!value.isObject() && !value.isArray())
+        return std::nullopt;
+    QString out;
+    if (!write(out, value, 0))
+        return std::nullopt;
+    return out + u'\n';
+}
+
+std::optional<QString> personText(const PersonDates &dates, const QTimeZone &zone)
+{
+    return valueText(dates, personDates, zone);
+}
+
+std::optional<PersonDates> readPerson(const QString &fileText, const QTimeZone &zone)
+{
+    return readValue<PersonDates>(fileText, personDates, zone);
+}
+
+std::optional<QString> exclusionsText(const OrgFilters &filters)
+{
+    TeamExclusions exclusions{filters.excludedRepos.sorted(), filters.excludedAuthors.sorted(),
+                              filters.includedAuthors.sorted(), std::nullopt};
+    if (!filters.reposWithoutReview.isEmpty())
+        exclusions.reposWithoutReview = filters.reposWithoutReview.sorted();
+    if (exclusions.repos.isEmpty() && exclusions.people.isEmpty() && exclusions.includedPeople.isEmpty()
+        && !exclusions.reposWithoutReview)
+        return std::nullopt;
+    return valueText(exclusions, noDates, QTimeZone::utc());
+}
+
+QString normalised(const QString &fileText)
+{
+    const std::optional<QJsonValue> parsed = parseJson(fileText);
+    return parsed ? text(*parsed).value_or(fileText) : fileText;
+}
+
+std::optional<QJsonValue> mergeValue(const std::optional<QJsonValue> &base, const std::optional<QJsonValue> &ours,
+                                     const std::optional<QJsonValue> &theirs)
+{
+    if (sameValue(ours, base))
+        return theirs;
+    if (sameValue(theirs, base))
+        return ours;
+    if (sameValue(ours, theirs))
+        return ours;
+    if (ours->isObject() && theirs->isObject())
+        return mergedObjects(base, ours->toObject(), theirs->toObject());
+    const auto oursById = elementsById(*ours);
+    const auto theirsById = elementsById(*theirs);
+    if (oursById && theirsById)
+        return mergedById(base, *oursById, *theirsById);
+    const auto oursTexts = texts(*ours);
+    const auto theirsTexts = texts(*theirs);
+    if (oursTexts && theirsTexts)
+        return mergedTexts(base, *oursTexts, *theirsTexts);
+    return ours;
+}
+
+std::optional<QString> mergeText(const std::optional<QString> &base, const std::optional<QString> &ours,
+                                 const std::optional<QString> &theirs)
+{
+    const auto parsed = [](const std::optional<QString> &fileText) {
+        return fileText ? parseJson(*fileText) : std::nullopt;
+    };
+    const std::optional<QJsonValue> merged = mergeValue(parsed(base), parsed(ours), parsed(theirs));
+    return merged ? text(*merged) : std::nullopt;
+}
+
+} // namespace teamfiles
+
+using namespace teamfiles;
+
+namespace {
+
+template<typename T>
+void readInto(const QMap<QString, QString> &files, const QString &path, std::optional<T> &out, const QTimeZone &zone,
+              const DateKeys &keys = noDates)
+{
+    const auto it = files.constFind(path);
+    if (it != files.constEnd())
+        out = readValue<T>(*it, keys, zone);
+}
+
+NameSet nameSet(const std::optional<TeamExclusions> &exclusions, QStringList TeamExclusions::*member)
+{
+    return exclusions ? NameSet(*exclusions.*member) : NameSet();
+}
+
+template<typename T>
+std::optional<QString> optionalText(const std::optional<T> &value, const QTimeZone &zone, const DateKeys &keys = noDates)
+{
+    return value ? valueText(*value, keys, zone) : std::nullopt;
+}
+
+template<typename T>
+std::optional<QString> listText(const QList<T> &list, const QTimeZone &zone)
+{
+    return list.isEmpty() ? std::nullopt : valueText(list, noDates, zone);
+}
+
+bool sameFilters(const OrgFilters &a, const OrgFilters &b)
+{
+    return a.excludedRepos == b.excludedRepos && a.excludedAuthors == b.excludedAuthors
+        && a.includedAuthors == b.includedAuthors && a.reposWithoutReview == b.reposWithoutReview;
+}
+
+} // namespace
+
+HarnessTeamData HarnessTeamData::parse(const QMap<QString, QString> &files, const QTimeZone &zone)
+{
+    HarnessTeamData data;
+    readInto(files, viewsPath, data.views, zone);
+    readInto(files, investmentsPath, data.investments, zone);
+    readInto(files, workflowPath, data.workflow, zone);
+    readInto(files, workingWeekPath, data.workWeek, zone);
+    readInto(files, leavePath, data.leave, zone);
+    readInto(files, exclusionsPath, data.exclusions, zone);
+    readInto(files, goalsPath, data.goals, zone);
+    readInto(files, authoringPath, data.authoring, zone);
+    readInto(files, recapPath, data.recap, zone, recapDates);
+    readInto(files, scorecardPath, data.scorecard, zone);
+    readInto(files, repoProjectsPath, data.repoProjects, zone);
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        if (const std::optional<QString> login = personLogin(it.key()))
+            if (std::optional<PersonDates> dates = readPerson(it.value(), zone))
+                data.people.insert(*login, std::move(*dates));
+    }
+    return data;
+}
+
+OrgConfig HarnessTeamData::apply(const OrgConfig &config) const
+{
+    OrgConfig out = config;
+    out.set(FieldViewSettings{views.value_or(QList<FieldView>())});
+    out.set(InvestmentSettings{investments});
+    out.set(IssueWorkflowSettings{workflow});
+    out.set(WorkWeekSettings{workWeek});
+    out.set(LeaveSettings{leave});
+    out.set(GoalSettings{goals});
+    out.set(AuthoringSettings{authoring});
+    out.set(RecapSettings{recap});
+    out.set(ScorecardSettings{scorecard});
+    out.set(RepoProjectSettings{repoProjects.value_or(QList<RepoProject>())});
+    out.excludedRepos = nameSet(exclusions, &TeamExclusions::repos);
+    out.excludedAuthors = nameSet(exclusions, &TeamExclusions::people);
+    out.includedAuthors = nameSet(exclusions, &TeamExclusions::includedPeople);
+    out.reposWithoutReview = exclusions && exclusions->reposWithoutReview ? NameSet(*exclusions->reposWithoutReview)
+                                                                          : NameSet();
+    return out;
+}
+
+QMap<QString, std::optional<QString>> HarnessTeamData::changedFiles(const OrgConfig &before, const OrgConfig &after,
+                                                                    const QTimeZone &zone)
+{
+    QMap<QString, std::optional<QString>> out;
+    const auto compare = [&]<typename Slice>(const QString &path, std::type_identity<Slice>, auto makeText) {
+        if (!(before.get<Slice>() == after.get<Slice>()))
+            out.insert(path, makeText(after.get<Slice>()));
+    };
+    compare(viewsPath, std::type_identity<FieldViewSettings>(),
+            [&](const FieldViewSettings &s) { return listText(s.fieldViews, zone); });
+    compare(investmentsPath, std::type_identity<InvestmentSettings>(),
+            [&](const InvestmentSettings &s) { return optionalText(s.investments, zone); });
+    compare(workflowPath, std::type_identity<IssueWorkflowSettings>(),
+            [&](const IssueWorkflowSettings &s) { return optionalText(s.issueWorkflow, zone); });
+    compare(workingWeekPath, std::type_identity<WorkWeekSettings>(),
+            [&](const WorkWeekSettings &s) { return optionalText(s.workWeek, zone); });
+    compare(goalsPath, std::type_identity<GoalSettings>(), [&](const GoalSettings &s) { return optionalText(s.goals, zone); });
+    compare(authoringPath, std::type_identity<AuthoringSettings>(),
+            [&](const AuthoringSettings &s) { return optionalText(s.authoring, zone); });
+    compare(recapPath, std::type_identity<RecapSettings>(),
+            [&](const RecapSettings &s) { return optionalText(s.recap, zone, recapDates); });
+    compare(scorecardPath, std::type_identity<ScorecardSettings>(),
+            [&](const ScorecardSettings &s) { return optionalText(s.scorecard, zone); });
+    compare(repoProjectsPath, std::type_identity<RepoProjectSettings>(),
+            [&](const RepoProjectSettings &s) { return listText(s.repoProjects, zone); });
+    compare(leavePath, std::type_identity<LeaveSettings>(), [&](const LeaveSettings &s) { return optionalText(s.leave, zone); });
+    if (!sameFilters(before, after))
+        out.insert(exclusionsPath, exclusionsText(after));
+    return out;
+}
+
+QMap<QString, QString> HarnessTeamData::files(const OrgConfig &config, const QMap<QString, PersonDates> &people,
+                                              const QTimeZone &zone)
+{
+    QMap<QString, std::optional<QString>> texts;
+    texts.insert(viewsPath, listText(config.get<FieldViewSettings>().fieldViews, zone));
+    texts.insert(investmentsPath, valueText(config.get<InvestmentSettings>().investments.value_or(InvestmentConfig::defaultConfig()),
+                                            noDates, zone));
+    texts.insert(workflowPath, valueText(config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
+                                         noDates, zone));
+    texts.insert(workingWeekPath, valueText(config.get<WorkWeekSettings>().workWeek.value_or(WorkWeek{}), noDates, zone));
+    texts.insert(leavePath, valueText(config.get<LeaveSettings>().leave.value_or(LeavePolicy{1, 25.0, true, {}}),
+                                      noDates, zone));
+    texts.insert(exclusionsPath, exclusionsText(config));
+    texts.insert(goalsPath, optionalText(config.get<GoalSettings>().goals, zone));
+    texts.insert(authoringPath, optionalText(config.get<AuthoringSettings>().authoring, zone));
+    texts.insert(recapPath, optionalText(config.get<RecapSettings>().recap, zone, recapDates));
+    texts.insert(scorecardPath, optionalText(config.get<ScorecardSettings>().scorecard, zone));
+    texts.insert(repoProjectsPath, listText(config.get<RepoProjectSettings>().repoProjects, zone));
+    for (auto it = people.constBegin(); it != people.constEnd(); ++it) {
+        if (!it->isEmpty())
+            texts.insert(personPath(it.key()), personText(*it, zone));
+    }
+    QMap<QString, QString> out;
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        if (*it)
+            out.insert(it.key(), **it);
+    }
+    return out;
+}

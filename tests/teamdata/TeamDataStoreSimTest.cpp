@@ -1,0 +1,286 @@
+// The team-data store over a harness of the simulated GitHub: team data only once the index is
+// read, edits staged against the harness's text and dropped when changed back, kept on disk and
+// restored, parsed once per change; a commit that merges a teammate's concurrent change (both
+// sides' additions to a list survive), failures kept as the organisation's sentence, the move of
+// the data kept on this device, and people's dates read and staged through the store.
+#include "teamdata/TeamDataStore.h"
+
+#include "GitHubSim.h"
+#include "dates/PeopleDatesStore.h"
+#include "foundation/Async.h"
+#include "foundation/Dates.h"
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "harness/HarnessStore.h"
+#include "harness/TeammateCommits.h"
+#include "platform/Preferences.h"
+#include "storage/StorageSettings.h"
+#include "storage/UserDatabase.h"
+#include "support/QtPrinters.h"
+#include "teamdata/TeamChanges.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+const QString harnessRepo = QStringLiteral("acme/harness");
+const QTimeZone utc = QTimeZone::utc();
+
+class TeamDataStoreSimTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_token = m_sim.issueToken();
+        m_auth.setToken(m_token);
+        m_store = makeStore();
+    }
+
+    std::unique_ptr<TeamDataStore> makeStore()
+    {
+        auto store = std::make_unique<TeamDataStore>(m_harness);
+        store->setZone(utc);
+        store->setSetup([this](const QString &org) -> std::optional<HarnessConfig> {
+            return org == acme ? m_config : std::nullopt;
+        });
+        return store;
+    }
+
+    void load() { async::runToCompletion(m_harness.refresh(acme, *m_config, true)); }
+
+    QString headOid() { return teammate::harnessHead(m_sim, m_token); }
+
+    void commitAsTeammate(const QMap<QString, std::optional<QString>> &files)
+    {
+        ASSERT_FALSE(teammate::commit(m_sim, m_token, files).isEmpty());
+    }
+
+    //! What the harness holds at its head now.
+    std::optional<QString> harnessText(const QString &path)
+    {
+        return async::runToCompletion(m_harness.fetchTexts(harnessRepo, headOid(), {path})).value(path);
+    }
+
+    QString pendingFile() const { return QDir(TeamDataStore::pendingFolder()).filePath(u"acme.json"_qs); }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    QString m_token;
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    HarnessStore m_harness{m_auth};
+    std::optional<HarnessConfig> m_config = HarnessConfig{harnessRepo, std::nullopt, std::nullopt, {}};
+    std::unique_ptr<TeamDataStore> m_store;
+};
+
+OrgConfig excluding(QStringList repos)
+{
+    OrgConfig config;
+    config.excludedRepos = NameSet(repos);
+    return config;
+}
+
+TEST_F(TeamDataStoreSimTest, NothingWithoutAHarnessOrItsIndex)
+{
+    EXPECT_FALSE(m_store->teamData(acme)) << "the index is not read yet";
+    const quint64 revision = m_store->revision();
+    m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
+    EXPECT_TRUE(m_store->pending(acme).isEmpty());
+    EXPECT_EQ(m_store->revision(), revision);
+    EXPECT_FALSE(QFile::exists(pendingFile()));
+
+    m_config.reset();
+    load();
+    EXPECT_FALSE(m_store->teamData(acme)) << "no harness in the settings";
+}
+
+TEST_F(TeamDataStoreSimTest, EditsWaitOnDiskUntilChangedBackOrDiscarded)
+{
+    load();
+    const std::optional<HarnessTeamData> read = m_store->teamData(acme);
+    ASSERT_TRUE(read) << "the harness holds .dovrin files";
+    EXPECT_FALSE(read->exclusions);
+    const int parses = m_store->parseCount();
+    m_store->teamData(acme);
+    EXPECT_EQ(m_store->parseCount(), parses) << "nothing changed: no second parse";
+
+    QSignalSpy pendingChanged(m_store.get(), &TeamDataStore::pendingChanged);
+    const OrgConfig applied = m_store->apply(acme, OrgConfig{});
+    m_store->stageChanges(acme, applied, excluding({u"acme/api"_qs}));
+    EXPECT_EQ(pendingChanged.size(), 1);
+    const PendingTeamFiles edits = m_store->pending(acme);
+    ASSERT_EQ(edits.keys(), QStringList{teamfiles::exclusionsPath});
+    EXPECT_FALSE(edits.first().base) << "the harness has no exclusions file";
+    EXPECT_EQ(m_store->teamData(acme)->exclusions->repos, QStringList{u"acme/api"_qs});
+    EXPECT_EQ(m_store->apply(acme, OrgConfig{}).excludedRepos, NameSet{u"acme/api"_qs});
+    ASSERT_TRUE(QFile::exists(pendingFile()));
+
+    // A second store restores the edits; files of another kind or not JSON are skipped.
+    QFile other(QDir(TeamDataStore::pendingFolder()).filePath(u"globex.txt"_qs));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("{}");
+    other.close();
+    QFile broken(QDir(TeamDataStore::pendingFolder()).filePath(u"initech.json"_qs));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not json");
+    broken.close();
+    const auto restored = makeStore();
+    EXPECT_EQ(restored->pending(acme), edits);
+    EXPECT_TRUE(restored->pending(u"initech"_qs).isEmpty());
+    EXPECT_TRUE(restored->pending(u"globex"_qs).isEmpty());
+
+    // Changing the setting back leaves nothing to commit, and the file goes.
+    m_store->stageChanges(acme, excluding({u"acme/api"_qs}), OrgConfig{});
+    EXPECT_TRUE(m_store->pending(acme).isEmpty());
+    EXPECT_FALSE(QFile::exists(pendingFile()));
+
+    m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/web"_qs}));
+    ASSERT_FALSE(m_store->pending(acme).isEmpty());
+    StorageHooks hooks;
+    m_store->registerStorageHooks(hooks);
+    hooks.discardPendingTeamEdits(); // the user deletes their own data
+    EXPECT_TRUE(m_store->pending(acme).isEmpty());
+    EXPECT_FALSE(QFile::exists(pendingFile()));
+    EXPECT_FALSE(m_store->teamData(acme)->exclusions) << "the harness's texts again";
+}
+
+TEST_F(TeamDataStoreSimTest, ACommitMergesATeammatesChangeMadeSinceTheEditBegan)
+{
+    commitAsTeammate({{teamfiles::exclusionsPath, teamfiles::exclusionsText(excluding({u"acme/old"_qs}))}});
+    load();
+    const OrgConfig before = m_store->apply(acme, OrgConfig{});
+    ASSERT_EQ(before.excludedRepos, NameSet{u"acme/old"_qs});
+    OrgConfig after = before;
+    after.excludedRepos.insert(u"acme/api"_qs);
+    m_store->stageChanges(acme, before, after);
+
+    // Between our read and our commit, a teammate leaves out another repository.
+    commitAsTeammate({{teamfiles::exclusionsPath,
+                       teamfiles::exclusionsText(excluding({u"acme/old"_qs, u"acme/web"_qs}))}});
+
+    async::runToCompletion(m_store->commit(acme));
+    EXPECT_FALSE(m_store->error(acme)) << m_store->error(acme).value_or(QString()).toStdString();
+    EXPECT_TRUE(m_store->pending(acme).isEmpty());
+    EXPECT_FALSE(m_store->isCommitting(acme));
+    const std::optional<QString> merged = harnessText(teamfiles::exclusionsPath);
+    EXPECT_EQ(merged, teamfiles::exclusionsText(excluding({u"acme/api"_qs, u"acme/old"_qs, u"acme/web"_qs})))
+        << merged.value_or(QString()).toStdString();
+    // Until the index is read at the new commit, what was written stands in for it.
+    EXPECT_EQ(m_store->apply(acme, OrgConfig{}).excludedRepos,
+              NameSet({u"acme/api"_qs, u"acme/old"_qs, u"acme/web"_qs}));
+}
+
+TEST_F(TeamDataStoreSimTest, AnEditTheHarnessHoldsAlreadyMakesNoCommit)
+{
+    load();
+    m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
+    commitAsTeammate({{teamfiles::exclusionsPath, teamfiles::exclusionsText(excluding({u"acme/api"_qs}))}});
+    const QString head = headOid();
+    async::runToCompletion(m_store->commit(acme));
+    EXPECT_FALSE(m_store->error(acme));
+    EXPECT_EQ(headOid(), head) << "nothing was sent";
+    EXPECT_TRUE(m_store->pending(acme).isEmpty()) << "cleared as after a commit";
+}
+
+TEST_F(TeamDataStoreSimTest, AFailedCommitKeepsTheEditsAndItsSentence)
+{
+    load();
+    m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
+    const PendingTeamFiles edits = m_store->pending(acme);
+    m_config->repo = u"harness"_qs; // the index stays the one read before
+    async::runToCompletion(m_store->commit(acme));
+    EXPECT_EQ(m_store->error(acme), u"harness isn't owner/name."_qs);
+    EXPECT_EQ(m_store->pending(acme), edits);
+    EXPECT_TRUE(QFile::exists(pendingFile()));
+    EXPECT_FALSE(m_store->isCommitting(acme));
+
+    m_auth.setToken(std::nullopt);
+    m_config->repo = harnessRepo;
+    async::runToCompletion(m_store->commit(acme));
+    EXPECT_EQ(m_store->error(acme), u"Your GitHub session has expired. Sign in again."_qs);
+    m_store->discardPending(acme);
+    EXPECT_FALSE(m_store->error(acme)) << "discarding drops the sentence too";
+}
+
+TEST_F(TeamDataStoreSimTest, MovingWritesTheLocalDataAndShowsItAtOnce)
+{
+    load();
+    PersonDates mara;
+    mara.allowance = 20;
+    OrgConfig local = excluding({u"acme/api"_qs});
+    async::runToCompletion(m_store->moveIntoHarness(acme, local, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}));
+    const std::optional<QString> week = harnessText(teamfiles::workingWeekPath);
+    ASSERT_TRUE(week) << "the default week is written";
+    EXPECT_EQ(HarnessTeamData::parse({{teamfiles::workingWeekPath, *week}}, utc).workWeek, WorkWeek{});
+    EXPECT_FALSE(harnessText(teamfiles::exclusionsPath).value_or(QString()).isEmpty());
+    EXPECT_TRUE(harnessText(teamfiles::personPath(u"mara"_qs)));
+    EXPECT_FALSE(harnessText(teamfiles::personPath(u"nobody"_qs)));
+    EXPECT_EQ(harnessText(u".dovrin/views.json"_qs), u"{\n  \"views\": []\n}\n"_qs) << "nothing is deleted or replaced";
+    const std::optional<HarnessTeamData> data = m_store->teamData(acme);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->workWeek, WorkWeek{});
+    EXPECT_EQ(data->people.value(u"mara"_qs).allowance, 20);
+    EXPECT_EQ(m_store->apply(acme, OrgConfig{}).excludedRepos, NameSet{u"acme/api"_qs});
+}
+
+TEST_F(TeamDataStoreSimTest, PeoplesDatesReadAndStageThroughTheTeamData)
+{
+    UserDatabase database{m_preferences};
+    PeopleDatesStore people(database);
+    people.setZone(utc);
+    people.setTeam(m_store.get());
+    EXPECT_FALSE(people.isShared(acme)) << "no index yet";
+
+    load();
+    ASSERT_TRUE(people.isShared(acme));
+    Absence absence;
+    absence.id = QUuid::createUuid();
+    absence.start = dates::startOfDay(QDate(2025, 3, 5), utc);
+    absence.end = dates::startOfDay(QDate(2025, 3, 8), utc);
+    absence.approval = Absence::Approval::Requested;
+    people.saveAbsence(acme, u"mara"_qs, absence);
+
+    EXPECT_TRUE(people.localDates().isEmpty()) << "nothing kept on this device";
+    EXPECT_EQ(people.personDates(acme, u"mara"_qs).absences, QList<Absence>{absence});
+    const PendingTeamFiles edits = m_store->pending(acme);
+    ASSERT_EQ(edits.keys(), QStringList{teamfiles::personPath(u"mara"_qs)});
+    EXPECT_EQ(edits.first().ours, teamfiles::personText(people.personDates(acme, u"mara"_qs), utc));
+    EXPECT_EQ(teamchanges::describe(edits, utc, QLocale(QLocale::English, QLocale::UnitedKingdom)),
+              QStringList{u"time off requested for mara, 5 to 8 Mar"_qs});
+
+    async::runToCompletion(m_store->commit(acme));
+    ASSERT_FALSE(m_store->error(acme)) << m_store->error(acme)->toStdString();
+    EXPECT_EQ(harnessText(teamfiles::personPath(u"mara"_qs)), edits.first().ours);
+    EXPECT_EQ(people.personDates(acme, u"mara"_qs).absences, QList<Absence>{absence}) << "the committed file";
+
+    people.removeAbsence(acme, u"mara"_qs, absence.id);
+    ASSERT_EQ(m_store->pending(acme).keys(), QStringList{teamfiles::personPath(u"mara"_qs)});
+    EXPECT_FALSE(m_store->pending(acme).first().ours) << "empty dates remove the file";
+    EXPECT_TRUE(people.personDates(acme, u"mara"_qs).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeamDataStoreSimTest, CopyingDoesNothingToTheSameRepositoryOrWithoutAReadIndex)
+{
+    const HarnessConfig other{u"acme/harness-next"_qs, std::nullopt, std::nullopt, {}};
+    const qsizetype before = m_sim.requestLog().size();
+    async::runToCompletion(m_store->copyTeamData(acme, other));
+    EXPECT_EQ(m_sim.requestLog().size(), before) << "no index of the current harness yet";
+    load();
+    const qsizetype loaded = m_sim.requestLog().size();
+    async::runToCompletion(m_store->copyTeamData(acme, HarnessConfig{harnessRepo, u"other"_qs, std::nullopt, {}}));
+    EXPECT_EQ(m_sim.requestLog().size(), loaded) << "the same repository, whatever the branch";
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// The team-data views offscreen, against the simulated harness: the section's two states and its
+// move question, and the commit sheet's lines, headline, failure line and successful commit.
+#include "teamdata/TeamDataViews.h"
+
+#include "GitHubSim.h"
+#include "dates/PeopleDatesStore.h"
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "harness/HarnessStore.h"
+#include "org/OrgConfigSlices.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+#include "support/QtPrinters.h"
+#include "teamdata/TeamDataStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+const QString harnessRepo = QStringLiteral("acme/harness");
+
+class TeamDataViewsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_token = m_sim.issueToken();
+        m_auth.setToken(m_token);
+        m_configs.addSlices(orgsettings::registerSlices);
+        m_team.setSetup([this](const QString &org) {
+            return m_configs.configs().value(org).get<HarnessSettings>().harness;
+        });
+        m_configs.setTeam(&m_team);
+        m_people.setTeam(&m_team);
+        ASSERT_TRUE(m_configs.update(acme, [](OrgConfig &config) {
+            config.set(HarnessSettings{HarnessConfig{harnessRepo, std::nullopt, std::nullopt, {}}, {}});
+        }));
+    }
+
+    void load()
+    {
+        async::runToCompletion(m_harness.refresh(acme, HarnessConfig{harnessRepo, std::nullopt, std::nullopt, {}}, true));
+    }
+
+    //! Runs the event loop until the organisation's commit has ended.
+    void waitForCommit()
+    {
+        QEventLoop loop;
+        QObject::connect(&m_team, &TeamDataStore::committingChanged, &loop, [&] {
+            if (!m_team.isCommitting(acme))
+                loop.quit();
+        });
+        if (m_team.isCommitting(acme))
+            loop.exec();
+    }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    QString m_token;
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    UserDatabase m_database{m_preferences};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    PeopleDatesStore m_people{m_database};
+    HarnessStore m_harness{m_auth};
+    TeamDataStore m_team{m_harness};
+};
+
+TEST_F(TeamDataViewsTest, TheSectionOffersTheMoveUntilTheHarnessHoldsTeamData)
+{
+    TeamDataSection section(m_team, m_harness, m_configs, m_people, acme);
+    EXPECT_EQ(section.stateLabel()->text(), u"Kept on this device"_qs);
+    EXPECT_FALSE(section.moveButton()->isEnabled()) << "not before the harness index is read";
+    EXPECT_TRUE(section.moveQuestion().contains(u"and 0 people's dates and time off"_qs));
+    PersonDates mara;
+    mara.allowance = 20;
+    m_people.update(acme, u"mara"_qs, [&](PersonDates &d) { d = mara; });
+    m_people.update(acme, u"nobody"_qs, [](PersonDates &d) { d.allowance = 1; });
+    m_people.update(acme, u"nobody"_qs, [](PersonDates &d) { d.allowance.reset(); });
+    EXPECT_TRUE(section.moveQuestion().contains(u"and 1 person's dates and time off"_qs)) << section.moveQuestion().toStdString();
+
+    load();
+    EXPECT_EQ(section.stateLabel()->text(), u"In acme/harness"_qs);
+    EXPECT_TRUE(section.moveButton()->isHidden());
+    EXPECT_TRUE(section.reviewButton()->isHidden()) << "nothing waits";
+    m_configs.update(acme, [](OrgConfig &config) { config.excludedRepos.insert(u"acme/api"_qs); });
+    EXPECT_EQ(section.pendingLabel()->text(), u"1 change to commit"_qs);
+    EXPECT_FALSE(section.reviewButton()->isHidden());
+}
+
+TEST_F(TeamDataViewsTest, TheCommitSheetShowsTheChangesAndClosesOnlyOnSuccess)
+{
+    load();
+    m_configs.update(acme, [](OrgConfig &config) { config.excludedRepos.insert(u"acme/api"_qs); });
+    m_people.update(acme, u"mara"_qs, [](PersonDates &d) { d.allowance = 20; });
+    TeamCommitSheet sheet(m_team, m_configs, acme);
+    EXPECT_EQ(sheet.windowTitle(), u"Commit to acme/harness"_qs);
+    ASSERT_EQ(sheet.changeList()->count(), 2);
+    EXPECT_EQ(sheet.changeList()->item(0)->text(), u"Repos and people left out, and repos without review"_qs);
+    EXPECT_EQ(sheet.changeList()->item(1)->text(), u"Dates for mara"_qs);
+    EXPECT_EQ(sheet.headline()->text(), u"Dovrin: repos and people left out, and repos without review, and 1 more"_qs)
+        << "the joined headline is longer than 72 characters";
+
+    m_auth.setToken(std::nullopt);
+    sheet.show();
+    sheet.commitButton()->click();
+    waitForCommit();
+    EXPECT_EQ(sheet.errorLine()->text(), u"Couldn't commit: Your GitHub session has expired. Sign in again."_qs);
+    EXPECT_TRUE(sheet.isVisible()) << "a failed commit keeps the sheet open";
+
+    m_auth.setToken(m_token);
+    sheet.commitButton()->click();
+    EXPECT_FALSE(sheet.cancelButton()->isEnabled()) << "no cancelling while the commit runs";
+    waitForCommit();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_TRUE(m_team.pending(acme).isEmpty());
+    EXPECT_EQ(m_configs.config(acme).excludedRepos, NameSet{u"acme/api"_qs}) << "what was committed stays shown";
+}
+
+} // namespace
