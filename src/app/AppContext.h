@@ -26,6 +26,7 @@ class IssueTextIndex;
 class IssueTextSync;
 class ManualRefresh;
 class MetricsStore;
+class ProjectStore;
 class OrgConfigStore;
 class OrgStore;
 class PeopleDatesStore;
@@ -98,6 +99,8 @@ public:
     //! What fills the index after the issue syncs; its clear() erases the index.
     IssueTextSync &issueTextSync() const { return existing(m_issueTextSync); }
     HarnessStore &harnesses() const { return existing(m_harnesses); }
+    //! Each owner's open boards and the boards read so far.
+    ProjectStore &projects() const { return existing(m_projects); }
     //! The pictures of people and organisations every view draws from.
     AvatarCache &avatars() const { return existing(m_avatars); }
     //! The update check of the program's own version.
@@ -144,6 +147,7 @@ private:
     void makeIssueStore();
     void makeIssueTextIndex();
     void makeHarnessStore();
+    void makeProjectStore();
     void preloadFirstSnapshot();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for
@@ -172,6 +176,7 @@ private:
     std::unique_ptr<IssueTextIndex> m_issueText;
     std::unique_ptr<IssueTextSync> m_issueTextSync;
     std::unique_ptr<HarnessStore> m_harnesses;
+    std::unique_ptr<ProjectStore> m_projects;
     std::unique_ptr<WorkloadCache> m_workloads;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
