@@ -233,9 +233,11 @@ TEST_F(BoardGitHubTest, EachWriteIsReadBack)
 TEST_F(BoardGitHubTest, ARefusedWriteFailsAndItsSentenceFollowsTheGrantedScopes)
 {
     const Board b = board();
-    const BoardItem first = items().items.first();
-    ASSERT_TRUE(first.contentID);
-    const auto place = placeOnBoard(*first.contentID, b.id);
+    const BoardItems all = items();
+    const auto first = std::find_if(all.items.begin(), all.items.end(),
+                                    [](const BoardItem &item) { return item.kind == BoardItem::Kind::Issue && item.contentID; });
+    ASSERT_NE(first, all.items.end());
+    const auto place = placeOnBoard(*first->contentID, b.id);
     ASSERT_TRUE(place);
     const ProjectField notes = fieldNamed(*place, QStringLiteral("Notes"));
 
@@ -248,7 +250,7 @@ TEST_F(BoardGitHubTest, ARefusedWriteFailsAndItsSentenceFollowsTheGrantedScopes)
         refused = std::current_exception();
     }
     ASSERT_TRUE(refused) << "a refused write passed for done";
-    EXPECT_NE(fieldNamed(*placeOnBoard(*first.contentID, b.id), QStringLiteral("Notes")).value,
+    EXPECT_NE(fieldNamed(*placeOnBoard(*first->contentID, b.id), QStringLiteral("Notes")).value,
               ProjectFieldValue::text(QStringLiteral("x")));
     // The word "scope" in GitHub's message decides nothing: the project scope was granted.
     const QSet<QString> full{QStringLiteral("repo"), QStringLiteral("read:org"), QStringLiteral("project")};
@@ -268,7 +270,7 @@ TEST_F(BoardGitHubTest, ARefusedWriteFailsAndItsSentenceFollowsTheGrantedScopes)
     ASSERT_TRUE(unscoped);
     ASSERT_TRUE(granted);
     EXPECT_TRUE(boardwrites::errorText(unscoped, granted).contains(u"project scope"));
-    EXPECT_TRUE(placeOnBoard(*first.contentID, b.id).has_value());
+    EXPECT_TRUE(placeOnBoard(*first->contentID, b.id).has_value());
     // A failure that is no refusal keeps its own sentence even without the scope.
     EXPECT_EQ(boardwrites::errorText(std::make_exception_ptr(APIError::network(QStringLiteral("down"))), granted),
               APIError::network(QStringLiteral("down")).message());
