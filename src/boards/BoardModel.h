@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Json.h"
+#include "foundation/LazyUrl.h"
 #include "issues/IssueFieldValue.h"
 #include "org/OrgRecords.h"
 
@@ -54,7 +55,7 @@ struct BoardField
     static constexpr auto fields = std::tuple{
         json::field("id", &BoardField::id),
         json::field("name", &BoardField::name),
-        json::field("dataType", &BoardField::dataType),
+        json::field("dataType", &BoardField::dataType, json::sharedText),
         json::field("options", &BoardField::options),
         json::optional("iterationDuration", &BoardField::iterationDuration)};
 };
@@ -144,7 +145,8 @@ struct BoardItem
     std::optional<QString> contentID;
     QString title;
     std::optional<qint64> number;
-    std::optional<QUrl> url;
+    //! Kept as text until opened: thousands of items load, few are opened.
+    std::optional<LazyUrl> url;
     //! "owner/name".
     std::optional<QString> repo;
     //! "OPEN", "CLOSED", or "MERGED" for a pull request.
@@ -175,11 +177,11 @@ struct BoardItem
         json::field("title", &BoardItem::title),
         json::optional("number", &BoardItem::number),
         json::optional("url", &BoardItem::url),
-        json::optional("repo", &BoardItem::repo),
-        json::optional("state", &BoardItem::state),
+        json::optional("repo", &BoardItem::repo, json::sharedText),
+        json::optional("state", &BoardItem::state, json::sharedText),
         json::field("assignees", &BoardItem::assignees),
         json::field("labels", &BoardItem::labels),
-        json::optional("milestone", &BoardItem::milestone),
+        json::optional("milestone", &BoardItem::milestone, json::sharedText),
         json::optional("parent", &BoardItem::parent),
         json::optional("subIssuesProgress", &BoardItem::subIssuesProgress),
         json::field("linkedPullRequests", &BoardItem::linkedPullRequests),
