@@ -16,6 +16,7 @@
 #include "issues/IssueStore.h"
 #include "issues/IssueTextSync.h"
 #include "issuetext/IssueTextIndex.h"
+#include "boards/ProjectStore.h"
 #include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
@@ -125,6 +126,8 @@ QCoro::Task<> AppContext::start()
     made("HarnessStore");
     makeTeamDataStore();
     made("TeamDataStore");
+    makeProjectStore();
+    made("ProjectStore");
     m_workloads = std::make_unique<WorkloadCache>(*m_orgs, *m_configs, *m_hidden, *m_preferences);
     made("WorkloadCache");
 
@@ -215,6 +218,18 @@ void AppContext::makeMetricsStore()
     m_metrics = std::make_unique<MetricsStore>(*m_auth, *m_activity, *m_personalAccounts);
     m_metrics->registerStorageHooks(*m_hooks);
     m_metrics->registerRefresh(*m_refresh);
+}
+
+void AppContext::makeProjectStore()
+{
+    m_projects = std::make_unique<ProjectStore>(*m_auth, *m_activity, *m_personalAccounts);
+    m_projects->registerStorageHooks(*m_hooks);
+    m_projects->registerRefresh(*m_refresh);
+    QPointer<ProjectStore> projects = m_projects.get();
+    addSignOutReset(QStringLiteral("ProjectStore"), [projects] {
+        if (projects)
+            projects->clearCache();
+    });
 }
 
 void AppContext::makeIssueStore()

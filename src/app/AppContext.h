@@ -27,6 +27,7 @@ class IssueTextIndex;
 class IssueTextSync;
 class ManualRefresh;
 class MetricsStore;
+class ProjectStore;
 class OrgConfigStore;
 class OrgStore;
 class PeopleDatesStore;
@@ -100,6 +101,8 @@ public:
     IssueTextSync &issueTextSync() const { return existing(m_issueTextSync); }
     HarnessStore &harnesses() const { return existing(m_harnesses); }
     TeamDataStore &teamData() const { return existing(m_teamData); }
+    //! Each owner's open boards and the boards read so far.
+    ProjectStore &projects() const { return existing(m_projects); }
     //! The pictures of people and organisations every view draws from.
     AvatarCache &avatars() const { return existing(m_avatars); }
     //! The update check of the program's own version.
@@ -147,6 +150,7 @@ private:
     void makeIssueTextIndex();
     void makeHarnessStore();
     void makeTeamDataStore();
+    void makeProjectStore();
     void preloadFirstSnapshot();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for
@@ -176,6 +180,7 @@ private:
     std::unique_ptr<IssueTextSync> m_issueTextSync;
     std::unique_ptr<HarnessStore> m_harnesses;
     std::unique_ptr<TeamDataStore> m_teamData;
+    std::unique_ptr<ProjectStore> m_projects;
     std::unique_ptr<WorkloadCache> m_workloads;
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;

@@ -4,52 +4,6 @@
 
 #include <QPointer>
 
-namespace boardadd {
-
-const QString mutation = QStringLiteral(
-    "mutation($project: ID!, $content: ID!) {\n"
-    "  addProjectV2ItemById(input: { projectId: $project, contentId: $content }) { item { id } }\n"
-    "}");
-
-namespace {
-
-struct AddedItem
-{
-    QString id;
-    static constexpr auto fields = std::tuple{json::field("id", &AddedItem::id)};
-};
-
-struct AddPayload
-{
-    std::optional<AddedItem> item;
-    static constexpr auto fields = std::tuple{json::optional("item", &AddPayload::item)};
-};
-
-struct AddReply
-{
-    std::optional<AddPayload> addProjectV2ItemById;
-    static constexpr auto fields = std::tuple{json::optional("addProjectV2ItemById", &AddReply::addProjectV2ItemById)};
-};
-
-} // namespace
-
-QCoro::Task<QString> addToBoard(GitHubAPI api, QString boardId, QString issueId, RequestContext ctx)
-{
-    QJsonObject variables{{QStringLiteral("project"), boardId}, {QStringLiteral("content"), issueId}};
-    auto sending = api.graphQLRetrying<AddReply>(mutation, std::move(variables), std::move(ctx));
-    const AddReply reply = co_await std::move(sending);
-    if (!reply.addProjectV2ItemById || !reply.addProjectV2ItemById->item || reply.addProjectV2ItemById->item->id.isEmpty())
-        throw BoardWriteError(QStringLiteral("GitHub did not confirm the issue on the board."));
-    co_return reply.addProjectV2ItemById->item->id;
-}
-
-QString notSignedIn()
-{
-    return QStringLiteral("Not signed in");
-}
-
-} // namespace boardadd
-
 BulkWrite::BulkWrite(QList<Row> rows, Perform perform, QObject *parent)
     : QObject(parent)
     , m_rows(std::move(rows))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boards/BoardWrites.h"
 #include "foundation/Async.h"
 #include "foundation/Errors.h"
 #include "github/GitHubAPI.h"
@@ -12,29 +13,6 @@
 
 #include <functional>
 #include <optional>
-
-//! A board write GitHub did not confirm, or could not be sent.
-class BoardWriteError final : public AppError
-{
-public:
-    using AppError::AppError;
-};
-
-namespace boardadd {
-
-//! GitHub's mutation that puts an issue (or pull request) on a board with every field empty.
-extern const QString mutation;
-
-//! Sends the mutation for `issueId` on board `boardId` (node ids), trying again after a gateway
-//! failure, and returns the id of the board item GitHub made. GitHub's errors fail it with their
-//! messages; an answer that names no item fails it too, so nothing passes for added that GitHub
-//! did not confirm.
-QCoro::Task<QString> addToBoard(GitHubAPI api, QString boardId, QString issueId, RequestContext ctx = {});
-
-//! The sentence of a write attempted while nobody is signed in.
-QString notSignedIn();
-
-} // namespace boardadd
 
 //! A run of writes to GitHub, one row at a time in order, each awaited before the next: a row
 //! becomes written or failed (with the error's sentence) and a failure never stops the run. A stop

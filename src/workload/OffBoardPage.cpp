@@ -210,8 +210,8 @@ void OffBoardPage::startAdding(const OrgBoard &board, const QList<const IssueRec
     BulkWrite::Perform perform = [auth, store, org, board](const BulkWrite::Row &row) -> QCoro::Task<> {
         const std::optional<GitHubAPI> api = auth->api();
         if (!api)
-            throw BoardWriteError(boardadd::notSignedIn());
-        auto adding = boardadd::addToBoard(*api, board.id, row.id);
+            throw BoardWriteError(boardwrites::notSignedIn());
+        auto adding = boardwrites::addToBoard(*api, board.id, row.id);
         co_await std::move(adding);
         // Only what GitHub confirmed is patched in.
         store->addToProject(org, row.id, board.number, board.title);

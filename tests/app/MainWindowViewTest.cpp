@@ -9,6 +9,7 @@
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
 #include "app/SnapshotPeoplePage.h"
+#include "boards/ProjectStore.h"
 #include "app/PageStack.h"
 #include "app/Registries.h"
 #include "foundation/Async.h"
@@ -104,7 +105,7 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_EQ(made.indexOf(QStringLiteral("OrgConfigStore")), made.indexOf(QStringLiteral("HiddenStore")) + 1)
         << "settings right after the hidden items";
     EXPECT_LT(made.indexOf(QStringLiteral("OrgStore")), made.indexOf(QStringLiteral("Updater")));
-    EXPECT_EQ(m_context.refresh().names(), (QStringList{QStringLiteral("OrgStore"), QStringLiteral("MetricsStore")}));
+    EXPECT_EQ(m_context.refresh().names(), (QStringList{QStringLiteral("OrgStore"), QStringLiteral("MetricsStore"), QStringLiteral("ProjectStore")}));
     EXPECT_TRUE(m_context.signOutResetNames().contains(QStringLiteral("OrgStore")));
     EXPECT_EQ(made.indexOf(QStringLiteral("DetailStore")), made.indexOf(QStringLiteral("OrgStore")) + 1)
         << "the item details right after the snapshots";
@@ -136,12 +137,19 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
 
     // The run is visible in the sync activity, with its steps and what they cost.
     const auto runs = m_context.activity().orgRuns(QStringLiteral("acme"));
-    ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs.first()->kind(), SyncRun::Kind::Workload);
-    EXPECT_TRUE(runs.first()->isFinished());
-    EXPECT_EQ(runs.first()->failure(), std::nullopt);
-    EXPECT_GE(runs.first()->steps().size(), 4);
-    EXPECT_GT(runs.first()->totalCost(), 0);
+    // Beside it, the board list's run.
+    ASSERT_EQ(runs.size(), 2);
+    const auto workload = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run->kind() == SyncRun::Kind::Workload; });
+    ASSERT_NE(workload, runs.end());
+    EXPECT_TRUE((*workload)->isFinished());
+    EXPECT_EQ((*workload)->failure(), std::nullopt);
+    EXPECT_GE((*workload)->steps().size(), 4);
+    EXPECT_GT((*workload)->totalCost(), 0);
+    const auto boards = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run->kind() == SyncRun::Kind::Projects; });
+    ASSERT_NE(boards, runs.end());
+    EXPECT_TRUE((*boards)->isFinished());
+    EXPECT_EQ((*boards)->failure(), std::nullopt);
+    EXPECT_NE(m_context.projects().boardList(QStringLiteral("acme")), nullptr);
 }
 
 TEST_F(MainWindowViewTest, SigningOutErasesTheIssueSearchIndex)

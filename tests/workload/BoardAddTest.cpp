@@ -59,14 +59,14 @@ protected:
 TEST_F(BoardAddTest, GitHubConfirmsTheItemItMade)
 {
     const qsizetype from = m_sim.requestLog().size();
-    const QString item = async::runToCompletion(boardadd::addToBoard(GitHubAPI(m_token), m_targets.board, m_targets.issues.at(0)));
+    const QString item = async::runToCompletion(boardwrites::addToBoard(GitHubAPI(m_token), m_targets.board, m_targets.issues.at(0)));
     EXPECT_TRUE(item.startsWith(u"PVTI_")) << item.toStdString();
     // The same issue again: the board's existing item.
-    EXPECT_EQ(async::runToCompletion(boardadd::addToBoard(GitHubAPI(m_token), m_targets.board, m_targets.issues.at(0))), item);
+    EXPECT_EQ(async::runToCompletion(boardwrites::addToBoard(GitHubAPI(m_token), m_targets.board, m_targets.issues.at(0))), item);
     // Sent as the mutation it is, with its two variables and no rate-limit block.
     const QList<QJsonObject> sent = m_sim.requestLog(from, QStringLiteral("path"), QStringLiteral("/graphql"));
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent.first()[QStringLiteral("document")].toString(), boardadd::mutation);
+    EXPECT_EQ(sent.first()[QStringLiteral("document")].toString(), boardwrites::addMutation);
     EXPECT_EQ(sent.first()[QStringLiteral("variables")][QStringLiteral("content")].toString(), m_targets.issues.at(0));
 }
 
@@ -74,17 +74,17 @@ TEST_F(BoardAddTest, ARefusalFailsWithGitHubsMessageAndANullPayloadIsNoSuccess)
 {
     ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("refuse"), QStringLiteral("addProjectV2ItemById")}}));
     try {
-        async::runToCompletion(boardadd::addToBoard(GitHubAPI(m_token), m_targets.board, m_targets.issues.at(1)));
+        async::runToCompletion(boardwrites::addToBoard(GitHubAPI(m_token), m_targets.board, m_targets.issues.at(1)));
         ADD_FAILURE() << "a refused add passed";
     } catch (const APIError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Resource not accessible by integration"));
     }
     // An unknown issue gets NOT_FOUND beside the null payload.
-    EXPECT_THROW(async::runToCompletion(boardadd::addToBoard(GitHubAPI(m_token), m_targets.board, QStringLiteral("I_none"))),
+    EXPECT_THROW(async::runToCompletion(boardwrites::addToBoard(GitHubAPI(m_token), m_targets.board, QStringLiteral("I_none"))),
                  APIError);
     // A payload without errors that names no item is not taken for an add.
     ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("reply"), QStringLiteral("dataNull")}}));
-    EXPECT_THROW(async::runToCompletion(boardadd::addToBoard(GitHubAPI(m_token), m_targets.board, m_targets.issues.at(1))),
+    EXPECT_THROW(async::runToCompletion(boardwrites::addToBoard(GitHubAPI(m_token), m_targets.board, m_targets.issues.at(1))),
                  APIError);
 }
 

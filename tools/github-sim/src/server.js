@@ -9,6 +9,7 @@ const { parse } = require('graphql');
 const { handleGraphQL, validateDocument } = require('./graphql/handler');
 const rest = require('./rest');
 const { TokenStore, Budget, scopesHeader } = require('./tokens');
+const { applyBoardsRequest } = require('./world/extraBoards');
 const { Faults, spoilJson, spoilReply } = require('./faults');
 const { DeviceFlow } = require('./device');
 const { RequestLog } = require('./log');
@@ -393,6 +394,7 @@ class Simulator {
         const record = this.tokens.issue({ login, scopes });
         return ok({ token: record.token, login, scopes: record.scopes });
       }
+      if (path === '/_sim/boards' && req.method === 'POST') return ok(applyBoardsRequest(this.world, body));
       if (path === '/_sim/log' && req.method === 'GET') return ok({ entries: this.log.recent });
       if (path === '/_sim/log' && req.method === 'DELETE') {
         this.log.clear();

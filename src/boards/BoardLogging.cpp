@@ -1,0 +1,3 @@
+#include "boards/BoardLogging.h"
+
+Q_LOGGING_CATEGORY(lcBoards, "dovrin.boards", QtInfoMsg)

@@ -1,0 +1,256 @@
+#include "boards/BoardWrites.h"
+
+#include "github/APIError.h"
+#include "github/Connections.h"
+
+#include <cmath>
+#include <charconv>
+
+namespace boardwrites {
+
+const QString addMutation = QStringLiteral(
+    "mutation($project: ID!, $content: ID!) {\n"
+    "  addProjectV2ItemById(input: { projectId: $project, contentId: $content }) { item { id } }\n"
+    "}");
+
+const QString clearMutation = QStringLiteral(
+    "mutation($project: ID!, $item: ID!, $field: ID!) {\n"
+    "  clearProjectV2ItemFieldValue(input: { projectId: $project, itemId: $item, fieldId: $field }) { clientMutationId }\n"
+    "}");
+
+const QString deleteMutation = QStringLiteral(
+    "mutation($project: ID!, $item: ID!) {\n"
+    "  deleteProjectV2Item(input: { projectId: $project, itemId: $item }) { deletedItemId }\n"
+    "}");
+
+namespace {
+
+struct AddedItem
+{
+    QString id;
+    static constexpr auto fields = std::tuple{json::field("id", &AddedItem::id)};
+};
+
+struct AddPayload
+{
+    std::optional<AddedItem> item;
+    static constexpr auto fields = std::tuple{json::optional("item", &AddPayload::item)};
+};
+
+struct AddReply
+{
+    std::optional<AddPayload> addProjectV2ItemById;
+    static constexpr auto fields = std::tuple{json::optional("addProjectV2ItemById", &AddReply::addProjectV2ItemById)};
+};
+
+struct ChangePayload
+{
+    std::optional<QString> clientMutationId;
+    static constexpr auto fields = std::tuple{json::optional("clientMutationId", &ChangePayload::clientMutationId)};
+};
+
+struct UpdateReply
+{
+    std::optional<ChangePayload> updateProjectV2ItemFieldValue;
+    static constexpr auto fields = std::tuple{
+        json::optional("updateProjectV2ItemFieldValue", &UpdateReply::updateProjectV2ItemFieldValue)};
+};
+
+struct ClearReply
+{
+    std::optional<ChangePayload> clearProjectV2ItemFieldValue;
+    static constexpr auto fields = std::tuple{
+        json::optional("clearProjectV2ItemFieldValue", &ClearReply::clearProjectV2ItemFieldValue)};
+};
+
+struct DeletePayload
+{
+    std::optional<QString> deletedItemId;
+    static constexpr auto fields = std::tuple{json::optional("deletedItemId", &DeletePayload::deletedItemId)};
+};
+
+struct DeleteReply
+{
+    std::optional<DeletePayload> deleteProjectV2Item;
+    static constexpr auto fields = std::tuple{json::optional("deleteProjectV2Item", &DeleteReply::deleteProjectV2Item)};
+};
+
+struct ListedBoard
+{
+    QString id;
+    qint64 number = 0;
+    QString title;
+    bool closed = false;
+    static constexpr auto fields = std::tuple{json::field("id", &ListedBoard::id), json::field("number", &ListedBoard::number),
+                                              json::field("title", &ListedBoard::title),
+                                              json::field("closed", &ListedBoard::closed)};
+};
+
+struct ListOwner
+{
+    PagedConnection<ListedBoard> projectsV2;
+    static constexpr auto fields = std::tuple{json::field("projectsV2", &ListOwner::projectsV2)};
+};
+
+struct ListReply
+{
+    std::optional<ListOwner> organization;
+    static constexpr auto fields = std::tuple{json::optional("organization", &ListReply::organization)};
+    static constexpr std::array nullableOnError{std::string_view("organization")};
+};
+
+QJsonObject ids(const QString &boardId, const QString &itemId, const QString &fieldId)
+{
+    return QJsonObject{{QStringLiteral("project"), boardId}, {QStringLiteral("item"), itemId}, {QStringLiteral("field"), fieldId}};
+}
+
+[[noreturn]] void unconfirmed()
+{
+    throw BoardWriteError(QStringLiteral("GitHub did not confirm the change."));
+}
+
+} // namespace
+
+QCoro::Task<QString> addToBoard(GitHubAPI api, QString boardId, QString contentId, RequestContext ctx)
+{
+    QJsonObject variables{{QStringLiteral("project"), boardId}, {QStringLiteral("content"), contentId}};
+    auto sending = api.graphQLRetrying<AddReply>(addMutation, std::move(variables), std::move(ctx));
+    const AddReply reply = co_await std::move(sending);
+    if (!reply.addProjectV2ItemById || !reply.addProjectV2ItemById->item || reply.addProjectV2ItemById->item->id.isEmpty())
+        throw BoardWriteError(QStringLiteral("GitHub did not confirm the issue on the board."));
+    co_return reply.addProjectV2ItemById->item->id;
+}
+
+QString numberLiteral(double number)
+{
+    if (!std::isfinite(number))
+        return QStringLiteral("0.0");
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    // GraphQL reads digits alone as an Int: a whole number keeps a point.
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QDate pickedDay(const QDateTime &picked, const QTimeZone &zone)
+{
+    return picked.toTimeZone(zone).date();
+}
+
+UpdateRequest updateRequest(const QString &boardId, const QString &itemId, const ProjectField &field,
+                            const ProjectFieldValue &value)
+{
+    QJsonObject variables = ids(boardId, itemId, field.id);
+    QString input;
+    QString declared;
+    if (const auto *text = value.asText()) {
+        input = QStringLiteral("{ text: $value }");
+        declared = QStringLiteral(", $value: String!");
+        variables.insert(QStringLiteral("value"), text->text);
+    } else if (const auto *number = value.asNumber()) {
+        input = QStringLiteral("{ number: ") + numberLiteral(number->number) + QStringLiteral(" }");
+    } else if (const auto *day = value.asDate()) {
+        input = QStringLiteral("{ date: $value }");
+        declared = QStringLiteral(", $value: Date!");
+        variables.insert(QStringLiteral("value"), day->date.toString(Qt::ISODate));
+    } else if (const auto *option = value.asOption()) {
+        input = field.kind == ProjectField::Kind::Iteration ? QStringLiteral("{ iterationId: $value }")
+                                                            : QStringLiteral("{ singleSelectOptionId: $value }");
+        declared = QStringLiteral(", $value: String!");
+        variables.insert(QStringLiteral("value"), option->id);
+    }
+    return UpdateRequest{
+        .document = QStringLiteral("mutation($project: ID!, $item: ID!, $field: ID!") + declared + QStringLiteral(") {\n")
+                    + QStringLiteral("  updateProjectV2ItemFieldValue(input: { projectId: $project, itemId: $item, "
+                                     "fieldId: $field, value: ")
+                    + input + QStringLiteral(" }) { clientMutationId }\n}"),
+        .variables = std::move(variables)};
+}
+
+QCoro::Task<> setFieldValue(GitHubAPI api, QString boardId, QString itemId, ProjectField field,
+                            std::optional<ProjectFieldValue> value, RequestContext ctx)
+{
+    if (!value) {
+        auto clearing = api.graphQLRetrying<ClearReply>(clearMutation, ids(boardId, itemId, field.id), std::move(ctx));
+        const ClearReply reply = co_await std::move(clearing);
+        if (!reply.clearProjectV2ItemFieldValue)
+            unconfirmed();
+        co_return;
+    }
+    UpdateRequest request = updateRequest(boardId, itemId, field, *value);
+    auto updating = api.graphQLRetrying<UpdateReply>(std::move(request.document), std::move(request.variables), std::move(ctx));
+    const UpdateReply reply = co_await std::move(updating);
+    if (!reply.updateProjectV2ItemFieldValue)
+        unconfirmed();
+}
+
+QCoro::Task<> removeFromBoard(GitHubAPI api, QString boardId, QString itemId, RequestContext ctx)
+{
+    QJsonObject variables{{QStringLiteral("project"), boardId}, {QStringLiteral("item"), itemId}};
+    auto deleting = api.graphQLRetrying<DeleteReply>(deleteMutation, std::move(variables), std::move(ctx));
+    const DeleteReply reply = co_await std::move(deleting);
+    if (!reply.deleteProjectV2Item)
+        unconfirmed();
+}
+
+QCoro::Task<QList<OrgProject>> fetchOpenBoards(GitHubAPI api, QString login, OwnerKind owner, RequestContext ctx)
+{
+    const QString document = QStringLiteral("query($login: String!, $cursor: String) {\n  ") + ownerQueryField(owner)
+                             + QStringLiteral(" {\n"
+                                              "    projectsV2(first: 50, after: $cursor, orderBy: { field: TITLE, "
+                                              "direction: ASC }) { pageInfo { hasNextPage endCursor } nodes { id number "
+                                              "title closed } }\n"
+                                              "  }\n"
+                                              "}");
+    QList<OrgProject> out;
+    std::optional<QString> cursor;
+    while (true) {
+        QJsonObject variables{{QStringLiteral("login"), login}};
+        if (cursor)
+            variables.insert(QStringLiteral("cursor"), *cursor);
+        auto sending = api.graphQLRetrying<ListReply>(document, std::move(variables), ctx);
+        const ListReply reply = co_await std::move(sending);
+        if (!reply.organization)
+            break;
+        const auto &page = reply.organization->projectsV2;
+        for (const ListedBoard &board : page.nodes) {
+            if (!board.closed)
+                out.append(OrgProject{board.id, board.number, board.title});
+        }
+        if (!page.pageInfo.hasNextPage || !page.pageInfo.endCursor || page.pageInfo.endCursor == cursor)
+            break;
+        cursor = page.pageInfo.endCursor;
+    }
+    co_return out;
+}
+
+QString errorText(const std::exception_ptr &failure, const std::optional<QSet<QString>> &grantedScopes)
+{
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError &) {
+        return {};
+    } catch (const APIError &error) {
+        const bool refusal = error.kind() == APIError::Kind::GraphQL
+                             || (error.kind() == APIError::Kind::Http && (error.status() == 403 || error.status() == 404));
+        if (refusal && grantedScopes && !grantedScopes->contains(QStringLiteral("project")))
+            return QStringLiteral("Dovrin can't change boards: your GitHub sign-in does not grant the project scope. "
+                                  "Sign out and sign in again to grant it.");
+        return error.message();
+    } catch (const AppError &error) {
+        return error.message();
+    } catch (...) {
+        return QStringLiteral("Something went wrong.");
+    }
+}
+
+QString notSignedIn()
+{
+    return QStringLiteral("Not signed in");
+}
+
+} // namespace boardwrites

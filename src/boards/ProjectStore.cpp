@@ -1,0 +1,428 @@
+#include "boards/ProjectStore.h"
+
+#include "boards/BoardLogging.h"
+#include "boards/BoardQueries.h"
+#include "boards/BoardWrites.h"
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncRefresh.h"
+#include "sync/SyncRun.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace {
+
+const QString projectsFolder = QStringLiteral("Projects");
+
+QString absolute(const QString &location)
+{
+    return files::bundleFolder() + u'/' + location;
+}
+
+template<class T>
+std::optional<T> readFile(const QString &location)
+{
+    const std::optional<QByteArray> bytes = files::readIfPresent(absolute(location), json::roomForParse);
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return json::decode<T>(*bytes);
+    } catch (const json::DecodeError &error) {
+        // Rebuilt by the next successful load.
+        qCInfo(lcBoards) << "a board cache file does not decode:" << error.message();
+        return std::nullopt;
+    }
+}
+
+template<class T>
+void writeFile(const QString &location, const T &value)
+{
+    try {
+        files::writeAtomically(absolute(location), json::encode(value));
+    } catch (const AppError &error) {
+        qCWarning(lcBoards) << "a board cache file could not be written:" << error.message();
+    }
+}
+
+QString notFound(qint64 number)
+{
+    return QStringLiteral("Couldn't find project %1.").arg(number);
+}
+
+} // namespace
+
+ProjectStore::ProjectStore(AuthStore &auth, SyncActivity &activity, PersonalAccounts &accounts, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_activity(activity)
+    , m_accounts(accounts)
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+}
+
+ProjectStore::~ProjectStore() = default;
+
+QString ProjectStore::boardKey(const QString &login, qint64 number)
+{
+    return login.toLower() + u'#' + QString::number(number);
+}
+
+QString ProjectStore::listLocation(const QString &login)
+{
+    return projectsFolder + QStringLiteral("/Lists/") + files::cacheFileName(login.toLower()) + QStringLiteral(".json");
+}
+
+QString ProjectStore::boardLocation(const QString &login, qint64 number)
+{
+    return projectsFolder + QStringLiteral("/Boards/") + files::cacheFileName(login.toLower()) + u'/'
+           + QString::number(number) + QStringLiteral(".json");
+}
+
+const QList<OrgProject> *ProjectStore::boardList(const QString &login) const
+{
+    const auto found = m_lists.constFind(login.toLower());
+    return found == m_lists.constEnd() ? nullptr : &*found;
+}
+
+QString ProjectStore::listError(const QString &login) const
+{
+    return m_listErrors.value(login.toLower());
+}
+
+const BoardCache *ProjectStore::cache(const QString &login, qint64 number) const
+{
+    const auto found = m_caches.constFind(boardKey(login, number));
+    return found == m_caches.constEnd() ? nullptr : &*found;
+}
+
+const BoardItems *ProjectStore::items(const QString &login, qint64 number, const QString &query) const
+{
+    const BoardCache *entry = cache(login, number);
+    if (!entry)
+        return nullptr;
+    const auto found = entry->items.constFind(query);
+    return found == entry->items.constEnd() ? nullptr : &*found;
+}
+
+void ProjectStore::readCache(const QString &login, qint64 number)
+{
+    const QString key = boardKey(login, number);
+    if (m_caches.contains(key))
+        return;
+    if (auto entry = readFile<BoardCache>(boardLocation(login, number))) {
+        m_caches.insert(key, std::move(*entry));
+        Q_EMIT cacheChanged(key);
+    }
+}
+
+void ProjectStore::readBoardList(const QString &login)
+{
+    const QString owner = login.toLower();
+    if (m_lists.contains(owner))
+        return;
+    if (auto list = readFile<QList<OrgProject>>(listLocation(login))) {
+        m_lists.insert(owner, std::move(*list));
+        Q_EMIT boardListChanged(owner);
+    }
+}
+
+void ProjectStore::storeCache(const QString &login, qint64 number, BoardCache entry)
+{
+    const QString key = boardKey(login, number);
+    writeFile(boardLocation(login, number), entry);
+    m_caches.insert(key, std::move(entry));
+    Q_EMIT cacheChanged(key);
+}
+
+void ProjectStore::storeBoardList(const QString &login, QList<OrgProject> list)
+{
+    const QString owner = login.toLower();
+    writeFile(listLocation(login), list);
+    const auto found = m_lists.constFind(owner);
+    if (found != m_lists.constEnd() && *found == list)
+        return;
+    m_lists.insert(owner, std::move(list));
+    Q_EMIT boardListChanged(owner);
+}
+
+void ProjectStore::setError(const QString &key, const QString &sentence)
+{
+    if (m_errors.value(key) == sentence)
+        return;
+    if (sentence.isEmpty())
+        m_errors.remove(key);
+    else
+        m_errors.insert(key, sentence);
+    Q_EMIT errorChanged(key);
+}
+
+void ProjectStore::setListError(const QString &login, const QString &sentence)
+{
+    const QString owner = login.toLower();
+    if (m_listErrors.value(owner) == sentence)
+        return;
+    if (sentence.isEmpty())
+        m_listErrors.remove(owner);
+    else
+        m_listErrors.insert(owner, sentence);
+    Q_EMIT listErrorChanged(owner);
+}
+
+void ProjectStore::setLoading(const QString &key, bool loading)
+{
+    if (loading == m_loading.contains(key))
+        return;
+    if (loading)
+        m_loading.insert(key);
+    else
+        m_loading.remove(key);
+    Q_EMIT loadingChanged(key);
+}
+
+QCoro::Task<> ProjectStore::loadBoardList(QString login)
+{
+    readBoardList(login);
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api)
+        co_return;
+    const async::Guard guard(this, m_generation);
+    std::exception_ptr failure;
+    try {
+        auto fetching = boardwrites::fetchOpenBoards(*api, login, m_accounts.ownerKind(login));
+        QList<OrgProject> list = co_await std::move(fetching);
+        if (!guard)
+            co_return;
+        storeBoardList(login, std::move(list));
+        setListError(login, {});
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (const auto sentence = guard.report(failure, lcBoards(), u"loading the board list"))
+        setListError(login, *sentence);
+}
+
+QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
+{
+    const QString key = boardKey(login, number);
+    readCache(login, number);
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api || m_loading.contains(key))
+        co_return;
+    if (!force) {
+        if (const BoardCache *entry = cache(login, number); entry && entry->fetchedAt.secsTo(m_now()) < freshSeconds)
+            co_return;
+    }
+    const async::Guard guard(this, m_generation);
+    std::exception_ptr failure;
+    try {
+        auto fetching = boardqueries::fetchBoard(*api, login, m_accounts.ownerKind(login), number);
+        std::optional<Board> board = co_await std::move(fetching);
+        if (!guard)
+            co_return;
+        if (!board) {
+            setError(key, notFound(number));
+            co_return;
+        }
+        BoardCache entry = m_caches.value(key);
+        entry.board = std::move(*board);
+        entry.fetchedAt = m_now();
+        storeCache(login, number, std::move(entry));
+        setError(key, {});
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (const auto sentence = guard.report(failure, lcBoards(), u"loading a board"))
+        setError(key, *sentence);
+}
+
+QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString query, bool force)
+{
+    const QString key = boardKey(login, number);
+    readCache(login, number);
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api || m_loading.contains(key))
+        co_return;
+    const QDateTime start = m_now();
+    const BoardCache *cached = cache(login, number);
+    const bool stale = !cached || cached->fetchedAt.secsTo(start) >= freshSeconds;
+    const BoardItems *cachedItems = items(login, number, query);
+    if (!force && !stale && cachedItems && cachedItems->fetchedAt.secsTo(start) < freshSeconds)
+        co_return;
+    if (!force && cachedItems && m_auth.isRateLimitLow())
+        co_return;
+    const bool fetchStructure = stale || force;
+    setLoading(key, true);
+
+    const async::Guard guard(this, m_generation);
+    const OwnerKind owner = m_accounts.ownerKind(login);
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Projects, login);
+    if (fetchStructure)
+        run->addStep(QStringLiteral("board"), QStringLiteral("Board and views"));
+    run->addStep(QStringLiteral("items"), QStringLiteral("Items"), query.isEmpty() ? QStringLiteral("Everything") : query);
+
+    std::optional<BoardCache> working;
+    if (cached)
+        working = *cached;
+    bool structureChanged = false;
+    std::exception_ptr failure;
+    try {
+        if (fetchStructure) {
+            auto fetching = run->performStep(
+                QStringLiteral("board"), CancellationToken(),
+                [&](SyncContext::Step step) -> QCoro::Task<std::optional<Board>> {
+                    return boardqueries::fetchBoard(*api, login, owner, number, RequestContext(CancellationToken(), step));
+                },
+                [](const std::optional<Board> &board) {
+                    return board ? std::optional<qint64>(board->views.size()) : std::nullopt;
+                });
+            std::optional<Board> board = co_await std::move(fetching);
+            if (!guard)
+                co_return;
+            if (board) {
+                if (!working)
+                    working = BoardCache();
+                working->board = std::move(*board);
+                working->fetchedAt = start;
+                structureChanged = true;
+            }
+        }
+        if (!working) {
+            run->finish();
+            setError(key, notFound(number));
+            setLoading(key, false);
+            co_return;
+        }
+        auto fetchingItems = run->performStep(
+            QStringLiteral("items"), CancellationToken(),
+            [&](SyncContext::Step step, SyncRun::Reporter report) -> QCoro::Task<BoardItems> {
+                return boardqueries::fetchBoardItems(*api, login, owner, number, query, report,
+                                                     RequestContext(CancellationToken(), step));
+            },
+            [](const BoardItems &got) { return std::optional<qint64>(got.items.size()); });
+        BoardItems got = co_await std::move(fetchingItems);
+        if (!guard)
+            co_return;
+        got.fetchedAt = start;
+        working->items.insert(query, std::move(got));
+        storeCache(login, number, std::move(*working));
+        setError(key, {});
+        run->finish();
+        setLoading(key, false);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    run->finish(failure);
+    // A structure that arrived before the items failed is kept: it is newer than what was shown.
+    if (structureChanged && working)
+        storeCache(login, number, std::move(*working));
+    setLoading(key, false);
+    if (const auto sentence = guard.report(failure, lcBoards(), u"loading board items"))
+        setError(key, *sentence);
+}
+
+QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
+{
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api)
+        co_return;
+    readBoardList(login);
+    numbers.removeAll(0);
+    const async::Guard guard(this, m_generation);
+    const OwnerKind owner = m_accounts.ownerKind(login);
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Projects, login);
+    run->addStep(QStringLiteral("boards"), QStringLiteral("Boards"));
+    if (!numbers.isEmpty())
+        run->addStep(QStringLiteral("fields"), QStringLiteral("Investment board fields"));
+    try {
+        auto listing = run->performStep(
+            QStringLiteral("boards"), CancellationToken(),
+            [&](SyncContext::Step step) -> QCoro::Task<QList<OrgProject>> {
+                return boardwrites::fetchOpenBoards(*api, login, owner, RequestContext(CancellationToken(), step));
+            },
+            [](const QList<OrgProject> &list) { return std::optional<qint64>(list.size()); });
+        QList<OrgProject> list = co_await std::move(listing);
+        if (!guard)
+            co_return;
+        storeBoardList(login, std::move(list));
+        setListError(login, {});
+        for (const qint64 number : std::as_const(numbers)) {
+            readCache(login, number);
+            auto fetching = run->performStep(
+                QStringLiteral("fields"), CancellationToken(),
+                [&](SyncContext::Step step) -> QCoro::Task<std::optional<Board>> {
+                    return boardqueries::fetchBoard(*api, login, owner, number, RequestContext(CancellationToken(), step));
+                },
+                [](const std::optional<Board> &board) {
+                    return board ? std::optional<qint64>(board->boardFields.size()) : std::nullopt;
+                });
+            std::optional<Board> board = co_await std::move(fetching);
+            if (!guard)
+                co_return;
+            if (board) {
+                BoardCache entry = m_caches.value(boardKey(login, number));
+                entry.board = std::move(*board);
+                entry.fetchedAt = m_now();
+                storeCache(login, number, std::move(entry));
+            }
+        }
+        run->finish();
+    } catch (...) {
+        if (guard)
+            run->finish(std::current_exception());
+    }
+}
+
+void ProjectStore::clearCache()
+{
+    m_generation.bump();
+    const QStringList owners = m_lists.keys();
+    const QStringList keys = m_caches.keys();
+    const QStringList failed = m_errors.keys();
+    const QStringList listFailed = m_listErrors.keys();
+    m_lists.clear();
+    m_caches.clear();
+    m_errors.clear();
+    m_listErrors.clear();
+    for (const QString &owner : owners)
+        Q_EMIT boardListChanged(owner);
+    for (const QString &key : keys)
+        Q_EMIT cacheChanged(key);
+    for (const QString &key : failed)
+        Q_EMIT errorChanged(key);
+    for (const QString &owner : listFailed)
+        Q_EMIT listErrorChanged(owner);
+    QDir(absolute(projectsFolder)).removeRecursively();
+}
+
+void ProjectStore::registerStorageHooks(StorageHooks &hooks)
+{
+    hooks.registerCache(this, CacheEntry{
+                                  .id = QStringLiteral("Projects"),
+                                  .title = QStringLiteral("Project boards"),
+                                  .detail = QStringLiteral("Each owner's open boards, and the fields, views and items of the boards opened"),
+                                  .location = projectsFolder,
+                                  .clear = [this] { clearCache(); },
+                              });
+}
+
+void ProjectStore::registerRefresh(ManualRefresh &refresh)
+{
+    const QPointer<ProjectStore> self(this);
+    refresh.add(QStringLiteral("ProjectStore"), [self](ManualRefresh::Request request) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto syncing = self->sync(request.org, {});
+        co_await std::move(syncing);
+    });
+}

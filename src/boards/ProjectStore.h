@@ -1,0 +1,101 @@
+#pragma once
+
+#include "boards/BoardModel.h"
+#include "boards/ProjectItems.h"
+#include "foundation/AsyncGuard.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class AuthStore;
+class ManualRefresh;
+class PersonalAccounts;
+class StorageHooks;
+class SyncActivity;
+
+//! The project boards read so far: each owner's open boards, and each board's structure with the
+//! items of every view query loaded, kept in memory and in cache files under "Projects" (board
+//! lists in "Projects/Lists", boards in "Projects/Boards/<owner>/<number>.json"). Owners are
+//! logins compared ignoring letter case, as GitHub compares them. Main thread only.
+//!
+//! A failed load keeps its sentence per board (or per owner for the list) until the next load of
+//! it succeeds; what was cached stays shown beside it.
+class ProjectStore final : public QObject
+{
+    Q_OBJECT
+
+public:
+    //! How long a structure, and each query's items, count as fresh.
+    static constexpr qint64 freshSeconds = 600;
+
+    ProjectStore(AuthStore &auth, SyncActivity &activity, PersonalAccounts &accounts, QObject *parent = nullptr);
+    ~ProjectStore() override;
+
+    //! "acme#12": the owner in lower case, "#", the number.
+    static QString boardKey(const QString &login, qint64 number);
+    //! Where the owner's board list and a board's cache are kept, relative to the data folder.
+    static QString listLocation(const QString &login);
+    static QString boardLocation(const QString &login, qint64 number);
+
+    //! The owner's open boards as last read; none when nothing is known.
+    const QList<OrgProject> *boardList(const QString &login) const;
+    //! The sentence of the owner's last failed list load; empty when it succeeded.
+    QString listError(const QString &login) const;
+    const BoardCache *cache(const QString &login, qint64 number) const;
+    const BoardItems *items(const QString &login, qint64 number, const QString &query) const;
+    bool isLoading(const QString &login, qint64 number) const { return m_loading.contains(boardKey(login, number)); }
+    //! The sentence of the board's last failed load; empty when none failed since one succeeded.
+    QString error(const QString &login, qint64 number) const { return m_errors.value(boardKey(login, number)); }
+
+    //! Reads the owner's list from disk when it is not in memory, then fetches every open board.
+    QCoro::Task<> loadBoardList(QString login);
+    //! Brings the board's structure up to date (always when forced; otherwise when older than
+    //! freshSeconds). Does nothing while an items load of the board is under way.
+    QCoro::Task<> loadBoard(QString login, qint64 number, bool force);
+    //! Brings the items of `query` (and the structure when due) up to date as a sync run.
+    QCoro::Task<> loadItems(QString login, qint64 number, QString query, bool force);
+    //! The manual refresh: the owner's board list and the structures of `numbers` (0s skipped).
+    QCoro::Task<> sync(QString login, QList<qint64> numbers);
+    //! Empties the store and deletes its files.
+    void clearCache();
+
+    void registerStorageHooks(StorageHooks &hooks);
+    void registerRefresh(ManualRefresh &refresh);
+
+    //! Tests move the present.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+Q_SIGNALS:
+    void boardListChanged(const QString &login);
+    void cacheChanged(const QString &key);
+    void loadingChanged(const QString &key);
+    void errorChanged(const QString &key);
+    void listErrorChanged(const QString &login);
+
+private:
+    void readCache(const QString &login, qint64 number);
+    void readBoardList(const QString &login);
+    void storeCache(const QString &login, qint64 number, BoardCache cache);
+    void storeBoardList(const QString &login, QList<OrgProject> list);
+    void setError(const QString &key, const QString &sentence);
+    void setListError(const QString &login, const QString &sentence);
+    void setLoading(const QString &key, bool loading);
+
+    AuthStore &m_auth;
+    SyncActivity &m_activity;
+    PersonalAccounts &m_accounts;
+    QHash<QString, QList<OrgProject>> m_lists;
+    QHash<QString, QString> m_listErrors;
+    QHash<QString, BoardCache> m_caches;
+    QSet<QString> m_loading;
+    QHash<QString, QString> m_errors;
+    async::Generation m_generation;
+    std::function<QDateTime()> m_now;
+};

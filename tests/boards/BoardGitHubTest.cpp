@@ -1,0 +1,325 @@
+// Board reads and writes against the simulated GitHub: a board's structure with every field kind,
+// its items page by page (partial lists said so), an issue's boards, each write read back, refused
+// writes as failures with their sentences, and an owner's open boards past one page.
+#include "boards/BoardQueries.h"
+#include "boards/BoardWrites.h"
+#include "boards/ProjectItems.h"
+
+#include "GitHubSim.h"
+#include "github/APIError.h"
+#include "support/QtPrinters.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+[[maybe_unused]] const auto *const g_environment = testing::AddGlobalTestEnvironment(new GitHubSimEnvironment);
+
+const QString acme = QStringLiteral("acme");
+
+class BoardGitHubTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_token = m_sim.issueToken();
+    }
+    void TearDown() override { m_sim.clearFaults(); }
+
+    GitHubAPI api() const { return GitHubAPI(m_token); }
+
+    Board board(qint64 number = 1)
+    {
+        auto board = async::runToCompletion(boardqueries::fetchBoard(api(), acme, OwnerKind::Organisation, number));
+        if (!board)
+            throw std::runtime_error("no board");
+        return *board;
+    }
+
+    BoardItems items(qint64 limit = boardItemLimit)
+    {
+        return async::runToCompletion(
+            boardqueries::fetchBoardItems(api(), acme, OwnerKind::Organisation, 1, QString(), {}, {}, limit));
+    }
+
+    //! The issue's place on board 1, read fresh.
+    std::optional<ProjectItem> placeOnBoard(const QString &issueId, const QString &boardId)
+    {
+        for (ProjectItem &item : async::runToCompletion(projectitems::fetchProjectItems(api(), issueId))) {
+            if (item.projectID == boardId)
+                return std::move(item);
+        }
+        return std::nullopt;
+    }
+
+    static const ProjectField &fieldNamed(const ProjectItem &item, const QString &name)
+    {
+        for (const ProjectField &field : item.fields) {
+            if (field.name == name)
+                return field;
+        }
+        throw std::runtime_error("no field " + name.toStdString());
+    }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    QString m_token;
+};
+
+TEST_F(BoardGitHubTest, AStructureHoldsEveryFieldKindAndItsViews)
+{
+    const qsizetype from = m_sim.requestLog().size();
+    const Board b = board();
+    QSet<QString> kinds;
+    for (const BoardField &field : b.boardFields)
+        kinds.insert(field.dataType);
+    for (const char *kind : {"TEXT", "NUMBER", "DATE", "SINGLE_SELECT", "ITERATION", "TITLE"})
+        EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind;
+
+    const BoardField *status = b.field(u"status");
+    ASSERT_NE(status, nullptr);
+    ASSERT_FALSE(status->options.isEmpty());
+    EXPECT_TRUE(status->options.first().color.has_value());
+    EXPECT_FALSE(status->options.first().description.has_value()); // GitHub's empty description is none
+
+    const BoardField *sprint = b.field(u"Sprint");
+    ASSERT_NE(sprint, nullptr);
+    EXPECT_EQ(sprint->iterationDuration, 14);
+    ASSERT_GT(sprint->options.size(), 2);
+    for (qsizetype i = 1; i < sprint->options.size(); ++i)
+        EXPECT_LT(*sprint->options.at(i - 1).start, *sprint->options.at(i).start);
+    EXPECT_EQ(sprint->options.first().start->time(), QTime(0, 0));
+
+    ASSERT_GE(b.views.size(), 2);
+    for (qsizetype i = 1; i < b.views.size(); ++i)
+        EXPECT_LT(b.views.at(i - 1).number, b.views.at(i).number);
+    EXPECT_EQ(b.views.first().layout, BoardView::Layout::Board);
+    EXPECT_EQ(b.views.first().columnBy, QStringList{QStringLiteral("Status")});
+
+    // The number stands in the document; the variables hold the login alone.
+    const QList<QJsonObject> sent = m_sim.requestLog(from, QStringLiteral("path"), QStringLiteral("/graphql"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.first()[QStringLiteral("document")].toString().contains(u"projectV2(number: 1) {"));
+    EXPECT_EQ(sent.first()[QStringLiteral("variables")].toObject().keys(), QStringList{QStringLiteral("login")});
+
+    EXPECT_EQ(async::runToCompletion(boardqueries::fetchBoard(api(), acme, OwnerKind::Organisation, 999)), std::nullopt);
+}
+
+TEST_F(BoardGitHubTest, ItemsComePageByPageWithProgressAndEveryKind)
+{
+    ASSERT_EQ(m_sim.control("POST", QStringLiteral("boards"),
+                            QJsonObject{{QStringLiteral("owner"), acme}, {QStringLiteral("board"), 1},
+                                        {QStringLiteral("draft"), QStringLiteral("Sketch the onboarding flow")}})
+                  .status,
+              200);
+    QList<std::pair<qint64, std::optional<qint64>>> calls;
+    const qsizetype from = m_sim.requestLog().size();
+    const BoardItems got = async::runToCompletion(boardqueries::fetchBoardItems(
+        api(), acme, OwnerKind::Organisation, 1, QString(),
+        [&calls](qint64 read, std::optional<qint64> total) { calls.append({read, total}); }));
+    ASSERT_GT(got.items.size(), 50);
+    EXPECT_FALSE(got.gap.has_value());
+    ASSERT_EQ(calls.size(), (got.items.size() + 49) / 50);
+    EXPECT_EQ(calls.first().first, 50);
+    EXPECT_EQ(calls.last(), std::make_pair(qint64(got.items.size()), std::optional<qint64>(got.items.size())));
+
+    const QList<QJsonObject> sent = m_sim.requestLog(from, QStringLiteral("path"), QStringLiteral("/graphql"));
+    ASSERT_EQ(sent.size(), calls.size());
+    EXPECT_FALSE(sent.first()[QStringLiteral("variables")].toObject().contains(u"cursor"));
+    EXPECT_EQ(sent.first()[QStringLiteral("variables")][QStringLiteral("query")].toString(), QString()); // sent, empty
+    EXPECT_TRUE(sent.at(1)[QStringLiteral("variables")].toObject().contains(u"cursor"));
+
+    bool sawIssue = false, sawPull = false, sawDraft = false;
+    for (const BoardItem &item : got.items) {
+        switch (item.kind) {
+        case BoardItem::Kind::Issue:
+            sawIssue = sawIssue || (item.contentID && item.state && item.repo && item.value(QStringLiteral("Status")));
+            break;
+        case BoardItem::Kind::PullRequest:
+            // A pull request's state comes through its own name.
+            sawPull = sawPull || (item.state && !item.parent && item.linkedPullRequests == 0);
+            break;
+        case BoardItem::Kind::Draft:
+            sawDraft = item.title == u"Sketch the onboarding flow" && !item.contentID && !item.number && !item.repo;
+            break;
+        case BoardItem::Kind::Redacted:
+            break;
+        }
+    }
+    EXPECT_TRUE(sawIssue);
+    EXPECT_TRUE(sawPull);
+    EXPECT_TRUE(sawDraft);
+}
+
+TEST_F(BoardGitHubTest, ListsCutShortSaySo)
+{
+    // More matches than the list holds.
+    const BoardItems capped = items(60);
+    EXPECT_EQ(capped.items.size(), 60);
+    EXPECT_EQ(capped.gap, BoardItemsGap::Capped);
+
+    // The board gone from the second page: the first page stays, and the list is partial.
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("forbidden"), QStringLiteral("organization")},
+                                           {QStringLiteral("match"), QStringLiteral("\"cursor\"")}}));
+    const BoardItems gone = items();
+    EXPECT_EQ(gone.items.size(), 50);
+    EXPECT_EQ(gone.gap, BoardItemsGap::BoardGone);
+    EXPECT_FALSE(gone.partialText().isEmpty());
+}
+
+TEST_F(BoardGitHubTest, EachWriteIsReadBack)
+{
+    const Board b = board();
+    const BoardItems all = items();
+    QString issueId;
+    for (const BoardItem &item : all.items) {
+        if (item.kind == BoardItem::Kind::Issue && item.contentID) {
+            issueId = *item.contentID;
+            break;
+        }
+    }
+    ASSERT_FALSE(issueId.isEmpty());
+    auto place = placeOnBoard(issueId, b.id);
+    ASSERT_TRUE(place);
+
+    const ProjectField status = fieldNamed(*place, QStringLiteral("Status"));
+    const ProjectField sprint = fieldNamed(*place, QStringLiteral("Sprint"));
+    ASSERT_EQ(status.kind, ProjectField::Kind::SingleSelect);
+    ASSERT_EQ(sprint.kind, ProjectField::Kind::Iteration);
+    const QTimeZone helsinki("Europe/Helsinki");
+    // Midnight of 7 March where the user is, which is still 6 March in UTC.
+    const QDate picked = boardwrites::pickedDay(QDateTime(QDate(2025, 3, 7), QTime(0, 0), helsinki), helsinki);
+    const struct
+    {
+        QString field;
+        ProjectFieldValue value;
+    } writes[] = {
+        {QStringLiteral("Notes"), ProjectFieldValue::text(QStringLiteral("Waiting on design"))},
+        {QStringLiteral("Estimate"), ProjectFieldValue::number(2.5)},
+        {QStringLiteral("Target date"), ProjectFieldValue::date(picked)},
+        {QStringLiteral("Status"), ProjectFieldValue::option(status.options.last().id)},
+        {QStringLiteral("Sprint"), ProjectFieldValue::option(sprint.options.first().id)},
+    };
+    for (const auto &write : writes) {
+        auto setting = boardwrites::setFieldValue(api(), b.id, place->id, fieldNamed(*place, write.field), write.value);
+        async::runToCompletion(std::move(setting));
+    }
+    place = placeOnBoard(issueId, b.id);
+    ASSERT_TRUE(place);
+    for (const auto &write : writes)
+        EXPECT_EQ(fieldNamed(*place, write.field).value, write.value) << write.field.toStdString();
+    EXPECT_EQ(fieldNamed(*place, QStringLiteral("Target date")).value->asDate()->date, QDate(2025, 3, 7));
+
+    async::runToCompletion(boardwrites::setFieldValue(api(), b.id, place->id, fieldNamed(*place, QStringLiteral("Notes")), std::nullopt));
+    place = placeOnBoard(issueId, b.id);
+    EXPECT_EQ(fieldNamed(*place, QStringLiteral("Notes")).value, std::nullopt);
+
+    async::runToCompletion(boardwrites::removeFromBoard(api(), b.id, place->id));
+    EXPECT_EQ(placeOnBoard(issueId, b.id), std::nullopt);
+
+    const QString added = async::runToCompletion(boardwrites::addToBoard(api(), b.id, issueId));
+    place = placeOnBoard(issueId, b.id);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->id, added);
+    EXPECT_EQ(fieldNamed(*place, QStringLiteral("Status")).value, std::nullopt); // a new item starts empty
+}
+
+TEST_F(BoardGitHubTest, ARefusedWriteFailsAndItsSentenceFollowsTheGrantedScopes)
+{
+    const Board b = board();
+    const BoardItems all = items();
+    const auto first = std::find_if(all.items.begin(), all.items.end(),
+                                    [](const BoardItem &item) { return item.kind == BoardItem::Kind::Issue && item.contentID; });
+    ASSERT_NE(first, all.items.end());
+    const auto place = placeOnBoard(*first->contentID, b.id);
+    ASSERT_TRUE(place);
+    const ProjectField notes = fieldNamed(*place, QStringLiteral("Notes"));
+
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("refuse"), QStringLiteral("updateProjectV2ItemFieldValue")},
+                                           {QStringLiteral("message"), QStringLiteral("Missing scope? No: locked board")}}));
+    std::exception_ptr refused;
+    try {
+        async::runToCompletion(boardwrites::setFieldValue(api(), b.id, place->id, notes, ProjectFieldValue::text(QStringLiteral("x"))));
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    ASSERT_TRUE(refused) << "a refused write passed for done";
+    EXPECT_NE(fieldNamed(*placeOnBoard(*first->contentID, b.id), QStringLiteral("Notes")).value,
+              ProjectFieldValue::text(QStringLiteral("x")));
+    // The word "scope" in GitHub's message decides nothing: the project scope was granted.
+    const QSet<QString> full{QStringLiteral("repo"), QStringLiteral("read:org"), QStringLiteral("project")};
+    EXPECT_EQ(boardwrites::errorText(refused, full), QStringLiteral("Missing scope? No: locked board"));
+
+    // A token without the project scope: refused, and said so from the scopes GitHub reported.
+    m_sim.clearFaults();
+    std::optional<QSet<QString>> granted;
+    GitHubAPI narrow(m_sim.issueToken({}, {QStringLiteral("repo"), QStringLiteral("read:org")}), {},
+                     [&granted](const QSet<QString> &scopes) { granted = scopes; });
+    std::exception_ptr unscoped;
+    try {
+        async::runToCompletion(boardwrites::removeFromBoard(narrow, b.id, place->id));
+    } catch (...) {
+        unscoped = std::current_exception();
+    }
+    ASSERT_TRUE(unscoped);
+    ASSERT_TRUE(granted);
+    EXPECT_TRUE(boardwrites::errorText(unscoped, granted).contains(u"project scope"));
+    EXPECT_TRUE(placeOnBoard(*first->contentID, b.id).has_value());
+    // A failure that is no refusal keeps its own sentence even without the scope.
+    EXPECT_EQ(boardwrites::errorText(std::make_exception_ptr(APIError::network(QStringLiteral("down"))), granted),
+              APIError::network(QStringLiteral("down")).message());
+}
+
+TEST_F(BoardGitHubTest, AnOwnersOpenBoardsArePagedToTheEnd)
+{
+    const auto before = async::runToCompletion(boardwrites::fetchOpenBoards(api(), acme, OwnerKind::Organisation));
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_EQ(m_sim.control("POST", QStringLiteral("boards"), QJsonObject{{QStringLiteral("owner"), acme}, {QStringLiteral("count"), 55}}).status, 200);
+    ASSERT_EQ(m_sim.control("POST", QStringLiteral("boards"),
+                            QJsonObject{{QStringLiteral("owner"), acme}, {QStringLiteral("count"), 5}, {QStringLiteral("closed"), true},
+                                        {QStringLiteral("title"), QStringLiteral("Archive")}})
+                  .status,
+              200);
+    const qsizetype from = m_sim.requestLog().size();
+    const auto after = async::runToCompletion(boardwrites::fetchOpenBoards(api(), acme, OwnerKind::Organisation));
+    EXPECT_EQ(after.size(), before.size() + 55);
+    for (const OrgProject &project : after)
+        EXPECT_FALSE(project.title.startsWith(u"Archive")) << project.title.toStdString();
+    EXPECT_EQ(m_sim.requestLog(from, QStringLiteral("path"), QStringLiteral("/graphql")).size(), 2);
+    EXPECT_TRUE(async::runToCompletion(boardwrites::fetchOpenBoards(api(), QStringLiteral("nobody-here"), OwnerKind::Organisation)).isEmpty());
+}
+
+TEST(BoardWriteTextTest, NumbersAndDaysAreWrittenAsPicked)
+{
+    EXPECT_EQ(boardwrites::numberLiteral(3), QStringLiteral("3.0"));
+    EXPECT_EQ(boardwrites::numberLiteral(-1), QStringLiteral("-1.0"));
+    EXPECT_EQ(boardwrites::numberLiteral(2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(boardwrites::numberLiteral(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(boardwrites::numberLiteral(std::numeric_limits<double>::infinity()), QStringLiteral("0.0"));
+    EXPECT_EQ(boardwrites::numberLiteral(std::nan("")), QStringLiteral("0.0"));
+
+    ProjectField number{.id = QStringLiteral("F"), .name = QStringLiteral("Estimate"), .kind = ProjectField::Kind::Number, .options = {}, .value = {}};
+    const auto request = boardwrites::updateRequest(QStringLiteral("P"), QStringLiteral("I"), number, ProjectFieldValue::number(3));
+    EXPECT_TRUE(request.document.contains(u"value: { number: 3.0 } }"));
+    EXPECT_FALSE(request.document.contains(u"$value"));
+    EXPECT_EQ(request.variables.keys(), (QStringList{QStringLiteral("field"), QStringLiteral("item"), QStringLiteral("project")}));
+
+    const QTimeZone tokyo("Asia/Tokyo");
+    const QDate day = boardwrites::pickedDay(QDateTime(QDate(2025, 3, 7), QTime(0, 0), tokyo), tokyo);
+    const auto dated = boardwrites::updateRequest(QStringLiteral("P"), QStringLiteral("I"), number, ProjectFieldValue::date(day));
+    EXPECT_EQ(dated.variables[QStringLiteral("value")].toString(), QStringLiteral("2025-03-07"));
+    EXPECT_TRUE(dated.document.contains(u"$value: Date!"));
+
+    ProjectField sprint = number;
+    sprint.kind = ProjectField::Kind::Iteration;
+    EXPECT_TRUE(boardwrites::updateRequest({}, {}, sprint, ProjectFieldValue::option(QStringLiteral("it"))).document.contains(u"{ iterationId: $value }"));
+    EXPECT_TRUE(boardwrites::updateRequest({}, {}, number, ProjectFieldValue::option(QStringLiteral("o"))).document.contains(u"{ singleSelectOptionId: $value }"));
+}
+
+} // namespace

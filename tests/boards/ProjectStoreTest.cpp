@@ -1,0 +1,152 @@
+// The project store against the simulated GitHub: its cache files and their names, freshness,
+// the sync run of an items load, and failures shown rather than swallowed.
+#include "boards/ProjectStore.h"
+
+#include "GitHubSim.h"
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+#include "sync/SyncRun.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+class ProjectStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_auth.setToken(m_sim.issueToken());
+        m_store = makeStore();
+    }
+    void TearDown() override { m_sim.clearFaults(); }
+
+    std::unique_ptr<ProjectStore> makeStore()
+    {
+        auto store = std::make_unique<ProjectStore>(m_auth, m_activity, m_accounts);
+        store->setClock([this] { return m_now; });
+        return store;
+    }
+
+    qsizetype graphQLRequestsSince(qsizetype from) const
+    {
+        return m_sim.requestLog(from, QStringLiteral("path"), QStringLiteral("/graphql")).size();
+    }
+
+    std::shared_ptr<SyncRun> run() const { return m_activity.runs().value(acme).value(SyncRun::Kind::Projects); }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    QDateTime m_now = QDateTime::currentDateTimeUtc();
+    std::unique_ptr<ProjectStore> m_store;
+};
+
+TEST(ProjectStoreNamesTest, BoardsAndListsKeepApartAndIgnoreLetterCase)
+{
+    EXPECT_EQ(ProjectStore::boardKey(QStringLiteral("Acme"), 12), QStringLiteral("acme#12"));
+    EXPECT_EQ(ProjectStore::listLocation(QStringLiteral("ACME")), ProjectStore::listLocation(acme));
+    EXPECT_EQ(ProjectStore::boardLocation(QStringLiteral("ACME"), 12), ProjectStore::boardLocation(acme, 12));
+    // Owners whose names could meet a board's number once joined by a hyphen stay apart.
+    EXPECT_NE(ProjectStore::boardLocation(QStringLiteral("a-1"), 2), ProjectStore::boardLocation(QStringLiteral("a"), 12));
+    EXPECT_NE(ProjectStore::listLocation(QStringLiteral("acme-12")), ProjectStore::boardLocation(acme, 12));
+    EXPECT_NE(QFileInfo(ProjectStore::listLocation(acme)).path(), QFileInfo(ProjectStore::boardLocation(acme, 12)).path());
+    // A login that is no safe file name still stays inside its folder.
+    EXPECT_TRUE(ProjectStore::boardLocation(QStringLiteral("../x"), 1).startsWith(u"Projects/Boards/"));
+    EXPECT_FALSE(ProjectStore::boardLocation(QStringLiteral("../x"), 1).contains(u"../"));
+}
+
+TEST_F(ProjectStoreTest, AnItemsLoadRunsItsStepsKeepsTheBoardOnDiskAndStaysFresh)
+{
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    ASSERT_TRUE(run());
+    ASSERT_EQ(run()->steps().size(), 2);
+    EXPECT_EQ(run()->steps().at(1).detail, QStringLiteral("Everything"));
+    EXPECT_FALSE(run()->failure().has_value());
+    ASSERT_NE(m_store->items(acme, 1, QString()), nullptr);
+    const QList<BoardItem> fetched = m_store->items(acme, 1, QString())->items;
+    EXPECT_FALSE(fetched.isEmpty());
+    EXPECT_FALSE(m_store->isLoading(acme, 1));
+    EXPECT_TRUE(QFileInfo::exists(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 1)));
+
+    // Another store reads the file; within ten minutes nothing is fetched.
+    m_store = makeStore();
+    qsizetype from = m_sim.requestLog().size();
+    m_now = m_now.addSecs(599);
+    async::runToCompletion(m_store->loadItems(QStringLiteral("ACME"), 1, QString(), false));
+    EXPECT_EQ(graphQLRequestsSince(from), 0);
+    ASSERT_NE(m_store->items(acme, 1, QString()), nullptr);
+    EXPECT_TRUE(m_store->items(acme, 1, QString())->items == fetched);
+
+    m_now = m_now.addSecs(1);
+    from = m_sim.requestLog().size();
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    EXPECT_GE(graphQLRequestsSince(from), 2); // the structure and at least one page of items
+}
+
+TEST_F(ProjectStoreTest, AnItemsFailureIsShownAndTheNewStructureKept)
+{
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("match"), QStringLiteral("items(first")}}));
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    EXPECT_FALSE(m_store->error(acme, 1).isEmpty());
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(run()->failure().has_value());
+    const BoardCache *cache = m_store->cache(acme, 1);
+    ASSERT_NE(cache, nullptr) << "the structure fetched before the failure was dropped";
+    EXPECT_EQ(cache->board.number, 1);
+    EXPECT_EQ(m_store->items(acme, 1, QString()), nullptr);
+    EXPECT_FALSE(m_store->isLoading(acme, 1));
+
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    EXPECT_TRUE(m_store->error(acme, 1).isEmpty());
+    EXPECT_NE(m_store->items(acme, 1, QString()), nullptr);
+}
+
+TEST_F(ProjectStoreTest, BoardAndListFailuresAreShownUntilALoadSucceeds)
+{
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("count"), 2}}));
+    async::runToCompletion(m_store->loadBoard(acme, 1, true));
+    async::runToCompletion(m_store->loadBoardList(acme));
+    EXPECT_FALSE(m_store->error(acme, 1).isEmpty());
+    EXPECT_FALSE(m_store->listError(acme).isEmpty());
+    EXPECT_EQ(m_store->boardList(acme), nullptr);
+
+    async::runToCompletion(m_store->loadBoard(acme, 1, true));
+    async::runToCompletion(m_store->loadBoardList(acme));
+    EXPECT_TRUE(m_store->error(acme, 1).isEmpty());
+    EXPECT_TRUE(m_store->listError(acme).isEmpty());
+    ASSERT_NE(m_store->boardList(acme), nullptr);
+    EXPECT_FALSE(m_store->boardList(acme)->isEmpty());
+    ASSERT_NE(m_store->cache(acme, 1), nullptr);
+
+    async::runToCompletion(m_store->loadBoard(acme, 999, true));
+    EXPECT_EQ(m_store->error(acme, 999), QStringLiteral("Couldn't find project 999."));
+}
+
+TEST_F(ProjectStoreTest, ClearingEmptiesTheStoreAndItsFolder)
+{
+    async::runToCompletion(m_store->loadBoard(acme, 1, true));
+    async::runToCompletion(m_store->loadBoardList(acme));
+    ASSERT_TRUE(QFileInfo::exists(files::bundleFolder() + u'/' + ProjectStore::listLocation(acme)));
+    m_store->clearCache();
+    EXPECT_EQ(m_store->cache(acme, 1), nullptr);
+    EXPECT_EQ(m_store->boardList(acme), nullptr);
+    EXPECT_FALSE(QDir(files::bundleFolder() + QStringLiteral("/Projects")).exists());
+}
+
+} // namespace
