@@ -56,6 +56,26 @@ AppContext::~AppContext() = default;
 
 QCoro::Task<> AppContext::start()
 {
+    const async::Guard alive(&m_lifetime);
+    auto making = makeStores();
+    co_await std::move(making);
+    if (!alive)
+        co_return;
+    auto reading = takeTokenRead();
+    co_await std::move(reading);
+}
+
+QCoro::Task<> AppContext::takeTokenRead()
+{
+    if (!m_tokenRead)
+        return []() -> QCoro::Task<> { co_return; }();
+    QCoro::Task<> reading = std::move(*m_tokenRead);
+    m_tokenRead.reset();
+    return reading;
+}
+
+QCoro::Task<> AppContext::makeStores()
+{
     if (m_started)
         co_return;
     m_started = true;
@@ -83,14 +103,14 @@ QCoro::Task<> AppContext::start()
     m_bankHolidays->registerStorageHooks(*m_hooks);
     made("BankHolidayStore");
 
-    // Reading the token takes a while (the keychain answers over D-Bus). The stores that follow do
-    // not need it, so they are made meanwhile, in their order, and the read is awaited before
-    // start-up goes on to anything that does.
+    // Reading the token takes a while (the keychain answers over D-Bus). No store needs it when it
+    // is made, so they are all made meanwhile, in their order, and the first window is built
+    // before the read is awaited.
     m_auth = std::make_unique<AuthStore>(*m_preferences);
     // What was kept for an account whose session expired goes when someone else signs in. The
     // context outlives its stores, so the connection cannot outlive it.
     QObject::connect(m_auth.get(), &AuthStore::accountReplaced, m_auth.get(), [this] { runResets(); });
-    QCoro::Task<> authLoading = m_auth->load();
+    m_tokenRead = m_auth->load();
     made("AuthStore");
 
     m_activity = std::make_unique<SyncActivity>();
@@ -130,11 +150,6 @@ QCoro::Task<> AppContext::start()
     made("ProjectStore");
     m_workloads = std::make_unique<WorkloadCache>(*m_orgs, *m_configs, *m_hidden, *m_preferences);
     made("WorkloadCache");
-
-    co_await std::move(authLoading);
-    if (!alive)
-        co_return;
-    // Stores that need the token are made from here on.
 
     m_avatars = std::make_unique<AvatarCache>();
     made("AvatarCache");

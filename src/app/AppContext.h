@@ -58,11 +58,17 @@ public:
     AppContext(const AppContext &) = delete;
     AppContext &operator=(const AppContext &) = delete;
 
-    //! Runs the start-up sequence once. Asynchronous only because the keychain answers over
-    //! D-Bus; nothing is shown meanwhile. The stores after AuthStore are made while its token is
-    //! read (none of them needs it yet), and the cached snapshot of the organisation a first window
-    //! shows starts loading as soon as the organisation store exists.
+    //! Runs the start-up sequence once: makeStores(), then the token read. Asynchronous only
+    //! because the keychain answers over D-Bus.
     QCoro::Task<> start();
+    //! Makes every store, once, in order. The token is read from the keychain meanwhile (none of
+    //! the stores needs it when made) and may still be on its way when this ends; the cached
+    //! snapshot of the organisation a first window shows starts loading as soon as the
+    //! organisation store exists.
+    QCoro::Task<> makeStores();
+    //! The token read makeStores() began, for its caller to await once (a window can be built
+    //! meanwhile); a task that ends at once when it was taken before or never began.
+    QCoro::Task<> takeTokenRead();
     bool isStarted() const { return m_started; }
 
     //! The names of what start() made, in the order it made them.
@@ -141,6 +147,8 @@ private:
     }
     //! Runs every sign-out reset, in the order they were added.
     void runResets();
+    // The keychain read of the token while nobody awaits it.
+    std::optional<QCoro::Task<>> m_tokenRead;
     void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
     void registerUserDataHooks();
     void makeOrgStore();

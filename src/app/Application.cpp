@@ -58,10 +58,13 @@ QCoro::Task<> Application::start()
         co_return;
     // Quitting while the keychain is still being read deletes the application under this frame.
     const async::Guard alive(this);
-    auto starting = m_context.start();
-    co_await std::move(starting);
+    auto making = m_context.makeStores();
+    co_await std::move(making);
     if (!alive)
         co_return;
+    // The window is built while the keychain still answers: it shows a blank frame until the
+    // token decides between the sign-in screen and the main content.
+    QCoro::Task<> tokenRead = m_context.takeTokenRead();
     registerFeatures();
 
     // The delegate routes every answer to a notification; the review watcher and the session store
@@ -91,6 +94,9 @@ QCoro::Task<> Application::start()
     // Windows of an earlier run are not brought back: what they kept would only pile up.
     WindowState::prune(openWindowIds(), m_context.preferences());
     qCDebug(lcApp) << "started: the first window is open";
+    co_await std::move(tokenRead);
+    if (!alive)
+        co_return;
 
     // The tray icon registers with the desktop over D-Bus: it waits until the window has painted.
     auto painting = firstpaint::painted(first->window(), trayDelay);

@@ -24,11 +24,15 @@ RootView::RootView(AuthStore &auth, MainContentFactory makeMain, std::function<v
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&m_auth, &AuthStore::signedInChanged, this, &RootView::signedInChanged);
+    connect(&m_auth, &AuthStore::tokenReadFinished, this, &RootView::tokenReadFinished);
     showCurrent();
 }
 
 void RootView::signedInChanged()
 {
+    // The read settles the store's first value: nobody signed in or out.
+    if (m_auth.isReadingToken())
+        return;
     showCurrent();
     const bool signedIn = m_auth.isSignedIn();
     if (signedIn == m_lastSignedIn)
@@ -38,40 +42,78 @@ void RootView::signedInChanged()
         m_resetOnSignOut();
 }
 
-void RootView::showCurrent()
+void RootView::tokenReadFinished()
 {
-    const bool signedIn = m_auth.isSignedIn();
-    if (signedIn ? !m_main.isNull() : !m_signIn.isNull())
-        return;
+    m_lastSignedIn = m_auth.isSignedIn();
+    showCurrent();
+    // Shown before there was a token to ask with.
+    if (isVisible())
+        refreshViewer();
+}
 
+void RootView::dropScreen(QWidget *leaving)
+{
     // The screen that goes is dropped with its state (a sign-in under way is cancelled); it is
     // deleted later because the change may come from inside its own sign-in.
-    QWidget *leaving = signedIn ? static_cast<QWidget *>(m_signIn.data()) : m_main.data();
-    if (leaving) {
-        layout()->removeWidget(leaving);
-        leaving->hide();
-        leaving->deleteLater();
-    }
-    m_signIn.clear();
-    m_main.clear();
+    if (!leaving)
+        return;
+    layout()->removeWidget(leaving);
+    leaving->hide();
+    leaving->deleteLater();
+}
 
-    if (signedIn) {
-        m_main = m_makeMain ? m_makeMain(this) : new QWidget(this);
-        m_main->setObjectName(QStringLiteral("mainContent"));
-        layout()->addWidget(m_main);
-        m_main->show();
-    } else {
-        m_signIn = new SignInView(m_auth, m_openUrl, this);
-        layout()->addWidget(m_signIn);
-        m_signIn->show();
-        m_signIn->setFocus();
+void RootView::showCurrent()
+{
+    const bool reading = m_auth.isReadingToken();
+    const bool signedIn = m_auth.isSignedIn();
+    if (!reading) {
+        dropScreen(m_waiting);
+        m_waiting.clear();
     }
+
+    if (reading || signedIn) {
+        dropScreen(m_signIn);
+        m_signIn.clear();
+        if (!m_main) {
+            m_main = m_makeMain ? m_makeMain(this) : new QWidget(this);
+            m_main->setObjectName(QStringLiteral("mainContent"));
+            layout()->addWidget(m_main);
+        }
+        if (!reading) {
+            m_main->show();
+            return;
+        }
+        // Most starts are signed in: the content is built now, behind a blank frame, and shown
+        // once the token is known.
+        m_main->hide();
+        if (!m_waiting) {
+            m_waiting = new QWidget(this);
+            m_waiting->setObjectName(QStringLiteral("waitingFrame"));
+            layout()->addWidget(m_waiting);
+            m_waiting->show();
+        }
+        return;
+    }
+
+    if (m_signIn)
+        return;
+    dropScreen(m_main);
+    m_main.clear();
+    m_signIn = new SignInView(m_auth, m_openUrl, this);
+    layout()->addWidget(m_signIn);
+    m_signIn->show();
+    m_signIn->setFocus();
 }
 
 void RootView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Runs on by itself; it reports nothing.
     if (!event->spontaneous())
-        async::detach(m_auth.refreshViewer(), lcApp(), QStringLiteral("refreshing the signed-in user"));
+        refreshViewer();
+}
+
+void RootView::refreshViewer()
+{
+    // Runs on by itself; it reports nothing. Without a token yet it asks nothing.
+    async::detach(m_auth.refreshViewer(), lcApp(), QStringLiteral("refreshing the signed-in user"));
 }

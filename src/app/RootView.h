@@ -11,7 +11,9 @@ class AuthStore;
 class QShowEvent;
 
 //! The content of a main window: the sign-in screen while nobody is signed in, the main content
-//! otherwise, switching as soon as AuthStore says so. Each time it is shown it asks AuthStore to
+//! otherwise, switching as soon as AuthStore says so. While AuthStore still reads the token it
+//! shows a blank frame and builds the main content behind it, hidden, so that neither the sign-in
+//! screen flashes nor the window waits for the keychain to start building. Each time it is shown it asks AuthStore to
 //! fetch the signed-in user again, so that a token GitHub no longer accepts signs the user out.
 //! When the signed-in state changes while it exists (not for its first value) it runs the
 //! sign-out reset, which empties the caches of GitHub data once nobody is signed in.
@@ -31,8 +33,10 @@ public:
 
     //! The sign-in screen while it shows, else null.
     SignInView *signInView() const { return m_signIn; }
-    //! The main content while it shows, else null.
+    //! The main content while it shows or is built behind the blank frame, else null.
     QWidget *mainContent() const { return m_main; }
+    //! The blank frame while the token is read, else null.
+    QWidget *waitingFrame() const { return m_waiting; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -40,6 +44,9 @@ protected:
 private:
     void showCurrent();
     void signedInChanged();
+    void tokenReadFinished();
+    void refreshViewer();
+    void dropScreen(QWidget *leaving);
 
     AuthStore &m_auth;
     MainContentFactory m_makeMain;
@@ -48,4 +55,5 @@ private:
     bool m_lastSignedIn = false;
     QPointer<SignInView> m_signIn;
     QPointer<QWidget> m_main;
+    QPointer<QWidget> m_waiting;
 };

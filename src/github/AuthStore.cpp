@@ -29,11 +29,29 @@ QCoro::Task<std::unique_ptr<AuthStore>> AuthStore::create(Preferences &preferenc
 QCoro::Task<> AuthStore::load()
 {
     const async::Guard guard(this);
-    auto reading = readKeychainToken();
-    std::optional<QString> token = co_await std::move(reading);
+    m_readingToken = true;
+    std::optional<QString> token;
+    try {
+        auto reading = readKeychainToken();
+        token = co_await std::move(reading);
+    } catch (...) {
+        // Nobody waits for an answer that will not come: the views decide on no token.
+        if (guard) {
+            m_readingToken = false;
+            Q_EMIT tokenReadFinished();
+        }
+        throw;
+    }
     if (!guard)
         co_return;
     setToken(std::move(token));
+    restoreCachedUser();
+    m_readingToken = false;
+    Q_EMIT tokenReadFinished();
+}
+
+void AuthStore::restoreCachedUser()
+{
     if (!m_token) {
         // The cache stays until the next sign-out or sign-in replaces it. Still there without a
         // token, it names the account whose session ended without the user signing out.
@@ -44,11 +62,11 @@ QCoro::Task<> AuthStore::load()
                 // Nobody to name: the sign-in screen says nothing of an expired session.
             }
         }
-        co_return;
+        return;
     }
 
     if (!m_preferences.contains(viewerKey))
-        co_return;
+        return;
     try {
         setViewer(json::decode<Viewer>(m_preferences.bytesValue(viewerKey)));
     } catch (const json::DecodeError &error) {

@@ -49,6 +49,9 @@ public:
     //! Reads the token from the keychain and, when there is one, the cached user (a cache that does
     //! not decode counts as none and is left as it is). Without a token the cache is not read.
     QCoro::Task<> load();
+    //! Whether load() is still waiting for the keychain: until it answers, nobody can tell whether
+    //! someone is signed in. A store that was never loaded is not reading.
+    bool isReadingToken() const { return m_readingToken; }
 
     const std::optional<Viewer> &viewer() const { return m_viewer; }
     const std::optional<QString> &token() const { return m_token; }
@@ -124,6 +127,8 @@ Q_SIGNALS:
     void restRateLimitChanged();
     void grantedScopesChanged();
     void signedInChanged(bool signedIn);
+    //! load() has its answer: the token and the cached user are in place (or known to be absent).
+    void tokenReadFinished();
     void expiredLoginChanged();
     //! Someone other than the account whose session expired signs in: what was kept for that
     //! account must go. Emitted before the new user is set.
@@ -145,6 +150,7 @@ private:
     void setRESTRateLimit(std::optional<RateLimit> reading);
     void setGrantedScopes(std::optional<QSet<QString>> scopes);
     void updateSignedIn();
+    void restoreCachedUser();
 
     Preferences &m_preferences;
     std::optional<Viewer> m_viewer;
@@ -154,6 +160,7 @@ private:
     std::optional<QSet<QString>> m_grantedScopes;
     std::optional<QString> m_expiredLogin;
     bool m_signedIn = false;
+    bool m_readingToken = false;
     // Bumped with every change of the token: an answer about an older token writes nothing.
     async::Generation m_tokenGeneration;
     // The fetch of the user under way, while there is one.

@@ -4,6 +4,9 @@
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 #include "github/SignInView.h"
+#include "github/TokenKeychain.h"
+#include "foundation/Async.h"
+#include "platform/Keychain.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,32 @@ protected:
     }
 
     static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20000); }
+
+    //! A root view made while the store reads the token, as the first window of a start is; counts
+    //! the sign-out resets it runs and the main contents it builds.
+    struct ReadingStart
+    {
+        QCoro::Task<> loading;
+        int resets = 0;
+        int built = 0;
+        std::unique_ptr<RootView> root;
+    };
+
+    std::unique_ptr<ReadingStart> startReading()
+    {
+        auto start = std::make_unique<ReadingStart>();
+        start->loading = m_store.load();
+        ReadingStart *counts = start.get();
+        start->root = std::make_unique<RootView>(
+            m_store,
+            [counts](QWidget *parent) {
+                ++counts->built;
+                return new QWidget(parent);
+            },
+            [counts] { ++counts->resets; }, [](const QUrl &) { return true; });
+        start->root->show();
+        return start;
+    }
 
     Preferences m_preferences;
     AuthStore m_store { m_preferences };
@@ -68,6 +97,61 @@ TEST_F(RootViewTest, BeingShownFetchesTheUserSoATokenAloneSignsIn)
     ASSERT_TRUE(m_store.viewer());
     EXPECT_EQ(m_store.viewer()->login, GitHubSim::shared().viewerLogin());
     EXPECT_EQ(root.signInView(), nullptr);
+}
+
+TEST_F(RootViewTest, WhileTheTokenIsReadABlankFrameShowsAndTheMainContentIsBuiltBehindIt)
+{
+    async::runToCompletion(keychain::write(tokenKeychainService, tokenKeychainAccount, QByteArray("gho_kept")));
+    m_preferences.setValue(AuthStore::viewerKey, QByteArray(R"({"login":"mara"})"));
+
+    const auto start = startReading();
+    ASSERT_TRUE(m_store.isReadingToken()) << "the keychain answers over D-Bus, later";
+    RootView &root = *start->root;
+    EXPECT_EQ(root.signInView(), nullptr) << "no sign-in screen before the token is known";
+    ASSERT_NE(root.waitingFrame(), nullptr);
+    EXPECT_TRUE(root.waitingFrame()->isVisible());
+    ASSERT_NE(root.mainContent(), nullptr) << "built while the keychain is read";
+    EXPECT_FALSE(root.mainContent()->isVisible());
+
+    QPointer<QWidget> built = root.mainContent();
+    async::runToCompletion(std::move(start->loading));
+
+    EXPECT_FALSE(m_store.isReadingToken());
+    EXPECT_TRUE(m_store.isSignedIn());
+    EXPECT_EQ(root.mainContent(), built.data()) << "the content built behind the frame is the one shown";
+    ASSERT_FALSE(built.isNull());
+    EXPECT_TRUE(built->isVisible());
+    EXPECT_EQ(root.waitingFrame(), nullptr);
+    EXPECT_EQ(root.signInView(), nullptr);
+    EXPECT_EQ(start->built, 1);
+    EXPECT_EQ(start->resets, 0) << "the first value is no sign-in or sign-out";
+
+    async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+}
+
+TEST_F(RootViewTest, NoTokenInTheKeychainEndsOnTheSignInScreen)
+{
+    async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+    // A user cached from an earlier session does not sign anyone in without a token.
+    m_preferences.setValue(AuthStore::viewerKey, QByteArray(R"({"login":"mara"})"));
+
+    const auto start = startReading();
+    ASSERT_TRUE(m_store.isReadingToken());
+    RootView &root = *start->root;
+    EXPECT_EQ(root.signInView(), nullptr);
+    ASSERT_NE(root.waitingFrame(), nullptr);
+    QPointer<QWidget> built = root.mainContent();
+    ASSERT_FALSE(built.isNull());
+
+    async::runToCompletion(std::move(start->loading));
+
+    EXPECT_FALSE(m_store.isSignedIn());
+    ASSERT_NE(root.signInView(), nullptr);
+    EXPECT_TRUE(root.signInView()->isVisible());
+    EXPECT_EQ(root.mainContent(), nullptr);
+    EXPECT_EQ(root.waitingFrame(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return built.isNull(); })) << "the content built for nobody goes";
+    EXPECT_EQ(start->resets, 0);
 }
 
 } // namespace
