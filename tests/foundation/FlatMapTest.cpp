@@ -83,23 +83,14 @@ TEST(FlatMapTest, WritesAndReadsAsAQMapOfTheSameEntries)
 
 TEST(FlatMapTest, AFailureNamesTheMember)
 {
-    const struct
-    {
-        const char *json;
-        const char *path;
-        const char *reason;
-    } cases[] = {
-        {R"({"values":{"a":1,"b":"two"}})", "values.b", "expected an integer"},
-        {R"({"values":[1]})", "values", "expected an object"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.json);
+    const auto failureOf = [](const char *json) {
         try {
-            json::decode<Holder>(c.json);
-            ADD_FAILURE() << "read";
+            json::decode<Holder>(json);
         } catch (const json::DecodeError &error) {
-            EXPECT_EQ(error.path(), QString::fromLatin1(c.path));
-            EXPECT_EQ(error.reason(), QString::fromLatin1(c.reason));
+            return error.message();
         }
-    }
+        return QStringLiteral("read");
+    };
+    EXPECT_EQ(failureOf(R"({"values":{"a":1,"b":"two"}})"), QStringLiteral("values.b: expected an integer"));
+    EXPECT_EQ(failureOf(R"({"values":[1]})"), QStringLiteral("values: expected an object"));
 }
