@@ -438,9 +438,16 @@ T shareByText(std::vector<detail::DocumentMemo::SharedByText<T>> &slots, std::si
     const std::size_t hash = quickHash(text);
     const auto same = [&](const Slot &seen) { return sameText(seen.text, text); };
     if (!slots.empty()) {
-        const Slot &slot = detail::DocumentMemo::slotFor(slots, hash, same);
+        Slot &slot = detail::DocumentMemo::slotFor(slots, hash, same);
         if (slot.used)
             return slot.value;
+        // While the table has room, the empty slot the search ended on is where the text goes:
+        // no second search for a text seen the first time.
+        if (2 * (count + 1) <= slots.size()) {
+            slot = {hash, text, make(), true};
+            ++count;
+            return slot.value;
+        }
     }
     T value = make();
     detail::DocumentMemo::makeRoom(slots, count);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "foundation/FlatMap.h"
 #include "foundation/Json.h"
 #include "foundation/LazyUrl.h"
+#include "foundation/RecordsById.h"
 #include "issues/IssueFieldValue.h"
 
 #include <QDateTime>
@@ -63,12 +65,15 @@ struct IssueLinkedPullRequest
         json::field("activityAt", &IssueLinkedPullRequest::activityAt)};
 };
 
+//! An issue's values on one board by field name, sorted by name.
+using IssueFieldValues = FlatMap<IssueFieldValue>;
+
 //! The issue's values on one board, by field name; a field without a value has no entry.
 struct IssueProjectFields
 {
     qint64 projectNumber = 0;
     QString projectTitle;
-    QMap<QString, IssueFieldValue> values;
+    IssueFieldValues values;
 
     friend bool operator==(const IssueProjectFields &, const IssueProjectFields &) = default;
 
@@ -146,16 +151,6 @@ struct IssueRecord
         json::field("projectFields", &IssueRecord::projectFields)};
 };
 
-//! The issues of a history, by id. Every key is its record's own id, so the key takes the record's
-//! text instead of a copy, and ids, each unique, are not looked up among the document's shared
-//! texts.
-struct IssuesById
-{
-    void decode(const json::Value &v, QMap<QString, IssueRecord> &out) const;
-    void encode(json::Writer &w, const QMap<QString, IssueRecord> &issues) const { w.value(issues); }
-};
-inline constexpr IssuesById issuesById{};
-
 //! One organisation's issues, with the range of time the sync has covered.
 struct IssueHistory
 {
@@ -167,7 +162,7 @@ struct IssueHistory
     QDateTime syncedAt;
     //! When the open issues were last fetched in full.
     QDateTime openFetchedAt;
-    //! Every record by its id.
+    //! Every record by its id (each key shares its record's text).
     QMap<QString, IssueRecord> issues;
 
     static constexpr auto fields = std::tuple{
@@ -175,5 +170,5 @@ struct IssueHistory
         json::field("coveredFrom", &IssueHistory::coveredFrom),
         json::field("syncedAt", &IssueHistory::syncedAt),
         json::field("openFetchedAt", &IssueHistory::openFetchedAt),
-        json::field("issues", &IssueHistory::issues, issuesById)};
+        json::field("issues", &IssueHistory::issues, json::byId<IssueRecord>)};
 };

@@ -332,7 +332,7 @@ void IssueStore::addToProject(const QString &org, const QString &issueID, qint64
 }
 
 void IssueStore::updateProjectFieldValues(const QString &org, qint64 projectNumber,
-                                          const std::function<void(QMap<QString, IssueFieldValue> &)> &change)
+                                          const std::function<void(IssueFieldValues &)> &change)
 {
     const auto history = m_histories.find(org);
     if (history == m_histories.end())

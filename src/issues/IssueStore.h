@@ -167,7 +167,7 @@ public:
     //! Applies `change` to the values of every record's first entry for the board (a field deleted
     //! or renamed on the board). Writes even when no record is on the board.
     void updateProjectFieldValues(const QString &org, qint64 projectNumber,
-                                  const std::function<void(QMap<QString, IssueFieldValue> &)> &change);
+                                  const std::function<void(IssueFieldValues &)> &change);
 
     // --- The sync ---------------------------------------------------------------------------------
 

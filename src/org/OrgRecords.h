@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FlatMap.h"
 #include "foundation/Json.h"
 #include "foundation/LazyUrl.h"
 #include "github/Viewer.h"
@@ -216,7 +217,7 @@ struct PullRequest
     //! Users whose review is requested and still pending.
     QList<Person> requestedReviewers;
     //! The latest time a review was requested from each login.
-    QMap<QString, QDateTime> reviewRequestedAt;
+    FlatMap<QDateTime> reviewRequestedAt;
     //! Authors of the latest reviews.
     QList<Person> reviewers;
     //! Issues this pull request closes when merged.

@@ -57,10 +57,10 @@ QList<LinkedItem> linkedItemsOf(const std::optional<Connection<RawLinked>> &conn
 }
 
 // The latest request time per user login, whatever the order of the events.
-QMap<QString, QDateTime>
+FlatMap<QDateTime>
 requestTimesOf(const std::optional<Connection<json::Lossy<RawPullRequest::RequestedEvent>>> &timeline)
 {
-    QMap<QString, QDateTime> times;
+    FlatMap<QDateTime> times;
     if (!timeline)
         return times;
     for (const json::Lossy<RawPullRequest::RequestedEvent> &element : timeline->nodes) {
@@ -70,11 +70,9 @@ requestTimesOf(const std::optional<Connection<json::Lossy<RawPullRequest::Reques
         if (!event.requestedReviewer || !event.requestedReviewer->login || !event.createdAt)
             continue;
         const QString &login = *event.requestedReviewer->login;
-        auto it = times.find(login);
-        if (it == times.end())
+        const QDateTime *known = times.get(login);
+        if (!known || *event.createdAt >= *known)
             times.insert(login, *event.createdAt);
-        else if (*event.createdAt >= *it)
-            *it = *event.createdAt;
     }
     return times;
 }

@@ -19,7 +19,7 @@ namespace {
 //! A board's values, as an issue record holds them.
 struct Holder
 {
-    QMap<QString, IssueFieldValue> values;
+    IssueFieldValues values;
     static constexpr auto fields = std::tuple{json::field("values", &Holder::values)};
 };
 

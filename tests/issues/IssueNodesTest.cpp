@@ -110,7 +110,7 @@ TEST(IssueNodesTest, BoardFieldValuesByDataType)
     const IssueProjectFields &roadmap = record.projectFields[0];
     EXPECT_EQ(roadmap.projectNumber, 4);
     EXPECT_EQ(roadmap.projectTitle, QStringLiteral("Roadmap"));
-    const QMap<QString, IssueFieldValue> expected{
+    const IssueFieldValues expected{
         {QStringLiteral("Notes"), IssueFieldValue::text(QString())},
         {QStringLiteral("Estimate"), IssueFieldValue::number(5)},
         {QStringLiteral("Target"), IssueFieldValue::date(utc(2024, 5, 1))},

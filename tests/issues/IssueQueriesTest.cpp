@@ -74,10 +74,10 @@ TEST_F(IssueQueriesTest, IssueNodesOfTheSearchDecodeAndMapToRecords)
         }
         for (const IssueProjectFields &board : record.projectFields) {
             EXPECT_GT(board.projectNumber, 0);
-            for (const IssueFieldValue &value : board.values)
+            for (const auto &[name, value] : board.values)
                 kinds.insert(value.kind());
             // The board's Status, when set, is one of its listed options.
-            if (const auto status = board.values.constFind(QStringLiteral("Status")); status != board.values.cend()) {
+            if (const IssueFieldValue *status = board.values.get(QStringLiteral("Status"))) {
                 ASSERT_EQ(status->kind(), IssueFieldValue::Kind::Option);
                 EXPECT_LT(status->asOption()->position, IssueFieldValue::unknownPosition);
             }

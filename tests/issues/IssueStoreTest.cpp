@@ -361,7 +361,7 @@ TEST_F(IssueStoreTest, InPlaceUpdatesChangeOneRecordAndWriteIt)
         {"a value replaced", [&](IssueStore &s) { s.setFieldValue(acme, "I_full", 4, "Roadmap", "Sprint", sprint); },
          [&](IssueRecord &r) { r.projectFields[0].values.insert("Sprint", sprint); }},
         {"a value removed", [&](IssueStore &s) { s.setFieldValue(acme, "I_full", 4, "Roadmap", "Sprint", std::nullopt); },
-         [&](IssueRecord &r) { r.projectFields[0].values.remove("Sprint"); }},
+         [&](IssueRecord &r) { r.projectFields[0].values.remove(u"Sprint"); }},
         {"a value on a new board", [&](IssueStore &s) { s.setFieldValue(acme, "I_full", 12, "Ops", "Priority", high); },
          [&](IssueRecord &r) { r.projectFields.append(IssueProjectFields{12, "Ops", {{"Priority", high}}}); }},
         {"no value on a new board",
@@ -404,7 +404,7 @@ TEST_F(IssueStoreTest, OnlyTheFirstEntryOfABoardChanges)
     store->setHistory(history);
     store->setFieldValue(acme, "I_full", 4, "Roadmap", "Notes", IssueFieldValue::text(QStringLiteral("changed")));
     const IssueRecord &record = store->history(acme)->issues["I_full"];
-    EXPECT_EQ(record.projectFields[0].values.value("Notes"), IssueFieldValue::text(QStringLiteral("changed")));
+    EXPECT_EQ(record.projectFields[0].values.value(u"Notes"), IssueFieldValue::text(QStringLiteral("changed")));
     EXPECT_TRUE(record.projectFields[2].values.isEmpty());
 }
 
@@ -436,14 +436,14 @@ TEST_F(IssueStoreTest, ABoardFieldChangeReachesEveryRecordOnTheBoard)
     history.issues["I_bare"].projectFields = {IssueProjectFields{4, "Roadmap", {{"Sprint", IssueFieldValue::text("x")}}}};
     store->setHistory(history);
     flush(*store);
-    const auto renameSprint = [](QMap<QString, IssueFieldValue> &values) {
-        if (values.contains("Sprint"))
-            values.insert("Iteration", values.take("Sprint"));
+    const auto renameSprint = [](IssueFieldValues &values) {
+        if (values.contains(u"Sprint"))
+            values.insert("Iteration", values.take(u"Sprint"));
     };
     store->updateProjectFieldValues(acme, 4, renameSprint);
-    EXPECT_FALSE(store->history(acme)->issues["I_full"].projectFields[0].values.contains("Sprint"));
-    EXPECT_TRUE(store->history(acme)->issues["I_full"].projectFields[0].values.contains("Iteration"));
-    EXPECT_EQ(store->history(acme)->issues["I_bare"].projectFields[0].values.value("Iteration"), IssueFieldValue::text("x"));
+    EXPECT_FALSE(store->history(acme)->issues["I_full"].projectFields[0].values.contains(u"Sprint"));
+    EXPECT_TRUE(store->history(acme)->issues["I_full"].projectFields[0].values.contains(u"Iteration"));
+    EXPECT_EQ(store->history(acme)->issues["I_bare"].projectFields[0].values.value(u"Iteration"), IssueFieldValue::text("x"));
 
     // A board that no record is on still rewrites the file.
     flush(*store);

@@ -83,7 +83,7 @@ TEST(ReviewerNumbersTest, UnrequestedReviewsCountOncePerPullRequest)
 }
 
 PullRequest openPullRequest(const QString &id, const QDateTime &created, QStringList reviewers,
-                            QMap<QString, QDateTime> requestedAt = {}, bool draft = false)
+                            FlatMap<QDateTime> requestedAt = {}, bool draft = false)
 {
     PullRequest pr;
     pr.id = id;

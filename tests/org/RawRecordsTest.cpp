@@ -103,7 +103,7 @@ TEST(RawPullRequest, ConvertsFieldByField)
                           QStringLiteral("acme/widgets"), QStringLiteral("MERGED")}));
     // The latest time per user whatever the order; teams, undated events, events of another kind
     // and unreadable events count for nothing; eve has an event but no pending request.
-    EXPECT_EQ(pr.reviewRequestedAt, (QMap<QString, QDateTime>{{QStringLiteral("ben"), at("2024-05-10T11:00:00Z")},
+    EXPECT_EQ(pr.reviewRequestedAt, (FlatMap<QDateTime>{{QStringLiteral("ben"), at("2024-05-10T11:00:00Z")},
                                                               {QStringLiteral("eve"), at("2024-05-09T09:00:00Z")}}));
     EXPECT_EQ(pr.checks, ItemDetail::CheckState::Failure);
 }
