@@ -90,6 +90,8 @@ QSize RowDelegate::controlSize(const RowControl &control) const
     option.text = control.text;
     const QSize text = control.text.isEmpty() ? QSize(0, 0)
                                               : option.fontMetrics.size(Qt::TextShowMnemonic, control.text);
+    if (control.flat && control.kind == RowControl::Kind::Button)
+        return text + QSize(2 * theme::spacing::standard, theme::spacing::standard);
     const QStyle::ContentsType type
         = control.kind == RowControl::Kind::Button ? QStyle::CT_PushButton : QStyle::CT_CheckBox;
     return m_view->style()->sizeFromContents(type, &option, text, m_view);
@@ -186,7 +188,10 @@ void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &it
         option.state |= QStyle::State_Enabled;
     if (item.state.testFlag(QStyle::State_Active))
         option.state |= QStyle::State_Active;
-    if (control.kind == RowControl::Kind::Button) {
+    if (control.kind == RowControl::Kind::Button && control.flat) {
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(rect, Qt::AlignCenter, control.text);
+    } else if (control.kind == RowControl::Kind::Button) {
         option.state |= QStyle::State_Raised;
         m_view->style()->drawControl(QStyle::CE_PushButton, &option, painter, m_view);
     } else {

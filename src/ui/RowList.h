@@ -30,6 +30,9 @@ struct RowControl
     QString text;
     bool checked = false;
     bool enabled = true;
+    //! A button drawn as its text alone (a disclosure arrow), sized to it rather than to a push
+    //! button's minimum width.
+    bool flat = false;
     QString toolTip;
 
     //! A check box showing `role` of the row (a Qt::CheckState for Qt::CheckStateRole, a Boolean

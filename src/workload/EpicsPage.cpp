@@ -59,6 +59,7 @@ RowContent EpicRowDelegate::content(const QModelIndex &index) const
     }
     row.leading = RowControl::button(EpicsModel::ExpandedRole, !epic->expanded,
                                      epic->expanded ? QStringLiteral("▾") : QStringLiteral("▸"));
+    row.leading->flat = true;
     row.title = epic->reference.title;
     if (epic->closed) {
         row.pill = QStringLiteral("Closed");
@@ -126,6 +127,7 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, AvatarCache &a
     m_list->setMouseTracking(true);
     m_list->setModel(m_model);
     m_delegate = new EpicRowDelegate(m_list, avatars);
+    m_delegate->setHorizontalInset(14);
     m_list->setItemDelegate(m_delegate);
     m_list->viewport()->installEventFilter(this);
     m_content->insertWidget(ListPage, m_list);

@@ -91,6 +91,7 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     m_list->setMouseTracking(true);
     m_list->setModel(m_model);
     m_delegate = new OffBoardRowDelegate(m_list, avatars);
+    m_delegate->setHorizontalInset(14);
     m_list->setItemDelegate(m_delegate);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {

@@ -128,6 +128,46 @@ TEST_F(RowListTest, AnInsetKeepsControlsClearOfBothEdges)
     EXPECT_EQ(m_delegate->sizeHint(QStyleOptionViewItem(), index).width(), widthBefore + 28);
 }
 
+TEST(RowListFlat, AFlatButtonIsSizedToItsTextAndStillClicks)
+{
+    constexpr int kOpenRole = Qt::UserRole + 7;
+    class ArrowDelegate final : public RowDelegate
+    {
+    public:
+        ArrowDelegate(QAbstractItemView *view, AvatarCache &avatars, bool flat)
+            : RowDelegate(view, avatars), m_flat(flat) {}
+        RowContent content(const QModelIndex &index) const override
+        {
+            RowContent content;
+            content.title = index.data(Qt::DisplayRole).toString();
+            content.leading = RowControl::button(kOpenRole, true, QStringLiteral("▸"));
+            content.leading->flat = m_flat;
+            return content;
+        }
+    private:
+        bool m_flat;
+    };
+    AvatarCache avatars;
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("epic")));
+    RowListView view { RowListView::Sizing::Scrolls };
+    view.setModel(&model);
+    auto *framed = new ArrowDelegate(&view, avatars, false);
+    auto *flat = new ArrowDelegate(&view, avatars, true);
+    view.setItemDelegate(flat);
+    view.resize(400, 200);
+    view.show();
+    QApplication::processEvents();
+    const QModelIndex index = model.index(0, 0);
+    const QRect row = view.visualRect(index);
+    const QRect arrow = flat->controlRect(row, index, kOpenRole);
+    EXPECT_LT(arrow.width(), framed->controlRect(row, index, kOpenRole).width());
+    EXPECT_LT(arrow.width(), 40);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, arrow.center());
+    EXPECT_TRUE(model.item(0)->data(kOpenRole).toBool());
+    delete framed;
+}
+
 TEST_F(RowListTest, SpaceWorksTheCurrentRowsCheckBox)
 {
     QApplication::setActiveWindow(&m_view);
