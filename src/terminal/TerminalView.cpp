@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -61,9 +62,12 @@ TerminalView::TerminalView(QWidget *parent)
     m_screen.setOutputHandler([this](const QByteArray &bytes) { m_pty.write(bytes); });
     m_screen.setTitleHandler([this](const QString &title) { Q_EMIT titleChanged(title); });
     connect(&m_pty, &Pty::dataReceived, this, &TerminalView::receive);
+    m_feed.setSingleShot(true);
+    m_feed.setInterval(0);
+    connect(&m_feed, &QTimer::timeout, this, &TerminalView::feedBacklog);
     connect(&m_pty, &Pty::finished, this, [this](int exitCode, bool) {
-        drawPending();
-        Q_EMIT processEnded(exitCode);
+        m_exitCode = exitCode;
+        endWhenFed();
     });
 }
 
@@ -139,7 +143,33 @@ void TerminalView::setOscHandler(int number, std::function<void(const QByteArray
 
 void TerminalView::receive(const QByteArray &bytes)
 {
-    m_screen.feed(bytes);
+    m_backlog += bytes;
+    if (!m_feed.isActive())
+        feedBacklog();
+}
+
+// Output is fed in pieces for at most feedBudgetMs per turn of the event loop, so a flood (each
+// line that scrolls costs libvterm a move of the whole screen) never holds the window up; while
+// some is left, the program's output waits in the terminal.
+void TerminalView::feedBacklog()
+{
+    constexpr qsizetype piece = 4096;
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype fed = 0;
+    while (fed < m_backlog.size() && clock.nsecsElapsed() < feedBudgetMs * 1'000'000LL) {
+        const qsizetype length = std::min(piece, m_backlog.size() - fed);
+        m_screen.feed(QByteArray::fromRawData(m_backlog.constData() + fed, length));
+        fed += length;
+    }
+    m_backlog.remove(0, fed);
+    if (m_backlog.isEmpty()) {
+        m_backlog.squeeze();
+        m_pty.setReadingPaused(false);
+    } else {
+        m_pty.setReadingPaused(true);
+        m_feed.start();
+    }
     m_pendingDamage |= m_screen.takeDamage();
     const std::uint64_t pushed = m_screen.scrollbackPushed();
     if (pushed != m_pushedSeen) {
@@ -155,6 +185,16 @@ void TerminalView::receive(const QByteArray &bytes)
     }
     if (!m_frame.isActive())
         m_frame.start();
+    endWhenFed();
+}
+
+void TerminalView::endWhenFed()
+{
+    if (!m_exitCode || !m_backlog.isEmpty())
+        return;
+    const int exitCode = *std::exchange(m_exitCode, std::nullopt);
+    drawPending();
+    Q_EMIT processEnded(exitCode);
 }
 
 void TerminalView::drawPending()

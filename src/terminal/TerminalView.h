@@ -23,6 +23,8 @@ class TerminalView : public QWidget
 public:
     //! How long output waits before it is drawn: one frame.
     static constexpr int frameMs = 16;
+    //! The most processor time one turn of the event loop spends reading output into the screen.
+    static constexpr int feedBudgetMs = 4;
 
     explicit TerminalView(QWidget *parent = nullptr);
     ~TerminalView() override;
@@ -48,7 +50,8 @@ public:
     //! Ends the program and its process group (a hang-up, then a kill after a grace period).
     void terminate();
 
-    bool isRunning() const { return m_pty.isRunning(); }
+    //! True from the start until processEnded(), which comes once all output has been drawn.
+    bool isRunning() const { return m_pty.isRunning() || m_exitCode.has_value(); }
     bool bracketedPaste() const { return m_screen.bracketedPaste(); }
     int keyboardFlags() const { return m_screen.keyboardFlags(); }
     QString title() const { return m_screen.title(); }
@@ -101,6 +104,8 @@ private:
     };
 
     void receive(const QByteArray &bytes);
+    void feedBacklog();
+    void endWhenFed();
     void drawPending();
     void updateCells(const QRect &cells);
     void updateGeometryInCells();
@@ -124,6 +129,9 @@ private:
     QRect m_pendingDamage;
     bool m_fullRedraw = false;
     QTimer m_frame;
+    QTimer m_feed;
+    QByteArray m_backlog;
+    std::optional<int> m_exitCode;
     std::optional<Place> m_anchor;
     std::optional<Place> m_extent;
     bool m_selecting = false;

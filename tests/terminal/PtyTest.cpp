@@ -232,6 +232,17 @@ TEST(Pty, TerminateKillsWhatIgnoresTheHangUp)
     EXPECT_TRUE(QTest::qWaitFor([&] { return processIsDead(child); }, 5000));
 }
 
+TEST(Pty, TerminateRightAfterStartHangsUpAtOnce)
+{
+    for (int i = 0; i < 20; ++i) {
+        PtyRun run;
+        ASSERT_TRUE(run.bash(QStringLiteral("sleep 1000")));
+        run.pty.terminate();
+        ASSERT_TRUE(run.waitForEnd());
+        EXPECT_EQ(*run.exitCode, 128 + SIGHUP) << "run " << i;
+    }
+}
+
 TEST(Pty, AProgramThatCannotBeFoundIsNotStarted)
 {
     PtyRun run;
