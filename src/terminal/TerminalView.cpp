@@ -78,8 +78,14 @@ void TerminalView::setTerminalFont(const QFont &font)
     m_font = font;
     m_font.setStyleHint(QFont::Monospace);
     m_font.setKerning(false);
-    m_boldFont = m_font;
-    m_boldFont.setBold(true);
+    for (std::size_t mix = 0; mix < m_fonts.size(); ++mix) {
+        QFont &styled = m_fonts[mix];
+        styled = m_font;
+        styled.setBold(mix & 1);
+        styled.setItalic(mix & 2);
+        styled.setUnderline(mix & 4);
+        styled.setStrikeOut(mix & 8);
+    }
     const QFontMetricsF metrics(m_font);
     m_cellWidth = std::max<qreal>(1, std::ceil(metrics.horizontalAdvance(QLatin1Char('M'))));
     m_cellHeight = std::max<qreal>(1, std::ceil(metrics.height()));
@@ -87,6 +93,12 @@ void TerminalView::setTerminalFont(const QFont &font)
     updateGeometryInCells();
     updateGeometry();
     update();
+}
+
+const QFont &TerminalView::fontFor(const TerminalCell &cell) const
+{
+    return m_fonts[std::size_t((cell.has(Bold) ? 1 : 0) | (cell.has(Italic) ? 2 : 0) | (cell.has(Underline) ? 4 : 0)
+                               | (cell.has(Strike) ? 8 : 0))];
 }
 
 void TerminalView::setColours(const QColor &background, const QColor &foreground)
@@ -298,12 +310,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
             const QRectF cellsRect(col * m_cellWidth, y, (end - col) * m_cellWidth, m_cellHeight);
             if (background != m_background)
                 painter.fillRect(cellsRect, background);
-            if (!text.trimmed().isEmpty()) {
-                QFont font = first.has(Bold) ? m_boldFont : m_font;
-                font.setItalic(first.has(Italic));
-                font.setUnderline(first.has(Underline));
-                font.setStrikeOut(first.has(Strike));
-                painter.setFont(font);
+            if (!text.trimmed().isEmpty() || first.has(Underline) || first.has(Strike)) {
+                painter.setFont(fontFor(first));
                 painter.setPen(foreground);
                 painter.drawText(QPointF(col * m_cellWidth, y + m_ascent), text);
             }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -103,6 +104,7 @@ private:
         std::uint64_t pushed = 0;
     };
 
+    const QFont &fontFor(const TerminalCell &cell) const;
     void receive(const QByteArray &bytes);
     void feedBacklog();
     void endWhenFed();
@@ -118,7 +120,8 @@ private:
     Pty m_pty;
     TerminalScreen m_screen;
     QFont m_font;
-    QFont m_boldFont;
+    //! The font of each mix of bold, italic, underline and strike-out (see fontFor), made once.
+    std::array<QFont, 16> m_fonts;
     QColor m_background;
     QColor m_foreground;
     qreal m_cellWidth = 8;
