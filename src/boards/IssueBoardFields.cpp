@@ -283,29 +283,12 @@ QCoro::Task<> IssueBoardFields::add(OrgProject board)
     const std::optional<GitHubAPI> api = m_access.api ? m_access.api() : std::nullopt;
     if (!api || m_membershipBusy)
         co_return;
-    m_membershipBusy = true;
-    m_membershipError.reset();
-    Q_EMIT changed();
-    QPointer<IssueBoardFields> self(this);
-    std::exception_ptr failure;
-    try {
-        auto adding = boardwrites::addToBoard(*api, board.id, m_issueId);
-        co_await std::move(adding);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        m_membershipError = QStringLiteral("Couldn't add to ") + board.title + QStringLiteral(": ") + errorText(failure);
-    } else {
-        auto loading = reload(*api);
-        co_await std::move(loading);
-        if (!self)
-            co_return;
-    }
-    m_membershipBusy = false;
-    Q_EMIT changed();
+    const QString issueId = m_issueId;
+    auto adding = changeMembership(*api, [api = *api, board, issueId]() -> QCoro::Task<> {
+        auto sending = boardwrites::addToBoard(api, board.id, issueId);
+        co_await std::move(sending);
+    }, QStringLiteral("Couldn't add to ") + board.title);
+    co_await std::move(adding);
 }
 
 QCoro::Task<> IssueBoardFields::remove(QString itemId)
@@ -315,23 +298,33 @@ QCoro::Task<> IssueBoardFields::remove(QString itemId)
     if (!api || !found || m_membershipBusy)
         co_return;
     const ProjectItem board = *found;
+    auto removing = changeMembership(*api, [api = *api, board]() -> QCoro::Task<> {
+        auto sending = boardwrites::removeFromBoard(api, board.projectID, board.id);
+        co_await std::move(sending);
+    }, QStringLiteral("Couldn't remove from ") + board.projectTitle);
+    co_await std::move(removing);
+}
+
+QCoro::Task<> IssueBoardFields::changeMembership(GitHubAPI api, std::function<QCoro::Task<>()> change, QString failure)
+{
     m_membershipBusy = true;
     m_membershipError.reset();
     Q_EMIT changed();
     QPointer<IssueBoardFields> self(this);
-    std::exception_ptr failure;
+    std::exception_ptr failed;
     try {
-        auto removing = boardwrites::removeFromBoard(*api, board.projectID, board.id);
-        co_await std::move(removing);
+        auto changing = change();
+        co_await std::move(changing);
     } catch (...) {
-        failure = std::current_exception();
+        failed = std::current_exception();
     }
     if (!self)
         co_return;
-    if (failure) {
-        m_membershipError = QStringLiteral("Couldn't remove from ") + board.projectTitle + QStringLiteral(": ") + errorText(failure);
+    if (failed) {
+        m_membershipError = failure + QStringLiteral(": ") + errorText(failed);
     } else {
-        auto loading = reload(*api);
+        // What GitHub now holds, the new board's values among it.
+        auto loading = reload(api);
         co_await std::move(loading);
         if (!self)
             co_return;

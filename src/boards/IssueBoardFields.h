@@ -96,6 +96,9 @@ private:
     ProjectItem *mutableItem(const QString &itemId);
     QString errorText(const std::exception_ptr &failure) const;
     QCoro::Task<bool> reload(GitHubAPI api);
+    //! Runs an add or a removal, then loads again; a failure is said after `failure` (the start
+    //! of the sentence, naming the board).
+    QCoro::Task<> changeMembership(GitHubAPI api, std::function<QCoro::Task<>()> change, QString failure);
 
     Access m_access;
     IssueStore &m_issues;
