@@ -212,6 +212,42 @@ TEST_F(FieldWritesTest, ItemsAreMatchedByTheBoardsIdNotItsNumber)
     EXPECT_TRUE(failure(QStringLiteral("Status"), QStringLiteral("Todo"), m_onBoard, false).contains(u"more than one board"));
 }
 
+TEST_F(FieldWritesTest, OnlyAnOptionOfASingleSelectStatusIsAMove)
+{
+    const ProjectItem board{.id = QStringLiteral("PVTI_x"), .projectID = m_board.id, .projectNumber = 1,
+                            .projectTitle = m_board.title, .fields = {}};
+    const ProjectField status{.id = QStringLiteral("F1"), .name = QStringLiteral("STATUS"), .kind = ProjectField::Kind::SingleSelect,
+                              .options = {{QStringLiteral("o1"), QStringLiteral("Todo"), std::nullopt},
+                                          {QStringLiteral("o2"), QStringLiteral("Done"), std::nullopt}},
+                              .value = {}};
+    ProjectField text = status;
+    text.kind = ProjectField::Kind::Text;
+    const struct
+    {
+        ProjectField field;
+        std::optional<ProjectFieldValue> value;
+        std::optional<QString> move;
+    } cases[] = {
+        {status, ProjectFieldValue::option(QStringLiteral("o2")), QStringLiteral("Done")},
+        {status, std::nullopt, std::nullopt},
+        {status, ProjectFieldValue::option(QStringLiteral("gone")), std::nullopt},
+        {text, ProjectFieldValue::text(QStringLiteral("Done")), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const qsizetype before = record(m_onBoard).statusChanges.size();
+        fieldwrites::recordWrite(m_issues, acme, m_onBoard, board, c.field, c.value);
+        const IssueRecord &after = record(m_onBoard);
+        ASSERT_EQ(after.statusChanges.size(), before + (c.move ? 1 : 0));
+        if (c.move) {
+            EXPECT_EQ(after.statusChanges.last().status, *c.move);
+            EXPECT_EQ(after.statusChanges.last().projectTitle, m_board.title);
+        }
+        // The value is kept under the field's own name either way.
+        EXPECT_EQ(after.fieldsInProject(1)->values.contains(QStringLiteral("STATUS")),
+                  fieldwrites::issueFieldValue(c.field, c.value).has_value());
+    }
+}
+
 TEST(FieldChangeTest, LabelsIdentityAndEquality)
 {
     IssueRecord issue;
