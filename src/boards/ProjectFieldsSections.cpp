@@ -80,6 +80,7 @@ BoardFieldEditor::BoardFieldEditor(const ProjectField &field, std::function<void
     case ProjectField::Kind::Text:
         m_text = new QLineEdit(host);
         m_text->setPlaceholderText(QStringLiteral("Value"));
+        m_text->setMinimumWidth(160);
         m_text->setMaximumWidth(240);
         // Every keystroke is the field's value; an empty text is none.
         connect(m_text, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -145,6 +146,8 @@ BoardFieldEditor::BoardFieldEditor(const ProjectField &field, std::function<void
         break;
     }
     }
+    // As wide as the content; the row's label sits at the left.
+    static_cast<QHBoxLayout *>(host->layout())->addStretch(1);
     setValue(field.value);
 }
 
@@ -300,6 +303,7 @@ ProjectFieldsSections::ProjectFieldsSections(IssueBoardFields::Access access, Is
     m_addFooter = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, m_addSection);
     add->addWidget(m_addFooter);
     column->addWidget(m_addSection);
+    column->addStretch(1);
 
     connect(m_fields, &IssueBoardFields::changed, this, &ProjectFieldsSections::modelChanged);
     modelChanged();
