@@ -17,7 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
+#include <QAction>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -413,13 +413,16 @@ void ProjectFieldsSections::rebuildBoards()
         unsaved->addWidget(board.revert);
         board.save = new QPushButton(QStringLiteral("Save"), board.unsavedRow);
         board.save->setDefault(true);
-        auto *shortcut = new QShortcut(QKeySequence::Save, board.unsavedRow);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        // Save answers from anywhere in its board's section.
+        auto *saveKey = new QAction(QStringLiteral("Save"), board.section);
+        saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+        saveKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        board.section->addAction(saveKey);
         const auto save = [this, itemId] {
             async::detach(m_fields->save(itemId), lcApp(), QStringLiteral("saving an issue's board fields"));
         };
         connect(board.save, &QPushButton::clicked, this, save);
-        connect(shortcut, &QShortcut::activated, this, save);
+        connect(saveKey, &QAction::triggered, this, save);
         unsaved->addWidget(board.save);
         column->addWidget(board.unsavedRow);
         m_boardsColumn->addWidget(board.section);

@@ -243,6 +243,24 @@ TEST_F(IssueBoardFieldsTest, AddingAndRemovingBoardsReloadsAndKeepsEditsNotSaved
     EXPECT_TRUE(fields->addable().contains(other));
 }
 
+TEST_F(IssueBoardFieldsTest, AnEditMadeWhileSavingStillCountsAfterwards)
+{
+    auto fields = fieldsOf(m_onBoard);
+    run(fields->load());
+    const ProjectItem item = onBoard(*fields, m_board.id);
+    const ProjectField notes = fieldNamed(item, QStringLiteral("Notes"));
+    fields->edit(item.id, notes.id, ProjectFieldValue::text(QStringLiteral("First")));
+    auto saving = fields->save(item.id);
+    ASSERT_TRUE(fields->isSaving(item.id));
+    // Typed on while the write is on its way: the save goes on with what it had.
+    fields->edit(item.id, notes.id, ProjectFieldValue::text(QStringLiteral("First and more")));
+    run(std::move(saving));
+    EXPECT_EQ(fields->savedValue(item.id, notes.id), ProjectFieldValue::text(QStringLiteral("First")));
+    EXPECT_EQ(fieldNamed(*place(m_onBoard), QStringLiteral("Notes")).value, ProjectFieldValue::text(QStringLiteral("First")));
+    EXPECT_TRUE(fields->isChanged(item.id, notes.id));
+    EXPECT_EQ(fields->unsavedText(item.id), QStringLiteral("1 unsaved change"));
+}
+
 TEST_F(IssueBoardFieldsTest, OnEveryOpenBoardTheFooterSaysSo)
 {
     auto fields = fieldsOf(m_onBoard);

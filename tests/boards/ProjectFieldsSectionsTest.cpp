@@ -150,14 +150,21 @@ TEST_F(ProjectFieldsSectionsTest, UnsavedChangesRevertAndSave)
     EXPECT_EQ(view->unsavedText(id), QString()) << "typed back to what GitHub holds";
 
     QTest::keyClicks(text, QStringLiteral(" (edited)"));
-    view->fields().edit(id, estimate.id, ProjectFieldValue::number(8));
+    view->fields().edit(id, estimate.id, ProjectFieldValue::number(estimate.value == ProjectFieldValue::number(8) ? 9 : 8));
     EXPECT_EQ(view->unsavedText(id), QStringLiteral("2 unsaved changes"));
     QTest::mouseClick(view->revertButton(id), Qt::LeftButton);
     EXPECT_EQ(view->unsavedText(id), QString());
     EXPECT_EQ(text->text(), original) << "the revert shows in the field being edited";
 
+    // Saved with the keyboard from the field being edited.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    text->setFocus();
     QTest::keyClicks(text, QStringLiteral(" (saved)"));
-    QTest::mouseClick(view->saveButton(id), Qt::LeftButton);
+    ASSERT_TRUE(text->hasFocus());
+    // Through the window, as a key from the keyboard comes, so the shortcut map sees it.
+    QTest::keyClick(view->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(view->fields().isSaving(id));
     EXPECT_FALSE(view->saveButton(id)->isEnabled());
     EXPECT_FALSE(view->revertButton(id)->isEnabled());
     settle([&] { return !view->fields().isSaving(id); });
