@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "boards/ProjectFieldsSections.h"
 #include "foundation/AsyncGuard.h"
 
 #include "app/AppCommands.h"
@@ -133,6 +134,7 @@ void Application::registerFeatures()
                                m_context.orgSettingsSections(), m_context.avatars());
     issuesync::registerRefresh(m_context.refresh(), m_context.issues());
     issuewindow::registerViews(m_context);
+    projectfields::registerViews(m_context);
     issueviews::registerPages(m_context.pages(), m_context);
     claudeviews::registerFeature(m_context);
     HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());

@@ -71,6 +71,10 @@ struct IssueViews
     //! The issue beside a page that stays in view; unset: it is shown as a page there too.
     std::function<QWidget *(const IssueReference &reference, const SheetActions &actions, QWidget *parent)>
         makeSheet;
+
+    //! The issue's board fields, placed among the window's and the sheet's sections; unset until
+    //! the boards feature provides them.
+    std::function<QWidget *(const QString &org, const QString &issueId, QWidget *parent)> makeBoardFields;
 };
 
 //! What shows a harness document, set by the harness feature; unset or null: a stand-in page.

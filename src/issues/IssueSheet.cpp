@@ -98,6 +98,8 @@ void IssueSheet::setReference(IssueReference reference, std::optional<IssueSigna
     const bool otherIssue = reference.id != m_reference.id;
     m_reference = std::move(reference);
     m_signals = std::move(signals);
+    if (otherIssue)
+        delete m_boardFields;
     rebuild();
     if (otherIssue && isVisible()) {
         loadDetail();
@@ -185,6 +187,11 @@ void IssueSheet::rebuild()
     const auto found = history ? history->issues.constFind(m_reference.id) : QMap<QString, IssueRecord>::const_iterator();
     const IssueRecord *record = history && found != history->issues.cend() ? &*found : nullptr;
 
+    // The board fields hold the user's edits: they outlive the redraw.
+    if (m_boardFields) {
+        m_boardFields->hide();
+        m_boardFields->setParent(this);
+    }
     delete m_content;
     m_pill = nullptr;
     m_position = nullptr;
@@ -230,6 +237,15 @@ void IssueSheet::rebuild()
     // features that edit them.
     auto *sideColumn = new QWidget(body);
     sideColumn->setObjectName(QStringLiteral("issueSheetSide"));
+    if (!m_boardFields && m_stores.boardFields)
+        m_boardFields = m_stores.boardFields(m_reference.org, m_reference.id, sideColumn);
+    if (m_boardFields) {
+        auto *side = new QVBoxLayout(sideColumn);
+        side->setContentsMargins(margin, 12, margin, 12);
+        side->addWidget(m_boardFields);
+        side->addStretch(1);
+        m_boardFields->show();
+    }
     if (m_wide) {
         auto *across = row(body, 0);
         mainColumn->setMinimumWidth(mainColumnMinimumWidth);

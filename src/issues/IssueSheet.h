@@ -3,6 +3,7 @@
 #include "issues/IssueSheetCells.h"
 #include "issues/IssueWindow.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -72,6 +73,9 @@ public:
     IssueTimelineSection *timeline() const { return m_timeline; }
     const QList<QWidget *> &linkedPullRequestRows() const { return m_pullRows; }
     DescriptionSections *description() const { return m_description; }
+    //! The board fields' sections in the side column; null without the boards feature. They live
+    //! as long as the issue is shown, across redraws, so edits not saved yet stay.
+    QWidget *boardFields() const { return m_boardFields; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -115,4 +119,5 @@ private:
     IssueTimelineSection *m_timeline = nullptr;
     QList<QWidget *> m_pullRows;
     DescriptionSections *m_description = nullptr;
+    QPointer<QWidget> m_boardFields;
 };

@@ -236,6 +236,9 @@ void IssueWindow::build()
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(theme::spacing::section);
     m_listColumn->addWidget(m_recordSections);
+    m_boardFields = m_stores.boardFields ? m_stores.boardFields(m_reference.org, m_reference.id, list) : nullptr;
+    if (m_boardFields)
+        m_listColumn->addWidget(m_boardFields);
 
     m_description = new DescriptionSections(m_stores.details, m_reference.id, m_reference.url, m_stores.avatars, list);
     m_description->setUrlOpener([this](const QUrl &url) { m_open(url); });
@@ -416,6 +419,7 @@ IssueWindow::Stores stores(AppContext &context)
 {
     IssueWindow::Stores stores{context.issues(), context.configs(), context.details(), context.orgs(), context.avatars()};
     stores.formatDuration = [](double seconds) { return formatDuration(seconds); };
+    stores.boardFields = context.issueViews().makeBoardFields;
     return stores;
 }
 

@@ -81,6 +81,9 @@ public:
         std::function<QString(double seconds)> formatDuration = {};
         //! The work log's pull requests; unset until the work log provides them.
         CachedPullRequest cachedPullRequest = {};
+        //! The issue's board fields (organisation, issue id, parent); unset until the boards
+        //! feature provides them.
+        std::function<QWidget *(const QString &org, const QString &issueId, QWidget *parent)> boardFields = {};
     };
 
     IssueWindow(Stores stores, IssueReference reference, bool isEmbedded, QWidget *parent = nullptr);
@@ -114,6 +117,8 @@ public:
     SectionHeader *linkedPullRequestsHeader() const { return m_pullsHeader; }
     const QList<QWidget *> &linkedPullRequestRows() const { return m_pullRows; }
     DescriptionSections *description() const { return m_description; }
+    //! The board fields' sections; null without the boards feature.
+    QWidget *boardFields() const { return m_boardFields; }
 
     //! sRGB 42, 120, 214 in the light appearance, 57, 135, 229 in the dark: the dot of a status that
     //! counts as in progress.
@@ -161,6 +166,7 @@ private:
     SectionHeader *m_pullsHeader = nullptr;
     QList<QWidget *> m_pullRows;
     DescriptionSections *m_description = nullptr;
+    QWidget *m_boardFields = nullptr;
 };
 
 namespace issuewindow {

@@ -8,7 +8,8 @@
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
-#include "workload/BulkWriteSheet.h"
+#include "boards/BoardWrites.h"
+#include "boards/BulkWriteSheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "app/DetailSelection.h"
 #include "foundation/Async.h"
 #include "ui/RowList.h"
-#include "workload/BulkWriteSheet.h"
+#include "boards/BulkWriteSheet.h"
 #include "workload/OffBoardModel.h"
 
 #include <QPointer>

@@ -12,6 +12,7 @@
 #include "ui/Pill.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -244,6 +245,41 @@ TEST(IssueSheetCells, CompletedAndPlainCells)
     EXPECT_EQ(flagText(IssueSignals::Flag::MergedNotDone), u"PR merged, not done"_qs);
     EXPECT_EQ(flagText(IssueSignals::Flag::DoneButOpen), u"Done, still open"_qs);
     EXPECT_EQ(flagText(IssueSignals::Flag::ClosedNotDone), u"Closed, not done"_qs);
+}
+
+TEST_F(IssueSheetTest, TheBoardFieldsOutliveRedrawsAndFollowTheIssue)
+{
+    const IssueRecord first = record(u"I_1"_qs, 1, 1);
+    const IssueRecord second = record(u"I_2"_qs, 2, 2);
+    setIssues({first, second});
+    QStringList made;
+    auto view = std::make_unique<IssueSheet>(
+        IssueWindow::Stores{m_issues, m_configs, m_details, m_orgs, m_avatars, {}, {}, {},
+                            [&made](const QString &org, const QString &issueId, QWidget *parent) -> QWidget * {
+                                made.append(org + u'/' + issueId);
+                                return new QLineEdit(parent);
+                            }},
+        referenceTo(first), std::nullopt, true);
+    view->resize(1100, 800);
+    view->show();
+    EXPECT_EQ(made, QStringList{u"acme/I_1"_qs});
+    auto *fields = qobject_cast<QLineEdit *>(view->boardFields());
+    ASSERT_NE(fields, nullptr);
+    EXPECT_TRUE(fields->isVisible());
+    fields->setText(u"an edit not saved yet"_qs);
+
+    // A change of the history draws the sheet again; the board fields and their edits stay.
+    setIssues({first, second, record(u"I_3"_qs, 3, 3)});
+    EXPECT_EQ(view->boardFields(), fields);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fields->isVisible(); }));
+    EXPECT_EQ(fields->text(), u"an edit not saved yet"_qs);
+    EXPECT_EQ(made.size(), 1);
+
+    // Another issue gets board fields of its own.
+    view->setReference(referenceTo(second), std::nullopt);
+    EXPECT_EQ(made, (QStringList{u"acme/I_1"_qs, u"acme/I_2"_qs}));
+    ASSERT_NE(view->boardFields(), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit *>(view->boardFields())->text(), QString());
 }
 
 } // namespace

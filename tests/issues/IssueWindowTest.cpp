@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -365,4 +366,35 @@ TEST(IssueFactsGrid, TakesAsManyColumnsOfAtLeast140PointsAsItsWidthHolds)
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(grid.columnCount(), c.columns) << c.width;
     }
+}
+
+TEST_F(IssueWindowTest, TheBoardFieldsStayThroughSyncsAndFollowTheIssue)
+{
+    IssueRecord record = bareIssue(QStringLiteral("I_1"), 4);
+    QStringList made;
+    auto view = std::make_unique<IssueWindow>(
+        IssueWindow::Stores{*m_issues, *m_configs, *m_details, *m_orgs, m_avatars, {}, {}, {},
+                            [&made](const QString &org, const QString &issueId, QWidget *parent) -> QWidget * {
+                                made.append(org + u'/' + issueId);
+                                return new QLineEdit(parent);
+                            }},
+        referenceTo(record), false);
+    view->resize(1080, 960);
+    view->show();
+    EXPECT_EQ(made, QStringList{QStringLiteral("acme/I_1")});
+    auto *fields = qobject_cast<QLineEdit *>(view->boardFields());
+    ASSERT_NE(fields, nullptr);
+    EXPECT_TRUE(fields->isVisible());
+    fields->setText(QStringLiteral("an edit not saved yet"));
+    record.assignees = {QStringLiteral("ola")};
+    put({record});
+    EXPECT_EQ(view->boardFields(), fields);
+    EXPECT_EQ(fields->text(), QStringLiteral("an edit not saved yet"));
+
+    view->setReference(referenceTo(bareIssue(QStringLiteral("I_2"), 5)));
+    EXPECT_EQ(made, (QStringList{QStringLiteral("acme/I_1"), QStringLiteral("acme/I_2")}));
+    ASSERT_NE(view->boardFields(), nullptr);
+
+    // Without the boards feature there is nothing in their place.
+    EXPECT_EQ(window(referenceTo(record))->boardFields(), nullptr);
 }

@@ -1,6 +1,7 @@
 // Putting issues on a board: the mutation against the simulated GitHub (what it confirms and how a
 // refusal reads), and the run of writes with its failures, its stop and its summary.
-#include "workload/BoardAdd.h"
+#include "boards/BoardWrites.h"
+#include "boards/BulkWrite.h"
 
 #include "GitHubSim.h"
 #include "github/APIError.h"
@@ -145,6 +146,43 @@ TEST(BulkWriteTest, SummariesOfAFullRun)
     async::runToCompletion(three.run());
     EXPECT_EQ(three.summary(), QStringLiteral("All 3 done on GitHub."));
     EXPECT_FALSE(three.summaryIsFailure());
+}
+
+TEST(BulkWriteTest, WhatARunComesToWhereverItStops)
+{
+    // Rows that fail and the row during which Stop is pressed, with what the run says at its end.
+    const struct
+    {
+        int rows;
+        QList<int> failing;
+        std::optional<int> stopDuring;
+        QString summary;
+        bool red;
+    } cases[] = {
+        {3, {0, 1, 2}, std::nullopt, QStringLiteral("0 done, 3 failed."), true},
+        {5, {0}, 1, QStringLiteral("Stopped: 1 done, 1 failed, 3 not written."), true},
+        {5, {}, 1, QStringLiteral("Stopped: 2 done, 3 not written."), false},
+        // Stop during the last row: every row was attempted, so the run is complete.
+        {1, {}, 0, QStringLiteral("Done on GitHub."), false},
+        {3, {}, 2, QStringLiteral("All 3 done on GitHub."), false},
+        {3, {2}, 2, QStringLiteral("2 done, 1 failed."), true},
+    };
+    for (const auto &c : cases) {
+        BulkWrite *self = nullptr;
+        BulkWrite run(rows(c.rows), [&](const BulkWrite::Row &row) -> QCoro::Task<> {
+            const int i = row.id.mid(1).toInt();
+            if (c.stopDuring == i)
+                self->requestStop();
+            if (c.failing.contains(i))
+                throw BoardWriteError(QStringLiteral("No"));
+            co_return;
+        });
+        self = &run;
+        async::runToCompletion(run.run());
+        EXPECT_EQ(run.summary(), c.summary);
+        EXPECT_EQ(run.summaryIsFailure(), c.red) << c.summary.toStdString();
+        EXPECT_EQ(run.handled(), c.stopDuring ? *c.stopDuring + 1 : c.rows) << c.summary.toStdString();
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "workload/BoardAdd.h"
+#include "boards/BulkWrite.h"
 
 #include "foundation/AsyncGuard.h"
 

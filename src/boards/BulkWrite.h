@@ -1,6 +1,5 @@
 #pragma once
 
-#include "boards/BoardWrites.h"
 #include "foundation/Async.h"
 #include "foundation/Errors.h"
 #include "github/GitHubAPI.h"
