@@ -264,8 +264,12 @@ QString OpenIssuesModel::emptyText() const
 
 QString OpenIssuesModel::footerText() const
 {
-    const IssueHistory *history = m_held ? &*m_held : nullptr;
-    if (!history || m_filters.state == IssueFilters::State::Open)
+    return openissues::footerText(m_held ? &*m_held : nullptr, m_filters.state);
+}
+
+QString openissues::footerText(const IssueHistory *history, IssueFilters::State state)
+{
+    if (!history || state == IssueFilters::State::Open)
         return {};
     return QStringLiteral("Closed issues since %1, as far back as the issue history goes (Investments' All time "
                           "fetches everything).")

@@ -1,6 +1,7 @@
 #include "workload/OffBoardModel.h"
 
 #include "issues/IssueStore.h"
+#include "issues/OpenIssuesModel.h"
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
 
@@ -97,7 +98,7 @@ QString OffBoardModel::emptyText() const
 
 QString OffBoardModel::footerText() const
 {
-    return offboard::footerText(m_issues.history(m_org), m_filters.state);
+    return openissues::footerText(m_issues.history(m_org), m_filters.state);
 }
 
 void OffBoardModel::setSelection(QSet<QString> ids)
