@@ -3,6 +3,7 @@
 #include "teamdata/TeamDataViews.h"
 
 #include "GitHubSim.h"
+#include "SimTest.h"
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
@@ -25,15 +26,14 @@ namespace {
 const QString acme = QStringLiteral("acme");
 const QString harnessRepo = QStringLiteral("acme/harness");
 
-class TeamDataViewsTest : public testing::Test
+class TeamDataViewsTest : public SimTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_token = m_sim.issueToken();
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_auth.setToken(m_token);
         m_configs.addSlices(orgsettings::registerSlices);
         m_team.setSetup([this](const QString &org) {
@@ -63,8 +63,6 @@ protected:
             loop.exec();
     }
 
-    GitHubSim &m_sim = GitHubSim::shared();
-    QString m_token;
     Preferences m_preferences;
     AuthStore m_auth{m_preferences};
     UserDatabase m_database{m_preferences};
