@@ -2,30 +2,18 @@
 
 namespace orgcontext {
 
-namespace {
-
-template <class T>
-QList<T> values(const QList<const T *> &pointers)
-{
-    QList<T> copied;
-    copied.reserve(pointers.size());
-    for (const T *item : pointers)
-        copied.append(*item);
-    return copied;
-}
-
-} // namespace
-
 QList<PersonLoad> workloadOf(const Workload &workload)
 {
     QList<PersonLoad> people;
     people.reserve(workload.people().size());
-    for (const PersonWork &work : workload.people())
-        people.append(PersonLoad{.person = work.person,
-                                 .pullRequests = values(work.pullRequests),
-                                 .reviewRequests = values(work.reviewRequests),
-                                 .issues = values(work.issues),
-                                 .merged = int(work.merged.size())});
+    for (const PersonWork &work : workload.people()) {
+        ::PersonLoad load = work.load();
+        people.append(PersonLoad{.person = std::move(load.person),
+                                 .pullRequests = std::move(load.pullRequests),
+                                 .reviewRequests = std::move(load.reviewRequests),
+                                 .issues = std::move(load.issues),
+                                 .merged = int(load.merged.size())});
+    }
     return people;
 }
 

@@ -176,6 +176,7 @@ TEST_F(DatesViewsTest, TheWorkWeekSectionWritesTheHourRuleAndResets)
 TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
 {
     PersonDatesSections sections(environment(), acme, mara);
+    sections.resize(700, 900);
     sections.show();
     EXPECT_EQ(sections.timeOffModel()->rowCount(), 0);
     EXPECT_TRUE(sections.timeOffList()->isHidden());
@@ -204,8 +205,11 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     EXPECT_EQ(shown.trailing[1].text, u"Remove");
 
     // The list is laid out on the next turn of the event loop, as a user would see it.
-    QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(row)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewport()->rect().contains(list->visualRect(row).center()); }, 5000));
     const QPoint middle = list->visualRect(row).center();
+    // A double-click as the window system delivers it: a click, then the double-click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(sections.draftSheet(), nullptr) << "one click opens nothing";
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, middle);
     ASSERT_NE(sections.draftSheet(), nullptr) << "double-clicking a row edits it";
     EXPECT_EQ(sections.draftSheet()->title()->text(), u"Edit time off for Mara Lind");
@@ -254,7 +258,7 @@ TEST_F(DatesViewsTest, RequestedTimeOffIsApprovedFromItsRowInPlace)
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     RowListView *list = sections.timeOffList();
-    QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(row)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewport()->rect().contains(list->visualRect(row).center()); }, 5000));
     const QRect approve = sections.timeOffDelegate()->controlRect(list->visualRect(row), row, TimeOffModel::RequestedRole);
     ASSERT_FALSE(approve.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, approve.center());

@@ -229,7 +229,7 @@ TEST_F(EpicsModelTest, AResultWorkedOutFromAnOlderHistoryIsDropped)
     setIssues({second, b});
 
     // Both workers end and both results come back to the main thread; only the newer is applied.
-    QTRY_VERIFY_WITH_TIMEOUT(model.findChildren<QFutureWatcherBase *>().isEmpty(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.findChildren<QFutureWatcherBase *>().isEmpty(); }, 5000));
     EXPECT_FALSE(model.isComputing());
     EXPECT_EQ(model.computations(), 1);
     ASSERT_EQ(model.rowCount(), 1);
