@@ -158,6 +158,15 @@ void TeamCommitSheet::discard()
     accept();
 }
 
+TeamCommitSheet *TeamCommitSheet::openOver(TeamDataStore &team, const OrgConfigStore &configs, const QString &org,
+                                       QWidget *parent)
+{
+    auto *sheet = new TeamCommitSheet(team, configs, org, parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return sheet;
+}
+
 // --- Pending row ---------------------------------------------------------------------------------
 
 TeamPendingRow::TeamPendingRow(TeamDataStore &team, const OrgConfigStore &configs, QWidget *parent)
@@ -185,9 +194,7 @@ TeamPendingRow::TeamPendingRow(TeamDataStore &team, const OrgConfigStore &config
     connect(m_review, &QPushButton::clicked, this, [this] {
         if (m_sheet || m_org.isEmpty())
             return;
-        m_sheet = new TeamCommitSheet(m_team, m_configs, m_org, this);
-        m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-        m_sheet->open();
+        m_sheet = TeamCommitSheet::openOver(m_team, m_configs, m_org, this);
     });
     const auto follow = [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_org)
@@ -279,9 +286,7 @@ TeamDataSection::TeamDataSection(TeamDataStore &team, HarnessStore &harness, Org
             move();
     });
     connect(m_review, &QPushButton::clicked, this, [this] {
-        auto *sheet = new TeamCommitSheet(m_team, m_configs, m_org, this);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
+        TeamCommitSheet::openOver(m_team, m_configs, m_org, this);
     });
     connect(m_copy->menu(), &QMenu::aboutToShow, this, [this] {
         QMenu *menu = m_copy->menu();

@@ -35,6 +35,9 @@ public:
     QPushButton *discardButton() const { return m_discard; }
     QPushButton *cancelButton() const { return m_cancel; }
 
+    //! Opens the sheet over `parent`, gone once closed.
+    static TeamCommitSheet *openOver(TeamDataStore &team, const OrgConfigStore &configs, const QString &org, QWidget *parent);
+
     //! "the harness" without a primary harness in the stored settings.
     static QString harnessName(const OrgConfigStore &configs, const QString &org);
 
