@@ -134,13 +134,8 @@ QString coverageShortfallText(const QDateTime &coveredFrom, const IsoCalendar &c
 
 void MetricsStore::setSyncing(const QString &login, bool syncing)
 {
-    if (m_syncing.contains(login) == syncing)
-        return;
-    if (syncing)
-        m_syncing.insert(login);
-    else
-        m_syncing.remove(login);
-    Q_EMIT syncingChanged();
+    if (keyed::putMember(m_syncing, login, syncing))
+        Q_EMIT syncingChanged();
 }
 
 void MetricsStore::setError(const QString &login, std::optional<QString> sentence)

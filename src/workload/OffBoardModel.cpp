@@ -40,12 +40,10 @@ OffBoardModel::OffBoardModel(IssueStore &issues, HiddenStore &hidden, Preference
 
 void OffBoardModel::setFilters(const IssueFilters &filters)
 {
-    if (filters == m_filters)
+    const std::optional<bool> stateChanged = m_stored.adopt(m_filters, filters);
+    if (!stateChanged)
         return;
-    const bool stateChanged = filters.state != m_filters.state;
-    m_filters = filters;
-    m_stored.store(filters);
-    if (stateChanged)
+    if (*stateChanged)
         clearSelection();
     recomputeCandidates();
 }
