@@ -22,6 +22,7 @@
 #include "platform/Theme.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncFooter.h"
+#include "teamdata/TeamDataViews.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 
@@ -86,6 +87,8 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
                                   m_sidebar);
+    auto *pending = new TeamPendingRow(m_context.teamData(), m_context.configs());
+    m_orgSidebar->addFootRow(pending, [pending](const QString &org) { pending->setOrg(org); });
     connect(m_orgSidebar, &OrgSidebar::selectedOrgChanged, this, &MainFrame::selectOrg);
     connect(m_orgSidebar, &OrgSidebar::selectionChanged, this, &MainFrame::setSelection);
     connect(m_orgSidebar, &OrgSidebar::settingsWindowRequested, this, &MainFrame::settingsWindowRequested);

@@ -162,6 +162,9 @@ void OrgSidebar::setSelectedOrg(const QString &login)
         return;
     m_selectedOrg = login;
     m_footer->setSelectedOrg(login);
+    for (const auto &followOrg : std::as_const(m_footRows))
+        if (followOrg)
+            followOrg(login);
     syncFooterFor(login);
     // The board list follows the organisation; its outcome arrives through the sources.
     if (!login.isEmpty())
@@ -182,6 +185,15 @@ void OrgSidebar::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
     m_footer->setOpenElsewhere(std::move(action));
 }
 
+void OrgSidebar::addFootRow(QWidget *row, std::function<void(const QString &)> followOrg)
+{
+    auto *bottom = static_cast<QVBoxLayout *>(m_bottom->layout());
+    bottom->insertWidget(int(m_footRows.size()), row);
+    if (followOrg)
+        followOrg(m_selectedOrg);
+    m_footRows.append(std::move(followOrg));
+}
+
 void OrgSidebar::syncFooterFor(const QString &org)
 {
     if (org.isEmpty()) {
@@ -191,7 +203,7 @@ void OrgSidebar::syncFooterFor(const QString &org)
     }
     if (!m_syncFooter) {
         m_syncFooter = new SyncFooter(m_activity, m_auth, m_refresh, org, m_bottom);
-        static_cast<QVBoxLayout *>(m_bottom->layout())->insertWidget(0, m_syncFooter);
+        static_cast<QVBoxLayout *>(m_bottom->layout())->insertWidget(int(m_footRows.size()), m_syncFooter);
     } else {
         m_syncFooter->setOrg(org);
     }

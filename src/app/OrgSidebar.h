@@ -55,6 +55,9 @@ public:
     void setSelection(const std::optional<SidebarItem> &selection);
     //! The window's open-elsewhere action for the rows' context menus.
     void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
+    //! Puts `row` at the foot of the sidebar, above the sync footer (after the rows added before);
+    //! `followOrg` hands it the window's organisation now and at each change.
+    void addFootRow(QWidget *row, std::function<void(const QString &)> followOrg);
     //! Where the person and repository menus open GitHub pages (tests).
     void setOpenUrl(OpenUrl openUrl) { m_openUrl = std::move(openUrl); }
 
@@ -126,5 +129,6 @@ private:
     QStandardItemModel *m_model = nullptr;
     QWidget *m_bottom = nullptr;
     SyncFooter *m_syncFooter = nullptr;
+    QList<std::function<void(const QString &)>> m_footRows;
     SidebarFooter *m_footer = nullptr;
 };

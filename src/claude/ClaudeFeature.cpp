@@ -1,16 +1,20 @@
 #include "claude/ClaudeFeature.h"
 
 #include "app/AppContext.h"
+#include "claude/AskContextInputs.h"
 #include "claude/AskConversations.h"
 #include "claude/AskOrgPage.h"
 #include "claude/ClaudeRunner.h"
 #include "claude/ClaudeSettings.h"
 #include "claude/OrgContext.h"
+#include "dates/PeopleDatesStore.h"
+#include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "platform/WindowState.h"
+#include "workload/WorkloadCache.h"
 #include "ui/SettingsForm.h"
 
 #include <QCoreApplication>
@@ -67,6 +71,17 @@ struct Feature
             inputs.investments = *investments;
         if (const IssueHistory *history = context.issues().history(org))
             inputs.issues = *history;
+        if (const std::optional<Workload> workload = context.workloads().workload(org))
+            inputs.workload = orgcontext::workloadOf(*workload);
+        const QList<HarnessConfig> harnesses = config.get<HarnessSettings>().harnesses();
+        if (!harnesses.isEmpty()) {
+            if (const auto index = context.harnesses().combinedIndex(org, harnesses)) {
+                const auto lookups = context.harnesses().combinedLookups(org, harnesses);
+                inputs.harness = orgcontext::documentsOf(*index, lookups ? lookups->primaryRepository()
+                                                                         : index->primaryRepository());
+            }
+        }
+        inputs.timeOff = orgcontext::timeOffOf(context.peopleDates().orgDates(org));
         inputs.now = QDateTime::currentDateTimeUtc();
         return orgcontext::files(inputs);
     }

@@ -5,6 +5,7 @@
 #include "dates/DayOffColors.h"
 #include "dates/PeopleDatesStore.h"
 #include "dates/RegionPicker.h"
+#include "dates/TimeOffModel.h"
 #include "dates/WorkPatternSection.h"
 #include "details/PersonWork.h"
 #include "foundation/AsyncGuard.h"
@@ -15,6 +16,7 @@
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
@@ -28,31 +30,6 @@
 #include <QUuid>
 
 namespace {
-
-// A row of time off: double-clicking it edits the absence, as "Edit" does.
-class TimeOffRow final : public QWidget
-{
-public:
-    explicit TimeOffRow(std::function<void()> edit)
-        : m_edit(std::move(edit))
-    {
-    }
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent *) override { m_edit(); }
-
-private:
-    std::function<void()> m_edit;
-};
-
-QLabel *colouredLabel(const QString &text, const QColor &color)
-{
-    QLabel *label = kit::label(text);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 void setColour(QLabel *label, const QColor &color)
 {
@@ -119,11 +96,24 @@ PersonDatesSections::PersonDatesSections(DatesEnvironment environment, QString o
 
     const settingsform::Section timeOff = settingsform::section(QStringLiteral("Time off"), page);
     auto *list = new QWidget;
-    m_timeOff = new QVBoxLayout(list);
-    m_timeOff->setContentsMargins(0, 0, 0, 0);
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
     m_none = kit::label(QStringLiteral("No time off recorded."), TextStyle::Body, ThemeColor::TextSecondary);
-    m_timeOff->addWidget(m_none);
+    listColumn->addWidget(m_none);
+    m_timeOffModel = new TimeOffModel(m_env.store, m_org, m_person.login, this);
+    m_timeOffList = new RowListView(RowListView::Sizing::FitsContent, list);
+    // Rows of time off show no picture; a cache of their own stands in when the window has none.
+    AvatarCache *avatars = m_env.avatars ? m_env.avatars : new AvatarCache(this);
+    m_timeOffDelegate = new TimeOffDelegate(m_timeOffList, *avatars);
+    m_timeOffList->setItemDelegate(m_timeOffDelegate);
+    m_timeOffList->setModel(m_timeOffModel);
+    listColumn->addWidget(m_timeOffList);
     timeOff.form->addRow(list);
+    // Double-clicking a row edits the absence, as "Edit" does.
+    connect(m_timeOffList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        m_timeOffModel->setData(index, true, TimeOffModel::EditRole);
+    });
+    connect(m_timeOffModel, &TimeOffModel::editRequested, this, &PersonDatesSections::openDraft);
     auto *buttons = new QWidget;
     auto *buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -282,61 +272,30 @@ void PersonDatesSections::refresh()
 
 void PersonDatesSections::refreshTimeOff(const PersonDates &dates, const WorkingCalendar &calendar)
 {
-    qDeleteAll(m_rows);
-    m_rows.clear();
+    m_timeOffModel->setDates(dates, calendar, m_zone);
     m_none->setVisible(dates.absences.isEmpty());
-    QList<Absence> sorted = dates.absences;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Absence &a, const Absence &b) { return a.start > b.start; });
-    for (const Absence &absence : std::as_const(sorted)) {
-        auto *row = new TimeOffRow([this, absence] { openDraft(absence); });
-        row->setObjectName(absence.id.toString(QUuid::WithoutBraces));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        // A filled dot for booked time off, a ring while it is only requested.
-        line->addWidget(colouredLabel(absence.approval ? QStringLiteral("○") : QStringLiteral("●"),
-                                      dayOffColor(peopledates::tintOf(absence.kind))));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addWidget(kit::label(peopledates::kindLabel(absence.kind) + QStringLiteral(", ")
-                                    + peopledates::datesText(absence, m_zone)));
-        PersonDates only;
-        only.absences = {absence};
-        const auto [from, to] = peopledates::interval(absence, m_zone);
-        QStringList second{peopledates::daysText(peopledates::total(peopledates::daysOff(only, from, to, calendar, m_zone)))};
-        if (absence.approval)
-            second.append(QStringLiteral("Requested"));
-        if (!absence.note.isEmpty())
-            second.append(absence.note);
-        texts->addWidget(kit::label(second.join(QStringLiteral(" · ")), TextStyle::Caption, ThemeColor::TextSecondary));
-        line->addLayout(texts);
-        line->addStretch();
-        const QUuid id = absence.id;
-        if (absence.approval) {
-            auto *approve = new QPushButton(QStringLiteral("Approve"));
-            approve->setToolTip(QStringLiteral("Book this time off"));
-            line->addWidget(approve);
-            connect(approve, &QPushButton::clicked, this, [this, id] {
-                m_env.store.update(m_org, m_person.login, [&id](PersonDates &d) {
-                    for (Absence &a : d.absences)
-                        if (a.id == id) {
-                            a.approval.reset();
-                            return;
-                        }
-                });
-            });
-        }
-        auto *edit = new QPushButton(QStringLiteral("Edit"));
-        line->addWidget(edit);
-        connect(edit, &QPushButton::clicked, this, [this, absence] { openDraft(absence); });
-        auto *remove = new QToolButton;
-        remove->setIcon(Symbols::icon(QStringLiteral("minus.circle")));
-        remove->setAutoRaise(true);
-        remove->setToolTip(QStringLiteral("Remove"));
-        line->addWidget(remove);
-        connect(remove, &QToolButton::clicked, this, [this, id] { m_env.store.removeAbsence(m_org, m_person.login, id); });
-        m_timeOff->addWidget(row);
-        m_rows.append(row);
+    m_timeOffList->setVisible(!dates.absences.isEmpty());
+}
+
+RowContent TimeOffDelegate::content(const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const TimeOffModel *>(index.model());
+    const TimeOffRow *row = model ? model->rowAt(index) : nullptr;
+    RowContent content;
+    if (!row)
+        return content;
+    content.pill = row->requested ? QStringLiteral("Requested") : peopledates::kindLabel(row->absence.kind);
+    content.pillColor = dayOffColor(row->tint);
+    content.title = row->title;
+    content.detail = row->detail;
+    if (row->requested) {
+        RowControl approve = RowControl::button(TimeOffModel::RequestedRole, false, QStringLiteral("Approve"));
+        approve.toolTip = QStringLiteral("Book this time off");
+        content.trailing.append(approve);
     }
+    content.trailing.append(RowControl::button(TimeOffModel::EditRole, true, QStringLiteral("Edit")));
+    content.trailing.append(RowControl::button(TimeOffModel::RemoveRole, true, QStringLiteral("Remove")));
+    return content;
 }
 
 // --- Sheet ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "dates/AbsenceSheet.h"
 #include "dates/PeopleDates.h"
+#include "ui/RowList.h"
 #include "org/OrgRecords.h"
 
 #include <QDialog>
@@ -25,6 +26,17 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+class TimeOffModel;
+
+//! A row of time off: its colour as a pill before its dates, its days and note beneath, and
+//! "Approve" (while only requested), "Edit" and "Remove".
+class TimeOffDelegate final : public RowDelegate
+{
+    Q_OBJECT
+public:
+    using RowDelegate::RowDelegate;
+    RowContent content(const QModelIndex &index) const override;
+};
 
 
 //! The stores the people-dates views read and write.
@@ -60,8 +72,10 @@ public:
     QCheckBox *endSwitch() const { return m_endOn; }
     BankHolidayRegionPicker *regionPicker() const { return m_region; }
     QLabel *timeOffFooter() const { return m_footer; }
-    //! The rows of time off, latest first: each has its text labels and buttons as children.
-    QList<QWidget *> timeOffRows() const { return m_rows; }
+    //! The time off, latest first, painted over its model.
+    TimeOffModel *timeOffModel() const { return m_timeOffModel; }
+    RowListView *timeOffList() const { return m_timeOffList; }
+    TimeOffDelegate *timeOffDelegate() const { return m_timeOffDelegate; }
     QPushButton *addButton(Absence::Kind kind) const;
     //! The absence sheet open for a draft, if any.
     AbsenceSheet *draftSheet() const { return m_draft; }
@@ -88,9 +102,10 @@ private:
     QCheckBox *m_endOn = nullptr;
     QDateEdit *m_end = nullptr;
     BankHolidayRegionPicker *m_region = nullptr;
-    QVBoxLayout *m_timeOff = nullptr;
+    TimeOffModel *m_timeOffModel = nullptr;
+    RowListView *m_timeOffList = nullptr;
+    TimeOffDelegate *m_timeOffDelegate = nullptr;
     QLabel *m_none = nullptr;
-    QList<QWidget *> m_rows;
     QPushButton *m_addHoliday = nullptr;
     QPushButton *m_addSick = nullptr;
     QLabel *m_footer = nullptr;

@@ -208,6 +208,13 @@ void IssueFilterBar::setOptions(const std::array<FilterOptions, 3> &options)
     refresh();
 }
 
+void IssueFilterBar::showFilters(const IssueFilters &filters, const IssueFilterResult &result)
+{
+    m_filters = filters;
+    m_options = result.options;
+    refresh();
+}
+
 void IssueFilterBar::edit(const IssueFilters &filters)
 {
     if (filters == m_filters)

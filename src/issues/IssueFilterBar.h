@@ -92,6 +92,8 @@ public:
     void setFilters(const IssueFilters &filters);
     //! The options of each menu, by key.
     void setOptions(const std::array<FilterOptions, 3> &options);
+    //! A list's filters with the options its last filtering counted, in one refresh.
+    void showFilters(const IssueFilters &filters, const IssueFilterResult &result);
     const IssueFilters &filters() const { return m_filters; }
 
     FilterSearchField *searchField() const { return m_search; }

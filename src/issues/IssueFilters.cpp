@@ -535,6 +535,16 @@ void StoredIssueFilters::store(const IssueFilters &filters)
     setText(labelsSuffix, encodeList(filters.labels));
 }
 
+std::optional<bool> StoredIssueFilters::adopt(IssueFilters &held, const IssueFilters &next)
+{
+    if (next == held)
+        return std::nullopt;
+    const bool stateChanged = next.state != held.state;
+    held = next;
+    store(next);
+    return stateChanged;
+}
+
 QSet<QString> StoredIssueFilters::parseList(const QString &text)
 {
     QSet<QString> values;

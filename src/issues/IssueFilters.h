@@ -184,6 +184,10 @@ public:
     IssueFilters filters() const;
     //! Writes every value at once.
     void store(const IssueFilters &filters);
+    //! What a list does with its user's edit: none when `next` equals `held`; otherwise `held`
+    //! becomes `next`, is stored, and the answer says whether the open/closed state changed (a
+    //! list works its pool out again then, and only filters it otherwise).
+    std::optional<bool> adopt(IssueFilters &held, const IssueFilters &next);
 
     //! The set a stored text stands for: pieces between line feeds, U+0001 as the empty value.
     static QSet<QString> parseList(const QString &text);

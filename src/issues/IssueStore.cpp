@@ -94,20 +94,14 @@ IssueStore::~IssueStore() = default;
 
 std::optional<CacheWriteQueue::Job> IssueStore::cacheJob(const QString &login) const
 {
-    const auto history = m_histories.constFind(login);
-    if (history == m_histories.cend())
-        return std::nullopt;
-    // The worker holds a copy that shares the records with memory; a change made meanwhile copies
-    // the map once, not every record's texts.
-    return CacheWriteQueue::Job{cachePath(login), [history = *history] { return json::encode(history); }};
+    return m_histories.writeJob(login, cachePath(login));
 }
 
 // --- State ---------------------------------------------------------------------------------------
 
 const IssueHistory *IssueStore::history(const QString &login) const
 {
-    const auto it = m_histories.constFind(login);
-    return it == m_histories.cend() ? nullptr : &*it;
+    return m_histories.find(login);
 }
 
 std::optional<QString> IssueStore::error(const QString &login) const
@@ -162,35 +156,22 @@ QString IssueStore::cachePath(QStringView login)
 
 QCoro::Task<> IssueStore::load(QString login)
 {
-    if (m_histories.contains(login))
-        co_return;
-    const QString path = cachePath(login);
-    // No file (an organisation never synced) is settled here, without a worker.
-    if (!QFileInfo::exists(path))
-        co_return;
-    const async::Guard guard(this, m_generation);
-    auto reading = m_loads.read(login, path, readCacheFile, guard);
-    std::optional<IssueHistory> loaded = co_await std::move(reading);
-    if (!guard.ownerAlive())
-        co_return;
-    // A sync may have landed, or the store been cleared, while the file was decoded: both win.
-    if (!loaded || !guard || m_histories.contains(login))
-        co_return;
-    m_histories.insert(login, std::move(*loaded));
-    ++m_revisions[login];
-    Q_EMIT historyChanged(login);
+    auto loading = m_histories.load(login, cachePath(login), readCacheFile, async::Guard(this, m_generation));
+    if (co_await std::move(loading))
+        Q_EMIT historyChanged(login);
 }
 
 void IssueStore::setHistory(IssueHistory history)
 {
     const QString login = history.orgLogin;
-    m_histories.insert(login, std::move(history));
-    historyUpdated(login);
+    m_histories.put(login, std::move(history));
+    Q_EMIT historyChanged(login);
+    m_cacheWrites.markChanged(login);
 }
 
 void IssueStore::historyUpdated(const QString &login)
 {
-    ++m_revisions[login];
+    m_histories.changed(login);
     Q_EMIT historyChanged(login);
     m_cacheWrites.markChanged(login);
 }
@@ -211,20 +192,13 @@ void IssueStore::removeAll()
     // Writes still waiting are dropped and the one under way is waited for, so no file comes back
     // after the folder has gone.
     m_cacheWrites.dropAll();
-    m_loads.clear();
-    const bool hadHistories = !m_histories.isEmpty();
-    m_histories.clear();
-    for (auto it = m_revisions.begin(); it != m_revisions.end(); ++it)
-        ++it.value();
-    if (hadHistories)
+    if (m_histories.clear())
         Q_EMIT historyChanged(QString());
     if (!m_errors.isEmpty()) {
         m_errors.clear();
         Q_EMIT errorsChanged();
     }
-    const storage::Removal removal = storage::removeInsideDataFolder(cacheFolder());
-    if (removal == storage::Removal::Failed || removal == storage::Removal::Refused)
-        qCWarning(lcIssues) << "The issue cache folder could not be deleted";
+    storage::removeCacheFolder(cacheFolder(), lcIssues());
 }
 
 void IssueStore::registerStorageHooks(StorageHooks &hooks)
@@ -274,8 +248,8 @@ QCoro::Task<> IssueStore::fetchEarliestIssueDate(QString login, CancellationToke
 
 IssueRecord *IssueStore::recordFor(const QString &org, const QString &issueID)
 {
-    const auto history = m_histories.find(org);
-    if (history == m_histories.end())
+    IssueHistory *history = m_histories.findToChange(org);
+    if (!history)
         return nullptr;
     const auto record = history->issues.find(issueID);
     return record == history->issues.end() ? nullptr : &*record;
@@ -334,8 +308,8 @@ void IssueStore::addToProject(const QString &org, const QString &issueID, qint64
 void IssueStore::updateProjectFieldValues(const QString &org, qint64 projectNumber,
                                           const std::function<void(IssueFieldValues &)> &change)
 {
-    const auto history = m_histories.find(org);
-    if (history == m_histories.end())
+    IssueHistory *history = m_histories.findToChange(org);
+    if (!history)
         return;
     for (IssueRecord &record : history->issues) {
         // Records not on the board are only read, so they stay shared with what a write holds.

@@ -8,7 +8,7 @@
 #include "issues/IssueSync.h"
 #include "org/SearchPaging.h"
 #include "storage/CacheWriteQueue.h"
-#include "storage/SharedCacheReads.h"
+#include "storage/OrgHistories.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -88,12 +88,12 @@ public:
     // --- State ----------------------------------------------------------------------------------
 
     //! Every history in memory, by login.
-    const QHash<QString, IssueHistory> &histories() const { return m_histories; }
+    const QHash<QString, IssueHistory> &histories() const { return m_histories.all(); }
     //! The organisation's history, or null; valid until historyChanged() for that login.
     const IssueHistory *history(const QString &login) const;
     //! Goes up with every change of the organisation's history (never back), so values derived
     //! from it can be cached against it.
-    quint64 revision(const QString &login) const { return m_revisions.value(login, 0); }
+    quint64 revision(const QString &login) const { return m_histories.revision(login); }
     //! Organisations whose issue sync is under way.
     const QSet<QString> &syncing() const { return m_syncing; }
     //! Organisations whose issue text sync is under way.
@@ -253,14 +253,12 @@ private:
     std::function<QDateTime()> m_now;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
 
-    QHash<QString, IssueHistory> m_histories;
-    QHash<QString, quint64> m_revisions;
+    OrgHistories<IssueHistory> m_histories;
     QSet<QString> m_syncing;
     QSet<QString> m_deepSyncing;
     QHash<QString, QString> m_errors;
     QHash<QString, QDateTime> m_earliest;
 
-    SharedCacheReads<IssueHistory> m_loads;
     async::Generation m_generation;
     // Last: it goes first, writing what is still waiting while the histories are still there.
     CacheWriteQueue m_cacheWrites;

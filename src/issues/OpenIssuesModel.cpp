@@ -86,12 +86,10 @@ OpenIssuesModel::OpenIssuesModel(IssueStore &issues, OrgConfigStore &configs, Hi
 
 void OpenIssuesModel::setFilters(const IssueFilters &filters)
 {
-    if (filters == m_filters)
+    const std::optional<bool> stateChanged = m_stored.adopt(m_filters, filters);
+    if (!stateChanged)
         return;
-    const bool stateChanged = filters.state != m_filters.state;
-    m_filters = filters;
-    m_stored.store(filters);
-    if (stateChanged)
+    if (*stateChanged)
         recomputePool();
     else
         recomputeResult();
@@ -264,8 +262,12 @@ QString OpenIssuesModel::emptyText() const
 
 QString OpenIssuesModel::footerText() const
 {
-    const IssueHistory *history = m_held ? &*m_held : nullptr;
-    if (!history || m_filters.state == IssueFilters::State::Open)
+    return openissues::footerText(m_held ? &*m_held : nullptr, m_filters.state);
+}
+
+QString openissues::footerText(const IssueHistory *history, IssueFilters::State state)
+{
+    if (!history || state == IssueFilters::State::Open)
         return {};
     return QStringLiteral("Closed issues since %1, as far back as the issue history goes (Investments' All time "
                           "fetches everything).")

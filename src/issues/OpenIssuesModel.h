@@ -86,6 +86,7 @@ public:
     const QList<const IssueRecord *> &pool() const { return m_pool; }
     const QList<const IssueRecord *> &shown() const { return m_result.shown; }
     const FilterOptions &options(IssueFilters::Key key) const { return m_result.optionsOf(key); }
+    const IssueFilterResult &filterResult() const { return m_result; }
     //! The signed-in user's login.
     const std::optional<QString> &me() const { return m_me; }
     //! The name a person is shown by: the snapshot member's non-empty name, else the login.
@@ -153,3 +154,11 @@ private:
 
 //! "open issues", "closed issues" or "issues".
 QString issueKindWord(IssueFilters::State state);
+
+namespace openissues {
+
+//! For the closed and all states with a history: since when closed issues are known. Every list
+//! of the history's issues with a state switch says it the same way.
+QString footerText(const IssueHistory *history, IssueFilters::State state);
+
+} // namespace openissues

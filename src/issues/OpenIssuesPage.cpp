@@ -22,7 +22,7 @@
 
 IssueRowDelegate::IssueRowDelegate(QAbstractItemView *view, AvatarCache &avatars,
                                    std::function<std::optional<QUrl>(const QString &)> avatarOf)
-    : RowDelegate(view, avatars)
+    : IssueListDelegate(view, avatars)
     , m_avatarOf(std::move(avatarOf))
 {
 }
@@ -55,7 +55,7 @@ RowContent IssueRowDelegate::content(const QModelIndex &index) const
     return row;
 }
 
-void IssueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void IssueListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackground));
@@ -163,11 +163,7 @@ QString OpenIssuesPage::footerText() const
 
 void OpenIssuesPage::resultChanged()
 {
-    m_bar->setFilters(m_model->filters());
-    std::array<FilterOptions, 3> options;
-    for (IssueFilters::Key key : IssueFilters::allKeys)
-        options[size_t(key)] = m_model->options(key);
-    m_bar->setOptions(options);
+    m_bar->showFilters(m_model->filters(), m_model->filterResult());
     m_header->setText(m_model->headerText());
     const QString empty = m_model->emptyText();
     m_empty->setText(empty);

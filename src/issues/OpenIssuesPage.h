@@ -24,7 +24,17 @@ class Label;
 //! The painted row of one issue: its state pill and title, then the repository and number, author,
 //! how long ago it was opened or closed, its linked pull requests and first labels; the first
 //! assignee's picture.
-class IssueRowDelegate final : public RowDelegate
+//! The rows of a list of issues: a selected row is filled with the selection colour under its content.
+class IssueListDelegate : public RowDelegate
+{
+    Q_OBJECT
+
+public:
+    using RowDelegate::RowDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+class IssueRowDelegate final : public IssueListDelegate
 {
     Q_OBJECT
 
@@ -32,7 +42,6 @@ public:
     IssueRowDelegate(QAbstractItemView *view, AvatarCache &avatars, std::function<std::optional<QUrl>(const QString &)> avatarOf);
 
     RowContent content(const QModelIndex &index) const override;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     std::function<std::optional<QUrl>(const QString &)> m_avatarOf;

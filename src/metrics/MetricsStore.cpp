@@ -103,19 +103,14 @@ MetricsStore::MetricsStore(AuthStore &auth, SyncActivity &activity, const Person
 
 std::optional<CacheWriteQueue::Job> MetricsStore::cacheJob(const QString &login) const
 {
-    const auto history = m_histories.constFind(login);
-    if (history == m_histories.cend())
-        return std::nullopt;
-    // The worker's copy shares the records with memory; nothing is copied deeply.
-    return CacheWriteQueue::Job{cachePath(login), [history = *history] { return json::encode(history); }};
+    return m_histories.writeJob(login, cachePath(login));
 }
 
 // --- State ---------------------------------------------------------------------------------------
 
 const MetricsHistory *MetricsStore::history(const QString &login) const
 {
-    const auto it = m_histories.constFind(login);
-    return it == m_histories.cend() ? nullptr : &*it;
+    return m_histories.find(login);
 }
 
 std::optional<QString> MetricsStore::error(const QString &login) const
@@ -139,13 +134,8 @@ QString coverageShortfallText(const QDateTime &coveredFrom, const IsoCalendar &c
 
 void MetricsStore::setSyncing(const QString &login, bool syncing)
 {
-    if (m_syncing.contains(login) == syncing)
-        return;
-    if (syncing)
-        m_syncing.insert(login);
-    else
-        m_syncing.remove(login);
-    Q_EMIT syncingChanged();
+    if (keyed::putMember(m_syncing, login, syncing))
+        Q_EMIT syncingChanged();
 }
 
 void MetricsStore::setError(const QString &login, std::optional<QString> sentence)
@@ -177,8 +167,7 @@ QString MetricsStore::statusText(qint64 backfillWindows, qint64 topUpWindows)
 void MetricsStore::putHistory(MetricsHistory history)
 {
     const QString login = history.orgLogin;
-    m_histories.insert(login, std::move(history));
-    ++m_revisions[login];
+    m_histories.put(login, std::move(history));
     Q_EMIT historyChanged(login);
     m_cacheWrites.markChanged(login);
 }
@@ -412,21 +401,9 @@ QString MetricsStore::cachePath(QStringView login)
 
 QCoro::Task<> MetricsStore::load(QString login)
 {
-    if (m_histories.contains(login))
-        co_return;
-    const QString path = cachePath(login);
-    // No file (an organisation never synced) is settled here, without a worker.
-    if (!QFileInfo::exists(path))
-        co_return;
-    const async::Guard guard(this, m_generation);
-    auto reading = m_loads.read(login, path, readCacheFile, guard);
-    std::optional<MetricsHistory> loaded = co_await std::move(reading);
-    // A sync may have landed, or the store been cleared, while the file was decoded: both win.
-    if (!loaded || !guard || m_histories.contains(login))
-        co_return;
-    m_histories.insert(login, std::move(*loaded));
-    ++m_revisions[login];
-    Q_EMIT historyChanged(login);
+    auto loading = m_histories.load(login, cachePath(login), readCacheFile, async::Guard(this, m_generation));
+    if (co_await std::move(loading))
+        Q_EMIT historyChanged(login);
 }
 
 void MetricsStore::removeAll()
@@ -435,12 +412,7 @@ void MetricsStore::removeAll()
     // The writes still waiting are dropped and the one under way is waited for, so no file comes
     // back after the folder has gone.
     m_cacheWrites.dropAll();
-    m_loads.clear();
-    const bool hadHistories = !m_histories.isEmpty();
-    m_histories.clear();
-    for (auto it = m_revisions.begin(); it != m_revisions.end(); ++it)
-        ++it.value();
-    if (hadHistories)
+    if (m_histories.clear())
         Q_EMIT historyChanged(QString());
     if (!m_errors.isEmpty()) {
         m_errors.clear();
@@ -448,9 +420,7 @@ void MetricsStore::removeAll()
     }
     // Only the metrics runs go: the other stores' runs are theirs to clear.
     m_activity.removeRuns(SyncRun::Kind::Metrics);
-    const storage::Removal removal = storage::removeInsideDataFolder(cacheFolder());
-    if (removal == storage::Removal::Failed || removal == storage::Removal::Refused)
-        qCWarning(lcMetrics) << "The metrics cache folder could not be deleted";
+    storage::removeCacheFolder(cacheFolder(), lcMetrics());
 }
 
 void MetricsStore::registerStorageHooks(StorageHooks &hooks)

@@ -9,7 +9,7 @@
 #include "metrics/MetricRecords.h"
 #include "metrics/MetricsWindow.h"
 #include "storage/CacheWriteQueue.h"
-#include "storage/SharedCacheReads.h"
+#include "storage/OrgHistories.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -89,12 +89,12 @@ public:
 
     // --- State ----------------------------------------------------------------------------------
 
-    const QHash<QString, MetricsHistory> &histories() const { return m_histories; }
+    const QHash<QString, MetricsHistory> &histories() const { return m_histories.all(); }
     //! The organisation's history, or null; valid until historyChanged() for that login.
     const MetricsHistory *history(const QString &login) const;
     //! Goes up with every change of the organisation's history, never back, so numbers derived from
     //! it can be cached against it.
-    quint64 revision(const QString &login) const { return m_revisions.value(login, 0); }
+    quint64 revision(const QString &login) const { return m_histories.revision(login); }
     //! Organisations whose sync is under way.
     const QSet<QString> &syncing() const { return m_syncing; }
     //! The sentence of each organisation's last failed sync.
@@ -186,12 +186,10 @@ private:
     std::function<QDateTime()> m_now;
     IsoCalendar m_calendar = IsoCalendar::shared();
 
-    QHash<QString, MetricsHistory> m_histories;
-    QHash<QString, quint64> m_revisions;
+    OrgHistories<MetricsHistory> m_histories;
     QSet<QString> m_syncing;
     QHash<QString, QString> m_errors;
 
-    SharedCacheReads<MetricsHistory> m_loads;
     async::Generation m_generation;
     // Last: it reads the histories while it goes, so it goes before them.
     CacheWriteQueue m_cacheWrites;

@@ -18,8 +18,9 @@ const WeekMetrics *weekStartingAt(const QList<WeekMetrics> &weeks, const std::op
     return nullptr;
 }
 
-WeeklyChart::WeeklyChart(const QString &title, int chartHeight, QWidget *parent)
+WeeklyChart::WeeklyChart(Shape shape, QWidget *parent)
     : QWidget(parent)
+    , m_shape(std::move(shape))
     , m_zone(IsoCalendar::shared().zone)
     , m_view(new ChartView(this))
     , m_captionLabel(new kit::Label(QString(), TextStyle::Callout, ThemeColor::TextTertiary, this))
@@ -28,10 +29,11 @@ WeeklyChart::WeeklyChart(const QString &title, int chartHeight, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(theme::spacing::standard);
-    layout->addWidget(new kit::Label(title, TextStyle::Headline, ThemeColor::TextPrimary, this));
-    m_view->setFixedHeight(chartHeight);
+    layout->addWidget(new kit::Label(m_shape.title, TextStyle::Headline, ThemeColor::TextPrimary, this));
+    m_view->setFixedHeight(m_shape.chartHeight);
     layout->addWidget(m_view);
     layout->addWidget(m_captionLabel);
+    refresh();
 }
 
 void WeeklyChart::setWeeks(QList<WeekMetrics> weeks)
@@ -74,8 +76,8 @@ void WeeklyChart::changeEvent(QEvent *event)
 
 void WeeklyChart::refresh()
 {
-    m_view->setChart(makeChart());
-    m_caption = makeCaption(weekStartingAt(m_weeks, hoveredWeek()));
+    m_view->setChart(m_shape.chart(*this));
+    m_caption = m_shape.caption(*this, weekStartingAt(m_weeks, hoveredWeek()));
     m_captionLabel->setText(m_caption.text);
     m_captionLabel->setColor(m_caption.isHint ? ThemeColor::TextTertiary : ThemeColor::TextSecondary);
 }

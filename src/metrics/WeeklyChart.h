@@ -24,10 +24,21 @@ const WeekMetrics *weekStartingAt(const QList<WeekMetrics> &weeks, const std::op
 //! What the weekly charts share: a title, a chart with a bar or point per calendar week of the
 //! window, and a caption line under it; the pointer hovers the nearest week (dimming the others and
 //! filling the caption) and a click picks it. The page turns the picked week into its drill-down.
+//! What differs between the charts is a Shape value, so each one is only its constructor.
 class WeeklyChart : public QWidget
 {
     Q_OBJECT
 public:
+    struct Shape
+    {
+        QString title;
+        int chartHeight = 0;
+        //! The chart to paint for the weeks and the hovered week.
+        chart::Chart (*chart)(const WeeklyChart &weekly) = nullptr;
+        //! The caption while `week` (or nothing) is hovered.
+        chart::Caption (*caption)(const WeeklyChart &weekly, const WeekMetrics *week) = nullptr;
+    };
+
     //! The weeks to plot, oldest first. The hovered week is kept.
     void setWeeks(QList<WeekMetrics> weeks);
     const QList<WeekMetrics> &weeks() const { return m_weeks; }
@@ -43,24 +54,20 @@ public:
     const chart::Caption &caption() const { return m_caption; }
     ChartView *chartView() const { return m_view; }
 
-protected:
-    WeeklyChart(const QString &title, int chartHeight, QWidget *parent);
-
-    //! The chart to paint for the weeks and the hovered week.
-    virtual chart::Chart makeChart() const = 0;
-    //! The caption while `week` (or nothing) is hovered.
-    virtual chart::Caption makeCaption(const WeekMetrics *week) const = 0;
-
     const QTimeZone &timeZone() const { return m_zone; }
     //! Both weekly charts' horizontal axis: one bin per week, labelled at their stride.
     chart::Chart weekAxisChart() const;
 
-    //! Builds the chart and the caption again; a subclass calls it once it is made.
-    void refresh();
+protected:
+    WeeklyChart(Shape shape, QWidget *parent);
 
     void changeEvent(QEvent *event) override;
 
 private:
+    //! Builds the chart and the caption again.
+    void refresh();
+
+    Shape m_shape;
     QList<WeekMetrics> m_weeks;
     QList<QDateTime> m_starts;
     QTimeZone m_zone;

@@ -35,22 +35,18 @@ double cycleScaleTop(const QList<CyclePoint> &points)
     return chart::headroomTop(largest, 0.5, 1.15);
 }
 
-WeeklyCycleTimeChart::WeeklyCycleTimeChart(QWidget *parent)
-    : WeeklyChart(QStringLiteral("Median cycle time per week"), 140, parent)
-{
-    refresh();
-}
+namespace {
 
-chart::Chart WeeklyCycleTimeChart::makeChart() const
+chart::Chart cycleTimeChart(const WeeklyChart &weekly)
 {
-    chart::Chart made = weekAxisChart();
-    const QList<CyclePoint> points = cyclePoints(weeks());
+    chart::Chart made = weekly.weekAxisChart();
+    const QList<CyclePoint> points = cyclePoints(weekly.weeks());
     made.y = {0, cycleScaleTop(points)};
     for (const double hours : chart::ticks(made.y, 4))
-        made.valueTicks.append({hours, formatDuration(hours * kSecondsPerHour, locale())});
+        made.valueTicks.append({hours, formatDuration(hours * kSecondsPerHour, weekly.locale())});
 
     const QColor blue = chart::paletteColor(chart::Slot::Blue);
-    const std::optional<QDateTime> &hovered = hoveredWeek();
+    const std::optional<QDateTime> &hovered = weekly.hoveredWeek();
     chart::LineMark line{.points = {}, .color = blue, .width = 2};
     for (const CyclePoint &point : points) {
         const double middle = chart::seconds(point.week) + chart::kHalfWeekSeconds;
@@ -74,14 +70,21 @@ chart::Chart WeeklyCycleTimeChart::makeChart() const
     return made;
 }
 
-chart::Caption WeeklyCycleTimeChart::makeCaption(const WeekMetrics *week) const
+chart::Caption cycleTimeCaption(const WeeklyChart &weekly, const WeekMetrics *week)
 {
     // One space keeps the caption's line, so the chart does not move when a week is hovered.
     if (!week)
         return {QStringLiteral(" "), true};
-    return {chart::weekOfText(week->start, locale(), timeZone()) + QStringLiteral(": median ")
-                + durationOrDash(week->cycleTime.median, locale()) + QStringLiteral(", p75 ")
-                + durationOrDash(week->cycleTime.p75, locale()) + QStringLiteral(" over ")
+    return {chart::weekOfText(week->start, weekly.locale(), weekly.timeZone()) + QStringLiteral(": median ")
+                + durationOrDash(week->cycleTime.median, weekly.locale()) + QStringLiteral(", p75 ")
+                + durationOrDash(week->cycleTime.p75, weekly.locale()) + QStringLiteral(" over ")
                 + QString::number(week->merged) + QStringLiteral(" PRs"),
             false};
+}
+
+} // namespace
+
+WeeklyCycleTimeChart::WeeklyCycleTimeChart(QWidget *parent)
+    : WeeklyChart({QStringLiteral("Median cycle time per week"), 140, cycleTimeChart, cycleTimeCaption}, parent)
+{
 }

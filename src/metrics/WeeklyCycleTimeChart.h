@@ -24,11 +24,6 @@ double cycleScaleTop(const QList<CyclePoint> &points);
 //! count in the caption; a click opens the week's merged pull requests.
 class WeeklyCycleTimeChart final : public WeeklyChart
 {
-    Q_OBJECT
 public:
     explicit WeeklyCycleTimeChart(QWidget *parent = nullptr);
-
-protected:
-    chart::Chart makeChart() const override;
-    chart::Caption makeCaption(const WeekMetrics *week) const override;
 };

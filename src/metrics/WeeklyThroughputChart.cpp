@@ -27,16 +27,12 @@ QList<ThroughputPoint> throughputPoints(const QList<WeekMetrics> &weeks)
     return points;
 }
 
-WeeklyThroughputChart::WeeklyThroughputChart(QWidget *parent)
-    : WeeklyChart(QStringLiteral("PRs per week"), 160, parent)
-{
-    refresh();
-}
+namespace {
 
-chart::Chart WeeklyThroughputChart::makeChart() const
+chart::Chart throughputChart(const WeeklyChart &weekly)
 {
-    chart::Chart made = weekAxisChart();
-    const QList<ThroughputPoint> points = throughputPoints(weeks());
+    chart::Chart made = weekly.weekAxisChart();
+    const QList<ThroughputPoint> points = throughputPoints(weekly.weeks());
     qint64 largest = 0;
     for (const ThroughputPoint &point : points)
         largest = std::max(largest, point.count);
@@ -56,19 +52,26 @@ chart::Chart WeeklyThroughputChart::makeChart() const
                           .slot = isOpened ? 0 : 1,
                           .slots = 2,
                           .color = isOpened ? opened : merged,
-                          .opacity = chart::markOpacity(hoveredWeek(), point.week),
+                          .opacity = chart::markOpacity(weekly.hoveredWeek(), point.week),
                           .cornerRadius = 4});
     }
     made.legend = {{kOpened, opened}, {kMerged, merged}};
     return made;
 }
 
-chart::Caption WeeklyThroughputChart::makeCaption(const WeekMetrics *week) const
+chart::Caption throughputCaption(const WeeklyChart &weekly, const WeekMetrics *week)
 {
     if (!week)
         return {QStringLiteral("Hover a week for values, click to see its merged PRs."), true};
     const QString opened = week->opened ? QString::number(*week->opened) : QStringLiteral("-");
-    return {chart::weekOfText(week->start, locale(), timeZone()) + QStringLiteral(": ") + opened
+    return {chart::weekOfText(week->start, weekly.locale(), weekly.timeZone()) + QStringLiteral(": ") + opened
                 + QStringLiteral(" opened, ") + QString::number(week->merged) + QStringLiteral(" merged"),
             false};
+}
+
+} // namespace
+
+WeeklyThroughputChart::WeeklyThroughputChart(QWidget *parent)
+    : WeeklyChart({QStringLiteral("PRs per week"), 160, throughputChart, throughputCaption}, parent)
+{
 }

@@ -23,11 +23,6 @@ QList<ThroughputPoint> throughputPoints(const QList<WeekMetrics> &weeks);
 //! and a click opens the week's merged pull requests.
 class WeeklyThroughputChart final : public WeeklyChart
 {
-    Q_OBJECT
 public:
     explicit WeeklyThroughputChart(QWidget *parent = nullptr);
-
-protected:
-    chart::Chart makeChart() const override;
-    chart::Caption makeCaption(const WeekMetrics *week) const override;
 };

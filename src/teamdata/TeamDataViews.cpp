@@ -7,6 +7,7 @@
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsSections.h"
+#include "platform/Symbols.h"
 #include "teamdata/TeamChanges.h"
 #include "teamdata/TeamDataStore.h"
 #include "ui/Kit.h"
@@ -15,9 +16,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -155,6 +158,79 @@ void TeamCommitSheet::discard()
     accept();
 }
 
+TeamCommitSheet *TeamCommitSheet::openOver(TeamDataStore &team, const OrgConfigStore &configs, const QString &org,
+                                       QWidget *parent)
+{
+    auto *sheet = new TeamCommitSheet(team, configs, org, parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return sheet;
+}
+
+// --- Pending row ---------------------------------------------------------------------------------
+
+TeamPendingRow::TeamPendingRow(TeamDataStore &team, const OrgConfigStore &configs, QWidget *parent)
+    : QWidget(parent)
+    , m_team(team)
+    , m_configs(configs)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(12, 7, 12, 7);
+    line->setSpacing(6);
+    m_icon = new QLabel(this);
+    line->addWidget(m_icon);
+    m_count = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, this);
+    line->addWidget(m_count);
+    line->addStretch();
+    m_spinner = new Spinner(12, this);
+    line->addWidget(m_spinner);
+    m_review = new kit::LinkButton(QStringLiteral("Review"), this);
+    line->addWidget(m_review);
+    column->addLayout(line);
+    connect(m_review, &QPushButton::clicked, this, [this] {
+        if (m_sheet || m_org.isEmpty())
+            return;
+        m_sheet = TeamCommitSheet::openOver(m_team, m_configs, m_org, this);
+    });
+    const auto follow = [this](const QString &changed) {
+        if (changed.isEmpty() || changed == m_org)
+            update();
+    };
+    connect(&m_team, &TeamDataStore::pendingChanged, this, follow);
+    connect(&m_team, &TeamDataStore::errorChanged, this, follow);
+    connect(&m_team, &TeamDataStore::committingChanged, this, follow);
+    update();
+}
+
+void TeamPendingRow::setOrg(const QString &org)
+{
+    if (org == m_org)
+        return;
+    m_org = org;
+    update();
+}
+
+void TeamPendingRow::update()
+{
+    const QStringList lines = m_org.isEmpty() ? QStringList() : teamchanges::describe(m_team.pending(m_org), m_team.zone());
+    setVisible(!lines.isEmpty());
+    if (lines.isEmpty())
+        return;
+    const bool failed = m_team.error(m_org).has_value();
+    m_icon->setPixmap(Symbols::icon(failed ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("arrow.up.circle"))
+                          .pixmap(14, 14));
+    m_icon->setToolTip(failed ? *m_team.error(m_org) : QString());
+    m_count->setText(changesText(lines.size()));
+    setToolTip(lines.join(u'\n'));
+    const bool committing = m_team.isCommitting(m_org);
+    m_spinner->setVisible(committing);
+    m_review->setVisible(!committing);
+}
+
 // --- Team data section ---------------------------------------------------------------------------
 
 TeamDataSection::TeamDataSection(TeamDataStore &team, HarnessStore &harness, OrgConfigStore &configs,
@@ -179,6 +255,12 @@ TeamDataSection::TeamDataSection(TeamDataStore &team, HarnessStore &harness, Org
     row->addWidget(m_spinner);
     m_move = new QPushButton(QStringLiteral("Move to Harness"), this);
     row->addWidget(m_move);
+    m_copy = new QToolButton(this);
+    m_copy->setText(QStringLiteral("Copy to Harness"));
+    m_copy->setToolTip(QStringLiteral("Copy the team data into another harness and make it the primary one"));
+    m_copy->setPopupMode(QToolButton::InstantPopup);
+    m_copy->setMenu(new QMenu(m_copy));
+    row->addWidget(m_copy);
     layout->addLayout(row);
     m_caption = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
     layout->addWidget(m_caption);
@@ -204,9 +286,14 @@ TeamDataSection::TeamDataSection(TeamDataStore &team, HarnessStore &harness, Org
             move();
     });
     connect(m_review, &QPushButton::clicked, this, [this] {
-        auto *sheet = new TeamCommitSheet(m_team, m_configs, m_org, this);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
+        TeamCommitSheet::openOver(m_team, m_configs, m_org, this);
+    });
+    connect(m_copy->menu(), &QMenu::aboutToShow, this, [this] {
+        QMenu *menu = m_copy->menu();
+        menu->clear();
+        const QList<HarnessConfig> all = m_configs.configs().value(m_org).get<HarnessSettings>().harnesses();
+        for (qsizetype i = 1; i < all.size(); ++i)
+            menu->addAction(all[i].repo, this, [this, to = all[i]] { copyTo(to); });
     });
     const auto follow = [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_org)
@@ -240,26 +327,40 @@ QString TeamDataSection::moveQuestion() const
 
 void TeamDataSection::move()
 {
+    runWrite(m_team.moveIntoHarness(m_org, m_configs.config(m_org), m_people.localDates().value(m_org)), QString(), {});
+}
+
+void TeamDataSection::copyTo(const HarnessConfig &to)
+{
+    OrgConfigStore *configs = &m_configs;
+    runWrite(m_team.copyTeamData(m_org, to), QStringLiteral("Couldn't copy the team's data: "),
+             [configs, org = m_org, repo = to.repo] { configs->makePrimaryHarness(org, repo); });
+}
+
+void TeamDataSection::runWrite(QCoro::Task<> write, QString failurePrefix, std::function<void()> succeeded)
+{
     m_moving = true;
     m_moveError.clear();
     update();
-    auto run = [](QPointer<TeamDataSection> section, TeamDataStore *team, QString org, OrgConfig config,
-                  QMap<QString, PersonDates> people) -> QCoro::Task<> {
+    auto run = [](QPointer<TeamDataSection> section, QCoro::Task<> writing, QString prefix,
+                  std::function<void()> done) -> QCoro::Task<> {
         std::optional<QString> failure;
         try {
-            auto moving = team->moveIntoHarness(org, std::move(config), std::move(people));
-            co_await std::move(moving);
+            co_await std::move(writing);
         } catch (const AppError &error) {
-            failure = error.message();
+            failure = prefix + error.message();
         }
+        // The stores outlive the section: what committed is followed whether or not it is still open.
+        if (!failure && done)
+            done();
         if (!section)
             co_return;
         section->m_moving = false;
         section->m_moveError = failure.value_or(QString());
         section->update();
     };
-    async::detach(run(this, &m_team, m_org, m_configs.config(m_org), m_people.localDates().value(m_org)), lcHarness(),
-                  QStringLiteral("moving team data into the harness"));
+    async::detach(run(this, std::move(write), std::move(failurePrefix), std::move(succeeded)), lcHarness(),
+                  QStringLiteral("writing team data to a harness"));
 }
 
 void TeamDataSection::update()
@@ -285,8 +386,11 @@ void TeamDataSection::update()
     m_move->setVisible(!inHarness);
     m_move->setEnabled(!m_moving && m_harness.index(m_org, *harness) != nullptr);
     m_spinner->setVisible(m_moving);
+    const qsizetype harnesses = m_configs.configs().value(m_org).get<HarnessSettings>().harnesses().size();
+    m_copy->setVisible(inHarness && harnesses > 1);
+    m_copy->setEnabled(!m_moving);
     m_error->setText(m_moveError);
-    m_error->setVisible(!inHarness && !m_moveError.isEmpty());
+    m_error->setVisible(!m_moveError.isEmpty());
     const QStringList lines = teamchanges::describe(m_team.pending(m_org), m_team.zone());
     m_pending->setText(changesText(lines.size()));
     m_pending->setToolTip(lines.join(u'\n'));

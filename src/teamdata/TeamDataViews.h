@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +14,7 @@ class PeopleDatesStore;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QToolButton;
 class Spinner;
 class TeamDataStore;
 struct HarnessConfig;
@@ -30,6 +34,9 @@ public:
     QPushButton *commitButton() const { return m_commit; }
     QPushButton *discardButton() const { return m_discard; }
     QPushButton *cancelButton() const { return m_cancel; }
+
+    //! Opens the sheet over `parent`, gone once closed.
+    static TeamCommitSheet *openOver(TeamDataStore &team, const OrgConfigStore &configs, const QString &org, QWidget *parent);
 
     //! "the harness" without a primary harness in the stored settings.
     static QString harnessName(const OrgConfigStore &configs, const QString &org);
@@ -54,8 +61,40 @@ private:
     QPushButton *m_commit = nullptr;
 };
 
+//! The foot of a window's sidebar while the organisation's team-data changes wait: how many, with
+//! their lines as the tooltip, and "Review" to open the commit sheet (a spinner while committing, a
+//! warning icon while the last commit failed). Hidden while nothing waits.
+class TeamPendingRow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TeamPendingRow(TeamDataStore &team, const OrgConfigStore &configs, QWidget *parent = nullptr);
+
+    //! The window's organisation; empty for none.
+    void setOrg(const QString &org);
+    QLabel *countLabel() const { return m_count; }
+    QLabel *icon() const { return m_icon; }
+    QPushButton *reviewButton() const { return m_review; }
+    //! The commit sheet opened by "Review", while it is open.
+    TeamCommitSheet *sheet() const { return m_sheet; }
+
+private:
+    void update();
+
+    TeamDataStore &m_team;
+    const OrgConfigStore &m_configs;
+    QString m_org;
+    QLabel *m_icon = nullptr;
+    QLabel *m_count = nullptr;
+    Spinner *m_spinner = nullptr;
+    QPushButton *m_review = nullptr;
+    QPointer<TeamCommitSheet> m_sheet;
+};
+
 //! The harness settings' word on team data: the offer to move what is kept on this device into
-//! the organisation's primary harness, or where it lives now with the changes waiting there.
+//! the organisation's primary harness, or where it lives now with the changes waiting there and
+//! the copy of it into another of the organisation's harnesses, which then becomes the primary.
 class TeamDataSection final : public QWidget
 {
     Q_OBJECT
@@ -73,12 +112,19 @@ public:
     QString moveQuestion() const;
     //! Moves without asking (what "Commit to Harness" does).
     void move();
+    //! Lists the organisation's other harnesses while the team data lives in the primary one.
+    QToolButton *copyButton() const { return m_copy; }
+    //! Copies the team data into `to` and, once committed there, makes it the primary harness.
+    void copyTo(const HarnessConfig &to);
     //! For tests: what confirms a move; a message box until replaced.
     void setConfirm(std::function<bool(const QString &title, const QString &text)> confirm) { m_confirm = std::move(confirm); }
 
 private:
     void update();
     std::optional<HarnessConfig> primary() const;
+    //! Runs a write to a harness with the spinner; its failure is shown after `failurePrefix`, and
+    //! `succeeded` runs once it committed.
+    void runWrite(QCoro::Task<> write, QString failurePrefix, std::function<void()> succeeded);
 
     TeamDataStore &m_team;
     HarnessStore &m_harness;
@@ -95,6 +141,7 @@ private:
     Spinner *m_spinner = nullptr;
     QPushButton *m_move = nullptr;
     QPushButton *m_review = nullptr;
+    QToolButton *m_copy = nullptr;
 };
 
 namespace teamdataviews {

@@ -3,6 +3,9 @@
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
 EpicsModel::EpicsModel(IssueStore &issues, OrgConfigStore &configs, QString org, epics::PlanCount plans,
                        QObject *parent)
     : KeyedListModel<EpicRow>(parent)
@@ -50,6 +53,9 @@ EpicsModel::Content EpicsModel::content() const
 {
     if (!m_issues.history(m_org))
         return m_issues.error(m_org) ? Content::Failed : Content::Loading;
+    // Nothing worked out yet for this history: the first result is on its way.
+    if (!m_source)
+        return Content::Loading;
     return m_visible.isEmpty() ? Content::Empty : Content::List;
 }
 
@@ -97,12 +103,49 @@ void EpicsModel::recomputeAll()
     m_computed = true;
     m_historyRevision = history;
     m_configRevision = config;
-    m_all.clear();
-    if (const IssueHistory *found = m_issues.history(m_org)) {
-        const std::optional<IssueWorkflow> &workflow = m_configs.config(m_org).get<IssueWorkflowSettings>().issueWorkflow;
-        m_all = epics::allEpics(*found, workflow.value_or(IssueWorkflow{}), m_plans);
-        ++m_computations;
+    const quint64 generation = ++m_generation;
+    const IssueHistory *found = m_issues.history(m_org);
+    if (!found) {
+        m_running = {};
+        apply(generation, Computed{});
+        return;
     }
+    // A copy shares the records with the store; a later change there copies its own map, so what
+    // the epics point into stays as it was.
+    auto source = std::make_shared<const IssueHistory>(*found);
+    const IssueWorkflow workflow
+        = m_configs.config(m_org).get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{});
+    m_running = QtConcurrent::run([source, workflow, plans = m_plans] {
+        return Computed{source, epics::allEpics(*source, workflow, plans)};
+    });
+    // A watcher, not a continuation: it goes with the model and reports on the main thread.
+    auto *watcher = new QFutureWatcher<Computed>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        apply(generation, watcher->result());
+    });
+    watcher->setFuture(m_running);
+}
+
+void EpicsModel::settle()
+{
+    if (!m_running.isValid())
+        return;
+    m_running.waitForFinished();
+    apply(m_generation, m_running.result());
+}
+
+void EpicsModel::apply(quint64 generation, Computed computed)
+{
+    // The inputs changed after this computation began (or settle() applied it already): a newer
+    // result is the one to show.
+    if (generation != m_generation || (computed.history && !m_running.isValid()))
+        return;
+    m_running = {};
+    if (computed.history)
+        ++m_computations;
+    m_source = std::move(computed.history);
+    m_all = std::move(computed.epics);
     refilter();
 }
 

@@ -5,8 +5,11 @@
 #include "workload/Epics.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QSet>
 #include <QString>
+
+#include <memory>
 
 class IssueStore;
 class OrgConfigStore;
@@ -40,9 +43,11 @@ struct EpicRow
 //! The epics page's list: the organisation's epics that the closed toggle and the search let
 //! through, each followed by its sub-issues while unfolded.
 //!
-//! The epics themselves (grouping the whole history by parent) are worked out once per change of
-//! the history or the settings; the toggle, the search and unfolding only filter what was worked
-//! out. Main thread only.
+//! The epics themselves (grouping the whole history by parent) are worked out on a worker once per
+//! change of the history or the settings, over a copy of the history the result keeps alive; a
+//! result whose inputs changed while it was worked out is dropped for the newer one. The toggle,
+//! the search and unfolding only filter what was worked out. Main thread only; `plans` is called on
+//! the worker.
 class EpicsModel final : public KeyedListModel<EpicRow>
 {
     Q_OBJECT
@@ -74,8 +79,13 @@ public:
     //! "3 epics".
     QString countText() const;
     qsizetype epicCount() const { return m_visible.size(); }
-    //! Times the epics were worked out from the whole history (tests prove it is once per change).
+    //! Times epics worked out from the whole history were applied (tests prove it is once per
+    //! change, and that a stale result is never applied).
     int computations() const { return m_computations; }
+    //! The epics of the latest inputs are still being worked out.
+    bool isComputing() const { return m_running.isValid(); }
+    //! Waits for the epics being worked out and applies them now (tests).
+    void settle();
 
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
@@ -85,7 +95,15 @@ Q_SIGNALS:
     void summaryChanged();
 
 private:
+    struct Computed
+    {
+        //! What the epics point into.
+        std::shared_ptr<const IssueHistory> history;
+        QList<Epic> epics;
+    };
+
     void recomputeAll();
+    void apply(quint64 generation, Computed computed);
     void refilter();
 
     IssueStore &m_issues;
@@ -100,6 +118,12 @@ private:
     quint64 m_configRevision = 0;
     bool m_computed = false;
     int m_computations = 0;
+    //! Advanced by every change of the inputs; a result of an older one is dropped.
+    quint64 m_generation = 0;
+    //! The computation of the current generation, until its result is applied.
+    QFuture<Computed> m_running;
+    //! The copy of the history m_all points into.
+    std::shared_ptr<const IssueHistory> m_source;
     QList<Epic> m_all;
     QList<Epic> m_visible;
 };

@@ -1,7 +1,5 @@
 #include "workload/OffBoard.h"
 
-#include "storage/SyncStatus.h"
-
 #include <algorithm>
 
 namespace offboard {
@@ -64,15 +62,6 @@ QString emptyText(bool hasHistory, const IssueFilters &filters, const std::optio
     else if (filters.state == IssueFilters::State::Closed)
         state = QStringLiteral("closed ");
     return QStringLiteral("Nothing here: every %1issue is on %2.").arg(state, boardTitle.value_or(QStringLiteral("a board")));
-}
-
-QString footerText(const IssueHistory *history, IssueFilters::State state)
-{
-    if (!history || state == IssueFilters::State::Open)
-        return {};
-    return QStringLiteral("Closed issues since %1, as far back as the issue history goes (Investments' All time "
-                          "fetches everything).")
-        .arg(syncstatus::abbreviatedDate(history->coveredFrom.toLocalTime().date()));
 }
 
 QString detailPrefix(const IssueRecord &record)

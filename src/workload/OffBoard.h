@@ -52,8 +52,6 @@ QString headerText(qsizetype shown, const std::optional<QString> &boardTitle);
 //! The line shown instead of rows: "Loading issues." without a history, "No issues match." while
 //! filtering, else "Nothing here: every open issue is on a board." and the like.
 QString emptyText(bool hasHistory, const IssueFilters &filters, const std::optional<QString> &boardTitle);
-//! For the closed and all states with a history: since when closed issues are known.
-QString footerText(const IssueHistory *history, IssueFilters::State state);
 //! The caption line of a row: "acme/api#12 by ana · opened" (the date follows), then boards and
 //! labels after it in suffix().
 QString detailPrefix(const IssueRecord &record);

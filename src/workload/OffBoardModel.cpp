@@ -1,6 +1,7 @@
 #include "workload/OffBoardModel.h"
 
 #include "issues/IssueStore.h"
+#include "issues/OpenIssuesModel.h"
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
 
@@ -39,12 +40,10 @@ OffBoardModel::OffBoardModel(IssueStore &issues, HiddenStore &hidden, Preference
 
 void OffBoardModel::setFilters(const IssueFilters &filters)
 {
-    if (filters == m_filters)
+    const std::optional<bool> stateChanged = m_stored.adopt(m_filters, filters);
+    if (!stateChanged)
         return;
-    const bool stateChanged = filters.state != m_filters.state;
-    m_filters = filters;
-    m_stored.store(filters);
-    if (stateChanged)
+    if (*stateChanged)
         clearSelection();
     recomputeCandidates();
 }
@@ -97,7 +96,7 @@ QString OffBoardModel::emptyText() const
 
 QString OffBoardModel::footerText() const
 {
-    return offboard::footerText(m_issues.history(m_org), m_filters.state);
+    return openissues::footerText(m_issues.history(m_org), m_filters.state);
 }
 
 void OffBoardModel::setSelection(QSet<QString> ids)

@@ -73,6 +73,7 @@ public:
     const QList<const IssueRecord *> &shown() const { return m_shown; }
     //! The options of each filter menu over the candidates.
     const FilterOptions &options(IssueFilters::Key key) const { return m_result.optionsOf(key); }
+    const IssueFilterResult &filterResult() const { return m_result; }
     bool hasHistory() const;
     std::optional<QString> boardTitle() const;
     QString headerText() const;

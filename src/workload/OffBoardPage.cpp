@@ -16,7 +16,6 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimeZone>
 #include <QToolButton>
@@ -35,13 +34,6 @@ RowContent OffBoardRowDelegate::content(const QModelIndex &index) const
     row.detail = issue->detailPrefix + u' ' + relative::dateText(issue->date, relative::now(), QTimeZone::systemTimeZone())
                  + issue->detailSuffix;
     return row;
-}
-
-void OffBoardRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackground));
-    RowDelegate::paint(painter, option, index);
 }
 
 // --- OffBoardPage ---------------------------------------------------------------------------------
@@ -249,11 +241,7 @@ void OffBoardPage::startSync()
 
 void OffBoardPage::summaryChanged()
 {
-    m_bar->setFilters(m_model->filters());
-    std::array<FilterOptions, 3> options;
-    for (IssueFilters::Key key : IssueFilters::allKeys)
-        options[size_t(key)] = m_model->options(key);
-    m_bar->setOptions(options);
+    m_bar->showFilters(m_model->filters(), m_model->filterResult());
 
     // The picker: "Not on any board", then each known board.
     const QList<OrgBoard> boards = m_model->boards();

@@ -2,6 +2,7 @@
 
 #include "app/DetailSelection.h"
 #include "foundation/Async.h"
+#include "issues/OpenIssuesPage.h"
 #include "ui/RowList.h"
 #include "boards/BulkWriteSheet.h"
 #include "workload/OffBoardModel.h"
@@ -26,14 +27,13 @@ class Label;
 
 //! The painted row of an issue off the board: title, then repository and number, author, when it
 //! was opened or closed, the boards it is on and its first labels; a selected row is highlighted.
-class OffBoardRowDelegate final : public RowDelegate
+class OffBoardRowDelegate final : public IssueListDelegate
 {
     Q_OBJECT
 
 public:
-    using RowDelegate::RowDelegate;
+    using IssueListDelegate::IssueListDelegate;
     RowContent content(const QModelIndex &index) const override;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
 //! The issues on no board, or not on the board picked beside the filter bar, with a selection bar

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QMenu>
@@ -313,6 +314,29 @@ TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
     // The gear goes through the same report.
     sidebar.footer()->settingsButton()->click();
     EXPECT_EQ(chosen.last().at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Settings));
+}
+
+TEST_F(SidebarViewsTest, FootRowsSitAboveTheSyncFooterAndFollowTheOrganisation)
+{
+    FakeSources sources;
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
+    QStringList followed;
+    auto *first = new QLabel(QStringLiteral("first"));
+    sidebar.addFootRow(first, [&followed](const QString &org) { followed.append(u"first:"_qs + org); });
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    auto *second = new QLabel(QStringLiteral("second"));
+    sidebar.addFootRow(second, [&followed](const QString &org) { followed.append(u"second:"_qs + org); });
+    EXPECT_EQ(followed, (QStringList{u"first:"_qs, u"first:acme"_qs, u"second:acme"_qs}))
+        << "each row hears the organisation when added and at each change";
+
+    sidebar.resize(260, 700);
+    sidebar.show();
+    ASSERT_NE(sidebar.syncFooter(), nullptr);
+    ASSERT_EQ(first->parentWidget(), sidebar.syncFooter()->parentWidget());
+    const auto *bottom = static_cast<QBoxLayout *>(sidebar.syncFooter()->parentWidget()->layout());
+    EXPECT_EQ(bottom->indexOf(first), 0);
+    EXPECT_EQ(bottom->indexOf(second), 1);
+    EXPECT_EQ(bottom->indexOf(sidebar.syncFooter()), 2) << "the sync footer stays under the rows";
 }
 
 TEST_F(SidebarViewsTest, NamesThatTurnTextOrRunLongStayInTheirPlace)

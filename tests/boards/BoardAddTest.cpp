@@ -4,6 +4,7 @@
 #include "boards/BulkWrite.h"
 
 #include "GitHubSim.h"
+#include "SimTest.h"
 #include "github/APIError.h"
 #include "support/QtPrinters.h"
 
@@ -37,23 +38,19 @@ Targets targets(GitHubSim &sim, const QString &token)
     return out;
 }
 
-class BoardAddTest : public testing::Test
+class BoardAddTest : public SimTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_token = m_sim.issueToken();
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_targets = targets(m_sim, m_token);
         ASSERT_FALSE(m_targets.board.isEmpty());
         ASSERT_EQ(m_targets.issues.size(), 2);
     }
-    void TearDown() override { m_sim.clearFaults(); }
 
-    GitHubSim &m_sim = GitHubSim::shared();
-    QString m_token;
     Targets m_targets;
 };
 

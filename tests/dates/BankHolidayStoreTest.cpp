@@ -6,6 +6,7 @@
 #include "dates/BankHolidays.h"
 
 #include "GitHubSim.h"
+#include "SimTest.h"
 #include "foundation/Async.h"
 #include "platform/Preferences.h"
 #include "support/QtPrinters.h"
@@ -18,16 +19,15 @@
 
 namespace {
 
-class BankHolidayStoreTest : public testing::Test
+class BankHolidayStoreTest : public SimTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
     }
-    void TearDown() override { m_sim.clearFaults(); }
 
     //! Requests to the holidays service from `from` on.
     QList<QJsonObject> holidayRequests(qsizetype from) const
@@ -43,7 +43,6 @@ protected:
 
     static void run(QCoro::Task<> task) { async::runToCompletion(std::move(task)); }
 
-    GitHubSim &m_sim = GitHubSim::shared();
     Preferences m_preferences;
 };
 

@@ -8,6 +8,7 @@
 #include "dates/PeopleDatesStore.h"
 #include "dates/PersonDatesSheet.h"
 #include "dates/RegionPicker.h"
+#include "dates/TimeOffModel.h"
 #include "dates/TimelineMarkView.h"
 #include "dates/WorkWeekSection.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -173,8 +176,10 @@ TEST_F(DatesViewsTest, TheWorkWeekSectionWritesTheHourRuleAndResets)
 TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
 {
     PersonDatesSections sections(environment(), acme, mara);
+    sections.resize(700, 900);
     sections.show();
-    EXPECT_TRUE(sections.timeOffRows().isEmpty());
+    EXPECT_EQ(sections.timeOffModel()->rowCount(), 0);
+    EXPECT_TRUE(sections.timeOffList()->isHidden());
     EXPECT_EQ(sections.sickThisYear()->text(), u"0 days");
     EXPECT_TRUE(sections.timeOffFooter()->text().startsWith(u"Kept only in Dovrin on this computer"));
     EXPECT_FALSE(sections.timeOffFooter()->text().contains(u"Mac"));
@@ -185,26 +190,85 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     Absence off = newAbsence(today);
     off.end = today.addDays(2);
     m_store->saveAbsence(acme, mara.login, off);
-    ASSERT_EQ(sections.timeOffRows().size(), 1);
+    ASSERT_EQ(sections.timeOffModel()->rowCount(), 1);
+    EXPECT_FALSE(sections.timeOffList()->isHidden());
     // The cached years hold no bank holiday today, so the absence gives the status.
     EXPECT_EQ(sections.status()->text(), u"● Off today (holiday)");
 
-    QTest::mouseDClick(sections.timeOffRows()[0], Qt::LeftButton);
+    RowListView *list = sections.timeOffList();
+    const QModelIndex row = sections.timeOffModel()->index(0);
+    const RowContent shown = sections.timeOffDelegate()->content(row);
+    EXPECT_TRUE(shown.title.startsWith(u"Holiday, ")) << shown.title.toStdString();
+    EXPECT_EQ(shown.pill, u"Holiday");
+    ASSERT_EQ(shown.trailing.size(), 2) << "a booked absence has no Approve";
+    EXPECT_EQ(shown.trailing[0].text, u"Edit");
+    EXPECT_EQ(shown.trailing[1].text, u"Remove");
+
+    // The list is laid out on the next turn of the event loop, as a user would see it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewport()->rect().contains(list->visualRect(row).center()); }, 5000));
+    const QPoint middle = list->visualRect(row).center();
+    // A double-click as the window system delivers it: a click, then the double-click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(sections.draftSheet(), nullptr) << "one click opens nothing";
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, middle);
     ASSERT_NE(sections.draftSheet(), nullptr) << "double-clicking a row edits it";
     EXPECT_EQ(sections.draftSheet()->title()->text(), u"Edit time off for Mara Lind");
     sections.draftSheet()->reject();
 
-    QToolButton *remove = sections.timeOffRows()[0]->findChild<QToolButton *>();
-    ASSERT_NE(remove, nullptr);
-    QTest::mouseClick(remove, Qt::LeftButton);
+    const QRect remove = sections.timeOffDelegate()->controlRect(list->visualRect(row), row, TimeOffModel::RemoveRole);
+    ASSERT_FALSE(remove.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, remove.center());
     EXPECT_TRUE(m_store->personDates(acme, mara.login).isEmpty()) << "removed at once, without asking";
-    EXPECT_TRUE(sections.timeOffRows().isEmpty());
+    EXPECT_EQ(sections.timeOffModel()->rowCount(), 0);
+    EXPECT_TRUE(list->isHidden());
 
     QTest::mouseClick(sections.addButton(Absence::Kind::Sick), Qt::LeftButton);
     ASSERT_NE(sections.draftSheet(), nullptr);
     EXPECT_TRUE(sections.draftSheet()->kindButton(Absence::Kind::Sick)->isChecked());
     sections.draftSheet()->reject();
     EXPECT_TRUE(m_store->personDates(acme, mara.login).isEmpty()) << "closing the sheet stores nothing";
+}
+
+TEST_F(DatesViewsTest, RequestedTimeOffIsApprovedFromItsRowInPlace)
+{
+    PersonDatesSections sections(environment(), acme, mara);
+    sections.resize(700, 900);
+    sections.show();
+    const QDateTime later = dates::startOfDay(QDateTime::currentDateTimeUtc(), m_zone).addDays(40);
+    Absence asked = newAbsence(later);
+    asked.approval = Absence::Approval::Requested;
+    asked.note = QStringLiteral("Wedding");
+    Absence earlier = newAbsence(later.addDays(-20));
+    earlier.kind = Absence::Kind::Sick;
+    m_store->saveAbsence(acme, mara.login, earlier);
+    m_store->saveAbsence(acme, mara.login, asked);
+
+    TimeOffModel *model = sections.timeOffModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->rows().at(0).absence.id, asked.id) << "latest first";
+    EXPECT_EQ(model->rows().at(1).absence.id, earlier.id);
+    const QModelIndex row = model->index(0);
+    const RowContent shown = sections.timeOffDelegate()->content(row);
+    EXPECT_EQ(shown.pill, u"Requested");
+    EXPECT_TRUE(shown.detail.endsWith(u" · Requested · Wedding")) << shown.detail.toStdString();
+    ASSERT_EQ(shown.trailing.size(), 3);
+    EXPECT_EQ(shown.trailing[0].text, u"Approve");
+
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    RowListView *list = sections.timeOffList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewport()->rect().contains(list->visualRect(row).center()); }, 5000));
+    const QRect approve = sections.timeOffDelegate()->controlRect(list->visualRect(row), row, TimeOffModel::RequestedRole);
+    ASSERT_FALSE(approve.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, approve.center());
+    const QList<Absence> stored = m_store->personDates(acme, mara.login).absences;
+    ASSERT_EQ(stored.size(), 2);
+    for (const Absence &absence : stored)
+        EXPECT_FALSE(absence.approval.has_value()) << "booked";
+    EXPECT_TRUE(reset.isEmpty());
+    EXPECT_EQ(changed.size(), 1) << "the one row changes in place";
+    EXPECT_EQ(sections.timeOffDelegate()->content(model->index(0)).trailing.size(), 2) << "no Approve once booked";
 }
 
 TEST_F(DatesViewsTest, APersonRowsMenuOpensTheirDatesSheet)

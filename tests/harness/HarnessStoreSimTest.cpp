@@ -5,6 +5,7 @@
 #include "harness/HarnessStore.h"
 
 #include "GitHubSim.h"
+#include "SimTest.h"
 #include "harness/TeammateCommits.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
@@ -24,22 +25,18 @@ namespace {
 const QString acme = QStringLiteral("acme");
 const QString harnessRepo = QStringLiteral("acme/harness");
 
-class HarnessStoreSimTest : public testing::Test
+class HarnessStoreSimTest : public SimTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_token = m_sim.issueToken();
-        ASSERT_FALSE(m_token.isEmpty());
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_auth.setToken(m_token);
         m_store = std::make_unique<HarnessStore>(m_auth);
         m_store->setClock([this] { return m_now; });
     }
-
-    void TearDown() override { m_sim.clearFaults(); }
 
     HarnessConfig config(const QString &repo = harnessRepo, std::optional<QString> branch = std::nullopt) const
     {
@@ -62,8 +59,6 @@ protected:
         return teammate::commit(m_sim, m_token, files);
     }
 
-    GitHubSim &m_sim = GitHubSim::shared();
-    QString m_token;
     QDateTime m_now = QDateTime::fromString(u"2026-03-02T09:15:00Z"_qs, Qt::ISODate);
     Preferences m_preferences;
     AuthStore m_auth{m_preferences};

@@ -305,6 +305,26 @@ TEST(StoredIssueFilters, ListEncoding)
         << "sorted by scalar values, capitals first";
 }
 
+TEST(StoredIssueFilters, AdoptingAnEditStoresItAndSaysWhetherTheStateChanged)
+{
+    StoredIssueFilters stored(QStringLiteral("allIssues"), std::nullopt);
+    IssueFilters held;
+    EXPECT_EQ(stored.adopt(held, IssueFilters()), std::nullopt) << "no edit";
+
+    IssueFilters labelled;
+    labelled.labels = set({u"bug"_qs});
+    EXPECT_EQ(stored.adopt(held, labelled), std::optional<bool>(false));
+    EXPECT_EQ(held, labelled);
+    EXPECT_EQ(stored.filters(), labelled);
+
+    IssueFilters closed = labelled;
+    closed.state = State::Closed;
+    EXPECT_EQ(stored.adopt(held, closed), std::optional<bool>(true));
+    EXPECT_EQ(held.state, State::Closed);
+    EXPECT_EQ(stored.filters().state, State::Closed);
+    EXPECT_EQ(stored.adopt(held, closed), std::nullopt) << "the same again is no edit";
+}
+
 TEST(StoredIssueFilters, KeepsEveryValueButTheSearchWithTheWindow)
 {
     Preferences preferences;

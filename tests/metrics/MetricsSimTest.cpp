@@ -6,6 +6,7 @@
 #include "metrics/MetricsStore.h"
 
 #include "GitHubSim.h"
+#include "SimTest.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -24,24 +25,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MetricsSimTest : public testing::Test
+class MetricsSimTest : public SimTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_token = m_sim.issueToken();
-        ASSERT_FALSE(m_token.isEmpty());
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_now = QDateTime::fromString(m_sim.info().value(QStringLiteral("now")).toString(), Qt::ISODate).toUTC();
         ASSERT_TRUE(m_now.isValid());
     }
 
-    void TearDown() override { m_sim.clearFaults(); }
-
-    GitHubSim &m_sim = GitHubSim::shared();
-    QString m_token;
     QDateTime m_now;
     const IsoCalendar m_calendar{};
 };

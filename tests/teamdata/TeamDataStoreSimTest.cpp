@@ -6,6 +6,7 @@
 #include "teamdata/TeamDataStore.h"
 
 #include "GitHubSim.h"
+#include "SimTest.h"
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Async.h"
 #include "foundation/Dates.h"
@@ -32,15 +33,14 @@ const QString acme = QStringLiteral("acme");
 const QString harnessRepo = QStringLiteral("acme/harness");
 const QTimeZone utc = QTimeZone::utc();
 
-class TeamDataStoreSimTest : public testing::Test
+class TeamDataStoreSimTest : public SimTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_token = m_sim.issueToken();
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_auth.setToken(m_token);
         m_store = makeStore();
     }
@@ -72,8 +72,6 @@ protected:
 
     QString pendingFile() const { return QDir(TeamDataStore::pendingFolder()).filePath(u"acme.json"_qs); }
 
-    GitHubSim &m_sim = GitHubSim::shared();
-    QString m_token;
     Preferences m_preferences;
     AuthStore m_auth{m_preferences};
     HarnessStore m_harness{m_auth};

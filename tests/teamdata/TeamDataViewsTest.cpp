@@ -1,8 +1,10 @@
-// The team-data views offscreen, against the simulated harness: the section's two states and its
-// move question, and the commit sheet's lines, headline, failure line and successful commit.
+// The team-data views offscreen, against the simulated harness: the section's two states, its
+// move question and its copy into another harness, and the commit sheet's lines, headline, failure
+// line and successful commit.
 #include "teamdata/TeamDataViews.h"
 
 #include "GitHubSim.h"
+#include "SimTest.h"
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
@@ -18,22 +20,24 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
 const QString acme = QStringLiteral("acme");
 const QString harnessRepo = QStringLiteral("acme/harness");
 
-class TeamDataViewsTest : public testing::Test
+class TeamDataViewsTest : public SimTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_token = m_sim.issueToken();
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_auth.setToken(m_token);
         m_configs.addSlices(orgsettings::registerSlices);
         m_team.setSetup([this](const QString &org) {
@@ -63,8 +67,6 @@ protected:
             loop.exec();
     }
 
-    GitHubSim &m_sim = GitHubSim::shared();
-    QString m_token;
     Preferences m_preferences;
     AuthStore m_auth{m_preferences};
     UserDatabase m_database{m_preferences};
@@ -94,6 +96,71 @@ TEST_F(TeamDataViewsTest, TheSectionOffersTheMoveUntilTheHarnessHoldsTeamData)
     m_configs.update(acme, [](OrgConfig &config) { config.excludedRepos.insert(u"acme/api"_qs); });
     EXPECT_EQ(section.pendingLabel()->text(), u"1 change to commit"_qs);
     EXPECT_FALSE(section.reviewButton()->isHidden());
+}
+
+TEST_F(TeamDataViewsTest, ThePendingRowShowsWhileChangesWaitAndOpensTheCommitSheet)
+{
+    QWidget sidebar;
+    auto &row = *new TeamPendingRow(m_team, m_configs, &sidebar);
+    row.setOrg(acme);
+    sidebar.show();
+    EXPECT_TRUE(row.isHidden()) << "nothing waits";
+
+    load();
+    m_configs.update(acme, [](OrgConfig &config) { config.excludedRepos.insert(u"acme/api"_qs); });
+    ASSERT_FALSE(row.isHidden());
+    EXPECT_EQ(row.countLabel()->text(), u"1 change to commit"_qs);
+    EXPECT_EQ(row.toolTip(), u"repos and people left out, and repos without review"_qs);
+    m_people.update(acme, u"mara"_qs, [](PersonDates &d) { d.allowance = 20; });
+    EXPECT_EQ(row.countLabel()->text(), u"2 changes to commit"_qs);
+
+    row.setOrg(u"globex"_qs);
+    EXPECT_TRUE(row.isHidden()) << "another organisation has nothing waiting";
+    row.setOrg(acme);
+    ASSERT_FALSE(row.isHidden());
+
+    QTest::mouseClick(row.reviewButton(), Qt::LeftButton);
+    ASSERT_NE(row.sheet(), nullptr);
+    EXPECT_EQ(row.sheet()->changeList()->count(), 2);
+    row.sheet()->commitButton()->click();
+    EXPECT_TRUE(row.reviewButton()->isHidden()) << "a spinner instead while committing";
+    waitForCommit();
+    EXPECT_FALSE(m_team.error(acme)) << m_team.error(acme).value_or(QString()).toStdString();
+    EXPECT_TRUE(row.isHidden()) << "gone once the changes are committed";
+}
+
+TEST_F(TeamDataViewsTest, TheTeamDataIsCopiedIntoAnotherHarnessWhichThenBecomesThePrimary)
+{
+    const HarnessConfig first{harnessRepo, std::nullopt, std::nullopt, {}};
+    const HarnessConfig next{u"acme/harness-next"_qs, std::nullopt, std::nullopt, {}};
+    const HarnessConfig gone{u"acme/harness-gone"_qs, std::nullopt, std::nullopt, {}};
+    ASSERT_TRUE(m_configs.update(acme, [&](OrgConfig &config) { config.set(HarnessSettings{first, {next, gone}}); }));
+    TeamDataSection section(m_team, m_harness, m_configs, m_people, acme);
+    EXPECT_TRUE(section.copyButton()->isHidden()) << "nothing to copy while the data is kept on this device";
+
+    load();
+    ASSERT_FALSE(section.copyButton()->isHidden());
+    Q_EMIT section.copyButton()->menu()->aboutToShow();
+    QStringList offered;
+    for (const QAction *action : section.copyButton()->menu()->actions())
+        offered.append(action->text());
+    EXPECT_EQ(offered, (QStringList{next.repo, gone.repo})) << "the other harnesses, not the primary";
+
+    section.copyTo(gone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.errorLine()->text().isEmpty(); }, 10000));
+    EXPECT_TRUE(section.errorLine()->text().startsWith(u"Couldn't copy the team's data: "_qs))
+        << section.errorLine()->text().toStdString();
+    EXPECT_FALSE(section.errorLine()->isHidden());
+    EXPECT_EQ(m_configs.configs().value(acme).get<HarnessSettings>().harness, first) << "a failed copy changes nothing";
+
+    section.copyTo(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_configs.configs().value(acme).get<HarnessSettings>().harness == next; }, 10000));
+    EXPECT_TRUE(section.errorLine()->isHidden());
+    async::runToCompletion(m_harness.refresh(acme, next, true));
+    const std::shared_ptr<const HarnessIndex> copied = m_harness.index(acme, next);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_TRUE(copied->dataFiles.has_value());
+    EXPECT_FALSE(copied->dataFiles->isEmpty()) << "the team files were committed to the other harness";
 }
 
 TEST_F(TeamDataViewsTest, TheCommitSheetShowsTheChangesAndClosesOnlyOnSuccess)

@@ -38,6 +38,7 @@ TEST_F(EpicsPageTest, AFailedFirstSyncShowsTheErrorAndTryAgainAsksOnceMore)
     EXPECT_EQ(syncs, 2);
 
     setIssues({record(QStringLiteral("A"), 1, 1)});
+    page.model().settle();
     EXPECT_EQ(page.shownContent(), EpicsModel::Content::Empty);
     EXPECT_EQ(page.countText(), QStringLiteral("0 epics"));
 }
@@ -52,6 +53,7 @@ TEST_F(EpicsPageTest, UnfoldingAnEpicAndOpeningASubIssue)
     EpicsPage page(m_issues, m_configs, m_avatars, acme, [&opened](const DetailSelection &s) { opened = s; }, nullptr);
     page.resize(700, 400);
     page.show();
+    page.model().settle();
     ASSERT_EQ(page.shownContent(), EpicsModel::Content::List);
     EXPECT_EQ(page.countText(), QStringLiteral("1 epic"));
 

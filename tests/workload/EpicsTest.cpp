@@ -1,12 +1,15 @@
 // Epics: grouping the history by parent, progress, the pull-request line, quiet epics, the search and
-// the closed toggle, and the page's model (worked out once per change; a failed first sync shows).
+// the closed toggle, and the page's model (worked out on a worker once per change, a stale result
+// dropped; a failed first sync shows).
 #include "workload/EpicsModel.h"
 
 #include "issues/IssueListFixture.h"
 #include "support/QtPrinters.h"
 
 #include <QAbstractItemModelTester>
+#include <QFutureWatcher>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,8 @@ TEST_F(EpicsModelTest, AFailedFirstSyncShowsItsErrorInsteadOfLoadingForever)
     EXPECT_EQ(model.errorText(), QStringLiteral("GitHub timed out. Try again in a moment."));
 
     setIssues({record(QStringLiteral("X"), 1, 1)});
+    EXPECT_EQ(model.content(), EpicsModel::Content::Loading) << "the epics are still being worked out";
+    model.settle();
     EXPECT_EQ(model.content(), EpicsModel::Content::Empty);
     EXPECT_TRUE(model.errorText().isEmpty());
 }
@@ -178,6 +183,7 @@ TEST_F(EpicsModelTest, EpicsAreWorkedOutOncePerHistoryChangeAndUnfoldInPlace)
 
     EpicsModel model(m_issues, m_configs, acme);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    model.settle();
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.countText(), QStringLiteral("1 epic"));
     const int computed = model.computations();
@@ -197,7 +203,39 @@ TEST_F(EpicsModelTest, EpicsAreWorkedOutOncePerHistoryChangeAndUnfoldInPlace)
     EXPECT_EQ(model.computations(), computed); // filtering never regroups the history
 
     m_issues.setLabels(acme, QStringLiteral("A"), {QStringLiteral("x")});
+    EXPECT_TRUE(model.isComputing());
+    model.settle();
     EXPECT_EQ(model.computations(), computed + 1);
+    EXPECT_EQ(model.rowCount(), 3) << "the unfolded epic stays unfolded";
+}
+
+TEST_F(EpicsModelTest, AResultWorkedOutFromAnOlderHistoryIsDropped)
+{
+    IssueRecord first = record(QStringLiteral("E1"), 1, 1);
+    IssueRecord a = record(QStringLiteral("A"), 2, 2);
+    a.parentID = QStringLiteral("E1");
+    setIssues({first, a});
+
+    EpicsModel model(m_issues, m_configs, acme);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    ASSERT_TRUE(model.isComputing());
+    EXPECT_EQ(model.content(), EpicsModel::Content::Loading);
+
+    // The history changes while the first epics are worked out on their worker.
+    IssueRecord second = record(QStringLiteral("E2"), 3, 3);
+    IssueRecord b = record(QStringLiteral("B"), 4, 4);
+    b.parentID = QStringLiteral("E2");
+    setIssues({second, b});
+
+    // Both workers end and both results come back to the main thread; only the newer is applied.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.findChildren<QFutureWatcherBase *>().isEmpty(); }, 5000));
+    EXPECT_FALSE(model.isComputing());
+    EXPECT_EQ(model.computations(), 1);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.rows().at(0).reference.id, QStringLiteral("E2"));
+    EXPECT_EQ(inserted.size() + reset.size(), 1) << "the older epics never reached the list";
+    EXPECT_EQ(model.content(), EpicsModel::Content::List);
 }
 
 } // namespace

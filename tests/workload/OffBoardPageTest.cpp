@@ -3,6 +3,7 @@
 #include "workload/OffBoardPage.h"
 
 #include "GitHubSim.h"
+#include "SimTest.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueListFixture.h"
 #include "support/QtPrinters.h"
@@ -26,15 +27,14 @@ namespace {
 
 [[maybe_unused]] const auto *const g_environment = testing::AddGlobalTestEnvironment(new GitHubSimEnvironment);
 
-class OffBoardPageTest : public IssueListFixture
+class OffBoardPageTest : public SimFixture<IssueListFixture>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_token = m_sim.issueToken();
+        SimFixture<IssueListFixture>::SetUp();
+        if (HasFatalFailure())
+            return;
         const auto reply = m_sim.graphql(
             QStringLiteral("query { organization(login: \"acme\") { projectsV2(first: 1) { nodes { id number title } } } "
                            "search(query: \"org:acme is:issue is:open\", type: ISSUE, first: 40) { nodes { ... on Issue { id number title "
@@ -66,7 +66,6 @@ protected:
         setIssues(records);
         m_auth.setToken(m_token);
     }
-    void TearDown() override { m_sim.clearFaults(); }
 
     std::unique_ptr<OffBoardPage> page()
     {
@@ -87,9 +86,7 @@ protected:
                           shown.list()->visualRect(index).center());
     }
 
-    GitHubSim &m_sim = GitHubSim::shared();
     AvatarCache m_avatars;
-    QString m_token;
     OrgBoard m_board;
 };
 

@@ -5,6 +5,7 @@
 #include "workload/WorkloadFrame.h"
 
 #include "GitHubSim.h"
+#include "SimTest.h"
 #include "issues/IssueListFixture.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
@@ -20,17 +21,16 @@
 
 namespace {
 
-class WorkloadFrameTest : public IssueListFixture
+class WorkloadFrameTest : public SimFixture<IssueListFixture>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_auth.setToken(m_sim.issueToken());
+        SimFixture<IssueListFixture>::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_auth.setToken(m_token);
     }
-    void TearDown() override { m_sim.clearFaults(); }
 
     std::unique_ptr<WorkloadFrame> frame(WorkloadTab tab)
     {
@@ -43,7 +43,6 @@ protected:
             [this](const QString &org) { ++m_refreshes[org]; });
     }
 
-    GitHubSim &m_sim = GitHubSim::shared();
     AvatarCache m_avatars;
     WorkloadCache m_cache{m_orgs, m_configs, m_hidden, m_preferences};
     int m_pagesMade = 0;

@@ -124,6 +124,8 @@ function addHarnesses(world) {
   const org = world.organization('acme');
   if (!org) return;
   harnessRepository(world, org, 'harness', acmeDocuments(org), world.now - 30 * 86400000);
+  // A second, nearly empty harness: where the team's data can be copied to.
+  harnessRepository(world, org, 'harness-next', { 'README.md': '# acme harness, next\n' }, world.now - 86400000);
 }
 
 module.exports = { addHarnesses, harnessRepository, GitStore, blobSha };
