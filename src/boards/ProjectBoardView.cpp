@@ -4,6 +4,7 @@
 #include "boards/ProjectStore.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/CentredColumn.h"
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 
@@ -21,19 +22,6 @@ namespace {
 
 enum ContentPage { LoadingProjectPage, FailedPage, BoardPage };
 enum AreaPage { LoadingItemsPage, ItemsFailedPage, InsightsPage, ListPage };
-
-QWidget *centred(QWidget *parent, const QList<QWidget *> &widgets)
-{
-    auto *page = new QWidget(parent);
-    auto *column = new QVBoxLayout(page);
-    column->addStretch(1);
-    for (QWidget *widget : widgets) {
-        widget->setParent(page);
-        column->addWidget(widget, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
-    return page;
-}
 
 QString layoutSymbol(BoardView::Layout layout)
 {
@@ -119,14 +107,14 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     outer->addWidget(m_content);
 
     m_content->insertWidget(LoadingProjectPage,
-                            centred(m_content, {new Spinner(24), kit::label(QStringLiteral("Loading project"), TextStyle::Body,
+                            kit::centredColumn(m_content, {new Spinner(24), kit::label(QStringLiteral("Loading project"), TextStyle::Body,
                                                                             ThemeColor::TextSecondary)}));
     m_error = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
     m_tryAgain = new QPushButton(QStringLiteral("Try Again"));
     auto *warning = new QLabel;
     warning->setPixmap(Symbols::icon(QStringLiteral("exclamationmark.triangle"), theme::color(ThemeColor::TextSecondary)).pixmap(32, 32));
     m_content->insertWidget(FailedPage,
-                            centred(m_content, {warning, kit::label(QStringLiteral("Couldn't load the project"), TextStyle::Headline),
+                            kit::centredColumn(m_content, {warning, kit::label(QStringLiteral("Couldn't load the project"), TextStyle::Headline),
                                                 m_error, m_tryAgain}));
 
     auto *boardPage = new QWidget(m_content);
@@ -209,16 +197,16 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
 
     m_area = new QStackedWidget(boardPage);
     m_area->insertWidget(LoadingItemsPage,
-                         centred(m_area, {new Spinner(24), kit::label(QStringLiteral("Loading items"), TextStyle::Body,
+                         kit::centredColumn(m_area, {new Spinner(24), kit::label(QStringLiteral("Loading items"), TextStyle::Body,
                                                                       ThemeColor::TextSecondary)}));
     m_itemsError = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
     m_itemsTryAgain = new QPushButton(QStringLiteral("Try Again"));
     m_area->insertWidget(ItemsFailedPage,
-                         centred(m_area, {kit::label(QStringLiteral("Couldn't load the items"), TextStyle::Headline),
+                         kit::centredColumn(m_area, {kit::label(QStringLiteral("Couldn't load the items"), TextStyle::Headline),
                                           m_itemsError, m_itemsTryAgain}));
     // Time in status comes with the board insights; until then the choice says so.
     m_area->insertWidget(InsightsPage,
-                         centred(m_area, {kit::label(QStringLiteral("Insights are not available yet."), TextStyle::Body,
+                         kit::centredColumn(m_area, {kit::label(QStringLiteral("Insights are not available yet."), TextStyle::Body,
                                                      ThemeColor::TextSecondary)}));
     auto *listPage = new QWidget(m_area);
     auto *listColumn = new QVBoxLayout(listPage);

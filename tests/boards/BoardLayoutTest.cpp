@@ -43,7 +43,7 @@ Board sampleBoard()
     return board;
 }
 
-BoardItem item(const QString &id, QMap<QString, IssueFieldValue> values = {})
+BoardItem item(const QString &id, FlatMap<IssueFieldValue> values = {})
 {
     BoardItem made;
     made.id = id;
@@ -149,6 +149,21 @@ TEST(BoardLayoutGroupsTest, TextNumberAndBuiltInFieldsGroupByTheirDisplayText)
               (QStringList{QStringLiteral("mara"), QStringLiteral("No Assignees")}));
     EXPECT_EQ(names(boardlayout::groups(all, QStringLiteral("Repository"), sampleBoard(), false)),
               (QStringList{QStringLiteral("acme/app"), QStringLiteral("No Repository")}));
+}
+
+TEST(BoardLayoutGroupsTest, DatesGroupByDayInTimeOrder)
+{
+    const QString due = QStringLiteral("Due");
+    const QList<BoardItem> items{
+        item(QStringLiteral("1"), {{due, IssueFieldValue::date(day(2025, 12, 1))}}),
+        item(QStringLiteral("2"), {{due, IssueFieldValue::date(day(2025, 2, 1))}}),
+        item(QStringLiteral("3"), {{due, IssueFieldValue::date(day(2025, 12, 1))}}),
+    };
+    const QList<Group> grouped = boardlayout::groups(boardlayout::pointers(items), due, sampleBoard(), true);
+    ASSERT_EQ(grouped.size(), 2);
+    EXPECT_EQ(grouped.at(0).value, IssueFieldValue::date(day(2025, 2, 1)));
+    EXPECT_EQ(grouped.at(0).name, IssueFieldValue::date(day(2025, 2, 1)).displayText());
+    EXPECT_EQ(ids(grouped.at(1).items), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
 }
 
 TEST(BoardLayoutGroupsTest, EqualDisplayTextsShareTheFirstItemsValue)

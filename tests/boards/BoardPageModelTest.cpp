@@ -2,14 +2,9 @@
 // GitHub: what they show while loading, once loaded and after failures; the first saved view
 // applied; filters, menus and sort; and the rows of groups and columns with their counts.
 #include "boards/BoardPageModel.h"
-#include "boards/ProjectStore.h"
 #include "boards/ProjectsLandingModel.h"
 
-#include "GitHubSim.h"
-#include "github/AuthStore.h"
-#include "github/PersonalAccounts.h"
-#include "platform/Preferences.h"
-#include "storage/SyncActivity.h"
+#include "BoardStoreFixture.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonObject>
@@ -21,19 +16,10 @@
 namespace {
 
 const QString acme = QStringLiteral("acme");
-constexpr int waitMs = 20000;
 
-class BoardPageModelTest : public testing::Test
+class BoardPageModelTest : public BoardStoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_auth.setToken(m_sim.issueToken());
-    }
-    void TearDown() override { m_sim.clearFaults(); }
 
     //! A page on board 1 once its first view's items are shown.
     std::unique_ptr<BoardPageModel> loadedPage()
@@ -63,12 +49,6 @@ protected:
                              [](const BoardPageRow &row) { return row.kind == BoardPageRow::Kind::Item; });
     }
 
-    GitHubSim &m_sim = GitHubSim::shared();
-    Preferences m_preferences;
-    AuthStore m_auth{m_preferences};
-    SyncActivity m_activity;
-    PersonalAccounts m_accounts{m_preferences};
-    ProjectStore m_store{m_auth, m_activity, m_accounts};
 };
 
 TEST_F(BoardPageModelTest, TheFirstLoadShowsLoadingThenAppliesTheFirstSavedViewAsColumnsByStatus)

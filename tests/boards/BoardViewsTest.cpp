@@ -2,16 +2,11 @@
 // board page from "Loading project" to its views, menus and rows, opening an item, and the failure
 // panel with "Try Again".
 #include "boards/ProjectBoardView.h"
-#include "boards/ProjectStore.h"
 #include "boards/ProjectsLandingModel.h"
 #include "boards/ProjectsLandingView.h"
 
-#include "GitHubSim.h"
 #include "app/ItemSelections.h"
-#include "github/AuthStore.h"
-#include "github/PersonalAccounts.h"
-#include "platform/Preferences.h"
-#include "storage/SyncActivity.h"
+#include "BoardStoreFixture.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
 
@@ -28,19 +23,10 @@
 namespace {
 
 const QString acme = QStringLiteral("acme");
-constexpr int waitMs = 20000;
 
-class BoardViewsTest : public testing::Test
+class BoardViewsTest : public BoardStoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_sim.isRunning());
-        ASSERT_TRUE(m_sim.reset());
-        m_sim.useForApplication();
-        m_auth.setToken(m_sim.issueToken());
-    }
-    void TearDown() override { m_sim.clearFaults(); }
 
     void clickRow(QListView *list, int row)
     {
@@ -51,12 +37,6 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.width() * 2 / 3, rect.center().y()));
     }
 
-    GitHubSim &m_sim = GitHubSim::shared();
-    Preferences m_preferences;
-    AuthStore m_auth{m_preferences};
-    SyncActivity m_activity;
-    PersonalAccounts m_accounts{m_preferences};
-    ProjectStore m_store{m_auth, m_activity, m_accounts};
     AvatarCache m_avatars;
 };
 
