@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace boardlayout {
@@ -95,30 +96,57 @@ bool sortsBefore(const BoardItem &first, const BoardItem &second, const QList<Bo
 
 QList<const BoardItem *> sorted(const QList<const BoardItem *> &items, const QList<BoardView::Sort> &sortBy)
 {
-    if (sortBy.isEmpty())
+    if (sortBy.isEmpty() || items.size() < 2)
         return items;
-    // Each item's values are looked up once, not once per comparison: a lookup folds letter case
-    // and builds texts, and a sort of thousands compares each item many times.
-    const qsizetype keys = sortBy.size();
-    std::vector<std::optional<IssueFieldValue>> values(size_t(items.size() * keys));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        for (qsizetype k = 0; k < keys; ++k)
-            values[size_t(i * keys + k)] = items.at(i)->value(sortBy.at(k).field);
+    // Each key's values are ranked once, and the items then ordered by their ranks: comparing two
+    // texts goes through the collator, and a sort of thousands compares each item many times.
+    // Values that neither sorts before the other share a rank; an item without a value has none.
+    constexpr qsizetype none = std::numeric_limits<qsizetype>::max();
+    const auto count = size_t(items.size());
+    std::vector<std::vector<qsizetype>> ranks;
+    ranks.reserve(size_t(sortBy.size()));
+    for (const BoardView::Sort &key : sortBy) {
+        std::vector<std::optional<IssueFieldValue>> values(count);
+        for (size_t i = 0; i < count; ++i)
+            values[i] = items.at(qsizetype(i))->value(key.field);
+        std::vector<size_t> order(count);
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::sort(order.begin(), order.end(), [&values](size_t a, size_t b) {
+            if (!values[a] || !values[b])
+                return values[a].has_value() && !values[b].has_value();
+            return values[a]->sortsBefore(*values[b]);
+        });
+        std::vector<qsizetype> rank(count, none);
+        qsizetype current = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const std::optional<IssueFieldValue> &value = values[order[i]];
+            if (!value)
+                break;
+            if (i > 0 && values[order[i - 1]]->sortsBefore(*value))
+                ++current;
+            rank[order[i]] = current;
+        }
+        ranks.push_back(std::move(rank));
     }
-    std::vector<qsizetype> order(size_t(items.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        for (qsizetype k = 0; k < keys; ++k) {
-            if (const std::optional<bool> answer = compareValues(values[size_t(a * keys + k)], values[size_t(b * keys + k)],
-                                                                 sortBy.at(k).descending))
-                return *answer;
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (qsizetype k = 0; k < sortBy.size(); ++k) {
+            const qsizetype first = ranks[size_t(k)][a];
+            const qsizetype second = ranks[size_t(k)][b];
+            if (first == second)
+                continue;
+            // Without a value: after every item with one, in both directions.
+            if (first == none || second == none)
+                return second == none;
+            return sortBy.at(k).descending ? first > second : first < second;
         }
         return false;
     });
     QList<const BoardItem *> result;
     result.reserve(items.size());
-    for (const qsizetype i : order)
-        result.append(items.at(i));
+    for (const size_t i : order)
+        result.append(items.at(qsizetype(i)));
     return result;
 }
 

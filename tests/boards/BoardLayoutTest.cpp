@@ -245,6 +245,24 @@ TEST(BoardLayoutSortTest, KeysInTurnWithMissingValuesLastInBothDirectionsAndTies
     EXPECT_FALSE(boardlayout::sortsBefore(items.at(3), items.at(4), {{estimate, false}, {status, false}}));
 }
 
+TEST(BoardLayoutSortTest, TextsThatCompareAlikeTieAndDigitsCountByValue)
+{
+    const QString note = QStringLiteral("Note");
+    const QList<BoardItem> items{
+        item(QStringLiteral("b"), {{note, IssueFieldValue::text(QStringLiteral("b"))}}),
+        item(QStringLiteral("item 10"), {{note, IssueFieldValue::text(QStringLiteral("item 10"))}}),
+        item(QStringLiteral("B"), {{note, IssueFieldValue::text(QStringLiteral("B"))}}),
+        item(QStringLiteral("none")),
+        item(QStringLiteral("item 9"), {{note, IssueFieldValue::text(QStringLiteral("item 9"))}}),
+        item(QStringLiteral("a"), {{note, IssueFieldValue::text(QStringLiteral("a"))}}),
+    };
+    const auto all = boardlayout::pointers(items);
+    EXPECT_EQ(ids(boardlayout::sorted(all, {{note, false}})),
+              (QStringList{"a", "b", "B", "item 9", "item 10", "none"}));
+    EXPECT_EQ(ids(boardlayout::sorted(all, {{note, true}})),
+              (QStringList{"item 10", "item 9", "b", "B", "a", "none"}));
+}
+
 TEST(BoardLayoutColourTest, GitHubNamesMatchExactlyAndEverythingElseIsGray)
 {
     const QColor gray = boardlayout::optionColor(QStringLiteral("GRAY"));
