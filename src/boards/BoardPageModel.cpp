@@ -77,8 +77,15 @@ BoardPageModel::BoardPageModel(ProjectStore &store, QString org, qint64 number, 
             storeChanged();
     };
     connect(&m_store, &ProjectStore::cacheChanged, this, mine);
-    connect(&m_store, &ProjectStore::loadingChanged, this, mine);
     connect(&m_store, &ProjectStore::errorChanged, this, mine);
+    // A load starting or ending changes the rows only while there are no items to show.
+    connect(&m_store, &ProjectStore::loadingChanged, this, [this](const QString &key) {
+        if (key != ProjectStore::boardKey(m_org, m_number))
+            return;
+        if (!items())
+            rebuildRows();
+        Q_EMIT changed();
+    });
     rebuildRows();
 }
 
