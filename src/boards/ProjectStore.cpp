@@ -222,8 +222,12 @@ void ProjectStore::setLoading(const QString &key, bool loading)
 
 QCoro::Task<> ProjectStore::loadBoardList(QString login)
 {
+    const async::Guard alive(this);
     auto reading = readBoardList(login);
     co_await std::move(reading);
+    // The file is read on a worker: the store may have gone meanwhile.
+    if (!alive.ownerAlive())
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
@@ -248,8 +252,11 @@ QCoro::Task<> ProjectStore::loadBoardList(QString login)
 QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
 {
     const QString key = boardKey(login, number);
+    const async::Guard alive(this);
     auto reading = readCache(login, number);
     co_await std::move(reading);
+    if (!alive.ownerAlive())
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_loading.contains(key))
         co_return;
@@ -285,8 +292,11 @@ QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
 QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString query, bool force)
 {
     const QString key = boardKey(login, number);
+    const async::Guard alive(this);
     auto reading = readCache(login, number);
     co_await std::move(reading);
+    if (!alive.ownerAlive())
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_loading.contains(key))
         co_return;
@@ -376,8 +386,11 @@ QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
+    const async::Guard alive(this);
     auto readingList = readBoardList(login);
     co_await std::move(readingList);
+    if (!alive.ownerAlive())
+        co_return;
     numbers.removeAll(0);
     const async::Guard guard(this, m_generation);
     const OwnerKind owner = m_accounts.ownerKind(login);

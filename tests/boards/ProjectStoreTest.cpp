@@ -166,6 +166,24 @@ TEST_F(ProjectStoreTest, AFailedWriteIsKeptAsTheCacheErrorWhileMemoryHoldsTheBoa
     EXPECT_FALSE(QFileInfo::exists(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 1)));
 }
 
+TEST_F(ProjectStoreTest, AStoreGoneWhileItsFilesAreReadTouchesNothing)
+{
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    async::runToCompletion(m_store->loadBoardList(acme));
+    async::runToCompletion(m_store->boardWritten(acme, 1));
+    async::runToCompletion(m_store->listWritten(acme));
+
+    // Each load first reads its file on a worker; the store goes before the reads come back.
+    auto store = makeStore();
+    QCoro::Task<> list = store->loadBoardList(acme);
+    QCoro::Task<> items = store->loadItems(acme, 1, QString(), false);
+    const qsizetype from = m_sim.requestLog().size();
+    store.reset();
+    async::runToCompletion(std::move(list));
+    async::runToCompletion(std::move(items));
+    EXPECT_EQ(graphQLRequestsSince(from), 0);
+}
+
 TEST_F(ProjectStoreTest, ADamagedFileIsIgnoredAndTheBoardFetchedAgain)
 {
     const QString path = files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 1);
