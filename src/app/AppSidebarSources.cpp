@@ -1,5 +1,8 @@
 #include "app/AppSidebarSources.h"
 
+#include "boards/BoardLogging.h"
+#include "boards/ProjectStore.h"
+#include "foundation/AsyncGuard.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
@@ -84,6 +87,36 @@ std::optional<int> AppSidebarSources::notOnBoardCount(const QString &org) const
     const int count = sidebar::notOnBoardCount(*history);
     m_counts.insert(org, Count{revision, count});
     return count;
+}
+
+void AppSidebarSources::setProjects(ProjectStore *projects)
+{
+    if (projects == m_projects)
+        return;
+    if (m_projects)
+        disconnect(m_projects, nullptr, this, nullptr);
+    m_projects = projects;
+    if (m_projects)
+        connect(m_projects, &ProjectStore::boardListChanged, this, [this](const QString &owner) { Q_EMIT changed(owner); });
+    Q_EMIT changed(QString());
+}
+
+QList<SidebarBoard> AppSidebarSources::boards(const QString &org) const
+{
+    const QList<OrgProject> *list = m_projects ? m_projects->boardList(org) : nullptr;
+    if (!list)
+        return {};
+    QList<SidebarBoard> shown;
+    shown.reserve(list->size());
+    for (const OrgProject &board : *list)
+        shown.append(SidebarBoard{board.number, board.title});
+    return shown;
+}
+
+void AppSidebarSources::loadBoards(const QString &org)
+{
+    if (m_projects && !org.isEmpty())
+        async::detach(m_projects->loadBoardList(org), lcBoards(), QStringLiteral("loading the sidebar's boards"));
 }
 
 int AppSidebarSources::harnessCount(const QString &org, HarnessKind kind) const

@@ -7,6 +7,7 @@
 class HarnessStore;
 class IssueStore;
 class OrgConfigStore;
+class ProjectStore;
 class Workload;
 class WorkloadCache;
 struct IssueHistory;
@@ -23,8 +24,9 @@ SidebarWorkload sidebarWorkload(const Workload &workload, const QDateTime &now);
 } // namespace sidebar
 
 //! The sidebar's sources as far as the features that feed them exist: the "Not on a board" count
-//! from the organisation's issue history, the harness documents of its harnesses and, given the
-//! workloads, each organisation's work in flight; the rest reads nothing until its feature lands.
+//! from the organisation's issue history, the harness documents of its harnesses, the open boards
+//! the project store lists and, given the workloads, each organisation's work in flight; the rest
+//! reads nothing until its feature lands.
 //! Each is worked out once per change of what it is made from and tells the sidebar when it
 //! changes.
 class AppSidebarSources final : public SidebarSources
@@ -39,8 +41,10 @@ public:
     std::optional<SidebarWorkload> workload(const QString &org) const override;
     int inboxAttention(const QString &, const QString &) const override { return 0; }
     std::optional<int> notOnBoardCount(const QString &org) const override;
-    QList<SidebarBoard> boards(const QString &) const override { return {}; }
-    void loadBoards(const QString &) override {}
+    //! The boards come from the project store once one is given; none before.
+    void setProjects(ProjectStore *projects);
+    QList<SidebarBoard> boards(const QString &org) const override;
+    void loadBoards(const QString &org) override;
     int harnessCount(const QString &org, HarnessKind kind) const override;
     int waitingOnYou(const QString &) const override { return 0; }
 
@@ -60,6 +64,7 @@ private:
     HarnessStore &m_harnesses;
     OrgConfigStore &m_configs;
     WorkloadCache *m_workloads = nullptr;
+    ProjectStore *m_projects = nullptr;
     mutable QHash<QString, Count> m_counts;
     //! What the sidebar was given of each workload, by the computation it was made from.
     mutable QHash<QString, Shown> m_shown;

@@ -11,6 +11,7 @@
 #include "app/MainWindowGroup.h"
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
+#include "boards/BoardPages.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
 #include "harness/HarnessStore.h"
@@ -141,6 +142,7 @@ void Application::registerFeatures()
     harnessviews::registerViews(m_context);
     teamdataviews::registerViews(m_context);
     workloadviews::registerPages(m_context);
+    boardviews::registerPages(m_context);
     overview::registerPages(m_context.pages(), m_context);
 }
 

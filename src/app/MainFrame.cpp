@@ -10,6 +10,7 @@
 #include "app/PageStack.h"
 #include "app/SidebarRows.h"
 #include "app/TopLevelPages.h"
+#include "boards/ProjectStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
@@ -82,8 +83,10 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_sidebarColumn->setSpacing(0);
     // The counts of later features reach the sidebar through its sources: the issue history's, the
     // harnesses' and the workload's so far.
-    m_sources = new AppSidebarSources(m_context.issues(), m_context.harnesses(), m_context.configs(),
-                                      &m_context.workloads(), this);
+    auto *sources = new AppSidebarSources(m_context.issues(), m_context.harnesses(), m_context.configs(),
+                                          &m_context.workloads(), this);
+    sources->setProjects(&m_context.projects());
+    m_sources = sources;
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
                                   m_sidebar);
@@ -338,6 +341,16 @@ void MainFrame::refreshDerived(bool force)
         const std::optional<FieldView> view = configs->fieldView(id, org);
         return view ? std::optional<QString>(view->name) : std::nullopt;
     };
+    lookups.projectTitle = [projects = &m_context.projects(), org = m_org](qint64 number) -> std::optional<QString> {
+        if (const BoardCache *cache = projects->cache(org, number))
+            return cache->board.title;
+        const QList<OrgProject> *list = projects->boardList(org);
+        for (const OrgProject &board : list ? *list : QList<OrgProject>{}) {
+            if (board.number == number)
+                return board.title;
+        }
+        return std::nullopt;
+    };
     const std::optional<QString> org = m_org.isEmpty() ? std::nullopt : std::optional<QString>(m_org);
     m_rootTitle = pagetitles::rootTitle(org, m_selection, m_titles, lookups);
     if (m_stack) {
@@ -406,6 +419,12 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         PageEnvironment environment = pageEnvironment(open);
         environment.harnessKind = m_selection.harnessKind;
         return toplevel::createPage(m_context.pages(), WorkloadTab::Harness, environment, parent);
+    }
+    case SidebarItem::Kind::Project:
+    {
+        PageEnvironment environment = pageEnvironment(open);
+        environment.project = m_selection.project;
+        return toplevel::createPage(m_context.pages(), WorkloadTab::Projects, environment, parent);
     }
     case SidebarItem::Kind::IssueList:
         // The issues page is the list of all issues; the list of those on no board is its own.

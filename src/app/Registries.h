@@ -24,6 +24,8 @@ struct PageEnvironment
     //! Selects another sidebar item of the window (a section's "Open …" link); unset where the
     //! window offers none.
     std::function<void(const SidebarItem &)> showSidebarItem = {};
+    //! The board the sidebar chose, for the projects page; 0: none, the list of boards.
+    qint64 project = 0;
 };
 
 //! A top-level page a feature contributes: the sidebar tab it is shown for, and the factory that

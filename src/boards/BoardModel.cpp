@@ -22,7 +22,8 @@ const BoardField *Board::fieldById(QStringView id) const
 
 std::optional<IssueFieldValue> BoardItem::value(const QString &name) const
 {
-    const QString key = name.toLower();
+    // Compared in place: the arrangement of a board asks this for every item.
+    const auto is = [&name](QStringView builtIn) { return name.compare(builtIn, Qt::CaseInsensitive) == 0; };
     auto joined = [](const auto &list, auto text) -> std::optional<IssueFieldValue> {
         if (list.isEmpty())
             return std::nullopt;
@@ -36,31 +37,33 @@ std::optional<IssueFieldValue> BoardItem::value(const QString &name) const
             return std::nullopt;
         return IssueFieldValue::text(*text);
     };
-    if (key == u"title")
+    if (is(u"title"))
         return IssueFieldValue::text(title);
-    if (key == u"assignees")
+    if (is(u"assignees"))
         return joined(assignees, [](const Person &p) { return p.login; });
-    if (key == u"labels")
+    if (is(u"labels"))
         return joined(labels, [](const IssueLabel &l) { return l.name; });
-    if (key == u"repository")
+    if (is(u"repository"))
         return textOf(repo);
-    if (key == u"milestone")
+    if (is(u"milestone"))
         return textOf(milestone);
-    if (key == u"parent issue")
+    if (is(u"parent issue"))
         return textOf(parent);
-    if (key == u"sub-issues progress") {
+    if (is(u"sub-issues progress")) {
         if (!subIssuesProgress)
             return std::nullopt;
         return IssueFieldValue::number(*subIssuesProgress);
     }
-    if (key == u"linked pull requests") {
+    if (is(u"linked pull requests")) {
         if (linkedPullRequests < 1)
             return std::nullopt;
         return IssueFieldValue::number(double(linkedPullRequests));
     }
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value();
+    if (const IssueFieldValue *exact = values.get(name))
+        return *exact;
+    for (const auto &entry : values) {
+        if (entry.key.compare(name, Qt::CaseInsensitive) == 0)
+            return entry.value;
     }
     return std::nullopt;
 }

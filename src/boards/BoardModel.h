@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FlatMap.h"
 #include "foundation/Json.h"
 #include "foundation/LazyUrl.h"
 #include "issues/IssueFieldValue.h"
@@ -160,8 +161,9 @@ struct BoardItem
     std::optional<double> subIssuesProgress;
     qint64 linkedPullRequests = 0;
     std::optional<QDateTime> updatedAt;
-    //! The values of the board's own fields by field name as GitHub gives it.
-    QMap<QString, IssueFieldValue> values;
+    //! The values of the board's own fields by field name as GitHub gives it: a handful per item,
+    //! on thousands of items, so one block each rather than a node per value.
+    FlatMap<IssueFieldValue> values;
 
     //! The value for a field name, letter case ignored: GitHub's built-in fields (title, assignees,
     //! labels, repository, milestone, parent issue, sub-issues progress, linked pull requests) from

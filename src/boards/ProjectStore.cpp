@@ -23,31 +23,6 @@ QString absolute(const QString &location)
     return files::bundleFolder() + u'/' + location;
 }
 
-template<class T>
-std::optional<T> readFile(const QString &location)
-{
-    const std::optional<QByteArray> bytes = files::readIfPresent(absolute(location), json::roomForParse);
-    if (!bytes)
-        return std::nullopt;
-    try {
-        return json::decode<T>(*bytes);
-    } catch (const json::DecodeError &error) {
-        // Rebuilt by the next successful load.
-        qCInfo(lcBoards) << "a board cache file does not decode:" << error.message();
-        return std::nullopt;
-    }
-}
-
-template<class T>
-void writeFile(const QString &location, const T &value)
-{
-    try {
-        files::writeAtomically(absolute(location), json::encode(value));
-    } catch (const AppError &error) {
-        qCWarning(lcBoards) << "a board cache file could not be written:" << error.message();
-    }
-}
-
 QString notFound(qint64 number)
 {
     return QStringLiteral("Couldn't find project %1.").arg(number);
@@ -56,12 +31,55 @@ QString notFound(qint64 number)
 } // namespace
 
 ProjectStore::ProjectStore(AuthStore &auth, SyncActivity &activity, PersonalAccounts &accounts, QObject *parent)
+    : ProjectStore(auth, activity, accounts,
+                   [](const QString &path, const QByteArray &bytes) { files::writeAtomically(path, bytes); }, parent)
+{
+}
+
+ProjectStore::ProjectStore(AuthStore &auth, SyncActivity &activity, PersonalAccounts &accounts, CacheWriter writer,
+                           QObject *parent)
     : QObject(parent)
     , m_auth(auth)
     , m_activity(activity)
     , m_accounts(accounts)
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
+    , m_cacheWrites(std::move(writer), [this](const QString &location) { return cacheJob(location); }, lcBoards)
 {
+}
+
+std::optional<CacheWriteQueue::Job> ProjectStore::cacheJob(const QString &location) const
+{
+    // The worker encodes a copy, which shares its lists with memory.
+    if (const auto board = m_boardOfLocation.constFind(location); board != m_boardOfLocation.cend()) {
+        const auto entry = m_caches.constFind(*board);
+        if (entry == m_caches.cend())
+            return std::nullopt;
+        return CacheWriteQueue::Job{absolute(location), [entry = *entry] { return json::encode(entry); }};
+    }
+    if (const auto owner = m_ownerOfLocation.constFind(location); owner != m_ownerOfLocation.cend()) {
+        const auto list = m_lists.constFind(*owner);
+        if (list == m_lists.cend())
+            return std::nullopt;
+        return CacheWriteQueue::Job{absolute(location), [list = *list] { return json::encode(list); }};
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> ProjectStore::boardWritten(QString login, qint64 number)
+{
+    auto writing = m_cacheWrites.written(boardLocation(login, number));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> ProjectStore::listWritten(QString login)
+{
+    auto writing = m_cacheWrites.written(listLocation(login));
+    co_await std::move(writing);
+}
+
+std::optional<QString> ProjectStore::cacheError(const QString &login, qint64 number) const
+{
+    return m_cacheWrites.error(boardLocation(login, number));
 }
 
 ProjectStore::~ProjectStore() = default;
@@ -108,45 +126,64 @@ const BoardItems *ProjectStore::items(const QString &login, qint64 number, const
     return found == entry->items.constEnd() ? nullptr : &*found;
 }
 
-void ProjectStore::readCache(const QString &login, qint64 number)
+QCoro::Task<> ProjectStore::readCache(QString login, qint64 number)
 {
     const QString key = boardKey(login, number);
     if (m_caches.contains(key))
-        return;
-    if (auto entry = readFile<BoardCache>(boardLocation(login, number))) {
-        m_caches.insert(key, std::move(*entry));
-        Q_EMIT cacheChanged(key);
-    }
+        co_return;
+    const async::Guard guard(this, m_generation);
+    auto reading = m_boardReads.read(key, absolute(boardLocation(login, number)),
+                                     [](const QString &path) { return decodeCacheFile<BoardCache>(path, lcBoards()); },
+                                     guard);
+    std::optional<BoardCache> entry = co_await std::move(reading);
+    // A load that finished meanwhile holds newer data than the file.
+    if (!guard || !entry || m_caches.contains(key))
+        co_return;
+    m_caches.insert(key, std::move(*entry));
+    ++m_revision;
+    Q_EMIT cacheChanged(key);
 }
 
-void ProjectStore::readBoardList(const QString &login)
+QCoro::Task<> ProjectStore::readBoardList(QString login)
 {
     const QString owner = login.toLower();
     if (m_lists.contains(owner))
-        return;
-    if (auto list = readFile<QList<OrgProject>>(listLocation(login))) {
-        m_lists.insert(owner, std::move(*list));
-        Q_EMIT boardListChanged(owner);
-    }
+        co_return;
+    const async::Guard guard(this, m_generation);
+    auto reading = m_listReads.read(
+        owner, absolute(listLocation(login)),
+        [](const QString &path) { return decodeCacheFile<QList<OrgProject>>(path, lcBoards()); }, guard);
+    std::optional<QList<OrgProject>> list = co_await std::move(reading);
+    if (!guard || !list || m_lists.contains(owner))
+        co_return;
+    m_lists.insert(owner, std::move(*list));
+    Q_EMIT boardListChanged(owner);
 }
 
 void ProjectStore::storeCache(const QString &login, qint64 number, BoardCache entry)
 {
     const QString key = boardKey(login, number);
-    writeFile(boardLocation(login, number), entry);
+    const QString location = boardLocation(login, number);
     m_caches.insert(key, std::move(entry));
+    m_boardOfLocation.insert(location, key);
+    m_cacheWrites.markChanged(location);
+    ++m_revision;
     Q_EMIT cacheChanged(key);
 }
 
 void ProjectStore::storeBoardList(const QString &login, QList<OrgProject> list)
 {
     const QString owner = login.toLower();
-    writeFile(listLocation(login), list);
+    const QString location = listLocation(login);
+    m_ownerOfLocation.insert(location, owner);
     const auto found = m_lists.constFind(owner);
-    if (found != m_lists.constEnd() && *found == list)
-        return;
-    m_lists.insert(owner, std::move(list));
-    Q_EMIT boardListChanged(owner);
+    const bool same = found != m_lists.constEnd() && *found == list;
+    if (!same)
+        m_lists.insert(owner, std::move(list));
+    // Written even when unchanged: the file may be missing or older.
+    m_cacheWrites.markChanged(location);
+    if (!same)
+        Q_EMIT boardListChanged(owner);
 }
 
 void ProjectStore::setError(const QString &key, const QString &sentence)
@@ -185,7 +222,12 @@ void ProjectStore::setLoading(const QString &key, bool loading)
 
 QCoro::Task<> ProjectStore::loadBoardList(QString login)
 {
-    readBoardList(login);
+    const async::Guard alive(this);
+    auto reading = readBoardList(login);
+    co_await std::move(reading);
+    // The file is read on a worker: the store may have gone meanwhile.
+    if (!alive.ownerAlive())
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
@@ -210,7 +252,11 @@ QCoro::Task<> ProjectStore::loadBoardList(QString login)
 QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
 {
     const QString key = boardKey(login, number);
-    readCache(login, number);
+    const async::Guard alive(this);
+    auto reading = readCache(login, number);
+    co_await std::move(reading);
+    if (!alive.ownerAlive())
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_loading.contains(key))
         co_return;
@@ -246,7 +292,11 @@ QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
 QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString query, bool force)
 {
     const QString key = boardKey(login, number);
-    readCache(login, number);
+    const async::Guard alive(this);
+    auto reading = readCache(login, number);
+    co_await std::move(reading);
+    if (!alive.ownerAlive())
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_loading.contains(key))
         co_return;
@@ -336,7 +386,11 @@ QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
-    readBoardList(login);
+    const async::Guard alive(this);
+    auto readingList = readBoardList(login);
+    co_await std::move(readingList);
+    if (!alive.ownerAlive())
+        co_return;
     numbers.removeAll(0);
     const async::Guard guard(this, m_generation);
     const OwnerKind owner = m_accounts.ownerKind(login);
@@ -357,7 +411,10 @@ QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
         storeBoardList(login, std::move(list));
         setListError(login, {});
         for (const qint64 number : std::as_const(numbers)) {
-            readCache(login, number);
+            auto reading = readCache(login, number);
+            co_await std::move(reading);
+            if (!guard)
+                co_return;
             auto fetching = run->performStep(
                 QStringLiteral("fields"), CancellationToken(),
                 [&](SyncContext::Step step) -> QCoro::Task<std::optional<Board>> {
@@ -394,6 +451,11 @@ void ProjectStore::clearCache()
     m_caches.clear();
     m_errors.clear();
     m_listErrors.clear();
+    m_boardReads.clear();
+    m_listReads.clear();
+    // The writes still queued would bring files back into the folder about to go.
+    m_cacheWrites.dropAll();
+    ++m_revision;
     for (const QString &owner : owners)
         Q_EMIT boardListChanged(owner);
     for (const QString &key : keys)

@@ -3,6 +3,8 @@
 #include "boards/BoardModel.h"
 #include "boards/ProjectItems.h"
 #include "foundation/AsyncGuard.h"
+#include "storage/CacheWriteQueue.h"
+#include "storage/SharedCacheReads.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,7 +25,8 @@ class SyncActivity;
 //! The project boards read so far: each owner's open boards, and each board's structure with the
 //! items of every view query loaded, kept in memory and in cache files under "Projects" (board
 //! lists in "Projects/Lists", boards in "Projects/Boards/<owner>/<number>.json"). Owners are
-//! logins compared ignoring letter case, as GitHub compares them. Main thread only.
+//! logins compared ignoring letter case, as GitHub compares them. Main thread only; the files are
+//! read, decoded, encoded and written on workers.
 //!
 //! A failed load keeps its sentence per board (or per owner for the list) until the next load of
 //! it succeeds; what was cached stays shown beside it.
@@ -35,7 +38,13 @@ public:
     //! How long a structure, and each query's items, count as fresh.
     static constexpr qint64 freshSeconds = 600;
 
+    //! Writes one cache file; throws an AppError when it cannot. Runs on a worker.
+    using CacheWriter = CacheWriteQueue::Writer;
+
     ProjectStore(AuthStore &auth, SyncActivity &activity, PersonalAccounts &accounts, QObject *parent = nullptr);
+    //! Tests write through a writer of their own.
+    ProjectStore(AuthStore &auth, SyncActivity &activity, PersonalAccounts &accounts, CacheWriter writer,
+                 QObject *parent = nullptr);
     ~ProjectStore() override;
 
     //! "acme#12": the owner in lower case, "#", the number.
@@ -53,6 +62,14 @@ public:
     bool isLoading(const QString &login, qint64 number) const { return m_loading.contains(boardKey(login, number)); }
     //! The sentence of the board's last failed load; empty when none failed since one succeeded.
     QString error(const QString &login, qint64 number) const { return m_errors.value(boardKey(login, number)); }
+    //! Advances with every change of any board's cache: what is worked out of a board keys on it.
+    quint64 revision() const { return m_revision; }
+
+    //! Ends once the board's (or the owner's list's) file writes queued so far have ended.
+    QCoro::Task<> boardWritten(QString login, qint64 number);
+    QCoro::Task<> listWritten(QString login);
+    //! Why the board's file could not be written last; none once a write succeeded since.
+    std::optional<QString> cacheError(const QString &login, qint64 number) const;
 
     //! Reads the owner's list from disk when it is not in memory, then fetches every open board.
     QCoro::Task<> loadBoardList(QString login);
@@ -80,8 +97,9 @@ Q_SIGNALS:
     void listErrorChanged(const QString &login);
 
 private:
-    void readCache(const QString &login, qint64 number);
-    void readBoardList(const QString &login);
+    QCoro::Task<> readCache(QString login, qint64 number);
+    QCoro::Task<> readBoardList(QString login);
+    std::optional<CacheWriteQueue::Job> cacheJob(const QString &location) const;
     void storeCache(const QString &login, qint64 number, BoardCache cache);
     void storeBoardList(const QString &login, QList<OrgProject> list);
     void setError(const QString &key, const QString &sentence);
@@ -98,4 +116,12 @@ private:
     QHash<QString, QString> m_errors;
     async::Generation m_generation;
     std::function<QDateTime()> m_now;
+    quint64 m_revision = 0;
+    //! What each file written holds: a board key or an owner, by the file's location.
+    QHash<QString, QString> m_boardOfLocation;
+    QHash<QString, QString> m_ownerOfLocation;
+    SharedCacheReads<BoardCache> m_boardReads;
+    SharedCacheReads<QList<OrgProject>> m_listReads;
+    // Last: it goes first, writing what is still due while the state it reads is there.
+    CacheWriteQueue m_cacheWrites;
 };

@@ -2,6 +2,7 @@
 
 #include "app/ItemSelections.h"
 #include "platform/Theme.h"
+#include "ui/CentredColumn.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
 #include "ui/Spinner.h"
@@ -25,19 +26,6 @@ enum Page
     EmptyPage,
     ListPage,
 };
-
-QWidget *centred(QWidget *parent, const QList<QWidget *> &widgets)
-{
-    auto *page = new QWidget(parent);
-    auto *column = new QVBoxLayout(page);
-    column->addStretch(1);
-    for (QWidget *widget : widgets) {
-        widget->setParent(page);
-        column->addWidget(widget, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
-    return page;
-}
 
 } // namespace
 
@@ -111,14 +99,14 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, AvatarCache &a
     column->addWidget(kit::divider(Qt::Horizontal, this));
 
     m_content = new QStackedWidget(this);
-    m_content->insertWidget(LoadingPage, centred(m_content, {new Spinner(24)}));
+    m_content->insertWidget(LoadingPage, kit::centredColumn(m_content, {new Spinner(24)}));
     m_error = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
     m_tryAgain = new QPushButton(QStringLiteral("Try Again"));
     m_content->insertWidget(FailedPage,
-                            centred(m_content, {kit::label(QStringLiteral("Couldn't load issues"), TextStyle::Headline),
+                            kit::centredColumn(m_content, {kit::label(QStringLiteral("Couldn't load issues"), TextStyle::Headline),
                                                 m_error, m_tryAgain}));
     m_content->insertWidget(
-        EmptyPage, centred(m_content, {kit::label(QStringLiteral("No epics"), TextStyle::Headline),
+        EmptyPage, kit::centredColumn(m_content, {kit::label(QStringLiteral("No epics"), TextStyle::Headline),
                                        kit::label(QStringLiteral("Issues with sub-issues show here."), TextStyle::Body,
                                                   ThemeColor::TextSecondary)}));
     m_list = new QListView(m_content);

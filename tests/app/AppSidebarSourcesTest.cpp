@@ -1,5 +1,7 @@
 #include "app/AppSidebarSources.h"
 
+#include "boards/ProjectStore.h"
+
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "foundation/Files.h"
@@ -14,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
 
 namespace {
@@ -118,6 +123,31 @@ TEST_F(AppSidebarSourcesTest, TheOtherSourcesReadNothingYet)
     EXPECT_EQ(m_sources.inboxAttention(acme, u"mara"_qs), 0);
     EXPECT_TRUE(m_sources.boards(acme).isEmpty());
     EXPECT_EQ(m_sources.waitingOnYou(acme), 0);
+}
+
+TEST_F(AppSidebarSourcesTest, TheBoardsAreTheProjectStoresListOnceLoaded)
+{
+    EXPECT_TRUE(m_sources.boards(acme).isEmpty());
+    m_sources.loadBoards(acme); // without a store: nothing, and nothing breaks
+
+    // Signed out, the store reads what is on disk and fetches nothing.
+    const QString path = files::bundleFolder() + u'/' + ProjectStore::listLocation(acme);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    files::writeAtomically(path, QByteArrayLiteral(R"([{"id":"PVT_2","number":2,"title":"Roadmap"},)"
+                                                   R"({"id":"PVT_1","number":1234,"title":"Bugs"}])"));
+    ProjectStore projects(m_auth, m_activity, m_accounts);
+    m_sources.setProjects(&projects);
+    EXPECT_TRUE(m_sources.boards(acme).isEmpty());
+    QSignalSpy changed(&m_sources, &SidebarSources::changed);
+    m_sources.loadBoards(QStringLiteral("ACME"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_sources.boards(acme).isEmpty(); }, 5000));
+    EXPECT_EQ(m_sources.boards(acme),
+              (QList<SidebarBoard>{SidebarBoard{2, QStringLiteral("Roadmap")}, SidebarBoard{1234, QStringLiteral("Bugs")}}));
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last().first().toString(), acme);
+    EXPECT_TRUE(m_sources.boards(QStringLiteral("other")).isEmpty());
+    m_sources.setProjects(nullptr);
+    EXPECT_TRUE(m_sources.boards(acme).isEmpty());
 }
 
 } // namespace

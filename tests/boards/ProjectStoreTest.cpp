@@ -82,7 +82,10 @@ TEST_F(ProjectStoreTest, AnItemsLoadRunsItsStepsKeepsTheBoardOnDiskAndStaysFresh
     const QList<BoardItem> fetched = m_store->items(acme, 1, QString())->items;
     EXPECT_FALSE(fetched.isEmpty());
     EXPECT_FALSE(m_store->isLoading(acme, 1));
+    // The file is written on a worker after the load has applied the board.
+    async::runToCompletion(m_store->boardWritten(acme, 1));
     EXPECT_TRUE(QFileInfo::exists(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 1)));
+    EXPECT_FALSE(m_store->cacheError(acme, 1).has_value());
 
     // Another store reads the file; within ten minutes nothing is fetched.
     m_store = makeStore();
@@ -142,11 +145,55 @@ TEST_F(ProjectStoreTest, ClearingEmptiesTheStoreAndItsFolder)
 {
     async::runToCompletion(m_store->loadBoard(acme, 1, true));
     async::runToCompletion(m_store->loadBoardList(acme));
+    async::runToCompletion(m_store->listWritten(acme));
     ASSERT_TRUE(QFileInfo::exists(files::bundleFolder() + u'/' + ProjectStore::listLocation(acme)));
     m_store->clearCache();
     EXPECT_EQ(m_store->cache(acme, 1), nullptr);
     EXPECT_EQ(m_store->boardList(acme), nullptr);
     EXPECT_FALSE(QDir(files::bundleFolder() + QStringLiteral("/Projects")).exists());
+}
+
+TEST_F(ProjectStoreTest, AFailedWriteIsKeptAsTheCacheErrorWhileMemoryHoldsTheBoard)
+{
+    auto failing = std::make_unique<ProjectStore>(m_auth, m_activity, m_accounts,
+                                                  [](const QString &path, const QByteArray &) {
+                                                      throw FileError(QStringLiteral("The disk is full."), path);
+                                                  });
+    async::runToCompletion(failing->loadItems(acme, 1, QString(), false));
+    async::runToCompletion(failing->boardWritten(acme, 1));
+    ASSERT_NE(failing->items(acme, 1, QString()), nullptr);
+    EXPECT_EQ(failing->cacheError(acme, 1), QStringLiteral("The disk is full."));
+    EXPECT_FALSE(QFileInfo::exists(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 1)));
+}
+
+TEST_F(ProjectStoreTest, AStoreGoneWhileItsFilesAreReadTouchesNothing)
+{
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    async::runToCompletion(m_store->loadBoardList(acme));
+    async::runToCompletion(m_store->boardWritten(acme, 1));
+    async::runToCompletion(m_store->listWritten(acme));
+
+    // Each load first reads its file on a worker; the store goes before the reads come back.
+    auto store = makeStore();
+    QCoro::Task<> list = store->loadBoardList(acme);
+    QCoro::Task<> items = store->loadItems(acme, 1, QString(), false);
+    const qsizetype from = m_sim.requestLog().size();
+    store.reset();
+    async::runToCompletion(std::move(list));
+    async::runToCompletion(std::move(items));
+    EXPECT_EQ(graphQLRequestsSince(from), 0);
+}
+
+TEST_F(ProjectStoreTest, ADamagedFileIsIgnoredAndTheBoardFetchedAgain)
+{
+    const QString path = files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 1);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    files::writeAtomically(path, QByteArrayLiteral("{\"board\": [1, 2"));
+    const qint64 revision = qint64(m_store->revision());
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    ASSERT_NE(m_store->cache(acme, 1), nullptr);
+    EXPECT_EQ(m_store->cache(acme, 1)->board.number, 1);
+    EXPECT_GT(qint64(m_store->revision()), revision);
 }
 
 } // namespace

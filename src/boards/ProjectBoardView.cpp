@@ -1,0 +1,395 @@
+#include "boards/ProjectBoardView.h"
+
+#include "app/ItemSelections.h"
+#include "boards/ProjectStore.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/CentredColumn.h"
+#include "ui/Kit.h"
+#include "ui/Spinner.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum ContentPage { LoadingProjectPage, FailedPage, BoardPage };
+enum AreaPage { LoadingItemsPage, ItemsFailedPage, InsightsPage, ListPage };
+
+QString layoutSymbol(BoardView::Layout layout)
+{
+    switch (layout) {
+    case BoardView::Layout::Board: return QStringLiteral("rectangle.split.3x1");
+    case BoardView::Layout::Roadmap: return QStringLiteral("calendar.day.timeline.left");
+    case BoardView::Layout::Table: break;
+    }
+    return QStringLiteral("tablecells");
+}
+
+QToolButton *menuButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMenu(new QMenu(button));
+    return button;
+}
+
+// A field menu's rows: each sets the choice; the current one carries a check mark.
+void fillMenu(QToolButton *button, const QString &title, const QList<BoardPageModel::MenuRow> &rows, bool dividerAfterFirst,
+              const std::function<void(const std::optional<QString> &)> &choose)
+{
+    button->setText(title);
+    QMenu *menu = button->menu();
+    menu->clear();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const BoardPageModel::MenuRow &row = rows.at(i);
+        QAction *action = menu->addAction(row.text);
+        if (row.checked)
+            action->setIcon(Symbols::icon(QStringLiteral("checkmark")));
+        const std::optional<QString> field = row.field;
+        QObject::connect(action, &QAction::triggered, button, [choose, field] { choose(field); });
+        if (i == 0 && dividerAfterFirst)
+            menu->addSeparator();
+    }
+}
+
+} // namespace
+
+RowContent BoardRowDelegate::content(const QModelIndex &index) const
+{
+    RowContent row;
+    const auto *model = qobject_cast<const BoardPageModel *>(index.model());
+    const BoardPageRow *shown = model ? model->rowAt(index) : nullptr;
+    if (!shown)
+        return row;
+    if (shown->kind == BoardPageRow::Kind::Heading) {
+        row.pill = shown->title.isEmpty() ? QStringLiteral(" ") : shown->title;
+        row.pillColor = shown->color.isValid() ? shown->color : theme::color(ThemeColor::TextSecondary);
+        row.title = shown->detail;
+        return row;
+    }
+    row.title = shown->title;
+    row.detail = shown->detail;
+    return row;
+}
+
+std::optional<DetailSelection> boardItemSelection(const BoardItem &item, const QString &org)
+{
+    const std::optional<boardlayout::ItemReference> opened = boardlayout::reference(item, org);
+    if (!opened)
+        return std::nullopt;
+    if (opened->kind == boardlayout::ItemReference::Kind::PullRequest)
+        return DetailSelection(PullRequestReferenceSelection{opened->reference});
+    return DetailSelection(IssueReferenceSelection{opened->reference});
+}
+
+ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, const QString &org, qint64 number,
+                                   Navigate navigate, OpenUrl openUrl, QWidget *parent)
+    : QWidget(parent)
+    , m_org(org)
+    , m_navigate(std::move(navigate))
+    , m_openUrl(std::move(openUrl))
+{
+    setObjectName(QStringLiteral("ProjectBoardView"));
+    m_model = new BoardPageModel(store, org, number, this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_content = new QStackedWidget(this);
+    outer->addWidget(m_content);
+
+    m_content->insertWidget(LoadingProjectPage,
+                            kit::centredColumn(m_content, {new Spinner(24), kit::label(QStringLiteral("Loading project"), TextStyle::Body,
+                                                                            ThemeColor::TextSecondary)}));
+    m_error = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
+    m_tryAgain = new QPushButton(QStringLiteral("Try Again"));
+    auto *warning = new QLabel;
+    warning->setPixmap(Symbols::icon(QStringLiteral("exclamationmark.triangle"), theme::color(ThemeColor::TextSecondary)).pixmap(32, 32));
+    m_content->insertWidget(FailedPage,
+                            kit::centredColumn(m_content, {warning, kit::label(QStringLiteral("Couldn't load the project"), TextStyle::Headline),
+                                                m_error, m_tryAgain}));
+
+    auto *boardPage = new QWidget(m_content);
+    auto *column = new QVBoxLayout(boardPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QWidget(boardPage);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(16, 12, 16, 12);
+    headerColumn->setSpacing(10);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    m_title = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, header);
+    QFont titleFont = m_title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    titleRow->addWidget(m_title);
+    m_spinner = new Spinner(16, header);
+    titleRow->addWidget(m_spinner);
+    titleRow->addStretch(1);
+    m_count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, header);
+    titleRow->addWidget(m_count);
+    m_link = new kit::LinkButton(QStringLiteral("Open on GitHub"), header);
+    m_link->setIcon(Symbols::icon(QStringLiteral("arrow.up.right.square")));
+    titleRow->addWidget(m_link);
+    headerColumn->addLayout(titleRow);
+
+    auto *tabScroll = new QScrollArea(header);
+    tabScroll->setFrameShape(QFrame::NoFrame);
+    tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabScroll->setWidgetResizable(true);
+    m_tabRow = new QWidget(tabScroll);
+    m_tabLayout = new QHBoxLayout(m_tabRow);
+    m_tabLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabLayout->setSpacing(2);
+    m_tabLayout->addStretch(1);
+    tabScroll->setWidget(m_tabRow);
+    tabScroll->setFixedHeight(34);
+    headerColumn->addWidget(tabScroll);
+
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(10);
+    auto *funnel = new QLabel(header);
+    funnel->setPixmap(Symbols::icon(QStringLiteral("line.3.horizontal.decrease"), theme::color(ThemeColor::TextSecondary)).pixmap(16, 16));
+    controls->addWidget(funnel);
+    m_filter = new QLineEdit(header);
+    m_filter->setPlaceholderText(QStringLiteral("Filter, as on GitHub: -status:Done label:bug"));
+    controls->addWidget(m_filter, 1);
+    m_reset = new QPushButton(QStringLiteral("Reset"), header);
+    controls->addWidget(m_reset);
+    auto *layoutGroup = new QButtonGroup(header);
+    const std::pair<BoardPageModel::Mode, std::pair<const char *, const char *>> modes[] = {
+        {BoardPageModel::Mode::Table, {"Table", "tablecells"}},
+        {BoardPageModel::Mode::Board, {"Board", "rectangle.split.3x1"}},
+        {BoardPageModel::Mode::Insights, {"Insights", "chart.bar.xaxis"}},
+    };
+    for (const auto &[mode, names] : modes) {
+        auto *button = new QToolButton(header);
+        button->setText(QString::fromLatin1(names.first));
+        button->setIcon(Symbols::icon(QString::fromLatin1(names.second)));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setCheckable(true);
+        layoutGroup->addButton(button);
+        controls->addWidget(button);
+        m_layouts.append(button);
+        const BoardPageModel::Mode chosen = mode;
+        connect(button, &QToolButton::clicked, this, [this, chosen] { m_model->setMode(chosen); });
+    }
+    m_columnMenu = menuButton(header);
+    controls->addWidget(m_columnMenu);
+    m_groupMenu = menuButton(header);
+    controls->addWidget(m_groupMenu);
+    m_sortMenu = menuButton(header);
+    controls->addWidget(m_sortMenu);
+    headerColumn->addLayout(controls);
+    column->addWidget(header);
+    column->addWidget(kit::divider(Qt::Horizontal, boardPage));
+
+    m_area = new QStackedWidget(boardPage);
+    m_area->insertWidget(LoadingItemsPage,
+                         kit::centredColumn(m_area, {new Spinner(24), kit::label(QStringLiteral("Loading items"), TextStyle::Body,
+                                                                      ThemeColor::TextSecondary)}));
+    m_itemsError = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
+    m_itemsTryAgain = new QPushButton(QStringLiteral("Try Again"));
+    m_area->insertWidget(ItemsFailedPage,
+                         kit::centredColumn(m_area, {kit::label(QStringLiteral("Couldn't load the items"), TextStyle::Headline),
+                                          m_itemsError, m_itemsTryAgain}));
+    // Time in status comes with the board insights; until then the choice says so.
+    m_area->insertWidget(InsightsPage,
+                         kit::centredColumn(m_area, {kit::label(QStringLiteral("Insights are not available yet."), TextStyle::Body,
+                                                     ThemeColor::TextSecondary)}));
+    auto *listPage = new QWidget(m_area);
+    auto *listColumn = new QVBoxLayout(listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    m_partial = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, listPage)->wrapping();
+    m_partial->setContentsMargins(16, 6, 16, 0);
+    listColumn->addWidget(m_partial);
+    m_list = new RowListView(RowListView::Sizing::Scrolls, listPage);
+    m_list->setModel(m_model);
+    auto *delegate = new BoardRowDelegate(m_list, avatars);
+    delegate->setHorizontalInset(14);
+    m_list->setItemDelegate(delegate);
+    listColumn->addWidget(m_list, 1);
+    m_area->insertWidget(ListPage, listPage);
+    column->addWidget(m_area, 1);
+    m_content->insertWidget(BoardPage, boardPage);
+
+    connect(m_tryAgain, &QPushButton::clicked, m_model, &BoardPageModel::retry);
+    connect(m_itemsTryAgain, &QPushButton::clicked, m_model, &BoardPageModel::retry);
+    connect(m_filter, &QLineEdit::textEdited, m_model, &BoardPageModel::setFilter);
+    connect(m_filter, &QLineEdit::returnPressed, m_model, &BoardPageModel::submitFilter);
+    connect(m_reset, &QPushButton::clicked, m_model, &BoardPageModel::resetFilter);
+    connect(m_link, &QPushButton::clicked, this, [this] {
+        const QUrl url = m_model->webUrl();
+        if (m_openUrl && url.isValid())
+            m_openUrl(url);
+    });
+    connect(m_list, &QListView::clicked, this, &ProjectBoardView::open);
+    connect(m_list, &QListView::activated, this, &ProjectBoardView::open);
+    connect(m_model, &BoardPageModel::changed, this, &ProjectBoardView::changed);
+    changed();
+}
+
+ProjectBoardView::Shown ProjectBoardView::shown() const
+{
+    switch (m_content->currentIndex()) {
+    case LoadingProjectPage: return Shown::LoadingProject;
+    case FailedPage: return Shown::Failed;
+    default: return Shown::Board;
+    }
+}
+
+ProjectBoardView::Area ProjectBoardView::area() const
+{
+    switch (m_area->currentIndex()) {
+    case LoadingItemsPage: return Area::LoadingItems;
+    case ItemsFailedPage: return Area::ItemsFailed;
+    case InsightsPage: return Area::Insights;
+    default: return Area::List;
+    }
+}
+
+QString ProjectBoardView::titleText() const
+{
+    return m_title->text();
+}
+
+QString ProjectBoardView::countText() const
+{
+    return m_count->text();
+}
+
+QString ProjectBoardView::errorText() const
+{
+    return shown() == Shown::Failed ? m_error->text() : m_itemsError->text();
+}
+
+void ProjectBoardView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model->start();
+}
+
+void ProjectBoardView::open(const QModelIndex &index)
+{
+    const BoardItem *item = m_model->itemAt(index);
+    if (!item)
+        return;
+    const std::optional<DetailSelection> selection = boardItemSelection(*item, m_org);
+    if (!selection)
+        return;
+    if (m_navigate)
+        m_navigate(*selection);
+    else if (m_openUrl && item->url)
+        m_openUrl(item->url->toUrl());
+}
+
+void ProjectBoardView::changed()
+{
+    switch (m_model->content()) {
+    case BoardPageModel::Content::LoadingProject: m_content->setCurrentIndex(LoadingProjectPage); return;
+    case BoardPageModel::Content::Failed:
+        m_error->setText(m_model->errorText());
+        m_content->setCurrentIndex(FailedPage);
+        return;
+    case BoardPageModel::Content::Board: break;
+    }
+    m_content->setCurrentIndex(BoardPage);
+    const Board *board = m_model->board();
+    m_title->setText(board->title);
+    m_spinner->setVisible(m_model->isLoading());
+    m_count->setText(m_model->countText());
+    m_link->setToolTip(m_model->webUrl().toString());
+    if (m_filter->text() != m_model->filter())
+        m_filter->setText(m_model->filter());
+    m_reset->setVisible(m_model->showsReset());
+    rebuildTabs();
+    const BoardPageModel::Mode mode = m_model->mode();
+    const BoardPageModel::Mode byButton[] = {BoardPageModel::Mode::Table, BoardPageModel::Mode::Board,
+                                             BoardPageModel::Mode::Insights};
+    for (qsizetype i = 0; i < m_layouts.size(); ++i)
+        m_layouts.at(i)->setChecked(byButton[i] == mode);
+    fillMenus();
+
+    switch (m_model->itemsState()) {
+    case BoardPageModel::Items::Loading: m_area->setCurrentIndex(LoadingItemsPage); return;
+    case BoardPageModel::Items::Failed:
+        m_itemsError->setText(m_model->errorText());
+        m_area->setCurrentIndex(ItemsFailedPage);
+        return;
+    case BoardPageModel::Items::Shown: break;
+    }
+    if (mode == BoardPageModel::Mode::Insights) {
+        m_area->setCurrentIndex(InsightsPage);
+        return;
+    }
+    const QString partial = m_model->partialText();
+    m_partial->setText(partial);
+    m_partial->setVisible(!partial.isEmpty());
+    m_area->setCurrentIndex(ListPage);
+}
+
+void ProjectBoardView::rebuildTabs()
+{
+    const Board *board = m_model->board();
+    QStringList ids;
+    for (const BoardView &view : board->views)
+        ids.append(view.id);
+    if (ids != m_tabIDs) {
+        qDeleteAll(m_tabs);
+        m_tabs.clear();
+        m_tabIDs = ids;
+        for (const BoardView &view : board->views) {
+            auto *tab = new QToolButton(m_tabRow);
+            tab->setText(view.name);
+            tab->setIcon(Symbols::icon(layoutSymbol(view.layout)));
+            tab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            tab->setAutoRaise(true);
+            tab->setCheckable(true);
+            const QString id = view.id;
+            connect(tab, &QToolButton::clicked, this, [this, id] {
+                const Board *shown = m_model->board();
+                if (!shown)
+                    return;
+                for (const BoardView &candidate : shown->views) {
+                    if (candidate.id == id) {
+                        const BoardView chosen = candidate;
+                        m_model->select(chosen);
+                        return;
+                    }
+                }
+            });
+            m_tabLayout->insertWidget(m_tabLayout->count() - 1, tab);
+            m_tabs.append(tab);
+        }
+    }
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+        const bool current = m_model->viewID() == m_tabIDs.at(i);
+        m_tabs.at(i)->setChecked(current);
+        kit::setTextColor(m_tabs.at(i), current ? ThemeColor::TextPrimary : ThemeColor::TextSecondary);
+    }
+}
+
+void ProjectBoardView::fillMenus()
+{
+    const BoardPageModel::Mode mode = m_model->mode();
+    m_columnMenu->setVisible(mode == BoardPageModel::Mode::Board);
+    m_groupMenu->setVisible(mode != BoardPageModel::Mode::Insights);
+    m_sortMenu->setVisible(mode != BoardPageModel::Mode::Insights);
+    fillMenu(m_columnMenu, m_model->columnMenuTitle(), m_model->columnMenu(), false,
+             [this](const std::optional<QString> &field) { m_model->setColumnBy(field); });
+    fillMenu(m_groupMenu, m_model->groupMenuTitle(), m_model->groupMenu(), true,
+             [this](const std::optional<QString> &field) { m_model->setGroupBy(field); });
+    fillMenu(m_sortMenu, m_model->sortMenuTitle(), m_model->sortMenu(), true,
+             [this](const std::optional<QString> &field) { m_model->chooseSort(field); });
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "app/DetailSelection.h"
+#include "boards/BoardPageModel.h"
+#include "ui/RowList.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ProjectStore;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class Spinner;
+
+namespace kit {
+class Label;
+class LinkButton;
+}
+
+//! A row of a board's list: a group's heading (its name in the option's colour, then its count) or
+//! an item (title, then repository and number with the view's visible fields).
+class BoardRowDelegate final : public RowDelegate
+{
+    Q_OBJECT
+
+public:
+    using RowDelegate::RowDelegate;
+    RowContent content(const QModelIndex &index) const override;
+};
+
+//! What opening a board item opens: the page of an issue or pull request by reference; none for a
+//! draft, a redacted item, or one without its content id, number, repository or address.
+std::optional<DetailSelection> boardItemSelection(const BoardItem &item, const QString &org);
+
+//! One board of an organisation: its title, item count and link, its saved views as tabs, the
+//! filter in GitHub's own syntax, the layout (table, board columns, insights) with its column,
+//! group and sort menus, and the items arranged as chosen. Everything comes from the project
+//! store; the page starts the loads. Before the board is cached it shows "Loading project", or the
+//! failure with "Try Again"; a cached board whose items could not be read shows why in place of
+//! them.
+class ProjectBoardView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Navigate = std::function<void(const DetailSelection &)>;
+    using OpenUrl = std::function<void(const QUrl &)>;
+
+    ProjectBoardView(ProjectStore &store, AvatarCache &avatars, const QString &org, qint64 number, Navigate navigate,
+                     OpenUrl openUrl, QWidget *parent = nullptr);
+
+    BoardPageModel &model() const { return *m_model; }
+
+    enum class Shown : quint8 { LoadingProject, Failed, Board };
+    Shown shown() const;
+    enum class Area : quint8 { LoadingItems, ItemsFailed, Insights, List };
+    Area area() const;
+    QString titleText() const;
+    QString countText() const;
+    QString errorText() const;
+    QList<QToolButton *> tabs() const { return m_tabs; }
+    QLineEdit *filterField() const { return m_filter; }
+    QPushButton *resetButton() const { return m_reset; }
+    QPushButton *tryAgainButton() const { return m_tryAgain; }
+    QToolButton *groupMenuButton() const { return m_groupMenu; }
+    QToolButton *columnMenuButton() const { return m_columnMenu; }
+    QToolButton *sortMenuButton() const { return m_sortMenu; }
+    QList<QToolButton *> layoutButtons() const { return m_layouts; }
+    QListView *list() const { return m_list; }
+    //! Opens the row's item as a click does.
+    void open(const QModelIndex &index);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void changed();
+    void rebuildTabs();
+    void fillMenus();
+
+    BoardPageModel *m_model = nullptr;
+    QString m_org;
+    Navigate m_navigate;
+    OpenUrl m_openUrl;
+    QStackedWidget *m_content = nullptr;
+    QStackedWidget *m_area = nullptr;
+    kit::Label *m_title = nullptr;
+    Spinner *m_spinner = nullptr;
+    kit::Label *m_count = nullptr;
+    kit::LinkButton *m_link = nullptr;
+    QWidget *m_tabRow = nullptr;
+    QHBoxLayout *m_tabLayout = nullptr;
+    QList<QToolButton *> m_tabs;
+    QStringList m_tabIDs;
+    QLineEdit *m_filter = nullptr;
+    QPushButton *m_reset = nullptr;
+    QList<QToolButton *> m_layouts;
+    QToolButton *m_columnMenu = nullptr;
+    QToolButton *m_groupMenu = nullptr;
+    QToolButton *m_sortMenu = nullptr;
+    kit::Label *m_error = nullptr;
+    QPushButton *m_tryAgain = nullptr;
+    kit::Label *m_itemsError = nullptr;
+    QPushButton *m_itemsTryAgain = nullptr;
+    kit::Label *m_partial = nullptr;
+    RowListView *m_list = nullptr;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+namespace kit {
+
+//! A page that holds `widgets` one under another, each centred across, the group centred down: a
+//! page's loading, failure or empty state. The widgets are re-parented to it.
+QWidget *centredColumn(QWidget *parent, const QList<QWidget *> &widgets);
+
+} // namespace kit

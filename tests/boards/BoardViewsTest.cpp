@@ -1,0 +1,163 @@
+// The Projects page offscreen over the simulated GitHub: the landing list and its clicks, and the
+// board page from "Loading project" to its views, menus and rows, opening an item, and the failure
+// panel with "Try Again".
+#include "boards/ProjectBoardView.h"
+#include "boards/ProjectsLandingModel.h"
+#include "boards/ProjectsLandingView.h"
+
+#include "app/ItemSelections.h"
+#include "BoardStoreFixture.h"
+#include "support/QtPrinters.h"
+#include "ui/AvatarCache.h"
+
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+class BoardViewsTest : public BoardStoreFixture
+{
+protected:
+
+    void clickRow(QListView *list, int row)
+    {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        const QRect rect = list->visualRect(index);
+        // Towards the trailing edge: the blank between the title and the number takes the click too.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.width() * 2 / 3, rect.center().y()));
+    }
+
+    AvatarCache m_avatars;
+};
+
+TEST_F(BoardViewsTest, TheLandingPageListsTheBoardsAndAClickHandsBackItsNumber)
+{
+    QList<qint64> opened;
+    ProjectsLandingView page(m_store, m_avatars, acme, [&opened](qint64 number) { opened.append(number); });
+    page.resize(800, 600);
+    EXPECT_FALSE(page.emptyText().isEmpty());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().rowCount() > 1; }, waitMs));
+    EXPECT_TRUE(page.emptyText().isEmpty());
+    clickRow(page.list(), 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), page.model().rows().at(1).number);
+}
+
+TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
+{
+    QList<DetailSelection> navigated;
+    ProjectBoardView page(m_store, m_avatars, acme, 1, [&navigated](const DetailSelection &next) { navigated.append(next); }, {});
+    page.resize(1200, 800);
+    EXPECT_EQ(page.shown(), ProjectBoardView::Shown::LoadingProject);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page.model().viewID().has_value() && page.area() == ProjectBoardView::Area::List && !page.model().isLoading();
+    }, waitMs));
+    EXPECT_EQ(page.shown(), ProjectBoardView::Shown::Board);
+    EXPECT_EQ(page.titleText(), page.model().board()->title);
+    EXPECT_EQ(page.countText(), page.model().countText());
+    ASSERT_EQ(page.tabs().size(), page.model().board()->views.size());
+    EXPECT_TRUE(page.tabs().first()->isChecked());
+    EXPECT_FALSE(page.tabs().at(1)->isChecked());
+    EXPECT_EQ(page.columnMenuButton()->text(), QStringLiteral("Columns: Status"));
+    EXPECT_FALSE(page.columnMenuButton()->isHidden());
+    EXPECT_TRUE(page.resetButton()->isHidden());
+    EXPECT_TRUE(page.layoutButtons().at(1)->isChecked());
+
+    // A table grouped by Status from the menus.
+    page.layoutButtons().at(0)->click();
+    EXPECT_TRUE(page.columnMenuButton()->isHidden());
+    QAction *status = nullptr;
+    for (QAction *action : page.groupMenuButton()->menu()->actions()) {
+        if (action->text() == u"Status")
+            status = action;
+    }
+    ASSERT_NE(status, nullptr);
+    status->trigger();
+    EXPECT_EQ(page.groupMenuButton()->text(), QStringLiteral("Group: Status"));
+
+    // The first item row under the first heading opens its issue or pull request as a page.
+    int itemRow = -1;
+    for (int row = 0; row < page.model().rowCount(); ++row) {
+        const BoardItem *item = page.model().itemAt(page.model().index(row));
+        if (item && item->kind == BoardItem::Kind::Issue && item->contentID) {
+            itemRow = row;
+            break;
+        }
+    }
+    ASSERT_GE(itemRow, 1);
+    const BoardItem item = *page.model().itemAt(page.model().index(itemRow));
+    clickRow(page.list(), itemRow);
+    ASSERT_EQ(navigated.size(), 1);
+    const auto *issue = std::get_if<IssueReferenceSelection>(&navigated.first());
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->reference.id, *item.contentID);
+    EXPECT_EQ(issue->reference.org, acme);
+    EXPECT_EQ(issue->reference.number, *item.number);
+
+    // A heading opens nothing.
+    clickRow(page.list(), 0);
+    EXPECT_EQ(navigated.size(), 1);
+
+    // Another tab applies its view.
+    page.tabs().at(1)->click();
+    EXPECT_EQ(page.model().viewID(), page.model().board()->views.at(1).id);
+    EXPECT_TRUE(page.tabs().at(1)->isChecked());
+    EXPECT_FALSE(page.tabs().first()->isChecked());
+}
+
+TEST_F(BoardViewsTest, AFilterTypedAndSubmittedShowsResetAndTheFailurePanelRetries)
+{
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("count"), 20}}));
+    ProjectBoardView page(m_store, m_avatars, acme, 1, {}, {});
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.shown() == ProjectBoardView::Shown::Failed; }, waitMs));
+    EXPECT_FALSE(page.errorText().isEmpty());
+
+    m_sim.clearFaults();
+    page.tryAgainButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.area() == ProjectBoardView::Area::List && !page.model().isLoading(); }, waitMs));
+    EXPECT_FALSE(page.model().viewID().has_value());
+
+    page.tabs().first()->click();
+    QTest::keyClicks(page.filterField(), QStringLiteral(" is:issue "));
+    QTest::keyClick(page.filterField(), Qt::Key_Return);
+    EXPECT_EQ(page.model().appliedFilter(), QStringLiteral("is:issue"));
+    EXPECT_FALSE(page.resetButton()->isHidden());
+    page.resetButton()->click();
+    EXPECT_EQ(page.filterField()->text(), page.model().currentView()->filter);
+    EXPECT_TRUE(page.resetButton()->isHidden());
+}
+
+TEST(BoardItemSelectionTest, IssuesAndPullRequestsOpenAsTheirReferencesDraftsNot)
+{
+    BoardItem item;
+    item.id = QStringLiteral("PVTI_1");
+    item.contentID = QStringLiteral("PR_1");
+    item.kind = BoardItem::Kind::PullRequest;
+    item.title = QStringLiteral("Speed up");
+    item.number = 7;
+    item.repo = QStringLiteral("acme/api");
+    item.url = QUrl(QStringLiteral("https://github.com/acme/api/pull/7"));
+    const std::optional<DetailSelection> pull = boardItemSelection(item, acme);
+    ASSERT_TRUE(pull.has_value());
+    const auto *reference = std::get_if<PullRequestReferenceSelection>(&*pull);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->reference.displayText(), QStringLiteral("acme/api#7"));
+    item.kind = BoardItem::Kind::Draft;
+    EXPECT_FALSE(boardItemSelection(item, acme).has_value());
+}
+
+} // namespace
