@@ -1,5 +1,7 @@
 #include "sessions/SessionFollowing.h"
 
+#include "sessions/TranscriptReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,31 +69,6 @@ std::optional<QString> findTranscriptFile(const QString &home, const QString &id
     return std::nullopt;
 }
 
-std::optional<QByteArray> readTranscriptBytes(const QString &path, qint64 offset)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    file.seek(offset);
-    QByteArray bytes = file.read(transcriptReadLimit);
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
-}
-
-LongLineSkip skipOverLongLine(const QByteArray &bytes, bool skipping)
-{
-    if (skipping) {
-        const qsizetype newline = bytes.indexOf('\n');
-        if (newline < 0)
-            return {bytes.size(), true};
-        return {newline + 1, false};
-    }
-    if (bytes.size() >= transcriptReadLimit && !bytes.contains('\n'))
-        return {bytes.size(), true};
-    return {};
-}
-
 QString remotePollScript(const QUuid &id, qint64 offset)
 {
     const QString upper = id.toString(QUuid::WithoutBraces).toUpper();
@@ -103,7 +80,7 @@ QString remotePollScript(const QUuid &id, qint64 offset)
         + QStringLiteral(".jsonl 2>/dev/null | head -n 1)\n")
         + QStringLiteral("if [ -n \"$f\" ]; then s=$(wc -c < \"$f\" | tr -d ' '); echo \"$s\"; [ \"$s\" -gt ")
         + QString::number(offset) + QStringLiteral(" ] && tail -c +") + QString::number(offset + 1)
-        + QStringLiteral(" \"$f\" | head -c ") + QString::number(transcriptReadLimit)
+        + QStringLiteral(" \"$f\" | head -c ") + QString::number(TranscriptReader::maxReadBytes)
         + QStringLiteral("; else echo -1; fi; exit 0");
 }
 

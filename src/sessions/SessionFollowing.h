@@ -11,9 +11,6 @@
 //! functions; the store calls them and applies what they give.
 namespace sessions {
 
-//! The most bytes of a transcript one read takes.
-inline constexpr qint64 transcriptReadLimit = 4000000;
-
 //! The three files a session's hooks keep, as read in one pass; none for a missing one.
 struct PolledFiles
 {
@@ -34,25 +31,8 @@ PolledFiles readSessionFiles(const QString &folder);
 //! under "<home>/.claude/projects" that holds "<id>.jsonl"; none when none does.
 std::optional<QString> findTranscriptFile(const QString &home, const QString &idLower);
 
-//! Up to `transcriptReadLimit` bytes of `path` from `offset` on; none when the file cannot be
-//! opened or nothing lies past the offset.
-std::optional<QByteArray> readTranscriptBytes(const QString &path, qint64 offset);
-
-//! What to hand a transcript reader of a read of `bytes`, given whether the reader is in the
-//! middle of skipping an over-long line. A full read that holds no line feed is a line longer than
-//! one read takes: it would never be consumed, so following would stop for good. Such a line is
-//! skipped up to its line feed, and what follows is read as usual.
-struct LongLineSkip
-{
-    //! Bytes to drop before the reader sees anything (they count as consumed).
-    qint64 skipped = 0;
-    //! Still skipping after this read.
-    bool skipping = false;
-};
-LongLineSkip skipOverLongLine(const QByteArray &bytes, bool skipping);
-
 //! The script a server session is polled with: the three files, one line each, the transcript's
-//! size (-1 without one) and its bytes past `offset`, at most `transcriptReadLimit` of them.
+//! size (-1 without one) and its bytes past `offset`, at most TranscriptReader::maxReadBytes of them.
 QString remotePollScript(const QUuid &id, qint64 offset);
 
 //! A server poll's output read back.

@@ -60,35 +60,6 @@ TEST(TranscriptFile, FirstProjectFolderHoldingIt)
     EXPECT_EQ(findTranscriptFile(home.path(), QStringLiteral("abc")), home.filePath(QStringLiteral(".claude/projects/b-proj/abc.jsonl")));
 }
 
-TEST(TranscriptBytes, FromTheOffsetOnAndNothingPastTheEnd)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("t.jsonl"));
-    writeFile(path, "one\ntwo\n");
-    EXPECT_EQ(readTranscriptBytes(path, 4), QByteArray("two\n"));
-    EXPECT_FALSE(readTranscriptBytes(path, 8));
-    EXPECT_FALSE(readTranscriptBytes(path, 100)); // replaced by a shorter file
-    EXPECT_FALSE(readTranscriptBytes(folder.filePath(QStringLiteral("none")), 0));
-}
-
-TEST(LongLines, ALineLongerThanOneReadIsSkippedToItsEnd)
-{
-    const QByteArray full(transcriptReadLimit, 'x');
-    // An ordinary read: nothing skipped.
-    EXPECT_EQ(skipOverLongLine("a\nb", false).skipped, 0);
-    EXPECT_FALSE(skipOverLongLine(QByteArray(100, 'x'), false).skipping); // a partial line at the end of the file
-    // A full read without a line feed: all of it goes, and skipping goes on.
-    const LongLineSkip first = skipOverLongLine(full, false);
-    EXPECT_EQ(first.skipped, transcriptReadLimit);
-    EXPECT_TRUE(first.skipping);
-    // Still no line feed: still skipping.
-    EXPECT_TRUE(skipOverLongLine(QByteArray(10, 'x'), true).skipping);
-    // The line ends: up to and with its line feed goes; the rest is read.
-    const LongLineSkip last = skipOverLongLine("xxx\n{\"next\":1}\n", true);
-    EXPECT_EQ(last.skipped, 4);
-    EXPECT_FALSE(last.skipping);
-}
-
 TEST(RemotePoll, TheScriptReportsFilesSizeAndNewBytes)
 {
     QTemporaryDir home;
