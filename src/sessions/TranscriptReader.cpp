@@ -2,6 +2,7 @@
 
 #include "foundation/Json.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -445,7 +446,7 @@ void TranscriptFile::restart()
 
 bool TranscriptFile::follow(qint64 maxBytes)
 {
-    const QByteArray name = m_path.toLocal8Bit();
+    const QByteArray name = QFile::encodeName(m_path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -74,8 +74,8 @@ class TranscriptFile
 public:
     explicit TranscriptFile(QString path);
 
-    //! Reads what is new, at most `maxBytes`. Whether the summary changed (a restart counts as a
-    //! change when something had been read); a missing or unreadable file changes nothing.
+    //! Reads what is new, at most `maxBytes`; whether the summary changed. A missing or unreadable
+    //! file changes nothing.
     bool follow(qint64 maxBytes = TranscriptReader::maxReadBytes);
 
     const QString &path() const noexcept { return m_path; }

@@ -33,14 +33,23 @@ inline QByteArray toolResult(const char *clock, const char *toolId, bool isError
         + R"(","content":"ok","is_error":)" + (isError ? "true" : "false") + "}]}}\n";
 }
 
+//! The context tokens of an assistant message's usage.
+struct Usage
+{
+    int input = 4;
+    int cacheRead = 100;
+    int cacheCreation = 20;
+};
+
 inline QByteArray reply(const char *clock, const QString &text, const char *uuid = "a-1",
-                        const char *model = "claude-opus-4-5")
+                        const char *model = "claude-opus-4-5", Usage usage = {})
 {
     return R"({"type":"assistant","timestamp":")" + at(clock) + R"(","uuid":")" + uuid
         + R"(","message":{"model":")" + model
         + R"(","role":"assistant","content":[{"type":"text","text":)" + quoted(text)
-        + R"(}],"usage":{"input_tokens":4,"cache_read_input_tokens":100,"cache_creation_input_tokens":20,"output_tokens":7}}})"
-        + "\n";
+        + R"(}],"usage":{"input_tokens":)" + QByteArray::number(usage.input) + R"(,"cache_read_input_tokens":)"
+        + QByteArray::number(usage.cacheRead) + R"(,"cache_creation_input_tokens":)"
+        + QByteArray::number(usage.cacheCreation) + R"(,"output_tokens":7}}})" + "\n";
 }
 
 //! An assistant line with one tool call; `input` is a JSON object's text.

@@ -117,17 +117,11 @@ TEST(TranscriptReader, ModelAndContext)
     EXPECT_EQ(reader.summary().model, u"claude-opus-4-5"_qs);
     EXPECT_EQ(reader.summary().contextTokens, 124);
 
-    QByteArray synthetic = lines::reply("10:00:01", u"Two."_qs, "a-2", "<synthetic>");
-    synthetic.replace(R"("input_tokens":4,"cache_read_input_tokens":100,"cache_creation_input_tokens":20)",
-                      R"("input_tokens":0,"cache_read_input_tokens":0,"cache_creation_input_tokens":0)");
-    reader.read(synthetic);
+    reader.read(lines::reply("10:00:01", u"Two."_qs, "a-2", "<synthetic>", {0, 0, 0}));
     EXPECT_EQ(reader.summary().model, u"claude-opus-4-5"_qs);
     EXPECT_EQ(reader.summary().contextTokens, 124);
 
-    QByteArray bigger = lines::reply("10:00:02", u"Three."_qs, "a-3", "claude-sonnet-4-5");
-    bigger.replace(R"("input_tokens":4,"cache_read_input_tokens":100,"cache_creation_input_tokens":20)",
-                   R"("input_tokens":10,"cache_read_input_tokens":1000,"cache_creation_input_tokens":200)");
-    reader.read(bigger);
+    reader.read(lines::reply("10:00:02", u"Three."_qs, "a-3", "claude-sonnet-4-5", {10, 1000, 200}));
     EXPECT_EQ(reader.summary().model, u"claude-sonnet-4-5"_qs);
     EXPECT_EQ(reader.summary().contextTokens, 1210);
     EXPECT_EQ(reader.summary().contextLimit, 200000);
