@@ -8,11 +8,15 @@
 #include "platform/Preferences.h"
 #include "sessions/SessionFixtures.h"
 #include "support/QtPrinters.h"
+#include "support/LoopbackSshd.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,4 +117,72 @@ TEST(SessionLaunchReal, ALocalSessionIsFollowedFromStartingToExited)
     ASSERT_TRUE(turnUntil([&] { return fake.arguments().value(0) == QStringLiteral("--resume"); }));
     store.stopTerminal(s.id);
     ASSERT_TRUE(turnUntil([&] { return !store.isTerminalRunning(s.id); }));
+}
+
+TEST(SessionLaunchReal, AServerSessionIsFollowedOverSsh)
+{
+    FakeClaude fake;
+    putClaudeOnLoginPath(fake);
+    // The server's claude plays the session: what it is given comes through ssh, so the stand-in's
+    // settings travel in a wrapper first on the server's PATH.
+    const QString serverBin = fake.folder(QStringLiteral("server-bin"));
+    const QString steps = fake.folder(QStringLiteral("steps"));
+    writeFile(steps, "notify permission_prompt\nsleep 3\nsay Over to you.\n");
+    writeFile(serverBin + QStringLiteral("/claude"),
+              "#!/bin/bash\nexport FAKE_CLAUDE_SESSION='" + steps.toUtf8() + "' FAKE_CLAUDE_DIR='" + fake.binFolder().toUtf8()
+                  + "'\nexec '" + QByteArray(DOVRIN_FAKE_CLAUDE) + "' \"$@\"\n");
+    QFile::setPermissions(serverBin + QStringLiteral("/claude"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // ssh keeps its shared connection in the private runtime folder.
+    QFile::setPermissions(fake.runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const LoopbackSshd server(serverBin, fake.runtimeFolder());
+    if (!server.failure().isEmpty())
+        GTEST_SKIP() << server.failure().toStdString();
+
+    QTemporaryDir workspace;
+    makeClone(fake.folder(QStringLiteral("git")), workspace.path() + QStringLiteral("/acme/api"));
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    store.setApplicationActiveProbe([] { return false; });
+    sessionterminals::install(store);
+    CodeSession s = apiSession();
+    s.id = QUuid::createUuid(); // the server's home folder is the real one: a folder of this run's own
+    s.connect = server.connectCommand();
+    s.remoteWorkspace = workspace.path();
+    store.addSession(s);
+    writeFile(SessionStore::sessionFolder(s.id) + QStringLiteral("/brief.md"), "# Fix login, on the server\n");
+
+    QList<SessionState> seen;
+    QObject::connect(&store, &SessionStore::statesChanged, [&](const QUuid &id) {
+        if (id == s.id && store.state(id))
+            seen.append(*store.state(id));
+    });
+    QWidget *container = sessionterminals::containerFor(store, s);
+    ASSERT_NE(container, nullptr);
+    container->resize(800, 400);
+    container->show();
+
+    // Without a terminal on the server the states come through the server poll alone.
+    const bool followed = turnUntil([&] { return inOrder(seen, {SessionState::starting, SessionState::needsYou, SessionState::idle}); });
+    const QString serverHome = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_dir);
+    const QString remoteFolder = serverHome + QStringLiteral("/.dovrin/sessions/") + s.folderName();
+    const QString worktree = workspace.path() + QStringLiteral("/acme/api.worktrees/1-fix-login");
+    EXPECT_TRUE(followed) << words(seen).toStdString();
+    EXPECT_EQ(readAll(worktree + QStringLiteral("/.dovrin/brief.md")), QStringLiteral("# Fix login, on the server\n"));
+    EXPECT_TRUE(turnUntil([&] { return store.transcripts().value(s.id).lastReply == QStringLiteral("Over to you."); }));
+
+    if (followed) {
+        store.sendText(QStringLiteral("/exit"), s.id);
+        EXPECT_TRUE(turnUntil([&] { return store.state(s.id) == SessionState::stopped; })) << words(seen).toStdString();
+        EXPECT_TRUE(inOrder(seen, {SessionState::starting, SessionState::needsYou, SessionState::idle, SessionState::stopped}))
+            << words(seen).toStdString();
+    }
+    store.stopTerminal(s.id);
+    turnUntil([&] { return !store.isTerminalRunning(s.id); });
+    // What the run left in the server's home folder.
+    QDir(remoteFolder).removeRecursively();
+    QString project = worktree;
+    project.replace(u'/', u'-').replace(u'.', u'-');
+    QDir(serverHome + QStringLiteral("/.claude/projects/") + project).removeRecursively();
+    QDir().rmdir(serverHome + QStringLiteral("/.dovrin/sessions"));
+    QDir().rmdir(serverHome + QStringLiteral("/.dovrin"));
 }
