@@ -1,5 +1,6 @@
 #include "sessions/SessionFollowing.h"
 
+#include "foundation/TrimBlanks.h"
 #include "sessions/TranscriptReader.h"
 
 #include <QDir>
@@ -22,16 +23,10 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
 
 std::optional<QString> noneWhenEmpty(const QByteArray &piece)
 {
-    const QString text = QString::fromUtf8(piece);
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    if (start == end)
+    QString text = trimSpacesAndTabs(QString::fromUtf8(piece));
+    if (text.isEmpty())
         return std::nullopt;
-    return text.mid(start, end - start);
+    return text;
 }
 
 } // namespace

@@ -50,6 +50,42 @@ QString words(const QList<SessionState> &states)
     return out.join(u' ');
 }
 
+// A store with real terminals, the session added with its brief, the states it goes through and
+// the notifications it posts recorded.
+struct FollowedSession
+{
+    FollowedSession(const CodeSession &followed, const QByteArray &brief)
+        : session(followed)
+    {
+        store.setApplicationActiveProbe([] { return false; });
+        store.setNotificationSink([this](const SessionNotification &n) { titles.append(n.title); }, [](const QString &) {});
+        sessionterminals::install(store);
+        store.addSession(session);
+        writeFile(SessionStore::sessionFolder(session.id) + QStringLiteral("/brief.md"), brief);
+        QObject::connect(&store, &SessionStore::statesChanged, [this](const QUuid &id) {
+            if (id == session.id && store.state(id))
+                seen.append(*store.state(id));
+        });
+    }
+
+    //! The session's terminal, made, launched and shown; null when none was made.
+    QWidget *show()
+    {
+        QWidget *container = sessionterminals::containerFor(store, session);
+        if (container) {
+            container->resize(800, 400);
+            container->show();
+        }
+        return container;
+    }
+
+    const CodeSession session;
+    Preferences preferences;
+    SessionStore store{preferences, nullptr};
+    QList<SessionState> seen;
+    QStringList titles;
+};
+
 } // namespace
 
 TEST(SessionLaunchReal, ALocalSessionIsFollowedFromStartingToExited)
@@ -65,26 +101,13 @@ TEST(SessionLaunchReal, ALocalSessionIsFollowedFromStartingToExited)
                      "ok https://github.com/acme/api/pull/5\nsay Over to you.\n");
     const ScopedEnvironment session("FAKE_CLAUDE_SESSION", steps.toUtf8());
 
-    Preferences preferences;
-    SessionStore store(preferences, nullptr);
-    store.setApplicationActiveProbe([] { return false; });
-    QStringList titles;
-    store.setNotificationSink([&titles](const SessionNotification &n) { titles.append(n.title); }, [](const QString &) {});
-    sessionterminals::install(store);
-    const CodeSession s = apiSession();
-    store.addSession(s);
-    writeFile(SessionStore::sessionFolder(s.id) + QStringLiteral("/brief.md"), "# Fix login\n");
-
-    QList<SessionState> seen;
-    QObject::connect(&store, &SessionStore::statesChanged, [&](const QUuid &id) {
-        if (id == s.id && store.state(id))
-            seen.append(*store.state(id));
-    });
-
-    QWidget *container = sessionterminals::containerFor(store, s);
+    FollowedSession followed(apiSession(), "# Fix login\n");
+    SessionStore &store = followed.store;
+    const CodeSession &s = followed.session;
+    const QList<SessionState> &seen = followed.seen;
+    const QStringList &titles = followed.titles;
+    QWidget *container = followed.show();
     ASSERT_NE(container, nullptr);
-    container->resize(800, 400);
-    container->show();
     ASSERT_TRUE(store.isTerminalRunning(s.id));
 
     ASSERT_TRUE(turnUntil([&] { return inOrder(seen, {SessionState::starting, SessionState::needsYou, SessionState::idle}); }))
@@ -140,26 +163,15 @@ TEST(SessionLaunchReal, AServerSessionIsFollowedOverSsh)
 
     QTemporaryDir workspace;
     makeClone(fake.folder(QStringLiteral("git")), workspace.path() + QStringLiteral("/acme/api"));
-    Preferences preferences;
-    SessionStore store(preferences, nullptr);
-    store.setApplicationActiveProbe([] { return false; });
-    sessionterminals::install(store);
-    CodeSession s = apiSession();
-    s.id = QUuid::createUuid(); // the server's home folder is the real one: a folder of this run's own
-    s.connect = server.connectCommand();
-    s.remoteWorkspace = workspace.path();
-    store.addSession(s);
-    writeFile(SessionStore::sessionFolder(s.id) + QStringLiteral("/brief.md"), "# Fix login, on the server\n");
-
-    QList<SessionState> seen;
-    QObject::connect(&store, &SessionStore::statesChanged, [&](const QUuid &id) {
-        if (id == s.id && store.state(id))
-            seen.append(*store.state(id));
-    });
-    QWidget *container = sessionterminals::containerFor(store, s);
-    ASSERT_NE(container, nullptr);
-    container->resize(800, 400);
-    container->show();
+    CodeSession remote = apiSession();
+    remote.id = QUuid::createUuid(); // the server's home folder is the real one: a folder of this run's own
+    remote.connect = server.connectCommand();
+    remote.remoteWorkspace = workspace.path();
+    FollowedSession run(remote, "# Fix login, on the server\n");
+    SessionStore &store = run.store;
+    const CodeSession &s = run.session;
+    const QList<SessionState> &seen = run.seen;
+    ASSERT_NE(run.show(), nullptr);
 
     // Without a terminal on the server the states come through the server poll alone.
     const bool followed = turnUntil([&] { return inOrder(seen, {SessionState::starting, SessionState::needsYou, SessionState::idle}); });
