@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <optional>
@@ -45,6 +47,20 @@ struct ViewRun
         return QTest::qWaitFor([&] { return view.screen().screenText().contains(text); }, 10000);
     }
     bool waitForEnd() { return QTest::qWaitFor([&] { return ended.has_value(); }, 10000); }
+
+    //! The middle of a cell, in the view.
+    QPoint cellCentre(int row, int col) const
+    {
+        const QSizeF cell = view.cellSize();
+        return QPointF((col + 0.5) * cell.width(), (row + 0.5) * cell.height()).toPoint();
+    }
+    //! Drags the mouse over a row from one column to another, as a user selects.
+    void dragSelect(int row, int fromCol, int toCol)
+    {
+        QTest::mousePress(&view, Qt::LeftButton, {}, cellCentre(row, fromCol));
+        QTest::mouseMove(&view, cellCentre(row, toCol));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, cellCentre(row, toCol));
+    }
 
     // The colour most of a cell's pixels have in a picture of the view.
     QColor cellColour(const QImage &image, int row, int col) const
@@ -195,13 +211,7 @@ TEST(TerminalView, SelectionIsCopiedAndPastedBackThroughTheClipboard)
     ViewRun run;
     ASSERT_TRUE(run.bash(QStringLiteral("printf 'pick HELLO here\\r\\n'; ") + echoBytes(5)));
     ASSERT_TRUE(run.waitForScreen(QStringLiteral("ready")));
-    const QSizeF cell = run.view.cellSize();
-    auto at = [&](int col, int row) {
-        return QPointF((col + 0.5) * cell.width(), (row + 0.5) * cell.height()).toPoint();
-    };
-    QTest::mousePress(&run.view, Qt::LeftButton, {}, at(5, 0));
-    QTest::mouseMove(&run.view, at(9, 0));
-    QTest::mouseRelease(&run.view, Qt::LeftButton, {}, at(9, 0));
+    run.dragSelect(0, 5, 9);
     EXPECT_EQ(run.view.selectedText(), QStringLiteral("HELLO"));
 
     QGuiApplication::clipboard()->clear();
@@ -279,4 +289,36 @@ TEST(TerminalView, AFloodIsDrawnWholeBeforeTheEndIsReported)
     EXPECT_FALSE(runningAtEnd);
     EXPECT_EQ(run.view.screen().scrollbackLines(), TerminalScreen::defaultScrollbackLimit);
     EXPECT_EQ(run.view.screen().rowText(-1).toInt() + 1, run.view.screen().rowText(0).toInt());
+}
+
+TEST(TerminalView, TheContextMenuCopiesTheSelection)
+{
+    ViewRun run;
+    ASSERT_TRUE(run.bash(QStringLiteral("printf 'menu WORD\\r\\n'; read -r _")));
+    ASSERT_TRUE(run.waitForScreen(QStringLiteral("WORD")));
+    run.dragSelect(0, 5, 8);
+    QGuiApplication::clipboard()->clear();
+
+    QStringList entries;
+    bool copyEnabled = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction *action : menu->actions()) {
+            entries << action->text();
+            if (action->text() == QStringLiteral("Copy")) {
+                copyEnabled = action->isEnabled();
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, run.cellCentre(0, 6), run.view.mapToGlobal(run.cellCentre(0, 6)));
+    QApplication::sendEvent(&run.view, &event);
+
+    EXPECT_EQ(entries, (QStringList {QStringLiteral("Copy"), QStringLiteral("Paste")}));
+    EXPECT_TRUE(copyEnabled);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("WORD"));
+    run.view.sendText(QStringLiteral("\r"));
+    ASSERT_TRUE(run.waitForEnd());
 }
