@@ -6,6 +6,7 @@
 #include "foundation/Files.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionRunning.h"
+#include "sessions/TranscriptLines.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedEnvironment.h"
 
@@ -13,10 +14,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
+
+// Turns the event loop until `done` holds or half a minute has passed.
+template<typename Predicate>
+bool waitUntil(Predicate done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
 
 struct RecordedStart
 {
@@ -290,4 +303,40 @@ TEST_F(SessionRunningTest, ThePollingLoopEndsWithTheLastTerminalAndRemovalEndsTh
     EXPECT_EQ(made[0]->terminations, 1);
     EXPECT_FALSE(store->existingTerminal(id));
     EXPECT_FALSE(store->poll());
+}
+
+TEST_F(SessionRunningTest, ANeedsYouReadOnATickWaitsForTheTranscriptSoTheNotificationAsksTheQuestion)
+{
+    const CodeSession s = *store->session(id);
+    store->ensureTerminal(s);
+    posted.clear();
+    // The transcript appears after the launch; it is found at the first read after it exists.
+    const QString transcript = home.path() + QStringLiteral("/.claude/projects/-work/") + id.toString(QUuid::WithoutBraces)
+        + QStringLiteral(".jsonl");
+    files::writeAtomically(transcript, lines::prompt("10:00:00", QStringLiteral("Fix it"))
+                                           + lines::toolUse("10:00:05", "q1", "AskUserQuestion",
+                                                            R"({"questions":[{"question":"Which database?","options":[{"label":"A"},{"label":"B"}]}]})"));
+    files::writeAtomically(SessionStore::sessionFolder(id) + QStringLiteral("/state"), "needs-you");
+    store->poll();
+    EXPECT_NE(store->state(id), SessionState::needsYou) << "applied only once the transcript is read";
+    ASSERT_TRUE(waitUntil([&] { return store->state(id) == SessionState::needsYou; }));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].body, QStringLiteral("Which database?"));
+
+    // The turn goes on and ends with a long reply: "Your turn" quotes its first 180 characters.
+    files::writeAtomically(SessionStore::sessionFolder(id) + QStringLiteral("/state"), "working");
+    store->poll();
+    QFile file(transcript);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(lines::reply("10:01:00", QString(200, u'x')));
+    file.close();
+    ASSERT_TRUE(waitUntil([&] {
+        store->poll();
+        return store->transcripts().value(id).lastReply.has_value();
+    }));
+    files::writeAtomically(SessionStore::sessionFolder(id) + QStringLiteral("/state"), "idle");
+    store->poll();
+    ASSERT_EQ(posted.size(), 2);
+    EXPECT_EQ(posted[1].title, QStringLiteral("Your turn"));
+    EXPECT_EQ(posted[1].body, QString(180, u'x'));
 }
