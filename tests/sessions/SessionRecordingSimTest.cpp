@@ -14,26 +14,15 @@
 #include "platform/Preferences.h"
 #include "sessions/SessionRecord.h"
 #include "support/QtPrinters.h"
+#include "sessions/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QElapsedTimer>
 #include <QSysInfo>
 
 namespace {
-
-// Turns the event loop until `done` holds or half a minute has passed.
-template<typename Predicate>
-bool waitUntil(Predicate done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 class SessionRecordingSimTest : public ::testing::Test
 {

@@ -8,28 +8,17 @@
 #include "sessions/SessionRunning.h"
 #include "sessions/TranscriptLines.h"
 #include "support/QtPrinters.h"
+#include "sessions/WaitUntil.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
-
-// Turns the event loop until `done` holds or half a minute has passed.
-template<typename Predicate>
-bool waitUntil(Predicate done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 struct RecordedStart
 {
