@@ -1,0 +1,3 @@
+#include "sessions/SessionLogging.h"
+
+Q_LOGGING_CATEGORY(lcSessions, "dovrin.sessions")

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "sessions/CodeSession.h"
+#include "sessions/DiffComment.h"
+#include "sessions/ReviewDraft.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class HarnessStore;
+class Notifications;
+
+//! A desktop notification about a session, as the store builds it.
+struct SessionNotification
+{
+    //! The session id's text: a newer notification of the session replaces the older one.
+    QString identifier;
+    //! "session.<id>" for one with the session's quick replies, else "session".
+    QString category;
+    QString title;
+    //! "#<issue number> <session title>".
+    QString subtitle;
+    QString body;
+    //! "session": the session id's text, for routing the answer.
+    QVariantMap userInfo;
+
+    friend bool operator==(const SessionNotification &, const SessionNotification &) = default;
+};
+class Preferences;
+struct HarnessConfig;
+
+//! The one owner of the Claude Code sessions while the application runs: the session list and its
+//! file "Sessions.json", the tabs of the sessions window ("sessionsTabs"), which sessions wait on
+//! the user (attention, the badge count, desktop notifications), diff comments drafted for a
+//! session, review drafts and the states sessions report. The terminals, polling, transcripts and
+//! the harness record add their own operations to it.
+//!
+//! Every change of a stored record is followed by saveSessions(), which rewrites the whole list
+//! atomically. The list is read one session at a time: a session object that cannot be read is
+//! kept aside, written back into the file unchanged on every save, and said so (loadProblem()),
+//! instead of costing the user every other session. Made once by the app context; main thread only.
+class SessionStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SessionStore)
+
+public:
+    //! "Sessions" in Dovrin's bundle folder: holds "Sessions.json" and one folder per session named
+    //! by its id's upper-case text. Worked out on each call; nothing is created.
+    static QString sessionsDirectory();
+    static QString sessionsFile() { return sessionsDirectory() + QStringLiteral("/Sessions.json"); }
+    //! The folder of one session in sessionsDirectory().
+    static QString sessionFolder(const QUuid &id);
+
+    //! Loads the session list and the tabs (see the class note). `harness` may be null in tests;
+    //! the store only keeps it for the operations that record sessions.
+    SessionStore(Preferences &preferences, HarnessStore *harness, QObject *parent = nullptr);
+    ~SessionStore() override;
+
+    Preferences &preferences() const { return m_preferences; }
+    HarnessStore *harness() const { return m_harness; }
+
+    // --- The session list ---------------------------------------------------------------------
+
+    const QHash<QUuid, CodeSession> &sessions() const { return m_sessions; }
+    const CodeSession *session(const QUuid &id) const;
+    //! Stores `session` under its id, replacing one with the same id, and saves.
+    void addSession(const CodeSession &session);
+    //! Changes the stored session `id` through `change` and saves when the record changed; false
+    //! when there is no such session.
+    bool updateSession(const QUuid &id, const std::function<void(CodeSession &)> &change);
+    //! Forgets the session, its helpers first (each the same way), its tab, attention and the rest
+    //! of what the store keeps of it, then deletes its folder in sessionsDirectory(). Worktrees and
+    //! the harness are not touched.
+    void removeSession(const QUuid &id);
+    //! Writes "Sessions.json": the sessions oldest first, then the objects kept aside unread. A
+    //! failure is logged and otherwise ignored: the list in memory stays right and the next save
+    //! writes it again.
+    void saveSessions();
+
+    //! The sentence about what "Sessions.json" held that could not be read, for the sessions
+    //! window to show; none when everything was read.
+    std::optional<QString> loadProblem() const { return m_loadProblem; }
+    //! How many session objects are kept aside unread.
+    qsizetype unreadableSessionCount() const { return m_unreadable.size(); }
+
+    //! The issue's own session, made when it has none: in the harness checkout at `harnessPath`,
+    //! on the branch named from the issue, on the server of the connect command when one is set.
+    //! Either way the session is stored and saved, its folder made and "brief.md" written there
+    //! with `brief`'s text (again for an existing session). A folder or file that cannot be
+    //! written is not reported.
+    CodeSession startIssueSession(const IssueReference &issue, const HarnessConfig &harness,
+                                  const QString &harnessPath, const std::optional<QString> &instructions,
+                                  const std::function<QString(const CodeSession &)> &brief);
+
+    // --- Queries --------------------------------------------------------------------------------
+
+    //! The sessions of an organisation (compared exactly), newest first.
+    QList<CodeSession> sessionsInOrg(const QString &org) const;
+    //! The review session of a pull request, by its node id.
+    std::optional<CodeSession> reviewSession(const QString &pullRequestId) const;
+    //! The issue's own working session, archived or not: no helper, review or planning session.
+    std::optional<CodeSession> issueSession(const QString &issueId) const;
+    //! The helpers of a session, oldest first.
+    QList<CodeSession> helpers(const QUuid &id) const;
+
+    // --- Tabs ---------------------------------------------------------------------------------
+
+    const QList<QUuid> &tabs() const { return m_tabs; }
+    std::optional<QUuid> selectedTab() const { return m_selectedTab; }
+    //! Opens the session's tab right after the selected one (at the end without one) and selects
+    //! it; an open tab is only selected. Nothing for an unknown session.
+    void openTab(const QUuid &id);
+    //! Closes the tab; the selection moves to the tab now in its place (the last, or none).
+    void closeTab(const QUuid &id);
+    //! Drops `dragged` onto `target`: it takes the target's place.
+    void moveTab(const QUuid &dragged, const QUuid &target);
+    //! Next (+1) and previous (-1) tab, wrapping at both ends.
+    void selectAdjacentTab(int offset);
+    void setSelectedTab(std::optional<QUuid> id);
+
+    bool windowIsKey() const { return m_windowIsKey; }
+    //! Written by the sessions window as it gains and loses focus.
+    void setWindowIsKey(bool key);
+    bool showingOverview() const { return m_showingOverview; }
+    void setShowingOverview(bool showing);
+    std::optional<QUuid> besideTab() const { return m_besideTab; }
+    void setBesideTab(std::optional<QUuid> id);
+
+    // --- Attention and notifications -------------------------------------------------------------
+
+    //! The sessions waiting on the user, each with when it first asked since the user last looked.
+    const QHash<QUuid, QDateTime> &attention() const { return m_attention; }
+    //! The number the tray shows: waiting sessions that still exist.
+    int badgeCount() const { return m_badgeCount; }
+    //! Marks the session as waiting and posts a notification about it, unless the user is looking
+    //! at it (the sessions window in front with its tab selected). "sessionsNotify" false keeps the
+    //! notification back but not the mark.
+    void notify(const QUuid &id, const QString &title, const QString &body, bool withActions);
+    void clearAttention(const QUuid &id);
+    //! Posts through `notifications` (the subtitle leads the body: desktop notifications have no
+    //! subtitle line of their own).
+    void setNotifications(Notifications &notifications);
+    //! Where notifications go and how they are withdrawn (by identifier); by default nowhere.
+    void setNotificationSink(std::function<void(const SessionNotification &)> post,
+                             std::function<void(const QString &)> withdraw);
+    //! Whether the application is in front; by default Qt's application state.
+    void setApplicationActiveProbe(std::function<bool()> probe) { m_applicationActive = std::move(probe); }
+
+    // --- Drafts ---------------------------------------------------------------------------------
+
+    const QHash<QUuid, QList<DiffComment>> &drafts() const { return m_drafts; }
+    //! Appends a diff comment to the session's drafts (memory only, no duplicate check).
+    void addDraftComment(const DiffComment &comment, const QUuid &id);
+    const QHash<QUuid, ReviewDraft> &reviewDrafts() const { return m_reviewDrafts; }
+    //! Replaces the review draft of a session and copies it into the record.
+    void setReviewDraft(const QUuid &id, const ReviewDraft &draft);
+    //! Copies every review draft that differs into its session's record; saves once if any did.
+    void storeReviewDrafts();
+
+    // --- States -------------------------------------------------------------------------------
+
+    const QHash<QUuid, SessionState> &states() const { return m_states; }
+    std::optional<SessionState> state(const QUuid &id) const;
+    void setState(const QUuid &id, SessionState state);
+
+    //! "sessionsNotify", "sessionsTabs": the preferences the store reads and writes.
+    static inline const QString tabsKey = QStringLiteral("sessionsTabs");
+    static inline const QString notifyKey = QStringLiteral("sessionsNotify");
+
+Q_SIGNALS:
+    //! The session list changed (a record added, changed or removed).
+    void sessionsChanged();
+    void tabsChanged();
+    void selectedTabChanged();
+    void windowIsKeyChanged();
+    void showingOverviewChanged();
+    void besideTabChanged();
+    void attentionChanged();
+    void badgeCountChanged(int count);
+    void draftsChanged(const QUuid &id);
+    void reviewDraftsChanged();
+    void statesChanged(const QUuid &id);
+    //! A session is being removed: whatever else keeps something of it drops it now (its terminal
+    //! ends, its transcript is forgotten).
+    void sessionRemoving(const QUuid &id);
+
+private:
+    void load();
+    void loadTabs();
+    void saveTabs();
+    void updateBadge();
+    //! Clears the selected session's attention when the user looks at it.
+    void lookedAt();
+    bool applicationActive() const;
+
+    Preferences &m_preferences;
+    HarnessStore *m_harness = nullptr;
+    std::function<void(const SessionNotification &)> m_post;
+    std::function<void(const QString &)> m_withdraw;
+    std::function<bool()> m_applicationActive;
+
+    QHash<QUuid, CodeSession> m_sessions;
+    // Session objects of the file that could not be read, as they were, written back on each save.
+    QList<QByteArray> m_unreadable;
+    // A file that was not a list at all, kept once beside the new one at the next save.
+    std::optional<QByteArray> m_unreadableFile;
+    std::optional<QString> m_loadProblem;
+    QList<QUuid> m_tabs;
+    std::optional<QUuid> m_selectedTab;
+    bool m_windowIsKey = false;
+    bool m_showingOverview = false;
+    std::optional<QUuid> m_besideTab;
+    QHash<QUuid, QDateTime> m_attention;
+    int m_badgeCount = 0;
+    QHash<QUuid, QList<DiffComment>> m_drafts;
+    QHash<QUuid, ReviewDraft> m_reviewDrafts;
+    QHash<QUuid, SessionState> m_states;
+    // The sessions removeSession() is working through.
+    QSet<QUuid> m_removing;
+};
