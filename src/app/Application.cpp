@@ -27,6 +27,7 @@
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
 #include "platform/WindowState.h"
+#include "sessions/views/SessionsFeature.h"
 #include "settings/SettingsServer.h"
 #include "settings/SettingsWindow.h"
 
@@ -133,6 +134,7 @@ void Application::registerFeatures()
     issuewindow::registerViews(m_context);
     issueviews::registerPages(m_context.pages(), m_context);
     claudeviews::registerFeature(m_context);
+    sessionsviews::registerFeature(m_context);
     HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());
     harnessviews::registerViews(m_context);
     teamdataviews::registerViews(m_context);

@@ -167,17 +167,17 @@ TEST_F(SessionSettingsSectionTest, TheWorkspacePanelStoresAPathUnderTheHomeFolde
     panelAnswer = QDir::homePath() + QStringLiteral("/src/work");
     child<QPushButton>(*section, "chooseWorkspace")->click();
     EXPECT_EQ(panelStarts, QStringList{QDir::homePath() + QStringLiteral("/Dovrin")});
-    EXPECT_EQ(workspaceSetting.get(preferences), u"~/src/work");
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsWorkspace")), u"~/src/work");
     EXPECT_EQ(child<PathLabel>(*section, "workspace")->path(), u"~/src/work");
 
     // Cancelling leaves it as it was; a folder outside home stays as chosen.
     panelAnswer.reset();
     child<QPushButton>(*section, "chooseWorkspace")->click();
-    EXPECT_EQ(workspaceSetting.get(preferences), u"~/src/work");
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsWorkspace")), u"~/src/work");
     EXPECT_EQ(panelStarts.last(), QDir::homePath() + QStringLiteral("/src/work"));
     panelAnswer = QStringLiteral("/srv/dovrin");
     child<QPushButton>(*section, "chooseWorkspace")->click();
-    EXPECT_EQ(workspaceSetting.get(preferences), u"/srv/dovrin");
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsWorkspace")), u"/srv/dovrin");
 }
 
 TEST_F(SessionSettingsSectionTest, TheConnectCommandIsStoredAsTyped)

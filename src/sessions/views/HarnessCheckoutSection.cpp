@@ -3,6 +3,7 @@
 #include "claude/ClaudeSettings.h"
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
+#include "sessions/SessionPaths.h"
 #include "sessions/views/PathLabel.h"
 #include "ui/SettingsForm.h"
 
@@ -27,6 +28,16 @@ bool isBlank(const QString &text)
 }
 
 } // namespace
+
+CheckoutPlaces CheckoutPlaces::engine(const Preferences &preferences)
+{
+    return {.harnessPath = [&preferences](const QString &org, const QString &repo) {
+                return sessionpaths::harnessPath(org, repo, preferences);
+            },
+            .findCheckout = [&preferences](const QString &repo) {
+                return sessionpaths::findHarnessCheckout(repo, preferences);
+            }};
+}
 
 QString HarnessCheckoutSection::title(const QString &repo, bool showsName)
 {
@@ -112,7 +123,7 @@ bool HarnessCheckoutSection::isCheckedOut() const
 {
     const QString path = checkoutPath();
     // A worktree's ".git" is a file; both count.
-    return !path.isEmpty() && QFileInfo::exists(expandedPath(path) + QStringLiteral("/.git"));
+    return !path.isEmpty() && QFileInfo::exists(sessionpaths::expandHome(path) + QStringLiteral("/.git"));
 }
 
 void HarnessCheckoutSection::showEvent(QShowEvent *event)
@@ -124,13 +135,13 @@ void HarnessCheckoutSection::showEvent(QShowEvent *event)
 void HarnessCheckoutSection::choose()
 {
     // The panel opens beside the current or default checkout.
-    const QString current = expandedPath(m_places.harnessPath ? m_places.harnessPath(m_options.org, m_options.repo)
+    const QString current = sessionpaths::expandHome(m_places.harnessPath ? m_places.harnessPath(m_options.org, m_options.repo)
                                                               : checkoutPath());
     const QString start = QFileInfo(current).absolutePath();
     const std::optional<QString> chosen = m_chooseFolder(
         start, QStringLiteral("Choose ") + m_options.repo + QStringLiteral("'s checkout, or the folder to clone it into"));
     if (chosen)
-        m_preferences.setValue(m_localKey, abbreviatedPath(*chosen));
+        m_preferences.setValue(m_localKey, sessionpaths::abbreviatedPath(*chosen));
 }
 
 void HarnessCheckoutSection::showStored()

@@ -22,6 +22,9 @@ struct CheckoutPlaces
     std::function<QString(const QString &org, const QString &repo)> harnessPath;
     //! An existing clone of the repository in the usual places.
     std::function<std::optional<QString>(const QString &repo)> findCheckout;
+
+    //! The session engine's own rules over `preferences`.
+    static CheckoutPlaces engine(const Preferences &preferences);
 };
 
 //! Where one harness of an organisation is checked out on this computer and, while a connect

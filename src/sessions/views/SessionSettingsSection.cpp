@@ -2,6 +2,8 @@
 
 #include "app/AppContext.h"
 #include "claude/ClaudeSettings.h"
+#include "sessions/SessionPaths.h"
+#include "sessions/SessionStore.h"
 #include "sessions/views/PathLabel.h"
 #include "ui/SettingsForm.h"
 
@@ -13,16 +15,6 @@
 #include <QSignalBlocker>
 
 using namespace sessionsettings;
-
-namespace {
-
-QString storedWorkspace(const Preferences &preferences)
-{
-    const QString stored = workspaceSetting.get(preferences).trimmed();
-    return stored.isEmpty() ? workspaceSetting.defaultValue : stored;
-}
-
-} // namespace
 
 const QList<std::pair<int, QString>> &SessionSettingsSection::reviewChecks()
 {
@@ -133,7 +125,7 @@ SessionSettingsSection::SessionSettingsSection(Preferences &preferences, ChooseF
         reviewCheckSetting.set(m_reviewCheck->itemData(index).toInt(), m_preferences);
     });
     connect(m_tray, &QCheckBox::toggled, this, [this](bool on) { showsMenuBarExtra.set(on, m_preferences); });
-    connect(m_notify, &QCheckBox::toggled, this, [this](bool on) { notifySetting.set(on, m_preferences); });
+    connect(m_notify, &QCheckBox::toggled, this, [this](bool on) { m_preferences.setValue(SessionStore::notifyKey, on); });
     connect(m_chooseWorkspace, &QPushButton::clicked, this, &SessionSettingsSection::chooseWorkspace);
     connect(m_connect, &QLineEdit::textEdited, this,
             [this](const QString &text) { claude::connectCommandSetting.set(text, m_preferences); });
@@ -158,9 +150,10 @@ void SessionSettingsSection::editModel(const QString &text)
 
 void SessionSettingsSection::chooseWorkspace()
 {
-    const std::optional<QString> chosen = m_chooseFolder(expandedPath(storedWorkspace(m_preferences)), QString());
+    const std::optional<QString> chosen =
+        m_chooseFolder(sessionpaths::expandHome(sessionpaths::workspace(m_preferences)), QString());
     if (chosen)
-        workspaceSetting.set(abbreviatedPath(*chosen), m_preferences);
+        m_preferences.setValue(sessionpaths::workspaceKey, sessionpaths::abbreviatedPath(*chosen));
     showStored();
 }
 
@@ -194,8 +187,8 @@ void SessionSettingsSection::showStored()
 
     m_reviewCheck->setCurrentIndex(m_reviewCheck->findData(reviewCheckSetting.get(m_preferences)));
     m_tray->setChecked(showsMenuBarExtra.get(m_preferences));
-    m_notify->setChecked(notifySetting.get(m_preferences));
-    m_workspace->setText(workspaceSetting.get(m_preferences));
+    m_notify->setChecked(m_preferences.boolValue(SessionStore::notifyKey, true));
+    m_workspace->setText(m_preferences.stringValue(sessionpaths::workspaceKey, sessionpaths::defaultWorkspace));
     const QString connectCommand = claude::connectCommandSetting.get(m_preferences);
     if (m_connect->text() != connectCommand)
         m_connect->setText(connectCommand);

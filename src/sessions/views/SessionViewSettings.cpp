@@ -1,6 +1,7 @@
 #include "sessions/views/SessionViewSettings.h"
 
-#include <QDir>
+#include "sessions/SessionPaths.h"
+
 #include <QFileDialog>
 
 namespace sessionsettings {
@@ -45,12 +46,12 @@ QString recordWithoutAskingKey(const QString &org)
 
 QString harnessPathKey(const QString &org, const QString &repo)
 {
-    return QStringLiteral("sessionsHarnessPath.") + org + u'.' + repo;
+    return sessionpaths::harnessPathPrefix + org + u'.' + repo;
 }
 
 QString remoteHarnessPathKey(const QString &org, const QString &repo)
 {
-    return QStringLiteral("sessionsRemoteHarnessPath.") + org + u'.' + repo;
+    return sessionpaths::remoteHarnessPathPrefix + org + u'.' + repo;
 }
 
 const QList<AIProvider> &providers()
@@ -98,25 +99,6 @@ QString modelSelection(const QString &model, bool customModel, const AIProvider 
 bool showsModelField(const QString &model, bool customModel, const AIProvider &provider)
 {
     return customModel || (!model.isEmpty() && !isListed(model, provider));
-}
-
-QString abbreviatedPath(const QString &path)
-{
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + u'/'))
-        return u'~' + path.mid(home.size());
-    return path;
-}
-
-QString expandedPath(const QString &path)
-{
-    if (path == u"~")
-        return QDir::homePath();
-    if (path.startsWith(QStringLiteral("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
 }
 
 std::optional<QString> runFolderPanel(const QString &start, const QString &message)

@@ -30,10 +30,6 @@ void setPane(SessionPane pane, Preferences &preferences);
 inline const Setting<QString> providerSetting{"sessionsProvider", QStringLiteral("anthropic")};
 //! Minutes between the review watcher's checks; 0 is never.
 inline const Setting<int> reviewCheckSetting{"reviewCheckMinutes", 5};
-//! Whether sessions and the review watcher post notifications.
-inline const Setting<bool> notifySetting{"sessionsNotify", true};
-//! The workspace folder on this computer, a path that may begin with "~".
-inline const Setting<QString> workspaceSetting{"sessionsWorkspace", QStringLiteral("~/Dovrin")};
 
 //! The groups of the sidebar's session rows, each open or closed for every organisation.
 inline const Setting<bool> sidebarIssuesSetting{"sidebarSessionsIssues", true};
@@ -75,11 +71,6 @@ inline const QString customTag = QChar(0) + QStringLiteral("custom");
 QString modelSelection(const QString &model, bool customModel, const AIProvider &provider);
 //! Whether the "Model ID" field shows.
 bool showsModelField(const QString &model, bool customModel, const AIProvider &provider);
-
-//! A path with the user's home folder written as "~".
-QString abbreviatedPath(const QString &path);
-//! A path with a leading "~" written as the user's home folder.
-QString expandedPath(const QString &path);
 
 //! Runs a folder panel (folders only, new ones allowed) starting in `start`, with `message`; the
 //! chosen folder, or none when the user cancelled. Views take one so tests can answer for the user.
