@@ -13,6 +13,8 @@
 #include "github/PersonalAccounts.h"
 #include "harness/HarnessStore.h"
 #include "teamdata/TeamDataStore.h"
+#include "sessions/SessionStore.h"
+#include "sessions/SessionPaths.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueTextSync.h"
 #include "issuetext/IssueTextIndex.h"
@@ -146,6 +148,8 @@ QCoro::Task<> AppContext::makeStores()
     made("HarnessStore");
     makeTeamDataStore();
     made("TeamDataStore");
+    makeSessionStore();
+    made("SessionStore");
     makeProjectStore();
     made("ProjectStore");
     m_workloads = std::make_unique<WorkloadCache>(*m_orgs, *m_configs, *m_hidden, *m_preferences);
@@ -289,6 +293,15 @@ void AppContext::makeHarnessStore()
         if (harnesses)
             harnesses->reset();
     });
+}
+
+void AppContext::makeSessionStore()
+{
+    // Older builds kept one harness checkout per organisation; the keys now name the harness too.
+    for (auto it = m_configs->configs().cbegin(); it != m_configs->configs().cend(); ++it)
+        if (const std::optional<HarnessConfig> &harness = it.value().get<HarnessSettings>().harness)
+            sessionpaths::migrateHarnessPathKeys(it.key(), harness->repo, *m_preferences);
+    m_sessions = std::make_unique<SessionStore>(*m_preferences, m_harnesses.get());
 }
 
 void AppContext::makeTeamDataStore()

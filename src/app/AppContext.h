@@ -20,6 +20,7 @@ class BankHolidayStore;
 class DetailStore;
 class HarnessStore;
 class TeamDataStore;
+class SessionStore;
 class HiddenStore;
 class WorkloadCache;
 class IssueStore;
@@ -107,6 +108,8 @@ public:
     IssueTextSync &issueTextSync() const { return existing(m_issueTextSync); }
     HarnessStore &harnesses() const { return existing(m_harnesses); }
     TeamDataStore &teamData() const { return existing(m_teamData); }
+    //! The Claude Code sessions, their tabs and who waits on the user.
+    SessionStore &sessions() const { return existing(m_sessions); }
     //! Each owner's open boards and the boards read so far.
     ProjectStore &projects() const { return existing(m_projects); }
     //! The pictures of people and organisations every view draws from.
@@ -158,6 +161,7 @@ private:
     void makeIssueTextIndex();
     void makeHarnessStore();
     void makeTeamDataStore();
+    void makeSessionStore();
     void makeProjectStore();
     void preloadFirstSnapshot();
 
@@ -188,6 +192,7 @@ private:
     std::unique_ptr<IssueTextSync> m_issueTextSync;
     std::unique_ptr<HarnessStore> m_harnesses;
     std::unique_ptr<TeamDataStore> m_teamData;
+    std::unique_ptr<SessionStore> m_sessions;
     std::unique_ptr<ProjectStore> m_projects;
     std::unique_ptr<WorkloadCache> m_workloads;
     std::unique_ptr<AvatarCache> m_avatars;

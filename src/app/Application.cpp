@@ -24,6 +24,7 @@
 #include "org/OrgSettingsPage.h"
 #include "overview/OverviewView.h"
 #include "platform/Notifications.h"
+#include "sessions/SessionStore.h"
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
 #include "platform/WindowState.h"
@@ -72,6 +73,7 @@ QCoro::Task<> Application::start()
     // give it their handlers when they are made.
     m_notifications = std::make_unique<Notifications>();
     m_delegate->attach(*m_notifications);
+    m_context.sessions().setNotifications(*m_notifications);
 
     connect(&m_context.updater(), &Updater::checkFinished, this,
             [](const UpdateCheck &result) { updatealert::show(result, QApplication::activeWindow()); });

@@ -86,7 +86,7 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
 
     EXPECT_EQ(app.context().madeInOrder(),
               (QStringList{"StorageHooks", "migrateFromOldBundle", "Preferences", "BankHolidayStore", "AuthStore", "SyncActivity", "ManualRefresh",
-                           "UserDatabase", "HiddenStore", "OrgConfigStore", "PeopleDatesStore", "OrgStore", "DetailStore", "MetricsStore", "IssueStore", "IssueTextIndex", "HarnessStore", "TeamDataStore", "ProjectStore", "WorkloadCache", "AvatarCache", "Updater",
+                           "UserDatabase", "HiddenStore", "OrgConfigStore", "PeopleDatesStore", "OrgStore", "DetailStore", "MetricsStore", "IssueStore", "IssueTextIndex", "HarnessStore", "TeamDataStore", "SessionStore", "ProjectStore", "WorkloadCache", "AvatarCache", "Updater",
                            "StorageSettings"}));
         EXPECT_EQ(app.context().auth().token(), QStringLiteral("gho_from_the_older_build"))
         << "the store read the token the move carried over";
