@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/QuitGuard.h"
+#include "sessions/views/SessionsEnvironment.h"
+
 class AppContext;
 
 namespace sessionsviews {
@@ -8,5 +11,12 @@ namespace sessionsviews {
 //! two settings they hold) and each harness's checkout settings in the organisation settings.
 //! Registered after the Claude feature.
 void registerFeature(AppContext &context);
+
+//! What the sessions window is made with in the application: the context's store and preferences,
+//! and web addresses opened in the browser. The caller adds how an issue's window opens.
+SessionsEnvironment environment(AppContext &context);
+
+//! The sessions whose terminals run, oldest first, as the quit question lists them.
+QList<RunningSession> runningSessions(const SessionStore &store, const sessionviews::SessionTerminals &terminals);
 
 } // namespace sessionsviews
