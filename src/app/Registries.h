@@ -71,6 +71,9 @@ struct IssueViews
     //! The issue beside a page that stays in view; unset: it is shown as a page there too.
     std::function<QWidget *(const IssueReference &reference, const SheetActions &actions, QWidget *parent)>
         makeSheet;
+    //! What another feature puts under an issue's header (the sessions' "Work on This"); unset:
+    //! nothing.
+    std::function<QWidget *(const IssueReference &reference, QWidget *parent)> makeHeaderAccessory;
 };
 
 //! What shows a harness document, set by the harness feature; unset or null: a stand-in page.

@@ -81,6 +81,8 @@ public:
         std::function<QString(double seconds)> formatDuration = {};
         //! The work log's pull requests; unset until the work log provides them.
         CachedPullRequest cachedPullRequest = {};
+        //! What other features put under the issue's header (the sessions' "Work on This").
+        std::function<QWidget *(const IssueReference &, QWidget *parent)> headerAccessory = {};
     };
 
     IssueWindow(Stores stores, IssueReference reference, bool isEmbedded, QWidget *parent = nullptr);
