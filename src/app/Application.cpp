@@ -146,7 +146,7 @@ void Application::registerFeatures()
     issuewindow::registerViews(m_context);
     issueviews::registerPages(m_context.pages(), m_context);
     claudeviews::registerFeature(m_context);
-    sessionsviews::registerFeature(m_context);
+    sessionsviews::registerFeature(m_context, [this] { openSessionsWindow(); });
     HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());
     harnessviews::registerViews(m_context);
     teamdataviews::registerViews(m_context);

@@ -6,12 +6,13 @@
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
 #include "sessions/views/SessionSettingsSection.h"
+#include "sessions/views/StartSessionButton.h"
 
 #include <algorithm>
 
 namespace sessionsviews {
 
-void registerFeature(AppContext &context)
+void registerFeature(AppContext &context, std::function<void()> openWindow)
 {
     Preferences &preferences = context.preferences();
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"),
@@ -21,6 +22,18 @@ void registerFeature(AppContext &context)
         {QStringLiteral("harnessCheckouts"), OrgSettingsPane::Harness, [&configs, &preferences](const QString &org) {
              return new HarnessCheckoutSections(configs, preferences, org, CheckoutPlaces::engine(preferences));
          }});
+    context.issueViews().makeHeaderAccessory = [&context, openWindow](const IssueReference &reference,
+                                                                      QWidget *parent) -> QWidget * {
+        return new StartSessionButton({.sessions = context.sessions(),
+                                       .issues = context.issues(),
+                                       .details = context.details(),
+                                       .configs = context.configs(),
+                                       .harness = context.harnesses(),
+                                       .auth = context.auth(),
+                                       .preferences = context.preferences(),
+                                       .openWindow = openWindow},
+                                      reference, parent);
+    };
 }
 
 SessionsEnvironment environment(AppContext &context)

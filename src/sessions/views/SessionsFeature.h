@@ -3,14 +3,17 @@
 #include "app/QuitGuard.h"
 #include "sessions/views/SessionsEnvironment.h"
 
+#include <functional>
+
 class AppContext;
 
 namespace sessionsviews {
 
 //! The sessions feature's contributions: the session settings (in place of the "Claude" page, whose
-//! two settings they hold) and each harness's checkout settings in the organisation settings.
-//! Registered after the Claude feature.
-void registerFeature(AppContext &context);
+//! two settings they hold), each harness's checkout settings in the organisation settings, and the
+//! "Work on This" button under an issue's header, which shows sessions with `openWindow`.
+//! Registered after the Claude and issue features.
+void registerFeature(AppContext &context, std::function<void()> openWindow);
 
 //! What the sessions window is made with in the application: the context's store and preferences,
 //! and web addresses opened in the browser. The caller adds how an issue's window opens.
