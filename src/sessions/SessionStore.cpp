@@ -8,6 +8,7 @@
 #include "platform/Preferences.h"
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionPaths.h"
+#include "sessions/SessionRunning.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,9 +66,11 @@ SessionStore::SessionStore(Preferences &preferences, HarnessStore *harness, QObj
     , m_preferences(preferences)
     , m_harness(harness)
     , m_applicationActive([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
+    , m_running(std::make_unique<SessionRunning>())
 {
     load();
     loadTabs();
+    connect(this, &SessionStore::sessionRemoving, this, &SessionStore::forgetRunning);
 }
 
 SessionStore::~SessionStore() = default;

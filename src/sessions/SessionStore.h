@@ -3,6 +3,11 @@
 #include "sessions/CodeSession.h"
 #include "sessions/DiffComment.h"
 #include "sessions/ReviewDraft.h"
+#include "sessions/SessionFollowing.h"
+#include "sessions/SessionLaunch.h"
+#include "sessions/SessionTranscript.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,9 +20,11 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class HarnessStore;
+struct SessionRunning;
 class Notifications;
 
 //! A desktop notification about a session, as the store builds it.
@@ -174,6 +181,63 @@ public:
     std::optional<SessionState> state(const QUuid &id) const;
     void setState(const QUuid &id, SessionState state);
 
+    // --- Running sessions: states and terminal messages (SessionStoreStates.cpp) ---------------
+
+    //! Acts on one private terminal message of a session: "changed", "state:<word>", or
+    //! "pr:<address>" for a pull request on the configured GitHub web host.
+    void handleTerminalMessage(const QString &payload, const QUuid &id);
+    //! Records a session's new state and tells the user what it means: "Claude needs you", "Your
+    //! turn" after a turn of work; a state it already has changes nothing.
+    void applyState(SessionState state, const QUuid &id);
+    //! Adds a pull request the session reported (once) and records it in the harness.
+    void addPullRequestURL(const QUrl &url, const QUuid &id);
+    //! `url` when it is still a pull request on the configured GitHub web host, for opening a
+    //! stored address; none otherwise.
+    std::optional<QUrl> openablePullRequest(const QUrl &url) const;
+    //! Changes each session reported, raised by one per report.
+    const QHash<QUuid, int> &changeCounts() const;
+
+    // --- Terminals (SessionStoreTerminals.cpp) --------------------------------------------------
+
+    //! How terminals are made; the views register theirs. Without one no session is launched.
+    void setTerminalFactory(sessions::TerminalFactory factory);
+    //! The session's terminal, made when it has none and launched when it is not running; null
+    //! without a terminal factory.
+    sessions::SessionTerminalHandle *ensureTerminal(const CodeSession &session);
+    sessions::SessionTerminalHandle *existingTerminal(const QUuid &id) const;
+    bool isTerminalRunning(const QUuid &id) const;
+    //! Types a prompt into the session's running terminal; false when it has none or it ended.
+    bool sendText(const QString &text, const QUuid &id);
+    //! Ends the process of the session's running terminal; the end arrives as "stopped".
+    void stopTerminal(const QUuid &id);
+    //! The workspace folder on this computer, "~" expanded.
+    QString workspacePath() const;
+    //! Sessions whose terminal runs, oldest first (the quit guard asks).
+    QList<CodeSession> runningSessions() const;
+
+    // --- Following running sessions (SessionStorePolling.cpp) -------------------------------------
+
+    //! Starts the loop that follows running sessions about once a second, unless it runs.
+    void startPolling();
+    bool isPolling() const;
+    //! One pass: each running local session's files, its transcript every second pass, each
+    //! server session every second pass. False when no terminal runs.
+    bool poll();
+    //! Applies one reading of a session's `state`, `pr` and `changed`.
+    void applyPolledFiles(const sessions::PolledFiles &files, const QUuid &id);
+    //! What each session's transcript says so far.
+    const QHash<QUuid, SessionTranscript> &transcripts() const;
+
+    // --- The session's record in the harness (SessionStoreRecording.cpp) -------------------------
+
+    //! Commits the session's brief and "session.json" to its harness's default branch; a failure
+    //! becomes the session's record error. `startedBy`: the signed-in user's login, when known.
+    QCoro::Task<> recordInHarness(QUuid id, std::optional<QString> startedBy);
+    //! Adds a pull request to a recorded session's "session.json" (in the background).
+    void recordPullRequestInHarness(const QUrl &url, const QUuid &id);
+    //! The last failure of recording each session, cleared by the next success.
+    const QHash<QUuid, QString> &recordErrors() const;
+
     //! "sessionsNotify", "sessionsTabs": the preferences the store reads and writes.
     static inline const QString tabsKey = QStringLiteral("sessionsTabs");
     static inline const QString notifyKey = QStringLiteral("sessionsNotify");
@@ -194,6 +258,11 @@ Q_SIGNALS:
     //! A session is being removed: whatever else keeps something of it drops it now (its terminal
     //! ends, its transcript is forgotten).
     void sessionRemoving(const QUuid &id);
+    void changeCountsChanged(const QUuid &id);
+    void transcriptsChanged(const QUuid &id);
+    void recordErrorsChanged(const QUuid &id);
+    //! A session's terminal started or ended.
+    void terminalsChanged(const QUuid &id);
 
 private:
     void load();
@@ -228,4 +297,14 @@ private:
     QHash<QUuid, SessionState> m_states;
     // The sessions removeSession() is working through.
     QSet<QUuid> m_removing;
+
+    // Running sessions: terminals, polling, transcripts, record errors.
+    void startInTerminal(const CodeSession &session, sessions::SessionTerminalHandle &terminal);
+    void forgetRunning(const QUuid &id);
+    void readLocalTranscript(const QUuid &id, std::function<void()> completion);
+    void pollRemote(const CodeSession &session);
+    void storeTranscript(const QUuid &id, const SessionTranscript &summary);
+    void setRecordError(const QUuid &id, std::optional<QString> error);
+    QCoro::Task<> pollingLoop();
+    std::unique_ptr<SessionRunning> m_running;
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "sessions/SessionLaunch.h"
+#include "sessions/SessionTranscript.h"
+#include "sessions/TranscriptReader.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+//! What the session store keeps of running sessions: their terminals, the polling loop and what
+//! it has read. Working state of the store's own operations (SessionStoreTerminals.cpp,
+//! SessionStoreStates.cpp, SessionStorePolling.cpp, SessionStoreRecording.cpp); views read it only
+//! through the store.
+struct SessionRunning
+{
+    sessions::TerminalFactory terminalFactory;
+    QHash<QUuid, std::shared_ptr<sessions::SessionTerminalHandle>> terminals;
+
+    bool polling = false;
+    qint64 pollTick = 0;
+    QSet<QUuid> readingRemote;
+    QSet<QUuid> readingTranscript;
+    //! Local sessions: their transcript file, followed from where the last read stopped.
+    QHash<QUuid, TranscriptFile> transcriptFiles;
+    //! Server sessions: the reader their polls feed.
+    QHash<QUuid, TranscriptReader> readers;
+    QHash<QUuid, QString> lastChanged;
+
+    // Observed by the views, each change signalled by the store.
+    QHash<QUuid, SessionTranscript> transcripts;
+    QHash<QUuid, int> changeCounts;
+    QHash<QUuid, QString> recordErrors;
+};

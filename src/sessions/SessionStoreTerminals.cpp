@@ -1,0 +1,192 @@
+// Each session runs in a terminal of its own: the store makes it when the session is first shown,
+// writes the session's hooks and start script, and launches the user's login shell with the script
+// (or the connect command, for a session on a server). The terminal widget is the views'; the
+// store sees it through a handle.
+
+#include "sessions/SessionStore.h"
+
+#include "claude/ClaudeRunner.h"
+#include "claude/ClaudeSettings.h"
+#include "foundation/Files.h"
+#include "github/GitHubHosts.h"
+#include "sessions/SessionPaths.h"
+#include "sessions/SessionRunning.h"
+#include "sessions/SessionScript.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+// Failures of these writes are not reported: the terminal shows what then goes wrong.
+void writeText(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text.toUtf8());
+        file.commit();
+    }
+}
+
+QString readText(const QString &path, bool *ok)
+{
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    return *ok ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+void SessionStore::setTerminalFactory(sessions::TerminalFactory factory)
+{
+    m_running->terminalFactory = std::move(factory);
+}
+
+sessions::SessionTerminalHandle *SessionStore::existingTerminal(const QUuid &id) const
+{
+    return m_running->terminals.value(id).get();
+}
+
+bool SessionStore::isTerminalRunning(const QUuid &id) const
+{
+    const sessions::SessionTerminalHandle *terminal = existingTerminal(id);
+    return terminal && terminal->isRunning();
+}
+
+QList<CodeSession> SessionStore::runningSessions() const
+{
+    QList<CodeSession> running;
+    for (auto it = m_running->terminals.cbegin(); it != m_running->terminals.cend(); ++it)
+        if (it.value()->isRunning())
+            if (const CodeSession *found = session(it.key()))
+                running.append(*found);
+    std::sort(running.begin(), running.end(), [](const CodeSession &a, const CodeSession &b) {
+        return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id.toString() < b.id.toString();
+    });
+    return running;
+}
+
+QString SessionStore::workspacePath() const
+{
+    return sessionpaths::expandHome(sessionpaths::workspace(m_preferences));
+}
+
+sessions::SessionTerminalHandle *SessionStore::ensureTerminal(const CodeSession &session)
+{
+    std::shared_ptr<sessions::SessionTerminalHandle> terminal = m_running->terminals.value(session.id);
+    if (!terminal) {
+        if (!m_running->terminalFactory)
+            return nullptr;
+        terminal = m_running->terminalFactory();
+        if (!terminal)
+            return nullptr;
+        const QPointer<SessionStore> store(this);
+        const QUuid id = session.id;
+        terminal->onTerminate = [store, id] {
+            if (store) {
+                store->applyState(SessionState::stopped, id);
+                Q_EMIT store->terminalsChanged(id);
+            }
+        };
+        terminal->onSignal = [store, id](const QString &payload) {
+            if (store)
+                store->handleTerminalMessage(payload, id);
+        };
+        m_running->terminals.insert(session.id, terminal);
+    }
+    if (!terminal->isRunning())
+        startInTerminal(session, *terminal);
+    return terminal.get();
+}
+
+void SessionStore::startInTerminal(const CodeSession &session, sessions::SessionTerminalHandle &terminal)
+{
+    const QString folder = sessionFolder(session.id);
+    QDir().mkpath(folder);
+    files::makePrivate(folder);
+    writeText(folder + QStringLiteral("/state"), QStringLiteral("starting"));
+    applyState(SessionState::starting, session.id);
+
+    const sessions::ScriptSettings settings{github::webUrl(m_preferences),
+                                            claude::trimmedSetting(claude::modelSetting, m_preferences)};
+    const bool inHarness = session.harnessPath && session.harnessRepo;
+    QString command;
+    if (session.connect) {
+        const QString remoteFolder = QStringLiteral("\"$HOME\"/.dovrin/sessions/") + session.folderName();
+        std::optional<QString> brief;
+        if (!session.harnessFolder) {
+            bool ok = false;
+            const QString text = readText(folder + QStringLiteral("/brief.md"), &ok);
+            if (ok)
+                brief = text;
+        }
+        const QString base = sessions::shellQuotedPath(
+            session.harnessPath ? *session.harnessPath
+                                : (session.remoteWorkspace ? *session.remoteWorkspace : sessionpaths::defaultWorkspace));
+        const QString script = inHarness ? sessions::harnessStartScript(session, base, remoteFolder, settings)
+                                         : sessions::worktreeStartScript(session, base, remoteFolder, settings);
+        const QString launch = sessions::remoteLaunchCommand(remoteFolder, script, brief,
+                                                             sessions::hookSettingsJSON(remoteFolder, settings.webUrl));
+        command = sessions::connectLaunchCommand(*session.connect, launch);
+    } else {
+        const QString root = session.harnessPath ? sessionpaths::expandHome(*session.harnessPath) : workspacePath();
+        // The harness script clones into the root itself, so only the folder above it is made.
+        QDir().mkpath(session.harnessPath ? QFileInfo(root).absolutePath() : root);
+        const QString folderText = claude::shellQuote(folder);
+        writeText(folder + QStringLiteral("/settings.json"), sessions::hookSettingsJSON(folderText, settings.webUrl));
+        const QString rootText = claude::shellQuote(root);
+        writeText(folder + QStringLiteral("/start.sh"),
+                  inHarness ? sessions::harnessStartScript(session, rootText, folderText, settings)
+                            : sessions::worktreeStartScript(session, rootText, folderText, settings));
+        command = QStringLiteral("bash ") + claude::shellQuote(folder + QStringLiteral("/start.sh"));
+    }
+
+    const QProcessEnvironment environment = sessions::launchEnvironment(QProcessEnvironment::systemEnvironment());
+    const QString shell = sessions::launchShell(environment);
+    const QString workingFolder = session.harnessPath || session.connect ? QDir::homePath() : workspacePath();
+    terminal.start(shell, {QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"), command},
+                   sessions::environmentStrings(environment), QFileInfo(shell).fileName(), workingFolder);
+    Q_EMIT terminalsChanged(session.id);
+    startPolling();
+}
+
+bool SessionStore::sendText(const QString &text, const QUuid &id)
+{
+    sessions::SessionTerminalHandle *terminal = existingTerminal(id);
+    if (!terminal || !terminal->isRunning())
+        return false;
+    terminal->sendText(text);
+    return true;
+}
+
+void SessionStore::stopTerminal(const QUuid &id)
+{
+    sessions::SessionTerminalHandle *terminal = existingTerminal(id);
+    if (terminal && terminal->isRunning())
+        terminal->terminate();
+}
+
+void SessionStore::forgetRunning(const QUuid &id)
+{
+    // The terminal ends with its session; its end report then finds no session to change.
+    if (const std::shared_ptr<sessions::SessionTerminalHandle> terminal = m_running->terminals.take(id)) {
+        terminal->onTerminate = nullptr;
+        terminal->onSignal = nullptr;
+        if (terminal->isRunning())
+            terminal->terminate();
+    }
+    m_running->readers.remove(id);
+    m_running->transcriptFiles.remove(id);
+    m_running->lastChanged.remove(id);
+    if (m_running->transcripts.remove(id) > 0)
+        Q_EMIT transcriptsChanged(id);
+    if (m_running->changeCounts.remove(id) > 0)
+        Q_EMIT changeCountsChanged(id);
+    if (m_running->recordErrors.remove(id) > 0)
+        Q_EMIT recordErrorsChanged(id);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace terminal {
+
+//! A program running in a pseudo-terminal of its own: a new session with the terminal as its
+//! controlling terminal, nothing else of ours inherited. Output arrives in bounded pieces on the
+//! main thread; the end is reported once the program has been reaped.
+class Pty : public QObject
+{
+    Q_OBJECT
+public:
+    //! The most one wake-up reads, so a flood of output leaves the event loop room to breathe.
+    static constexpr qsizetype readChunk = 64 * 1024;
+    //! How long terminate() waits after the hang-up before it kills.
+    static constexpr int terminateGraceMs = 2000;
+
+    explicit Pty(QObject *parent = nullptr);
+    ~Pty() override;
+
+    //! Starts `executable` (a path, or a name looked up on PATH) with `arguments`, the environment
+    //! `environment` ("NAME=value" texts, nothing else inherited), argument zero `argv0` (the
+    //! executable's name when empty) in `workingDirectory`, on a terminal of `cells` columns x rows.
+    //! False, with errorString(), when it could not be started; a program that cannot be run once
+    //! forked ends with exit code 127 after saying why on the terminal.
+    bool start(const QString &executable, const QStringList &arguments, const QStringList &environment,
+               const QString &argv0, const QString &workingDirectory, QSize cells);
+
+    //! Queues bytes for the program's input; they are written as the terminal takes them.
+    void write(const QByteArray &bytes);
+    //! Tells the terminal (and so the program, by SIGWINCH) its new size in columns x rows.
+    void resize(QSize cells);
+    //! Hangs up the program's process group, and kills it when it is still there after the grace.
+    void terminate();
+
+    qint64 pid() const { return m_pid; }
+    bool isRunning() const { return m_pid > 0; }
+    QSize size() const { return m_size; }
+    QString errorString() const { return m_error; }
+
+Q_SIGNALS:
+    void dataReceived(const QByteArray &bytes);
+    //! Once per start: the exit code, or for a program ended by a signal, 128 + the signal and
+    //! `crashed` true.
+    void finished(int exitCode, bool crashed);
+
+private:
+    void readOutput();
+    void writePending();
+    void reap();
+    void closeMaster();
+
+    int m_master = -1;
+    int m_pidFd = -1;
+    qint64 m_pid = 0;
+    QSize m_size;
+    QString m_error;
+    QByteArray m_toWrite;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QSocketNotifier *m_exitNotifier = nullptr;
+    QTimer *m_exitPoll = nullptr;
+    QTimer *m_killTimer = nullptr;
+};
+
+} // namespace terminal

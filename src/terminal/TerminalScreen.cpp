@@ -1,0 +1,615 @@
+#include "terminal/TerminalScreen.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace terminal {
+
+namespace {
+
+std::uint32_t rgbOf(const VTermColor &colour)
+{
+    return std::uint32_t(colour.rgb.red) << 16 | std::uint32_t(colour.rgb.green) << 8 | colour.rgb.blue;
+}
+
+// xterm's 256-colour cube and grey ramp, which programs written for xterm-256color expect;
+// libvterm's own cube is spaced evenly.
+std::uint32_t xtermColour(int index)
+{
+    static constexpr std::uint32_t cube[] = {0, 95, 135, 175, 215, 255};
+    if (index < 232) {
+        const int n = index - 16;
+        return cube[n / 36] << 16 | cube[(n / 6) % 6] << 8 | cube[n % 6];
+    }
+    const std::uint32_t grey = std::uint32_t(8 + 10 * (index - 232));
+    return grey << 16 | grey << 8 | grey;
+}
+
+bool isBlank(const TerminalCell &cell)
+{
+    return (cell.ch == 0 || cell.ch == U' ') && cell.has(DefaultBackground)
+           && !(cell.attributes & (Reverse | Underline | Strike));
+}
+
+// Parameters of a control sequence; a missing one is -1.
+std::vector<int> parameters(const QByteArray &text)
+{
+    std::vector<int> result;
+    int value = -1;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = std::min((value < 0 ? 0 : value) * 10 + (c - '0'), 1 << 20);
+        } else if (c == ';') {
+            result.push_back(value);
+            value = -1;
+        } else if (c == ':') {
+            // Sub-parameters (kitty's alternate keys, event types) are not used here.
+            continue;
+        }
+    }
+    result.push_back(value);
+    return result;
+}
+
+int argOr(const std::vector<int> &args, std::size_t index, int fallback)
+{
+    return index < args.size() && args[index] >= 0 ? args[index] : fallback;
+}
+
+// The keyboard protocol's stack keeps this many entries besides the base; the oldest goes first.
+constexpr std::size_t keyboardStackLimit = 64;
+constexpr int keyboardFlagsMask = 31;
+
+} // namespace
+
+struct TerminalScreen::Callbacks
+{
+    static TerminalScreen *self(void *user) { return static_cast<TerminalScreen *>(user); }
+
+    static int damage(VTermRect rect, void *user)
+    {
+        self(user)->damage(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
+        return 1;
+    }
+    static int moverect(VTermRect dest, VTermRect src, void *user)
+    {
+        self(user)->damage(dest.start_row, dest.end_row, dest.start_col, dest.end_col);
+        self(user)->damage(src.start_row, src.end_row, src.start_col, src.end_col);
+        return 1;
+    }
+    static int movecursor(VTermPos pos, VTermPos oldpos, int, void *user)
+    {
+        self(user)->damage(oldpos.row, oldpos.row + 1, oldpos.col, oldpos.col + 1);
+        self(user)->damage(pos.row, pos.row + 1, pos.col, pos.col + 1);
+        return 1;
+    }
+    static int settermprop(VTermProp prop, VTermValue *value, void *user)
+    {
+        TerminalScreen *screen = self(user);
+        switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE:
+            screen->m_cursorVisible = value->boolean != 0;
+            {
+                const QPoint at = screen->cursor();
+                screen->damage(at.y(), at.y() + 1, at.x(), at.x() + 1);
+            }
+            return 1;
+        case VTERM_PROP_ALTSCREEN:
+            screen->setAltScreen(value->boolean != 0);
+            return 1;
+        case VTERM_PROP_TITLE:
+            screen->setTitle(QString::fromUtf8(value->string));
+            return 1;
+        default:
+            return 0;
+        }
+    }
+    static int bell(void *) { return 1; }
+    static int resize(int, int, void *) { return 1; }
+    static int pushline(int cols, const VTermScreenCell *cells, void *user)
+    {
+        self(user)->pushScrollback(cols, cells);
+        return 1;
+    }
+    static int popline(int cols, VTermScreenCell *cells, void *user)
+    {
+        return self(user)->popScrollback(cols, cells) ? 1 : 0;
+    }
+    static void output(const char *bytes, size_t length, void *user)
+    {
+        self(user)->answer(QByteArray(bytes, qsizetype(length)));
+    }
+};
+
+TerminalScreen::TerminalScreen(int rows, int cols, int scrollbackLimit)
+    : m_rows(std::max(rows, 1))
+    , m_cols(std::max(cols, 1))
+    , m_scrollbackLimit(std::max(scrollbackLimit, 0))
+{
+    m_vterm = vterm_new(m_rows, m_cols);
+    vterm_set_utf8(m_vterm, 1);
+    vterm_output_set_callback(m_vterm, &Callbacks::output, this);
+    m_state = vterm_obtain_state(m_vterm);
+    m_screen = vterm_obtain_screen(m_vterm);
+    static const VTermScreenCallbacks callbacks {
+        &Callbacks::damage, &Callbacks::moverect, &Callbacks::movecursor, &Callbacks::settermprop,
+        &Callbacks::bell,   &Callbacks::resize,   &Callbacks::pushline,   &Callbacks::popline,
+    };
+    vterm_screen_set_callbacks(m_screen, &callbacks, this);
+    // Damage is gathered while a feed runs and handed over once at its end.
+    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
+    vterm_screen_enable_altscreen(m_screen, 1);
+    vterm_screen_reset(m_screen, 1);
+    m_damage = QRect();
+}
+
+TerminalScreen::~TerminalScreen()
+{
+    vterm_free(m_vterm);
+}
+
+void TerminalScreen::setOscHandler(int number, std::function<void(const QByteArray &)> handler)
+{
+    if (handler)
+        m_oscHandlers[number] = std::move(handler);
+    else
+        m_oscHandlers.erase(number);
+}
+
+void TerminalScreen::setOutputHandler(std::function<void(const QByteArray &)> handler)
+{
+    m_output = std::move(handler);
+}
+
+void TerminalScreen::setTitleHandler(std::function<void(const QString &)> handler)
+{
+    m_titleHandler = std::move(handler);
+}
+
+void TerminalScreen::answer(const QByteArray &bytes)
+{
+    if (m_output)
+        m_output(bytes);
+}
+
+void TerminalScreen::pass(const char *bytes, qsizetype length)
+{
+    if (length > 0)
+        vterm_input_write(m_vterm, bytes, size_t(length));
+}
+
+// libvterm sees everything but the messages and the keyboard protocol's sequences, which are read
+// here: libvterm 0.1 cuts a message that arrives in two reads short, and it knows nothing of the
+// keyboard protocol. The scan only looks for ESC, so plain text goes through in one piece.
+void TerminalScreen::feed(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        switch (m_scan) {
+        case Scan::Ground: {
+            const auto *escape = static_cast<const char *>(std::memchr(p, 0x1b, size_t(end - p)));
+            if (!escape) {
+                pass(p, end - p);
+                p = end;
+            } else {
+                pass(p, escape - p);
+                p = escape + 1;
+                m_scan = Scan::Escape;
+            }
+            break;
+        }
+        case Scan::Escape: {
+            const char c = *p++;
+            if (c == ']') {
+                m_scan = Scan::Osc;
+                m_sequence.clear();
+                m_sequenceTooLong = false;
+            } else if (c == '[') {
+                m_scan = Scan::Csi;
+                m_sequence.clear();
+            } else if (c == '\x1b') {
+                pass("\x1b", 1); // the first escape led nowhere; the second one starts afresh
+            } else {
+                if (c == 'c')
+                    resetModes();
+                const char two[2] = {'\x1b', c};
+                pass(two, 2);
+                m_scan = Scan::Ground;
+            }
+            break;
+        }
+        case Scan::Csi: {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c >= 0x20 && c <= 0x3f) {
+                m_sequence.append(char(c));
+                ++p;
+                if (m_sequence.size() > 256) {
+                    pass("\x1b[", 2);
+                    pass(m_sequence.constData(), m_sequence.size());
+                    m_scan = Scan::Ground;
+                }
+            } else if (c >= 0x40 && c <= 0x7e) {
+                m_sequence.append(char(c));
+                ++p;
+                m_scan = Scan::Ground;
+                finishCsi();
+            } else {
+                // A control character inside the sequence: libvterm knows what to make of it.
+                pass("\x1b[", 2);
+                pass(m_sequence.constData(), m_sequence.size());
+                m_scan = Scan::Ground;
+            }
+            break;
+        }
+        case Scan::Osc: {
+            const char *stop = std::find_if(p, end, [](char c) {
+                return c == '\x07' || c == '\x1b' || c == '\x18' || c == '\x1a';
+            });
+            if (!m_sequenceTooLong) {
+                if (m_sequence.size() + (stop - p) > maxMessageBytes) {
+                    m_sequenceTooLong = true;
+                    m_sequence.clear();
+                } else {
+                    m_sequence.append(p, stop - p);
+                }
+            }
+            p = stop;
+            if (p == end)
+                break;
+            const char c = *p++;
+            if (c == '\x07') {
+                m_scan = Scan::Ground;
+                finishOsc();
+            } else if (c == '\x1b') {
+                m_scan = Scan::OscEscape;
+            } else {
+                m_scan = Scan::Ground; // cancelled
+            }
+            break;
+        }
+        case Scan::OscEscape:
+            if (*p == '\\') {
+                ++p;
+                m_scan = Scan::Ground;
+            } else {
+                m_scan = Scan::Escape; // the escape ends the message and starts the next sequence
+            }
+            finishOsc();
+            break;
+        }
+    }
+    vterm_screen_flush_damage(m_screen);
+}
+
+void TerminalScreen::finishCsi()
+{
+    const QByteArray &sequence = m_sequence;
+    const char leader = sequence.isEmpty() ? 0 : sequence.front();
+    const char final = sequence.back();
+    const bool hasLeader = leader == '<' || leader == '=' || leader == '>' || leader == '?';
+    const QByteArray body = sequence.mid(hasLeader ? 1 : 0, sequence.size() - (hasLeader ? 2 : 1));
+    const bool plainParameters =
+        std::all_of(body.begin(), body.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';' || c == ':'; });
+    if (final == 'u' && hasLeader && plainParameters) {
+        handleKeyboardCsi(leader, parameters(body));
+        return;
+    }
+    if (leader == '?' && (final == 'h' || final == 'l') && plainParameters)
+        trackModes(parameters(body), final == 'h');
+    pass("\x1b[", 2);
+    pass(sequence.constData(), sequence.size());
+}
+
+void TerminalScreen::finishOsc()
+{
+    if (m_sequenceTooLong) {
+        m_sequence.clear();
+        return;
+    }
+    const QByteArray message = std::exchange(m_sequence, {});
+    qsizetype digits = 0;
+    while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9')
+        ++digits;
+    const bool numbered = digits > 0 && digits < 10 && (digits == message.size() || message[digits] == ';');
+    if (numbered) {
+        const int number = message.left(digits).toInt();
+        const QByteArray payload = message.mid(digits + 1);
+        if (auto handler = m_oscHandlers.find(number); handler != m_oscHandlers.end()) {
+            // A copy: the handler may replace itself.
+            const auto call = handler->second;
+            call(payload);
+            return;
+        }
+        if (number == 0 || number == 2) {
+            setTitle(QString::fromUtf8(payload));
+            return;
+        }
+    }
+    pass("\x1b]", 2);
+    pass(message.constData(), message.size());
+    pass("\x1b\\", 2);
+}
+
+void TerminalScreen::handleKeyboardCsi(char leader, const std::vector<int> &args)
+{
+    switch (leader) {
+    case '?':
+        answer("\x1b[?" + QByteArray::number(keyboardFlags()) + "u");
+        break;
+    case '>':
+        if (m_keyboardFlags.size() > keyboardStackLimit)
+            m_keyboardFlags.erase(m_keyboardFlags.begin() + 1);
+        m_keyboardFlags.push_back(argOr(args, 0, 0) & keyboardFlagsMask);
+        break;
+    case '<': {
+        const std::size_t count = std::size_t(std::max(argOr(args, 0, 1), 1));
+        if (count >= m_keyboardFlags.size() - 1) {
+            // Emptying the stack resets every flag.
+            m_keyboardFlags.assign(1, 0);
+        } else {
+            m_keyboardFlags.resize(m_keyboardFlags.size() - count);
+        }
+        break;
+    }
+    case '=': {
+        const int flags = argOr(args, 0, 0) & keyboardFlagsMask;
+        int &current = m_keyboardFlags.back();
+        switch (argOr(args, 1, 1)) {
+        case 1:
+            current = flags;
+            break;
+        case 2:
+            current |= flags;
+            break;
+        case 3:
+            current &= ~flags;
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TerminalScreen::trackModes(const std::vector<int> &args, bool set)
+{
+    for (int mode : args) {
+        if (mode == 2004)
+            m_bracketedPaste = set;
+        else if (mode == 1)
+            m_applicationCursorKeys = set;
+    }
+}
+
+void TerminalScreen::resetModes()
+{
+    m_bracketedPaste = false;
+    m_applicationCursorKeys = false;
+    m_keyboardFlags.assign(1, 0);
+}
+
+void TerminalScreen::setAltScreen(bool on)
+{
+    m_altScreen = on;
+    damage(0, m_rows, 0, m_cols);
+}
+
+void TerminalScreen::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    if (m_titleHandler)
+        m_titleHandler(m_title);
+}
+
+void TerminalScreen::resize(int rows, int cols)
+{
+    rows = std::max(rows, 1);
+    cols = std::max(cols, 1);
+    if (rows == m_rows && cols == m_cols)
+        return;
+    m_rows = rows;
+    m_cols = cols;
+    vterm_set_size(m_vterm, rows, cols);
+    vterm_screen_flush_damage(m_screen);
+    damage(0, m_rows, 0, m_cols);
+}
+
+void TerminalScreen::damage(int startRow, int endRow, int startCol, int endCol)
+{
+    startRow = std::clamp(startRow, 0, m_rows);
+    endRow = std::clamp(endRow, 0, m_rows);
+    startCol = std::clamp(startCol, 0, m_cols);
+    endCol = std::clamp(endCol, 0, m_cols);
+    if (endRow <= startRow || endCol <= startCol)
+        return;
+    m_damage |= QRect(startCol, startRow, endCol - startCol, endRow - startRow);
+}
+
+QRect TerminalScreen::takeDamage()
+{
+    return std::exchange(m_damage, QRect());
+}
+
+TerminalCell TerminalScreen::convert(const void *vtermCell) const
+{
+    const auto &source = *static_cast<const VTermScreenCell *>(vtermCell);
+    TerminalCell cell;
+    // libvterm marks the cell after a wide character with a character of all ones.
+    const bool continuation = source.chars[0] == 0xffffffff;
+    cell.ch = continuation ? 0 : source.chars[0];
+    cell.width = continuation ? 0 : std::uint8_t(std::max<int>(source.width, 0));
+    std::uint8_t attributes = 0;
+    if (source.attrs.bold)
+        attributes |= Bold;
+    if (source.attrs.italic)
+        attributes |= Italic;
+    if (source.attrs.underline)
+        attributes |= Underline;
+    if (source.attrs.reverse)
+        attributes |= Reverse;
+    if (source.attrs.strike)
+        attributes |= Strike;
+    VTermColor foreground = source.fg;
+    VTermColor background = source.bg;
+    if (VTERM_COLOR_IS_DEFAULT_FG(&foreground)) {
+        attributes |= DefaultForeground;
+    } else if (VTERM_COLOR_IS_INDEXED(&foreground) && foreground.indexed.idx >= 16) {
+        cell.foreground = xtermColour(foreground.indexed.idx);
+    } else {
+        vterm_screen_convert_color_to_rgb(m_screen, &foreground);
+        cell.foreground = rgbOf(foreground);
+    }
+    if (VTERM_COLOR_IS_DEFAULT_BG(&background)) {
+        attributes |= DefaultBackground;
+    } else if (VTERM_COLOR_IS_INDEXED(&background) && background.indexed.idx >= 16) {
+        cell.background = xtermColour(background.indexed.idx);
+    } else {
+        vterm_screen_convert_color_to_rgb(m_screen, &background);
+        cell.background = rgbOf(background);
+    }
+    cell.attributes = attributes;
+    return cell;
+}
+
+void TerminalScreen::pushScrollback(int cols, const void *cells)
+{
+    if (m_scrollbackLimit == 0)
+        return;
+    const auto *source = static_cast<const VTermScreenCell *>(cells);
+    int used = cols;
+    Line line;
+    line.cells.reserve(std::size_t(cols));
+    for (int i = 0; i < cols; ++i)
+        line.cells.push_back(convert(&source[i]));
+    while (used > 0 && isBlank(line.cells[std::size_t(used - 1)]))
+        --used;
+    line.cells.resize(std::size_t(used));
+    line.cells.shrink_to_fit();
+    if (int(m_scrollback.size()) >= m_scrollbackLimit)
+        m_scrollback.pop_front();
+    m_scrollback.push_back(std::move(line));
+    ++m_scrollbackPushed;
+}
+
+bool TerminalScreen::popScrollback(int cols, void *cells)
+{
+    if (m_scrollback.empty())
+        return false;
+    const Line line = std::move(m_scrollback.back());
+    m_scrollback.pop_back();
+    --m_scrollbackPushed;
+    auto *target = static_cast<VTermScreenCell *>(cells);
+    VTermColor defaultForeground;
+    VTermColor defaultBackground;
+    vterm_state_get_default_colors(m_state, &defaultForeground, &defaultBackground);
+    for (int i = 0; i < cols; ++i) {
+        VTermScreenCell &out = target[i];
+        std::memset(&out, 0, sizeof out);
+        out.width = 1;
+        out.fg = defaultForeground;
+        out.bg = defaultBackground;
+        if (std::size_t(i) >= line.cells.size())
+            continue;
+        const TerminalCell &in = line.cells[std::size_t(i)];
+        out.chars[0] = in.ch;
+        out.width = char(in.width);
+        out.attrs.bold = in.has(Bold);
+        out.attrs.italic = in.has(Italic);
+        out.attrs.underline = in.has(Underline) ? 1 : 0;
+        out.attrs.reverse = in.has(Reverse);
+        out.attrs.strike = in.has(Strike);
+        if (!in.has(DefaultForeground))
+            vterm_color_rgb(&out.fg, std::uint8_t(in.foreground >> 16), std::uint8_t(in.foreground >> 8),
+                            std::uint8_t(in.foreground));
+        if (!in.has(DefaultBackground))
+            vterm_color_rgb(&out.bg, std::uint8_t(in.background >> 16), std::uint8_t(in.background >> 8),
+                            std::uint8_t(in.background));
+    }
+    return true;
+}
+
+TerminalCell TerminalScreen::cell(int row, int col) const
+{
+    if (col < 0 || row >= m_rows)
+        return {};
+    if (row < 0) {
+        const int index = int(m_scrollback.size()) + row;
+        if (index < 0)
+            return {};
+        const Line &line = m_scrollback[std::size_t(index)];
+        return std::size_t(col) < line.cells.size() ? line.cells[std::size_t(col)] : TerminalCell {};
+    }
+    if (col >= m_cols)
+        return {};
+    VTermScreenCell source;
+    if (!vterm_screen_get_cell(m_screen, VTermPos {row, col}, &source))
+        return {};
+    return convert(&source);
+}
+
+QString TerminalScreen::cellText(int row, int col) const
+{
+    if (row >= 0 && row < m_rows && col >= 0 && col < m_cols) {
+        VTermScreenCell source;
+        if (!vterm_screen_get_cell(m_screen, VTermPos {row, col}, &source))
+            return {};
+        QString text;
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && source.chars[i] != 0 && source.chars[i] != 0xffffffff; ++i) {
+            const char32_t ch = source.chars[i];
+            text += QString::fromUcs4(&ch, 1);
+        }
+        return text;
+    }
+    const char32_t ch = cell(row, col).ch;
+    return ch ? QString::fromUcs4(&ch, 1) : QString();
+}
+
+QString TerminalScreen::rowText(int row) const
+{
+    return text(row, 0, row, m_cols - 1);
+}
+
+QString TerminalScreen::text(int fromRow, int fromCol, int toRow, int toCol) const
+{
+    QString result;
+    for (int row = fromRow; row <= toRow; ++row) {
+        const int first = row == fromRow ? fromCol : 0;
+        const int last = row == toRow ? toCol : m_cols - 1;
+        QString line;
+        for (int col = first; col <= last; ++col) {
+            const TerminalCell at = cell(row, col);
+            if (at.width == 0)
+                continue; // the second half of a wide character
+            const QString ch = cellText(row, col);
+            line += ch.isEmpty() ? QStringLiteral(" ") : ch;
+        }
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        if (row != fromRow)
+            result += QLatin1Char('\n');
+        result += line;
+    }
+    return result;
+}
+
+QString TerminalScreen::screenText() const
+{
+    return text(0, 0, m_rows - 1, m_cols - 1);
+}
+
+QPoint TerminalScreen::cursor() const
+{
+    VTermPos position;
+    vterm_state_get_cursorpos(m_state, &position);
+    return {position.col, position.row};
+}
+
+} // namespace terminal

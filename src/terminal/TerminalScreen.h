@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+namespace terminal {
+
+//! What a cell is drawn with besides its character.
+enum CellAttribute : std::uint8_t {
+    Bold = 1 << 0,
+    Italic = 1 << 1,
+    Underline = 1 << 2,
+    Reverse = 1 << 3,
+    Strike = 1 << 4,
+    DefaultForeground = 1 << 5, //!< no colour was asked for: the view's own foreground
+    DefaultBackground = 1 << 6, //!< no colour was asked for: the view's own background
+};
+
+//! One cell as the view draws it. Colours are 0xRRGGBB, already resolved from the 256-colour
+//! palette; the default flags say when the view's own colours stand instead.
+struct TerminalCell
+{
+    char32_t ch = 0;          //!< 0: blank
+    std::uint32_t foreground = 0;
+    std::uint32_t background = 0;
+    std::uint8_t attributes = DefaultForeground | DefaultBackground;
+    std::uint8_t width = 1;   //!< 2 for a wide character; the cell after it has width 0
+
+    bool has(CellAttribute attribute) const { return (attributes & attribute) != 0; }
+    friend bool operator==(const TerminalCell &, const TerminalCell &) = default;
+};
+
+//! The screen of a terminal: libvterm's emulation of xterm-256color with truecolor, plus what it
+//! leaves out and a session needs: a bounded scrollback, private operating-system-command messages
+//! (read whole even when they arrive in pieces), bracketed paste and the progressive keyboard
+//! protocol's flags (push, pop, set and query). Widget-free; the view draws from cell().
+class TerminalScreen
+{
+public:
+    static constexpr int defaultScrollbackLimit = 10000;
+    //! A longer operating-system-command message is dropped rather than held without end.
+    static constexpr int maxMessageBytes = 1 << 20;
+
+    TerminalScreen(int rows, int cols, int scrollbackLimit = defaultScrollbackLimit);
+    ~TerminalScreen();
+    TerminalScreen(const TerminalScreen &) = delete;
+    TerminalScreen &operator=(const TerminalScreen &) = delete;
+
+    //! Bytes from the program.
+    void feed(const QByteArray &bytes);
+    void resize(int rows, int cols);
+
+    int rows() const { return m_rows; }
+    int cols() const { return m_cols; }
+
+    //! The cell at `row`, `col`: rows 0 to rows() - 1 are the screen, -1 to -scrollbackLines() the
+    //! scrollback, -1 being the line that left the screen last. Outside: a blank cell.
+    TerminalCell cell(int row, int col) const;
+    //! The text of the cell (with its combining marks on the screen); empty for a blank.
+    QString cellText(int row, int col) const;
+    //! The text of a row, trailing blanks cut.
+    QString rowText(int row) const;
+    //! The screen's rows joined by line feeds, trailing blanks of each row cut.
+    QString screenText() const;
+    //! The text between two positions (row, col), inclusive of both ends, lines joined by line feeds.
+    QString text(int fromRow, int fromCol, int toRow, int toCol) const;
+
+    int scrollbackLines() const { return int(m_scrollback.size()); }
+    //! Lines that ever entered the scrollback, so a view scrolled back can keep its place.
+    std::uint64_t scrollbackPushed() const { return m_scrollbackPushed; }
+
+    //! Cursor position (x = column, y = row) and whether the program shows it.
+    QPoint cursor() const;
+    bool cursorVisible() const { return m_cursorVisible; }
+    bool altScreen() const { return m_altScreen; }
+
+    //! The union of the screen cells changed since the last call (x = column, y = row); empty when
+    //! nothing changed. Scrolling damages what moved.
+    QRect takeDamage();
+
+    //! Called with the payload (the bytes after "<number>;") of every message with that number.
+    void setOscHandler(int number, std::function<void(const QByteArray &payload)> handler);
+    //! Called with the bytes the terminal answers with (device attributes, status reports, the
+    //! keyboard-flags query): they belong on the program's input.
+    void setOutputHandler(std::function<void(const QByteArray &bytes)> handler);
+    //! Called when the title changes.
+    void setTitleHandler(std::function<void(const QString &title)> handler);
+
+    bool bracketedPaste() const { return m_bracketedPaste; }
+    //! The current flags of the progressive keyboard protocol; 0 when the program asked for none.
+    int keyboardFlags() const { return m_keyboardFlags.back(); }
+    QString title() const { return m_title; }
+    //! Whether the program asked for application cursor keys (arrows sent as ESC O A).
+    bool applicationCursorKeys() const { return m_applicationCursorKeys; }
+
+private:
+    struct Line
+    {
+        std::vector<TerminalCell> cells;
+    };
+    enum class Scan { Ground, Escape, Csi, Osc, OscEscape };
+
+    void damage(int startRow, int endRow, int startCol, int endCol);
+    void pushScrollback(int cols, const void *cells);
+    bool popScrollback(int cols, void *cells);
+    TerminalCell convert(const void *vtermCell) const;
+
+    void pass(const char *bytes, qsizetype length);
+    void finishCsi();
+    void finishOsc();
+    void handleKeyboardCsi(char leader, const std::vector<int> &args);
+    void trackModes(const std::vector<int> &args, bool set);
+    void setAltScreen(bool on);
+    void setTitle(const QString &title);
+
+public:
+    // libvterm's callbacks reach these (they are not for callers).
+    struct Callbacks;
+
+private:
+    void resetModes();
+    void answer(const QByteArray &bytes);
+
+
+    VTerm *m_vterm = nullptr;
+    VTermScreen *m_screen = nullptr;
+    VTermState *m_state = nullptr;
+    int m_rows;
+    int m_cols;
+    int m_scrollbackLimit;
+    std::deque<Line> m_scrollback;
+    std::uint64_t m_scrollbackPushed = 0;
+    QRect m_damage;
+    bool m_cursorVisible = true;
+    bool m_altScreen = false;
+    QString m_title;
+
+    Scan m_scan = Scan::Ground;
+    QByteArray m_sequence; //!< the control sequence or message being read
+    bool m_sequenceTooLong = false;
+    bool m_bracketedPaste = false;
+    bool m_applicationCursorKeys = false;
+    std::vector<int> m_keyboardFlags {0}; //!< a stack; the back is in force
+
+    std::map<int, std::function<void(const QByteArray &)>> m_oscHandlers;
+    std::function<void(const QByteArray &)> m_output;
+    std::function<void(const QString &)> m_titleHandler;
+};
+
+} // namespace terminal

@@ -1,0 +1,73 @@
+#include "sessions/SessionLaunch.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+using namespace sessions;
+
+TEST(LaunchEnvironment, AColourTerminalWithoutClaudeCodesMarkers)
+{
+    QProcessEnvironment application;
+    application.insert(QStringLiteral("CLAUDECODE"), QStringLiteral("1"));
+    application.insert(QStringLiteral("CLAUDE_CODE_ENTRYPOINT"), QStringLiteral("cli"));
+    application.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), QStringLiteral("/c"));
+    application.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
+    application.insert(QStringLiteral("PATH"), QStringLiteral("/bin"));
+    const QProcessEnvironment environment = launchEnvironment(application);
+    EXPECT_FALSE(environment.contains(QStringLiteral("CLAUDECODE")));
+    EXPECT_FALSE(environment.contains(QStringLiteral("CLAUDE_CODE_ENTRYPOINT")));
+    EXPECT_EQ(environment.value(QStringLiteral("CLAUDE_CONFIG_DIR")), QStringLiteral("/c"));
+    EXPECT_EQ(environment.value(QStringLiteral("TERM")), QStringLiteral("xterm-256color"));
+    EXPECT_EQ(environment.value(QStringLiteral("COLORTERM")), QStringLiteral("truecolor"));
+    EXPECT_EQ(environment.value(QStringLiteral("LANG")), QStringLiteral("en_US.UTF-8"));
+    EXPECT_EQ(environment.value(QStringLiteral("PATH")), QStringLiteral("/bin"));
+
+    application.insert(QStringLiteral("LANG"), QStringLiteral("nb_NO.UTF-8"));
+    EXPECT_EQ(launchEnvironment(application).value(QStringLiteral("LANG")), QStringLiteral("nb_NO.UTF-8"));
+    EXPECT_TRUE(environmentStrings(environment).contains(QStringLiteral("COLORTERM=truecolor")));
+}
+
+TEST(LaunchShell, TheUsersShellElseBash)
+{
+    QProcessEnvironment environment;
+    EXPECT_EQ(launchShell(environment), QStringLiteral("/bin/bash"));
+    environment.insert(QStringLiteral("SHELL"), QString());
+    EXPECT_EQ(launchShell(environment), QStringLiteral("/bin/bash"));
+    environment.insert(QStringLiteral("SHELL"), QStringLiteral("/usr/bin/fish"));
+    EXPECT_EQ(launchShell(environment), QStringLiteral("/usr/bin/fish"));
+}
+
+TEST(ConnectLaunch, PlaceholderOrAppended)
+{
+    EXPECT_EQ(connectLaunchCommand(QStringLiteral("ssh dev"), QStringLiteral("bash -c 'x'")),
+              QStringLiteral("ssh dev 'bash -c '\\''x'\\'''"));
+    EXPECT_EQ(connectLaunchCommand(QStringLiteral("ssh -t dev {command} && echo"), QStringLiteral("run")),
+              QStringLiteral("ssh -t dev 'run' && echo"));
+    // The launch survives a shell's reading whole.
+    QProcess bash;
+    bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), connectLaunchCommand(QStringLiteral("printf %s"), QStringLiteral("it's \"$HOME\""))});
+    bash.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(bash.readAll()), QStringLiteral("it's \"$HOME\""));
+}
+
+TEST(TypedText, OneLineOrOneBracketedPaste)
+{
+    EXPECT_EQ(typedText(QStringLiteral("first\nsecond"), false), QStringLiteral("first second"));
+    EXPECT_EQ(typedText(QStringLiteral("first\nsecond"), true), QStringLiteral("\x1b[200~first\nsecond\x1b[201~"));
+    // An escape inside could end the paste early and run the rest as keys.
+    EXPECT_EQ(typedText(QStringLiteral("a\x1b[201~b"), true), QStringLiteral("\x1b[200~a[201~b\x1b[201~"));
+}
+
+TEST(KeysForFlags, EscapeAndSingleKeysUnderTheKeyboardProtocol)
+{
+    EXPECT_EQ(keysForFlags(QStringLiteral("\x1b"), 0), QStringLiteral("\x1b"));
+    EXPECT_EQ(keysForFlags(QStringLiteral("\x1b"), 1), QStringLiteral("\x1b[27u"));
+    EXPECT_EQ(keysForFlags(QStringLiteral("1"), 1), QStringLiteral("1"));
+    EXPECT_EQ(keysForFlags(QStringLiteral("1"), 9), QStringLiteral("\x1b[49u"));
+    EXPECT_EQ(keysForFlags(QStringLiteral("\r"), 8), QStringLiteral("\x1b[13u"));
+    EXPECT_EQ(keysForFlags(QStringLiteral("yes"), 8), QStringLiteral("yes"));
+    EXPECT_EQ(keysForFlags(QString::fromUtf8("\xF0\x9F\x98\x80"), 8), QStringLiteral("\x1b[128512u"));
+}

@@ -1,0 +1,293 @@
+// The store's side of running sessions, with a terminal that records what it is asked: the launch
+// (files written, the command, the environment), states with their notifications, the private
+// terminal messages, pull requests believed only on the web host, polled files and the loop.
+#include "sessions/SessionStore.h"
+
+#include "foundation/Files.h"
+#include "platform/Preferences.h"
+#include "sessions/SessionRunning.h"
+#include "support/QtPrinters.h"
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+struct RecordedStart
+{
+    QString executable;
+    QStringList arguments;
+    QStringList environment;
+    QString argumentZero;
+    QString workingFolder;
+};
+
+class RecordingTerminal final : public sessions::SessionTerminalHandle
+{
+public:
+    void start(const QString &executable, const QStringList &arguments, const QStringList &environment,
+               const QString &argumentZero, const QString &workingFolder) override
+    {
+        starts.append({executable, arguments, environment, argumentZero, workingFolder});
+        running = true;
+    }
+    bool isRunning() const override { return running; }
+    void sendText(const QString &text) override { typed.append(text); }
+    void sendKeys(const QString &keys) override { typed.append(keys); }
+    void terminate() override { ++terminations; }
+
+    void end()
+    {
+        running = false;
+        if (onTerminate)
+            onTerminate();
+    }
+
+    QList<RecordedStart> starts;
+    QStringList typed;
+    int terminations = 0;
+    bool running = false;
+};
+
+QUuid uuid(int n)
+{
+    return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+CodeSession session(int n)
+{
+    CodeSession s;
+    s.id = uuid(n);
+    s.issue = IssueReference{QStringLiteral("acme"), QStringLiteral("I_%1").arg(n), n, QStringLiteral("Fix login"),
+                             QStringLiteral("acme/api"), QUrl(QStringLiteral("https://github.com/acme/api/issues/%1").arg(n))};
+    s.repo = QStringLiteral("acme/api");
+    s.branch = QStringLiteral("%1-fix-login").arg(n);
+    s.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 + n, Qt::UTC);
+    return s;
+}
+
+QString readText(const QString &path)
+{
+    return QString::fromUtf8(files::readFile(path));
+}
+
+class SessionRunningTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<SessionStore>(preferences, nullptr);
+        store->setNotificationSink([this](const SessionNotification &n) { posted.append(n); }, [](const QString &) {});
+        store->setApplicationActiveProbe([] { return false; });
+        store->setTerminalFactory([this] {
+            auto terminal = std::make_unique<RecordingTerminal>();
+            made.append(terminal.get());
+            return terminal;
+        });
+        store->addSession(session(1));
+    }
+
+    // Workspaces are made under the home folder: the test's own.
+    QTemporaryDir home;
+    ScopedEnvironment homeVariable{"HOME", home.path().toUtf8()};
+    Preferences preferences;
+    std::unique_ptr<SessionStore> store;
+    QList<SessionNotification> posted;
+    QList<RecordingTerminal *> made;
+    const QUuid id = uuid(1);
+};
+
+} // namespace
+
+TEST_F(SessionRunningTest, NeedsYouNotifiesOnceAndStampsTheLastActivity)
+{
+    store->applyState(SessionState::needsYou, id);
+    store->applyState(SessionState::needsYou, id);
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].title, QStringLiteral("Claude needs you"));
+    EXPECT_EQ(posted[0].body, QStringLiteral("It's asking for permission to go on."));
+    EXPECT_EQ(posted[0].category, QStringLiteral("session.00000000-0000-4000-8000-000000000001"));
+    EXPECT_TRUE(store->attention().contains(id));
+    ASSERT_TRUE(store->session(id)->lastActiveAt);
+    // The stamp reached the file.
+    EXPECT_TRUE(readText(SessionStore::sessionsFile()).contains(QStringLiteral("lastActiveAt")));
+    // Working again takes the mark away.
+    store->applyState(SessionState::working, id);
+    EXPECT_FALSE(store->attention().contains(id));
+}
+
+TEST_F(SessionRunningTest, YourTurnOnlyAfterWork)
+{
+    store->applyState(SessionState::starting, id);
+    store->applyState(SessionState::idle, id);
+    EXPECT_TRUE(posted.isEmpty()) << "Claude Code starting its session is no turn";
+    store->applyState(SessionState::working, id);
+    store->applyState(SessionState::idle, id);
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].title, QStringLiteral("Your turn"));
+    EXPECT_EQ(posted[0].body, QStringLiteral("Claude has finished what it was doing."));
+    store->applyState(SessionState::exited, id);
+    EXPECT_EQ(posted.size(), 1);
+    // A state for a session the store does not hold is kept, and nothing is posted for it.
+    store->applyState(SessionState::needsYou, uuid(9));
+    EXPECT_EQ(store->state(uuid(9)), SessionState::needsYou);
+    EXPECT_EQ(posted.size(), 1);
+}
+
+TEST_F(SessionRunningTest, TerminalMessagesCountChangesSetStatesAndTakeOnlyRealPullRequests)
+{
+    QSignalSpy changes(store.get(), &SessionStore::changeCountsChanged);
+    for (int i = 0; i < 3; ++i)
+        store->handleTerminalMessage(QStringLiteral("changed"), id);
+    EXPECT_EQ(store->changeCounts().value(id), 3);
+    EXPECT_EQ(changes.size(), 3);
+
+    store->handleTerminalMessage(QStringLiteral("state:Needs-You"), id);
+    EXPECT_FALSE(store->state(id));
+    store->handleTerminalMessage(QStringLiteral("state:needs-you"), id);
+    EXPECT_EQ(store->state(id), SessionState::needsYou);
+
+    for (const char *hostile : {"pr:http://github.com/acme/api/pull/7", "pr:https://evil.example/acme/api/pull/7",
+                                "pr:https://github.com.evil.example/acme/api/pull/7", "pr:https://github.com/acme/api/pull/7?x=1",
+                                "pr:javascript:alert(1)"})
+        store->handleTerminalMessage(QString::fromUtf8(hostile), id);
+    EXPECT_TRUE(store->session(id)->pullRequests.isEmpty());
+
+    const QUrl pr(QStringLiteral("https://github.com/acme/api/pull/7"));
+    store->handleTerminalMessage(QStringLiteral("pr:https://github.com/acme/api/pull/7"), id);
+    store->handleTerminalMessage(QStringLiteral("pr:https://github.com/acme/api/pull/7"), id);
+    EXPECT_EQ(store->session(id)->pullRequests, QList<QUrl>{pr});
+    EXPECT_TRUE(readText(SessionStore::sessionsFile()).contains(QStringLiteral("https://github.com/acme/api/pull/7")));
+}
+
+TEST_F(SessionRunningTest, StoredAddressesOpenOnlyWhileTheyPassTheCheck)
+{
+    EXPECT_TRUE(store->openablePullRequest(QUrl(QStringLiteral("https://github.com/acme/api/pull/7"))));
+    // An address saved before the check (or edited in the file) is not opened.
+    EXPECT_FALSE(store->openablePullRequest(QUrl(QStringLiteral("https://evil.example/acme/api/pull/7"))));
+    // The web host moved to an Enterprise server: github.com addresses no longer pass.
+    preferences.setValue(QStringLiteral("githubWebURL"), QStringLiteral("https://git.acme.example"));
+    EXPECT_FALSE(store->openablePullRequest(QUrl(QStringLiteral("https://github.com/acme/api/pull/7"))));
+    EXPECT_TRUE(store->openablePullRequest(QUrl(QStringLiteral("https://git.acme.example/acme/api/pull/7"))));
+}
+
+TEST_F(SessionRunningTest, PolledFilesApplyStatesPullRequestsAndChangeStamps)
+{
+    const auto files = [](std::optional<QString> state, std::optional<QString> pr, std::optional<QString> changed) {
+        return sessions::PolledFiles{std::move(state), std::move(pr), std::move(changed)};
+    };
+    store->applyPolledFiles(files(QStringLiteral("working"), QStringLiteral("http://github.com/acme/api/pull/1"),
+                                  QStringLiteral("100-1")),
+                            id);
+    EXPECT_EQ(store->state(id), SessionState::working);
+    EXPECT_TRUE(store->session(id)->pullRequests.isEmpty());
+    EXPECT_EQ(store->changeCounts().value(id), 0) << "the first stamp is only remembered";
+    store->applyPolledFiles(files(QStringLiteral("bogus"), std::nullopt, QStringLiteral("101-1")), id);
+    EXPECT_EQ(store->state(id), SessionState::working);
+    EXPECT_EQ(store->changeCounts().value(id), 1);
+    store->applyPolledFiles(files(std::nullopt, QStringLiteral("https://github.com/acme/api/pull/2"), QStringLiteral("101-1")), id);
+    EXPECT_EQ(store->changeCounts().value(id), 1);
+    store->applyPolledFiles(files(std::nullopt, std::nullopt, QString()), id);
+    EXPECT_EQ(store->changeCounts().value(id), 1);
+    EXPECT_EQ(store->session(id)->pullRequests, QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/api/pull/2"))});
+}
+
+TEST_F(SessionRunningTest, ALocalLaunchWritesTheFilesAndRunsTheScriptInALoginShell)
+{
+    const ScopedEnvironment shell("SHELL", QByteArray());
+    const ScopedEnvironment marker("CLAUDECODE", QByteArray("1"));
+    const ScopedEnvironment entry("CLAUDE_CODE_ENTRYPOINT", QByteArray("cli"));
+    preferences.setValue(QStringLiteral("sessionsWorkspace"), QString());
+
+    const CodeSession s = *store->session(id);
+    ASSERT_NE(store->ensureTerminal(s), nullptr);
+    ASSERT_EQ(made.size(), 1);
+    ASSERT_EQ(made[0]->starts.size(), 1);
+    const RecordedStart &start = made[0]->starts[0];
+    const QString folder = SessionStore::sessionFolder(id);
+    EXPECT_EQ(start.executable, QStringLiteral("/bin/bash"));
+    EXPECT_EQ(start.argumentZero, QStringLiteral("bash"));
+    EXPECT_EQ(start.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"),
+                                            QStringLiteral("bash '") + folder + QStringLiteral("/start.sh'")}));
+    EXPECT_EQ(start.workingFolder, QDir::homePath() + QStringLiteral("/Dovrin"));
+    EXPECT_TRUE(QDir(QDir::homePath() + QStringLiteral("/Dovrin")).exists());
+    EXPECT_TRUE(start.environment.contains(QStringLiteral("TERM=xterm-256color")));
+    for (const QString &entryText : start.environment)
+        EXPECT_FALSE(entryText.startsWith(QStringLiteral("CLAUDECODE=")) || entryText.startsWith(QStringLiteral("CLAUDE_CODE_")))
+            << entryText.toStdString();
+    EXPECT_EQ(readText(folder + QStringLiteral("/state")), QStringLiteral("starting"));
+    EXPECT_TRUE(readText(folder + QStringLiteral("/start.sh")).startsWith(QStringLiteral("# Written by Dovrin for acme/api#1.")));
+    EXPECT_TRUE(readText(folder + QStringLiteral("/settings.json")).contains(QStringLiteral("\"SessionStart\"")));
+    EXPECT_EQ(store->state(id), SessionState::starting);
+    EXPECT_TRUE(store->isTerminalRunning(id));
+    EXPECT_TRUE(store->isPolling());
+    EXPECT_EQ(store->runningSessions().size(), 1);
+
+    // Running: asking again launches nothing.
+    store->ensureTerminal(s);
+    EXPECT_EQ(made[0]->starts.size(), 1);
+    EXPECT_EQ(made.size(), 1);
+
+    EXPECT_TRUE(store->sendText(QStringLiteral("go on"), id));
+    EXPECT_EQ(made[0]->typed, QStringList{QStringLiteral("go on")});
+    store->stopTerminal(id);
+    EXPECT_EQ(made[0]->terminations, 1);
+
+    // The process ends: stopped, and the next ask relaunches in the same terminal.
+    made[0]->end();
+    EXPECT_EQ(store->state(id), SessionState::stopped);
+    EXPECT_FALSE(store->isTerminalRunning(id));
+    EXPECT_FALSE(store->sendText(QStringLiteral("go on"), id));
+    store->ensureTerminal(s);
+    EXPECT_EQ(made.size(), 1);
+    EXPECT_EQ(made[0]->starts.size(), 2);
+    EXPECT_EQ(store->state(id), SessionState::starting);
+}
+
+TEST_F(SessionRunningTest, AServerLaunchRunsTheConnectCommandAroundTheQuotedLaunch)
+{
+    const ScopedEnvironment shell("SHELL", QByteArray("/usr/bin/fish"));
+    CodeSession s = session(2);
+    s.connect = QStringLiteral("ssh -p 2222 me@box");
+    store->addSession(s);
+    store->ensureTerminal(s);
+    ASSERT_EQ(made.size(), 1);
+    const RecordedStart &start = made[0]->starts[0];
+    EXPECT_EQ(start.executable, QStringLiteral("/usr/bin/fish"));
+    EXPECT_EQ(start.workingFolder, QDir::homePath());
+    const QString command = start.arguments.value(3);
+    EXPECT_TRUE(command.startsWith(QStringLiteral("ssh -p 2222 me@box 'bash -c \"$(printf %s "))) << command.toStdString();
+    // Nothing but the state is written here for a server session.
+    const QString folder = SessionStore::sessionFolder(s.id);
+    EXPECT_EQ(readText(folder + QStringLiteral("/state")), QStringLiteral("starting"));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/start.sh")));
+
+    CodeSession placed = session(3);
+    placed.connect = QStringLiteral("ssh box -- {command}");
+    store->addSession(placed);
+    store->ensureTerminal(placed);
+    EXPECT_TRUE(made[1]->starts[0].arguments.value(3).startsWith(QStringLiteral("ssh box -- 'bash -c")));
+    EXPECT_TRUE(made[1]->starts[0].arguments.value(3).endsWith(QStringLiteral("base64 -d)\"'")));
+}
+
+TEST_F(SessionRunningTest, ThePollingLoopEndsWithTheLastTerminalAndRemovalEndsTheTerminal)
+{
+    EXPECT_FALSE(store->poll());
+    const CodeSession s = *store->session(id);
+    store->ensureTerminal(s);
+    EXPECT_TRUE(store->poll());
+    // The state file is read on a tick.
+    files::writeAtomically(SessionStore::sessionFolder(id) + QStringLiteral("/state"), "working");
+    store->poll();
+    EXPECT_EQ(store->state(id), SessionState::working);
+
+    store->removeSession(id);
+    EXPECT_EQ(made[0]->terminations, 1);
+    EXPECT_FALSE(store->existingTerminal(id));
+    EXPECT_FALSE(store->poll());
+}

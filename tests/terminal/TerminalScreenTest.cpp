@@ -1,0 +1,370 @@
+#include "terminal/TerminalScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace terminal;
+
+namespace {
+
+TerminalScreen &fed(TerminalScreen &screen, std::initializer_list<QByteArray> pieces)
+{
+    for (const QByteArray &piece : pieces)
+        screen.feed(piece);
+    return screen;
+}
+
+} // namespace
+
+TEST(TerminalScreen, DrawsTextAndMovesTheCursor)
+{
+    TerminalScreen screen(5, 20);
+    screen.feed("hello\r\nworld");
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("hello"));
+    EXPECT_EQ(screen.rowText(1), QStringLiteral("world"));
+    EXPECT_EQ(screen.cursor(), QPoint(5, 1));
+    EXPECT_EQ(screen.screenText(), QStringLiteral("hello\nworld\n\n\n"));
+}
+
+struct CellCase
+{
+    const char *name;
+    QByteArray bytes;
+    std::uint32_t foreground;
+    std::uint32_t background;
+    std::uint8_t attributes;
+};
+
+class CellStyle : public testing::TestWithParam<CellCase>
+{
+};
+
+TEST_P(CellStyle, ComesFromTheSequences)
+{
+    const CellCase &c = GetParam();
+    TerminalScreen screen(3, 10);
+    screen.feed(c.bytes + "X");
+    const TerminalCell cell = screen.cell(0, 0);
+    EXPECT_EQ(cell.ch, U'X');
+    EXPECT_EQ(int(cell.attributes), int(c.attributes));
+    if (!cell.has(DefaultForeground)) {
+        EXPECT_EQ(cell.foreground, c.foreground);
+    }
+    if (!cell.has(DefaultBackground)) {
+        EXPECT_EQ(cell.background, c.background);
+    }
+}
+
+constexpr std::uint8_t plain = DefaultForeground | DefaultBackground;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, CellStyle,
+    testing::Values(CellCase {"plain", "", 0, 0, plain},
+                    CellCase {"cube_red", "\x1b[38;5;196m", 0xff0000, 0, DefaultBackground},
+                    CellCase {"cube_blue_background", "\x1b[48;5;21m", 0, 0x0000ff, DefaultForeground},
+                    CellCase {"cube_mixed", "\x1b[38;5;137m", 0xaf875f, 0, DefaultBackground},
+                    CellCase {"grey_ramp", "\x1b[38;5;244m", 0x808080, 0, DefaultBackground},
+                    CellCase {"truecolor_foreground", "\x1b[38;2;1;2;3m", 0x010203, 0, DefaultBackground},
+                    CellCase {"truecolor_background", "\x1b[48;2;10;20;30m", 0, 0x0a141e, DefaultForeground},
+                    CellCase {"bold", "\x1b[1m", 0, 0, plain | Bold},
+                    CellCase {"italic", "\x1b[3m", 0, 0, plain | Italic},
+                    CellCase {"underline", "\x1b[4m", 0, 0, plain | Underline},
+                    CellCase {"reverse", "\x1b[7m", 0, 0, plain | Reverse},
+                    CellCase {"bold_truecolor_then_reset_bold", "\x1b[1;38;2;200;100;50m\x1b[22m", 0xc86432, 0,
+                              DefaultBackground},
+                    CellCase {"reset", "\x1b[1;4;38;5;196m\x1b[0m", 0, 0, plain}),
+    [](const testing::TestParamInfo<CellCase> &p) { return std::string(p.param.name); });
+
+TEST(TerminalScreen, SixteenColoursComeFromThePalette)
+{
+    TerminalScreen screen(3, 10);
+    screen.feed("\x1b[31mA\x1b[38;5;1mB");
+    EXPECT_FALSE(screen.cell(0, 0).has(DefaultForeground));
+    EXPECT_EQ(screen.cell(0, 0).foreground, screen.cell(0, 1).foreground);
+    EXPECT_NE(screen.cell(0, 0).foreground, 0u);
+}
+
+TEST(TerminalScreen, WideCharactersTakeTwoCells)
+{
+    TerminalScreen screen(3, 10);
+    screen.feed("\xe6\xbc\xa2x");
+    EXPECT_EQ(screen.cell(0, 0).width, 2);
+    EXPECT_EQ(screen.cell(0, 1).width, 0);
+    EXPECT_EQ(screen.cell(0, 2).ch, U'x');
+    EXPECT_EQ(screen.rowText(0), QString::fromUtf8("\xe6\xbc\xa2x"));
+}
+
+TEST(TerminalScreen, CombiningMarksStayWithTheirCell)
+{
+    TerminalScreen screen(3, 10);
+    screen.feed("e\xcc\x81!");
+    EXPECT_EQ(screen.cellText(0, 0), QString::fromUtf8("e\xcc\x81"));
+    EXPECT_EQ(screen.cell(0, 1).ch, U'!');
+}
+
+struct MessageCase
+{
+    const char *name;
+    QByteArray bytes;
+    QStringList payloads;
+    QString screen;
+};
+
+class Messages : public testing::TestWithParam<MessageCase>
+{
+};
+
+// Every message is tried whole and cut in two at each byte, as two reads of the terminal would.
+TEST_P(Messages, ReachTheHandlerWholeWhereverTheyAreCut)
+{
+    const MessageCase &c = GetParam();
+    for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+        TerminalScreen screen(3, 30);
+        QStringList seen;
+        screen.setOscHandler(7777, [&seen](const QByteArray &payload) { seen << QString::fromUtf8(payload); });
+        fed(screen, {c.bytes.left(cut), c.bytes.mid(cut)});
+        EXPECT_EQ(seen, c.payloads) << "cut at " << cut;
+        EXPECT_EQ(screen.rowText(0), c.screen) << "cut at " << cut;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Osc, Messages,
+    testing::Values(
+        MessageCase {"bell", "\x1b]7777;state:working\x07", {"state:working"}, ""},
+        MessageCase {"string_terminator", "\x1b]7777;changed\x1b\\", {"changed"}, ""},
+        MessageCase {"verbatim_payload", "\x1b]7777;pr:https://x/a;b=c d\x07", {"pr:https://x/a;b=c d"}, ""},
+        MessageCase {"empty_payload", "\x1b]7777\x07", {""}, ""},
+        MessageCase {"text_around", "ab\x1b]7777;one\x07" "cd\x1b]7777;two\x1b\\ef", {"one", "two"}, "abcdef"},
+        MessageCase {"other_number_ignored", "a\x1b]7778;x\x07" "b", {}, "ab"},
+        MessageCase {"prefix_number_ignored", "\x1b]777;x\x07\x1b]77777;y\x07", {}, ""},
+        MessageCase {"cancelled", "a\x1b]7777;lost\x18" "b", {}, "ab"},
+        MessageCase {"utf8_payload", "\x1b]7777;state:na\xc3\xafve\x07", {QString::fromUtf8("state:na\xc3\xafve")}, ""},
+        MessageCase {"escape_ends_it", "\x1b]7777;x\x1b[1mB", {"x"}, "B"}),
+    [](const testing::TestParamInfo<MessageCase> &p) { return std::string(p.param.name); });
+
+TEST(TerminalScreen, AMessageOverTheLimitIsDroppedAndTheScreenGoesOn)
+{
+    TerminalScreen screen(3, 30);
+    int calls = 0;
+    screen.setOscHandler(7777, [&calls](const QByteArray &) { ++calls; });
+    const QByteArray huge(TerminalScreen::maxMessageBytes / 4, 'x');
+    screen.feed("\x1b]7777;");
+    for (int i = 0; i < 5; ++i)
+        screen.feed(huge);
+    screen.feed("\x07ok\x1b]7777;small\x07");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("ok"));
+}
+
+TEST(TerminalScreen, TitleFollowsTheProgramEvenInPieces)
+{
+    TerminalScreen screen(3, 30);
+    QStringList titles;
+    screen.setTitleHandler([&titles](const QString &title) { titles << title; });
+    fed(screen, {"\x1b]2;bu", "ild\x07", "\x1b]0;tests\x1b\\", "\x1b]0;tests\x07"});
+    EXPECT_EQ(screen.title(), QStringLiteral("tests"));
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("build"), QStringLiteral("tests")}));
+}
+
+struct ModeCase
+{
+    const char *name;
+    std::vector<QByteArray> pieces;
+    bool bracketedPaste;
+    bool applicationCursorKeys;
+};
+
+class Modes : public testing::TestWithParam<ModeCase>
+{
+};
+
+TEST_P(Modes, FollowTheProgram)
+{
+    const ModeCase &c = GetParam();
+    TerminalScreen screen(3, 30);
+    for (const QByteArray &piece : c.pieces)
+        screen.feed(piece);
+    EXPECT_EQ(screen.bracketedPaste(), c.bracketedPaste);
+    EXPECT_EQ(screen.applicationCursorKeys(), c.applicationCursorKeys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decset, Modes,
+    testing::Values(ModeCase {"off_at_first", {}, false, false},
+                    ModeCase {"paste_on", {"\x1b[?2004h"}, true, false},
+                    ModeCase {"paste_on_then_off", {"\x1b[?2004h", "x\x1b[?2004l"}, false, false},
+                    ModeCase {"paste_on_in_pieces", {"\x1b[?20", "04h"}, true, false},
+                    ModeCase {"paste_among_others", {"\x1b[?1;2004h"}, true, true},
+                    ModeCase {"without_question_mark_is_another_mode", {"\x1b[2004h"}, false, false},
+                    ModeCase {"full_reset", {"\x1b[?1;2004h", "\x1b" "c"}, false, false}),
+    [](const testing::TestParamInfo<ModeCase> &p) { return std::string(p.param.name); });
+
+struct KeyboardCase
+{
+    const char *name;
+    QByteArray bytes;
+    int flags;
+    QByteArray answer;
+};
+
+class KeyboardFlags : public testing::TestWithParam<KeyboardCase>
+{
+};
+
+TEST_P(KeyboardFlags, FollowPushPopSetAndQuery)
+{
+    const KeyboardCase &c = GetParam();
+    for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+        TerminalScreen screen(3, 30);
+        QByteArray answer;
+        screen.setOutputHandler([&answer](const QByteArray &bytes) { answer += bytes; });
+        fed(screen, {c.bytes.left(cut), c.bytes.mid(cut)});
+        EXPECT_EQ(screen.keyboardFlags(), c.flags) << "cut at " << cut;
+        EXPECT_EQ(answer, c.answer) << "cut at " << cut;
+        EXPECT_EQ(screen.rowText(0), QString()) << "cut at " << cut;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kitty, KeyboardFlags,
+    testing::Values(KeyboardCase {"none", "", 0, ""},
+                    KeyboardCase {"push", "\x1b[>1u", 1, ""},
+                    KeyboardCase {"push_twice", "\x1b[>1u\x1b[>9u", 9, ""},
+                    KeyboardCase {"push_twice_pop_once", "\x1b[>1u\x1b[>9u\x1b[<u", 1, ""},
+                    KeyboardCase {"pop_more_than_pushed_resets", "\x1b[>1u\x1b[>9u\x1b[<5u", 0, ""},
+                    KeyboardCase {"pop_two", "\x1b[>1u\x1b[>3u\x1b[>9u\x1b[<2u", 1, ""},
+                    KeyboardCase {"push_without_flags", "\x1b[>1u\x1b[>u", 0, ""},
+                    KeyboardCase {"set", "\x1b[=5u", 5, ""},
+                    KeyboardCase {"set_or", "\x1b[>1u\x1b[=8;2u", 9, ""},
+                    KeyboardCase {"set_clear", "\x1b[>9u\x1b[=1;3u", 8, ""},
+                    KeyboardCase {"query_none", "\x1b[?u", 0, "\x1b[?0u"},
+                    KeyboardCase {"query_pushed", "\x1b[>9u\x1b[?u", 9, "\x1b[?9u"},
+                    KeyboardCase {"query_after_pop", "\x1b[>9u\x1b[<1u\x1b[?u", 0, "\x1b[?0u"},
+                    KeyboardCase {"full_reset", "\x1b[>9u\x1b" "c", 0, ""}),
+    [](const testing::TestParamInfo<KeyboardCase> &p) { return std::string(p.param.name); });
+
+TEST(TerminalScreen, ACsiUWithoutLeaderIsNotAKeyboardSequence)
+{
+    TerminalScreen screen(3, 30);
+    screen.feed("\x1b[>1u\x1b[u\x1b[1uab");
+    EXPECT_EQ(screen.keyboardFlags(), 1);
+    EXPECT_TRUE(screen.rowText(0).contains(QStringLiteral("ab")));
+}
+
+TEST(TerminalScreen, AnswersStatusQueries)
+{
+    TerminalScreen screen(5, 30);
+    QByteArray answer;
+    screen.setOutputHandler([&answer](const QByteArray &bytes) { answer += bytes; });
+    screen.feed("\x1b[3;7H\x1b[6n");
+    EXPECT_EQ(answer, QByteArray("\x1b[3;7R"));
+    answer.clear();
+    screen.feed("\x1b[c");
+    EXPECT_TRUE(answer.startsWith("\x1b[?")) << answer.toStdString();
+}
+
+namespace {
+
+QByteArray numberedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            bytes += "\r\n";
+        bytes += "line" + QByteArray::number(i);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(TerminalScreen, LinesLeavingTheTopGoToTheScrollback)
+{
+    TerminalScreen screen(5, 20);
+    screen.feed(numberedLines(30));
+    ASSERT_EQ(screen.scrollbackLines(), 25);
+    EXPECT_EQ(screen.scrollbackPushed(), 25u);
+    EXPECT_EQ(screen.rowText(-1), QStringLiteral("line24"));
+    EXPECT_EQ(screen.rowText(-25), QStringLiteral("line0"));
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("line25"));
+    EXPECT_EQ(screen.rowText(-26), QString());
+}
+
+TEST(TerminalScreen, ScrollbackKeepsColoursAndIsBounded)
+{
+    TerminalScreen screen(2, 20, 10);
+    screen.feed("\x1b[38;2;9;8;7mred\x1b[0m\r\n");
+    screen.feed(numberedLines(30));
+    EXPECT_EQ(screen.scrollbackLines(), 10);
+    // "red" and line0 to line27 left the screen; the last ten are kept.
+    EXPECT_EQ(screen.scrollbackPushed(), 29u);
+    EXPECT_EQ(screen.rowText(-10), QStringLiteral("line18"));
+    EXPECT_EQ(screen.rowText(-1), QStringLiteral("line27"));
+
+    TerminalScreen coloured(2, 20);
+    coloured.feed("\x1b[38;2;9;8;7mred\x1b[0m\r\na\r\nb");
+    ASSERT_EQ(coloured.scrollbackLines(), 1);
+    EXPECT_EQ(coloured.cell(-1, 0).foreground, 0x090807u);
+    EXPECT_FALSE(coloured.cell(-1, 0).has(DefaultForeground));
+}
+
+TEST(TerminalScreen, GrowingTallerBringsLinesBackAndLosesNone)
+{
+    TerminalScreen screen(5, 20);
+    screen.feed(numberedLines(30));
+    screen.resize(10, 20);
+    QStringList all;
+    for (int row = -screen.scrollbackLines(); row < screen.rows(); ++row) {
+        if (!screen.rowText(row).isEmpty())
+            all << screen.rowText(row);
+    }
+    ASSERT_EQ(all.size(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(all[i], QStringLiteral("line%1").arg(i));
+    EXPECT_LT(screen.scrollbackLines(), 25);
+}
+
+TEST(TerminalScreen, DamageCoversOnlyWhatChanged)
+{
+    TerminalScreen screen(5, 10);
+    screen.feed("\x1b[3;1H");
+    screen.takeDamage();
+    screen.feed("X");
+    const QRect damage = screen.takeDamage();
+    EXPECT_EQ(damage.top(), 2);
+    EXPECT_EQ(damage.bottom(), 2);
+    EXPECT_TRUE(damage.contains(0, 2));
+    EXPECT_LE(damage.right(), 1);
+    EXPECT_TRUE(screen.takeDamage().isEmpty());
+}
+
+TEST(TerminalScreen, ScrollingDamagesTheScreen)
+{
+    TerminalScreen screen(3, 10);
+    screen.feed("a\r\nb\r\nc");
+    screen.takeDamage();
+    screen.feed("\r\nd");
+    EXPECT_EQ(screen.takeDamage(), QRect(0, 0, 10, 3));
+    EXPECT_EQ(screen.screenText(), QStringLiteral("b\nc\nd"));
+}
+
+TEST(TerminalScreen, SelectionTextSpansLines)
+{
+    TerminalScreen screen(3, 10);
+    screen.feed("hello\r\nworld");
+    EXPECT_EQ(screen.text(0, 2, 1, 2), QStringLiteral("llo\nwor"));
+}
+
+TEST(TerminalScreen, AlternateScreenLeavesTheMainOneAlone)
+{
+    TerminalScreen screen(3, 10);
+    screen.feed("main");
+    screen.feed("\x1b[?1049h\x1b[2J\x1b[Halt");
+    EXPECT_TRUE(screen.altScreen());
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("alt"));
+    screen.feed("\x1b[?1049l");
+    EXPECT_FALSE(screen.altScreen());
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("main"));
+}
