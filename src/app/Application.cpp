@@ -75,7 +75,7 @@ QCoro::Task<> Application::start()
     // give it their handlers when they are made.
     m_notifications = std::make_unique<Notifications>();
     m_delegate->attach(*m_notifications);
-    m_delegate->setLiveSessions([this] { return sessionsviews::runningSessions(m_context.sessions(), {}); });
+    m_delegate->setLiveSessions([this] { return sessionsviews::runningSessions(m_context.sessions()); });
     m_delegate->setSessionHandler([this](const NotificationRoute &route) {
         const QUuid id = QUuid::fromString(route.sessionId);
         if (route.kind != NotificationRoute::Kind::SessionOpen || !m_context.sessions().session(id))

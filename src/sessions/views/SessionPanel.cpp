@@ -101,12 +101,19 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
         }
     }
 
+    m_recordError = kit::label(QString(), TextStyle::Caption, ThemeColor::Red)->wrapping();
+    m_recordError->setObjectName(QStringLiteral("recordError"));
+    claude.form->addRow(m_recordError);
+
     for (const QUrl &url : session.pullRequests) {
         auto *link = new kit::LinkButton(pullRequestLinkText(url));
         link->setObjectName(QStringLiteral("pullRequest"));
-        connect(link, &QPushButton::clicked, this, [this, url] {
-            if (m_environment.openUrl)
-                m_environment.openUrl(url);
+        // A stored address opens only while it is still a pull request on the configured host.
+        const std::optional<QUrl> openable = m_environment.store.openablePullRequest(url);
+        link->setEnabled(openable.has_value());
+        connect(link, &QPushButton::clicked, this, [this, openable] {
+            if (m_environment.openUrl && openable)
+                m_environment.openUrl(*openable);
         });
         claude.form->addRow(QStringLiteral("Pull request"), link);
     }
@@ -150,10 +157,12 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     });
     connect(remove, &QPushButton::clicked, this, &SessionPanel::confirmRemove);
     // Whether the terminal runs is followed through the states that go with it.
-    connect(&m_environment.store, &SessionStore::statesChanged, this, [this](const QUuid &id) {
-        if (id == m_session.id)
-            refresh();
-    });
+    for (const auto signal : {&SessionStore::statesChanged, &SessionStore::terminalsChanged,
+                              &SessionStore::recordErrorsChanged})
+        connect(&m_environment.store, signal, this, [this](const QUuid &id) {
+            if (id == m_session.id)
+                refresh();
+        });
     refresh();
 }
 
@@ -170,6 +179,9 @@ void SessionPanel::refresh()
     QPalette palette = m_stateWord->palette();
     palette.setColor(QPalette::WindowText, stateColor(state));
     m_stateWord->setPalette(palette);
+    const QString recordError = m_environment.store.recordErrors().value(m_session.id);
+    m_recordError->setText(QStringLiteral("Couldn't commit to the harness: ") + recordError);
+    m_recordError->setVisible(!recordError.isEmpty());
     const bool running = m_environment.terminals.running(m_session.id);
     m_end->setVisible(running);
     m_restart->setVisible(!running);

@@ -28,6 +28,7 @@ public:
     QPushButton *restartButton() const { return m_restart; }
     QPushButton *showFolderButton() const { return m_showFolder; }
     QLabel *stateLabel() const { return m_stateWord; }
+    QLabel *recordErrorLabel() const { return m_recordError; }
     QString folder() const;
 
 private:
@@ -37,6 +38,7 @@ private:
     CodeSession m_session;
     SessionStateDot *m_dot = nullptr;
     QLabel *m_stateWord = nullptr;
+    QLabel *m_recordError = nullptr;
     QPushButton *m_showFolder = nullptr;
     QPushButton *m_end = nullptr;
     QPushButton *m_restart = nullptr;

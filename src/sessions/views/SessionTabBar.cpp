@@ -395,7 +395,10 @@ void SessionTabBar::fillPlusMenu()
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const CodeSession &session : closed) {
-        const bool stale = isStale(session, m_environment.terminals.running(session.id), std::nullopt, now);
+        const auto transcript = store.transcripts().constFind(session.id);
+        const std::optional<QDateTime> activity =
+            transcript != store.transcripts().cend() ? transcript->lastActivity : std::nullopt;
+        const bool stale = isStale(session, m_environment.terminals.running(session.id), activity, now);
         m_menu->addAction(closedSessionLabel(session, stale), this,
                           [&store, id = session.id] { store.openTab(id); });
     }

@@ -2,18 +2,21 @@
 
 #include "app/AppContext.h"
 #include "org/OrgSettingsSections.h"
+#include "foundation/AsyncGuard.h"
 #include "platform/OpenUrl.h"
+#include "sessions/SessionLogging.h"
+#include "sessions/SessionTerminal.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
 #include "sessions/views/SessionSettingsSection.h"
 #include "sessions/views/StartSessionButton.h"
 
-#include <algorithm>
 
 namespace sessionsviews {
 
 void registerFeature(AppContext &context, std::function<void()> openWindow)
 {
+    sessionterminals::install(context.sessions());
     Preferences &preferences = context.preferences();
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"),
                                     [&preferences] { return new SessionSettingsSection(preferences); }});
@@ -31,7 +34,21 @@ void registerFeature(AppContext &context, std::function<void()> openWindow)
                                        .harness = context.harnesses(),
                                        .auth = context.auth(),
                                        .preferences = context.preferences(),
-                                       .openWindow = openWindow},
+                                       .openWindow = openWindow,
+                                       .record = [&context](const CodeSession &session, std::optional<QString> startedBy,
+                                                             std::function<void()> done) {
+                                           async::detach(
+                                               [](SessionStore *store, QUuid id, std::optional<QString> login,
+                                                  std::function<void()> then) -> QCoro::Task<> {
+                                                   const async::Guard alive(store);
+                                                   auto recording = store->recordInHarness(id, std::move(login));
+                                                   co_await std::move(recording);
+                                                   // Whatever came of it, the session is shown.
+                                                   if (alive)
+                                                       then();
+                                               }(&context.sessions(), session.id, std::move(startedBy), std::move(done)),
+                                               lcSessions(), QStringLiteral("recording a session in the harness"));
+                                       }},
                                       reference, parent);
     };
 }
@@ -39,20 +56,27 @@ void registerFeature(AppContext &context, std::function<void()> openWindow)
 SessionsEnvironment environment(AppContext &context)
 {
     SessionsEnvironment made{context.sessions(), context.preferences()};
+    made.terminals = terminals(context.sessions());
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     return made;
 }
 
-QList<RunningSession> runningSessions(const SessionStore &store, const sessionviews::SessionTerminals &terminals)
+sessionviews::SessionTerminals terminals(SessionStore &store)
 {
-    QList<CodeSession> running;
-    for (const CodeSession &session : store.sessions())
-        if (terminals.running(session.id))
-            running.append(session);
-    std::sort(running.begin(), running.end(),
-              [](const CodeSession &a, const CodeSession &b) { return a.createdAt < b.createdAt; });
+    return {.ensure = [&store](const CodeSession &session) { return sessionterminals::containerFor(store, session); },
+            .view = [&store](const QUuid &id) -> QWidget * {
+                auto *terminal = dynamic_cast<SessionTerminal *>(store.existingTerminal(id));
+                return terminal ? terminal->view() : nullptr;
+            },
+            .exists = [&store](const QUuid &id) { return store.existingTerminal(id) != nullptr; },
+            .isRunning = [&store](const QUuid &id) { return store.isTerminalRunning(id); },
+            .stop = [&store](const QUuid &id) { store.stopTerminal(id); }};
+}
+
+QList<RunningSession> runningSessions(const SessionStore &store)
+{
     QList<RunningSession> listed;
-    for (const CodeSession &session : running) {
+    for (const CodeSession &session : store.runningSessions()) {
         RunningSession::State state = RunningSession::State::Stopped;
         switch (store.state(session.id).value_or(SessionState::stopped)) {
         case SessionState::starting:

@@ -19,7 +19,10 @@ void registerFeature(AppContext &context, std::function<void()> openWindow);
 //! and web addresses opened in the browser. The caller adds how an issue's window opens.
 SessionsEnvironment environment(AppContext &context);
 
+//! The store's terminals as the sessions window uses them.
+sessionviews::SessionTerminals terminals(SessionStore &store);
+
 //! The sessions whose terminals run, oldest first, as the quit question lists them.
-QList<RunningSession> runningSessions(const SessionStore &store, const sessionviews::SessionTerminals &terminals);
+QList<RunningSession> runningSessions(const SessionStore &store);
 
 } // namespace sessionsviews
