@@ -26,6 +26,6 @@ struct SessionsEnvironment
     //! Starts a new planning session in an organisation; unset: not offered.
     std::function<void(const QString &org)> newPlanning = {};
     //! When this run of the application began: a session made before it is not launched again by
-    //! merely showing its tab without asking.
-    QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    //! merely showing its tab without asking. Unset: never asks.
+    QDateTime startedAt = {};
 };

@@ -14,8 +14,16 @@
 
 namespace sessionsviews {
 
+namespace {
+
+// When the feature was registered, at start-up: sessions made before it belong to an earlier run.
+QDateTime registeredAt;
+
+} // namespace
+
 void registerFeature(AppContext &context, std::function<void()> openWindow)
 {
+    registeredAt = QDateTime::currentDateTimeUtc();
     sessionterminals::install(context.sessions());
     Preferences &preferences = context.preferences();
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"),
@@ -57,6 +65,7 @@ SessionsEnvironment environment(AppContext &context)
 {
     SessionsEnvironment made{context.sessions(), context.preferences()};
     made.terminals = terminals(context.sessions());
+    made.startedAt = registeredAt;
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     return made;
 }
