@@ -5,6 +5,7 @@
 #include "dates/PeopleDatesStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Dates.h"
+#include "foundation/TrimBlanks.h"
 #include "org/OrgConfigStore.h"
 #include "org/SettingsPaneRows.h"
 #include "platform/Theme.h"
@@ -25,19 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Spaces and tabs go from both ends; line breaks stay.
-QString trimmedNote(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (first < last && blank(text[first]))
-        ++first;
-    while (last > first && blank(text[last - 1]))
-        --last;
-    return text.mid(first, last - first);
-}
 
 QString longDate(const QDateTime &day, const QTimeZone &zone)
 {
@@ -259,7 +247,7 @@ void AbsenceSheet::save()
     Absence saved = m_absence;
     saved.kind = kind();
     saved.start = startDay();
-    saved.note = trimmedNote(m_note->text());
+    saved.note = trimSpacesAndTabs(m_note->text());
     saved.approval = saved.kind == Absence::Kind::Holiday && m_requested->isChecked()
         ? std::optional(Absence::Approval::Requested)
         : std::nullopt;

@@ -1,5 +1,6 @@
 #include "harness/HarnessModels.h"
 
+#include "foundation/TrimBlanks.h"
 #include "harness/HarnessReferences.h"
 
 #include <QHash>
@@ -31,17 +32,6 @@ bool serves(const HarnessConfig &harness, const QString &fullName)
 
 namespace {
 
-// Spaces and tabs, the only white space of the status helpers.
-QString trimSpaces(QStringView text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start).toString();
-}
-
 // Where each user-perceived character ends.
 QList<qsizetype> graphemeStarts(const QString &text)
 {
@@ -58,7 +48,7 @@ QString cutAt(const QString &text, qsizetype keep, qsizetype cutFrom)
     const QList<qsizetype> ends = graphemeStarts(text);
     if (ends.size() < cutFrom)
         return text;
-    return trimSpaces(QStringView(text).left(ends[keep - 1])) + QStringLiteral("...");
+    return trimSpacesAndTabs(QStringView(text).left(ends[keep - 1])) + QStringLiteral("...");
 }
 
 } // namespace
@@ -67,7 +57,7 @@ std::optional<QString> HarnessDocument::statusLabel() const
 {
     if (!status)
         return std::nullopt;
-    QString text = trimSpaces(*status);
+    QString text = trimSpacesAndTabs(*status);
     if (text.isEmpty())
         return std::nullopt;
     text.remove(QStringLiteral("**"));
@@ -100,7 +90,7 @@ std::optional<QString> HarnessDocument::shortStatus() const
         end = start;
         while (end < label->size() && !isSeparator(label->at(end)))
             ++end;
-        *label = trimSpaces(QStringView(*label).mid(start, end - start));
+        *label = trimSpacesAndTabs(QStringView(*label).mid(start, end - start));
     }
     return cutAt(*label, 15, 17);
 }
@@ -129,7 +119,7 @@ QString HarnessDocument::body() const
     }
     QStringList lines = bodyText.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString t = trimSpaces(lines[i]);
+        const QString t = trimSpacesAndTabs(lines[i]);
         if (t.isEmpty())
             continue;
         if (t == QStringLiteral("# ") + title) {
@@ -146,7 +136,7 @@ QString HarnessDocument::linkedBody(const std::optional<QString> &defaultReposit
     QStringList lines = body().split(u'\n');
     bool inFence = false;
     for (QString &line : lines) {
-        if (trimSpaces(line).startsWith(u"```")) {
+        if (trimSpacesAndTabs(line).startsWith(u"```")) {
             inFence = !inFence;
             continue;
         }

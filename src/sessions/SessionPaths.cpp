@@ -1,5 +1,6 @@
 #include "sessions/SessionPaths.h"
 
+#include "foundation/TrimBlanks.h"
 #include "github/GitHubHosts.h"
 #include "harness/GitCheckout.h"
 #include "issues/IssueReference.h"
@@ -15,21 +16,9 @@ namespace {
 
 constexpr qsizetype maxSlugLength = 40;
 
-// Spaces and tabs only: a connect command's trailing line break is the user's to keep.
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 std::optional<QString> storedText(const Preferences &preferences, const QString &key)
 {
+    // Spaces and tabs only: a connect command's trailing line break is the user's to keep.
     const QString text = trimSpacesAndTabs(preferences.stringValue(key));
     if (text.isEmpty())
         return std::nullopt;

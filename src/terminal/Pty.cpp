@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
@@ -128,7 +127,7 @@ Pty::~Pty()
 bool Pty::start(const QString &executable, const QStringList &arguments, const QStringList &environment,
                 const QString &argv0, const QString &workingDirectory, QSize cells)
 {
-    if (m_pid > 0) {
+    if (isRunning()) {
         m_error = QStringLiteral("A program is already running in this terminal.");
         return false;
     }
@@ -165,6 +164,7 @@ bool Pty::start(const QString &executable, const QStringList &arguments, const Q
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
 
     m_readNotifier = new QSocketNotifier(qintptr(m_master), QSocketNotifier::Read, this);
+    m_readNotifier->setEnabled(!m_readingPaused);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &Pty::readOutput);
     m_writeNotifier = new QSocketNotifier(qintptr(m_master), QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
@@ -201,6 +201,13 @@ void Pty::readOutput()
         if (m_readNotifier)
             m_readNotifier->setEnabled(false);
     }
+}
+
+void Pty::setReadingPaused(bool paused)
+{
+    m_readingPaused = paused;
+    if (m_readNotifier && !m_finishing)
+        m_readNotifier->setEnabled(!paused);
 }
 
 void Pty::write(const QByteArray &bytes)
@@ -249,15 +256,17 @@ void Pty::terminate()
     if (m_pid <= 0)
         return;
     // The program leads its own session and process group: the hang-up reaches its children too.
-    ::kill(pid_t(-m_pid), SIGHUP);
+    // Just after the fork the child may not lead its group yet: then it is signalled alone.
+    if (::kill(pid_t(-m_pid), SIGHUP) != 0)
+        ::kill(pid_t(m_pid), SIGHUP);
     ::kill(pid_t(-m_pid), SIGCONT);
     if (!m_killTimer) {
         m_killTimer = new QTimer(this);
         m_killTimer->setSingleShot(true);
         connect(m_killTimer, &QTimer::timeout, this, [this] {
             // Still unreaped, so the group's id cannot have been handed to anyone else.
-            if (m_pid > 0)
-                ::kill(pid_t(-m_pid), SIGKILL);
+            if (m_pid > 0 && ::kill(pid_t(-m_pid), SIGKILL) != 0)
+                ::kill(pid_t(m_pid), SIGKILL);
         });
     }
     m_killTimer->start(terminateGraceMs);
@@ -295,21 +304,32 @@ void Pty::reap()
         m_pidFd = -1;
     }
 
-    // What the program wrote before it ended is still in the terminal: hand it over first, within
-    // bounds, since a child left behind could keep writing.
-    QPointer<Pty> alive(this);
-    for (int i = 0; i < 64 && alive && m_master >= 0; ++i) {
+    // What the program wrote before it ended may still be in the terminal: it is handed over first,
+    // a chunk per turn of the event loop, and within bounds, since a child left behind could keep
+    // writing for ever.
+    m_exitStatus = status;
+    m_drainLeft = 64;
+    m_finishing = true;
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(false);
+    drain();
+}
+
+void Pty::drain()
+{
+    if (m_master >= 0 && m_drainLeft-- > 0) {
         QByteArray buffer(readChunk, Qt::Uninitialized);
         const ssize_t got = ::read(m_master, buffer.data(), std::size_t(buffer.size()));
-        if (got <= 0)
-            break;
-        buffer.truncate(qsizetype(got));
-        Q_EMIT dataReceived(buffer);
+        if (got > 0) {
+            buffer.truncate(qsizetype(got));
+            QTimer::singleShot(0, this, &Pty::drain);
+            Q_EMIT dataReceived(buffer);
+            return;
+        }
     }
-    if (!alive)
-        return;
     closeMaster();
-
+    m_finishing = false;
+    const int status = m_exitStatus;
     if (WIFSIGNALED(status))
         Q_EMIT finished(128 + WTERMSIG(status), true);
     else

@@ -19,7 +19,7 @@ class Pty : public QObject
     Q_OBJECT
 public:
     //! The most one wake-up reads, so a flood of output leaves the event loop room to breathe.
-    static constexpr qsizetype readChunk = 64 * 1024;
+    static constexpr qsizetype readChunk = 16 * 1024;
     //! How long terminate() waits after the hang-up before it kills.
     static constexpr int terminateGraceMs = 2000;
 
@@ -38,11 +38,15 @@ public:
     void write(const QByteArray &bytes);
     //! Tells the terminal (and so the program, by SIGWINCH) its new size in columns x rows.
     void resize(QSize cells);
+    //! Stops reading the program's output for a while (a reader that has fallen behind); the
+    //! program blocks once the terminal's buffer is full.
+    void setReadingPaused(bool paused);
     //! Hangs up the program's process group, and kills it when it is still there after the grace.
     void terminate();
 
     qint64 pid() const { return m_pid; }
-    bool isRunning() const { return m_pid > 0; }
+    //! True from start() until finished() has been emitted.
+    bool isRunning() const { return m_pid > 0 || m_finishing; }
     QSize size() const { return m_size; }
     QString errorString() const { return m_error; }
 
@@ -56,6 +60,7 @@ private:
     void readOutput();
     void writePending();
     void reap();
+    void drain();
     void closeMaster();
 
     int m_master = -1;
@@ -69,6 +74,10 @@ private:
     QSocketNotifier *m_exitNotifier = nullptr;
     QTimer *m_exitPoll = nullptr;
     QTimer *m_killTimer = nullptr;
+    int m_exitStatus = 0;
+    int m_drainLeft = 0;
+    bool m_finishing = false;
+    bool m_readingPaused = false;
 };
 
 } // namespace terminal

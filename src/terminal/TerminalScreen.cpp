@@ -438,6 +438,20 @@ QRect TerminalScreen::takeDamage()
     return std::exchange(m_damage, QRect());
 }
 
+bool TerminalScreen::resolve(const void *vtermColour, bool isDefault, std::uint32_t &rgb) const
+{
+    if (isDefault)
+        return false;
+    VTermColor colour = *static_cast<const VTermColor *>(vtermColour);
+    if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx >= 16) {
+        rgb = xtermColour(colour.indexed.idx);
+    } else {
+        vterm_screen_convert_color_to_rgb(m_screen, &colour);
+        rgb = rgbOf(colour);
+    }
+    return true;
+}
+
 TerminalCell TerminalScreen::convert(const void *vtermCell) const
 {
     const auto &source = *static_cast<const VTermScreenCell *>(vtermCell);
@@ -457,24 +471,10 @@ TerminalCell TerminalScreen::convert(const void *vtermCell) const
         attributes |= Reverse;
     if (source.attrs.strike)
         attributes |= Strike;
-    VTermColor foreground = source.fg;
-    VTermColor background = source.bg;
-    if (VTERM_COLOR_IS_DEFAULT_FG(&foreground)) {
+    if (!resolve(&source.fg, VTERM_COLOR_IS_DEFAULT_FG(&source.fg), cell.foreground))
         attributes |= DefaultForeground;
-    } else if (VTERM_COLOR_IS_INDEXED(&foreground) && foreground.indexed.idx >= 16) {
-        cell.foreground = xtermColour(foreground.indexed.idx);
-    } else {
-        vterm_screen_convert_color_to_rgb(m_screen, &foreground);
-        cell.foreground = rgbOf(foreground);
-    }
-    if (VTERM_COLOR_IS_DEFAULT_BG(&background)) {
+    if (!resolve(&source.bg, VTERM_COLOR_IS_DEFAULT_BG(&source.bg), cell.background))
         attributes |= DefaultBackground;
-    } else if (VTERM_COLOR_IS_INDEXED(&background) && background.indexed.idx >= 16) {
-        cell.background = xtermColour(background.indexed.idx);
-    } else {
-        vterm_screen_convert_color_to_rgb(m_screen, &background);
-        cell.background = rgbOf(background);
-    }
     cell.attributes = attributes;
     return cell;
 }

@@ -117,6 +117,8 @@ private:
     void pushScrollback(int cols, const void *cells);
     bool popScrollback(int cols, void *cells);
     TerminalCell convert(const void *vtermCell) const;
+    //! The colour as 0xRRGGBB in `rgb`; false for the default colour.
+    bool resolve(const void *vtermColour, bool isDefault, std::uint32_t &rgb) const;
 
     void pass(const char *bytes, qsizetype length);
     void finishCsi();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -61,9 +62,12 @@ TerminalView::TerminalView(QWidget *parent)
     m_screen.setOutputHandler([this](const QByteArray &bytes) { m_pty.write(bytes); });
     m_screen.setTitleHandler([this](const QString &title) { Q_EMIT titleChanged(title); });
     connect(&m_pty, &Pty::dataReceived, this, &TerminalView::receive);
+    m_feed.setSingleShot(true);
+    m_feed.setInterval(0);
+    connect(&m_feed, &QTimer::timeout, this, &TerminalView::feedBacklog);
     connect(&m_pty, &Pty::finished, this, [this](int exitCode, bool) {
-        drawPending();
-        Q_EMIT processEnded(exitCode);
+        m_exitCode = exitCode;
+        endWhenFed();
     });
 }
 
@@ -74,8 +78,14 @@ void TerminalView::setTerminalFont(const QFont &font)
     m_font = font;
     m_font.setStyleHint(QFont::Monospace);
     m_font.setKerning(false);
-    m_boldFont = m_font;
-    m_boldFont.setBold(true);
+    for (std::size_t mix = 0; mix < m_fonts.size(); ++mix) {
+        QFont &styled = m_fonts[mix];
+        styled = m_font;
+        styled.setBold(mix & 1);
+        styled.setItalic(mix & 2);
+        styled.setUnderline(mix & 4);
+        styled.setStrikeOut(mix & 8);
+    }
     const QFontMetricsF metrics(m_font);
     m_cellWidth = std::max<qreal>(1, std::ceil(metrics.horizontalAdvance(QLatin1Char('M'))));
     m_cellHeight = std::max<qreal>(1, std::ceil(metrics.height()));
@@ -83,6 +93,12 @@ void TerminalView::setTerminalFont(const QFont &font)
     updateGeometryInCells();
     updateGeometry();
     update();
+}
+
+const QFont &TerminalView::fontFor(const TerminalCell &cell) const
+{
+    return m_fonts[std::size_t((cell.has(Bold) ? 1 : 0) | (cell.has(Italic) ? 2 : 0) | (cell.has(Underline) ? 4 : 0)
+                               | (cell.has(Strike) ? 8 : 0))];
 }
 
 void TerminalView::setColours(const QColor &background, const QColor &foreground)
@@ -139,7 +155,33 @@ void TerminalView::setOscHandler(int number, std::function<void(const QByteArray
 
 void TerminalView::receive(const QByteArray &bytes)
 {
-    m_screen.feed(bytes);
+    m_backlog += bytes;
+    if (!m_feed.isActive())
+        feedBacklog();
+}
+
+// Output is fed in pieces for at most feedBudgetMs per turn of the event loop, so a flood (each
+// line that scrolls costs libvterm a move of the whole screen) never holds the window up; while
+// some is left, the program's output waits in the terminal.
+void TerminalView::feedBacklog()
+{
+    constexpr qsizetype piece = 4096;
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype fed = 0;
+    while (fed < m_backlog.size() && clock.nsecsElapsed() < feedBudgetMs * 1'000'000LL) {
+        const qsizetype length = std::min(piece, m_backlog.size() - fed);
+        m_screen.feed(QByteArray::fromRawData(m_backlog.constData() + fed, length));
+        fed += length;
+    }
+    m_backlog.remove(0, fed);
+    if (m_backlog.isEmpty()) {
+        m_backlog.squeeze();
+        m_pty.setReadingPaused(false);
+    } else {
+        m_pty.setReadingPaused(true);
+        m_feed.start();
+    }
     m_pendingDamage |= m_screen.takeDamage();
     const std::uint64_t pushed = m_screen.scrollbackPushed();
     if (pushed != m_pushedSeen) {
@@ -155,6 +197,16 @@ void TerminalView::receive(const QByteArray &bytes)
     }
     if (!m_frame.isActive())
         m_frame.start();
+    endWhenFed();
+}
+
+void TerminalView::endWhenFed()
+{
+    if (!m_exitCode || !m_backlog.isEmpty())
+        return;
+    const int exitCode = *std::exchange(m_exitCode, std::nullopt);
+    drawPending();
+    Q_EMIT processEnded(exitCode);
 }
 
 void TerminalView::drawPending()
@@ -258,12 +310,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
             const QRectF cellsRect(col * m_cellWidth, y, (end - col) * m_cellWidth, m_cellHeight);
             if (background != m_background)
                 painter.fillRect(cellsRect, background);
-            if (!text.trimmed().isEmpty()) {
-                QFont font = first.has(Bold) ? m_boldFont : m_font;
-                font.setItalic(first.has(Italic));
-                font.setUnderline(first.has(Underline));
-                font.setStrikeOut(first.has(Strike));
-                painter.setFont(font);
+            if (!text.trimmed().isEmpty() || first.has(Underline) || first.has(Strike)) {
+                painter.setFont(fontFor(first));
                 painter.setPen(foreground);
                 painter.drawText(QPointF(col * m_cellWidth, y + m_ascent), text);
             }

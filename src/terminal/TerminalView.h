@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -23,6 +24,8 @@ class TerminalView : public QWidget
 public:
     //! How long output waits before it is drawn: one frame.
     static constexpr int frameMs = 16;
+    //! The most processor time one turn of the event loop spends reading output into the screen.
+    static constexpr int feedBudgetMs = 4;
 
     explicit TerminalView(QWidget *parent = nullptr);
     ~TerminalView() override;
@@ -48,7 +51,8 @@ public:
     //! Ends the program and its process group (a hang-up, then a kill after a grace period).
     void terminate();
 
-    bool isRunning() const { return m_pty.isRunning(); }
+    //! True from the start until processEnded(), which comes once all output has been drawn.
+    bool isRunning() const { return m_pty.isRunning() || m_exitCode.has_value(); }
     bool bracketedPaste() const { return m_screen.bracketedPaste(); }
     int keyboardFlags() const { return m_screen.keyboardFlags(); }
     QString title() const { return m_screen.title(); }
@@ -100,7 +104,10 @@ private:
         std::uint64_t pushed = 0;
     };
 
+    const QFont &fontFor(const TerminalCell &cell) const;
     void receive(const QByteArray &bytes);
+    void feedBacklog();
+    void endWhenFed();
     void drawPending();
     void updateCells(const QRect &cells);
     void updateGeometryInCells();
@@ -113,7 +120,8 @@ private:
     Pty m_pty;
     TerminalScreen m_screen;
     QFont m_font;
-    QFont m_boldFont;
+    //! The font of each mix of bold, italic, underline and strike-out (see fontFor), made once.
+    std::array<QFont, 16> m_fonts;
     QColor m_background;
     QColor m_foreground;
     qreal m_cellWidth = 8;
@@ -124,6 +132,9 @@ private:
     QRect m_pendingDamage;
     bool m_fullRedraw = false;
     QTimer m_frame;
+    QTimer m_feed;
+    QByteArray m_backlog;
+    std::optional<int> m_exitCode;
     std::optional<Place> m_anchor;
     std::optional<Place> m_extent;
     bool m_selecting = false;

@@ -124,11 +124,13 @@ TEST(CodeSession, EveryFieldIsWrittenInOrderAndReadsBackEqual)
     EXPECT_TRUE(written.contains(R"("createdAt":700000000.25)")) << written.constData();
     const CodeSession back = json::decode<CodeSession>(written);
     EXPECT_EQ(back, s);
+    EXPECT_EQ(qHash(back), qHash(s));
     EXPECT_EQ(back.reviewDraft->comments.text, QByteArray(R"([{"path":"a.cpp","line":3}])"));
 
     CodeSession later = s;
     later.lastActiveAt = s.lastActiveAt->addSecs(1);
     EXPECT_NE(later, s);
+    EXPECT_NE(qHash(later), qHash(s));
 }
 
 TEST(CodeSession, TitleAndClosingReference)

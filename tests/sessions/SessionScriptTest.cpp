@@ -1,6 +1,7 @@
 #include "sessions/SessionScript.h"
 
 #include "claude/FakeClaude.h"
+#include "sessions/SessionFixtures.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -35,75 +36,6 @@ CodeSession shopSession()
     session.branch = QStringLiteral("42-checkout-can-t-take-it-s-own-coupons");
     session.createdAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
     return session;
-}
-
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-struct BashRun
-{
-    int status = -1;
-    QString output;
-};
-
-// Runs a bash text the way a hook or a script is run, with `input` on standard input.
-BashRun runBash(const QStringList &arguments, const QByteArray &input = {}, const QString &folder = {})
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("bash"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAll())};
-}
-
-void git(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("git"), arguments);
-    process.waitForFinished(60000);
-    ASSERT_EQ(process.exitCode(), 0) << arguments.join(u' ').toStdString() << ": " << process.readAll().toStdString();
-}
-
-// A repository with one commit on main, a bare copy as its origin, and a clone of that origin at
-// `clone`: what the start scripts find where a repository was cloned before.
-void makeClone(const QString &root, const QString &clone)
-{
-    const QString source = root + QStringLiteral("/source");
-    QDir().mkpath(source);
-    git(source, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
-    writeFile(source + QStringLiteral("/README.md"), "shop\n");
-    git(source, {QStringLiteral("add"), QStringLiteral(".")});
-    git(source, {QStringLiteral("-c"), QStringLiteral("user.name=T"), QStringLiteral("-c"), QStringLiteral("user.email=t@e"),
-                 QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("one")});
-    git(root, {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--bare"), source,
-               root + QStringLiteral("/origin.git")});
-    QDir().mkpath(QFileInfo(clone).absolutePath());
-    git(root, {QStringLiteral("clone"), QStringLiteral("-q"), root + QStringLiteral("/origin.git"), clone});
-}
-
-// A login shell reads the system profile, which sets PATH afresh; the user's own profile then puts
-// the stand-in claude first, as a real user's puts the real one.
-void putClaudeOnLoginPath(const FakeClaude &fake)
-{
-    writeFile(fake.folder(QStringLiteral("home")) + QStringLiteral("/.bash_profile"),
-              "PATH=" + fake.binFolder().toUtf8() + ":$PATH\n");
 }
 
 } // namespace

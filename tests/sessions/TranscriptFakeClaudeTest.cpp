@@ -61,13 +61,14 @@ protected:
             + R"("UserPromptSubmit":[{"hooks":[{"type":"command","command":"touch )" + session + R"(/started"},)"
             + state("working") + R"(]}],)"
             + R"("PostToolUse":[{"matcher":"*","hooks":[)" + state("working") + R"(]},{"matcher":"Bash","hooks":[)" + log
-            + R"(]}],)"
+            + R"(,{"type":"command","command":"printf '\\033]7777;changed\\007' > /dev/tty 2>/dev/null; exit 0"}]}],)"
             + R"("PreToolUse":[{"matcher":"AskUserQuestion","hooks":[)" + state("needs-you") + R"(]}],)"
             + R"("Stop":[{"hooks":[)" + state("idle") + R"(]}],)"
             + R"("SessionEnd":[{"hooks":[)" + state("exited") + "]}]}}";
     }
 
-    void start(QProcess &process, const QString &session, const QStringList &arguments) const
+    void start(QProcess &process, const QString &session, const QStringList &arguments,
+               const QString &program = QStringLiteral(DOVRIN_FAKE_CLAUDE)) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"HOME"_qs, folder(u"home"_qs));
@@ -78,7 +79,7 @@ protected:
         process.setWorkingDirectory(folder(u"work"_qs));
         // No terminal of its own, so the hooks' terminal messages come out on standard output.
         process.setChildProcessModifier([] { ::setsid(); });
-        process.start(QStringLiteral(DOVRIN_FAKE_CLAUDE), arguments);
+        process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
 
@@ -185,6 +186,22 @@ TEST_F(FakeClaudeSession, AQuestionWaitsForItsAnswer)
     transcript.follow();
     EXPECT_FALSE(transcript.summary().question);
     EXPECT_EQ(transcript.summary().lastReply, u"Going the small way."_qs);
+    EXPECT_EQ(readFile(folder(u"session/state"_qs)), u"exited"_qs);
+}
+
+TEST_F(FakeClaudeSession, InATerminalTheHooksWriteToIt)
+{
+    // `script` runs the stand-in on a terminal of its own, as the session's terminal would.
+    const QString command = u"'"_qs + QStringLiteral(DOVRIN_FAKE_CLAUDE) + u"' --session-id "_qs + kSessionId
+        + u" --settings '"_qs + folder(u"settings.json"_qs) + u"' 'Fix the login bug'"_qs;
+    QProcess terminal;
+    start(terminal, u"default"_qs, {u"-qec"_qs, command, u"/dev/null"_qs}, u"script"_qs);
+    const QByteArray output = waitForOutput(terminal, "Over to you.");
+    EXPECT_TRUE(output.contains("\x1b]7777;state:idle\x07")) << output.constData();
+    EXPECT_TRUE(output.contains("\x1b]7777;state:working\x07"));
+    EXPECT_TRUE(output.contains("\x1b]7777;changed\x07")); // from a hook matched to Bash only
+    terminal.write("/exit\n");
+    ASSERT_TRUE(terminal.waitForFinished(60000));
     EXPECT_EQ(readFile(folder(u"session/state"_qs)), u"exited"_qs);
 }
 

@@ -42,8 +42,11 @@ LoopbackSshd::LoopbackSshd(const QString &binFolder, const QString &runtimeFolde
         return;
     QFile::copy(folder + QStringLiteral("/client_key.pub"), folder + QStringLiteral("/authorized_keys"));
 
+    // Like a login shell run as "$SHELL -l -c command [name args...]": what follows the command
+    // becomes its $0 and arguments.
     const QByteArray shell = "#!/bin/sh\nPATH='" + binFolder.toUtf8() + "':\"$PATH\"; export PATH\nXDG_RUNTIME_DIR='"
-                             + runtimeFolder.toUtf8() + "'; export XDG_RUNTIME_DIR\nexec /bin/bash --noprofile --norc -c \"$2\"\n";
+                             + runtimeFolder.toUtf8() + "'; export XDG_RUNTIME_DIR\ncommand=\"$2\"\nif [ $# -ge 2 ]; then shift 2; else set --; fi\n"
+                             "exec /bin/bash --noprofile --norc -c \"$command\" \"$@\"\n";
     if (!writeFile(folder + QStringLiteral("/login-shell"), shell,
                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         m_failure = QStringLiteral("could not write the login shell");

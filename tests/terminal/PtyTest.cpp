@@ -204,12 +204,18 @@ TEST(Pty, BracketedPasteIsSeenWhenTheProgramAsks)
     ASSERT_TRUE(run.waitForEnd());
 }
 
+// Starts bash with a child of its own in the background and answers the child's process id.
+qint64 startWithChild(PtyRun &run, const QString &before = {})
+{
+    if (!run.bash(before + QStringLiteral("sleep 1000 & printf 'child=%s\\n' $!; wait")) || !run.waitForOutput("\n"))
+        return 0;
+    return numberAfter(run.output, QStringLiteral("child"));
+}
+
 TEST(Pty, TerminateEndsTheWholeProcessGroup)
 {
     PtyRun run;
-    ASSERT_TRUE(run.bash(QStringLiteral("sleep 1000 & printf 'child=%s\\n' $!; wait")));
-    ASSERT_TRUE(run.waitForOutput("\n"));
-    const qint64 child = numberAfter(run.output, QStringLiteral("child"));
+    const qint64 child = startWithChild(run);
     ASSERT_GT(child, 0);
     EXPECT_FALSE(processIsDead(child));
     run.pty.terminate();
@@ -222,14 +228,23 @@ TEST(Pty, TerminateEndsTheWholeProcessGroup)
 TEST(Pty, TerminateKillsWhatIgnoresTheHangUp)
 {
     PtyRun run;
-    ASSERT_TRUE(run.bash(QStringLiteral("trap '' HUP; sleep 1000 & printf 'child=%s\\n' $!; wait")));
-    ASSERT_TRUE(run.waitForOutput("\n"));
-    const qint64 child = numberAfter(run.output, QStringLiteral("child"));
+    const qint64 child = startWithChild(run, QStringLiteral("trap '' HUP; "));
     ASSERT_GT(child, 0);
     run.pty.terminate();
     ASSERT_TRUE(run.waitForEnd(Pty::terminateGraceMs + 10000));
     EXPECT_EQ(*run.exitCode, 128 + SIGKILL);
     EXPECT_TRUE(QTest::qWaitFor([&] { return processIsDead(child); }, 5000));
+}
+
+TEST(Pty, TerminateRightAfterStartHangsUpAtOnce)
+{
+    for (int i = 0; i < 20; ++i) {
+        PtyRun run;
+        ASSERT_TRUE(run.bash(QStringLiteral("sleep 1000")));
+        run.pty.terminate();
+        ASSERT_TRUE(run.waitForEnd());
+        EXPECT_EQ(*run.exitCode, 128 + SIGHUP) << "run " << i;
+    }
 }
 
 TEST(Pty, AProgramThatCannotBeFoundIsNotStarted)

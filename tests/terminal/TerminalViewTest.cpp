@@ -262,3 +262,21 @@ TEST(TerminalView, OnlyDamagedCellsAreRepainted)
     run.view.sendText(QStringLiteral("\r"));
     ASSERT_TRUE(run.waitForEnd());
 }
+
+TEST(TerminalView, AFloodIsDrawnWholeBeforeTheEndIsReported)
+{
+    ViewRun run;
+    QString lastLineAtEnd;
+    bool runningAtEnd = true;
+    QObject::connect(&run.view, &TerminalView::processEnded, [&](int) {
+        lastLineAtEnd = run.view.screen().screenText().trimmed().split(QLatin1Char('\n')).last();
+        runningAtEnd = run.view.isRunning();
+    });
+    ASSERT_TRUE(run.bash(QStringLiteral("seq 1 60000")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.ended.has_value(); }, 60000));
+    EXPECT_EQ(*run.ended, 0);
+    EXPECT_EQ(lastLineAtEnd, QStringLiteral("60000"));
+    EXPECT_FALSE(runningAtEnd);
+    EXPECT_EQ(run.view.screen().scrollbackLines(), TerminalScreen::defaultScrollbackLimit);
+    EXPECT_EQ(run.view.screen().rowText(-1).toInt() + 1, run.view.screen().rowText(0).toInt());
+}
