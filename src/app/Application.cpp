@@ -28,7 +28,6 @@
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
 #include "platform/WindowState.h"
-#include "sessions/SessionStore.h"
 #include "sessions/views/SessionsFeature.h"
 #include "sessions/views/SessionsWindow.h"
 #include "settings/SettingsServer.h"
