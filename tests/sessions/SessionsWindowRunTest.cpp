@@ -10,7 +10,7 @@
 #include "sessions/views/SessionsFeature.h"
 #include "sessions/views/TerminalHost.h"
 #include "support/QtPrinters.h"
-#include "support/ScopedEnvironment.h"
+#include "LocalSessionRun.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,36 +22,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-bool git(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("git"), arguments);
-    return process.waitForFinished(30000) && process.exitCode() == 0;
-}
-
-} // namespace
-
 TEST(SessionsWindowRunTest, ASessionShownInItsTabRunsInATerminalThatEndAndRestartControl)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const ScopedEnvironment homeVariable("HOME", home.path().toUtf8());
-    const ScopedEnvironment shell("SHELL", QByteArray("/bin/bash"));
-    const QString fakeFolder = QFileInfo(QStringLiteral(DOVRIN_FAKE_CLAUDE)).absolutePath();
-    const ScopedEnvironment path("PATH", (fakeFolder + u':' + qEnvironmentVariable("PATH")).toUtf8());
-    const ScopedEnvironment session("FAKE_CLAUDE_SESSION", QByteArray("1"));
+    const LocalSessionRun run;
 
     // The harness checkout the session runs in.
-    const QString harness = home.filePath(QStringLiteral("acme-harness"));
-    ASSERT_TRUE(QDir().mkpath(harness));
-    ASSERT_TRUE(git(harness, {QStringLiteral("init"), QStringLiteral("--quiet")}));
-    ASSERT_TRUE(git(harness, {QStringLiteral("-c"), QStringLiteral("user.name=T"), QStringLiteral("-c"),
-                              QStringLiteral("user.email=t@localhost"), QStringLiteral("commit"),
-                              QStringLiteral("--allow-empty"), QStringLiteral("--quiet"), QStringLiteral("-m"),
-                              QStringLiteral("Harness")}));
+    ASSERT_TRUE(run.makeCheckout(QStringLiteral("acme-harness")));
+    const QString harness = QDir(run.home()).filePath(QStringLiteral("acme-harness"));
 
     Preferences preferences;
     SessionStore store(preferences, nullptr);

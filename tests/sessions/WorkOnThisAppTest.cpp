@@ -14,7 +14,7 @@
 #include "sessions/views/TerminalHost.h"
 #include "platform/Keychain.h"
 #include "support/QtPrinters.h"
-#include "support/ScopedEnvironment.h"
+#include "LocalSessionRun.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,29 +24,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-bool git(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("git"), arguments);
-    return process.waitForFinished(30000) && process.exitCode() == 0;
-}
-
-} // namespace
-
 TEST(WorkOnThisAppTest, WorkOnThisShowsTheNewSessionRunningInTheSessionsWindow)
 {
     if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
         GTEST_SKIP() << "needs the private keyring: run through ctest";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const ScopedEnvironment homeVariable("HOME", home.path().toUtf8());
-    const ScopedEnvironment shell("SHELL", QByteArray("/bin/bash"));
-    const QString fakeFolder = QFileInfo(QStringLiteral(DOVRIN_FAKE_CLAUDE)).absolutePath();
-    const ScopedEnvironment path("PATH", (fakeFolder + u':' + qEnvironmentVariable("PATH")).toUtf8());
-    const ScopedEnvironment session("FAKE_CLAUDE_SESSION", QByteArray("1"));
+    const LocalSessionRun run;
 
     Application app;
     async::runToCompletion(app.start());
@@ -54,13 +36,7 @@ TEST(WorkOnThisAppTest, WorkOnThisShowsTheNewSessionRunningInTheSessionsWindow)
     context.configs().addHarness(QStringLiteral("acme"), QStringLiteral("acme/harness"));
     context.preferences().setValue(sessionsettings::recordWithoutAskingKey(QStringLiteral("acme")), false);
     // The harness is checked out where sessions look for it by default.
-    const QString checkout = home.filePath(QStringLiteral("Dovrin/acme-harness"));
-    ASSERT_TRUE(QDir().mkpath(checkout));
-    ASSERT_TRUE(git(checkout, {QStringLiteral("init"), QStringLiteral("--quiet")}));
-    ASSERT_TRUE(git(checkout, {QStringLiteral("-c"), QStringLiteral("user.name=T"), QStringLiteral("-c"),
-                               QStringLiteral("user.email=t@localhost"), QStringLiteral("commit"),
-                               QStringLiteral("--allow-empty"), QStringLiteral("--quiet"), QStringLiteral("-m"),
-                               QStringLiteral("Harness")}));
+    ASSERT_TRUE(run.makeCheckout(QStringLiteral("Dovrin/acme-harness")));
 
     const IssueReference reference{QStringLiteral("acme"), QStringLiteral("I_12"), 12, QStringLiteral("Fix the login"),
                                    QStringLiteral("acme/api"),
