@@ -30,6 +30,8 @@
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
 #include "platform/WindowState.h"
+#include "sessions/views/SessionsFeature.h"
+#include "sessions/views/SessionsWindow.h"
 #include "settings/SettingsServer.h"
 #include "settings/SettingsWindow.h"
 
@@ -74,6 +76,14 @@ QCoro::Task<> Application::start()
     // give it their handlers when they are made.
     m_notifications = std::make_unique<Notifications>();
     m_delegate->attach(*m_notifications);
+    m_delegate->setLiveSessions([this] { return sessionsviews::runningSessions(m_context.sessions()); });
+    m_delegate->setSessionHandler([this](const NotificationRoute &route) {
+        const QUuid id = QUuid::fromString(route.sessionId);
+        if (route.kind != NotificationRoute::Kind::SessionOpen || !m_context.sessions().session(id))
+            return;
+        m_context.sessions().openTab(id);
+        openSessionsWindow();
+    });
     m_context.sessions().setNotifications(*m_notifications);
 
     connect(&m_context.updater(), &Updater::checkFinished, this,
@@ -138,6 +148,7 @@ void Application::registerFeatures()
     projectfields::registerViews(m_context);
     issueviews::registerPages(m_context.pages(), m_context);
     claudeviews::registerFeature(m_context);
+    sessionsviews::registerFeature(m_context, [this] { openSessionsWindow(); });
     HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());
     harnessviews::registerViews(m_context);
     teamdataviews::registerViews(m_context);
@@ -178,11 +189,17 @@ SettingsWindow *Application::openSettings()
     return m_settings;
 }
 
-PlaceholderWindow *Application::openSessionsWindow()
+SessionsWindow *Application::openSessionsWindow()
 {
-    if (!m_sessions)
-        m_sessions = new PlaceholderWindow(QStringLiteral("Claude Code"), QStringLiteral("Claude Code sessions"),
-                                           QSize(1280, 820));
+    if (!m_sessions) {
+        SessionsEnvironment environment = sessionsviews::environment(m_context);
+        environment.openIssue = [this](const IssueReference &issue) {
+            if (m_context.issueViews().make)
+                m_issues->open(issue.displayText(),
+                               [this, issue] { return m_context.issueViews().make(issue, false, {}, nullptr); });
+        };
+        m_sessions = new SessionsWindow(environment);
+    }
     m_sessions->show();
     m_sessions->raise();
     m_sessions->activateWindow();
@@ -191,5 +208,8 @@ PlaceholderWindow *Application::openSessionsWindow()
 
 void Application::showNextWaitingSession()
 {
-    // Sessions are not kept yet: there is never one waiting.
+    if (const std::optional<QUuid> waiting = sessionviews::longestWaiting(m_context.sessions())) {
+        m_context.sessions().openTab(*waiting);
+        openSessionsWindow();
+    }
 }

@@ -14,7 +14,7 @@ class KeyedWindowGroup;
 class MainWindowGroup;
 class MenuBarExtra;
 class Notifications;
-class PlaceholderWindow;
+class SessionsWindow;
 class SettingsWindow;
 
 //! The application value: it makes the stores in order (AppContext), then the delegate and the
@@ -51,7 +51,7 @@ public:
     //! The settings window, made on first use and raised.
     SettingsWindow *openSettings();
     //! The "Claude Code" window, made on first use and raised.
-    PlaceholderWindow *openSessionsWindow();
+    SessionsWindow *openSessionsWindow();
     //! "Next Session Waiting on You": the session store's longest-waiting session in the
     //! sessions window; nothing while there are no sessions.
     void showNextWaitingSession();
@@ -70,5 +70,5 @@ private:
     std::unique_ptr<KeyedWindowGroup> m_issues;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     QPointer<SettingsWindow> m_settings;
-    QPointer<PlaceholderWindow> m_sessions;
+    QPointer<SessionsWindow> m_sessions;
 };

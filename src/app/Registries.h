@@ -77,6 +77,9 @@ struct IssueViews
     //! The issue's board fields, placed among the window's and the sheet's sections; unset until
     //! the boards feature provides them.
     std::function<QWidget *(const QString &org, const QString &issueId, QWidget *parent)> makeBoardFields;
+    //! What another feature puts under an issue's header (the sessions' "Work on This"); unset:
+    //! nothing.
+    std::function<QWidget *(const IssueReference &reference, QWidget *parent)> makeHeaderAccessory;
 };
 
 //! What shows a harness document, set by the harness feature; unset or null: a stand-in page.

@@ -208,6 +208,9 @@ void IssueWindow::build()
                               headerBox);
     m_header->setUrlOpener([this](const QUrl &url) { m_open(url); });
     m_headerColumn->addWidget(m_header);
+    if (m_stores.headerAccessory)
+        if (QWidget *accessory = m_stores.headerAccessory(m_reference, headerBox))
+            m_headerColumn->addWidget(accessory, 0, Qt::AlignLeft);
     root->addWidget(headerBox);
     root->addWidget(kit::divider(Qt::Horizontal, this));
 
@@ -420,6 +423,10 @@ IssueWindow::Stores stores(AppContext &context)
     IssueWindow::Stores stores{context.issues(), context.configs(), context.details(), context.orgs(), context.avatars()};
     stores.formatDuration = [](double seconds) { return formatDuration(seconds); };
     stores.boardFields = context.issueViews().makeBoardFields;
+    stores.headerAccessory = [&context](const IssueReference &reference, QWidget *parent) -> QWidget * {
+        return context.issueViews().makeHeaderAccessory ? context.issueViews().makeHeaderAccessory(reference, parent)
+                                                        : nullptr;
+    };
     return stores;
 }
 

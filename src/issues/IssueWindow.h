@@ -84,6 +84,8 @@ public:
         //! The issue's board fields (organisation, issue id, parent); unset until the boards
         //! feature provides them.
         std::function<QWidget *(const QString &org, const QString &issueId, QWidget *parent)> boardFields = {};
+        //! What other features put under the issue's header (the sessions' "Work on This").
+        std::function<QWidget *(const IssueReference &, QWidget *parent)> headerAccessory = {};
     };
 
     IssueWindow(Stores stores, IssueReference reference, bool isEmbedded, QWidget *parent = nullptr);

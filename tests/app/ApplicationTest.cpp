@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "sessions/views/SessionsWindow.h"
 
 #include "GitHubSim.h"
 #include "app/AppDelegate.h"
@@ -446,7 +447,7 @@ TEST_F(ApplicationTest, ScenesAndCommands)
     EXPECT_EQ(app.pullRequestWindows().open(QStringLiteral("acme/app#3")),
               app.pullRequestWindows().open(QStringLiteral("acme/app#3")));
     EXPECT_EQ(app.pullRequestWindows().title(), QStringLiteral("Pull Request"));
-    PlaceholderWindow *sessions = app.openSessionsWindow();
+    SessionsWindow *sessions = app.openSessionsWindow();
     EXPECT_EQ(sessions->windowTitle(), QStringLiteral("Claude Code"));
     EXPECT_EQ(app.openSessionsWindow(), sessions);
 

@@ -1,0 +1,40 @@
+#include "sessions/views/PathLabel.h"
+
+#include "ui/Kit.h"
+
+#include <QResizeEvent>
+
+PathLabel::PathLabel(QWidget *parent, Qt::TextElideMode mode)
+    : QLabel(parent)
+    , m_mode(mode)
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    kit::setTextStyle(this, TextStyle::Monospaced, ThemeColor::TextPrimary);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void PathLabel::setText(const QString &path)
+{
+    m_path = path;
+    setToolTip(path);
+    fit();
+}
+
+QSize PathLabel::minimumSizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height()};
+}
+
+void PathLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void PathLabel::fit()
+{
+    // Until it is laid out the label has no width of its own to fit.
+    const int room = isVisible() ? width() : QWIDGETSIZE_MAX;
+    QLabel::setText(fontMetrics().elidedText(m_path, m_mode, room));
+}

@@ -1,0 +1,214 @@
+#include "sessions/views/SessionPanel.h"
+
+#include "github/GitHubHosts.h"
+#include "sessions/SessionPaths.h"
+#include "sessions/SessionStore.h"
+#include "sessions/views/PathLabel.h"
+#include "sessions/views/SessionTabBar.h"
+#include "ui/Kit.h"
+#include "ui/SettingsForm.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+
+using namespace sessionviews;
+
+SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSession &session, QWidget *parent)
+    : QWidget(parent)
+    , m_environment(environment)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("sessionPanel"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    auto *page = new QVBoxLayout(content);
+    page->setContentsMargins(theme::spacing::medium, theme::spacing::medium, theme::spacing::medium,
+                             theme::spacing::medium);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    if (!session.isPlanning()) {
+        const settingsform::Section issue = settingsform::section(QStringLiteral("Issue"), page);
+        QLabel *title = kit::label(session.issue.title, TextStyle::Headline, ThemeColor::TextPrimary)->wrapping();
+        title->setObjectName(QStringLiteral("issueTitle"));
+        issue.form->addRow(title);
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto *link = new kit::LinkButton(session.issue.repo + u'#' + QString::number(session.issue.number), row);
+        link->setObjectName(QStringLiteral("issueLink"));
+        connect(link, &QPushButton::clicked, this, [this] {
+            if (m_environment.openUrl && m_session.issue.url.isValid())
+                m_environment.openUrl(m_session.issue.url);
+        });
+        auto *open = new QPushButton(QStringLiteral("Open Issue"), row);
+        open->setObjectName(QStringLiteral("openIssue"));
+        connect(open, &QPushButton::clicked, this, [this] {
+            if (m_environment.openIssue)
+                m_environment.openIssue(m_session.issue);
+        });
+        line->addWidget(link);
+        line->addStretch();
+        line->addWidget(open);
+        issue.form->addRow(row);
+    }
+
+    const settingsform::Section claude = settingsform::section(QStringLiteral("Claude Code"), page);
+    auto *stateRow = new QWidget;
+    auto *stateLine = new QHBoxLayout(stateRow);
+    stateLine->setContentsMargins(0, 0, 0, 0);
+    stateLine->setSpacing(6);
+    m_dot = new SessionStateDot(8, stateRow);
+    m_stateWord = new QLabel(stateRow);
+    m_stateWord->setObjectName(QStringLiteral("stateWord"));
+    stateLine->addWidget(m_dot);
+    stateLine->addWidget(m_stateWord);
+    stateLine->addStretch();
+    claude.form->addRow(QStringLiteral("State"), stateRow);
+
+    auto *branch = new PathLabel(nullptr, Qt::ElideMiddle);
+    branch->setObjectName(QStringLiteral("branch"));
+    branch->setText(session.branch);
+    claude.form->addRow(QStringLiteral("Branch"), branch);
+
+    const bool harnessSession = session.harnessPath && session.harnessRepo;
+    const bool serverSession = session.connect.has_value();
+    auto *folderText = new PathLabel(nullptr, Qt::ElideLeft);
+    folderText->setObjectName(QStringLiteral("folder"));
+    folderText->setText(folder());
+    claude.form->addRow(folderLabel(harnessSession, serverSession), folderText);
+
+    if (session.harnessRepo && session.harnessFolder) {
+        const QUrl address(github::webUrl(m_environment.preferences).toString() + u'/' + *session.harnessRepo
+                           + QStringLiteral("/tree/HEAD/") + *session.harnessFolder);
+        if (address.isValid()) {
+            auto *record = new kit::LinkButton(*session.harnessFolder);
+            record->setObjectName(QStringLiteral("harnessRecord"));
+            connect(record, &QPushButton::clicked, this, [this, address] {
+                if (m_environment.openUrl)
+                    m_environment.openUrl(address);
+            });
+            claude.form->addRow(QStringLiteral("In the harness"), record);
+        }
+    }
+
+    m_recordError = kit::label(QString(), TextStyle::Caption, ThemeColor::Red)->wrapping();
+    m_recordError->setObjectName(QStringLiteral("recordError"));
+    claude.form->addRow(m_recordError);
+
+    for (const QUrl &url : session.pullRequests) {
+        auto *link = new kit::LinkButton(pullRequestLinkText(url));
+        link->setObjectName(QStringLiteral("pullRequest"));
+        // A stored address opens only while it is still a pull request on the configured host.
+        const std::optional<QUrl> openable = m_environment.store.openablePullRequest(url);
+        link->setEnabled(openable.has_value());
+        connect(link, &QPushButton::clicked, this, [this, openable] {
+            if (m_environment.openUrl && openable)
+                m_environment.openUrl(*openable);
+        });
+        claude.form->addRow(QStringLiteral("Pull request"), link);
+    }
+
+    auto *buttons = new QWidget;
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    const std::optional<QString> local = sessionpaths::localFolderPath(session, m_environment.preferences);
+    if (local) {
+        // The original reveals the folder in Finder; here the file manager opens it.
+        m_showFolder = new QPushButton(QStringLiteral("Show in Files"), buttons);
+        m_showFolder->setObjectName(QStringLiteral("showFolder"));
+        connect(m_showFolder, &QPushButton::clicked, this,
+                [path = *local] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        buttonRow->addWidget(m_showFolder);
+    }
+    buttonRow->addStretch();
+    m_end = new QPushButton(QStringLiteral("End"), buttons);
+    m_end->setObjectName(QStringLiteral("end"));
+    m_end->setToolTip(
+        QStringLiteral("End claude and the shell it runs in. The worktree stays, and Restart resumes the conversation."));
+    m_restart = new QPushButton(QStringLiteral("Restart"), buttons);
+    m_restart->setObjectName(QStringLiteral("restart"));
+    m_restart->setToolTip(QStringLiteral("Start the terminal again, resuming claude's conversation"));
+    auto *remove = new QPushButton(QStringLiteral("Remove"), buttons);
+    remove->setObjectName(QStringLiteral("remove"));
+    kit::setTextColor(remove, ThemeColor::Red);
+    buttonRow->addWidget(m_end);
+    buttonRow->addWidget(m_restart);
+    buttonRow->addWidget(remove);
+    claude.form->addRow(buttons);
+    page->addStretch();
+
+    connect(m_end, &QPushButton::clicked, this, [this] {
+        if (m_environment.terminals.stop)
+            m_environment.terminals.stop(m_session.id);
+    });
+    connect(m_restart, &QPushButton::clicked, this, [this] {
+        if (m_environment.terminals.ensure)
+            m_environment.terminals.ensure(m_session);
+    });
+    connect(remove, &QPushButton::clicked, this, &SessionPanel::confirmRemove);
+    // Whether the terminal runs is followed through the states that go with it.
+    for (const auto signal : {&SessionStore::statesChanged, &SessionStore::terminalsChanged,
+                              &SessionStore::recordErrorsChanged})
+        connect(&m_environment.store, signal, this, [this](const QUuid &id) {
+            if (id == m_session.id)
+                refresh();
+        });
+    refresh();
+}
+
+QString SessionPanel::folder() const
+{
+    return sessionpaths::folderPath(m_session, m_environment.preferences);
+}
+
+void SessionPanel::refresh()
+{
+    const std::optional<SessionState> state = m_environment.store.state(m_session.id);
+    m_dot->setState(state, false);
+    m_stateWord->setText(sessionStateLabel(state));
+    QPalette palette = m_stateWord->palette();
+    palette.setColor(QPalette::WindowText, stateColor(state));
+    m_stateWord->setPalette(palette);
+    const QString recordError = m_environment.store.recordErrors().value(m_session.id);
+    m_recordError->setText(QStringLiteral("Couldn't commit to the harness: ") + recordError);
+    m_recordError->setVisible(!recordError.isEmpty());
+    const bool running = m_environment.terminals.running(m_session.id);
+    m_end->setVisible(running);
+    m_restart->setVisible(!running);
+    if (m_showFolder) {
+        const std::optional<QString> local = sessionpaths::localFolderPath(m_session, m_environment.preferences);
+        m_showFolder->setEnabled(local && QFileInfo(*local).isDir());
+    }
+}
+
+QMessageBox *SessionPanel::confirmRemove()
+{
+    if (m_removeDialog)
+        return m_removeDialog;
+    const bool harnessSession = m_session.harnessPath && m_session.harnessRepo;
+    m_removeDialog = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove this session?"),
+                                     removeMessage(harnessSession, folder(), m_session.connect.has_value()),
+                                     QMessageBox::Cancel, this);
+    m_removeDialog->setObjectName(QStringLiteral("removeDialog"));
+    QPushButton *confirm = m_removeDialog->addButton(QStringLiteral("Remove Session"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("removeSession"));
+    m_removeDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_removeDialog, &QMessageBox::finished, this, [this, confirm] {
+        const bool removing = m_removeDialog && m_removeDialog->clickedButton() == confirm;
+        m_removeDialog = nullptr;
+        if (removing)
+            m_environment.store.removeSession(m_session.id);
+    });
+    m_removeDialog->open();
+    return m_removeDialog;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "sessions/views/SessionsEnvironment.h"
+
+#include <QWidget>
+
+class QFormLayout;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class SessionStateDot;
+
+//! The "Issue" pane of a session's side panel: what the session works on and where (state,
+//! branch, folder, harness record, pull requests), with the folder in the file manager, End or
+//! Restart of its terminal, and Remove after a question.
+class SessionPanel final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SessionPanel(const SessionsEnvironment &environment, const CodeSession &session, QWidget *parent = nullptr);
+
+    //! Asks whether to remove the session; the dialog while it is open.
+    QMessageBox *confirmRemove();
+    QMessageBox *removeDialog() const { return m_removeDialog; }
+
+    QPushButton *endButton() const { return m_end; }
+    QPushButton *restartButton() const { return m_restart; }
+    QPushButton *showFolderButton() const { return m_showFolder; }
+    QLabel *stateLabel() const { return m_stateWord; }
+    QLabel *recordErrorLabel() const { return m_recordError; }
+    QString folder() const;
+
+private:
+    void refresh();
+
+    SessionsEnvironment m_environment;
+    CodeSession m_session;
+    SessionStateDot *m_dot = nullptr;
+    QLabel *m_stateWord = nullptr;
+    QLabel *m_recordError = nullptr;
+    QPushButton *m_showFolder = nullptr;
+    QPushButton *m_end = nullptr;
+    QPushButton *m_restart = nullptr;
+    QMessageBox *m_removeDialog = nullptr;
+};

@@ -1,0 +1,171 @@
+#include "sessions/views/SessionTab.h"
+
+#include "platform/Symbols.h"
+#include "sessions/SessionStore.h"
+#include "sessions/views/SessionPanel.h"
+#include "sessions/views/SessionTabBar.h"
+#include "sessions/views/TerminalHost.h"
+#include "ui/Kit.h"
+#include "ui/SettingsForm.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QToolButton>
+
+using namespace sessionsettings;
+using namespace sessionviews;
+
+SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession &session, bool compact,
+                       QWidget *parent)
+    : QWidget(parent)
+    , m_environment(environment)
+    , m_session(session)
+    , m_compact(compact)
+{
+    setObjectName(QStringLiteral("sessionTab"));
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    outer->addWidget(split);
+
+    auto *main = new QWidget(split);
+    main->setMinimumWidth(compact ? 360 : 480);
+    auto *column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (compact) {
+        m_header = new QWidget(main);
+        m_header->setObjectName(QStringLiteral("compactHeader"));
+        m_header->setFixedHeight(26);
+        auto *row = new QHBoxLayout(m_header);
+        row->setContentsMargins(10, 0, 10, 0);
+        row->setSpacing(6);
+        auto *dot = new SessionStateDot(7, m_header);
+        dot->setObjectName(QStringLiteral("stateDot"));
+        row->addWidget(dot);
+        row->addWidget(kit::label(u'#' + QString::number(session.issue.number), TextStyle::Callout,
+                                  ThemeColor::TextSecondary, m_header));
+        auto *title = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, m_header);
+        title->setName(session.title());
+        row->addWidget(title, 1);
+        m_panelButton = new QToolButton(m_header);
+        m_panelButton->setObjectName(QStringLiteral("panelButton"));
+        m_panelButton->setAutoRaise(true);
+        m_panelButton->setIcon(Symbols::icon(u"sidebar.right"));
+        connect(m_panelButton, &QToolButton::clicked, this, [this] { setPanelShown(!panelVisible()); });
+        row->addWidget(m_panelButton);
+        m_stopBeside = new QToolButton(m_header);
+        m_stopBeside->setObjectName(QStringLiteral("stopBeside"));
+        m_stopBeside->setAutoRaise(true);
+        m_stopBeside->setIcon(Symbols::icon(u"xmark"));
+        m_stopBeside->setToolTip(QStringLiteral("Stop showing this beside"));
+        connect(m_stopBeside, &QToolButton::clicked, this,
+                [this] { m_environment.store.setBesideTab(std::nullopt); });
+        row->addWidget(m_stopBeside);
+        column->addWidget(m_header);
+        column->addWidget(kit::divider(Qt::Horizontal, main));
+        const auto follow = [this, dot] { dot->setState(m_environment.store.state(m_session.id), false); };
+        follow();
+        connect(&m_environment.store, &SessionStore::statesChanged, dot, follow);
+    }
+    m_host = new TerminalHost(m_environment, session, main);
+    column->addWidget(m_host, 1);
+
+    m_side = new QWidget(split);
+    m_side->setObjectName(QStringLiteral("sidePanel"));
+    m_side->setMinimumWidth(340);
+    m_side->setMaximumWidth(900);
+    auto *sideColumn = new QVBoxLayout(m_side);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(0);
+    auto *segmentsRow = new QWidget(m_side);
+    auto *segmentsLine = new QHBoxLayout(segmentsRow);
+    segmentsLine->setContentsMargins(8, 8, 8, 8);
+    segmentsLine->setSpacing(0);
+    m_segments = new QButtonGroup(this);
+    m_segments->setExclusive(true);
+    for (const SessionPane pane : allPanes) {
+        auto *segment = new QPushButton(segmentsRow);
+        segment->setObjectName(rawValue(pane));
+        segment->setCheckable(true);
+        m_segments->addButton(segment, int(pane));
+        segmentsLine->addWidget(segment);
+    }
+    sideColumn->addWidget(segmentsRow);
+    sideColumn->addWidget(kit::divider(Qt::Horizontal, m_side));
+    auto *paneArea = new QWidget(m_side);
+    m_panes = new QStackedLayout(paneArea);
+    sideColumn->addWidget(paneArea, 1);
+    m_paneWidgets.append(new SessionPanel(m_environment, session, paneArea));
+    m_paneWidgets.append(settingsform::notAvailableYet(QStringLiteral("The session's changes are"), paneArea));
+    m_paneWidgets.append(settingsform::notAvailableYet(QStringLiteral("The session's pull requests are"), paneArea));
+    m_paneWidgets.append(settingsform::notAvailableYet(QStringLiteral("The session's activity is"), paneArea));
+    for (QWidget *pane : std::as_const(m_paneWidgets)) {
+        pane->setObjectName(pane->objectName().isEmpty() ? QStringLiteral("pane") : pane->objectName());
+        m_panes->addWidget(pane);
+    }
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({880, 440});
+
+    connect(m_segments, &QButtonGroup::idClicked, this,
+            [this](int id) { setPane(SessionPane(id), m_environment.preferences); });
+    // One choice for every tab: a pane picked in another tab shows here too.
+    connect(&m_environment.preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == paneSetting.name())
+            refresh();
+    });
+    connect(&m_environment.store, &SessionStore::besideTabChanged, this, &SessionTab::refresh);
+    refresh();
+}
+
+bool SessionTab::panelVisible() const
+{
+    return m_panelShown.value_or(!m_compact);
+}
+
+void SessionTab::setPanelShown(bool shown)
+{
+    m_panelShown = shown;
+    refresh();
+}
+
+QStringList SessionTab::segmentLabels() const
+{
+    QStringList labels;
+    for (QAbstractButton *button : m_segments->buttons())
+        labels.append(button->text());
+    return labels;
+}
+
+QWidget *SessionTab::currentPane() const
+{
+    return m_panes->currentWidget();
+}
+
+void SessionTab::showPane(SessionPane pane)
+{
+    m_panes->setCurrentIndex(int(pane));
+    if (QAbstractButton *button = m_segments->button(int(pane)))
+        button->setChecked(true);
+}
+
+void SessionTab::refresh()
+{
+    // The changes and pull requests are not read yet: their segments show no count.
+    m_segments->button(int(SessionPane::Issue))->setText(QStringLiteral("Issue"));
+    m_segments->button(int(SessionPane::Changes))->setText(changesLabel(0));
+    m_segments->button(int(SessionPane::PullRequests))->setText(pullRequestsLabel({}));
+    m_segments->button(int(SessionPane::Activity))->setText(QStringLiteral("Activity"));
+    showPane(pane(m_environment.preferences));
+    m_side->setVisible(panelVisible());
+    if (m_panelButton)
+        m_panelButton->setToolTip(panelVisible() ? QStringLiteral("Hide the side panel")
+                                                 : QStringLiteral("Show the side panel"));
+    if (m_stopBeside)
+        m_stopBeside->setVisible(m_environment.store.besideTab() == m_session.id);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "sessions/views/SessionsEnvironment.h"
+#include "sessions/views/SessionViewSettings.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QPushButton;
+class QSplitter;
+class QStackedLayout;
+class QToolButton;
+class TerminalHost;
+
+//! One session in the sessions window: its terminal, and beside it the side panel whose pane the
+//! user picks (one choice for every tab, kept across launches). A compact tab (two sessions side by
+//! side) has a slim header with the panel switch and hides the panel until asked.
+class SessionTab final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SessionTab(const SessionsEnvironment &environment, const CodeSession &session, bool compact,
+               QWidget *parent = nullptr);
+
+    QUuid sessionId() const { return m_session.id; }
+    bool isCompact() const { return m_compact; }
+    bool panelVisible() const;
+    void setPanelShown(bool shown);
+    //! The segment labels, in the order of the panes.
+    QStringList segmentLabels() const;
+    TerminalHost *terminalHost() const { return m_host; }
+    QWidget *sidePanel() const { return m_side; }
+    QWidget *header() const { return m_header; }
+    QToolButton *panelButton() const { return m_panelButton; }
+    QToolButton *stopBesideButton() const { return m_stopBeside; }
+    //! The pane shown now.
+    QWidget *currentPane() const;
+
+private:
+    void showPane(sessionsettings::SessionPane pane);
+    void refresh();
+
+    SessionsEnvironment m_environment;
+    CodeSession m_session;
+    bool m_compact = false;
+    std::optional<bool> m_panelShown;
+    TerminalHost *m_host = nullptr;
+    QWidget *m_header = nullptr;
+    QToolButton *m_panelButton = nullptr;
+    QToolButton *m_stopBeside = nullptr;
+    QWidget *m_side = nullptr;
+    QButtonGroup *m_segments = nullptr;
+    QStackedLayout *m_panes = nullptr;
+    QList<QWidget *> m_paneWidgets;
+};

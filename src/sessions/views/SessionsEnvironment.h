@@ -1,0 +1,31 @@
+#pragma once
+
+#include "sessions/views/SessionViewRules.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+#include <functional>
+
+class OrgConfigStore;
+class Preferences;
+class SessionStore;
+struct IssueReference;
+
+//! What every view of the sessions window is handed: the store it shows and changes, the
+//! preferences it reads, the session terminals, and the ways out of the window.
+struct SessionsEnvironment
+{
+    SessionStore &store;
+    Preferences &preferences;
+    sessionviews::SessionTerminals terminals = {};
+    //! Opens an issue in its own window.
+    std::function<void(const IssueReference &)> openIssue = {};
+    //! Opens a web address (already checked by whoever offers it).
+    std::function<void(const QUrl &)> openUrl = {};
+    //! Starts a new planning session in an organisation; unset: not offered.
+    std::function<void(const QString &org)> newPlanning = {};
+    //! When this run of the application began: a session made before it is not launched again by
+    //! merely showing its tab without asking. Unset: never asks.
+    QDateTime startedAt = {};
+};

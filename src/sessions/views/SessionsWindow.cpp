@@ -1,0 +1,197 @@
+#include "sessions/views/SessionsWindow.h"
+
+#include "platform/Symbols.h"
+#include "sessions/SessionStore.h"
+#include "sessions/views/SessionTab.h"
+#include "sessions/views/SessionTabBar.h"
+#include "ui/Kit.h"
+#include "ui/SettingsForm.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace sessionviews;
+
+namespace {
+
+QWidget *contentUnavailable(const QString &symbol, const QString &title, const QString &description, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(theme::spacing::standard);
+    auto *icon = new QLabel(page);
+    icon->setPixmap(Symbols::pixmap(symbol, theme::color(ThemeColor::TextSecondary), QSize(40, 40),
+                                    page->devicePixelRatioF()));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel *heading = kit::label(title, TextStyle::Title2, ThemeColor::TextPrimary, page);
+    heading->setObjectName(QStringLiteral("placeholderTitle"));
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    QLabel *text = kit::label(description, TextStyle::Body, ThemeColor::TextSecondary, page)->wrapping();
+    text->setObjectName(QStringLiteral("placeholderDescription"));
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    return page;
+}
+
+} // namespace
+
+SessionsWindow::SessionsWindow(const SessionsEnvironment &environment, QWidget *parent)
+    : QWidget(parent)
+    , m_environment(environment)
+{
+    setObjectName(QStringLiteral("sessionsWindow"));
+    resize(1280, 820);
+    setMinimumSize(900, 480);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_tabBar = new SessionTabBar(m_environment, this);
+    column->addWidget(m_tabBar);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+    auto *content = new QWidget(this);
+    m_content = new QStackedLayout(content);
+    column->addWidget(content, 1);
+
+    // The overview of every session is not built yet: its place says so.
+    m_overview = settingsform::notAvailableYet(QStringLiteral("The overview of every session is"), content);
+    m_overview->setObjectName(QStringLiteral("overview"));
+    m_placeholder = contentUnavailable(
+        QStringLiteral("terminal"), QStringLiteral("No sessions open"),
+        QStringLiteral("Work on This on an issue opens its session here, or + opens one already started."), content);
+    m_placeholder->setObjectName(QStringLiteral("noSessions"));
+    m_sessionArea = new QWidget(content);
+    auto *area = new QHBoxLayout(m_sessionArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    m_content->addWidget(m_overview);
+    m_content->addWidget(m_placeholder);
+    m_content->addWidget(m_sessionArea);
+
+    // The commands have no control of their own, only their shortcuts.
+    const auto command = [this](const QKeySequence &keys, void (SessionsWindow::*act)()) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, act);
+    };
+    command(QKeySequence(Qt::CTRL | Qt::Key_W), &SessionsWindow::closeTab);
+    command(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), &SessionsWindow::nextTab);
+    command(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), &SessionsWindow::previousTab);
+
+    SessionStore &store = m_environment.store;
+    for (const auto signal : {&SessionStore::sessionsChanged, &SessionStore::selectedTabChanged,
+                              &SessionStore::showingOverviewChanged, &SessionStore::besideTabChanged})
+        connect(&store, signal, this, &SessionsWindow::refresh);
+    refresh();
+}
+
+SessionsWindow::~SessionsWindow()
+{
+    m_environment.store.setWindowIsKey(false);
+}
+
+void SessionsWindow::refresh()
+{
+    const SessionStore &store = m_environment.store;
+    const CodeSession *current = store.selectedTab() ? store.session(*store.selectedTab()) : nullptr;
+    const CodeSession *beside = store.besideTab() ? store.session(*store.besideTab()) : nullptr;
+
+    m_titles = windowTitles(store.showingOverview(), current);
+    setWindowTitle(m_titles.subtitle.isEmpty() ? m_titles.title
+                                               : m_titles.title + QStringLiteral(" — ") + m_titles.subtitle);
+
+    QList<std::pair<QUuid, bool>> wanted;
+    if (store.showingOverview()) {
+        m_showing = QStringLiteral("overview");
+        m_content->setCurrentWidget(m_overview);
+    } else if (!current) {
+        m_showing = QStringLiteral("placeholder");
+        m_content->setCurrentWidget(m_placeholder);
+    } else if (beside && beside->id != current->id) {
+        m_showing = QStringLiteral("two");
+        wanted = {{current->id, true}, {beside->id, true}};
+    } else {
+        m_showing = QStringLiteral("one");
+        wanted = {{current->id, false}};
+    }
+    if (wanted.isEmpty() || wanted == m_shown) {
+        if (!wanted.isEmpty())
+            m_content->setCurrentWidget(m_sessionArea);
+        return;
+    }
+    // Another session in a place gets a fresh pane; the old ones go once their events are over.
+    if (m_holder) {
+        m_holder->hide();
+        m_holder->deleteLater();
+    }
+    m_panes.clear();
+    m_shown = wanted;
+    if (wanted.size() == 2) {
+        auto *split = new QSplitter(Qt::Horizontal, m_sessionArea);
+        split->setChildrenCollapsible(false);
+        for (const auto &[id, compact] : wanted) {
+            QWidget *pane = makePane(*store.session(id), compact);
+            split->addWidget(pane);
+            m_panes.append(pane);
+        }
+        m_holder = split;
+    } else {
+        m_holder = makePane(*current, false);
+        m_holder->setParent(m_sessionArea);
+        m_panes.append(m_holder);
+    }
+    m_sessionArea->layout()->addWidget(m_holder);
+    m_content->setCurrentWidget(m_sessionArea);
+}
+
+QWidget *SessionsWindow::makePane(const CodeSession &session, bool compact)
+{
+    if (session.isReview()) {
+        // The review screen of a pull-request review session is not built yet.
+        QWidget *pane = settingsform::notAvailableYet(QStringLiteral("The review of this pull request is"));
+        pane->setObjectName(QStringLiteral("reviewPane"));
+        return pane;
+    }
+    return new SessionTab(m_environment, session, compact);
+}
+
+void SessionsWindow::closeTab()
+{
+    SessionStore &store = m_environment.store;
+    if (const std::optional<QUuid> selected = store.selectedTab())
+        store.closeTab(*selected);
+    if (store.tabs().isEmpty())
+        close();
+}
+
+void SessionsWindow::nextTab()
+{
+    m_environment.store.selectAdjacentTab(1);
+}
+
+void SessionsWindow::previousTab()
+{
+    m_environment.store.selectAdjacentTab(-1);
+}
+
+void SessionsWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        m_environment.store.setWindowIsKey(isActiveWindow());
+}
+
+void SessionsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_environment.store.setWindowIsKey(isActiveWindow());
+}
+
+void SessionsWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_environment.store.setWindowIsKey(false);
+}

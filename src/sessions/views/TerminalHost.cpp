@@ -1,0 +1,144 @@
+#include "sessions/views/TerminalHost.h"
+
+#include "platform/Preferences.h"
+#include "sessions/SessionStore.h"
+#include "ui/Kit.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TerminalHost::TerminalHost(const SessionsEnvironment &environment, const CodeSession &session, QWidget *parent)
+    : QWidget(parent)
+    , m_environment(environment)
+    , m_session(session)
+    , m_state(environment.store.state(session.id))
+{
+    setObjectName(QStringLiteral("terminalHost"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // Only a change to "starting" (a start or a restart) moves the keyboard to the terminal.
+    connect(&m_environment.store, &SessionStore::statesChanged, this, [this](const QUuid &id) {
+        if (id != m_session.id)
+            return;
+        const std::optional<SessionState> state = m_environment.store.state(id);
+        const bool started = state == SessionState::starting && m_state != state;
+        m_state = state;
+        if (started)
+            focusSoon();
+    });
+}
+
+TerminalHost::~TerminalHost()
+{
+    if (QWidget *shown = container()) {
+        shown->hide();
+        shown->setParent(nullptr);
+    }
+}
+
+QWidget *TerminalHost::container() const
+{
+    return m_container && m_container->parentWidget() == this ? m_container.data() : nullptr;
+}
+
+void TerminalHost::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    appear();
+}
+
+bool TerminalHost::asksBeforeResuming() const
+{
+    if (m_environment.preferences.boolValue(resumeWithoutAskingKey, false))
+        return false;
+    // A terminal made in this run (running or ended by the user) starts again as before; so does a
+    // session made in this run, which has never run anywhere else.
+    if (m_environment.terminals.exists && m_environment.terminals.exists(m_session.id))
+        return false;
+    return m_session.createdAt < m_environment.startedAt;
+}
+
+void TerminalHost::appear()
+{
+    if (!m_environment.terminals.ensure)
+        return;
+    if (!m_environment.terminals.running(m_session.id) && asksBeforeResuming()) {
+        showQuestion();
+        return;
+    }
+    start();
+}
+
+void TerminalHost::resume(bool always)
+{
+    if (always)
+        m_environment.preferences.setValue(resumeWithoutAskingKey, true);
+    start();
+}
+
+void TerminalHost::start()
+{
+    if (m_question) {
+        m_question->hide();
+        m_question->deleteLater();
+        m_question = nullptr;
+    }
+    QWidget *container = m_environment.terminals.ensure(m_session);
+    if (!container)
+        return;
+    m_container = container;
+    // The container has one parent at a time: taking it here leaves the host that had it empty.
+    if (container->parentWidget() != this) {
+        container->setParent(this);
+        m_layout->addWidget(container);
+    }
+    container->show();
+    focusSoon();
+}
+
+void TerminalHost::showQuestion()
+{
+    if (m_question)
+        return;
+    m_question = new QWidget(this);
+    m_question->setObjectName(QStringLiteral("resumeQuestion"));
+    auto *column = new QVBoxLayout(m_question);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(theme::spacing::standard);
+    column->addWidget(kit::label(QStringLiteral("Resume this session?"), TextStyle::Title3, ThemeColor::TextPrimary,
+                                 m_question),
+                      0, Qt::AlignHCenter);
+    const QString where = m_session.connect ? QStringLiteral("on the server") : QStringLiteral("on this computer");
+    QLabel *detail = kit::label(QStringLiteral("Claude isn't running for this session. Resuming starts it again ")
+                                    + where + QStringLiteral(" and picks up its conversation."),
+                                TextStyle::Body, ThemeColor::TextSecondary, m_question)
+                         ->wrapping();
+    detail->setAlignment(Qt::AlignHCenter);
+    detail->setMaximumWidth(420);
+    column->addWidget(detail, 0, Qt::AlignHCenter);
+    auto *always = new QCheckBox(QStringLiteral("Resume sessions without asking"), m_question);
+    always->setObjectName(QStringLiteral("resumeWithoutAsking"));
+    column->addWidget(always, 0, Qt::AlignHCenter);
+    auto *resumeButton = new QPushButton(QStringLiteral("Resume"), m_question);
+    resumeButton->setObjectName(QStringLiteral("resume"));
+    resumeButton->setDefault(true);
+    column->addWidget(resumeButton, 0, Qt::AlignHCenter);
+    connect(resumeButton, &QPushButton::clicked, this, [this, always] { resume(always->isChecked()); });
+    m_layout->addWidget(m_question);
+    m_question->show();
+}
+
+void TerminalHost::focusSoon()
+{
+    if (!m_environment.terminals.view)
+        return;
+    QPointer<QWidget> view = m_environment.terminals.view(m_session.id);
+    if (!view)
+        return;
+    QTimer::singleShot(0, this, [view] {
+        if (view && view->window() && view->isVisible())
+            view->setFocus(Qt::OtherFocusReason);
+    });
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sessions/views/SessionsEnvironment.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+class QVBoxLayout;
+
+//! Puts one session's terminal on screen. The terminal belongs to the store, not to the window: the
+//! host borrows its container (taking it from whichever host showed it before) and hands the
+//! keyboard to the terminal. Showing a session whose terminal does not run starts it again; but a
+//! session from before this run of the application (a restart, here or over ssh) is not launched
+//! by merely showing its tab: the host asks "Resume this session?" first, unless the user chose to
+//! resume sessions without asking.
+class TerminalHost final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    //! Resume sessions of an earlier run without asking.
+    static inline const QString resumeWithoutAskingKey = QStringLiteral("sessionsResumeWithoutAsking");
+
+    TerminalHost(const SessionsEnvironment &environment, const CodeSession &session, QWidget *parent = nullptr);
+    //! Hands the container back: it belongs to the store and outlives every host.
+    ~TerminalHost() override;
+
+    //! The container shown, or null (before the first appearance, while asking, or after another
+    //! host took it).
+    QWidget *container() const;
+    //! The resume question, while it is shown.
+    QWidget *question() const { return m_question; }
+    //! Answers the question: starts the session (and, with `always`, stops asking from now on).
+    void resume(bool always = false);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void appear();
+    bool asksBeforeResuming() const;
+    void start();
+    void showQuestion();
+    //! Focuses the terminal's emulator view once the current update is over.
+    void focusSoon();
+
+    SessionsEnvironment m_environment;
+    CodeSession m_session;
+    QVBoxLayout *m_layout = nullptr;
+    QPointer<QWidget> m_container;
+    QWidget *m_question = nullptr;
+    std::optional<SessionState> m_state;
+};

@@ -1,0 +1,568 @@
+#include "sessions/views/SessionsWindow.h"
+
+#include "sessions/SessionStore.h"
+#include "sessions/views/SessionPanel.h"
+#include "sessions/views/SessionTab.h"
+#include "sessions/views/SessionTabBar.h"
+#include "sessions/views/SessionViewRules.h"
+#include "sessions/views/TerminalHost.h"
+#include "support/QtPrinters.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace sessionviews;
+
+namespace {
+
+CodeSession makeSession(qint64 number, const QString &title, const QDateTime &createdAt)
+{
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue.org = QStringLiteral("acme");
+    session.issue.id = QStringLiteral("I_%1").arg(number);
+    session.issue.number = number;
+    session.issue.title = title;
+    session.issue.repo = QStringLiteral("acme/api");
+    session.issue.url = QUrl(QStringLiteral("https://github.com/acme/api/issues/%1").arg(number));
+    session.repo = QStringLiteral("acme/api");
+    session.branch = QStringLiteral("%1-branch").arg(number);
+    session.createdAt = createdAt;
+    return session;
+}
+
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class SessionsWindowTest : public ::testing::Test
+{
+protected:
+    SessionsEnvironment environment()
+    {
+        SessionsEnvironment made{store, preferences};
+        made.openIssue = [this](const IssueReference &issue) { openedIssues.append(issue.id); };
+        made.startedAt = startedAt;
+        made.terminals.ensure = [this](const CodeSession &session) -> QWidget * {
+            QWidget *&container = containers[session.id];
+            if (!container)
+                container = new QWidget;
+            // As the store does: a start only when the terminal's process does not run.
+            if (!running.contains(session.id)) {
+                started.append(session.id);
+                running.insert(session.id);
+                store.setState(session.id, SessionState::starting);
+            }
+            return container;
+        };
+        made.terminals.exists = [this](const QUuid &id) { return containers.contains(id); };
+        made.terminals.isRunning = [this](const QUuid &id) { return running.contains(id); };
+        made.terminals.stop = [this](const QUuid &id) {
+            running.remove(id);
+            store.setState(id, SessionState::stopped);
+        };
+        return made;
+    }
+
+    CodeSession add(qint64 number, const QString &title, QDateTime createdAt = {})
+    {
+        CodeSession session = makeSession(number, title, createdAt.isValid() ? createdAt : startedAt.addSecs(60 * number));
+        store.addSession(session);
+        return session;
+    }
+
+    //! Marks a session as waiting, strictly later than the mark before.
+    void markWaiting(const QUuid &id)
+    {
+        const QDateTime previous = QDateTime::currentDateTimeUtc();
+        while (QDateTime::currentDateTimeUtc() <= previous) {
+        }
+        store.notify(id, QStringLiteral("Needs you"), QString(), false);
+    }
+
+    ~SessionsWindowTest() override { qDeleteAll(containers); }
+
+    Preferences preferences;
+    SessionStore store{preferences, nullptr};
+    QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    QHash<QUuid, QWidget *> containers;
+    QSet<QUuid> running;
+    QList<QUuid> started;
+    QStringList openedIssues;
+};
+
+} // namespace
+
+TEST_F(SessionsWindowTest, WithoutASessionTheWindowShowsItsPlaceholder)
+{
+    SessionsWindow window(environment());
+    window.show();
+    EXPECT_EQ(window.showing(), u"placeholder");
+    EXPECT_EQ(window.titles(), (WindowTitles{QStringLiteral("Claude Code"), QString()}));
+    EXPECT_EQ(window.windowTitle(), u"Claude Code");
+    EXPECT_EQ(window.placeholder()->findChild<QLabel *>(QStringLiteral("placeholderTitle"))->text(), u"No sessions open");
+    EXPECT_EQ(window.placeholder()->findChild<QLabel *>(QStringLiteral("placeholderDescription"))->text(),
+              u"Work on This on an issue opens its session here, or + opens one already started.");
+}
+
+TEST_F(SessionsWindowTest, TitlesFollowTheOverviewAndTheSelectedSession)
+{
+    CodeSession fix = add(12, QStringLiteral("Fix login"));
+    CodeSession review = makeSession(12, QStringLiteral("Fix login"), startedAt);
+    review.role = QStringLiteral("Reviewer");
+    review.parentID = fix.id;
+    store.addSession(review);
+    SessionsWindow window(environment());
+    store.openTab(fix.id);
+    EXPECT_EQ(window.showing(), u"one");
+    EXPECT_EQ(window.titles(), (WindowTitles{QStringLiteral("acme/api#12"), QStringLiteral("Fix login")}));
+    store.openTab(review.id);
+    EXPECT_EQ(window.titles(), (WindowTitles{QStringLiteral("acme/api#12"), QStringLiteral("Reviewer: Fix login")}));
+
+    store.setShowingOverview(true);
+    EXPECT_EQ(window.showing(), u"overview");
+    EXPECT_EQ(window.titles(), (WindowTitles{QStringLiteral("Claude Code"), QStringLiteral("Every session")}));
+    // Close Tab still closes the selected tab under the overview.
+    window.closeTab();
+    EXPECT_EQ(store.tabs(), QList<QUuid>{fix.id});
+    EXPECT_EQ(window.titles().subtitle, u"Every session");
+}
+
+TEST_F(SessionsWindowTest, ASelectedIdWithoutASessionShowsThePlaceholder)
+{
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    const CodeSession other = add(13, QStringLiteral("Speed up search"));
+    store.openTab(fix.id);
+    store.openTab(other.id);
+    SessionsWindow window(environment());
+    store.removeSession(other.id);
+    store.setSelectedTab(other.id);
+    ASSERT_EQ(store.selectedTab(), other.id);
+    EXPECT_EQ(window.showing(), u"placeholder");
+    EXPECT_EQ(window.titles().title, u"Claude Code");
+    EXPECT_EQ(window.tabBar()->items().size(), 1);
+}
+
+TEST_F(SessionsWindowTest, ASessionBesideTheSelectedOneSharesTheWindow)
+{
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    const CodeSession search = add(13, QStringLiteral("Speed up search"));
+    store.openTab(fix.id);
+    SessionsWindow window(environment());
+    window.show();
+
+    // Beside itself: shown once, full width.
+    store.setBesideTab(fix.id);
+    EXPECT_EQ(window.showing(), u"one");
+    // Beside a session whose tab is closed: looked up among all sessions.
+    store.setBesideTab(search.id);
+    EXPECT_EQ(window.showing(), u"two");
+    ASSERT_EQ(window.panes().size(), 2);
+    auto *leading = qobject_cast<SessionTab *>(window.panes().at(0));
+    auto *trailing = qobject_cast<SessionTab *>(window.panes().at(1));
+    ASSERT_TRUE(leading && trailing);
+    EXPECT_EQ(leading->sessionId(), fix.id);
+    EXPECT_EQ(trailing->sessionId(), search.id);
+    EXPECT_TRUE(leading->isCompact() && trailing->isCompact());
+    // Compact tabs hide their panel until asked; only the beside one can stop being beside.
+    EXPECT_FALSE(leading->panelVisible());
+    EXPECT_FALSE(leading->stopBesideButton()->isVisibleTo(leading));
+    EXPECT_TRUE(trailing->stopBesideButton()->isVisibleTo(trailing));
+    EXPECT_EQ(trailing->panelButton()->toolTip(), u"Show the side panel");
+    trailing->panelButton()->click();
+    EXPECT_TRUE(trailing->panelVisible());
+    EXPECT_EQ(trailing->panelButton()->toolTip(), u"Hide the side panel");
+    trailing->stopBesideButton()->click();
+    EXPECT_FALSE(store.besideTab().has_value());
+    EXPECT_EQ(window.showing(), u"one");
+
+    // An id that names no session: the selected session alone.
+    store.setBesideTab(QUuid::createUuid());
+    EXPECT_EQ(window.showing(), u"one");
+    ASSERT_EQ(window.panes().size(), 1);
+    EXPECT_FALSE(qobject_cast<SessionTab *>(window.panes().first())->isCompact());
+}
+
+TEST_F(SessionsWindowTest, ShowingAnotherSessionMakesAFreshPane)
+{
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    const CodeSession search = add(13, QStringLiteral("Speed up search"));
+    store.openTab(fix.id);
+    store.openTab(search.id);
+    SessionsWindow window(environment());
+    window.show();
+    auto *tab = qobject_cast<SessionTab *>(window.panes().first());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->panelVisible());
+    tab->setPanelShown(false);
+    store.setSelectedTab(fix.id);
+    store.setSelectedTab(search.id);
+    flushDeletes();
+    auto *again = qobject_cast<SessionTab *>(window.panes().first());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->panelVisible());
+}
+
+TEST_F(SessionsWindowTest, CloseTabOnTheLastTabClosesTheWindow)
+{
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    store.openTab(fix.id);
+    SessionsWindow window(environment());
+    window.show();
+    ASSERT_TRUE(window.isVisible());
+    window.closeTab();
+    EXPECT_TRUE(store.tabs().isEmpty());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(store.windowIsKey());
+    // The session itself goes on.
+    EXPECT_NE(store.session(fix.id), nullptr);
+    window.show();
+    EXPECT_EQ(window.showing(), u"placeholder");
+}
+
+TEST_F(SessionsWindowTest, NextAndPreviousTabWrap)
+{
+    const CodeSession a = add(1, QStringLiteral("A"));
+    const CodeSession b = add(2, QStringLiteral("B"));
+    const CodeSession c = add(3, QStringLiteral("C"));
+    for (const CodeSession &session : {a, b, c})
+        store.openTab(session.id);
+    SessionsWindow window(environment());
+    ASSERT_EQ(store.selectedTab(), c.id);
+    window.nextTab();
+    EXPECT_EQ(store.selectedTab(), a.id);
+    window.previousTab();
+    EXPECT_EQ(store.selectedTab(), c.id);
+}
+
+TEST_F(SessionsWindowTest, TheWaitingButtonCountsSessionsStillHeldAndGoesToTheEarliest)
+{
+    const CodeSession first = add(1, QStringLiteral("First"));
+    const CodeSession second = add(2, QStringLiteral("Second"));
+    const CodeSession gone = add(3, QStringLiteral("Gone"));
+    SessionTabBar bar(environment());
+    bar.show();
+    EXPECT_FALSE(bar.waitingButton()->isVisible());
+
+    markWaiting(gone.id);
+    markWaiting(second.id);
+    markWaiting(first.id);
+    store.removeSession(gone.id);
+    EXPECT_TRUE(bar.waitingButton()->isVisible());
+    EXPECT_EQ(bar.waitingButton()->text(), u"2 waiting");
+    EXPECT_EQ(bar.waitingButton()->toolTip(), u"Go to the session waiting on you longest (⇧⌘J)");
+    EXPECT_EQ(longestWaiting(store), second.id);
+
+    store.setShowingOverview(true);
+    bar.waitingButton()->click();
+    EXPECT_EQ(store.tabs(), QList<QUuid>{second.id});
+    EXPECT_EQ(store.selectedTab(), second.id);
+    EXPECT_TRUE(store.showingOverview());
+
+    store.clearAttention(second.id);
+    EXPECT_EQ(bar.waitingButton()->text(), u"1 waiting");
+    store.clearAttention(first.id);
+    EXPECT_FALSE(bar.waitingButton()->isVisible());
+}
+
+TEST_F(SessionsWindowTest, ThePlusMenuListsClosedSessionsAndMarksStaleOnes)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    CodeSession old = makeSession(42, QStringLiteral("Old work"), now.addSecs(-259201));
+    store.addSession(old);
+    CodeSession planning = makeSession(0, QStringLiteral("Roadmap"), now.addSecs(-10));
+    planning.planning = PlanningInfo{};
+    store.addSession(planning);
+    CodeSession archived = makeSession(7, QStringLiteral("Archived"), now.addSecs(-5));
+    archived.archivedAt = now;
+    store.addSession(archived);
+    const CodeSession open = add(9, QStringLiteral("Open"), now);
+    store.openTab(open.id);
+
+    SessionTabBar bar(environment());
+    EXPECT_EQ(menuTexts(bar.plusMenu()),
+              (QStringList{QStringLiteral("Roadmap"), QStringLiteral("#42 Old work (stale)")}));
+    // A running terminal is never stale.
+    running.insert(old.id);
+    EXPECT_EQ(menuTexts(bar.plusMenu()).last(), u"#42 Old work");
+
+    bar.plusMenu()->actions().last()->trigger();
+    EXPECT_EQ(store.tabs(), (QList<QUuid>{open.id, old.id}));
+    store.openTab(planning.id);
+    EXPECT_EQ(menuTexts(bar.plusMenu()), QStringList{QStringLiteral("Every session is open")});
+    EXPECT_FALSE(bar.plusMenu()->actions().first()->isEnabled());
+}
+
+TEST_F(SessionsWindowTest, StaleIsThreeDaysWithoutActivity)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    CodeSession session = makeSession(1, QStringLiteral("A"), now.addDays(-10));
+    EXPECT_TRUE(isStale(session, false, std::nullopt, now));
+    EXPECT_FALSE(isStale(session, true, std::nullopt, now));
+    EXPECT_FALSE(isStale(session, false, now.addSecs(-259200), now));
+    EXPECT_TRUE(isStale(session, false, now.addSecs(-259201), now));
+    session.lastActiveAt = now.addSecs(-60);
+    EXPECT_FALSE(isStale(session, false, std::nullopt, now));
+}
+
+TEST_F(SessionsWindowTest, TabItemsShowStateNumberKindAndWaiting)
+{
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    CodeSession helper = makeSession(12, QStringLiteral("Fix login"), startedAt);
+    helper.parentID = fix.id;
+    helper.isReviewer = true;
+    helper.role = QStringLiteral("Reviewer");
+    store.addSession(helper);
+    CodeSession planning = makeSession(0, QStringLiteral("Roadmap"), startedAt);
+    planning.planning = PlanningInfo{};
+    store.addSession(planning);
+    for (const CodeSession &session : {fix, helper, planning})
+        store.openTab(session.id);
+    store.setSelectedTab(fix.id);
+
+    SessionTabBar bar(environment());
+    bar.show();
+    const QList<SessionTabItem *> items = bar.items();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->numberLabel()->text(), u"#12");
+    EXPECT_FALSE(items[0]->kindLabel()->isVisible());
+    EXPECT_EQ(items[1]->kindLabel()->property("symbol").toString(), u"eye");
+    EXPECT_FALSE(items[2]->numberLabel()->isVisible());
+    EXPECT_EQ(items[2]->kindLabel()->property("symbol").toString(), u"list.bullet.clipboard");
+    EXPECT_EQ(items[0]->toolTip(), u"acme/api#12: Fix login. Stopped.");
+    EXPECT_EQ(items[2]->toolTip(), u"acme/api#0: Roadmap. Stopped.");
+    EXPECT_TRUE(items[0]->isSelected());
+    EXPECT_TRUE(items[0]->closeButton()->isVisible());
+    EXPECT_FALSE(items[1]->closeButton()->isVisible());
+
+    store.setState(fix.id, SessionState::idle);
+    EXPECT_EQ(items[0]->toolTip(), u"acme/api#12: Fix login. Your turn.");
+    EXPECT_EQ(items[0]->dot()->color(), stateColor(SessionState::idle));
+    markWaiting(helper.id);
+    EXPECT_TRUE(items[1]->dot()->isRinged());
+    EXPECT_EQ(items[1]->titleLabel()->font().weight(), QFont::DemiBold);
+    store.clearAttention(helper.id);
+    EXPECT_FALSE(items[1]->dot()->isRinged());
+    EXPECT_EQ(items[1]->titleLabel()->font().weight(), QFont::Normal);
+
+    // While the overview shows, no tab is selected.
+    store.setShowingOverview(true);
+    EXPECT_FALSE(items[0]->isSelected());
+    QTest::mouseClick(items[1], Qt::LeftButton);
+    EXPECT_FALSE(store.showingOverview());
+    EXPECT_EQ(store.selectedTab(), helper.id);
+}
+
+TEST_F(SessionsWindowTest, TheTabMenuClosesShowsBesideAndOpensTheIssue)
+{
+    const CodeSession a = add(1, QStringLiteral("A"));
+    const CodeSession b = add(2, QStringLiteral("B"));
+    const CodeSession c = add(3, QStringLiteral("C"));
+    store.openTab(a.id);
+    SessionTabBar bar(environment());
+    std::unique_ptr<QMenu> single(bar.items().first()->makeMenu(nullptr));
+    EXPECT_EQ(menuTexts(single.get()), (QStringList{QStringLiteral("Close Tab"), QStringLiteral("Close Other Tabs"),
+                                                    QStringLiteral("—"), QStringLiteral("Show Beside"),
+                                                    QStringLiteral("Open Issue")}));
+    EXPECT_FALSE(single->actions().at(1)->isEnabled());
+    EXPECT_FALSE(single->actions().at(3)->isEnabled());
+    single->actions().at(4)->trigger();
+    EXPECT_EQ(openedIssues, QStringList{QStringLiteral("I_1")});
+
+    store.openTab(b.id);
+    store.openTab(c.id);
+    flushDeletes();
+    QList<SessionTabItem *> items = bar.items();
+    ASSERT_EQ(items.size(), 3);
+    std::unique_ptr<QMenu> onA(items[0]->makeMenu(nullptr));
+    EXPECT_TRUE(onA->actions().at(3)->isEnabled());
+    onA->actions().at(3)->trigger();
+    EXPECT_EQ(store.besideTab(), a.id);
+    std::unique_ptr<QMenu> onSelected(items[2]->makeMenu(nullptr));
+    EXPECT_FALSE(onSelected->actions().at(3)->isEnabled());
+
+    std::unique_ptr<QMenu> onB(items[1]->makeMenu(nullptr));
+    onB->actions().at(1)->trigger();
+    EXPECT_EQ(store.tabs(), QList<QUuid>{b.id});
+    EXPECT_EQ(store.selectedTab(), b.id);
+}
+
+TEST_F(SessionsWindowTest, DroppingATabsIdMovesItAndOtherTextIsRefused)
+{
+    const CodeSession a = add(1, QStringLiteral("A"));
+    const CodeSession b = add(2, QStringLiteral("B"));
+    const CodeSession c = add(3, QStringLiteral("C"));
+    for (const CodeSession &session : {a, b, c})
+        store.openTab(session.id);
+    SessionTabBar bar(environment());
+    EXPECT_FALSE(bar.items().at(0)->dropText(QStringLiteral("not an id")));
+    EXPECT_EQ(store.tabs(), (QList<QUuid>{a.id, b.id, c.id}));
+    EXPECT_TRUE(bar.items().at(2)->dropText(a.id.toString(QUuid::WithoutBraces).toUpper()));
+    EXPECT_EQ(store.tabs(), (QList<QUuid>{b.id, c.id, a.id}));
+}
+
+TEST_F(SessionsWindowTest, SegmentLabels)
+{
+    EXPECT_EQ(changesLabel(0), u"Changes");
+    EXPECT_EQ(changesLabel(5), u"Changes 5");
+    EXPECT_EQ(pullRequestsLabel({}), u"PRs");
+    EXPECT_EQ(pullRequestsLabel({{.isOpen = false, .failedChecks = 2}}), u"PRs 1");
+    EXPECT_EQ(pullRequestsLabel({{.isOpen = true, .failedChecks = 1}, {.isOpen = false, .failedChecks = 4}}),
+              u"PRs 2 ✕1");
+    EXPECT_EQ(pullRequestsLabel({{.isOpen = true, .failedChecks = 2}, {.isOpen = true, .failedChecks = 1}}),
+              u"PRs 2 ✕3");
+}
+
+TEST_F(SessionsWindowTest, ThePaneChoiceIsOneForEveryTab)
+{
+    const CodeSession a = add(1, QStringLiteral("A"));
+    const CodeSession b = add(2, QStringLiteral("B"));
+    SessionTab first(environment(), a, false);
+    SessionTab second(environment(), b, false);
+    EXPECT_EQ(first.segmentLabels(),
+              (QStringList{QStringLiteral("Issue"), QStringLiteral("Changes"), QStringLiteral("PRs"),
+                           QStringLiteral("Activity")}));
+    EXPECT_TRUE(qobject_cast<SessionPanel *>(first.currentPane()));
+    first.findChild<QPushButton *>(QStringLiteral("activity"))->click();
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsPane")), u"activity");
+    EXPECT_FALSE(qobject_cast<SessionPanel *>(second.currentPane()));
+    EXPECT_TRUE(second.findChild<QPushButton *>(QStringLiteral("activity"))->isChecked());
+}
+
+TEST_F(SessionsWindowTest, TheRemoveQuestionSaysWhatStays)
+{
+    EXPECT_EQ(removeMessage(false, QStringLiteral("~/Dovrin/acme-api.worktrees/42-fix-login"), false),
+              u"Claude is ended and Dovrin forgets the session. The worktree stays at "
+              u"~/Dovrin/acme-api.worktrees/42-fix-login for you to remove with git worktree remove.");
+    EXPECT_EQ(removeMessage(true, QStringLiteral("~/acme-harness/.worktrees/42-fix-login"), true),
+              u"Claude is ended and Dovrin forgets the session. Its folder and worktrees stay at "
+              u"~/acme-harness/.worktrees/42-fix-login on the server for you to remove with git worktree remove.");
+
+    CodeSession session = add(42, QStringLiteral("Fix login"));
+    store.updateSession(session.id, [](CodeSession &s) {
+        s.harnessRepo = QStringLiteral("acme/harness");
+        s.harnessPath = QStringLiteral("~/acme-harness");
+        s.connect = QStringLiteral("ssh box");
+    });
+    session = *store.session(session.id);
+    SessionPanel panel(environment(), session);
+    QMessageBox *dialog = panel.confirmRemove();
+    EXPECT_EQ(dialog->windowTitle(), u"Remove this session?");
+    EXPECT_EQ(dialog->text(), removeMessage(true, QStringLiteral("~/acme-harness/.worktrees/42-branch"), true));
+    // Dismissing keeps it; "Remove Session" forgets it.
+    dialog->button(QMessageBox::Cancel)->click();
+    EXPECT_NE(store.session(session.id), nullptr);
+    dialog = panel.confirmRemove();
+    dialog->findChild<QPushButton *>(QStringLiteral("removeSession"))->click();
+    EXPECT_EQ(store.session(session.id), nullptr);
+}
+
+TEST_F(SessionsWindowTest, ThePanelFollowsTheTerminalAndWordsTheState)
+{
+    const CodeSession session = add(12, QStringLiteral("Fix login"));
+    SessionPanel panel(environment(), session);
+    panel.show();
+    EXPECT_EQ(panel.stateLabel()->text(), u"Stopped");
+    EXPECT_TRUE(panel.restartButton()->isVisible());
+    EXPECT_FALSE(panel.endButton()->isVisible());
+    // The worktree has not been made: nothing to show in the file manager.
+    EXPECT_FALSE(panel.showFolderButton()->isEnabled());
+    panel.restartButton()->click();
+    EXPECT_EQ(started, QList<QUuid>{session.id});
+    EXPECT_EQ(panel.stateLabel()->text(), u"Starting");
+    EXPECT_TRUE(panel.endButton()->isVisible());
+    panel.endButton()->click();
+    EXPECT_EQ(panel.stateLabel()->text(), u"Stopped");
+    EXPECT_TRUE(panel.restartButton()->isVisible());
+
+    EXPECT_EQ(pullRequestLinkText(QUrl(QStringLiteral("https://github.com/acme/api/pull/12"))), u"api#12");
+    EXPECT_EQ(pullRequestLinkText(QUrl(QStringLiteral("https://github.com/acme/api"))), u"Open");
+    EXPECT_EQ(folderLabel(false, false), u"Worktree");
+    EXPECT_EQ(folderLabel(true, true), u"Folder on the server");
+}
+
+TEST_F(SessionsWindowTest, ASessionFromAnEarlierRunAsksBeforeItResumes)
+{
+    const CodeSession earlier = add(12, QStringLiteral("Fix login"), startedAt.addSecs(-3600));
+    {
+        TerminalHost host(environment(), earlier);
+        host.show();
+        ASSERT_NE(host.question(), nullptr);
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_EQ(host.container(), nullptr);
+        const QList<QLabel *> labels = host.question()->findChildren<QLabel *>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [](const QLabel *label) { return label->text() == u"Resume this session?"; }));
+        host.question()->findChild<QPushButton *>(QStringLiteral("resume"))->click();
+        EXPECT_EQ(started, QList<QUuid>{earlier.id});
+        EXPECT_NE(host.container(), nullptr);
+        EXPECT_FALSE(preferences.boolValue(TerminalHost::resumeWithoutAskingKey, false));
+    }
+    // Its terminal now exists in this run: ended and shown again, it starts without asking.
+    running.clear();
+    {
+        TerminalHost host(environment(), earlier);
+        host.show();
+        EXPECT_EQ(host.question(), nullptr);
+        EXPECT_EQ(started.size(), 2);
+    }
+}
+
+TEST_F(SessionsWindowTest, ResumingWithoutAskingIsTheUsersChoice)
+{
+    const CodeSession one = add(1, QStringLiteral("One"), startedAt.addSecs(-3600));
+    const CodeSession two = add(2, QStringLiteral("Two"), startedAt.addSecs(-3600));
+    const CodeSession fresh = add(3, QStringLiteral("Fresh"));
+    {
+        // A session made in this run starts at once.
+        TerminalHost host(environment(), fresh);
+        host.show();
+        EXPECT_EQ(host.question(), nullptr);
+        EXPECT_EQ(started, QList<QUuid>{fresh.id});
+    }
+    {
+        TerminalHost host(environment(), one);
+        host.show();
+        ASSERT_NE(host.question(), nullptr);
+        host.question()->findChild<QCheckBox *>(QStringLiteral("resumeWithoutAsking"))->setChecked(true);
+        host.question()->findChild<QPushButton *>(QStringLiteral("resume"))->click();
+        EXPECT_TRUE(preferences.boolValue(TerminalHost::resumeWithoutAskingKey, false));
+    }
+    TerminalHost host(environment(), two);
+    host.show();
+    EXPECT_EQ(host.question(), nullptr);
+    EXPECT_EQ(started.last(), two.id);
+}
+
+TEST_F(SessionsWindowTest, TheContainerMovesToTheHostShowingItLast)
+{
+    const CodeSession session = add(1, QStringLiteral("One"));
+    TerminalHost first(environment(), session);
+    first.show();
+    QWidget *container = first.container();
+    ASSERT_NE(container, nullptr);
+    TerminalHost second(environment(), session);
+    second.show();
+    EXPECT_EQ(second.container(), container);
+    EXPECT_EQ(first.container(), nullptr);
+    // Already running: shown again without a second start.
+    EXPECT_EQ(started.size(), 1);
+    // The container outlives the hosts.
+}
