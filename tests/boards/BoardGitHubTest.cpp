@@ -5,6 +5,7 @@
 #include "boards/BoardWrites.h"
 #include "boards/ProjectItems.h"
 
+#include "BoardPlaces.h"
 #include "GitHubSim.h"
 #include "github/APIError.h"
 #include "support/QtPrinters.h"
@@ -49,24 +50,13 @@ protected:
             boardqueries::fetchBoardItems(api(), acme, OwnerKind::Organisation, 1, QString(), {}, {}, limit));
     }
 
-    //! The issue's place on board 1, read fresh.
+    //! The issue's place on a board, read fresh.
     std::optional<ProjectItem> placeOnBoard(const QString &issueId, const QString &boardId)
     {
-        for (ProjectItem &item : async::runToCompletion(projectitems::fetchProjectItems(api(), issueId))) {
-            if (item.projectID == boardId)
-                return std::move(item);
-        }
-        return std::nullopt;
+        return boardtest::placeOnBoard(api(), issueId, boardId);
     }
 
-    static const ProjectField &fieldNamed(const ProjectItem &item, const QString &name)
-    {
-        for (const ProjectField &field : item.fields) {
-            if (field.name == name)
-                return field;
-        }
-        throw std::runtime_error("no field " + name.toStdString());
-    }
+    static const ProjectField &fieldNamed(const ProjectItem &item, const QString &name) { return boardtest::fieldNamed(item, name); }
 
     GitHubSim &m_sim = GitHubSim::shared();
     QString m_token;

@@ -8,6 +8,7 @@
 #include "boards/ProjectItems.h"
 #include "issues/IssueStore.h"
 
+#include "BoardPlaces.h"
 #include "GitHubSim.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
@@ -74,23 +75,9 @@ protected:
     GitHubAPI api() const { return GitHubAPI(m_token); }
 
     //! The issue's place on acme's first board, read fresh.
-    std::optional<ProjectItem> place(const QString &issueId) const
-    {
-        for (ProjectItem &item : async::runToCompletion(projectitems::fetchProjectItems(api(), issueId))) {
-            if (item.projectID == m_board.id)
-                return std::move(item);
-        }
-        return std::nullopt;
-    }
+    std::optional<ProjectItem> place(const QString &issueId) const { return boardtest::placeOnBoard(api(), issueId, m_board.id); }
 
-    static const ProjectField &fieldNamed(const ProjectItem &item, const QString &name)
-    {
-        for (const ProjectField &field : item.fields) {
-            if (field.name == name)
-                return field;
-        }
-        throw std::runtime_error("no field " + name.toStdString());
-    }
+    static const ProjectField &fieldNamed(const ProjectItem &item, const QString &name) { return boardtest::fieldNamed(item, name); }
 
     const IssueRecord &record(const QString &id) const { return m_issues.history(acme)->issues.find(id).value(); }
 
