@@ -67,6 +67,18 @@ QString reference(const CodeSession &session)
     return session.issue.repo + u'#' + QString::number(session.issue.number);
 }
 
+// The scripts' first line: a comment, so a line break or other control character in the
+// reference would end it and run what follows; those characters are shown as spaces.
+QString headerLine(const CodeSession &session)
+{
+    QString text = reference(session);
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    return QStringLiteral("# Written by Dovrin for ") + text + QStringLiteral(". Run in the session's terminal.");
+}
+
 QString idLower(const CodeSession &session)
 {
     return session.id.toString(QUuid::WithoutBraces).toLower();
@@ -162,7 +174,7 @@ QString harnessStartScript(const CodeSession &session, const QString &harness, c
     const QString prompt = firstPrompt(session, defaultPrompt);
 
     QStringList lines{
-        QStringLiteral("# Written by Dovrin for ") + reference(session) + QStringLiteral(". Run in the session's terminal."),
+        headerLine(session),
         QStringLiteral("session=") + sessionFolder,
         QStringLiteral("harness=") + harness,
         QStringLiteral("harness_repo=") + quoted(harnessRepo),
@@ -233,7 +245,7 @@ QString worktreeStartScript(const CodeSession &session, const QString &workspace
     const QString prompt = firstPrompt(session, defaultPrompt);
 
     const QStringList lines{
-        QStringLiteral("# Written by Dovrin for ") + reference(session) + QStringLiteral(". Run in the session's terminal."),
+        headerLine(session),
         QStringLiteral("session=") + sessionFolder,
         QStringLiteral("repo=") + quoted(session.repo),
         QStringLiteral("branch=") + quoted(session.branch),
@@ -303,12 +315,17 @@ QString remoteLaunchCommand(const QString &folder, const QString &startScript, c
 {
     const QStringList inner{
         QStringLiteral("d=") + folder,
-        QStringLiteral("mkdir -p \"$d\""),
+        // The folder holds the brief and the hooks: only the user may enter it, and its files are
+        // the user's alone. The start script then runs with the user's own umask again.
+        QStringLiteral("u=$(umask)"),
+        QStringLiteral("umask 077"),
+        QStringLiteral("mkdir -p \"$d\" && chmod 700 \"$d\""),
         QStringLiteral("printf %s ") + base64(startScript) + QStringLiteral(" | base64 -d > \"$d/start.sh\""),
         brief ? QStringLiteral("printf %s ") + base64(*brief) + QStringLiteral(" | base64 -d > \"$d/brief.md\"")
               : QStringLiteral("rm -f \"$d/brief.md\""),
         QStringLiteral("printf %s ") + base64(settings) + QStringLiteral(" | base64 -d > \"$d/settings.json\""),
         QStringLiteral("printf starting > \"$d/state\""),
+        QStringLiteral("umask \"$u\""),
         QStringLiteral("exec \"${SHELL:-bash}\" -lic 'exec bash \"$0\"' \"$d/start.sh\""),
     };
     return QStringLiteral("bash -c \"$(printf %s ") + base64(inner.join(u'\n')) + QStringLiteral(" | base64 -d)\"");

@@ -17,19 +17,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 
 namespace {
 
-// Failures of these writes are not reported: the terminal shows what then goes wrong.
+// Failures of these writes are not reported: the terminal shows what then goes wrong. The files
+// name the session's folders and brief, so they are the user's alone, as the folder is.
 void writeText(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
-        file.commit();
+    try {
+        files::writeAtomically(path, text.toUtf8());
+    } catch (const FileError &) {
     }
 }
 
@@ -107,7 +106,7 @@ sessions::SessionTerminalHandle *SessionStore::ensureTerminal(const CodeSession 
 void SessionStore::startInTerminal(const CodeSession &session, sessions::SessionTerminalHandle &terminal)
 {
     const QString folder = sessionFolder(session.id);
-    QDir().mkpath(folder);
+    files::makeFolder(folder);
     files::makePrivate(folder);
     writeText(folder + QStringLiteral("/state"), QStringLiteral("starting"));
     applyState(SessionState::starting, session.id);

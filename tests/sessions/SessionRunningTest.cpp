@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct RecordedStart
@@ -249,6 +251,22 @@ TEST_F(SessionRunningTest, ALocalLaunchWritesTheFilesAndRunsTheScriptInALoginShe
     EXPECT_EQ(made.size(), 1);
     EXPECT_EQ(made[0]->starts.size(), 2);
     EXPECT_EQ(store->state(id), SessionState::starting);
+}
+
+TEST_F(SessionRunningTest, ALaunchLeavesTheSessionFolderAndItsFilesToTheUserAlone)
+{
+    // A permissive umask, as some systems have: the store's own modes must not depend on it.
+    const mode_t before = ::umask(0);
+    store->ensureTerminal(*store->session(id));
+    ::umask(before);
+    const QString folder = SessionStore::sessionFolder(id);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (const char *name : {"state", "start.sh", "settings.json"}) {
+        ASSERT_EQ(::stat(QFile::encodeName(folder + u'/' + QLatin1String(name)).constData(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST_F(SessionRunningTest, AServerLaunchRunsTheConnectCommandAroundTheQuotedLaunch)

@@ -75,7 +75,7 @@ HarnessCheckoutSection::HarnessCheckoutSection(Preferences &preferences, Options
     line->addWidget(m_path, 1);
     line->addWidget(m_choose);
     line->addWidget(m_default);
-    // The original says "On this Mac".
+    // The checkout on the computer Dovrin runs on, as opposed to the server's below.
     section.form->addRow(QStringLiteral("On this computer"), row);
     m_checkoutHelp = settingsform::note(QString());
     m_checkoutHelp->setObjectName(QStringLiteral("checkoutHelp"));

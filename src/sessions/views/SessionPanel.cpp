@@ -123,7 +123,7 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     buttonRow->setContentsMargins(0, 0, 0, 0);
     const std::optional<QString> local = sessionpaths::localFolderPath(session, m_environment.preferences);
     if (local) {
-        // The original reveals the folder in Finder; here the file manager opens it.
+        // The desktop's file manager shows the folder.
         m_showFolder = new QPushButton(QStringLiteral("Show in Files"), buttons);
         m_showFolder->setObjectName(QStringLiteral("showFolder"));
         connect(m_showFolder, &QPushButton::clicked, this,

@@ -67,7 +67,7 @@ SessionSettingsSection::SessionSettingsSection(Preferences &preferences, ChooseF
             "Looks for PRs your review is asked on, and on your own PRs' checks and reviews. A new request "
             "notifies, with Review with Claude to start a review when you choose.")));
 
-        // The menu bar of the original is the tray here.
+        // Sessions waiting on the user show in the desktop's tray.
         m_tray = new QCheckBox(QStringLiteral("Show in the tray"));
         m_tray->setObjectName(QStringLiteral("showsTray"));
         agent.form->addRow(m_tray);
