@@ -20,8 +20,10 @@ test: build
 run: build
 	@$(BUILD)/src/app/dovrin
 
+# WALKTHROUGH=sessions: the demo opens an issue and presses Work on This by itself.
+WALKTHROUGH ?= $(DOVRIN_DEMO_WALKTHROUGH)
 demo: build
-	@scripts/demo $(BUILD)
+	@DOVRIN_DEMO_WALKTHROUGH=$(WALKTHROUGH) scripts/demo $(BUILD)
 
 bench: build
 	@scripts/bench $(BUILD)

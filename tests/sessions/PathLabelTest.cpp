@@ -1,0 +1,84 @@
+#include "sessions/views/PathLabel.h"
+
+#include <QHBoxLayout>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString folder = QStringLiteral("~/Dovrin/acme-harness/.worktrees/243-remove-login-flow");
+const QChar ellipsis(0x2026);
+
+// A row half as wide as the path, with the label filling it, as a panel's form row has it.
+struct Row
+{
+    QWidget widget;
+    PathLabel *label;
+
+    explicit Row(Qt::TextElideMode mode)
+        : label(new PathLabel(nullptr, mode))
+    {
+        auto *line = new QHBoxLayout(&widget);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(label);
+        widget.resize(label->fontMetrics().horizontalAdvance(folder) / 2, 40);
+    }
+
+    bool show()
+    {
+        widget.show();
+        return QTest::qWaitForWindowExposed(&widget);
+    }
+
+    bool fits() const { return label->fontMetrics().horizontalAdvance(label->text()) <= label->width(); }
+};
+
+} // namespace
+
+TEST(PathLabel, APathSetBeforeTheRowIsShownIsCutToTheRowOnceShown)
+{
+    struct Case
+    {
+        Qt::TextElideMode mode;
+        bool keepsStart;
+        bool keepsEnd;
+    };
+    for (const Case &c : {Case{Qt::ElideLeft, false, true}, Case{Qt::ElideMiddle, true, true}}) {
+        SCOPED_TRACE(int(c.mode));
+        Row row(c.mode);
+        row.label->setText(folder);
+        ASSERT_TRUE(row.show());
+        EXPECT_TRUE(row.fits()) << row.label->text().toStdString();
+        EXPECT_TRUE(row.label->text().contains(ellipsis)) << row.label->text().toStdString();
+        EXPECT_EQ(row.label->text().startsWith(QStringLiteral("~/Dovrin")), c.keepsStart);
+        EXPECT_EQ(row.label->text().endsWith(QStringLiteral("login-flow")), c.keepsEnd);
+        // The whole path stays at hand.
+        EXPECT_EQ(row.label->path(), folder);
+        EXPECT_EQ(row.label->toolTip(), folder);
+    }
+}
+
+TEST(PathLabel, APathSetWhileTheLaidOutRowIsHiddenIsCutToTheRow)
+{
+    Row row(Qt::ElideLeft);
+    ASSERT_TRUE(row.show());
+    row.widget.hide();
+    row.label->setText(folder);
+    row.widget.show();
+    EXPECT_TRUE(row.fits()) << row.label->text().toStdString();
+    EXPECT_TRUE(row.label->text().startsWith(ellipsis)) << row.label->text().toStdString();
+}
+
+TEST(PathLabel, APathThatFitsIsShownWholeAndAWiderRowShowsMoreOfIt)
+{
+    Row row(Qt::ElideLeft);
+    row.label->setText(folder);
+    ASSERT_TRUE(row.show());
+    const QString cut = row.label->text();
+    row.widget.resize(row.label->fontMetrics().horizontalAdvance(folder) * 2, 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row.label->text(), folder);
+    EXPECT_NE(cut, folder);
+}

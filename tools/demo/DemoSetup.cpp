@@ -1,0 +1,51 @@
+// Adds a harness repository to an organisation's settings, as the Harness settings section does
+// when the user types it in, so that a demo starts with sessions ready to run. Run it while Dovrin
+// is not running on the same data folder; it reads the same environment (DOVRIN_DATA_DIR,
+// DOVRIN_CONFIG_DIR) as the application.
+//
+// Usage: dovrin-demo-setup harness <org> <owner/name>
+
+#include "org/HarnessConfig.h"
+#include "org/OrgConfigSlices.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The same names as the application's, so that its preferences and data folders are found.
+    QCoreApplication::setOrganizationName(Preferences::organisationName);
+    QCoreApplication::setApplicationName(Preferences::applicationName);
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() != 3 || arguments.at(0) != QLatin1String("harness")) {
+        std::fputs("Usage: dovrin-demo-setup harness <org> <owner/name>\n", stderr);
+        return 2;
+    }
+    const QString org = arguments.at(1);
+    const QString repo = arguments.at(2);
+
+    Preferences preferences;
+    UserDatabase database(preferences);
+    OrgConfigStore configs(database, preferences);
+    // Every slice the application registers, so that the record is read and written back whole.
+    configs.addSlices(orgsettings::registerSlices);
+    if (configs.isUnreadable(org)) {
+        std::fprintf(stderr, "%s\n", qPrintable(configs.readFailure(org)));
+        return 1;
+    }
+    if (configs.config(org).get<HarnessSettings>().harnessForRepo(repo))
+        return 0; // set up by an earlier run, or by the user
+    configs.addHarness(org, repo);
+    if (!configs.config(org).get<HarnessSettings>().harnessForRepo(repo) || database.hasUnsavedChanges()) {
+        std::fprintf(stderr, "Could not add %s to %s's harnesses. %s\n", qPrintable(repo), qPrintable(org),
+                     qPrintable(database.lastSaveError()));
+        return 1;
+    }
+    return 0;
+}
