@@ -351,7 +351,7 @@ QCoro::Task<> ClaudeRunner::removeWorkspace(QString workspace)
     co_await std::move(removing);
 }
 
-void ClaudeRunner::removeWorkspacesNow(const QStringList &workspaces)
+void ClaudeRunner::removeWorkspacesNow(const QStringList &workspaces, std::chrono::milliseconds patience)
 {
     if (!m_place)
         return;
@@ -374,7 +374,7 @@ void ClaudeRunner::removeWorkspacesNow(const QStringList &workspaces)
     process.write(script.toUtf8());
     process.closeWriteChannel();
     // Quitting waits a little for the folders to go, never for a server that does not answer.
-    process.waitForFinished(5000);
+    process.waitForFinished(static_cast<int>(patience.count()));
 }
 
 } // namespace claude

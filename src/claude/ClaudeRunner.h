@@ -131,8 +131,10 @@ public:
     QCoro::Task<QString> run(RunRequest request, CancellationToken token = {});
     //! Removes a named workspace folder where `claude` runs. Never throws.
     QCoro::Task<> removeWorkspace(QString workspace);
-    //! The same for several, waiting for each a short while: for when the application quits.
-    void removeWorkspacesNow(const QStringList &workspaces);
+    //! The same for several, there and then, waiting at most `patience`: for when the application
+    //! quits.
+    void removeWorkspacesNow(const QStringList &workspaces,
+                             std::chrono::milliseconds patience = std::chrono::seconds(5));
 
     std::optional<Place> cachedPlace() const { return m_place; }
     std::chrono::milliseconds timeout() const { return m_options.timeout; }

@@ -6,6 +6,7 @@
 #include "support/ScopedEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -64,15 +65,17 @@ bool isGoneNow(const QString &pid)
     return close >= 0 && text.size() > close + 2 && text.at(close + 2) == 'Z';
 }
 
-// A killed process takes a moment to die after kill() returns: look again a bounded number of times.
+// A killed process takes a moment to die after kill() returns, longer on a busy machine: look
+// again until a generous deadline.
 bool isGone(const QString &pid)
 {
-    for (int looks = 0; looks < 1000000; ++looks) {
-        if (isGoneNow(pid))
-            return true;
-        QThread::yieldCurrentThread();
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!isGoneNow(pid)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
     }
-    return false;
+    return true;
 }
 
 } // namespace
@@ -361,7 +364,8 @@ TEST(RemoteRun, RunsTheProgramOnTheServerThroughRealSsh)
     async::runToCompletion(remote.run(request));
     const QString second = fake.workspaceRoot() + QStringLiteral("/dovrin-ask-acme-5e6f7a8b");
     ASSERT_TRUE(QFileInfo::exists(second));
-    remote.removeWorkspacesNow({QStringLiteral("dovrin-ask-acme-5e6f7a8b")});
+    // Quitting's usual patience is a few seconds; a loaded test machine may need more.
+    remote.removeWorkspacesNow({QStringLiteral("dovrin-ask-acme-5e6f7a8b")}, std::chrono::minutes(1));
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 

@@ -3,9 +3,11 @@
 #include "support/ScopedEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -69,15 +71,16 @@ private:
     std::unique_ptr<ScopedEnvironment> m_runtime;
 };
 
-//! Turns the event loop until `done` holds, a bounded number of times; the child processes' output
-//! and exits wake it.
+//! Turns the event loop until `done` holds or a minute has passed; whether it holds. The child
+//! processes' output and exits wake it, and so does a timer, so a wait with nothing left to come
+//! ends at the deadline instead of blocking for ever.
 template<typename Predicate>
 bool turnUntil(Predicate done)
 {
-    for (int turns = 0; turns < 100000; ++turns) {
-        if (done())
-            return true;
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
+    QTimer wake;
+    wake.start(50);
+    while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
     return done();
 }

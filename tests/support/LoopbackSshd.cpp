@@ -2,10 +2,13 @@
 
 #include "claude/ClaudeRunner.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
+
+#include <algorithm>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -53,11 +56,28 @@ LoopbackSshd::LoopbackSshd(const QString &binFolder, const QString &runtimeFolde
         return;
     }
 
+    // The server refuses to start as root without its privilege-separation folder.
+    QDir().mkpath(QStringLiteral("/run/sshd"));
+
+    // The free port is found by asking for one and letting it go, so another test running at the
+    // same time can take it before the server binds it: then the server says so and we try again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) {
+            m_failure.clear();
+            m_log += QStringLiteral("(port taken; trying another)\n");
+        }
+        if (listen(folder) || !m_log.contains(QStringLiteral("Address already in use")))
+            return;
+    }
+}
+
+bool LoopbackSshd::listen(const QString &folder)
+{
     {
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHost, 0)) {
             m_failure = QStringLiteral("no free loopback port");
-            return;
+            return false;
         }
         m_port = probe.serverPort();
     }
@@ -68,10 +88,8 @@ LoopbackSshd::LoopbackSshd(const QString &binFolder, const QString &runtimeFolde
                               + folder.toUtf8() + "/login-shell\n";
     if (!writeFile(folder + QStringLiteral("/sshd_config"), config, QFile::ReadOwner | QFile::WriteOwner)) {
         m_failure = QStringLiteral("could not write sshd_config");
-        return;
+        return false;
     }
-    // The server refuses to start as root without its privilege-separation folder.
-    QDir().mkpath(QStringLiteral("/run/sshd"));
 
     m_server.setProgram(sshdProgram);
     m_server.setArguments({QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), folder + QStringLiteral("/sshd_config")});
@@ -79,16 +97,25 @@ LoopbackSshd::LoopbackSshd(const QString &binFolder, const QString &runtimeFolde
     m_server.start();
     if (!m_server.waitForStarted()) {
         m_failure = QStringLiteral("sshd did not start: ") + m_server.errorString();
-        return;
+        return false;
     }
+    // Whatever the server writes before it listens, or why it stopped; a loaded machine may be slow.
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
     while (!m_log.contains(QStringLiteral("Server listening"))) {
-        if (m_server.state() == QProcess::NotRunning || !m_server.waitForReadyRead(30000)) {
+        if (m_server.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            m_server.waitForFinished(0);
             m_log += QString::fromLocal8Bit(m_server.readAll());
             m_failure = QStringLiteral("sshd did not listen: ") + m_log;
-            return;
+            if (m_server.state() != QProcess::NotRunning) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+            return false;
         }
+        m_server.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
         m_log += QString::fromLocal8Bit(m_server.readAll());
     }
+    return true;
 }
 
 LoopbackSshd::~LoopbackSshd()

@@ -25,6 +25,8 @@ public:
 
 private:
     bool run(const QString &program, const QStringList &arguments);
+    //! Starts the server on a free port; whether it listens (else failure() and log() say why).
+    bool listen(const QString &folder);
 
     QTemporaryDir m_folder;
     QProcess m_server;

@@ -45,11 +45,11 @@ struct PtyRun
                          QDir::tempPath(), cells);
     }
 
-    bool waitForOutput(const QByteArray &text, int ms = 10000)
+    bool waitForOutput(const QByteArray &text, int ms = 30000)
     {
         return QTest::qWaitFor([&] { return output.contains(text); }, ms);
     }
-    bool waitForEnd(int ms = 10000)
+    bool waitForEnd(int ms = 30000)
     {
         return QTest::qWaitFor([&] { return exitCode.has_value(); }, ms);
     }

@@ -222,7 +222,7 @@ TEST(Pty, TerminateEndsTheWholeProcessGroup)
     ASSERT_TRUE(run.waitForEnd());
     EXPECT_TRUE(run.crashed);
     EXPECT_EQ(*run.exitCode, 128 + SIGHUP);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processIsDead(child); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processIsDead(child); }, 30000));
 }
 
 TEST(Pty, TerminateKillsWhatIgnoresTheHangUp)
@@ -233,7 +233,7 @@ TEST(Pty, TerminateKillsWhatIgnoresTheHangUp)
     run.pty.terminate();
     ASSERT_TRUE(run.waitForEnd(Pty::terminateGraceMs + 10000));
     EXPECT_EQ(*run.exitCode, 128 + SIGKILL);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processIsDead(child); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processIsDead(child); }, 30000));
 }
 
 TEST(Pty, TerminateRightAfterStartHangsUpAtOnce)

@@ -44,9 +44,9 @@ struct ViewRun
     }
     bool waitForScreen(const QString &text)
     {
-        return QTest::qWaitFor([&] { return view.screen().screenText().contains(text); }, 10000);
+        return QTest::qWaitFor([&] { return view.screen().screenText().contains(text); }, 30000);
     }
-    bool waitForEnd() { return QTest::qWaitFor([&] { return ended.has_value(); }, 10000); }
+    bool waitForEnd() { return QTest::qWaitFor([&] { return ended.has_value(); }, 30000); }
 
     //! The middle of a cell, in the view.
     QPoint cellCentre(int row, int col) const

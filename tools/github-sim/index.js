@@ -3,6 +3,10 @@
 // Starts the simulated GitHub. The first line on standard output is the port; the server
 // runs until it is killed or its parent process goes away.
 
+// Taken before anything else: a parent that exits as soon as it has read our port must not have
+// gone already when we look, or we would take its successor for our parent and never leave.
+const parent = process.ppid;
+
 const { parseArgs, USAGE } = require('./src/args');
 const { Simulator } = require('./src/server');
 
@@ -28,7 +32,6 @@ async function main() {
 
   // Leave with the parent: when it dies we are handed to another process, and our parent id
   // changes. A closed standard input (a parent that held a pipe to us) means the same.
-  const parent = process.ppid;
   const timer = setInterval(() => {
     if (process.ppid !== parent) process.exit(0);
   }, 500);

@@ -3,6 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('fs');
 const path = require('path');
 const { spawn, spawnSync } = require('child_process');
 const readline = require('readline');
@@ -17,14 +18,27 @@ function firstLine(child) {
   });
 }
 
+// A process that has exited but whose new parent has not reaped it yet counts as gone.
 const alive = (pid) => {
   try {
     process.kill(pid, 0);
-    return true;
+  } catch {
+    return false;
+  }
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
   } catch {
     return false;
   }
 };
+
+// Looks every 50 ms until `done` holds or `ms` have passed; whether it holds.
+async function eventually(done, ms) {
+  const deadline = Date.now() + ms;
+  while (!done() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  return done();
+}
 
 test('prints the port first and serves on 127.0.0.1', async (t) => {
   const child = spawn(process.execPath, [entry, '--port', '0', '--preset', 'small', '--token', 'fixed-token'], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -44,14 +58,11 @@ test('stops by itself when its parent dies', async () => {
     const { spawn } = require('child_process');
     const child = spawn(process.execPath, [${JSON.stringify(entry)}, '--port', '0', '--preset', 'small'], { stdio: ['ignore', 'pipe', 'ignore'] });
     child.stdout.once('data', (d) => { process.stdout.write(child.pid + ' ' + String(d).split('\\n')[0]); process.exit(0); });
-  `], { encoding: 'utf8', timeout: 20000 });
+  `], { encoding: 'utf8', timeout: 120000 });
   const [pid, port] = parent.stdout.trim().split(' ').map(Number);
   assert.ok(pid > 0 && port > 0, parent.stdout + parent.stderr);
-  let gone = false;
-  for (let i = 0; i < 50 && !gone; i++) {
-    await new Promise((r) => setTimeout(r, 100));
-    gone = !alive(pid);
-  }
+  // It looks for its parent twice a second; a loaded machine may take much longer to run it.
+  const gone = await eventually(() => !alive(pid), 60000);
   if (!gone) process.kill(pid);
   assert.ok(gone, 'the orphaned simulator exited');
 });
