@@ -5,6 +5,7 @@
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionViewRules.h"
 #include "support/QtPrinters.h"
+#include "MadeSession.h"
 
 #include <QAction>
 #include <QMenu>
@@ -44,16 +45,8 @@ protected:
     //! A session of `org` made `minutes` after the start, working on issue `number` (0: none).
     CodeSession add(const QString &title, int minutes, qint64 number = 12, const QString &org = QStringLiteral("acme"))
     {
-        CodeSession session;
-        session.id = QUuid::createUuid();
+        CodeSession session = makeSession(number, title, start.addSecs(60 * minutes));
         session.issue.org = org;
-        session.issue.id = QStringLiteral("I_%1").arg(number);
-        session.issue.number = number;
-        session.issue.title = title;
-        session.issue.repo = QStringLiteral("acme/api");
-        session.issue.url = QUrl(QStringLiteral("https://github.com/acme/api/issues/%1").arg(number));
-        session.repo = QStringLiteral("acme/api");
-        session.createdAt = start.addSecs(60 * minutes);
         return session;
     }
 

@@ -7,6 +7,7 @@
 #include "sessions/views/SessionViewRules.h"
 #include "sessions/views/TerminalHost.h"
 #include "support/QtPrinters.h"
+#include "MadeSession.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,22 +23,6 @@
 using namespace sessionviews;
 
 namespace {
-
-CodeSession makeSession(qint64 number, const QString &title, const QDateTime &createdAt)
-{
-    CodeSession session;
-    session.id = QUuid::createUuid();
-    session.issue.org = QStringLiteral("acme");
-    session.issue.id = QStringLiteral("I_%1").arg(number);
-    session.issue.number = number;
-    session.issue.title = title;
-    session.issue.repo = QStringLiteral("acme/api");
-    session.issue.url = QUrl(QStringLiteral("https://github.com/acme/api/issues/%1").arg(number));
-    session.repo = QStringLiteral("acme/api");
-    session.branch = QStringLiteral("%1-branch").arg(number);
-    session.createdAt = createdAt;
-    return session;
-}
 
 QStringList menuTexts(const QMenu *menu)
 {

@@ -2,9 +2,8 @@
 // issue's header makes the session and the sessions window shows it running in its terminal.
 #include "app/AppDelegate.h"
 #include "app/Application.h"
-#include "app/MainWindowGroup.h"
+#include "app/AppSidebarSources.h"
 #include "app/OrgSidebar.h"
-#include "app/TabbedMainWindow.h"
 
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
@@ -108,11 +107,16 @@ TEST(WorkOnThisAppTest, TheIssueSheetOffersItTooAndTheSidebarListsTheSession)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), u"Open Session");
 
-    // The main window's sidebar lists the session under Agents; choosing it shows its tab.
-    TabbedMainWindow *window = app.mainWindows().windows().value(0);
-    ASSERT_NE(window, nullptr);
-    auto *sidebar = window->findChild<OrgSidebar *>();
-    ASSERT_NE(sidebar, nullptr);
+    // An organisation sidebar over the application's sources lists the session under Agents (the
+    // main window builds its sidebar the same way once someone is signed in); choosing it shows
+    // its tab.
+    ASSERT_NE(context.sidebarRows(), nullptr) << "the sessions feature registered its rows";
+    AppSidebarSources sources(context.issues(), context.harnesses(), context.configs());
+    sources.setRowSource(context.sidebarRows());
+    auto sidebarOwner = std::make_unique<OrgSidebar>(context.orgs(), context.configs(), context.auth(),
+                                                     context.activity(), context.refresh(), sources,
+                                                     context.avatars(), context.preferences());
+    OrgSidebar *sidebar = sidebarOwner.get();
     sidebar->setSelectedOrg(QStringLiteral("acme"));
     const SidebarRow *row = nullptr;
     for (const SidebarRow &section : sidebar->rows())
@@ -124,11 +128,19 @@ TEST(WorkOnThisAppTest, TheIssueSheetOffersItTooAndTheSidebarListsTheSession)
     EXPECT_EQ(row->title, u"Tidy the menu");
     EXPECT_EQ(row->badgeText, u"Your turn");
     EXPECT_EQ(row->help, u"acme/api#21: Your turn");
-    const QModelIndex index = sidebar->list()->model()->match(sidebar->list()->model()->index(0, 0), Qt::DisplayRole,
-                                                              QStringLiteral("Tidy the menu"), 1,
-                                                              Qt::MatchExactly | Qt::MatchRecursive)
-                                  .value(0);
-    ASSERT_TRUE(index.isValid());
+    QAbstractItemModel *model = sidebar->list()->model();
+    QModelIndex index;
+    const std::function<void(const QModelIndex &)> search = [&](const QModelIndex &parent) {
+        for (int i = 0; i < model->rowCount(parent) && !index.isValid(); ++i) {
+            const QModelIndex at = model->index(i, 0, parent);
+            if (const SidebarRow *shown = sidebar->rowAt(at); shown && shown->action == row->action)
+                index = at;
+            else
+                search(at);
+        }
+    };
+    search(QModelIndex());
+    ASSERT_TRUE(index.isValid()) << "the session's row is in the list";
     Q_EMIT sidebar->list()->clicked(index);
     EXPECT_EQ(context.sessions().selectedTab(), session.id);
     ASSERT_NE(app.openSessionsWindow(), nullptr);
