@@ -54,7 +54,7 @@ void MenuBarExtra::setBadgeCount(int count)
         m_icon->setIcon(logo);
         return;
     }
-    // The count in a red disc over the logo's lower right, as a dock badge would be.
+    // The count in a red disc over the logo's lower right.
     constexpr int size = 64;
     QPixmap pixmap = logo.pixmap(size, size);
     if (pixmap.isNull()) {
