@@ -21,6 +21,7 @@ class DetailStore;
 class HarnessStore;
 class TeamDataStore;
 class SessionStore;
+class SidebarRowSource;
 class HiddenStore;
 class WorkloadCache;
 class IssueStore;
@@ -133,6 +134,10 @@ public:
     OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
     //! The place the next main window opens at.
     PendingNavigation &pendingNavigation() { return m_pendingNavigation; }
+    //! The rows a feature adds to the sidebar's Agents section (the sessions'); null: none. The
+    //! feature owns it for the context's life.
+    SidebarRowSource *sidebarRows() const { return m_sidebarRows; }
+    void setSidebarRows(SidebarRowSource *source) { m_sidebarRows = source; }
 
     //! Empties the caches of what was fetched with the signed-out user's token, in order; user
     //! data, organisations and metrics stay. Does nothing while someone is signed in.
@@ -206,6 +211,7 @@ private:
     SettingsSectionRegistry m_settingsSections;
     OrgSettingsSectionRegistry m_orgSettingsSections;
     PendingNavigation m_pendingNavigation;
+    SidebarRowSource *m_sidebarRows = nullptr;
 
     struct Reset
     {

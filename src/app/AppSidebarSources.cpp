@@ -119,6 +119,35 @@ void AppSidebarSources::loadBoards(const QString &org)
         async::detach(m_projects->loadBoardList(org), lcBoards(), QStringLiteral("loading the sidebar's boards"));
 }
 
+void AppSidebarSources::setRowSource(SidebarRowSource *source)
+{
+    if (source == m_rowSource)
+        return;
+    if (m_rowSource)
+        disconnect(m_rowSource, nullptr, this, nullptr);
+    m_rowSource = source;
+    if (m_rowSource)
+        connect(m_rowSource, &SidebarRowSource::changed, this, &SidebarSources::changed);
+    Q_EMIT changed(QString());
+}
+
+QList<SidebarRow> AppSidebarSources::agentRows(const QString &org) const
+{
+    return m_rowSource ? m_rowSource->rows(org) : QList<SidebarRow>{};
+}
+
+void AppSidebarSources::activate(const QString &action)
+{
+    if (m_rowSource)
+        m_rowSource->activate(action);
+}
+
+void AppSidebarSources::addMenuItems(QMenu &menu, const QString &action)
+{
+    if (m_rowSource)
+        m_rowSource->addMenuItems(menu, action);
+}
+
 int AppSidebarSources::harnessCount(const QString &org, HarnessKind kind) const
 {
     // The lookups are made once per index: the sidebar reads its rows on every change of any store.

@@ -3,6 +3,7 @@
 #include "app/SidebarRows.h"
 
 #include <QHash>
+#include <QPointer>
 
 class HarnessStore;
 class IssueStore;
@@ -47,6 +48,11 @@ public:
     void loadBoards(const QString &org) override;
     int harnessCount(const QString &org, HarnessKind kind) const override;
     int waitingOnYou(const QString &) const override { return 0; }
+    //! The rows a feature registered for the Agents section; none before one is given.
+    void setRowSource(SidebarRowSource *source);
+    QList<SidebarRow> agentRows(const QString &org) const override;
+    void activate(const QString &action) override;
+    void addMenuItems(QMenu &menu, const QString &action) override;
 
 private:
     struct Count
@@ -65,6 +71,7 @@ private:
     OrgConfigStore &m_configs;
     WorkloadCache *m_workloads = nullptr;
     ProjectStore *m_projects = nullptr;
+    QPointer<SidebarRowSource> m_rowSource;
     mutable QHash<QString, Count> m_counts;
     //! What the sidebar was given of each workload, by the computation it was made from.
     mutable QHash<QString, Shown> m_shown;

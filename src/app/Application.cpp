@@ -118,6 +118,9 @@ QCoro::Task<> Application::start()
     if (!alive)
         co_return;
     m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this), m_context.preferences());
+    // The tray counts the sessions waiting on the user.
+    m_menuBarExtra->setBadgeCount(m_context.sessions().badgeCount());
+    connect(&m_context.sessions(), &SessionStore::badgeCountChanged, m_menuBarExtra.get(), &MenuBarExtra::setBadgeCount);
 }
 
 QStringList Application::openWindowIds() const

@@ -86,6 +86,7 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     auto *sources = new AppSidebarSources(m_context.issues(), m_context.harnesses(), m_context.configs(),
                                           &m_context.workloads(), this);
     sources->setProjects(&m_context.projects());
+    sources->setRowSource(m_context.sidebarRows());
     m_sources = sources;
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),

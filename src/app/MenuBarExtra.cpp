@@ -4,7 +4,10 @@
 
 #include <QIcon>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 MenuBarExtra::MenuBarExtra(QMenu *menu, Preferences &preferences, QObject *parent)
     : QObject(parent)
@@ -12,7 +15,7 @@ MenuBarExtra::MenuBarExtra(QMenu *menu, Preferences &preferences, QObject *paren
     , m_menu(menu)
 {
     m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/logo.svg")), this);
-    m_icon->setToolTip(QStringLiteral("Dovrin"));
+    m_icon->setToolTip(toolTip(0));
     m_icon->setContextMenu(m_menu);
     connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key == showsMenuBarExtra.name())
@@ -29,6 +32,49 @@ MenuBarExtra::~MenuBarExtra()
 bool MenuBarExtra::isShown() const
 {
     return m_icon->isVisible();
+}
+
+QString MenuBarExtra::toolTip(int count)
+{
+    if (count <= 0)
+        return QStringLiteral("Dovrin");
+    return QStringLiteral("Dovrin: ") + QString::number(count)
+           + (count == 1 ? QStringLiteral(" session waiting on you") : QStringLiteral(" sessions waiting on you"));
+}
+
+void MenuBarExtra::setBadgeCount(int count)
+{
+    count = std::max(count, 0);
+    if (count == m_badgeCount)
+        return;
+    m_badgeCount = count;
+    m_icon->setToolTip(toolTip(count));
+    const QIcon logo(QStringLiteral(":/images/logo.svg"));
+    if (count == 0) {
+        m_icon->setIcon(logo);
+        return;
+    }
+    // The count in a red disc over the logo's lower right.
+    constexpr int size = 64;
+    QPixmap pixmap = logo.pixmap(size, size);
+    if (pixmap.isNull()) {
+        pixmap = QPixmap(size, size);
+        pixmap.fill(Qt::transparent);
+    }
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(size * 0.4, size * 0.4, size * 0.6, size * 0.6);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(225, 45, 45));
+    painter.drawEllipse(disc);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(count > 9 ? 18 : 26);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(disc, Qt::AlignCenter, count > 99 ? QStringLiteral("99+") : QString::number(count));
+    painter.end();
+    m_icon->setIcon(QIcon(pixmap));
 }
 
 void MenuBarExtra::follow()

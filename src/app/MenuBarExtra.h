@@ -19,6 +19,12 @@ public:
     ~MenuBarExtra() override;
 
     bool isShown() const;
+    //! The sessions waiting on the user: the icon carries the count and the tooltip says it; 0
+    //! shows the plain icon.
+    void setBadgeCount(int count);
+    int badgeCount() const { return m_badgeCount; }
+    //! "Dovrin", or "Dovrin: 1 session waiting on you", "Dovrin: 2 sessions waiting on you".
+    static QString toolTip(int count);
     QSystemTrayIcon *trayIcon() const { return m_icon; }
     QMenu *menu() const { return m_menu; }
 
@@ -28,4 +34,5 @@ private:
     Preferences &m_preferences;
     QMenu *m_menu = nullptr;
     QSystemTrayIcon *m_icon = nullptr;
+    int m_badgeCount = 0;
 };

@@ -123,6 +123,11 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
         if (const SidebarRow *row = rowAt(index); row && row->tag)
             choose(*row->tag);
     });
+    // Rows that act (a session brought forward) are not selections: a click hands them over.
+    connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        if (const SidebarRow *row = rowAt(index); row && !row->action.isEmpty())
+            m_sources.activate(row->action);
+    });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu *menu = contextMenu(m_list->indexAt(at));
         if (!menu)
@@ -234,6 +239,7 @@ SidebarInput OrgSidebar::readInput() const
                              HarnessKind::skills, HarnessKind::prompts})
         input.harnessCounts[size_t(kind)] = m_sources.harnessCount(org, kind);
     input.waitingOnYou = m_sources.waitingOnYou(org);
+    input.agentRows = m_sources.agentRows(org);
     return input;
 }
 
@@ -271,7 +277,9 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
 {
     // Rows name people, repositories and boards from GitHub: the list cuts them to its width.
     auto *title = new QStandardItem(kit::outsideName(row.title, kit::wholeName));
-    auto *badge = new QStandardItem(row.badge > 0 ? QString::number(row.badge) : QString());
+    auto *badge = new QStandardItem(!row.badgeText.isEmpty() ? row.badgeText
+                                    : row.badge > 0           ? QString::number(row.badge)
+                                                              : QString());
     title->setData(int(m_rowOf.size()), kRowRole);
     badge->setData(int(m_rowOf.size()), kRowRole);
     m_rowOf.append(&row);
@@ -316,7 +324,10 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
         break;
     default:
         if (!row.symbol.isEmpty())
-            title->setIcon(Symbols::icon(row.symbol, theme::color(ThemeColor::Accent)));
+            title->setIcon(Symbols::icon(row.symbol, row.symbolColor.isValid() ? row.symbolColor
+                                                                               : theme::color(ThemeColor::Accent)));
+        if (row.secondary)
+            title->setForeground(theme::color(ThemeColor::TextSecondary));
         break;
     }
 
@@ -400,6 +411,9 @@ void OrgSidebar::expansionChanged(const QModelIndex &index, bool open)
     } else if (bool *flag = flagOf(m_input.expansion, row->expansionKey); flag && *flag != open) {
         *flag = open;
         m_preferences.setValue(row->expansionKey, open);
+    } else if (!flag && !row->expansionKey.isEmpty()) {
+        // A group another feature added keeps its own preference.
+        m_preferences.setValue(row->expansionKey, open);
     }
 }
 
@@ -435,6 +449,14 @@ void OrgSidebar::avatarLoaded(const QUrl &url, const QImage &image)
 QMenu *OrgSidebar::contextMenu(const QModelIndex &index)
 {
     const SidebarRow *row = rowAt(index);
+    if (row && !row->action.isEmpty()) {
+        auto *menu = new QMenu(this);
+        m_sources.addMenuItems(*menu, row->action);
+        if (!menu->actions().isEmpty())
+            return menu;
+        delete menu;
+        return nullptr;
+    }
     if (!row || row->menu == SidebarRow::Menu::None || !row->tag)
         return nullptr;
     auto *menu = new QMenu(this);

@@ -113,8 +113,19 @@ bool operator==(const SidebarRow &a, const SidebarRow &b)
     return a.kind == b.kind && a.title == b.title && a.symbol == b.symbol && a.tag == b.tag && a.badge == b.badge
            && a.help == b.help && a.oneLine == b.oneLine && a.avatar == b.avatar && a.menu == b.menu
            && a.expansionKey == b.expansionKey && a.teamId == b.teamId && a.expanded == b.expanded
+           && a.badgeText == b.badgeText && a.symbolColor == b.symbolColor && a.secondary == b.secondary
+           && a.action == b.action
            && std::equal(a.children.cbegin(), a.children.cend(), b.children.cbegin(), b.children.cend());
 }
+
+QList<SidebarRow> SidebarSources::agentRows(const QString &) const
+{
+    return {};
+}
+
+void SidebarSources::activate(const QString &) {}
+
+void SidebarSources::addMenuItems(QMenu &, const QString &) {}
 
 SidebarExpansion SidebarExpansion::load(const Preferences &preferences)
 {
@@ -355,6 +366,7 @@ QList<SidebarRow> rows(const SidebarInput &input)
         // 7: Agents.
         SidebarRow agents = section(QStringLiteral("Agents"), sessionsExpandedKey, open.sessions);
         agents.children.append(pageRow(WorkloadTab::Agents, tabBadge(input, WorkloadTab::Agents)));
+        agents.children.append(input.agentRows);
         list.append(std::move(agents));
     }
 

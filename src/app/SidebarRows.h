@@ -5,6 +5,7 @@
 #include "org/HarnessConfig.h"
 #include "org/OrgRecords.h"
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -16,6 +17,8 @@
 #include <optional>
 
 class Preferences;
+class QMenu;
+struct SidebarRow;
 
 // --- What the sidebar reads from the stores of features that come later -----------------------
 
@@ -90,6 +93,12 @@ public:
     virtual int harnessCount(const QString &org, HarnessKind kind) const = 0;
     //! The organisation's sessions with a running terminal that wait on the user.
     virtual int waitingOnYou(const QString &org) const = 0;
+    //! Rows another feature puts under the Agents page (the sessions' groups); none by default.
+    virtual QList<SidebarRow> agentRows(const QString &org) const;
+    //! Choosing a row that carries `action` (rows that act rather than show a page).
+    virtual void activate(const QString &action);
+    //! Adds the context menu items of the row that carries `action`.
+    virtual void addMenuItems(QMenu &menu, const QString &action);
 
 Q_SIGNALS:
     //! Something above may read differently for `org` (every organisation when empty).
@@ -111,6 +120,24 @@ public:
     void loadBoards(const QString &) override {}
     int harnessCount(const QString &, HarnessKind) const override { return 0; }
     int waitingOnYou(const QString &) const override { return 0; }
+};
+
+//! Rows a feature registers for the sidebar's Agents section, with what choosing them and their
+//! menus do; it says when they may read differently. Main thread only.
+class SidebarRowSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual QList<SidebarRow> rows(const QString &org) const = 0;
+    virtual void activate(const QString &action) = 0;
+    virtual void addMenuItems(QMenu &menu, const QString &action) = 0;
+
+Q_SIGNALS:
+    //! The rows may read differently for `org` (every organisation when empty).
+    void changed(const QString &org);
 };
 
 // --- The rows ---------------------------------------------------------------------------------
@@ -159,6 +186,14 @@ struct SidebarRow
     std::optional<SidebarItem> tag;
     //! The trailing count; 0 shows none.
     int badge = 0;
+    //! Trailing text shown in place of the count when not empty.
+    QString badgeText;
+    //! The symbol's colour; invalid: the accent colour.
+    QColor symbolColor;
+    //! The title in the secondary colour (a finished item).
+    bool secondary = false;
+    //! What choosing the row does, handed to the sources; rows with one are chosen, not selected.
+    QString action;
     //! Hover text; empty for none.
     QString help;
     bool oneLine = false;
@@ -194,6 +229,8 @@ struct SidebarInput
     //! By `HarnessKind` order.
     std::array<int, 5> harnessCounts{};
     int waitingOnYou = 0;
+    //! Rows under the Agents page.
+    QList<SidebarRow> agentRows;
     //! The organisation list's error sentence.
     std::optional<QString> orgsError;
     SidebarExpansion expansion;

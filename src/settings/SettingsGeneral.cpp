@@ -140,12 +140,17 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, Pref
                            "fetch fewer; jobs already fetched are kept.")));
     }
 
-    // 5. Sessions: only the tray switch exists so far, since the application frame reads it.
+    // 5. Sessions: the tray switch, which the application frame reads; the rest of the session
+    // settings have their own page.
     {
         settingsform::Section sessions = settingsform::section(QStringLiteral("Claude Code sessions"), page);
         m_menuBarExtra = toggle(QStringLiteral("Show Dovrin in the tray"), showsMenuBarExtraSetting, m_preferences, this);
         sessions.form->addRow(m_menuBarExtra);
-        sessions.form->addRow(settingsform::notAvailableYet(QStringLiteral("The other session settings are")));
+        QLabel *elsewhere = settingsform::note(
+            QStringLiteral("The agent, model, notifications, workspace folder and session server are on the "
+                           "Claude page."));
+        elsewhere->setObjectName(QStringLiteral("sessionSettingsElsewhere"));
+        sessions.form->addRow(elsewhere);
     }
 
     // 6. Editor and saved prompts.

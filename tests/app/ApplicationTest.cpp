@@ -27,6 +27,7 @@
 #include "storage/SyncRefresh.h"
 #include "storage/UserDatabase.h"
 #include "settings/SettingsWindow.h"
+#include "sessions/SessionStore.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -453,6 +455,36 @@ TEST_F(ApplicationTest, ScenesAndCommands)
 
     ASSERT_NE(app.menuBarExtra(), nullptr);
     EXPECT_TRUE(app.menuBarExtra()->isShown());
+
+    // The tray counts the sessions waiting on the user and goes back to the plain icon after.
+    EXPECT_EQ(app.menuBarExtra()->trayIcon()->toolTip(), QStringLiteral("Dovrin"));
+    const qint64 plainIcon = app.menuBarExtra()->trayIcon()->icon().cacheKey();
+    SessionStore &store = app.context().sessions();
+    QList<QUuid> ids;
+    for (int number : {7, 8}) {
+        CodeSession session;
+        session.id = QUuid::createUuid();
+        session.issue.org = QStringLiteral("acme");
+        session.issue.repo = QStringLiteral("acme/app");
+        session.issue.number = number;
+        session.issue.title = QStringLiteral("Issue %1").arg(number);
+        session.createdAt = QDateTime::currentDateTimeUtc();
+        store.addSession(session);
+        ids.append(session.id);
+    }
+    store.notify(ids[0], QStringLiteral("Claude needs you"), QString(), false);
+    EXPECT_EQ(app.menuBarExtra()->badgeCount(), 1);
+    EXPECT_EQ(app.menuBarExtra()->trayIcon()->toolTip(), QStringLiteral("Dovrin: 1 session waiting on you"));
+    EXPECT_NE(app.menuBarExtra()->trayIcon()->icon().cacheKey(), plainIcon);
+    store.notify(ids[1], QStringLiteral("Claude needs you"), QString(), false);
+    EXPECT_EQ(app.menuBarExtra()->trayIcon()->toolTip(), QStringLiteral("Dovrin: 2 sessions waiting on you"));
+    store.removeSession(ids[0]);
+    EXPECT_EQ(app.menuBarExtra()->badgeCount(), 1) << "a forgotten session no longer counts";
+    store.clearAttention(ids[1]);
+    EXPECT_EQ(app.menuBarExtra()->badgeCount(), 0);
+    EXPECT_EQ(app.menuBarExtra()->trayIcon()->toolTip(), QStringLiteral("Dovrin"));
+    store.removeSession(ids[1]);
+
     showsMenuBarExtra.set(false, app.context().preferences());
     EXPECT_FALSE(app.menuBarExtra()->isShown());
 }

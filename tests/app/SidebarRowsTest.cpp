@@ -414,3 +414,37 @@ TEST(SidebarRowsTest, OrganisationPageOnTheWebHost)
     EXPECT_EQ(sidebar::organisationPage(QUrl(), QStringLiteral("acme")), std::nullopt);
     EXPECT_EQ(sidebar::organisationPage(QUrl(QStringLiteral("https://github.com")), QString()), std::nullopt);
 }
+
+TEST(SidebarRowsTest, AnotherFeaturesRowsFollowTheAgentsPage)
+{
+    SidebarInput input = withOrg();
+    SidebarRow group;
+    group.title = QStringLiteral("Working on issues");
+    group.expansionKey = QStringLiteral("sidebarSessionsIssues");
+    SidebarRow session;
+    session.title = QStringLiteral("Fix the login");
+    session.action = QStringLiteral("some-id");
+    session.badgeText = QStringLiteral("Your turn");
+    group.children.append(session);
+    input.agentRows = {group};
+
+    const QList<SidebarRow> rows = sidebar::rows(input);
+    const SidebarRow *agents = find(rows, QStringLiteral("Agents"));
+    ASSERT_NE(agents, nullptr);
+    EXPECT_EQ(titles(agents->children), (QStringList{"Waiting on You", "Working on issues"}));
+    EXPECT_EQ(agents->children[1].children.value(0), session);
+
+    // The rows compare by what they show and do, so a change of either rebuilds the list.
+    SidebarRow changed = session;
+    changed.badgeText = QStringLiteral("Working");
+    EXPECT_FALSE(changed == session);
+    changed = session;
+    changed.action = QStringLiteral("another-id");
+    EXPECT_FALSE(changed == session);
+    changed = session;
+    changed.symbolColor = Qt::red;
+    EXPECT_FALSE(changed == session);
+    changed = session;
+    changed.secondary = true;
+    EXPECT_FALSE(changed == session);
+}

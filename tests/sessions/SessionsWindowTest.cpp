@@ -7,6 +7,7 @@
 #include "sessions/views/SessionViewRules.h"
 #include "sessions/views/TerminalHost.h"
 #include "support/QtPrinters.h"
+#include "MadeSession.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,22 +23,6 @@
 using namespace sessionviews;
 
 namespace {
-
-CodeSession makeSession(qint64 number, const QString &title, const QDateTime &createdAt)
-{
-    CodeSession session;
-    session.id = QUuid::createUuid();
-    session.issue.org = QStringLiteral("acme");
-    session.issue.id = QStringLiteral("I_%1").arg(number);
-    session.issue.number = number;
-    session.issue.title = title;
-    session.issue.repo = QStringLiteral("acme/api");
-    session.issue.url = QUrl(QStringLiteral("https://github.com/acme/api/issues/%1").arg(number));
-    session.repo = QStringLiteral("acme/api");
-    session.branch = QStringLiteral("%1-branch").arg(number);
-    session.createdAt = createdAt;
-    return session;
-}
 
 QStringList menuTexts(const QMenu *menu)
 {
@@ -565,4 +550,47 @@ TEST_F(SessionsWindowTest, TheContainerMovesToTheHostShowingItLast)
     // Already running: shown again without a second start.
     EXPECT_EQ(started.size(), 1);
     // The container outlives the hosts.
+}
+
+TEST_F(SessionsWindowTest, ThePanelRefreshesTheSessionsHarnessEachTimeItComesOnScreen)
+{
+    const CodeSession session = add(12, QStringLiteral("Fix login"));
+    SessionsEnvironment made = environment();
+    QList<QUuid> refreshed;
+    made.refreshHarness = [&refreshed](const CodeSession &shown) { refreshed.append(shown.id); };
+    SessionPanel panel(made, session);
+    EXPECT_TRUE(refreshed.isEmpty()) << "not before it is on screen";
+    panel.show();
+    EXPECT_EQ(refreshed, QList<QUuid>{session.id});
+    panel.hide();
+    panel.show();
+    EXPECT_EQ(refreshed, (QList<QUuid>{session.id, session.id}));
+}
+
+TEST_F(SessionsWindowTest, ThePanelReadsTheHarnessOfTheSessionElseThePrimary)
+{
+    HarnessSettings settings;
+    CodeSession session = makeSession(12, QStringLiteral("Fix login"), startedAt);
+    EXPECT_FALSE(panelHarness(settings, session).has_value()) << "no harness: nothing to refresh";
+
+    HarnessConfig primary;
+    primary.repo = QStringLiteral("acme/harness");
+    HarnessConfig second;
+    second.repo = QStringLiteral("acme/harness-two");
+    settings.harness = primary;
+    settings.otherHarnesses = {second};
+    const struct
+    {
+        std::optional<QString> harnessRepo;
+        const char *expected;
+    } cases[] = {{std::nullopt, "acme/harness"},
+                 {QStringLiteral("acme/harness-two"), "acme/harness-two"},
+                 {QStringLiteral("acme/harness-gone"), "acme/harness"},
+                 {QStringLiteral("acme/harness-tw"), "acme/harness"}};
+    for (const auto &c : cases) {
+        session.harnessRepo = c.harnessRepo;
+        const std::optional<HarnessConfig> picked = panelHarness(settings, session);
+        ASSERT_TRUE(picked.has_value());
+        EXPECT_EQ(picked->repo, QString::fromLatin1(c.expected)) << c.harnessRepo.value_or(QString()).toStdString();
+    }
 }

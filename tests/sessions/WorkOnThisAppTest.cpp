@@ -2,6 +2,8 @@
 // issue's header makes the session and the sessions window shows it running in its terminal.
 #include "app/AppDelegate.h"
 #include "app/Application.h"
+#include "app/AppSidebarSources.h"
+#include "app/OrgSidebar.h"
 
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -70,4 +73,77 @@ TEST(WorkOnThisAppTest, WorkOnThisShowsTheNewSessionRunningInTheSessionsWindow)
     EXPECT_TRUE(app.delegate().hasSessionStore());
     context.sessions().stopTerminal(made->id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !context.sessions().isTerminalRunning(made->id); }, 20000));
+}
+
+TEST(WorkOnThisAppTest, TheIssueSheetOffersItTooAndTheSidebarListsTheSession)
+{
+    if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+        GTEST_SKIP() << "needs the private keyring: run through ctest";
+    const LocalSessionRun run;
+
+    Application app;
+    async::runToCompletion(app.start());
+    AppContext &context = app.context();
+    context.configs().addHarness(QStringLiteral("acme"), QStringLiteral("acme/harness"));
+    const IssueReference reference{QStringLiteral("acme"), QStringLiteral("I_21"), 21, QStringLiteral("Tidy the menu"),
+                                   QStringLiteral("acme/api"),
+                                   QUrl(QStringLiteral("https://github.com/acme/api/issues/21"))};
+    std::unique_ptr<QWidget> sheet(context.issueViews().makeSheet(reference, {}, nullptr));
+    ASSERT_NE(sheet, nullptr);
+    auto *button = sheet->findChild<StartSessionButton *>(QStringLiteral("startSession"));
+    ASSERT_NE(button, nullptr) << "the issue sheet carries Work on This";
+    EXPECT_EQ(button->text(), u"Work on This");
+
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue = reference;
+    session.repo = reference.repo;
+    session.branch = QStringLiteral("21-tidy-the-menu");
+    // Made in an earlier run: showing its tab asks before launching anything.
+    session.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
+    context.sessions().addSession(session);
+    context.sessions().setState(session.id, SessionState::idle);
+    button = sheet->findChild<StartSessionButton *>(QStringLiteral("startSession"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), u"Open Session");
+
+    // An organisation sidebar over the application's sources lists the session under Agents (the
+    // main window builds its sidebar the same way once someone is signed in); choosing it shows
+    // its tab.
+    ASSERT_NE(context.sidebarRows(), nullptr) << "the sessions feature registered its rows";
+    AppSidebarSources sources(context.issues(), context.harnesses(), context.configs());
+    sources.setRowSource(context.sidebarRows());
+    auto sidebarOwner = std::make_unique<OrgSidebar>(context.orgs(), context.configs(), context.auth(),
+                                                     context.activity(), context.refresh(), sources,
+                                                     context.avatars(), context.preferences());
+    OrgSidebar *sidebar = sidebarOwner.get();
+    sidebar->setSelectedOrg(QStringLiteral("acme"));
+    const SidebarRow *row = nullptr;
+    for (const SidebarRow &section : sidebar->rows())
+        if (section.title == u"Agents")
+            for (const SidebarRow &group : section.children)
+                if (group.title == u"Working on issues")
+                    row = group.children.isEmpty() ? nullptr : &group.children.first();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->title, u"Tidy the menu");
+    EXPECT_EQ(row->badgeText, u"Your turn");
+    EXPECT_EQ(row->help, u"acme/api#21: Your turn");
+    QAbstractItemModel *model = sidebar->list()->model();
+    QModelIndex index;
+    const std::function<void(const QModelIndex &)> search = [&](const QModelIndex &parent) {
+        for (int i = 0; i < model->rowCount(parent) && !index.isValid(); ++i) {
+            const QModelIndex at = model->index(i, 0, parent);
+            if (const SidebarRow *shown = sidebar->rowAt(at); shown && shown->action == row->action)
+                index = at;
+            else
+                search(at);
+        }
+    };
+    search(QModelIndex());
+    ASSERT_TRUE(index.isValid()) << "the session's row is in the list";
+    Q_EMIT sidebar->list()->clicked(index);
+    EXPECT_EQ(context.sessions().selectedTab(), session.id);
+    ASSERT_NE(app.openSessionsWindow(), nullptr);
+    EXPECT_TRUE(app.openSessionsWindow()->isVisible());
+    context.sessions().removeSession(session.id);
 }

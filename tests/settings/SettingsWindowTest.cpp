@@ -186,8 +186,11 @@ TEST_F(SettingsWindowTest, PagesAreGeneralStorageAndServer)
     EXPECT_EQ(general()->width(), 440);
     EXPECT_EQ(storagePage()->width(), 560);
     EXPECT_GE(storagePage()->minimumHeight(), 520);
-    // The session sections of later parts say plainly that they are not there yet.
-    EXPECT_EQ(general()->findChildren<QLabel *>(QStringLiteral("notAvailableYet")).size(), 2);
+    // Only the editor and saved prompts are still to come; the session settings are on their page.
+    EXPECT_EQ(general()->findChildren<QLabel *>(QStringLiteral("notAvailableYet")).size(), 1);
+    QLabel *elsewhere = general()->findChild<QLabel *>(QStringLiteral("sessionSettingsElsewhere"));
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_TRUE(elsewhere->text().contains(QStringLiteral("Claude page")));
 }
 
 // MARK: - General

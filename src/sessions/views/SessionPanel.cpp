@@ -166,6 +166,14 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     refresh();
 }
 
+void SessionPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Each time it comes on screen, so what the harness says of the issue stays current.
+    if (m_environment.refreshHarness)
+        m_environment.refreshHarness(m_session);
+}
+
 QString SessionPanel::folder() const
 {
     return sessionpaths::folderPath(m_session, m_environment.preferences);

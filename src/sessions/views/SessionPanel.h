@@ -31,6 +31,9 @@ public:
     QLabel *recordErrorLabel() const { return m_recordError; }
     QString folder() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
 

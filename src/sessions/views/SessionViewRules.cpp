@@ -14,6 +14,14 @@ constexpr qint64 staleSeconds = 259200;
 
 } // namespace
 
+std::optional<HarnessConfig> panelHarness(const HarnessSettings &settings, const CodeSession &session)
+{
+    if (session.harnessRepo)
+        if (std::optional<HarnessConfig> named = settings.harnessForRepo(*session.harnessRepo))
+            return named;
+    return settings.harness;
+}
+
 QColor stateColor(std::optional<SessionState> state)
 {
     switch (sessionStateTone(state)) {

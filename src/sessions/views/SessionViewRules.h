@@ -1,5 +1,6 @@
 #pragma once
 
+#include "org/HarnessConfig.h"
 #include "sessions/CodeSession.h"
 
 #include <QColor>
@@ -63,6 +64,10 @@ struct PullRequestCount
     int failedChecks = 0;
 };
 QString pullRequestsLabel(const QList<PullRequestCount> &pullRequests);
+
+//! The harness whose documents a session's panel reads: the organisation's harness of the
+//! session's harness repository when it still has one, else its primary; none without a harness.
+std::optional<HarnessConfig> panelHarness(const HarnessSettings &settings, const CodeSession &session);
 
 //! The text of a pull-request link: "name#12" for /owner/name/pull/12, "Open" for a shorter path.
 QString pullRequestLinkText(const QUrl &url);

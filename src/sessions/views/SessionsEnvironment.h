@@ -23,6 +23,9 @@ struct SessionsEnvironment
     std::function<void(const IssueReference &)> openIssue = {};
     //! Opens a web address (already checked by whoever offers it).
     std::function<void(const QUrl &)> openUrl = {};
+    //! Brings the index of the harness that holds the session's documents up to date (a recent
+    //! one is kept); called as the session panel comes on screen. Unset: nothing.
+    std::function<void(const CodeSession &)> refreshHarness = {};
     //! Starts a new planning session in an organisation; unset: not offered.
     std::function<void(const QString &org)> newPlanning = {};
     //! When this run of the application began: a session made before it is not launched again by

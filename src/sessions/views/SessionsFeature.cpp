@@ -9,6 +9,9 @@
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
 #include "sessions/views/SessionSettingsSection.h"
+#include "sessions/views/SessionSidebarRows.h"
+#include "harness/HarnessStore.h"
+#include "org/OrgConfigStore.h"
 #include "sessions/views/StartSessionButton.h"
 
 
@@ -25,6 +28,9 @@ void registerFeature(AppContext &context, std::function<void()> openWindow)
 {
     registeredAt = QDateTime::currentDateTimeUtc();
     sessionterminals::install(context.sessions());
+    context.setSidebarRows(new SessionSidebarSource(context.sessions(), context.preferences(), openWindow,
+                                                    [](const QUrl &url) { desktop::openUrl(url); },
+                                                    &context.sessions()));
     Preferences &preferences = context.preferences();
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"),
                                     [&preferences] { return new SessionSettingsSection(preferences); }});
@@ -67,6 +73,14 @@ SessionsEnvironment environment(AppContext &context)
     made.terminals = terminals(context.sessions());
     made.startedAt = registeredAt;
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
+    made.refreshHarness = [&context](const CodeSession &session) {
+        const QString org = session.issue.org;
+        const std::optional<HarnessConfig> harness
+            = sessionviews::panelHarness(context.configs().config(org).get<HarnessSettings>(), session);
+        if (harness)
+            async::detach(context.harnesses().refresh(org, *harness), lcSessions(),
+                          QStringLiteral("refreshing the harness of a session"));
+    };
     return made;
 }
 
