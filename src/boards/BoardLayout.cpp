@@ -98,55 +98,92 @@ QList<const BoardItem *> sorted(const QList<const BoardItem *> &items, const QLi
 {
     if (sortBy.isEmpty() || items.size() < 2)
         return items;
-    // Each key's values are ranked once, and the items then ordered by their ranks: comparing two
-    // texts goes through the collator, and a sort of thousands compares each item many times.
-    // Values that neither sorts before the other share a rank; an item without a value has none.
-    constexpr qsizetype none = std::numeric_limits<qsizetype>::max();
-    const auto count = size_t(items.size());
-    std::vector<std::vector<qsizetype>> ranks;
-    ranks.reserve(size_t(sortBy.size()));
-    for (const BoardView::Sort &key : sortBy) {
-        std::vector<std::optional<IssueFieldValue>> values(count);
-        for (size_t i = 0; i < count; ++i)
-            values[i] = items.at(qsizetype(i))->value(key.field);
-        std::vector<size_t> order(count);
-        std::iota(order.begin(), order.end(), size_t(0));
-        std::sort(order.begin(), order.end(), [&values](size_t a, size_t b) {
-            if (!values[a] || !values[b])
-                return values[a].has_value() && !values[b].has_value();
-            return values[a]->sortsBefore(*values[b]);
-        });
-        std::vector<qsizetype> rank(count, none);
-        qsizetype current = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const std::optional<IssueFieldValue> &value = values[order[i]];
-            if (!value)
-                break;
-            if (i > 0 && values[order[i - 1]]->sortsBefore(*value))
-                ++current;
-            rank[order[i]] = current;
-        }
-        ranks.push_back(std::move(rank));
+    return ItemOrder(items).sorted(sortBy);
+}
+
+namespace {
+
+constexpr qsizetype noRank = std::numeric_limits<qsizetype>::max();
+
+} // namespace
+
+ItemOrder::ItemOrder(QList<const BoardItem *> items)
+    : m_items(std::move(items))
+{
+}
+
+const std::vector<qsizetype> &ItemOrder::ranks(const QString &field)
+{
+    // Names as items read them: letter case ignored.
+    for (const auto &[name, ranks] : m_ranks) {
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return ranks;
     }
-    std::vector<size_t> order(count);
+    // The distinct values are ranked rather than every item's: a field of options has a handful
+    // among thousands of items, and even titles repeat. Values that neither sorts before the other
+    // share a rank.
+    const auto count = size_t(m_items.size());
+    QList<IssueFieldValue> distinct;
+    QHash<IssueFieldValue, qsizetype> indexOf;
+    std::vector<qsizetype> valueOf(count, noRank);
+    for (size_t i = 0; i < count; ++i) {
+        std::optional<IssueFieldValue> value = m_items.at(qsizetype(i))->value(field);
+        if (!value)
+            continue;
+        auto found = indexOf.constFind(*value);
+        if (found == indexOf.cend()) {
+            found = indexOf.insert(*value, distinct.size());
+            distinct.append(std::move(*value));
+        }
+        valueOf[i] = *found;
+    }
+    std::vector<qsizetype> order(size_t(distinct.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(),
+              [&distinct](qsizetype a, qsizetype b) { return distinct.at(a).sortsBefore(distinct.at(b)); });
+    std::vector<qsizetype> rankOfValue(order.size());
+    qsizetype current = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && distinct.at(order[i - 1]).sortsBefore(distinct.at(order[i])))
+            ++current;
+        rankOfValue[size_t(order[i])] = current;
+    }
+    std::vector<qsizetype> ranks(count, noRank);
+    for (size_t i = 0; i < count; ++i) {
+        if (valueOf[i] != noRank)
+            ranks[i] = rankOfValue[size_t(valueOf[i])];
+    }
+    m_ranks.emplace_back(field, std::move(ranks));
+    return m_ranks.back().second;
+}
+
+QList<const BoardItem *> ItemOrder::sorted(const QList<BoardView::Sort> &sortBy)
+{
+    if (sortBy.isEmpty() || m_items.size() < 2)
+        return m_items;
+    std::vector<const std::vector<qsizetype> *> keys;
+    keys.reserve(size_t(sortBy.size()));
+    for (const BoardView::Sort &key : sortBy)
+        keys.push_back(&ranks(key.field));
+    std::vector<size_t> order(size_t(m_items.size()));
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        for (qsizetype k = 0; k < sortBy.size(); ++k) {
-            const qsizetype first = ranks[size_t(k)][a];
-            const qsizetype second = ranks[size_t(k)][b];
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const qsizetype first = (*keys[k])[a];
+            const qsizetype second = (*keys[k])[b];
             if (first == second)
                 continue;
             // Without a value: after every item with one, in both directions.
-            if (first == none || second == none)
-                return second == none;
-            return sortBy.at(k).descending ? first > second : first < second;
+            if (first == noRank || second == noRank)
+                return second == noRank;
+            return sortBy.at(qsizetype(k)).descending ? first > second : first < second;
         }
         return false;
     });
     QList<const BoardItem *> result;
-    result.reserve(items.size());
+    result.reserve(m_items.size());
     for (const size_t i : order)
-        result.append(items.at(qsizetype(i)));
+        result.append(m_items.at(qsizetype(i)));
     return result;
 }
 

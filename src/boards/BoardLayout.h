@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 //! How a board's items are arranged: grouped by one field's value (a table's groups, the swimlanes
 //! and columns of a board), and ordered by a saved view's sort keys. Plain functions of their
@@ -46,6 +48,30 @@ bool sortsBefore(const BoardItem &first, const BoardItem &second, const QList<Bo
 
 //! The items ordered by the keys; items that tie on every key keep their order.
 QList<const BoardItem *> sorted(const QList<const BoardItem *> &items, const QList<BoardView::Sort> &sortBy);
+
+//! One list of items and the orders of it by any keys. Comparing texts goes through the collator,
+//! so each field's values are ranked once, the first time a sort asks for that field, and every
+//! later sort by it (either direction, alone or beside other keys) only compares ranks. Keep one
+//! per version of the items: the ranks are of the items as they were when first asked for.
+class ItemOrder
+{
+public:
+    explicit ItemOrder(QList<const BoardItem *> items);
+
+    const QList<const BoardItem *> &items() const { return m_items; }
+    //! The items ordered by the keys; items that tie on every key keep their order.
+    QList<const BoardItem *> sorted(const QList<BoardView::Sort> &sortBy);
+    //! How many fields have been ranked so far.
+    qsizetype rankedFields() const { return qsizetype(m_ranks.size()); }
+
+private:
+    //! Each item's place by the field's values ascending, items of equal values sharing one;
+    //! noRank for an item without a value.
+    const std::vector<qsizetype> &ranks(const QString &field);
+
+    QList<const BoardItem *> m_items;
+    std::vector<std::pair<QString, std::vector<qsizetype>>> m_ranks;
+};
 
 //! Pointers to each item of `items`, in order.
 QList<const BoardItem *> pointers(const QList<BoardItem> &items);

@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 const QString statusField = QStringLiteral("Status");
@@ -54,7 +57,6 @@ QString countOf(qsizetype count)
 //! What the rows are made from, and the inputs it was made from.
 struct BoardPageModel::Arrangement
 {
-    quint64 revision = 0;
     QString query;
     Mode mode = Mode::Table;
     std::optional<QString> groupBy;
@@ -64,6 +66,20 @@ struct BoardPageModel::Arrangement
     QList<const BoardItem *> sorted;
     QList<boardlayout::Group> groups;
     QList<QList<boardlayout::Group>> columns;
+};
+
+//! The arrangements made for one revision of the store, so that going back to a layout costs
+//! nothing, and each query's items with their fields ranked, so that a new sort of them only
+//! compares ranks.
+struct BoardPageModel::Arrangements
+{
+    //! A few layouts to go back and forth between; the page shows one at a time.
+    static constexpr size_t kept = 8;
+
+    quint64 revision = 0;
+    std::map<QString, boardlayout::ItemOrder> orders;
+    //! The least recently shown first.
+    std::vector<std::unique_ptr<Arrangement>> made;
 };
 
 BoardPageModel::BoardPageModel(ProjectStore &store, QString org, qint64 number, QObject *parent)
@@ -384,12 +400,23 @@ void BoardPageModel::retry()
 void BoardPageModel::arrange() const
 {
     const quint64 revision = m_store.revision();
-    if (m_arrangement && m_arrangement->revision == revision && m_arrangement->query == m_appliedFilter
-        && m_arrangement->mode == m_mode && m_arrangement->groupBy == m_groupBy && m_arrangement->columnBy == m_columnBy
-        && m_arrangement->sortBy == m_sortBy)
+    if (!m_arrangements || m_arrangements->revision != revision) {
+        m_arrangement = nullptr;
+        m_arrangements = std::make_unique<Arrangements>();
+        m_arrangements->revision = revision;
+    }
+    std::vector<std::unique_ptr<Arrangement>> &made = m_arrangements->made;
+    const auto found = std::find_if(made.begin(), made.end(), [this](const std::unique_ptr<Arrangement> &candidate) {
+        return candidate->query == m_appliedFilter && candidate->mode == m_mode && candidate->groupBy == m_groupBy
+            && candidate->columnBy == m_columnBy && candidate->sortBy == m_sortBy;
+    });
+    if (found != made.end()) {
+        // Last is the most recently shown.
+        std::rotate(found, found + 1, made.end());
+        m_arrangement = made.back().get();
         return;
+    }
     auto next = std::make_unique<Arrangement>();
-    next->revision = revision;
     next->query = m_appliedFilter;
     next->mode = m_mode;
     next->groupBy = m_groupBy;
@@ -398,9 +425,11 @@ void BoardPageModel::arrange() const
     const Board *shown = board();
     const BoardItems *fetched = items();
     if (shown && fetched) {
-        const QList<const BoardItem *> all = boardlayout::pointers(fetched->items);
+        auto order = m_arrangements->orders.find(m_appliedFilter);
+        if (order == m_arrangements->orders.end())
+            order = m_arrangements->orders.emplace(m_appliedFilter, boardlayout::pointers(fetched->items)).first;
         // Time in status reads the items in the board's order.
-        next->sorted = m_mode == Mode::Insights ? all : boardlayout::sorted(all, m_sortBy);
+        next->sorted = m_mode == Mode::Insights ? order->second.items() : order->second.sorted(m_sortBy);
         if (m_mode != Mode::Insights)
             next->groups = boardlayout::groups(next->sorted, m_groupBy, *shown, false);
         if (m_mode == Mode::Board) {
@@ -409,7 +438,11 @@ void BoardPageModel::arrange() const
                 next->columns.append(boardlayout::groups(lane.items, columnField, *shown, true));
         }
     }
-    m_arrangement = std::move(next);
+    if (made.size() == Arrangements::kept)
+        made.erase(made.begin());
+    made.push_back(std::move(next));
+    m_arrangement = made.back().get();
+    ++m_arrangementsMade;
 }
 
 const QList<const BoardItem *> &BoardPageModel::sortedItems() const

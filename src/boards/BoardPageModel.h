@@ -145,6 +145,9 @@ public:
     const BoardItem *itemAt(const QModelIndex &index) const;
     //! What opening the row's item opens; none for a heading, a draft or a redacted item.
     std::optional<boardlayout::ItemReference> referenceAt(const QModelIndex &index) const;
+    //! How many arrangements have been worked out: one per new combination of the board's version,
+    //! the applied query and the layout's choices; going back to a recent one reuses it.
+    quint64 arrangementsMade() const { return m_arrangementsMade; }
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -154,6 +157,7 @@ Q_SIGNALS:
 
 private:
     struct Arrangement;
+    struct Arrangements;
 
     void setAppliedFilter(QString query);
     void load();
@@ -175,5 +179,8 @@ private:
     bool m_started = false;
     //! Tells the latest load from one whose query is no longer applied.
     quint64 m_loads = 0;
-    mutable std::unique_ptr<Arrangement> m_arrangement;
+    //! Those of the store's current revision; the one shown.
+    mutable std::unique_ptr<Arrangements> m_arrangements;
+    mutable const Arrangement *m_arrangement = nullptr;
+    mutable quint64 m_arrangementsMade = 0;
 };

@@ -213,23 +213,30 @@ TEST(BoardLayoutGroupsTest, GroupOrder)
     EXPECT_FALSE(boardlayout::sortsBefore(high, high));
 }
 
-TEST(BoardLayoutSortTest, KeysInTurnWithMissingValuesLastInBothDirectionsAndTiesKeptInOrder)
+const QString estimate = QStringLiteral("Estimate");
+
+//! Items with an estimate and a status, some without either, two alike.
+QList<BoardItem> estimatedItems()
 {
-    const QString estimate = QStringLiteral("Estimate");
-    const QList<BoardItem> items{
+    return {
         item(QStringLiteral("none"), {{status, IssueFieldValue::option(QStringLiteral("A"), 0)}}),
         item(QStringLiteral("three-b"), {{estimate, IssueFieldValue::number(3)}, {status, IssueFieldValue::option(QStringLiteral("B"), 1)}}),
         item(QStringLiteral("one"), {{estimate, IssueFieldValue::number(1)}}),
         item(QStringLiteral("three-a"), {{estimate, IssueFieldValue::number(3)}, {status, IssueFieldValue::option(QStringLiteral("A"), 0)}}),
         item(QStringLiteral("three-a2"), {{estimate, IssueFieldValue::number(3)}, {status, IssueFieldValue::option(QStringLiteral("A"), 0)}}),
     };
-    const auto all = boardlayout::pointers(items);
-    struct Case
-    {
-        QList<BoardView::Sort> keys;
-        QStringList expected;
-    };
-    const QList<Case> cases{
+}
+
+struct SortCase
+{
+    QList<BoardView::Sort> keys;
+    QStringList expected;
+};
+
+//! The orders of estimatedItems() by each set of keys.
+QList<SortCase> estimatedSorts()
+{
+    return {
         {{{estimate, false}}, {"one", "three-b", "three-a", "three-a2", "none"}},
         {{{estimate, true}}, {"three-b", "three-a", "three-a2", "one", "none"}},
         {{{estimate, true}, {status, false}}, {"three-a", "three-a2", "three-b", "one", "none"}},
@@ -237,12 +244,33 @@ TEST(BoardLayoutSortTest, KeysInTurnWithMissingValuesLastInBothDirectionsAndTies
         {{{QStringLiteral("Nothing"), false}}, {"none", "three-b", "one", "three-a", "three-a2"}},
         {{}, {"none", "three-b", "one", "three-a", "three-a2"}},
     };
-    for (const Case &c : cases)
+}
+
+TEST(BoardLayoutSortTest, KeysInTurnWithMissingValuesLastInBothDirectionsAndTiesKeptInOrder)
+{
+    const QList<BoardItem> items = estimatedItems();
+    const auto all = boardlayout::pointers(items);
+    for (const SortCase &c : estimatedSorts())
         EXPECT_EQ(ids(boardlayout::sorted(all, c.keys)), c.expected) << c.keys.size();
 
     EXPECT_TRUE(boardlayout::sortsBefore(items.at(2), items.at(0), {{estimate, true}}));
     EXPECT_FALSE(boardlayout::sortsBefore(items.at(0), items.at(2), {{estimate, true}}));
     EXPECT_FALSE(boardlayout::sortsBefore(items.at(3), items.at(4), {{estimate, false}, {status, false}}));
+}
+
+TEST(BoardLayoutSortTest, OneItemOrderRanksEachFieldOnceAndSortsAsAFreshSortDoes)
+{
+    const QList<BoardItem> items = estimatedItems();
+    boardlayout::ItemOrder order(boardlayout::pointers(items));
+    EXPECT_EQ(order.rankedFields(), 0);
+    // Twice through: the second pass reuses every rank, in either direction and any company.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const SortCase &c : estimatedSorts())
+            EXPECT_EQ(ids(order.sorted(c.keys)), c.expected) << pass << ' ' << c.keys.size();
+        // Estimate (also asked for as "estimate"), Status and Nothing.
+        EXPECT_EQ(order.rankedFields(), 3) << pass;
+    }
+    EXPECT_EQ(ids(order.items()), ids(boardlayout::pointers(items)));
 }
 
 TEST(BoardLayoutSortTest, TextsThatCompareAlikeTieAndDigitsCountByValue)

@@ -134,6 +134,51 @@ TEST_F(BoardPageModelTest, GroupingSortingAndTheLayoutChangeOnlyTheArrangement)
     EXPECT_EQ(m_sim.requestLog().size(), requests) << "changing the arrangement fetched something";
 }
 
+TEST_F(BoardPageModelTest, GoingBackToALayoutReusesItsArrangementUntilTheBoardChanges)
+{
+    auto page = loadedPage();
+    ASSERT_EQ(page->content(), BoardPageModel::Content::Board);
+    page->setMode(BoardPageModel::Mode::Table);
+    page->setGroupBy(QStringLiteral("Status"));
+    page->chooseSort(std::nullopt);
+    page->chooseSort(QStringLiteral("Title"));
+    const QStringList table = headings(*page);
+    const QList<const BoardItem *> tableOrder = page->sortedItems();
+    ASSERT_FALSE(table.isEmpty());
+    ASSERT_EQ(tableOrder.size(), page->items()->items.size());
+    const quint64 made = page->arrangementsMade();
+    // Asking again for what is shown works nothing out.
+    EXPECT_EQ(page->groups().size(), table.size());
+    EXPECT_EQ(page->arrangementsMade(), made);
+
+    // Another layout is worked out once.
+    page->setMode(BoardPageModel::Mode::Board);
+    EXPECT_EQ(page->arrangementsMade(), made + 1);
+    EXPECT_EQ(page->columns().size(), page->groups().size());
+    EXPECT_EQ(page->arrangementsMade(), made + 1);
+
+    // Back to the table: the same groups and order, nothing worked out again.
+    page->setMode(BoardPageModel::Mode::Table);
+    EXPECT_EQ(headings(*page), table);
+    EXPECT_EQ(page->sortedItems(), tableOrder);
+    EXPECT_EQ(page->arrangementsMade(), made + 1);
+
+    // A new revision of the board (loaded again) is arranged afresh, for the same choices, from
+    // the new revision's items.
+    const quint64 revision = m_store.revision();
+    page->retry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store.revision() != revision && !page->isLoading(); }, waitMs));
+    ASSERT_EQ(page->itemsState(), BoardPageModel::Items::Shown);
+    EXPECT_EQ(page->mode(), BoardPageModel::Mode::Table);
+    EXPECT_EQ(page->groupBy(), QStringLiteral("Status"));
+    EXPECT_GT(page->arrangementsMade(), made + 1);
+    EXPECT_EQ(headings(*page), table);
+    const QList<BoardItem> &current = page->items()->items;
+    ASSERT_EQ(page->sortedItems().size(), current.size());
+    for (const BoardItem *item : page->sortedItems())
+        EXPECT_TRUE(item >= current.data() && item < current.data() + current.size()) << item->id.toStdString();
+}
+
 TEST_F(BoardPageModelTest, AFilterIsAppliedWithoutItsBlanksAndResetGoesBackToTheView)
 {
     auto page = loadedPage();
