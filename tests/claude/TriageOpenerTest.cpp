@@ -11,6 +11,7 @@
 #include "claude/TriageSheet.h"
 #include "details/DetailStore.h"
 #include "issues/IssueListFixture.h"
+#include "issues/SimIssueRecords.h"
 #include "org/IssueWorkflow.h"
 #include "support/QtPrinters.h"
 
@@ -138,26 +139,7 @@ protected:
         });
 
         // Two open issues of the world that are not on that board.
-        const auto reply = m_sim.graphql(
-            QStringLiteral("query { search(query: \"org:acme is:issue is:open\", type: ISSUE, first: 40) { nodes { ... on Issue { "
-                           "id number title repository { nameWithOwner } projectItems(first: 20) { nodes { project { id } } } } } } }"),
-            {}, m_token);
-        QList<IssueRecord> records;
-        int day = 1;
-        for (const QJsonValue node : reply.json()[QStringLiteral("data")][QStringLiteral("search")][QStringLiteral("nodes")].toArray()) {
-            const QJsonArray boards = node[QStringLiteral("projectItems")][QStringLiteral("nodes")].toArray();
-            if (std::any_of(boards.cbegin(), boards.cend(), [this](const QJsonValue &item) {
-                    return item[QStringLiteral("project")][QStringLiteral("id")].toString() == m_board.id;
-                }))
-                continue;
-            IssueRecord record = IssueListFixture::record(node[QStringLiteral("id")].toString(),
-                                                          node[QStringLiteral("number")].toInteger(), day++);
-            record.title = node[QStringLiteral("title")].toString();
-            record.repo = node[QStringLiteral("repository")][QStringLiteral("nameWithOwner")].toString();
-            records.append(record);
-            if (records.size() == 2)
-                break;
-        }
+        const QList<IssueRecord> records = openIssuesOffBoard(m_sim, m_token, m_board.id, 2);
         ASSERT_EQ(records.size(), 2);
         m_records = records;
         setIssues(records);
