@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -80,6 +81,9 @@ struct IssueViews
     //! What another feature puts under an issue's header (the sessions' "Work on This"); unset:
     //! nothing.
     std::function<QWidget *(const IssueReference &reference, QWidget *parent)> makeHeaderAccessory;
+    //! Asks Claude to triage the organisation's issues (by id) in a sheet over `parent`; unset
+    //! until the Claude feature provides it, and then no list offers it.
+    std::function<void(const QString &org, const QStringList &issueIds, QWidget *parent)> triage;
 };
 
 //! What shows a harness document, set by the harness feature; unset or null: a stand-in page.

@@ -17,6 +17,40 @@ QList<PersonLoad> workloadOf(const Workload &workload)
     return people;
 }
 
+namespace {
+
+DeliverySpan spanOf(const MetricsWindow::Interval &period, const DeliverySummary &summary)
+{
+    DeliverySpan span;
+    span.from = period.start;
+    span.to = period.end;
+    span.merged = int(summary.merged);
+    span.cycleTimeSeconds = summary.cycleTime.median;
+    span.firstReviewSeconds = summary.timeToFirstReview.median;
+    for (const CycleStage stage : allCycleStages)
+        if (const std::optional<double> median = summary.stages[stage].overall.median)
+            span.stageMedianSeconds.insert(cycleStageTitle(stage), *median);
+    for (auto repo = summary.repos.cbegin(); repo != summary.repos.cend(); ++repo)
+        span.byRepo.insert(repo.key(), int(repo->count));
+    for (auto author = summary.authors.cbegin(); author != summary.authors.cend(); ++author)
+        span.byAuthor.insert(author.key(), int(author->count));
+    return span;
+}
+
+} // namespace
+
+Delivery deliveryOf(const OrgMetrics &metrics, const QDateTime &now)
+{
+    Delivery delivery;
+    delivery.window = spanOf(metrics.interval, metrics.summary());
+    delivery.mergedWithoutReview = metrics.mergedWithoutReview;
+    delivery.large = metrics.prSize.large;
+    // The period before is dated afresh; its numbers are those the metrics measured.
+    if (metrics.previous)
+        delivery.previous = spanOf(metrics.window.previousInterval(now), *metrics.previous);
+    return delivery;
+}
+
 QList<Absence> timeOffOf(const QMap<QString, PersonDates> &people)
 {
     QList<Absence> absences;

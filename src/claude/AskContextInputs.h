@@ -2,6 +2,7 @@
 
 #include "claude/OrgContext.h"
 #include "harness/HarnessModels.h"
+#include "metrics/MetricStats.h"
 #include "storage/UserRecords.h"
 #include "workload/Workload.h"
 
@@ -12,11 +13,15 @@
 #include <optional>
 
 //! What the stores hold, turned into the plain inputs of the context files: the workload, the
-//! people's time off and the harness's documents. Which absences and documents are written is the files' own rule.
+//! delivery numbers, the people's time off and the harness's documents. Which absences and documents are written is the files' own rule.
 namespace orgcontext {
 
 //! Each person of the workload in its order, their lists copied out of its snapshot.
 QList<PersonLoad> workloadOf(const Workload &workload);
+
+//! The numbers of the metrics' window and, when they were measured, of the period before it, whose
+//! dates are worked out at `now`.
+Delivery deliveryOf(const OrgMetrics &metrics, const QDateTime &now);
 
 //! Every absence of every person (login → dates), half days and approval left behind.
 QList<Absence> timeOffOf(const QMap<QString, PersonDates> &people);

@@ -2,6 +2,7 @@
 
 #include "claude/ClaudeRunner.h"
 #include "foundation/Async.h"
+#include "metrics/MetricsWindow.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -44,8 +45,9 @@ public:
         bool answered = false;
     };
 
-    //! The context files of an organisation at the moment of a conversation's first question.
-    using ContextFiles = std::function<QMap<QString, QByteArray>(const QString &org)>;
+    //! The context files of an organisation at the moment of a conversation's first question,
+    //! with the delivery numbers of `window` (the asking page's).
+    using ContextFiles = std::function<QMap<QString, QByteArray>(const QString &org, const MetricsWindow &window)>;
 
     AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, QObject *parent = nullptr);
     //! Removes the workspaces still there.
@@ -55,8 +57,8 @@ public:
     const Conversation *conversation(const QString &org) const;
 
     //! Sends a question (trimmed). Nothing happens for a blank one or while the conversation is
-    //! working; returns whether it was sent.
-    bool ask(const QString &org, const QString &text);
+    //! working; returns whether it was sent. A first question's delivery numbers cover `window`.
+    bool ask(const QString &org, const QString &text, const MetricsWindow &window = MetricsWindow{});
     //! Stops the question being answered: the child ends and the conversation says so.
     void stop(const QString &org);
     //! Forgets the conversation and removes its workspace; the next question starts afresh.

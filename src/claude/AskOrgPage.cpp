@@ -52,12 +52,13 @@ QWidget *bubble(const AskConversations::Message &message)
 
 } // namespace
 
-AskOrgPage::AskOrgPage(AskConversations &store, QString org, QString displayName, QString windowPhrase, QWidget *parent)
+AskOrgPage::AskOrgPage(AskConversations &store, QString org, QString displayName, MetricsWindow window, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_org(std::move(org))
     , m_displayName(std::move(displayName))
-    , m_windowPhrase(std::move(windowPhrase))
+    , m_window(window)
+    , m_windowPhrase(window.phrase())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +126,7 @@ const QStringList &AskOrgPage::exampleQuestions()
 
 void AskOrgPage::ask(const QString &text)
 {
-    if (m_store.ask(m_org, text))
+    if (m_store.ask(m_org, text, m_window))
         m_question->clear();
 }
 

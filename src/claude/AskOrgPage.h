@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metrics/MetricsWindow.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -20,9 +22,9 @@ class AskOrgPage final : public QWidget
     Q_OBJECT
 
 public:
-    //! `displayName` titles the empty page; `windowPhrase` ("the last 30 days", "this quarter")
-    //! says what the delivery numbers cover.
-    AskOrgPage(AskConversations &store, QString org, QString displayName, QString windowPhrase,
+    //! `displayName` titles the empty page; `window` is the window's metrics window, which the
+    //! delivery numbers of a new conversation cover and the empty page names.
+    AskOrgPage(AskConversations &store, QString org, QString displayName, MetricsWindow window,
                QWidget *parent = nullptr);
 
     static const QStringList &exampleQuestions();
@@ -49,6 +51,7 @@ private:
     AskConversations &m_store;
     QString m_org;
     QString m_displayName;
+    MetricsWindow m_window;
     QString m_windowPhrase;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;

@@ -4,16 +4,23 @@
 #include "claude/AskContextInputs.h"
 #include "claude/AskConversations.h"
 #include "claude/AskOrgPage.h"
+#include "claude/ClaudeLogging.h"
 #include "claude/ClaudeRunner.h"
 #include "claude/ClaudeSettings.h"
 #include "claude/OrgContext.h"
+#include "claude/TriageOpener.h"
+#include "claude/TriageSheet.h"
 #include "dates/PeopleDatesStore.h"
+#include "foundation/AsyncGuard.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
+#include "metrics/DeliveryComputation.h"
+#include "metrics/MetricsStore.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "platform/WindowState.h"
+#include "storage/HiddenStore.h"
 #include "workload/WorkloadCache.h"
 #include "ui/SettingsForm.h"
 
@@ -57,12 +64,15 @@ struct Feature
     explicit Feature(AppContext &context)
         : runner({.connectCommand = [&context] { return claude::trimmedSetting(claude::connectCommandSetting, context.preferences()); },
                   .model = [&context] { return claude::trimmedSetting(claude::modelSetting, context.preferences()); }})
-        , conversations(runner, [&context](const QString &org) { return contextFiles(context, org); })
+        , conversations(runner, [&context](const QString &org, const MetricsWindow &window) {
+            return contextFiles(context, org, window);
+        })
     {
     }
 
-    static QMap<QString, QByteArray> contextFiles(AppContext &context, const QString &org)
+    static QMap<QString, QByteArray> contextFiles(AppContext &context, const QString &org, const MetricsWindow &window)
     {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         const OrgConfig &config = context.configs().config(org);
         orgcontext::Inputs inputs;
         inputs.org = org;
@@ -73,6 +83,17 @@ struct Feature
             inputs.issues = *history;
         if (const std::optional<Workload> workload = context.workloads().workload(org))
             inputs.workload = orgcontext::workloadOf(*workload);
+        // The whole organisation's numbers for the asking window: no team, no open pull requests.
+        if (const MetricsHistory *metrics = context.metrics().history(org)) {
+            const OrgSnapshot *snapshot = context.orgs().snapshot(org);
+            const DeliveryInputs delivery{.window = window,
+                                          .team = std::nullopt,
+                                          .members = snapshot ? snapshot->members : QList<Person>{},
+                                          .hiddenKeys = context.hidden().keys(),
+                                          .filters = config,
+                                          .openPullRequests = {}};
+            inputs.delivery = orgcontext::deliveryOf(computeOrgMetrics(*metrics, delivery, now), now);
+        }
         const QList<HarnessConfig> harnesses = config.get<HarnessSettings>().harnesses();
         if (!harnesses.isEmpty()) {
             if (const auto index = context.harnesses().combinedIndex(org, harnesses)) {
@@ -82,7 +103,7 @@ struct Feature
             }
         }
         inputs.timeOff = orgcontext::timeOffOf(context.peopleDates().orgDates(org));
-        inputs.now = QDateTime::currentDateTimeUtc();
+        inputs.now = now;
         return orgcontext::files(inputs);
     }
 
@@ -111,9 +132,15 @@ void registerFeature(AppContext &context)
                                  code = WindowState(environment.windowId, context.preferences())
                                             .get<qint64>(metricsWindowSetting.name(), code);
                              return new AskOrgPage(feature->conversations, environment.org,
-                                                   displayName(context, environment.org),
-                                                   MetricsWindow{code}.phrase(), parent);
+                                                   displayName(context, environment.org), MetricsWindow{code},
+                                                   parent);
                          }});
+    context.issueViews().triage = [&context, feature](const QString &org, const QStringList &issueIds, QWidget *parent) {
+        const triageopener::Stores stores{context.issues(), context.details(), context.configs(), context.projects(),
+                                          context.auth()};
+        async::detach(triageopener::open(stores, feature->runner, org, issueIds, parent), lcClaude(),
+                      QStringLiteral("opening the triage of ") + org);
+    };
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"), [&context] {
                                         return new ClaudeSettingsSection(context.preferences());
                                     }});

@@ -1,6 +1,7 @@
 #include "workload/WorkloadPages.h"
 
 #include "app/AppContext.h"
+#include "boards/ProjectStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "issues/IssueStore.h"
@@ -12,7 +13,28 @@
 #include "workload/WorkloadFrame.h"
 #include "org/OrgStore.h"
 
+#include <QLayout>
+#include <QPushButton>
+
 namespace workloadviews {
+
+void addTriageButton(const std::function<void(const QString &, const QStringList &, QWidget *)> &triage,
+                     OffBoardPage &page)
+{
+    if (!triage)
+        return;
+    auto *button = new QPushButton(QStringLiteral("Triage with Claude…"), page.selectionBar());
+    button->setObjectName(QStringLiteral("triage"));
+    button->setToolTip(QStringLiteral("Ask Claude for board fields and categories of the selected issues"));
+    page.selectionBar()->layout()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, &page, [triage, &page] {
+        QStringList ids;
+        for (const IssueRecord *issue : page.model().selectedIssues())
+            ids.append(issue->id);
+        if (!ids.isEmpty())
+            triage(page.model().org(), ids, &page);
+    });
+}
 
 void registerPages(AppContext &context)
 {
@@ -45,13 +67,41 @@ void registerPages(AppContext &context)
              std::optional<WindowState> window;
              if (!environment.windowId.isEmpty())
                  window.emplace(environment.windowId, context.preferences());
-             // The organisation's boards come with the project boards feature; until then the
-             // board choices and the add menus are empty.
-             const OffBoardModel::BoardList boards = [](const QString &) { return QList<OrgBoard>{}; };
-             return new OffBoardPage(context.issues(), context.hidden(), context.auth(), context.preferences(),
-                                     context.avatars(), environment.org, std::move(window), boards,
-                                     environment.navigate, startSync, parent);
+             // The board list is read before the issues, so the picker and the add menus fill
+             // while the history loads.
+             const OffBoardPage::StartSync start = [&context, startSync](const QString &org, CancellationToken token) {
+                 async::detach(context.projects().loadBoardList(org), lcApp(),
+                               QStringLiteral("loading the boards of the off-board page"));
+                 startSync(org, std::move(token));
+             };
+             auto *page = new OffBoardPage(context.issues(), context.hidden(), context.auth(), context.preferences(),
+                                           context.avatars(), environment.org, std::move(window),
+                                           boardList(context.projects()), environment.navigate, start, parent);
+             followBoardList(context.projects(), page->model());
+             addTriageButton(context.issueViews().triage, *page);
+             return page;
          }});
+}
+
+OffBoardModel::BoardList boardList(const ProjectStore &projects)
+{
+    return [&projects](const QString &org) {
+        QList<OrgBoard> boards;
+        if (const QList<OrgProject> *list = projects.boardList(org)) {
+            boards.reserve(list->size());
+            for (const OrgProject &project : *list)
+                boards.append(OrgBoard{project.id, project.number, project.title});
+        }
+        return boards;
+    };
+}
+
+void followBoardList(ProjectStore &projects, OffBoardModel &model)
+{
+    QObject::connect(&projects, &ProjectStore::boardListChanged, &model, [&model](const QString &login) {
+        if (login.compare(model.org(), Qt::CaseInsensitive) == 0)
+            model.boardsChanged();
+    });
 }
 
 } // namespace workloadviews

@@ -1,6 +1,14 @@
 #pragma once
 
+#include "workload/OffBoardModel.h"
+
+#include <QStringList>
+
+#include <functional>
+
 class AppContext;
+class OffBoardPage;
+class ProjectStore;
 
 namespace workloadviews {
 
@@ -8,5 +16,15 @@ namespace workloadviews {
 //! the list of issues on no board with the window's pages; the last two start the organisation's
 //! issue sync when they come into view.
 void registerPages(AppContext &context);
+
+//! The off-board page's boards: the organisation's open boards as the project store last read
+//! them, in its order (none while it has no list).
+OffBoardModel::BoardList boardList(const ProjectStore &projects);
+//! Tells `model` whenever its organisation's board list changes, for as long as both live.
+void followBoardList(ProjectStore &projects, OffBoardModel &model);
+//! Offers "Triage with Claude…" for the selected issues in the page's selection bar when `triage`
+//! is set (the Claude feature sets it).
+void addTriageButton(const std::function<void(const QString &org, const QStringList &issueIds, QWidget *parent)> &triage,
+                     OffBoardPage &page);
 
 } // namespace workloadviews

@@ -2,6 +2,8 @@
 // everyone's time off, the harness's documents with their subject issues, and the files they give.
 #include "claude/AskContextInputs.h"
 
+#include "metrics/DeliveryComputation.h"
+
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
@@ -103,6 +105,109 @@ TEST(AskContextInputs, HarnessDocumentsCarryTheirWordStatusLabelAndSubjectIssues
     EXPECT_EQ(written[0][QStringLiteral("tasks")].toInt(), 4);
     EXPECT_EQ(written[0][QStringLiteral("tasksDone")].toInt(), 1);
     EXPECT_EQ(written[0][QStringLiteral("owner")].toString(), u"mara");
+}
+
+MetricPullRequest merged(const QString &id, const QString &repo, const QString &author, const QDateTime &created,
+                         qint64 hours, qint64 lines)
+{
+    MetricPullRequest pr;
+    pr.id = id;
+    pr.number = id.mid(1).toLongLong();
+    pr.title = QStringLiteral("Change ") + id;
+    pr.repo = repo;
+    pr.author = Person{author, std::nullopt, std::nullopt};
+    pr.createdAt = created;
+    pr.mergedAt = created.addSecs(hours * 3600);
+    pr.additions = lines;
+    return pr;
+}
+
+DeliveryInputs wholeOrg(const MetricsWindow &window)
+{
+    DeliveryInputs inputs;
+    inputs.window = window;
+    return inputs;
+}
+
+QString day(const QDateTime &moment)
+{
+    return moment.toUTC().toString(Qt::ISODate);
+}
+
+TEST(AskContextInputs, DeliveryJsonCarriesTheWindowsNumbersAndThePeriodBefore)
+{
+    MetricsHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    history.coveredFrom = now.addDays(-120);
+    history.syncedAt = now;
+    MetricPullRequest reviewed = merged(QStringLiteral("p1"), QStringLiteral("acme/web"), QStringLiteral("alice"),
+                                        now.addDays(-10), 2, 500);
+    reviewed.reviews.append(MetricReview{QStringLiteral("bob"), QStringLiteral("APPROVED"), reviewed.createdAt.addSecs(3600)});
+    const QList<MetricPullRequest> prs{
+        reviewed,
+        merged(QStringLiteral("p2"), QStringLiteral("acme/api"), QStringLiteral("bob"), now.addDays(-5), 4, 100),
+        merged(QStringLiteral("p4"), QStringLiteral("acme/api"), QStringLiteral("carol"), now.addDays(-3), 6, 40),
+        // The period before the last 30 days.
+        merged(QStringLiteral("p3"), QStringLiteral("acme/web"), QStringLiteral("alice"), now.addDays(-45), 1, 10),
+    };
+    for (const MetricPullRequest &pr : prs)
+        history.pullRequests.insert(pr.id, pr);
+    const MetricsWindow window{30};
+    const OrgMetrics metrics = computeOrgMetrics(history, wholeOrg(window), now);
+
+    orgcontext::Inputs inputs;
+    inputs.org = QStringLiteral("acme");
+    inputs.now = now;
+    inputs.delivery = orgcontext::deliveryOf(metrics, now);
+    const QJsonObject delivery = QJsonDocument::fromJson(orgcontext::files(inputs).value(QStringLiteral("delivery.json"))).object();
+    ASSERT_FALSE(delivery.isEmpty());
+
+    const QJsonObject current = delivery[QStringLiteral("window")].toObject();
+    EXPECT_EQ(current[QStringLiteral("from")].toString(), day(window.interval(now).start));
+    EXPECT_EQ(current[QStringLiteral("to")].toString(), day(window.interval(now).end));
+    EXPECT_EQ(current[QStringLiteral("merged")].toInt(), 3);
+    EXPECT_DOUBLE_EQ(current[QStringLiteral("cycleTimeHours")].toDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(current[QStringLiteral("firstReviewHours")].toDouble(), 1.0);
+    EXPECT_EQ(current[QStringLiteral("byRepo")].toObject(),
+              (QJsonObject{{QStringLiteral("acme/api"), 2}, {QStringLiteral("acme/web"), 1}}));
+    EXPECT_EQ(current[QStringLiteral("byAuthor")].toObject(),
+              (QJsonObject{{QStringLiteral("alice"), 1}, {QStringLiteral("bob"), 1}, {QStringLiteral("carol"), 1}}));
+    // Only stages that were measured have a median; every key is a stage's title.
+    const QJsonObject stages = current[QStringLiteral("stageMedianHours")].toObject();
+    for (const QString &title : stages.keys())
+        EXPECT_TRUE(cycleStageFromTitle(title).has_value()) << title.toStdString();
+    for (const CycleStage stage : allCycleStages)
+        EXPECT_EQ(stages.contains(cycleStageTitle(stage)), metrics.stages[stage].overall.median.has_value());
+
+    const QJsonObject previous = delivery[QStringLiteral("previous")].toObject();
+    EXPECT_EQ(previous[QStringLiteral("from")].toString(), day(window.previousInterval(now).start));
+    EXPECT_EQ(previous[QStringLiteral("to")].toString(), day(window.previousInterval(now).end));
+    EXPECT_EQ(previous[QStringLiteral("merged")].toInt(), 1);
+
+    QStringList unreviewed;
+    for (const QJsonValue line : delivery[QStringLiteral("mergedWithoutReview")].toArray())
+        unreviewed.append(line.toString());
+    unreviewed.sort();
+    EXPECT_EQ(unreviewed, (QStringList{QStringLiteral("acme/api#2 Change p2"), QStringLiteral("acme/api#4 Change p4")}));
+    EXPECT_EQ(delivery[QStringLiteral("largestPRs")].toArray(), QJsonArray{QStringLiteral("acme/web#1 Change p1, 500 lines")});
+}
+
+TEST(AskContextInputs, AHistoryThatDoesNotReachThePeriodBeforeLeavesItOut)
+{
+    MetricsHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    history.coveredFrom = now.addDays(-31);
+    history.syncedAt = now;
+    const MetricPullRequest pr = merged(QStringLiteral("p7"), QStringLiteral("acme/web"), QStringLiteral("alice"),
+                                        now.addDays(-2), 3, 20);
+    history.pullRequests.insert(pr.id, pr);
+    const OrgMetrics metrics = computeOrgMetrics(history, wholeOrg(MetricsWindow{30}), now);
+    ASSERT_FALSE(metrics.previous.has_value());
+    const orgcontext::Delivery delivery = orgcontext::deliveryOf(metrics, now);
+    EXPECT_FALSE(delivery.previous.has_value());
+    EXPECT_EQ(delivery.window.merged, 1);
+    EXPECT_EQ(delivery.window.byRepo, (QMap<QString, int>{{QStringLiteral("acme/web"), 1}}));
+    EXPECT_TRUE(delivery.large.isEmpty());
 }
 
 TEST(AskContextInputs, EachKindHasItsWord)

@@ -29,8 +29,10 @@ protected:
     FakeClaude fake;
     claude::ClaudeRunner runner{{}};
     int contextCalls = 0;
-    std::unique_ptr<AskConversations> store = std::make_unique<AskConversations>(runner, [this](const QString &org) {
+    QList<qint64> contextWindows;
+    std::unique_ptr<AskConversations> store = std::make_unique<AskConversations>(runner, [this](const QString &org, const MetricsWindow &window) {
         ++contextCalls;
+        contextWindows.append(window.code);
         return QMap<QString, QByteArray>{{QStringLiteral("README.md"), "# " + org.toUtf8()}};
     });
 };
@@ -47,6 +49,8 @@ TEST_F(AskConversationsTest, TheFirstQuestionWritesTheContextAndFollowUpsResumeT
     const QString id = acme().id;
     EXPECT_EQ(id, id.toLower());
     EXPECT_EQ(contextCalls, 1);
+    // Without a window of its own, a question's delivery numbers cover the last 30 days.
+    EXPECT_EQ(contextWindows, QList<qint64>{30});
     const QStringList prompt = fake.standardInput().split(u'\n');
     EXPECT_TRUE(prompt.first().startsWith(QStringLiteral("You're answering questions about the engineering org acme "
                                                          "from the files in this folder (start with README.md).")));

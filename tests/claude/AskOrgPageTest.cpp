@@ -38,8 +38,13 @@ protected:
 
     FakeClaude fake;
     claude::ClaudeRunner runner{{}};
-    AskConversations store{runner, [](const QString &) { return QMap<QString, QByteArray>{}; }};
-    AskOrgPage page{store, QStringLiteral("acme"), QStringLiteral("Acme Inc"), QStringLiteral("the last 30 days")};
+    //! The metrics window each first question's context was built for.
+    QList<qint64> contextWindows;
+    AskConversations store{runner, [this](const QString &, const MetricsWindow &window) {
+                               contextWindows.append(window.code);
+                               return QMap<QString, QByteArray>{};
+                           }};
+    AskOrgPage page{store, QStringLiteral("acme"), QStringLiteral("Acme Inc"), MetricsWindow{30}};
 };
 
 } // namespace
@@ -70,6 +75,7 @@ TEST_F(AskOrgPageTest, AnExampleAsksAtOnceAndTheAnswerShowsBelowIt)
     EXPECT_FALSE(page.stopButton()->isHidden());
     EXPECT_FALSE(page.newConversationButton()->isEnabled());
     ASSERT_TRUE(idle());
+    EXPECT_EQ(contextWindows, QList<qint64>{30});
     EXPECT_EQ(page.bubbleTexts(), (QStringList{AskOrgPage::exampleQuestions().first(), "**Two** epics wait on reviews."}));
     EXPECT_TRUE(page.findChildren<QPushButton *>(QStringLiteral("example")).isEmpty());
     EXPECT_EQ(page.placeholder(), u"Ask a follow-up");
@@ -99,6 +105,25 @@ TEST_F(AskOrgPageTest, StopEndsAHungRunAndTheSentenceShows)
     ASSERT_TRUE(idle());
     EXPECT_EQ(page.errorText(), AskConversations::stoppedSentence());
     EXPECT_TRUE(page.stopButton()->isHidden());
+}
+
+TEST_F(AskOrgPageTest, AQuarterWindowIsNamedAndReachesTheContextOfANewConversationOnly)
+{
+    fake.setReply("Fine.");
+    AskOrgPage quarter{store, QStringLiteral("acme"), QStringLiteral("Acme Inc"), MetricsWindow{-3}};
+    quarter.show();
+    QStringList texts;
+    for (const QLabel *label : quarter.findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("delivery for this quarter and before")));
+    quarter.questionField()->setText(QStringLiteral("Who shipped?"));
+    quarter.askButton()->click();
+    ASSERT_TRUE(idle());
+    // A follow-up from a page of another window builds no context again.
+    page.questionField()->setText(QStringLiteral("And before?"));
+    page.askButton()->click();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(contextWindows, QList<qint64>{-3});
 }
 
 TEST(ClaudeSettingsSectionTest, EditsTheConnectCommandAndTheModel)

@@ -6,6 +6,7 @@
 #include "SimTest.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueListFixture.h"
+#include "issues/SimIssueRecords.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
 
@@ -36,32 +37,15 @@ protected:
         if (HasFatalFailure())
             return;
         const auto reply = m_sim.graphql(
-            QStringLiteral("query { organization(login: \"acme\") { projectsV2(first: 1) { nodes { id number title } } } "
-                           "search(query: \"org:acme is:issue is:open\", type: ISSUE, first: 40) { nodes { ... on Issue { id number title "
-                           "repository { nameWithOwner } projectItems(first: 20) { nodes { project { id } } } } } } }"),
-            {}, m_token);
+            QStringLiteral("query { organization(login: \"acme\") { projectsV2(first: 1) { nodes { id number title } } } }"), {},
+            m_token);
         const QJsonObject data = reply.json().value(QStringLiteral("data")).toObject();
         const QJsonObject board = data[QStringLiteral("organization")][QStringLiteral("projectsV2")][QStringLiteral("nodes")][0].toObject();
         m_board = OrgBoard{board[QStringLiteral("id")].toString(), board[QStringLiteral("number")].toInteger(),
                            board[QStringLiteral("title")].toString()};
         ASSERT_FALSE(m_board.id.isEmpty());
         // Three open issues of the world that are not on the board yet, as the history holds them.
-        QList<IssueRecord> records;
-        int day = 1;
-        for (const QJsonValue node : data[QStringLiteral("search")][QStringLiteral("nodes")].toArray()) {
-            const QJsonArray boards = node[QStringLiteral("projectItems")][QStringLiteral("nodes")].toArray();
-            if (std::any_of(boards.cbegin(), boards.cend(), [this](const QJsonValue &item) {
-                    return item[QStringLiteral("project")][QStringLiteral("id")].toString() == m_board.id;
-                }))
-                continue;
-            IssueRecord record = IssueListFixture::record(node[QStringLiteral("id")].toString(),
-                                                          node[QStringLiteral("number")].toInteger(), day++);
-            record.title = node[QStringLiteral("title")].toString();
-            record.repo = node[QStringLiteral("repository")][QStringLiteral("nameWithOwner")].toString();
-            records.append(record);
-            if (records.size() == 3)
-                break;
-        }
+        const QList<IssueRecord> records = openIssuesOffBoard(m_sim, m_token, m_board.id, 3);
         ASSERT_EQ(records.size(), 3);
         setIssues(records);
         m_auth.setToken(m_token);

@@ -1,0 +1,210 @@
+#include "claude/TriageOpener.h"
+
+#include "boards/BoardWrites.h"
+#include "boards/BulkWriteSheet.h"
+#include "boards/FieldWrites.h"
+#include "boards/ProjectStore.h"
+#include "claude/ClaudeLogging.h"
+#include "claude/TriageSheet.h"
+#include "details/DetailStore.h"
+#include "foundation/AsyncGuard.h"
+#include "github/AuthStore.h"
+#include "issues/IssueStore.h"
+#include "org/IssueWorkflow.h"
+#include "org/OrgConfigStore.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace triageopener {
+
+Tracking trackingOf(const std::optional<InvestmentConfig> &investments)
+{
+    if (!investments || !investments->tracking)
+        return {};
+    const QJsonObject tracking = QJsonDocument::fromJson(investments->tracking->text).object();
+    if (tracking.contains(QLatin1String("labels")))
+        return {triage::CategoryTracking::Labels, std::nullopt};
+    const QJsonValue field = tracking.value(QLatin1String("projectField")).toObject().value(QLatin1String("field"));
+    if (field.isString())
+        return {triage::CategoryTracking::BoardField, field.toString()};
+    return {};
+}
+
+std::optional<qint64> workflowBoardNumber(const OrgConfig &config)
+{
+    const std::optional<IssueWorkflow> &workflow = config.get<IssueWorkflowSettings>().issueWorkflow;
+    if (!workflow || !workflow->projectNumber)
+        return std::nullopt;
+    return *workflow->projectNumber;
+}
+
+QList<triage::BoardField> boardFields(const Board &board)
+{
+    QList<triage::BoardField> fields;
+    fields.reserve(board.boardFields.size());
+    for (const BoardField &field : board.boardFields) {
+        triage::BoardField offered{field.name, field.dataType, {}};
+        for (const BoardOption &option : field.options)
+            offered.options.append(option.name);
+        fields.append(std::move(offered));
+    }
+    return fields;
+}
+
+Setup setupOf(const OrgConfig &config, const Board *board, QList<IssueRecord> issues,
+              const std::function<std::optional<QString>(const QString &issueId)> &body)
+{
+    const std::optional<InvestmentConfig> &investments = config.get<InvestmentSettings>().investments;
+    const Tracking tracking = trackingOf(investments);
+    Setup setup;
+    triage::Choices &choices = setup.choices;
+    choices.fields = triage::triageFields(board ? boardFields(*board) : QList<triage::BoardField>{},
+                                          tracking.kind == triage::CategoryTracking::BoardField ? tracking.field
+                                                                                                : std::nullopt);
+    choices.categories = investments ? investments->categories : InvestmentConfig::defaultCategories();
+    choices.tracking = tracking.kind;
+    choices.trackingField = tracking.field;
+    QStringList blocks;
+    blocks.reserve(issues.size());
+    for (const IssueRecord &issue : issues)
+        blocks.append(triage::issueBlock(issue, body ? body(issue.id) : std::nullopt));
+    choices.issues = std::move(issues);
+    setup.prompt = triage::triagePrompt(choices.fields, choices.categories, blocks);
+    return setup;
+}
+
+namespace {
+
+// One update for all the choices. An organisation without investment settings triaged with the
+// starter categories, whose ids are new at every call: they are stored with the choices so the
+// ids recorded name categories the settings hold.
+void recordCategories(OrgConfigStore &configs, const QString &org, const QList<InvestmentCategory> &categories,
+                      const QList<triage::CategoryChoice> &choices)
+{
+    if (choices.isEmpty())
+        return;
+    const bool starter = !configs.config(org).get<InvestmentSettings>().investments;
+    configs.updateInvestments(org, [&](InvestmentConfig &investments) {
+        if (starter)
+            investments.categories = categories;
+        for (const triage::CategoryChoice &choice : choices)
+            investments.manual.insert(choice.issueId, choice.category);
+    });
+}
+
+const Board *workflowBoard(const ProjectStore &projects, const QString &org, const OrgConfig &config)
+{
+    const std::optional<qint64> number = workflowBoardNumber(config);
+    if (!number)
+        return nullptr;
+    const BoardCache *cache = projects.cache(org, *number);
+    return cache ? &cache->board : nullptr;
+}
+
+} // namespace
+
+QPointer<BulkWriteSheet> apply(Stores stores, const QString &org, const triage::Choices &sheet,
+                               const QList<triage::FieldChange> &changes,
+                               const QList<triage::CategoryChoice> &choices, QWidget *parent)
+{
+    const QList<InvestmentCategory> categories = sheet.categories;
+    if (changes.isEmpty()) {
+        recordCategories(stores.configs, org, categories, choices);
+        return nullptr;
+    }
+    QHash<QString, IssueRecord> byId;
+    for (const IssueRecord &issue : sheet.issues)
+        byId.insert(issue.id, issue);
+    // Where the writes land, as the board is now; without a workflow board each write says so.
+    fieldwrites::BoardTarget target;
+    if (const Board *board = workflowBoard(stores.projects, org, stores.configs.config(org)))
+        target = {board->id, board->number, board->title};
+    else if (const std::optional<qint64> number = workflowBoardNumber(stores.configs.config(org)))
+        target.number = *number;
+
+    QList<BulkWrite::Row> rows;
+    QHash<QString, triage::FieldChange> byRow;
+    for (const triage::FieldChange &change : changes) {
+        const IssueRecord issue = byId.value(change.issueId);
+        const QString id = change.issueId + QChar(0x0001) + change.field;
+        rows.append({id, issue.repo + u'#' + QString::number(issue.number) + u' ' + issue.title,
+                     change.field + QStringLiteral(" to ") + change.value});
+        byRow.insert(id, change);
+    }
+    AuthStore *auth = &stores.auth;
+    IssueStore *issueStore = &stores.issues;
+    BulkWrite::Perform perform = [auth, issueStore, org, target, byRow](const BulkWrite::Row &row) -> QCoro::Task<> {
+        const std::optional<GitHubAPI> api = auth->api();
+        if (!api)
+            throw BoardWriteError(boardwrites::notSignedIn());
+        if (target.number == 0)
+            throw FieldWriteError(QStringLiteral("This organisation's issue workflow names no board to write to."));
+        const triage::FieldChange change = byRow.value(row.id);
+        auto writing = fieldwrites::setBoardField(change.field, change.value, change.issueId, target, org, *api,
+                                                  *issueStore);
+        co_await std::move(writing);
+    };
+    const qsizetype count = rows.size();
+    const QString fields = count == 1 ? QStringLiteral("1 Board Field") : QStringLiteral("%1 Board Fields").arg(count);
+    OrgConfigStore *configs = &stores.configs;
+    auto *writes = new BulkWriteSheet(
+        QStringLiteral("Write %1?").arg(fields.toLower()),
+        QStringLiteral("Each value is written to the issue on the board; an issue not on the board is added to it first."),
+        QStringLiteral("Write ") + fields, std::move(rows), std::move(perform),
+        [configs, org, categories, choices] { recordCategories(*configs, org, categories, choices); }, parent);
+    writes->setAttribute(Qt::WA_DeleteOnClose);
+    writes->setWindowModality(Qt::WindowModal);
+    writes->show();
+    return writes;
+}
+
+QCoro::Task<> open(Stores stores, claude::ClaudeRunner &runner, QString org, QStringList issueIds,
+                                        QPointer<QWidget> parent)
+{
+    QList<IssueRecord> issues;
+    if (const IssueHistory *history = stores.issues.history(org))
+        for (const QString &id : issueIds)
+            if (const auto found = history->issues.constFind(id); found != history->issues.cend())
+                issues.append(*found);
+    if (issues.isEmpty())
+        co_return;
+
+    // The board's structure when it is stale, then each body not held yet, one after another. A
+    // failure leaves what was there.
+    if (const std::optional<qint64> number = workflowBoardNumber(stores.configs.config(org))) {
+        auto loading = stores.projects.loadBoard(org, *number, false);
+        co_await std::move(loading);
+    }
+    for (const IssueRecord &issue : issues) {
+        if (stores.details.details().contains(issue.id))
+            continue;
+        auto loading = stores.details.load(issue.id);
+        co_await std::move(loading);
+    }
+    if (!parent)
+        co_return;
+
+    const OrgConfig &config = stores.configs.config(org);
+    const DetailStore &details = stores.details;
+    Setup setup = setupOf(config, workflowBoard(stores.projects, org, config), issues,
+                          [&details](const QString &id) -> std::optional<QString> {
+                              const ItemDetail *detail = details.detail(id);
+                              return detail ? std::optional<QString>(detail->body) : std::nullopt;
+                          });
+    QPointer<QWidget> host = parent;
+    const triage::Choices offered = setup.choices;
+    auto *sheet = new TriageSheet(
+        runner, std::move(setup.choices), setup.prompt,
+        [stores, org, offered, host](const QList<triage::FieldChange> &changes,
+                                     const QList<triage::CategoryChoice> &choices) {
+            apply(stores, org, offered, changes, choices, host);
+        },
+        parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->show();
+}
+
+} // namespace triageopener
