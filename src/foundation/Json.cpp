@@ -32,7 +32,7 @@ struct PathNode
 
 // What one document remembers of its own decoding, so that what recurs in it is decoded once: the
 // records that are shared per document, and recurring texts. Both are open-addressed tables keyed by
-// views into the document, which live as long as the memory does.
+// texts the memory keeps copies of (see keepText).
 class DocumentMemo
 {
 public:
@@ -106,6 +106,29 @@ public:
     std::size_t recordCount = 0;
     std::vector<SharedText> texts;
     std::size_t textCount = 0;
+    // Copies of the texts the tables are keyed by, packed side by side: comparing a text with one
+    // seen before reads these few hot lines instead of its first place in a large document.
+    std::vector<std::unique_ptr<char[]>> textBlocks;
+    std::size_t blockLeft = 0;
+    char *blockAt = nullptr;
+
+    std::string_view keepText(std::string_view text)
+    {
+        constexpr std::size_t blockSize = 16 * 1024;
+        if (text.empty())
+            return {};
+        if (text.size() > blockLeft) {
+            const std::size_t size = std::max(blockSize, text.size());
+            textBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            blockAt = textBlocks.back().get();
+            blockLeft = size;
+        }
+        char *at = blockAt;
+        std::memcpy(at, text.data(), text.size());
+        blockAt += text.size();
+        blockLeft -= text.size();
+        return {at, text.size()};
+    }
     std::vector<SharedUrl> urls;
     std::size_t urlCount = 0;
 };
@@ -304,8 +327,17 @@ bool sameText(std::string_view a, std::string_view b)
     const std::size_t n = a.size();
     if (n != b.size())
         return false;
-    if (n > 16)
+    if (n > 32)
         return std::memcmp(a.data(), b.data(), n) == 0;
+    if (n > 16) {
+        quint64 x[4];
+        quint64 y[4];
+        std::memcpy(&x[0], a.data(), 16);
+        std::memcpy(&x[2], a.data() + n - 16, 16);
+        std::memcpy(&y[0], b.data(), 16);
+        std::memcpy(&y[2], b.data() + n - 16, 16);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+    }
     if (n >= 8) {
         quint64 x[2];
         quint64 y[2];
@@ -431,8 +463,8 @@ namespace {
 
 // The value kept in `slots` for `text`, made by `make` the first time the text is seen.
 template <typename T, typename Make>
-T shareByText(std::vector<detail::DocumentMemo::SharedByText<T>> &slots, std::size_t &count, std::string_view text,
-              Make make)
+T shareByText(detail::DocumentMemo &memo, std::vector<detail::DocumentMemo::SharedByText<T>> &slots,
+              std::size_t &count, std::string_view text, Make make)
 {
     using Slot = detail::DocumentMemo::SharedByText<T>;
     const std::size_t hash = quickHash(text);
@@ -444,7 +476,8 @@ T shareByText(std::vector<detail::DocumentMemo::SharedByText<T>> &slots, std::si
         // While the table has room, the empty slot the search ended on is where the text goes:
         // no second search for a text seen the first time.
         if (2 * (count + 1) <= slots.size()) {
-            slot = {hash, text, make(), true};
+            T value = make();
+            slot = {hash, memo.keepText(text), std::move(value), true};
             ++count;
             return slot.value;
         }
@@ -452,14 +485,14 @@ T shareByText(std::vector<detail::DocumentMemo::SharedByText<T>> &slots, std::si
     T value = make();
     detail::DocumentMemo::makeRoom(slots, count);
     Slot &slot = detail::DocumentMemo::slotFor(slots, hash, same);
-    slot = {hash, text, std::move(value), true};
+    slot = {hash, memo.keepText(text), std::move(value), true};
     ++count;
     return slot.value;
 }
 
 QString shareText(detail::DocumentMemo &memo, std::string_view text)
 {
-    return shareByText(memo.texts, memo.textCount, text, [&] { return utf8Text(text); });
+    return shareByText(memo, memo.texts, memo.textCount, text, [&] { return utf8Text(text); });
 }
 
 } // namespace
@@ -902,6 +935,7 @@ void Value::keepShared(const void *type, std::shared_ptr<const void> value) cons
         [&](const detail::DocumentMemo::SharedRecord &seen) { return seen.type == type && sameFlat(seen.key, key); });
     if (slot.type)
         return;
+    key.texts = m_memo->keepText(key.texts);
     slot = {hash, type, key, std::move(value)};
     ++m_memo->recordCount;
 }
@@ -926,7 +960,7 @@ QUrl Value::sharedUrl() const
     if (!m_memo || m_kind != Kind::String)
         return toUrl();
     // A text that is not an address fails here each time it is read, and is never kept.
-    return shareByText(m_memo->urls, m_memo->urlCount, elementOf(m_element).get_string().value_unsafe(),
+    return shareByText(*m_memo, m_memo->urls, m_memo->urlCount, elementOf(m_element).get_string().value_unsafe(),
                        [&] { return toUrl(); });
 }
 

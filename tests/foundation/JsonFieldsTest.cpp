@@ -389,6 +389,78 @@ TEST(JsonFields, HashesComeFromTheTableAndAgreeWithEquality)
     EXPECT_EQ(people.size(), 2);
 }
 
+// Texts of every length up to past what is compared word by word, a few longer than the blocks the
+// document's memory keeps its copies in, each beside near-copies that differ in one byte: equal texts
+// share one QString, the near-copies keep their own.
+TEST(JsonFields, SharedTextsAreToldApartByEveryByteAndSharedWhenEqual)
+{
+    QList<QByteArray> texts;
+    for (const int length : {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 96, 97, 20000, 40000}) {
+        QByteArray base(length, 'a');
+        for (int i = 0; i < length; ++i)
+            base[i] = char('a' + (i * 7 + length) % 26);
+        texts.push_back(base);
+        for (const int at : {0, length / 2, length - 1}) {
+            QByteArray variant = base;
+            variant[at] = char(variant[at] == 'Z' ? 'Y' : 'Z');
+            if (!texts.contains(variant))
+                texts.push_back(variant);
+        }
+    }
+    QByteArray document = R"({"totalCount":0,"people":[],"places":[)";
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            document += (round + i == 0 ? "\"" : ",\"") + texts[i] + '"';
+    }
+    document += "]}";
+
+    const Page page = json::decode<Page>(document);
+    ASSERT_EQ(page.places.size(), 2 * texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString &first = page.places[i];
+        const QString &again = page.places[i + texts.size()];
+        EXPECT_EQ(first, QString::fromLatin1(texts[i])) << i;
+        EXPECT_EQ(again.constData(), first.constData()) << texts[i].left(40).constData();
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_NE(first.constData(), page.places[j].constData()) << texts[i].left(40).constData();
+    }
+}
+
+// Thousands of distinct texts and shared records, more than one block of kept copies: each reads
+// back as written, and only equal ones are shared.
+TEST(JsonFields, ManyDistinctSharedTextsAndRecordsStayApart)
+{
+    constexpr int distinct = 3000;
+    QByteArray document = R"({"totalCount":0,"people":[)";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < distinct; ++i)
+            document += (round + i == 0 ? "" : ",") + QByteArray(R"({"login":"person-)") + QByteArray::number(i)
+                + R"(","name":"Person number )" + QByteArray::number(i) + R"("})";
+    }
+    document += R"(],"places":[)";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < distinct; ++i)
+            document += (round + i == 0 ? "" : ",") + QByteArray(R"("place number )") + QByteArray::number(i) + '"';
+    }
+    document += "]}";
+
+    const Page page = json::decode<Page>(document);
+    ASSERT_EQ(page.people.size(), 2 * distinct);
+    ASSERT_EQ(page.places.size(), 2 * distinct);
+    for (int i = 0; i < distinct; ++i) {
+        const Who expected{QStringLiteral("person-%1").arg(i), QStringLiteral("Person number %1").arg(i)};
+        EXPECT_EQ(page.people[i], expected);
+        EXPECT_EQ(page.people[i + distinct], expected);
+        EXPECT_EQ(page.people[i + distinct].login.constData(), page.people[i].login.constData());
+        EXPECT_EQ(page.places[i], QStringLiteral("place number %1").arg(i));
+        EXPECT_EQ(page.places[i + distinct].constData(), page.places[i].constData());
+        if (i > 0) {
+            EXPECT_NE(page.people[i].login.constData(), page.people[i - 1].login.constData());
+            EXPECT_NE(page.places[i].constData(), page.places[i - 1].constData());
+        }
+    }
+}
+
 TEST(JsonFields, AddressesThatRecurAreParsedOncePerDocument)
 {
     const auto faces = json::decode<QList<Face>>(R"([{"picture":"https://example.test/a%20b?v=4"},{},
