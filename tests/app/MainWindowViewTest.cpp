@@ -55,6 +55,17 @@
 
 namespace {
 
+//! A team with members that leaves out at least one member of the organisation.
+std::optional<Team> teamLeavingSomeoneOut(const OrgSnapshot &snapshot)
+{
+    const auto found = std::find_if(snapshot.teams.begin(), snapshot.teams.end(), [&](const Team &team) {
+        return !team.members.isEmpty()
+            && std::any_of(snapshot.members.begin(), snapshot.members.end(),
+                           [&](const Person &member) { return !team.members.contains(member.login); });
+    });
+    return found != snapshot.teams.end() ? std::optional<Team>(*found) : std::nullopt;
+}
+
 class MainWindowViewTest : public testing::Test
 {
 protected:
@@ -637,13 +648,9 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
 TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChanges)
 {
     const OrgSnapshot &snapshot = fetchAcme();
-    const auto withOutsider = std::find_if(snapshot.teams.begin(), snapshot.teams.end(), [&](const Team &team) {
-        return !team.members.isEmpty()
-            && std::any_of(snapshot.members.begin(), snapshot.members.end(),
-                           [&](const Person &member) { return !team.members.contains(member.login); });
-    });
-    ASSERT_NE(withOutsider, snapshot.teams.end()) << "needs a team that leaves someone out";
-    const Team team = *withOutsider;
+    const std::optional<Team> found = teamLeavingSomeoneOut(snapshot);
+    ASSERT_TRUE(found.has_value()) << "needs a team that leaves someone out";
+    const Team team = *found;
     const QString outsider = std::find_if(snapshot.members.begin(), snapshot.members.end(), [&](const Person &member) {
                                  return !team.members.contains(member.login);
                              })->login;
@@ -679,13 +686,9 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
 TEST_F(MainWindowViewTest, TheChosenTeamReachesTheWorkloadPagesWhereTheyStand)
 {
     const OrgSnapshot &snapshot = fetchAcme();
-    const auto withOutsider = std::find_if(snapshot.teams.begin(), snapshot.teams.end(), [&](const Team &team) {
-        return !team.members.isEmpty()
-            && std::any_of(snapshot.members.begin(), snapshot.members.end(),
-                           [&](const Person &member) { return !team.members.contains(member.login); });
-    });
-    ASSERT_NE(withOutsider, snapshot.teams.end()) << "needs a team that leaves someone out";
-    const Team team = *withOutsider;
+    const std::optional<Team> found = teamLeavingSomeoneOut(snapshot);
+    ASSERT_TRUE(found.has_value()) << "needs a team that leaves someone out";
+    const Team team = *found;
     workloadviews::registerPages(m_context);
 
     WindowNavigation navigation(QStringLiteral("acme"));
