@@ -56,6 +56,7 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     , m_navigation(navigation)
     , m_windowId(std::move(windowId))
 {
+    m_teamChoice = new TeamChoice(this);
     // The organisation is known before anything is built, so that its cached snapshot is read on a
     // worker while the window is made and the network is asked, never after the network answers.
     m_org = m_navigation.org();
@@ -193,6 +194,7 @@ void MainFrame::render()
     if (wanted != m_org) {
         m_org = wanted;
         m_teamID.reset();
+        m_teamChoice->setId(std::nullopt);
         buildDetail();
     } else {
         refreshDerived(true);
@@ -212,6 +214,7 @@ void MainFrame::setOrg(const QString &org)
 {
     m_org = org;
     m_teamID.reset();
+    m_teamChoice->setId(std::nullopt);
     // A change of organisation keeps the top-level page (and the harness kind), not the finer
     // choice within it.
     if (m_selection.kind != SidebarItem::Kind::HarnessKind)
@@ -241,6 +244,8 @@ void MainFrame::setTeamID(std::optional<QString> id)
     if (id == m_teamID)
         return;
     m_teamID = std::move(id);
+    // The top-level pages follow the team where they stand.
+    m_teamChoice->setId(m_teamID);
     refreshDerived(true);
 }
 
@@ -454,7 +459,10 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
 
 PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelection &)> navigate)
 {
-    return {m_org, std::move(navigate), m_windowId, std::nullopt, [this](const SidebarItem &item) { setSelection(item); }};
+    PageEnvironment environment{m_org, std::move(navigate), m_windowId, std::nullopt,
+                                [this](const SidebarItem &item) { setSelection(item); }};
+    environment.team = m_teamChoice;
+    return environment;
 }
 
 SnapshotPeoplePage::Content MainFrame::peopleContent() const

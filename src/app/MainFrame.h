@@ -4,6 +4,7 @@
 #include "app/SnapshotPeoplePage.h"
 #include "app/PageStack.h"
 #include "app/Registries.h"
+#include "app/TeamChoice.h"
 #include "app/PageTitles.h"
 
 #include <QPointer>
@@ -133,6 +134,8 @@ private:
     QString m_org;
     SidebarItem m_selection;
     std::optional<QString> m_teamID;
+    //! The same id, for the top-level pages to follow.
+    TeamChoice *m_teamChoice = nullptr;
     std::optional<OpenElsewhereAction> m_openElsewhere;
 
     QWidget *m_sidebar = nullptr;

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QWidget;
+class TeamChoice;
 
 //! What a top-level page is built with: the window's organisation, the way to open a detail page on
 //! top of it and the window's own stored values.
@@ -27,6 +28,9 @@ struct PageEnvironment
     std::function<void(const SidebarItem &)> showSidebarItem = {};
     //! The board the sidebar chose, for the projects page; 0: none, the list of boards.
     qint64 project = 0;
+    //! The team the window narrows the organisation to; it outlives the window's pages. Null where
+    //! the window offers no choice of team (the whole organisation).
+    const TeamChoice *team = nullptr;
 };
 
 //! A top-level page a feature contributes: the sidebar tab it is shown for, and the factory that

@@ -2,10 +2,11 @@
 
 #include "workload/WorkloadCache.h"
 
-PeopleModel::PeopleModel(WorkloadCache &workloads, QString org, QObject *parent)
+PeopleModel::PeopleModel(WorkloadCache &workloads, QString org, std::optional<QString> teamID, QObject *parent)
     : KeyedListModel<PeopleRow>(parent)
     , m_workloads(workloads)
     , m_org(std::move(org))
+    , m_teamID(std::move(teamID))
 {
     connect(&m_workloads, &WorkloadCache::changed, this, [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_org)
@@ -18,6 +19,14 @@ QVariant PeopleModel::data(const QModelIndex &index, int role) const
 {
     const PeopleRow *row = rowAt(index);
     return row && role == Qt::DisplayRole ? QVariant(row->title) : QVariant();
+}
+
+void PeopleModel::setTeamID(std::optional<QString> teamID)
+{
+    if (teamID == m_teamID)
+        return;
+    m_teamID = std::move(teamID);
+    refresh();
 }
 
 QString PeopleModel::inFlightText(qsizetype pullRequests, qsizetype reviews, qsizetype inProgress)
@@ -36,7 +45,7 @@ QString PeopleModel::inFlightText(qsizetype pullRequests, qsizetype reviews, qsi
 void PeopleModel::refresh()
 {
     QList<PeopleRow> rows;
-    if (const std::optional<Workload> workload = m_workloads.workload(m_org)) {
+    if (const std::optional<Workload> workload = m_workloads.workload(m_org, m_teamID)) {
         for (const PersonWork &person : workload->people()) {
             const Person &who = person.person;
             rows.append(PeopleRow{who.login, who.name && !who.name->isEmpty() ? *who.name : who.login,

@@ -29,9 +29,13 @@ class PeopleModel final : public KeyedListModel<PeopleRow>
     Q_OBJECT
 
 public:
-    PeopleModel(WorkloadCache &workloads, QString org, QObject *parent = nullptr);
+    //! The people of the organisation, or of its team with id `teamID`.
+    PeopleModel(WorkloadCache &workloads, QString org, std::optional<QString> teamID = std::nullopt,
+                QObject *parent = nullptr);
 
     QVariant data(const QModelIndex &index, int role) const override;
+    //! Narrows the list to another team (none: everyone).
+    void setTeamID(std::optional<QString> teamID);
 
     //! "3 PRs" and the like: a count with its word, or nothing for none.
     static QString inFlightText(qsizetype pullRequests, qsizetype reviews, qsizetype inProgress);
@@ -41,4 +45,5 @@ private:
 
     WorkloadCache &m_workloads;
     QString m_org;
+    std::optional<QString> m_teamID;
 };

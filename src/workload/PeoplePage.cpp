@@ -19,11 +19,11 @@ RowContent PeopleRowDelegate::content(const QModelIndex &index) const
     return row;
 }
 
-PeoplePage::PeoplePage(WorkloadCache &workloads, AvatarCache &avatars, const QString &org,
+PeoplePage::PeoplePage(WorkloadCache &workloads, AvatarCache &avatars, const QString &org, std::optional<QString> teamID,
                        std::function<void(const DetailSelection &)> navigate, QWidget *parent)
     : QWidget(parent)
 {
-    m_model = new PeopleModel(workloads, org, this);
+    m_model = new PeopleModel(workloads, org, std::move(teamID), this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_list = new QListView(this);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QListView;
 
@@ -26,7 +27,8 @@ class PeoplePage final : public QWidget
     Q_OBJECT
 
 public:
-    PeoplePage(WorkloadCache &workloads, AvatarCache &avatars, const QString &org,
+    //! The people of the organisation, or of its team with id `teamID`.
+    PeoplePage(WorkloadCache &workloads, AvatarCache &avatars, const QString &org, std::optional<QString> teamID,
                std::function<void(const DetailSelection &)> navigate, QWidget *parent = nullptr);
 
     PeopleModel &model() const { return *m_model; }

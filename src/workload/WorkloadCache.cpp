@@ -5,6 +5,9 @@
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
 
+#include <algorithm>
+#include <iterator>
+
 WorkloadCache::WorkloadCache(OrgStore &orgs, OrgConfigStore &configs, HiddenStore &hidden, Preferences &preferences,
                              QObject *parent)
     : QObject(parent)
@@ -45,18 +48,33 @@ WorkloadCache::Inputs WorkloadCache::inputsOf(const QString &org) const
                   m_preferences.boolValue(excludeDraftsKey), m_preferences.boolValue(showHiddenKey)};
 }
 
-std::optional<Workload> WorkloadCache::workload(const QString &org) const
+void WorkloadCache::forget(const QString &org) const
+{
+    for (auto it = m_cache.begin(); it != m_cache.end();)
+        it = it.key().first == org ? m_cache.erase(it) : std::next(it);
+}
+
+std::optional<Workload> WorkloadCache::workload(const QString &org, const std::optional<QString> &teamID) const
 {
     const OrgSnapshot *snapshot = m_orgs.snapshot(org);
     if (!snapshot) {
-        m_cache.remove(org);
+        forget(org);
         return std::nullopt;
     }
+    std::optional<Team> team;
+    if (teamID) {
+        const auto found = std::find_if(snapshot->teams.cbegin(), snapshot->teams.cend(),
+                                        [&teamID](const Team &candidate) { return candidate.id == *teamID; });
+        if (found != snapshot->teams.cend())
+            team = *found;
+    }
+    // A team the snapshot lacks gives the whole organisation: keep that once, under no team.
+    const QPair<QString, QString> key{org, team ? team->id : QString()};
     const Inputs inputs = inputsOf(org);
-    if (const auto found = m_cache.constFind(org); found != m_cache.cend() && found->inputs == inputs)
+    if (const auto found = m_cache.constFind(key); found != m_cache.cend() && found->inputs == inputs)
         return found->workload;
-    Workload made(*snapshot, std::nullopt, options(org));
+    Workload made(*snapshot, std::move(team), options(org));
     ++m_computations;
-    m_cache.insert(org, Cached{inputs, made});
+    m_cache.insert(key, Cached{inputs, made});
     return made;
 }

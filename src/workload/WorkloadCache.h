@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -13,8 +14,9 @@ class OrgConfigStore;
 class OrgStore;
 class Preferences;
 
-//! The workload of each organisation (no team), worked out once per change of its inputs: the
-//! snapshot, the settings, the hidden keys and the preferences "excludeDrafts" and "showHidden".
+//! The workload of each organisation, whole or narrowed to one of its teams, worked out once per
+//! change of its inputs: the snapshot, the team, the settings, the hidden keys and the preferences
+//! "excludeDrafts" and "showHidden".
 //! Readers ask for it as often as they like; nothing is worked out while painting. Main thread
 //! only.
 class WorkloadCache final : public QObject
@@ -28,8 +30,9 @@ public:
     WorkloadCache(OrgStore &orgs, OrgConfigStore &configs, HiddenStore &hidden, Preferences &preferences,
                   QObject *parent = nullptr);
 
-    //! The organisation's workload; none while it has no snapshot.
-    std::optional<Workload> workload(const QString &org) const;
+    //! The organisation's workload, narrowed to the team with id `teamID` when the snapshot has one
+    //! (a team it no longer has narrows nothing); none while it has no snapshot.
+    std::optional<Workload> workload(const QString &org, const std::optional<QString> &teamID = std::nullopt) const;
     //! Times a workload was worked out (tests prove it is once per change).
     int computations() const { return m_computations; }
 
@@ -57,12 +60,15 @@ private:
         Workload workload;
     };
     Inputs inputsOf(const QString &org) const;
+    //! Drops the kept workloads of `org`, whatever their team.
+    void forget(const QString &org) const;
 
     OrgStore &m_orgs;
     OrgConfigStore &m_configs;
     HiddenStore &m_hidden;
     Preferences &m_preferences;
     quint64 m_hiddenRevision = 0;
-    mutable QHash<QString, Cached> m_cache;
+    //! By organisation and team id (the organisation alone without a team).
+    mutable QHash<QPair<QString, QString>, Cached> m_cache;
     mutable int m_computations = 0;
 };

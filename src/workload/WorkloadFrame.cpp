@@ -27,12 +27,13 @@ enum State
 
 } // namespace
 
-WorkloadFrame::WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString org, WorkloadTab tab, MakePage make,
-                             Refresh refresh, QWidget *parent)
+WorkloadFrame::WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString org, std::optional<QString> teamID,
+                             WorkloadTab tab, MakePage make, Refresh refresh, QWidget *parent)
     : QWidget(parent)
     , m_workloads(workloads)
     , m_orgs(orgs)
     , m_org(std::move(org))
+    , m_teamID(std::move(teamID))
     , m_tab(tab)
     , m_make(std::move(make))
     , m_refresh(std::move(refresh))
@@ -86,6 +87,14 @@ WorkloadFrame::WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString o
     update();
 }
 
+void WorkloadFrame::setTeamID(std::optional<QString> teamID)
+{
+    if (teamID == m_teamID)
+        return;
+    m_teamID = std::move(teamID);
+    update();
+}
+
 bool WorkloadFrame::showsBadges(WorkloadTab tab)
 {
     return tab != WorkloadTab::Dashboard && tab != WorkloadTab::Delivery && tab != WorkloadTab::IssueFlow
@@ -116,7 +125,7 @@ QList<Banner *> WorkloadFrame::banners() const
 
 void WorkloadFrame::update()
 {
-    const std::optional<Workload> workload = m_workloads.workload(m_org);
+    const std::optional<Workload> workload = m_workloads.workload(m_org, m_teamID);
     const std::optional<QString> error = m_orgs.error(m_org);
     if (!workload) {
         m_title->setText(QStringLiteral("Loading work in ") + m_org);

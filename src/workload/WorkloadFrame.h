@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class Banner;
 class CountBadge;
@@ -35,8 +36,12 @@ public:
     //! Starts a manual refresh of the organisation's snapshot.
     using Refresh = std::function<void(const QString &org)>;
 
-    WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString org, WorkloadTab tab, MakePage make,
-                  Refresh refresh, QWidget *parent = nullptr);
+    //! `teamID`: the team the workload is narrowed to (the badges count its work), none for all.
+    WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString org, std::optional<QString> teamID,
+                  WorkloadTab tab, MakePage make, Refresh refresh, QWidget *parent = nullptr);
+
+    //! Counts the work of another team (none: the whole organisation).
+    void setTeamID(std::optional<QString> teamID);
 
     //! Whether the tab shows the count badges above its page.
     static bool showsBadges(WorkloadTab tab);
@@ -56,6 +61,7 @@ private:
     WorkloadCache &m_workloads;
     OrgStore &m_orgs;
     QString m_org;
+    std::optional<QString> m_teamID;
     WorkloadTab m_tab;
     MakePage m_make;
     Refresh m_refresh;

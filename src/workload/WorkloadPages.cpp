@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "boards/ProjectStore.h"
+#include "app/TeamChoice.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "issues/IssueStore.h"
@@ -51,12 +52,23 @@ void registerPages(AppContext &context)
     context.pages().add({WorkloadTab::People, [&context, refresh](const PageEnvironment &environment, QWidget *parent) {
                              const QString org = environment.org;
                              const auto navigate = environment.navigate;
-                             return new WorkloadFrame(
-                                 context.workloads(), context.orgs(), org, WorkloadTab::People,
-                                 [&context, org, navigate](QWidget *frame) {
-                                     return new PeoplePage(context.workloads(), context.avatars(), org, navigate, frame);
+                             const QPointer<const TeamChoice> team = environment.team;
+                             const auto teamID = [team]() -> std::optional<QString> { return team ? team->id() : std::nullopt; };
+                             auto *frame = new WorkloadFrame(
+                                 context.workloads(), context.orgs(), org, teamID(), WorkloadTab::People,
+                                 [&context, org, team, teamID, navigate](QWidget *host) {
+                                     auto *page = new PeoplePage(context.workloads(), context.avatars(), org, teamID(),
+                                                                 navigate, host);
+                                     if (team)
+                                         QObject::connect(team, &TeamChoice::changed, &page->model(),
+                                                          [page, teamID] { page->model().setTeamID(teamID()); });
+                                     return page;
                                  },
                                  refresh, parent);
+                             if (team)
+                                 QObject::connect(team, &TeamChoice::changed, frame,
+                                                  [frame, teamID] { frame->setTeamID(teamID()); });
+                             return frame;
                          }});
     context.pages().add({WorkloadTab::Epics, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
                              return new EpicsPage(context.issues(), context.configs(), context.avatars(), environment.org,

@@ -32,6 +32,9 @@
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
 #include "ui/Banner.h"
+#include "workload/PeoplePage.h"
+#include "workload/WorkloadFrame.h"
+#include "workload/WorkloadPages.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,17 @@
 #include <QTest>
 
 namespace {
+
+//! A team with members that leaves out at least one member of the organisation.
+std::optional<Team> teamLeavingSomeoneOut(const OrgSnapshot &snapshot)
+{
+    const auto found = std::find_if(snapshot.teams.begin(), snapshot.teams.end(), [&](const Team &team) {
+        return !team.members.isEmpty()
+            && std::any_of(snapshot.members.begin(), snapshot.members.end(),
+                           [&](const Person &member) { return !team.members.contains(member.login); });
+    });
+    return found != snapshot.teams.end() ? std::optional<Team>(*found) : std::nullopt;
+}
 
 class MainWindowViewTest : public testing::Test
 {
@@ -634,13 +648,9 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
 TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChanges)
 {
     const OrgSnapshot &snapshot = fetchAcme();
-    const auto withOutsider = std::find_if(snapshot.teams.begin(), snapshot.teams.end(), [&](const Team &team) {
-        return !team.members.isEmpty()
-            && std::any_of(snapshot.members.begin(), snapshot.members.end(),
-                           [&](const Person &member) { return !team.members.contains(member.login); });
-    });
-    ASSERT_NE(withOutsider, snapshot.teams.end()) << "needs a team that leaves someone out";
-    const Team team = *withOutsider;
+    const std::optional<Team> found = teamLeavingSomeoneOut(snapshot);
+    ASSERT_TRUE(found.has_value()) << "needs a team that leaves someone out";
+    const Team team = *found;
     const QString outsider = std::find_if(snapshot.members.begin(), snapshot.members.end(), [&](const Person &member) {
                                  return !team.members.contains(member.login);
                              })->login;
@@ -671,6 +681,47 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
     frame.setTeamID(team.id);
     frame.selectOrg(QStringLiteral("other"));
     EXPECT_EQ(frame.teamID(), std::nullopt);
+}
+
+TEST_F(MainWindowViewTest, TheChosenTeamReachesTheWorkloadPagesWhereTheyStand)
+{
+    const OrgSnapshot &snapshot = fetchAcme();
+    const std::optional<Team> found = teamLeavingSomeoneOut(snapshot);
+    ASSERT_TRUE(found.has_value()) << "needs a team that leaves someone out";
+    const Team team = *found;
+    workloadviews::registerPages(m_context);
+
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    auto *shown = qobject_cast<WorkloadFrame *>(frame.pageStack()->currentPage());
+    ASSERT_NE(shown, nullptr);
+    auto *people = qobject_cast<PeoplePage *>(shown->page());
+    ASSERT_NE(people, nullptr);
+    const auto logins = [people] {
+        QSet<QString> found;
+        for (const PeopleRow &row : people->model().rows())
+            found.insert(row.login);
+        return found;
+    };
+    const QSet<QString> everyone = logins();
+    ASSERT_FALSE(everyone.isEmpty());
+
+    // The team narrows the page built before it was chosen; nobody outside it stays.
+    frame.setTeamID(team.id);
+    EXPECT_EQ(frame.pageStack()->currentPage(), shown);
+    EXPECT_EQ(shown->page(), people);
+    const QSet<QString> narrowed = logins();
+    EXPECT_FALSE(narrowed.isEmpty());
+    EXPECT_LT(narrowed.size(), everyone.size());
+    for (const QString &login : narrowed)
+        EXPECT_TRUE(team.members.contains(login)) << login.toStdString();
+
+    // Back to the whole organisation.
+    frame.setTeamID(std::nullopt);
+    EXPECT_EQ(logins(), everyone);
 }
 
 TEST_F(MainWindowViewTest, TheFirstSyncAsksWhoIsSignedInOnce)

@@ -34,6 +34,7 @@ protected:
     }
     ~IssueListFixture() override { m_issues.removeAll(); }
 
+public:
     //! An issue of acme/api with the given number, opened on 2025-03-<day>.
     static IssueRecord record(const QString &id, qint64 number, int day, QStringList assignees = {},
                               QStringList labels = {})
@@ -44,6 +45,8 @@ protected:
         r.labels = std::move(labels);
         return r;
     }
+
+protected:
     static IssueRecord closed(IssueRecord r, int day, const QString &reason = QStringLiteral("COMPLETED"))
     {
         r.closedAt = utc(2025, 4, day, 9);

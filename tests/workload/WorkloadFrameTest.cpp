@@ -35,16 +35,17 @@ protected:
     std::unique_ptr<WorkloadFrame> frame(WorkloadTab tab)
     {
         return std::make_unique<WorkloadFrame>(
-            m_cache, m_orgs, acme, tab,
+            m_cache, m_orgs, acme, m_teamID, tab,
             [this](QWidget *parent) {
                 ++m_pagesMade;
-                return new PeoplePage(m_cache, m_avatars, acme, [this](const DetailSelection &s) { m_opened = s; }, parent);
+                return new PeoplePage(m_cache, m_avatars, acme, m_teamID, [this](const DetailSelection &s) { m_opened = s; }, parent);
             },
             [this](const QString &org) { ++m_refreshes[org]; });
     }
 
     AvatarCache m_avatars;
     WorkloadCache m_cache{m_orgs, m_configs, m_hidden, m_preferences};
+    std::optional<QString> m_teamID;
     int m_pagesMade = 0;
     QHash<QString, int> m_refreshes;
     std::optional<DetailSelection> m_opened;

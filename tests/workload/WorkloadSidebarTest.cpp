@@ -1,6 +1,7 @@
 // The workload of each organisation kept for the sidebar: worked out once per change of the
 // snapshot, settings, hidden keys or preferences, and read by the sidebar as counts in flight.
 #include "app/AppSidebarSources.h"
+#include "workload/PeopleModel.h"
 #include "harness/HarnessStore.h"
 #include "workload/WorkloadCache.h"
 
@@ -112,6 +113,58 @@ TEST_F(WorkloadSidebarTest, TheSidebarReadsCountsInFlight)
     EXPECT_FALSE(changed.isEmpty());
     EXPECT_EQ(sources.workload(acme)->openPullRequests, 2);
     EXPECT_FALSE(sources.workload(QStringLiteral("other")).has_value());
+}
+
+TEST_F(WorkloadSidebarTest, AChosenTeamNarrowsTheWorkloadOncePerChange)
+{
+    setSnapshot();
+    const QString core = QStringLiteral("T1");
+    const std::optional<Workload> whole = m_cache.workload(acme);
+    const std::optional<Workload> team = m_cache.workload(acme, core);
+    ASSERT_TRUE(whole.has_value());
+    ASSERT_TRUE(team.has_value());
+    EXPECT_EQ(m_cache.computations(), 2);
+    ASSERT_TRUE(team->team().has_value());
+    EXPECT_EQ(team->team()->name, QStringLiteral("Core"));
+    EXPECT_FALSE(whole->team().has_value());
+    // Core is ana alone: her two pull requests, not bo's draft; no unassigned issues with a team.
+    EXPECT_EQ(whole->openPullRequests().size(), 3);
+    EXPECT_EQ(team->openPullRequests().size(), 2);
+    EXPECT_EQ(whole->unassignedIssues().size(), 1);
+    EXPECT_TRUE(team->unassignedIssues().isEmpty());
+    ASSERT_EQ(team->people().size(), 1);
+    EXPECT_EQ(team->people().first().person.login, QStringLiteral("ana"));
+
+    // Both stay kept until an input moves; a team the snapshot lacks is the whole organisation.
+    EXPECT_EQ(m_cache.workload(acme, core)->people().size(), 1);
+    EXPECT_EQ(m_cache.workload(acme)->people().size(), 2);
+    const std::optional<Workload> gone = m_cache.workload(acme, QStringLiteral("T9"));
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_FALSE(gone->team().has_value());
+    EXPECT_EQ(gone->people().size(), 2);
+    EXPECT_EQ(m_cache.computations(), 2);
+
+    m_preferences.setValue(WorkloadCache::excludeDraftsKey, true);
+    EXPECT_EQ(m_cache.workload(acme, core)->openPullRequests().size(), 2);
+    EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 2);
+    EXPECT_EQ(m_cache.computations(), 4);
+}
+
+TEST_F(WorkloadSidebarTest, ThePeopleListFollowsTheChosenTeam)
+{
+    setSnapshot();
+    const PeopleModel everyone(m_cache, acme);
+    const PeopleModel core(m_cache, acme, QStringLiteral("T1"));
+    ASSERT_EQ(everyone.rowCount(), 2);
+    ASSERT_EQ(core.rowCount(), 1);
+    EXPECT_EQ(core.rows().first().login, QStringLiteral("ana"));
+    EXPECT_EQ(core.rows().first().detail, QStringLiteral("2 PRs"));
+
+    // Hiding the team's one person empties the team's list and leaves bo in the whole one.
+    m_hidden.toggle(QStringLiteral("person:ana"));
+    EXPECT_EQ(core.rowCount(), 0);
+    ASSERT_EQ(everyone.rowCount(), 1);
+    EXPECT_EQ(everyone.rows().first().login, QStringLiteral("bo"));
 }
 
 } // namespace

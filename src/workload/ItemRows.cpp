@@ -1,0 +1,72 @@
+#include "workload/ItemRows.h"
+
+#include "details/SnapshotItems.h"
+
+namespace {
+
+QString reference(const QString &repo, qint64 number)
+{
+    const qsizetype slash = repo.lastIndexOf(u'/');
+    return (slash < 0 ? repo : repo.mid(slash + 1)) + u'#' + QString::number(number);
+}
+
+QString byline(const std::optional<Person> &author)
+{
+    return author ? QStringLiteral("by ") + author->login : QString();
+}
+
+QStringList logins(const QList<Person> &people)
+{
+    QStringList found;
+    for (const Person &person : people)
+        found.append(person.login);
+    return found;
+}
+
+} // namespace
+
+namespace itemrows {
+
+ItemRowContent pullRequest(const PullRequest &pull, const QDateTime &now)
+{
+    ItemRowContent row;
+    row.id = pull.id;
+    row.opens = PullRequestSelection{pull.id};
+    row.url = pull.url;
+    row.title = pull.title;
+    row.pill = pull.statusLabel();
+    row.pillColor = pull.statusColorRole();
+    row.reference = reference(pull.repo, pull.number);
+    row.byline = byline(pull.author);
+    row.date = pull.mergedAt.value_or(pull.updatedAt);
+    if (isStale(pull, now))
+        row.stale = ItemRowMark{QStringLiteral("clock.badge.exclamationmark"), QString(),
+                                QStringLiteral("No activity for 7 days"), ThemeColor::Orange};
+    if (!pull.linkedIssues.isEmpty())
+        row.linked = ItemRowMark{QStringLiteral("link"), QString::number(pull.linkedIssues.size()),
+                                 QStringLiteral("Linked issues")};
+    row.people = !pull.assignees.isEmpty() ? logins(pull.assignees)
+               : pull.author              ? QStringList{pull.author->login}
+                                          : QStringList{};
+    return row;
+}
+
+ItemRowContent issue(const Issue &issue, qsizetype linkedCount)
+{
+    ItemRowContent row;
+    row.id = issue.id;
+    row.opens = IssueSelection{issue.id};
+    row.url = issue.url;
+    row.title = issue.title;
+    row.reference = reference(issue.repo, issue.number);
+    row.byline = byline(issue.author);
+    row.date = issue.updatedAt;
+    if (linkedCount > 0)
+        row.linked = ItemRowMark{QStringLiteral("arrow.triangle.pull"), QString::number(linkedCount),
+                                 QStringLiteral("Linked pull requests")};
+    row.labels = issue.labels.mid(0, shownLabels);
+    row.people = logins(issue.assignees);
+    return row;
+}
+
+} // namespace itemrows

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "org/OrgRecords.h"
+#include "org/OrgSelections.h"
+#include "platform/Theme.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+#include <variant>
+
+//! A small mark of a row's caption: a symbol with an optional count and its help text.
+struct ItemRowMark
+{
+    QString symbol;
+    //! The count beside the symbol; empty for a symbol alone.
+    QString text;
+    QString help;
+    ThemeColor color = ThemeColor::TextSecondary;
+
+    friend bool operator==(const ItemRowMark &, const ItemRowMark &) = default;
+};
+
+//! What one row of an issue or pull request in a person's, repository's or drill-down list shows:
+//! the title line (a status pill for a pull request), the caption of facts, and the people on it.
+//! Worked out from the item alone, so a list makes it once per change of its items.
+struct ItemRowContent
+{
+    //! The node id: the hidden key, and what selecting the row opens.
+    QString id;
+    std::variant<PullRequestSelection, IssueSelection> opens;
+    QUrl url;
+    QString title;
+    //! Pull requests only: "Merged", "In review", … in its colour.
+    std::optional<QString> pill;
+    ThemeColor pillColor = ThemeColor::Blue;
+
+    // The caption, in order.
+    //! "api#42": the repository's name (without its owner) and the number.
+    QString reference;
+    //! "by ana"; empty without an author.
+    QString byline;
+    //! Shown relative to now: a pull request's merge time when merged, else its last update.
+    QDateTime date;
+    //! An open pull request with no activity for seven days.
+    std::optional<ItemRowMark> stale;
+    //! A pull request's linked issues, or an issue's linked pull requests, when there are any.
+    std::optional<ItemRowMark> linked;
+    //! Issues only: the first three labels.
+    QList<IssueLabel> labels;
+
+    //! The logins of the avatar stack: an issue's assignees; a pull request's assignees, else its
+    //! author, else nobody.
+    QStringList people;
+
+    friend bool operator==(const ItemRowContent &, const ItemRowContent &) = default;
+};
+
+namespace itemrows {
+
+//! How many labels an issue row shows.
+inline constexpr qsizetype shownLabels = 3;
+
+//! A pull request's row; `now` decides whether it is stale.
+ItemRowContent pullRequest(const PullRequest &pull, const QDateTime &now);
+//! An issue's row; `linkedCount` is the number of pull requests linked to it, from either side.
+ItemRowContent issue(const Issue &issue, qsizetype linkedCount);
+
+} // namespace itemrows
