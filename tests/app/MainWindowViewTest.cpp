@@ -701,10 +701,10 @@ TEST_F(MainWindowViewTest, TheChosenTeamReachesTheWorkloadPagesWhereTheyStand)
     auto *people = qobject_cast<PeoplePage *>(shown->page());
     ASSERT_NE(people, nullptr);
     const auto logins = [people] {
-        QSet<QString> found;
+        QSet<QString> seen;
         for (const PeopleRow &row : people->model().rows())
-            found.insert(row.login);
-        return found;
+            seen.insert(row.login);
+        return seen;
     };
     const QSet<QString> everyone = logins();
     ASSERT_FALSE(everyone.isEmpty());
