@@ -5,6 +5,7 @@
 #include "sessions/SessionStore.h"
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/Files.h"
 #include "harness/HarnessStore.h"
 #include "org/HarnessConfig.h"
 #include "sessions/SessionLogging.h"
@@ -48,10 +49,8 @@ SessionRecord recordOf(const CodeSession &session, const std::optional<QString> 
 
 QString readBrief(const QUuid &id)
 {
-    QFile file(SessionStore::sessionFolder(id) + QStringLiteral("/brief.md"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    const std::optional<QByteArray> bytes = files::readIfPresent(SessionStore::sessionFolder(id) + QStringLiteral("/brief.md"));
+    return bytes ? QString::fromUtf8(*bytes) : QString();
 }
 
 HarnessConfig defaultBranchOf(const QString &repo)

@@ -32,13 +32,6 @@ void writeText(const QString &path, const QString &text)
     }
 }
 
-QString readText(const QString &path, bool *ok)
-{
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 } // namespace
 
 void SessionStore::setTerminalFactory(sessions::TerminalFactory factory)
@@ -119,10 +112,8 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
         const QString remoteFolder = QStringLiteral("\"$HOME\"/.dovrin/sessions/") + session.folderName();
         std::optional<QString> brief;
         if (!session.harnessFolder) {
-            bool ok = false;
-            const QString text = readText(folder + QStringLiteral("/brief.md"), &ok);
-            if (ok)
-                brief = text;
+            if (const std::optional<QByteArray> bytes = files::readIfPresent(folder + QStringLiteral("/brief.md")))
+                brief = QString::fromUtf8(*bytes);
         }
         const QString base = sessions::shellQuotedPath(
             session.harnessPath ? *session.harnessPath
