@@ -1,5 +1,17 @@
 #include "claude/AskContextInputs.h"
 
+#include "dates/PeopleDatesStore.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueStore.h"
+#include "metrics/DeliveryComputation.h"
+#include "metrics/MetricsStore.h"
+#include "org/HarnessConfig.h"
+#include "org/InvestmentConfig.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "storage/HiddenStore.h"
+#include "workload/WorkloadCache.h"
+
 namespace orgcontext {
 
 QList<PersonLoad> workloadOf(const Workload &workload)
@@ -99,6 +111,44 @@ QList<HarnessDocument> documentsOf(const HarnessIndex &index, const std::optiona
         documents.append(std::move(document));
     }
     return documents;
+}
+
+QMap<QString, QByteArray> contextFiles(const Stores &stores, const QString &org, const MetricsWindow &window,
+                                       const std::optional<QString> &teamID, const QDateTime &now)
+{
+    const OrgConfig &config = stores.configs.config(org);
+    Inputs inputs;
+    inputs.org = org;
+    inputs.filters = config;
+    if (const auto &investments = config.get<InvestmentSettings>().investments)
+        inputs.investments = *investments;
+    if (const IssueHistory *history = stores.issues.history(org))
+        inputs.issues = *history;
+    // The workload the organisation's pages show for the window's team, kept by the cache: never
+    // worked out a second time here.
+    if (const std::optional<Workload> workload = stores.workloads.workload(org, teamID))
+        inputs.workload = workloadOf(*workload);
+    // The whole organisation's numbers for the asking window: no team, no open pull requests.
+    if (const MetricsHistory *metrics = stores.metrics.history(org)) {
+        const OrgSnapshot *snapshot = stores.orgs.snapshot(org);
+        const DeliveryInputs delivery{.window = window,
+                                      .team = std::nullopt,
+                                      .members = snapshot ? snapshot->members : QList<Person>{},
+                                      .hiddenKeys = stores.hidden.keys(),
+                                      .filters = config,
+                                      .openPullRequests = {}};
+        inputs.delivery = deliveryOf(computeOrgMetrics(*metrics, delivery, now), now);
+    }
+    const QList<HarnessConfig> harnesses = config.get<HarnessSettings>().harnesses();
+    if (!harnesses.isEmpty()) {
+        if (const auto index = stores.harnesses.combinedIndex(org, harnesses)) {
+            const auto lookups = stores.harnesses.combinedLookups(org, harnesses);
+            inputs.harness = documentsOf(*index, lookups ? lookups->primaryRepository() : index->primaryRepository());
+        }
+    }
+    inputs.timeOff = timeOffOf(stores.peopleDates.orgDates(org));
+    inputs.now = now;
+    return files(inputs);
 }
 
 } // namespace orgcontext

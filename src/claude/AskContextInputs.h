@@ -3,6 +3,7 @@
 #include "claude/OrgContext.h"
 #include "harness/HarnessModels.h"
 #include "metrics/MetricStats.h"
+#include "metrics/MetricsWindow.h"
 #include "storage/UserRecords.h"
 #include "workload/Workload.h"
 
@@ -11,6 +12,15 @@
 #include <QString>
 
 #include <optional>
+
+class HarnessStore;
+class HiddenStore;
+class IssueStore;
+class MetricsStore;
+class OrgConfigStore;
+class OrgStore;
+class PeopleDatesStore;
+class WorkloadCache;
 
 //! What the stores hold, turned into the plain inputs of the context files: the workload, the
 //! delivery numbers, the people's time off and the harness's documents. Which absences and documents are written is the files' own rule.
@@ -32,5 +42,25 @@ QString kindWord(HarnessKind kind);
 //! Every document of `index`; a subject reference without a repository takes `primaryRepository`
 //! (none: "#" and the number alone).
 QList<HarnessDocument> documentsOf(const HarnessIndex &index, const std::optional<QString> &primaryRepository);
+
+//! The stores the context files of a question are read from.
+struct Stores
+{
+    const OrgConfigStore &configs;
+    const IssueStore &issues;
+    const WorkloadCache &workloads;
+    const MetricsStore &metrics;
+    const OrgStore &orgs;
+    const HiddenStore &hidden;
+    const HarnessStore &harnesses;
+    const PeopleDatesStore &peopleDates;
+};
+
+//! The context files of `org` as the stores hold it at `now`: the workload kept for the team with
+//! id `teamID` (none: the whole organisation) and its options, the whole organisation's delivery
+//! numbers for `window`, the issue history, the harnesses' combined documents and everyone's time
+//! off. What a store lacks is left out.
+QMap<QString, QByteArray> contextFiles(const Stores &stores, const QString &org, const MetricsWindow &window,
+                                       const std::optional<QString> &teamID, const QDateTime &now);
 
 } // namespace orgcontext

@@ -60,7 +60,7 @@ const QString &AskConversations::stoppedSentence()
     return sentence;
 }
 
-bool AskConversations::ask(const QString &org, const QString &text, const MetricsWindow &window)
+bool AskConversations::ask(const QString &org, const QString &text, const Scope &scope)
 {
     const QString question = text.trimmed();
     if (question.isEmpty())
@@ -87,7 +87,7 @@ bool AskConversations::ask(const QString &org, const QString &text, const Metric
     claude::RunRequest request;
     request.prompt = first ? firstPrompt(org, question) : question;
     if (first && m_contextFiles)
-        request.files = m_contextFiles(org, window);
+        request.files = m_contextFiles(org, scope);
     request.workspace = workspaceName(org, conversation.id);
     request.allowedTools = allowedTools();
     request.sessionId = conversation.id;

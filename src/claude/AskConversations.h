@@ -16,6 +16,15 @@
 #include <functional>
 #include <optional>
 
+//! What a conversation's context is made for, as the asking page stands when its first question is
+//! sent: the page's metrics window, and the team its window narrows the organisation to (none: the
+//! whole organisation).
+struct AskScope
+{
+    MetricsWindow window = {};
+    std::optional<QString> teamID = {};
+};
+
 //! The conversations with Claude about each organisation, one per organisation, held in memory for
 //! the life of the program. The first question of a conversation writes the organisation's context
 //! files into a workspace named after it and starts a Claude session whose id is the
@@ -45,9 +54,11 @@ public:
         bool answered = false;
     };
 
-    //! The context files of an organisation at the moment of a conversation's first question,
-    //! with the delivery numbers of `window` (the asking page's).
-    using ContextFiles = std::function<QMap<QString, QByteArray>(const QString &org, const MetricsWindow &window)>;
+    using Scope = AskScope;
+
+    //! The context files of an organisation at the moment of a conversation's first question, for
+    //! the asking page's scope.
+    using ContextFiles = std::function<QMap<QString, QByteArray>(const QString &org, const Scope &scope)>;
 
     AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, QObject *parent = nullptr);
     //! Removes the workspaces still there.
@@ -57,8 +68,8 @@ public:
     const Conversation *conversation(const QString &org) const;
 
     //! Sends a question (trimmed). Nothing happens for a blank one or while the conversation is
-    //! working; returns whether it was sent. A first question's delivery numbers cover `window`.
-    bool ask(const QString &org, const QString &text, const MetricsWindow &window = MetricsWindow{});
+    //! working; returns whether it was sent. A first question's context is made for `scope`.
+    bool ask(const QString &org, const QString &text, const Scope &scope = Scope{});
     //! Stops the question being answered: the child ends and the conversation says so.
     void stop(const QString &org);
     //! Forgets the conversation and removes its workspace; the next question starts afresh.

@@ -53,12 +53,18 @@ QWidget *bubble(const AskConversations::Message &message)
 } // namespace
 
 AskOrgPage::AskOrgPage(AskConversations &store, QString org, QString displayName, MetricsWindow window, QWidget *parent)
+    : AskOrgPage(store, std::move(org), std::move(displayName),
+                 [window] { return AskConversations::Scope{window, std::nullopt}; }, parent)
+{
+}
+
+AskOrgPage::AskOrgPage(AskConversations &store, QString org, QString displayName, ScopeSource scope, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_org(std::move(org))
     , m_displayName(std::move(displayName))
-    , m_window(window)
-    , m_windowPhrase(window.phrase())
+    , m_scope(std::move(scope))
+    , m_windowPhrase(m_scope().window.phrase())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -126,8 +132,18 @@ const QStringList &AskOrgPage::exampleQuestions()
 
 void AskOrgPage::ask(const QString &text)
 {
-    if (m_store.ask(m_org, text, m_window))
+    // The scope of the moment: a team chosen since the page was built reaches a new conversation.
+    if (m_store.ask(m_org, text, m_scope()))
         m_question->clear();
+}
+
+void AskOrgPage::scopeChanged()
+{
+    const QString phrase = m_scope().window.phrase();
+    if (phrase == m_windowPhrase)
+        return;
+    m_windowPhrase = phrase;
+    rebuild();
 }
 
 void AskOrgPage::rebuild()

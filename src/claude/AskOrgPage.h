@@ -1,11 +1,13 @@
 #pragma once
 
+#include "claude/AskConversations.h"
 #include "metrics/MetricsWindow.h"
 
 #include <QString>
 #include <QWidget>
 
-class AskConversations;
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -22,10 +24,21 @@ class AskOrgPage final : public QWidget
     Q_OBJECT
 
 public:
-    //! `displayName` titles the empty page; `window` is the window's metrics window, which the
-    //! delivery numbers of a new conversation cover and the empty page names.
+    //! The window's metrics window and chosen team as they stand: read when a conversation begins
+    //! (its delivery numbers cover the window, its workload is the team's) and when the empty page
+    //! names the window.
+    using ScopeSource = std::function<AskConversations::Scope()>;
+
+    //! `displayName` titles the empty page.
+    AskOrgPage(AskConversations &store, QString org, QString displayName, ScopeSource scope,
+               QWidget *parent = nullptr);
+    //! A page whose metrics window never changes, over the whole organisation.
     AskOrgPage(AskConversations &store, QString org, QString displayName, MetricsWindow window,
                QWidget *parent = nullptr);
+
+    //! The window's metrics window or team may have changed: the empty page names the window
+    //! afresh. Conversations already begun keep the context they were given.
+    void scopeChanged();
 
     static const QStringList &exampleQuestions();
 
@@ -51,7 +64,7 @@ private:
     AskConversations &m_store;
     QString m_org;
     QString m_displayName;
-    MetricsWindow m_window;
+    ScopeSource m_scope;
     QString m_windowPhrase;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;

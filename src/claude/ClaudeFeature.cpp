@@ -1,6 +1,7 @@
 #include "claude/ClaudeFeature.h"
 
 #include "app/AppContext.h"
+#include "app/TeamChoice.h"
 #include "claude/AskContextInputs.h"
 #include "claude/AskConversations.h"
 #include "claude/AskOrgPage.h"
@@ -14,7 +15,6 @@
 #include "foundation/AsyncGuard.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
-#include "metrics/DeliveryComputation.h"
 #include "metrics/MetricsStore.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
@@ -26,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -64,47 +65,12 @@ struct Feature
     explicit Feature(AppContext &context)
         : runner({.connectCommand = [&context] { return claude::trimmedSetting(claude::connectCommandSetting, context.preferences()); },
                   .model = [&context] { return claude::trimmedSetting(claude::modelSetting, context.preferences()); }})
-        , conversations(runner, [&context](const QString &org, const MetricsWindow &window) {
-            return contextFiles(context, org, window);
+        , conversations(runner, [&context](const QString &org, const AskConversations::Scope &scope) {
+            const orgcontext::Stores stores{context.configs(), context.issues(), context.workloads(), context.metrics(),
+                                            context.orgs(), context.hidden(), context.harnesses(), context.peopleDates()};
+            return orgcontext::contextFiles(stores, org, scope.window, scope.teamID, QDateTime::currentDateTimeUtc());
         })
     {
-    }
-
-    static QMap<QString, QByteArray> contextFiles(AppContext &context, const QString &org, const MetricsWindow &window)
-    {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const OrgConfig &config = context.configs().config(org);
-        orgcontext::Inputs inputs;
-        inputs.org = org;
-        inputs.filters = config;
-        if (const auto &investments = config.get<InvestmentSettings>().investments)
-            inputs.investments = *investments;
-        if (const IssueHistory *history = context.issues().history(org))
-            inputs.issues = *history;
-        if (const std::optional<Workload> workload = context.workloads().workload(org))
-            inputs.workload = orgcontext::workloadOf(*workload);
-        // The whole organisation's numbers for the asking window: no team, no open pull requests.
-        if (const MetricsHistory *metrics = context.metrics().history(org)) {
-            const OrgSnapshot *snapshot = context.orgs().snapshot(org);
-            const DeliveryInputs delivery{.window = window,
-                                          .team = std::nullopt,
-                                          .members = snapshot ? snapshot->members : QList<Person>{},
-                                          .hiddenKeys = context.hidden().keys(),
-                                          .filters = config,
-                                          .openPullRequests = {}};
-            inputs.delivery = orgcontext::deliveryOf(computeOrgMetrics(*metrics, delivery, now), now);
-        }
-        const QList<HarnessConfig> harnesses = config.get<HarnessSettings>().harnesses();
-        if (!harnesses.isEmpty()) {
-            if (const auto index = context.harnesses().combinedIndex(org, harnesses)) {
-                const auto lookups = context.harnesses().combinedLookups(org, harnesses);
-                inputs.harness = orgcontext::documentsOf(*index, lookups ? lookups->primaryRepository()
-                                                                         : index->primaryRepository());
-            }
-        }
-        inputs.timeOff = orgcontext::timeOffOf(context.peopleDates().orgDates(org));
-        inputs.now = now;
-        return orgcontext::files(inputs);
     }
 
     claude::ClaudeRunner runner;
@@ -127,13 +93,27 @@ void registerFeature(AppContext &context)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &feature->conversations,
                      [conversations = &feature->conversations] { conversations->removeWorkspacesNow(); });
     context.pages().add({WorkloadTab::Ask, [&context, feature](const PageEnvironment &environment, QWidget *parent) {
-                             qint64 code = metricsWindowSetting.get(context.preferences());
-                             if (!environment.windowId.isEmpty())
-                                 code = WindowState(environment.windowId, context.preferences())
-                                            .get<qint64>(metricsWindowSetting.name(), code);
-                             return new AskOrgPage(feature->conversations, environment.org,
-                                                   displayName(context, environment.org), MetricsWindow{code},
-                                                   parent);
+                             // Read afresh at each question: the window's metrics window and the
+                             // team it narrows the organisation to.
+                             const QString windowId = environment.windowId;
+                             const QPointer<const TeamChoice> team = environment.team;
+                             Preferences &preferences = context.preferences();
+                             const AskOrgPage::ScopeSource scope = [&preferences, windowId, team] {
+                                 qint64 code = metricsWindowSetting.get(preferences);
+                                 if (!windowId.isEmpty())
+                                     code = WindowState(windowId, preferences).get<qint64>(metricsWindowSetting.name(), code);
+                                 return AskConversations::Scope{MetricsWindow{code}, team ? team->id() : std::nullopt};
+                             };
+                             auto *page = new AskOrgPage(feature->conversations, environment.org,
+                                                         displayName(context, environment.org), scope, parent);
+                             const QString windowKey = windowId.isEmpty()
+                                                           ? QString()
+                                                           : WindowState::storedKey(windowId, metricsWindowSetting.name());
+                             QObject::connect(&preferences, &Preferences::changed, page, [page, windowKey](const QString &key) {
+                                 if (key == metricsWindowSetting.name() || (!windowKey.isEmpty() && key == windowKey))
+                                     page->scopeChanged();
+                             });
+                             return page;
                          }});
     context.issueViews().triage = [&context, feature](const QString &org, const QStringList &issueIds, QWidget *parent) {
         const triageopener::Stores stores{context.issues(), context.details(), context.configs(), context.projects(),

@@ -2,8 +2,13 @@
 // everyone's time off, the harness's documents with their subject issues, and the files they give.
 #include "claude/AskContextInputs.h"
 
+#include "dates/PeopleDatesStore.h"
+#include "harness/HarnessStore.h"
 #include "metrics/DeliveryComputation.h"
+#include "metrics/MetricsStore.h"
+#include "workload/WorkloadCache.h"
 
+#include "issues/IssueListFixture.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
@@ -216,6 +221,94 @@ TEST(AskContextInputs, EachKindHasItsWord)
                             QStringLiteral("skill"), QStringLiteral("prompt")};
     for (size_t i = 0; i < harness::allKinds.size(); ++i)
         EXPECT_EQ(orgcontext::kindWord(harness::allKinds[i]), words[qsizetype(i)]);
+}
+
+// The stores as the Ask page reads them, over a snapshot of two teams: Core is ana; Web is bo and
+// cy. Everyone has work in flight.
+class AskContextStoresTest : public IssueListFixture
+{
+protected:
+    void setTwoTeams()
+    {
+        const auto person = [](const char *login) { return Person{QString::fromLatin1(login), std::nullopt, std::nullopt}; };
+        OrgSnapshot snapshot;
+        snapshot.orgLogin = acme;
+        snapshot.fetchedAt = now;
+        snapshot.members = {person("ana"), person("bo"), person("cy")};
+        snapshot.teams = {Team{QStringLiteral("T_core"), QStringLiteral("core"), QStringLiteral("Core"), {QStringLiteral("ana")}},
+                          Team{QStringLiteral("T_web"), QStringLiteral("web"), QStringLiteral("Web"),
+                               {QStringLiteral("bo"), QStringLiteral("cy")}}};
+        for (const char *author : {"ana", "bo"}) {
+            PullRequest pull;
+            pull.id = QStringLiteral("PR_") + QString::fromLatin1(author);
+            pull.number = snapshot.openPullRequests.size() + 1;
+            pull.title = QStringLiteral("Change by ") + QString::fromLatin1(author);
+            pull.url = QUrl(QStringLiteral("https://github.com/acme/api/pull/%1").arg(pull.number));
+            pull.repo = QStringLiteral("acme/api");
+            pull.author = person(author);
+            pull.state = QStringLiteral("OPEN");
+            pull.createdAt = now.addDays(-2);
+            pull.updatedAt = now.addDays(-1);
+            snapshot.openPullRequests.append(pull);
+        }
+        Issue issue;
+        issue.id = QStringLiteral("I_cy");
+        issue.number = 9;
+        issue.title = QStringLiteral("Slow search");
+        issue.url = QUrl(QStringLiteral("https://github.com/acme/web/issues/9"));
+        issue.repo = QStringLiteral("acme/web");
+        issue.state = QStringLiteral("OPEN");
+        issue.createdAt = now.addDays(-5);
+        issue.updatedAt = now.addDays(-1);
+        issue.assignees = {person("cy")};
+        snapshot.issues = {issue};
+        files::writeAtomically(OrgStore::snapshotPath(acme), json::encode(snapshot));
+        async::runToCompletion(m_orgs.loadSnapshot(acme));
+    }
+
+    //! The logins of workload.json, in its order; none when the file is missing.
+    std::optional<QStringList> workloadLogins(const std::optional<QString> &teamID)
+    {
+        const orgcontext::Stores stores{m_configs, m_issues, m_workloads, m_metrics, m_orgs, m_hidden, m_harnesses, m_peopleDates};
+        const QMap<QString, QByteArray> files = orgcontext::contextFiles(stores, acme, MetricsWindow{30}, teamID, now);
+        EXPECT_TRUE(files.contains(QStringLiteral("README.md")));
+        if (!files.contains(QStringLiteral("workload.json")))
+            return std::nullopt;
+        QStringList logins;
+        for (const QJsonValue row : array(files, QStringLiteral("workload.json")))
+            logins.append(row[QStringLiteral("login")].toString());
+        return logins;
+    }
+
+    MetricsStore m_metrics{m_auth, m_activity, m_accounts};
+    HarnessStore m_harnesses{m_auth};
+    PeopleDatesStore m_peopleDates{m_database};
+    WorkloadCache m_workloads{m_orgs, m_configs, m_hidden, m_preferences};
+};
+
+TEST_F(AskContextStoresTest, WorkloadJsonIsTheChosenTeamsAsTheWorkloadPagesKeepIt)
+{
+    EXPECT_EQ(workloadLogins(QStringLiteral("T_core")), std::nullopt) << "no snapshot, no workload file";
+    setTwoTeams();
+
+    EXPECT_EQ(workloadLogins(QStringLiteral("T_core")), QStringList{QStringLiteral("ana")});
+    EXPECT_EQ(m_workloads.computations(), 1);
+    // The workload page of the same team reads what the question used: nothing is worked out again.
+    ASSERT_TRUE(m_workloads.workload(acme, QStringLiteral("T_core")).has_value());
+    EXPECT_EQ(m_workloads.computations(), 1);
+
+    std::optional<QStringList> web = workloadLogins(QStringLiteral("T_web"));
+    ASSERT_TRUE(web.has_value());
+    web->sort();
+    EXPECT_EQ(*web, (QStringList{QStringLiteral("bo"), QStringLiteral("cy")}));
+    std::optional<QStringList> everyone = workloadLogins(std::nullopt);
+    ASSERT_TRUE(everyone.has_value());
+    everyone->sort();
+    EXPECT_EQ(*everyone, (QStringList{QStringLiteral("ana"), QStringLiteral("bo"), QStringLiteral("cy")}));
+
+    // The workload's options reach the file: a hidden person is left out of the team's.
+    m_hidden.toggle(QStringLiteral("person:bo"));
+    EXPECT_EQ(workloadLogins(QStringLiteral("T_web")), QStringList{QStringLiteral("cy")});
 }
 
 } // namespace

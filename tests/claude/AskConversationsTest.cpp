@@ -30,9 +30,9 @@ protected:
     claude::ClaudeRunner runner{{}};
     int contextCalls = 0;
     QList<qint64> contextWindows;
-    std::unique_ptr<AskConversations> store = std::make_unique<AskConversations>(runner, [this](const QString &org, const MetricsWindow &window) {
+    std::unique_ptr<AskConversations> store = std::make_unique<AskConversations>(runner, [this](const QString &org, const AskConversations::Scope &scope) {
         ++contextCalls;
-        contextWindows.append(window.code);
+        contextWindows.append(scope.window.code);
         return QMap<QString, QByteArray>{{QStringLiteral("README.md"), "# " + org.toUtf8()}};
     });
 };

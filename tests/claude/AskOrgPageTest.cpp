@@ -40,8 +40,11 @@ protected:
     claude::ClaudeRunner runner{{}};
     //! The metrics window each first question's context was built for.
     QList<qint64> contextWindows;
-    AskConversations store{runner, [this](const QString &, const MetricsWindow &window) {
-                               contextWindows.append(window.code);
+    //! The team each first question's context was built for.
+    QList<std::optional<QString>> contextTeams;
+    AskConversations store{runner, [this](const QString &, const AskConversations::Scope &scope) {
+                               contextWindows.append(scope.window.code);
+                               contextTeams.append(scope.teamID);
                                return QMap<QString, QByteArray>{};
                            }};
     AskOrgPage page{store, QStringLiteral("acme"), QStringLiteral("Acme Inc"), MetricsWindow{30}};
@@ -124,6 +127,45 @@ TEST_F(AskOrgPageTest, AQuarterWindowIsNamedAndReachesTheContextOfANewConversati
     page.askButton()->click();
     ASSERT_TRUE(idle());
     EXPECT_EQ(contextWindows, QList<qint64>{-3});
+}
+
+TEST_F(AskOrgPageTest, AConversationBeginsWithTheWindowsTeamAndMetricsWindowOfThatMoment)
+{
+    fake.setReply("Fine.");
+    AskConversations::Scope scope{MetricsWindow{30}, QStringLiteral("T_core")};
+    AskOrgPage following{store, QStringLiteral("acme"), QStringLiteral("Acme Inc"), [&scope] { return scope; }};
+    following.show();
+    const auto described = [&following](const QString &phrase) {
+        QStringList texts;
+        for (const QLabel *label : following.findChildren<QLabel *>())
+            texts.append(label->text());
+        return texts.join(u'\n').contains(QStringLiteral("delivery for ") + phrase + QStringLiteral(" and before"));
+    };
+    EXPECT_TRUE(described(QStringLiteral("the last 30 days")));
+    // Another window chosen on another page is named at once.
+    scope.window = MetricsWindow{-3};
+    following.scopeChanged();
+    EXPECT_TRUE(described(QStringLiteral("this quarter")));
+
+    following.questionField()->setText(QStringLiteral("Who is busy?"));
+    following.askButton()->click();
+    ASSERT_TRUE(idle());
+    // A team chosen during the conversation reaches only the next one.
+    scope = {MetricsWindow{30}, QStringLiteral("T_web")};
+    following.scopeChanged();
+    following.questionField()->setText(QStringLiteral("And reviews?"));
+    following.askButton()->click();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(contextTeams, QList<std::optional<QString>>{QStringLiteral("T_core")});
+    EXPECT_EQ(contextWindows, QList<qint64>{-3});
+
+    following.newConversationButton()->click();
+    EXPECT_TRUE(described(QStringLiteral("the last 30 days")));
+    following.questionField()->setText(QStringLiteral("Who is busy now?"));
+    following.askButton()->click();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(contextTeams, (QList<std::optional<QString>>{QStringLiteral("T_core"), QStringLiteral("T_web")}));
+    EXPECT_EQ(contextWindows, (QList<qint64>{-3, 30}));
 }
 
 TEST(ClaudeSettingsSectionTest, EditsTheConnectCommandAndTheModel)
