@@ -10,7 +10,9 @@
 #include "claude/ClaudeFeature.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
+#include "metrics/MetricsWindow.h"
 #include "org/OrgStore.h"
+#include "platform/WindowState.h"
 #include "storage/SyncRefresh.h"
 #include "workload/WorkloadCache.h"
 #include "support/QtPrinters.h"
@@ -19,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -101,6 +104,7 @@ TEST_F(AskTeamTest, TheFirstQuestionWritesTheWorkloadOfTheTeamChosenThen)
     PageEnvironment environment;
     environment.org = acme;
     environment.team = &choice;
+    environment.windowId = QStringLiteral("ask-test");
     const TopLevelPage *registered = m_context.pages().find(WorkloadTab::Ask);
     ASSERT_NE(registered, nullptr);
     std::unique_ptr<QWidget> made(registered->make(environment, nullptr));
@@ -112,6 +116,18 @@ TEST_F(AskTeamTest, TheFirstQuestionWritesTheWorkloadOfTheTeamChosenThen)
         page->askButton()->click();
         return turnUntil([page] { return page->stopButton()->isHidden(); });
     };
+
+    // The window's metrics window, chosen on another of its pages, is named at once.
+    const auto described = [page](const QString &phrase) {
+        QStringList texts;
+        for (const QLabel *label : page->findChildren<QLabel *>())
+            texts.append(label->text());
+        return texts.join(u'\n').contains(QStringLiteral("delivery for ") + phrase + QStringLiteral(" and before"));
+    };
+    WindowState window(environment.windowId, m_context.preferences());
+    window.setValue(metricsWindowSetting.name(), qint64(-3));
+    EXPECT_TRUE(described(QStringLiteral("this quarter")));
+    window.forget();
 
     // The team is chosen after the page was built.
     choice.setId(first->id);
