@@ -5,14 +5,12 @@
 #include "claude/AskContextInputs.h"
 #include "claude/AskConversations.h"
 #include "claude/AskOrgPage.h"
-#include "claude/ClaudeLogging.h"
 #include "claude/ClaudeRunner.h"
 #include "claude/ClaudeSettings.h"
 #include "claude/OrgContext.h"
 #include "claude/TriageOpener.h"
 #include "claude/TriageSheet.h"
 #include "dates/PeopleDatesStore.h"
-#include "foundation/AsyncGuard.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
 #include "metrics/MetricsStore.h"
@@ -118,8 +116,7 @@ void registerFeature(AppContext &context)
     context.issueViews().triage = [&context, feature](const QString &org, const QStringList &issueIds, QWidget *parent) {
         const triageopener::Stores stores{context.issues(), context.details(), context.configs(), context.projects(),
                                           context.auth()};
-        async::detach(triageopener::open(stores, feature->runner, org, issueIds, parent), lcClaude(),
-                      QStringLiteral("opening the triage of ") + org);
+        triageopener::open(stores, feature->runner, org, issueIds, parent);
     };
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"), [&context] {
                                         return new ClaudeSettingsSection(context.preferences());

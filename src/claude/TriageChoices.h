@@ -86,4 +86,12 @@ struct Choices
     QString categoryNote() const;
 };
 
+//! What a triage asks Claude with: the choices it offers (fields, categories and their tracking,
+//! the issues) and the prompt made of them.
+struct Setup
+{
+    Choices choices;
+    QString prompt;
+};
+
 } // namespace triage

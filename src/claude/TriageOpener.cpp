@@ -160,8 +160,35 @@ QPointer<BulkWriteSheet> apply(Stores stores, const QString &org, const triage::
     return writes;
 }
 
-QCoro::Task<> open(Stores stores, claude::ClaudeRunner &runner, QString org, QStringList issueIds,
-                                        QPointer<QWidget> parent)
+QCoro::Task<Setup> prepare(Stores stores, QString org, QList<IssueRecord> issues, CancellationToken token)
+{
+    // The board's structure when it is stale, then each body not held yet, one after another. A
+    // failure leaves what was there. The stores outlive the sheet, not a cancelled preparation:
+    // nothing is read once the token is cancelled.
+    if (const std::optional<qint64> number = workflowBoardNumber(stores.configs.config(org))) {
+        auto loading = stores.projects.loadBoard(org, *number, false);
+        co_await std::move(loading);
+        token.throwIfCancelled();
+    }
+    for (const IssueRecord &issue : std::as_const(issues)) {
+        if (stores.details.details().contains(issue.id))
+            continue;
+        auto loading = stores.details.load(issue.id, std::nullopt, false, token);
+        co_await std::move(loading);
+        token.throwIfCancelled();
+    }
+    const OrgConfig &config = stores.configs.config(org);
+    const DetailStore &details = stores.details;
+    Setup setup = setupOf(config, workflowBoard(stores.projects, org, config), std::move(issues),
+                          [&details](const QString &id) -> std::optional<QString> {
+                              const ItemDetail *detail = details.detail(id);
+                              return detail ? std::optional<QString>(detail->body) : std::nullopt;
+                          });
+    co_return setup;
+}
+
+QPointer<TriageSheet> open(Stores stores, claude::ClaudeRunner &runner, const QString &org,
+                           const QStringList &issueIds, QWidget *parent)
 {
     QList<IssueRecord> issues;
     if (const IssueHistory *history = stores.issues.history(org))
@@ -169,42 +196,25 @@ QCoro::Task<> open(Stores stores, claude::ClaudeRunner &runner, QString org, QSt
             if (const auto found = history->issues.constFind(id); found != history->issues.cend())
                 issues.append(*found);
     if (issues.isEmpty())
-        co_return;
+        return nullptr;
 
-    // The board's structure when it is stale, then each body not held yet, one after another. A
-    // failure leaves what was there.
-    if (const std::optional<qint64> number = workflowBoardNumber(stores.configs.config(org))) {
-        auto loading = stores.projects.loadBoard(org, *number, false);
-        co_await std::move(loading);
-    }
-    for (const IssueRecord &issue : issues) {
-        if (stores.details.details().contains(issue.id))
-            continue;
-        auto loading = stores.details.load(issue.id);
-        co_await std::move(loading);
-    }
-    if (!parent)
-        co_return;
-
+    // The rows and the footer's note show at once, from what is held; the prepared choices replace
+    // them before Claude is asked.
     const OrgConfig &config = stores.configs.config(org);
-    const DetailStore &details = stores.details;
-    Setup setup = setupOf(config, workflowBoard(stores.projects, org, config), issues,
-                          [&details](const QString &id) -> std::optional<QString> {
-                              const ItemDetail *detail = details.detail(id);
-                              return detail ? std::optional<QString>(detail->body) : std::nullopt;
-                          });
+    triage::Choices shown = setupOf(config, workflowBoard(stores.projects, org, config), issues, nullptr).choices;
     QPointer<QWidget> host = parent;
-    const triage::Choices offered = setup.choices;
     auto *sheet = new TriageSheet(
-        runner, std::move(setup.choices), setup.prompt,
-        [stores, org, offered, host](const QList<triage::FieldChange> &changes,
-                                     const QList<triage::CategoryChoice> &choices) {
+        runner, std::move(shown),
+        [stores, org, issues](CancellationToken token) { return prepare(stores, org, issues, std::move(token)); },
+        [stores, org, host](const triage::Choices &offered, const QList<triage::FieldChange> &changes,
+                            const QList<triage::CategoryChoice> &choices) {
             apply(stores, org, offered, changes, choices, host);
         },
         parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->show();
+    return sheet;
 }
 
 } // namespace triageopener

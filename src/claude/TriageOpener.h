@@ -45,11 +45,7 @@ std::optional<qint64> workflowBoardNumber(const OrgConfig &config);
 //! The board's fields as the prompt describes them, in the board's order.
 QList<triage::BoardField> boardFields(const Board &board);
 
-struct Setup
-{
-    triage::Choices choices;
-    QString prompt;
-};
+using Setup = triage::Setup;
 //! The choices and the prompt for `issues` (in order) with the workflow board (none: no fields)
 //! and each issue's body (none: left empty).
 Setup setupOf(const OrgConfig &config, const Board *board, QList<IssueRecord> issues,
@@ -65,11 +61,16 @@ struct Stores
     AuthStore &auth;
 };
 
-//! Brings the workflow board and the issues' details up to date, then shows the triage sheet over
-//! `parent`. Issues the history does not hold are left out; nothing opens when none is left.
-//! Ends when the sheet is shown (or nothing opened); the sheet is a child of `parent`.
-QCoro::Task<> open(Stores stores, claude::ClaudeRunner &runner, QString org,
-                          QStringList issueIds, QPointer<QWidget> parent);
+//! Brings the workflow board's structure (when stale) and the descriptions of the issues not held
+//! yet up to date, one after another, then makes the choices and the prompt from what is held. A
+//! failed load leaves what was there; a cancellation ends it with CancelledError.
+QCoro::Task<Setup> prepare(Stores stores, QString org, QList<IssueRecord> issues, CancellationToken token);
+
+//! Shows the triage sheet over `parent` at once; the sheet prepares its prompt (prepare()) and asks
+//! Claude, and closing it stops both. Issues the history does not hold are left out; nothing opens
+//! when none is left. Returns the sheet (a child of `parent`), or null.
+QPointer<TriageSheet> open(Stores stores, claude::ClaudeRunner &runner, const QString &org,
+                           const QStringList &issueIds, QWidget *parent);
 
 //! Writes `changes` of the issues of `sheet` through the write sheet over `parent`, then records
 //! `choices` (categories of `sheet`) when it closes; records them at once when there is nothing to

@@ -2,6 +2,7 @@
 
 #include "claude/ClaudeLogging.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/Errors.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
@@ -30,12 +31,25 @@ QLabel *star()
     return label;
 }
 
+QCoro::Task<triage::Setup> ready(triage::Setup setup)
+{
+    co_return setup;
+}
+
 } // namespace
 
 TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices choices, QString prompt, Apply apply,
                          QWidget *parent)
+    : TriageSheet(runner, choices,
+                  [setup = triage::Setup{choices, std::move(prompt)}](const CancellationToken &) { return ready(setup); },
+                  std::move(apply), parent)
+{
+}
+
+TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Prepare prepare, Apply apply,
+                         QWidget *parent)
     : QDialog(parent)
-    , m_choices(std::move(choices))
+    , m_choices(std::move(shown))
     , m_onApply(std::move(apply))
 {
     setWindowTitle(QStringLiteral("Triage"));
@@ -113,12 +127,12 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices choices, 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] {
         if (m_onApply)
-            m_onApply(m_choices.fieldChanges(), m_choices.categoryChoices());
+            m_onApply(m_choices, m_choices.fieldChanges(), m_choices.categoryChoices());
         accept();
     });
 
     rebuild();
-    async::detach(run(runner, std::move(prompt)), lcClaude(), QStringLiteral("triaging issues with Claude"));
+    async::detach(run(runner, std::move(prepare)), lcClaude(), QStringLiteral("triaging issues with Claude"));
 }
 
 TriageSheet::~TriageSheet()
@@ -126,10 +140,29 @@ TriageSheet::~TriageSheet()
     m_token.cancel();
 }
 
-QCoro::Task<> TriageSheet::run(claude::ClaudeRunner &runner, QString prompt)
+QCoro::Task<> TriageSheet::run(claude::ClaudeRunner &runner, Prepare prepare)
 {
     const QPointer<TriageSheet> self(this);
-    auto suggesting = triage::suggest(runner, std::move(prompt), m_choices.issues, m_token);
+    const CancellationToken token = m_token;
+    triage::Setup setup;
+    try {
+        auto preparing = prepare(token);
+        setup = co_await std::move(preparing);
+    } catch (const CancelledError &) {
+        co_return;
+    } catch (const AppError &error) {
+        if (self && !token.isCancelled())
+            finish({error.message()}, std::nullopt);
+        co_return;
+    }
+    if (!self || token.isCancelled())
+        co_return;
+    // Nothing can be ticked before the suggestions come, so the prepared choices replace the shown
+    // ones whole.
+    m_choices = std::move(setup.choices);
+    m_note->setText(QStringLiteral("Board fields are written to GitHub. ") + m_choices.categoryNote());
+
+    auto suggesting = triage::suggest(runner, std::move(setup.prompt), m_choices.issues, token);
     const triage::Outcome outcome = co_await std::move(suggesting);
     if (!self)
         co_return;
@@ -139,10 +172,15 @@ QCoro::Task<> TriageSheet::run(claude::ClaudeRunner &runner, QString prompt)
         sentences.append(*outcome.error);
     if (const QString dropped = triage::droppedSentence(outcome.dropped); !dropped.isEmpty())
         sentences.append(dropped);
+    finish(sentences, outcome.rawReply);
+}
+
+void TriageSheet::finish(const QStringList &sentences, const std::optional<QString> &rawReply)
+{
     m_error->setText(sentences.join(u'\n'));
     m_error->setVisible(!sentences.isEmpty());
-    if (outcome.rawReply) {
-        m_raw->setText(*outcome.rawReply);
+    if (rawReply) {
+        m_raw->setText(*rawReply);
         m_rawToggle->show();
     }
     m_working = false;
@@ -267,4 +305,9 @@ QString TriageSheet::errorText() const
 QString TriageSheet::rawReply() const
 {
     return m_raw->text();
+}
+
+QString TriageSheet::progressText() const
+{
+    return m_working ? m_status->text() : QString();
 }

@@ -18,14 +18,26 @@ class ClaudeRunner;
 
 //! The sheet in which Claude triages a list of issues: one row per issue, one column per suggested
 //! board field and the category, every chip ticked until the user unticks it. "Apply" hands the
-//! ticked field values and the categories kept in Dovrin to whoever opened the sheet.
+//! ticked field values and the categories kept in Dovrin to whoever opened the sheet. The sheet
+//! works (its header says Claude is reading) from the moment it opens while what the prompt reads
+//! is brought up to date and Claude answers; closing it stops both.
 class TriageSheet final : public QDialog
 {
     Q_OBJECT
 
 public:
-    using Apply = std::function<void(const QList<triage::FieldChange> &, const QList<triage::CategoryChoice> &)>;
+    //! The choices the sheet offered (their categories name what the category choices hold), the
+    //! ticked field values and the categories kept in Dovrin.
+    using Apply = std::function<void(const triage::Choices &offered, const QList<triage::FieldChange> &,
+                                     const QList<triage::CategoryChoice> &)>;
+    //! Brings what the prompt reads up to date and makes the choices and the prompt; the token is
+    //! cancelled when the sheet goes.
+    using Prepare = std::function<QCoro::Task<triage::Setup>(CancellationToken)>;
 
+    //! `shown` gives the rows and the footer until `prepare` ends; its choices then replace them
+    //! and its prompt is sent.
+    TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Prepare prepare, Apply apply,
+                QWidget *parent = nullptr);
     //! `choices` holds the offered fields, the categories, their tracking and the issues; the run
     //! starts at once with `prompt`.
     TriageSheet(claude::ClaudeRunner &runner, triage::Choices choices, QString prompt, Apply apply,
@@ -40,9 +52,13 @@ public:
     QPushButton *columnButton(const QString &column) const;
     QString errorText() const;
     QString rawReply() const;
+    //! The header's progress text while the sheet works; empty once it has stopped.
+    QString progressText() const;
 
 private:
-    QCoro::Task<> run(claude::ClaudeRunner &runner, QString prompt);
+    QCoro::Task<> run(claude::ClaudeRunner &runner, Prepare prepare);
+    //! The run has ended: what went wrong (sentences) and the reply's start, when there is one.
+    void finish(const QStringList &sentences, const std::optional<QString> &rawReply);
     void rebuild();
     void updateChips();
 

@@ -162,6 +162,37 @@ protected:
         return "```json\n" + QJsonDocument(reply).toJson() + "```";
     }
 
+    //! Whether a GraphQL request logged from index `from` on names `text` in its document or
+    //! variables.
+    bool asked(qsizetype from, const QString &text) const
+    {
+        const QList<QJsonObject> log = m_sim.requestLog();
+        for (qsizetype i = from; i < log.size(); ++i) {
+            const QJsonObject &entry = log[i];
+            if (entry.value(QStringLiteral("document")).toString().contains(text)
+                || QJsonDocument(entry.value(QStringLiteral("variables")).toObject()).toJson().contains(text.toUtf8()))
+                return true;
+        }
+        return false;
+    }
+
+    //! The description GitHub holds for an issue, as the details read it.
+    QString descriptionOf(const QString &issueId)
+    {
+        DetailStore reader(m_auth);
+        async::runToCompletion(reader.load(issueId));
+        const ItemDetail *detail = reader.detail(issueId);
+        return detail ? detail->body : QString();
+    }
+
+    static QPushButton *cancelButton(const TriageSheet &sheet)
+    {
+        for (QPushButton *button : sheet.findChildren<QPushButton *>())
+            if (button->text() == u"Cancel")
+                return button;
+        return nullptr;
+    }
+
     FakeClaude m_fake;
     claude::ClaudeRunner m_runner{{}};
     ProjectStore m_projects{m_auth, m_activity, m_accounts};
@@ -178,7 +209,7 @@ TEST_F(TriageOpenerTest, ApplyWritesTheTickedFieldToTheBoardAndNeverAValueTheFie
     QWidget host;
     host.resize(1200, 700);
     host.show();
-    async::runToCompletion(triageopener::open(stores(), m_runner, acme, {m_records.at(0).id, m_records.at(1).id, "gone"}, &host));
+    triageopener::open(stores(), m_runner, acme, {m_records.at(0).id, m_records.at(1).id, "gone"}, &host);
     auto *sheet = host.findChild<TriageSheet *>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->choices().issues.size(), 2);
@@ -218,7 +249,7 @@ TEST_F(TriageOpenerTest, CategoriesKeptInDovrinAreRecordedWhenTheWriteSheetClose
     m_fake.setReply(replyFor(m_field.options.at(0).name, category.toLower()));
     QWidget host;
     host.show();
-    async::runToCompletion(triageopener::open(stores(), m_runner, acme, {m_records.at(0).id, m_records.at(1).id}, &host));
+    triageopener::open(stores(), m_runner, acme, {m_records.at(0).id, m_records.at(1).id}, &host);
     auto *sheet = host.findChild<TriageSheet *>();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isWorking(); }, 30000));
@@ -241,10 +272,98 @@ TEST_F(TriageOpenerTest, CategoriesKeptInDovrinAreRecordedWhenTheWriteSheetClose
     EXPECT_FALSE(investments->manual.contains(m_records.at(1).id));
 }
 
+TEST_F(TriageOpenerTest, TheSheetOpensAtOnceAndSaysClaudeIsReadingWhileTheDescriptionsLoad)
+{
+    const QString first = m_records.at(0).id;
+    const QString description = descriptionOf(first);
+    ASSERT_FALSE(description.trimmed().isEmpty()) << "the world's issue needs a description";
+    m_fake.setReply(replyFor(m_field.options.at(0).name, QString()));
+    // The first description is slow to come.
+    ASSERT_TRUE(m_sim.addFault({{"delayMs", 1500}, {"count", 1}, {"match", first}}));
+    QWidget host;
+    host.show();
+    const qsizetype from = m_sim.requestLog().size();
+    const QPointer<TriageSheet> sheet = triageopener::open(stores(), m_runner, acme, {first, m_records.at(1).id}, &host);
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_details.isLoading(first); }, 10000));
+    EXPECT_TRUE(sheet->isWorking());
+    EXPECT_EQ(sheet->progressText(), u"Claude is reading 2 issues");
+    EXPECT_EQ(sheet->applyButton()->text(), u"Apply 0");
+    EXPECT_FALSE(sheet->applyButton()->isEnabled());
+    EXPECT_EQ(sheet->chip(first, m_field.name), nullptr);
+    EXPECT_FALSE(m_fake.hasRun()) << "Claude is asked only once the descriptions are in";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isWorking(); }, 30000));
+    EXPECT_EQ(sheet->progressText(), QString());
+    EXPECT_EQ(sheet->errorText(), QString());
+    // The slow description reached the prompt, and the other one was read after it.
+    EXPECT_TRUE(m_fake.standardInput().contains(description.left(60)));
+    EXPECT_TRUE(asked(from, m_records.at(1).id));
+    EXPECT_NE(sheet->chip(first, m_field.name), nullptr);
+    EXPECT_EQ(sheet->applyButton()->text(), u"Apply 1");
+}
+
+TEST_F(TriageOpenerTest, CancellingWhileTheDescriptionsLoadStopsTheTriage)
+{
+    const QString first = m_records.at(0).id;
+    const QString second = m_records.at(1).id;
+    m_fake.setReply(replyFor(m_field.options.at(0).name, QString()));
+    ASSERT_TRUE(m_sim.addFault({{"delayMs", 20000}, {"count", 1}, {"match", first}}));
+    QWidget host;
+    host.show();
+    const qsizetype from = m_sim.requestLog().size();
+    const QPointer<TriageSheet> sheet = triageopener::open(stores(), m_runner, acme, {first, second}, &host);
+    ASSERT_FALSE(sheet.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_details.isLoading(first); }, 10000));
+    QPushButton *cancel = cancelButton(*sheet);
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the sheet goes";
+    // The slow load is given up well before GitHub would have answered it...
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_details.isLoading(first); }, 10000));
+    EXPECT_EQ(m_details.detail(first), nullptr);
+    // ...and nothing after it starts: no other description, no Claude.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return asked(from, second) || m_fake.hasRun(); }, 1500));
+}
+
+TEST_F(TriageOpenerTest, ABoardOrDescriptionThatCannotBeLoadedLeavesThePromptWithoutIt)
+{
+    const QString first = m_records.at(0).id;
+    // The board is no longer held, and GitHub fails its structure and the first description.
+    m_projects.clearCache();
+    ASSERT_EQ(m_projects.cache(acme, m_board.number), nullptr);
+    ASSERT_TRUE(m_sim.addFault({{"status", 500}, {"count", 5}, {"match", QStringLiteral("fields(first: 50)")}}));
+    ASSERT_TRUE(m_sim.addFault({{"status", 500}, {"count", 5}, {"match", first}}));
+    m_fake.setReply(replyFor(m_field.options.at(0).name, QString()));
+    QWidget host;
+    host.show();
+    const QPointer<TriageSheet> sheet = triageopener::open(stores(), m_runner, acme, {first, m_records.at(1).id}, &host);
+    ASSERT_FALSE(sheet.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isWorking(); }, 30000));
+
+    // Claude was asked all the same: no field to offer, the first issue without its description.
+    EXPECT_FALSE(m_projects.error(acme, m_board.number).isEmpty()) << "the board's load did fail";
+    EXPECT_NE(m_details.error(first), std::nullopt) << "and so did the description's";
+    const QString prompt = m_fake.standardInput();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("use them exactly):\n(none)")));
+    const QString heading = QStringLiteral("### %1#%2: %3\nLabels: ")
+                                .arg(m_records.at(0).repo)
+                                .arg(m_records.at(0).number)
+                                .arg(m_records.at(0).title);
+    const qsizetype block = prompt.indexOf(heading);
+    ASSERT_GE(block, 0);
+    const qsizetype labelsEnd = prompt.indexOf(u'\n', block + heading.size());
+    EXPECT_EQ(prompt.mid(labelsEnd, 4), QStringLiteral("\n\n\n#")) << "nothing between the labels and the next block";
+    // No message of the loads; the field Claude named has no column without the board.
+    EXPECT_EQ(sheet->errorText(), QString());
+    EXPECT_EQ(sheet->chip(first, m_field.name), nullptr);
+}
+
 TEST_F(TriageOpenerTest, NoIssueTheHistoryHoldsOpensNothing)
 {
     QWidget host;
-    async::runToCompletion(triageopener::open(stores(), m_runner, acme, {QStringLiteral("gone")}, &host));
+    EXPECT_TRUE(triageopener::open(stores(), m_runner, acme, {QStringLiteral("gone")}, &host).isNull());
     EXPECT_EQ(host.findChild<TriageSheet *>(), nullptr);
     EXPECT_TRUE(m_fake.standardInput().isEmpty());
 }

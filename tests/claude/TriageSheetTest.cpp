@@ -44,7 +44,7 @@ TEST(TriageSheetTest, ShowsChipsThatTickAndApplyWhatIsTicked)
     QList<FieldChange> written;
     QList<CategoryChoice> recorded;
     TriageSheet sheet(runner, sheetChoices(), QStringLiteral("Triage these"),
-                      [&](const QList<FieldChange> &changes, const QList<CategoryChoice> &choices) {
+                      [&](const Choices &, const QList<FieldChange> &changes, const QList<CategoryChoice> &choices) {
                           written = changes;
                           recorded = choices;
                       });
