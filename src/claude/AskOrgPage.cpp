@@ -1,13 +1,13 @@
 #include "claude/AskOrgPage.h"
 
 #include "claude/AskConversations.h"
+#include "claude/QuestionField.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/Spinner.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -94,19 +94,20 @@ AskOrgPage::AskOrgPage(AskConversations &store, QString org, QString displayName
     inputRow->setContentsMargins(theme::spacing::medium, theme::spacing::medium, theme::spacing::medium,
                                  theme::spacing::medium);
     inputRow->setSpacing(theme::spacing::standard);
-    m_question = new QLineEdit;
+    m_question = new QuestionField;
     m_ask = new QPushButton(QStringLiteral("Ask"));
     m_ask->setDefault(true);
     m_stop = new QPushButton(QStringLiteral("Stop"));
     m_newConversation = new QPushButton(QStringLiteral("New Conversation"));
-    inputRow->addWidget(m_question, 1);
-    inputRow->addWidget(m_ask);
-    inputRow->addWidget(m_stop);
-    inputRow->addWidget(m_newConversation);
+    // The buttons stay level with the field's last line as it grows.
+    inputRow->addWidget(m_question, 1, Qt::AlignBottom);
+    inputRow->addWidget(m_ask, 0, Qt::AlignBottom);
+    inputRow->addWidget(m_stop, 0, Qt::AlignBottom);
+    inputRow->addWidget(m_newConversation, 0, Qt::AlignBottom);
     layout->addWidget(input);
 
-    connect(m_question, &QLineEdit::returnPressed, this, [this] { ask(m_question->text()); });
-    connect(m_question, &QLineEdit::textChanged, this, &AskOrgPage::updateControls);
+    connect(m_question, &QuestionField::returnPressed, this, [this] { ask(m_question->text()); });
+    connect(m_question, &QuestionField::textChanged, this, &AskOrgPage::updateControls);
     connect(m_ask, &QPushButton::clicked, this, [this] { ask(m_question->text()); });
     connect(m_stop, &QPushButton::clicked, this, [this] { m_store.stop(m_org); });
     connect(m_newConversation, &QPushButton::clicked, this, [this] { m_store.startOver(m_org); });

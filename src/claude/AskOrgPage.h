@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class QLineEdit;
+class QuestionField;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -43,7 +43,7 @@ public:
     static const QStringList &exampleQuestions();
 
     // What a test drives and reads.
-    QLineEdit *questionField() const { return m_question; }
+    QuestionField *questionField() const { return m_question; }
     QPushButton *askButton() const { return m_ask; }
     QPushButton *stopButton() const { return m_stop; }
     QPushButton *newConversationButton() const { return m_newConversation; }
@@ -69,7 +69,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_blocks = nullptr;
-    QLineEdit *m_question = nullptr;
+    QuestionField *m_question = nullptr;
     QPushButton *m_ask = nullptr;
     QPushButton *m_stop = nullptr;
     QPushButton *m_newConversation = nullptr;

@@ -3,6 +3,7 @@
 #include "claude/AskConversations.h"
 #include "claude/ClaudeFeature.h"
 #include "claude/ClaudeSettings.h"
+#include "claude/QuestionField.h"
 #include "FakeClaude.h"
 #include "support/QtPrinters.h"
 
@@ -95,6 +96,39 @@ TEST_F(AskOrgPageTest, AnExampleAsksAtOnceAndTheAnswerShowsBelowIt)
     page.newConversationButton()->click();
     EXPECT_EQ(page.bubbleTexts(), QStringList());
     EXPECT_EQ(buttonTexts(page, QStringLiteral("example")).size(), 6);
+}
+
+TEST_F(AskOrgPageTest, TheQuestionGrowsFromOneLineToSixAndReturnSendsIt)
+{
+    fake.setReply("Fine.");
+    page.resize(900, 600);
+    page.show();
+    QuestionField *field = page.questionField();
+    EXPECT_EQ(field->shownLines(), 1);
+    const int oneLine = field->height();
+
+    QTest::keyClicks(field, QStringLiteral("Who is"));
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field, QStringLiteral("busy?"));
+    EXPECT_EQ(field->text(), u"Who is\nbusy?");
+    EXPECT_TRUE(page.bubbleTexts().isEmpty()) << "Shift+Return starts a line and sends nothing";
+    EXPECT_EQ(field->shownLines(), 2);
+    EXPECT_GT(field->height(), oneLine);
+
+    field->setText(QStringLiteral("1\n2\n3\n4\n5\n6"));
+    EXPECT_EQ(field->shownLines(), QuestionField::maximumLines);
+    const int sixLines = field->height();
+    field->setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+    EXPECT_EQ(field->shownLines(), QuestionField::maximumLines);
+    EXPECT_EQ(field->height(), sixLines) << "past six lines it scrolls";
+
+    field->setText(QStringLiteral("Who is\nbusy?"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(page.bubbleTexts(), QStringList{QStringLiteral("Who is\nbusy?")});
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(field->shownLines(), 1);
+    EXPECT_EQ(field->height(), oneLine);
+    ASSERT_TRUE(idle());
 }
 
 TEST_F(AskOrgPageTest, StopEndsAHungRunAndTheSentenceShows)

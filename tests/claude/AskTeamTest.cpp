@@ -8,6 +8,7 @@
 #include "app/Registries.h"
 #include "app/TeamChoice.h"
 #include "claude/ClaudeFeature.h"
+#include "claude/QuestionField.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "metrics/MetricsWindow.h"
@@ -22,7 +23,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 

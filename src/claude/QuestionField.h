@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+//! The Ask page's question field: one line that grows with its text up to six, then scrolls.
+//! Return sends it (returnPressed); Shift+Return starts a new line.
+class QuestionField final : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maximumLines = 6;
+
+    explicit QuestionField(QWidget *parent = nullptr);
+
+    QString text() const { return toPlainText(); }
+    void setText(const QString &text) { setPlainText(text); }
+    //! The lines of text it has room for now: its text's, from one to six.
+    int shownLines() const { return m_lines; }
+
+Q_SIGNALS:
+    void returnPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitHeight();
+
+    int m_lines = 0;
+};
