@@ -3,6 +3,7 @@
 #include "GitHubSim.h"
 #include "ScopedEnvironment.h"
 #include "StubServer.h"
+#include "support/SignedInApp.h"
 #include "app/AppContext.h"
 #include "app/MainTab.h"
 #include "app/OrgSidebar.h"
@@ -73,13 +74,7 @@ protected:
     {
         if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
             GTEST_SKIP() << "needs the private keyring: run through ctest";
-        GitHubSim &sim = GitHubSim::shared();
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        sim.useForApplication();
-        async::runToCompletion(m_context.start());
-        m_context.auth().setToken(sim.issueToken());
-        m_context.auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+        startSignedIn(m_context);
     }
 
     //! Fetches acme's snapshot from the simulator, as the footer's refresh does.

@@ -3,20 +3,19 @@
 #include "claude/AskOrgPage.h"
 
 #include "FakeClaude.h"
-#include "GitHubSim.h"
 #include "app/AppContext.h"
 #include "app/Registries.h"
 #include "app/TeamChoice.h"
 #include "claude/ClaudeFeature.h"
 #include "claude/QuestionField.h"
 #include "foundation/Async.h"
-#include "github/AuthStore.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgStore.h"
 #include "platform/WindowState.h"
 #include "storage/SyncRefresh.h"
 #include "workload/WorkloadCache.h"
 #include "support/QtPrinters.h"
+#include "support/SignedInApp.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -41,13 +40,9 @@ protected:
     {
         if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
             GTEST_SKIP() << "needs the private keyring: run through ctest";
-        GitHubSim &sim = GitHubSim::shared();
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        sim.useForApplication();
-        async::runToCompletion(m_context.start());
-        m_context.auth().setToken(sim.issueToken());
-        m_context.auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+        startSignedIn(m_context);
+        if (HasFatalFailure())
+            return;
         async::runToCompletion(m_context.refresh().refresh({acme}));
         ASSERT_NE(m_context.orgs().snapshot(acme), nullptr);
         claudeviews::registerFeature(m_context);
