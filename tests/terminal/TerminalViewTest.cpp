@@ -1,6 +1,7 @@
 #include "terminal/TerminalView.h"
 
 #include "support/KeyEcho.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
