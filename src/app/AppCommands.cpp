@@ -7,6 +7,7 @@
 #include "app/MainWindowGroup.h"
 #include "app/TabbedMainWindow.h"
 #include "platform/Updater.h"
+#include "sessions/views/SessionKeys.h"
 #include "storage/SyncFooter.h"
 
 #include <QAction>
@@ -80,7 +81,7 @@ void install(TabbedMainWindow &window, Application &app)
 
     QMenu *windowMenu = bar->addMenu(QStringLiteral("&Window"));
     addCommand(windowMenu, QStringLiteral("Next Session Waiting on You"),
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J), &window, [&app] { app.showNextWaitingSession(); });
+               sessionkeys::nextWaitingSession(), &window, [&app] { app.showNextWaitingSession(); });
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(app.context().updater().checkAction());

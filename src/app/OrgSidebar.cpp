@@ -16,14 +16,17 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 #include <QPainterPath>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kRowRole = Qt::UserRole + 1;
+static_assert(OrgSidebar::SymbolSizeRole != kRowRole);
 constexpr int kAvatarSize = 18;
 constexpr int kMinimumWidth = 220;
 constexpr int kIdealWidth = 260;
@@ -55,6 +58,18 @@ bool *flagOf(SidebarExpansion &expansion, const QString &key)
     if (key == sidebar::projectsExpandedKey) return &expansion.projects;
     if (key == sidebar::viewsExpandedKey) return &expansion.views;
     return nullptr;
+}
+
+// A symbol `size` points tall in the middle of the list's icon box, so that the titles stay in line.
+QIcon symbolIcon(const QString &symbol, const QColor &tint, int size, const QSize &box, qreal ratio)
+{
+    QPixmap canvas(box * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.drawPixmap(QPointF((box.width() - size) / 2.0, (box.height() - size) / 2.0),
+                       Symbols::pixmap(symbol, tint, QSize(size, size), ratio));
+    return QIcon(canvas);
 }
 
 QPixmap roundPicture(const QImage &image, int size)
@@ -323,9 +338,21 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
         }
         break;
     default:
-        if (!row.symbol.isEmpty())
-            title->setIcon(Symbols::icon(row.symbol, row.symbolColor.isValid() ? row.symbolColor
-                                                                               : theme::color(ThemeColor::Accent)));
+        if (!row.symbol.isEmpty()) {
+            const QColor tint = row.symbolColor.isValid() ? row.symbolColor : theme::color(ThemeColor::Accent);
+            if (row.symbolSize > 0) {
+                QSize box = m_list->iconSize();
+                if (!box.isValid()) {
+                    const int side = m_list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_list);
+                    box = QSize(side, side);
+                }
+                title->setIcon(symbolIcon(row.symbol, tint, std::min(row.symbolSize, box.height()), box,
+                                          m_list->devicePixelRatioF()));
+                title->setData(row.symbolSize, SymbolSizeRole);
+            } else {
+                title->setIcon(Symbols::icon(row.symbol, tint));
+            }
+        }
         if (row.secondary)
             title->setForeground(theme::color(ThemeColor::TextSecondary));
         break;

@@ -41,6 +41,8 @@ class OrgSidebar final : public QWidget
 
 public:
     using OpenUrl = std::function<void(const QUrl &)>;
+    //! The list's data of a row whose symbol has a size of its own: that size in points.
+    static constexpr int SymbolSizeRole = Qt::UserRole + 2;
 
     OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
                ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, Preferences &preferences,

@@ -190,6 +190,8 @@ struct SidebarRow
     QString badgeText;
     //! The symbol's colour; invalid: the accent colour.
     QColor symbolColor;
+    //! The symbol's size in points, centred where the list's icons go; 0: the list's icon size.
+    int symbolSize = 0;
     //! The title in the secondary colour (a finished item).
     bool secondary = false;
     //! What choosing the row does, handed to the sources; rows with one are chosen, not selected.

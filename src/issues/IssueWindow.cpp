@@ -163,7 +163,7 @@ IssueWindow::~IssueWindow()
 
 QColor IssueWindow::inProgressColor()
 {
-    return theme::appearance() == Appearance::Dark ? QColor::fromRgb(57, 135, 229) : QColor::fromRgb(42, 120, 214);
+    return theme::color(ThemeColor::Working);
 }
 
 void IssueWindow::build()

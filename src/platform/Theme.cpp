@@ -50,6 +50,9 @@ Pair pairOf(ThemeColor role)
     case ThemeColor::Purple: return {rgb(175, 82, 222), rgb(191, 90, 242)};
     case ThemeColor::Pink: return {rgb(255, 45, 85), rgb(255, 55, 95)};
     case ThemeColor::Gray: return {rgb(142, 142, 147), rgb(152, 152, 157)};
+    // Not system colours: the blue and green the session, issue and review views share.
+    case ThemeColor::Working: return {rgb(42, 120, 214), rgb(57, 135, 229)};
+    case ThemeColor::Approved: return {rgb(12, 163, 12), rgb(12, 163, 12)};
     }
     Q_UNREACHABLE();
 }

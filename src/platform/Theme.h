@@ -38,6 +38,8 @@ enum class ThemeColor {
     Purple,
     Pink,
     Gray,
+    Working,  //!< something at work: a session that is working, an issue in progress
+    Approved, //!< an approval given; the same green in both appearances
 };
 
 //! The text styles views set their text in.
@@ -65,7 +67,7 @@ inline constexpr std::array kAllColors{
     ThemeColor::Separator, ThemeColor::SelectionBackground, ThemeColor::SelectionBackgroundInactive,
     ThemeColor::BadgeBackground, ThemeColor::BadgeText, ThemeColor::Red, ThemeColor::Orange,
     ThemeColor::Yellow, ThemeColor::Green, ThemeColor::Blue, ThemeColor::Purple, ThemeColor::Pink,
-    ThemeColor::Gray};
+    ThemeColor::Gray, ThemeColor::Working, ThemeColor::Approved};
 
 inline constexpr std::array kAllTextStyles{
     TextStyle::LargeTitle, TextStyle::Title, TextStyle::Title2, TextStyle::Title3, TextStyle::Headline,

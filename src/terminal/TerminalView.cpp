@@ -38,6 +38,21 @@ bool isPaste(const QKeyEvent *event)
     return event->key() == Qt::Key_V && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
+// Keys a Linux terminal keeps for its window rather than its program: Ctrl+Shift with any key (close
+// the tab, switch tabs and the like) and Ctrl+Page Up/Down (the previous and next tab). In the
+// older encodings Ctrl+Shift+letter sends the same byte as Ctrl+letter, so the program loses
+// nothing it could tell apart.
+bool isWindowKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers()
+                                            & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier
+                                               | Qt::MetaModifier);
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return true;
+    return modifiers == Qt::ControlModifier
+           && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown);
+}
+
 } // namespace
 
 TerminalView::TerminalView(QWidget *parent)
@@ -339,11 +354,13 @@ void TerminalView::paintEvent(QPaintEvent *event)
 bool TerminalView::event(QEvent *event)
 {
     // Keys the program needs (Ctrl+letter, Escape, Tab) are not the window's shortcuts while the
-    // terminal has focus.
+    // terminal has focus. The window's own keys go to its shortcuts first; one that no shortcut
+    // takes still comes back here as a key press and reaches the program.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (isCopy(key) || isPaste(key)
-            || !encodeKey(key->key(), key->modifiers(), key->text(), {keyboardFlags(), false}).isEmpty()) {
+            || (!isWindowKey(key)
+                && !encodeKey(key->key(), key->modifiers(), key->text(), {keyboardFlags(), false}).isEmpty())) {
             event->accept();
             return true;
         }

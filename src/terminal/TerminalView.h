@@ -17,7 +17,9 @@ namespace terminal {
 //! A terminal on screen: a program in a pseudo-terminal, its screen drawn cell by cell in a
 //! monospaced font. Output is drawn at most once a frame and only where cells changed. Scrollback
 //! by wheel and Shift+Page Up/Down, selection with the mouse, Ctrl+Shift+C and Ctrl+Shift+V (and
-//! the context menu) to copy and paste. Every key, Tab included, goes to the program.
+//! the context menu) to copy and paste. Every key, Tab included, goes to the program, except that
+//! Ctrl+Shift with any key and Ctrl+Page Up/Down go to the window's shortcuts first, as in other
+//! Linux terminals; one that no shortcut takes still reaches the program.
 class TerminalView : public QWidget
 {
     Q_OBJECT

@@ -79,8 +79,11 @@ public:
     void loadBoards(const QString &org) override { boardLoads.append(org); }
     int harnessCount(const QString &, HarnessKind) const override { return 0; }
     int waitingOnYou(const QString &) const override { return 0; }
+    QList<SidebarRow> agentRows(const QString &) const override { return agents; }
 
     void announce(const QString &org) { Q_EMIT changed(org); }
+
+    QList<SidebarRow> agents;
 };
 
 class SidebarViewsTest : public testing::Test
@@ -314,6 +317,43 @@ TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
     // The gear goes through the same report.
     sidebar.footer()->settingsButton()->click();
     EXPECT_EQ(chosen.last().at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Settings));
+}
+
+TEST_F(SidebarViewsTest, ARowsSymbolSizeIsKeptInTheListsData)
+{
+    FakeSources sources;
+    SidebarRow group;
+    group.title = QStringLiteral("Working on issues");
+    group.symbol = QStringLiteral("terminal");
+    const struct
+    {
+        const char *title;
+        int size;
+    } cases[] = {{"Small dot", 8}, {"Larger symbol", 10}, {"List's own size", 0}};
+    for (const auto &c : cases) {
+        SidebarRow row;
+        row.title = QString::fromLatin1(c.title);
+        row.symbol = QStringLiteral("circle.fill");
+        row.symbolColor = QColor(42, 120, 214);
+        row.symbolSize = c.size;
+        row.action = row.title;
+        group.children.append(row);
+    }
+    sources.agents = {group};
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    const QAbstractItemModel *model = sidebar.list()->model();
+    for (const auto &c : cases) {
+        const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, QString::fromLatin1(c.title),
+                                                   1, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << c.title;
+        const QVariant size = found.first().data(OrgSidebar::SymbolSizeRole);
+        if (c.size > 0)
+            EXPECT_EQ(size.toInt(), c.size) << c.title;
+        else
+            EXPECT_FALSE(size.isValid()) << c.title;
+        EXPECT_FALSE(qvariant_cast<QIcon>(found.first().data(Qt::DecorationRole)).isNull()) << c.title;
+    }
 }
 
 TEST_F(SidebarViewsTest, FootRowsSitAboveTheSyncFooterAndFollowTheOrganisation)

@@ -25,9 +25,19 @@ TEST(Theme, AdaptiveColoursDifferBetweenLightAndDark)
         EXPECT_TRUE(light.isValid() && dark.isValid()) << index(role);
         if (role == ThemeColor::TextOnAccent)
             EXPECT_EQ(light, dark); // white on a coloured fill in both
+        else if (role == ThemeColor::Approved)
+            EXPECT_EQ(light, dark); // the approval green reads the same on both
         else
             EXPECT_NE(light, dark) << index(role);
     }
+}
+
+TEST(Theme, TheWorkingBlueAndTheApprovalGreen)
+{
+    EXPECT_EQ(theme::color(ThemeColor::Working, Appearance::Light), QColor(42, 120, 214));
+    EXPECT_EQ(theme::color(ThemeColor::Working, Appearance::Dark), QColor(57, 135, 229));
+    EXPECT_EQ(theme::color(ThemeColor::Approved, Appearance::Light), QColor(12, 163, 12));
+    EXPECT_EQ(theme::color(ThemeColor::Approved, Appearance::Dark), QColor(12, 163, 12));
 }
 
 TEST(Theme, TextIsDarkOnLightAndLightOnDark)

@@ -162,6 +162,59 @@ TEST_F(SessionSidebarRowsTest, ARowShowsTheStateWordDotAndHelp)
     }
 }
 
+TEST_F(SessionSidebarRowsTest, TheStatusSymbolsSizeAndColourByArchiveStateAndPostedReview)
+{
+    theme::setAppearanceOverride(Appearance::Light);
+    QColor faded = theme::color(ThemeColor::TextSecondary);
+    faded.setAlphaF(faded.alphaF() * 0.5F);
+    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    const QColor workingBlue(42, 120, 214);
+    const QColor approvalGreen(12, 163, 12);
+    const QColor orange = theme::color(ThemeColor::Orange);
+    const QColor green = theme::color(ThemeColor::Green);
+    const struct
+    {
+        const char *what;
+        bool archived;
+        bool posted;
+        std::optional<SessionState> state;
+        const char *symbol;
+        int size;
+        QColor colour;
+    } cases[] = {
+        {"starting", false, false, SessionState::starting, "circle.fill", 8, workingBlue},
+        {"working", false, false, SessionState::working, "circle.fill", 8, workingBlue},
+        {"needs you", false, false, SessionState::needsYou, "circle.fill", 8, orange},
+        {"idle", false, false, SessionState::idle, "circle.fill", 8, green},
+        {"exited", false, false, SessionState::exited, "circle.fill", 8, faded},
+        {"stopped", false, false, SessionState::stopped, "circle.fill", 8, faded},
+        {"no state", false, false, std::nullopt, "circle.fill", 8, faded},
+        {"posted, not archived", false, true, SessionState::idle, "circle.fill", 8, green},
+        {"archived and posted", true, true, SessionState::working, "checkmark.circle.fill", 10, approvalGreen},
+        {"archived, not posted", true, false, SessionState::idle, "archivebox", 10, secondary},
+        {"archived without a state", true, false, std::nullopt, "archivebox", 10, secondary},
+    };
+    for (const auto &c : cases) {
+        CodeSession session = review(QStringLiteral("Review"), 1, c.archived ? std::optional<int>(5) : std::nullopt);
+        if (c.posted)
+            session.reviewDraft = posted(QStringLiteral("APPROVE"));
+        store.addSession(session);
+        if (c.state)
+            store.setState(session.id, *c.state);
+        const SidebarRow row = rows().value(0).children.value(0);
+        EXPECT_EQ(row.symbol, QString::fromLatin1(c.symbol)) << c.what;
+        EXPECT_EQ(row.symbolSize, c.size) << c.what;
+        EXPECT_EQ(row.symbolColor, c.colour) << c.what;
+        store.removeSession(session.id);
+    }
+    theme::setAppearanceOverride(Appearance::Dark);
+    CodeSession working = add(QStringLiteral("Fix"), 1);
+    store.addSession(working);
+    store.setState(working.id, SessionState::working);
+    EXPECT_EQ(rows().value(0).children.value(0).symbolColor, QColor(57, 135, 229)) << "the blue of the dark appearance";
+    theme::setAppearanceOverride(std::nullopt);
+}
+
 TEST_F(SessionSidebarRowsTest, APlanningSessionHasTheStateWordAloneAsHelp)
 {
     CodeSession planning = add(QStringLiteral("Plan"), 1, 0);
@@ -191,6 +244,7 @@ TEST_F(SessionSidebarRowsTest, FinishedReviewsShowDoneOrWhatWasPosted)
     EXPECT_EQ(row.badgeText, u"Approved");
     EXPECT_EQ(row.symbol, u"checkmark.circle.fill");
     EXPECT_EQ(row.symbolColor, QColor(12, 163, 12));
+    EXPECT_EQ(row.symbolSize, 10);
 }
 
 TEST_F(SessionSidebarRowsTest, APostedReviewShowsWhatWasPostedOnceItsReviewerIsNotAtWork)

@@ -284,6 +284,47 @@ TEST_F(SessionStoreTest, SteppingThroughTabsWraps)
     EXPECT_EQ(store->selectedTab(), uuid(3));
 }
 
+TEST_F(SessionStoreTest, TabRulesAsATable)
+{
+    // 0 stands for no selection, 9 for a selected id that is not among the tabs.
+    const struct
+    {
+        const char *what;
+        QList<int> tabs;
+        int selected;
+        int closing;    // 0: select an adjacent tab instead
+        int offset;
+        QList<int> tabsAfter;
+        int selectedAfter;
+    } cases[] = {
+        {"close the selected middle tab: its right neighbour", {1, 2, 3}, 2, 2, 0, {1, 3}, 3},
+        {"close the selected last tab: the new last", {1, 2, 3}, 3, 3, 0, {1, 2}, 2},
+        {"close the selected first tab: the next", {1, 2, 3}, 1, 1, 0, {2, 3}, 2},
+        {"close another tab: the selection stays", {1, 2, 3}, 3, 1, 0, {2, 3}, 3},
+        {"close the only tab: nothing selected", {1}, 1, 1, 0, {}, 0},
+        {"close a tab that is not open: nothing", {1, 2}, 1, 3, 0, {1, 2}, 1},
+        {"next from the last wraps to the first", {1, 2, 3}, 3, 0, 1, {1, 2, 3}, 1},
+        {"previous from the first wraps to the last", {1, 2, 3}, 1, 0, -1, {1, 2, 3}, 3},
+        {"next with none selected counts from the first", {1, 2, 3}, 0, 0, 1, {1, 2, 3}, 2},
+        {"previous with none selected: the last", {1, 2, 3}, 0, 0, -1, {1, 2, 3}, 3},
+        {"next with one tab and none selected: that tab", {1}, 0, 0, 1, {1}, 1},
+        {"a selected id not among the tabs counts as the first", {1, 2, 3}, 9, 0, 1, {1, 2, 3}, 2},
+        {"steps further than the tabs wrap again", {1, 2, 3}, 1, 0, 5, {1, 2, 3}, 3},
+        {"no tabs: nothing", {}, 0, 0, 1, {}, 0},
+    };
+    for (const auto &c : cases) {
+        auto store = storeWith(9, c.tabs);
+        store->setSelectedTab(c.selected ? std::optional<QUuid>(uuid(c.selected)) : std::nullopt);
+        if (c.closing)
+            store->closeTab(uuid(c.closing));
+        else
+            store->selectAdjacentTab(c.offset);
+        EXPECT_EQ(store->tabs(), ids(c.tabsAfter)) << c.what;
+        EXPECT_EQ(store->selectedTab(), c.selectedAfter ? std::optional<QUuid>(uuid(c.selectedAfter)) : std::nullopt)
+            << c.what;
+    }
+}
+
 TEST_F(SessionStoreTest, TheIssuesOwnSessionIsMadeOnceAndItsBriefWrittenEachTime)
 {
     SessionStore store(preferences, nullptr);

@@ -252,7 +252,7 @@ TEST_F(SessionsWindowTest, TheWaitingButtonCountsSessionsStillHeldAndGoesToTheEa
     store.removeSession(gone.id);
     EXPECT_TRUE(bar.waitingButton()->isVisible());
     EXPECT_EQ(bar.waitingButton()->text(), u"2 waiting");
-    EXPECT_EQ(bar.waitingButton()->toolTip(), u"Go to the session waiting on you longest (⇧⌘J)");
+    EXPECT_EQ(bar.waitingButton()->toolTip(), u"Go to the session waiting on you longest (Ctrl+Shift+J)");
     EXPECT_EQ(longestWaiting(store), second.id);
 
     store.setShowingOverview(true);

@@ -1,5 +1,8 @@
 #include "terminal/TerminalView.h"
 
+#include "support/KeyEcho.h"
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QShortcut>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -321,4 +325,54 @@ TEST(TerminalView, TheContextMenuCopiesTheSelection)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("WORD"));
     run.view.sendText(QStringLiteral("\r"));
     ASSERT_TRUE(run.waitForEnd());
+}
+
+TEST(TerminalView, TheWindowsKeysGoToItsShortcutsFirstAndTheRestToTheProgram)
+{
+    QWidget window;
+    window.resize(640, 320);
+    auto *view = new TerminalView(&window);
+    view->resize(640, 320);
+    QStringList commands;
+    // A window with Ctrl+W of its own, and the Linux terminal's tab keys.
+    const QList<std::pair<QKeySequence, QString>> shortcuts{
+        {QKeySequence(Qt::CTRL | Qt::Key_W), QStringLiteral("ctrl+w")},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), QStringLiteral("close tab")},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QStringLiteral("next tab")}};
+    for (const auto &[keys, name] : shortcuts) {
+        auto *shortcut = new QShortcut(keys, &window);
+        QObject::connect(shortcut, &QShortcut::activated, &window, [&commands, name = name] { commands << name; });
+    }
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+    ASSERT_TRUE(keyecho::start(*view));
+
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *bytes;   // what the program reads
+        const char *command; // the shortcut that ran, if any
+    } cases[] = {
+        {Qt::Key_W, Qt::ControlModifier, "17", ""},                                    // the shell's, not the window's
+        {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, "", "close tab"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "", "next tab"},
+        {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, "01", ""},                // no shortcut: the program's
+        {Qt::Key_PageUp, Qt::ControlModifier, "1b5b353b357e", ""},                     // likewise
+        {Qt::Key_BracketLeft, Qt::ControlModifier, "1b", ""},                          // Escape
+        {Qt::Key_PageDown, Qt::ShiftModifier, "", ""},                                 // the view's own scrolling
+    };
+    int line = 0;
+    for (const auto &c : cases) {
+        commands.clear();
+        ASSERT_TRUE(view->hasFocus());
+        QTest::keyClick(view, c.key, c.modifiers);
+        const std::optional<QString> read = keyecho::endLine(*view, ++line);
+        ASSERT_TRUE(read.has_value()) << view->screen().screenText().toStdString();
+        EXPECT_EQ(*read, QString::fromLatin1(c.bytes)) << QKeySequence(c.key | c.modifiers).toString().toStdString();
+        EXPECT_EQ(commands.join(u','), QString::fromLatin1(c.command))
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
+    }
 }

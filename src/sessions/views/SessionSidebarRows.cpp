@@ -32,8 +32,7 @@ QColor statusColor(const SessionStore &store, const CodeSession &session)
 {
     if (!session.archivedAt)
         return sessionviews::stateColor(store.state(session.id));
-    // The approval green reads the same in both appearances.
-    return isPosted(store, session) ? QColor(12, 163, 12) : theme::color(ThemeColor::TextSecondary);
+    return theme::color(isPosted(store, session) ? ThemeColor::Approved : ThemeColor::TextSecondary);
 }
 
 QString statusSymbol(const SessionStore &store, const CodeSession &session)
@@ -51,6 +50,8 @@ SidebarRow sessionRow(const SessionStore &store, const CodeSession &session)
     row.oneLine = true;
     row.symbol = statusSymbol(store, session);
     row.symbolColor = statusColor(store, session);
+    // A small dot for a live session; the finished ones' symbols need a little more room to read.
+    row.symbolSize = session.archivedAt ? 10 : 8;
     row.secondary = session.archivedAt.has_value();
     row.badgeText = badgeText(store, session);
     row.help = helpText(session, store.state(session.id));

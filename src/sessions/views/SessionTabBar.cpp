@@ -3,6 +3,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "sessions/SessionStore.h"
+#include "sessions/views/SessionKeys.h"
 #include "ui/Kit.h"
 
 #include <QApplication>
@@ -270,7 +271,8 @@ SessionTabBar::SessionTabBar(const SessionsEnvironment &environment, QWidget *pa
     scroll->setWidget(m_strip);
     row->addWidget(scroll, 1);
 
-    m_waiting = flatButton(QStringLiteral("bell.badge"), QStringLiteral("Go to the session waiting on you longest (⇧⌘J)"),
+    m_waiting = flatButton(QStringLiteral("bell.badge"), QStringLiteral("Go to the session waiting on you longest (")
+                               + sessionkeys::nextWaitingSession().toString(QKeySequence::NativeText) + u')',
                            this);
     m_waiting->setObjectName(QStringLiteral("waitingButton"));
     m_waiting->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -26,7 +26,7 @@ QColor stateColor(std::optional<SessionState> state)
 {
     switch (sessionStateTone(state)) {
     case SessionStateTone::working:
-        return theme::appearance() == Appearance::Dark ? QColor(57, 135, 229) : QColor(42, 120, 214);
+        return theme::color(ThemeColor::Working);
     case SessionStateTone::attention:
         return theme::color(ThemeColor::Orange);
     case SessionStateTone::done:

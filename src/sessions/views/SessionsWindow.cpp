@@ -2,6 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "sessions/SessionStore.h"
+#include "sessions/views/SessionKeys.h"
 #include "sessions/views/SessionTab.h"
 #include "sessions/views/SessionTabBar.h"
 #include "ui/Kit.h"
@@ -72,14 +73,16 @@ SessionsWindow::SessionsWindow(const SessionsEnvironment &environment, QWidget *
     m_content->addWidget(m_sessionArea);
 
     // The commands have no control of their own, only their shortcuts.
-    const auto command = [this](const QKeySequence &keys, void (SessionsWindow::*act)()) {
-        auto *shortcut = new QShortcut(keys, this);
+    const auto command = [this](const QList<QKeySequence> &keys, void (SessionsWindow::*act)()) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, act);
     };
-    command(QKeySequence(Qt::CTRL | Qt::Key_W), &SessionsWindow::closeTab);
-    command(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), &SessionsWindow::nextTab);
-    command(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), &SessionsWindow::previousTab);
+    command(sessionkeys::closeTab(), &SessionsWindow::closeTab);
+    command(sessionkeys::nextTab(), &SessionsWindow::nextTab);
+    command(sessionkeys::previousTab(), &SessionsWindow::previousTab);
+    command({sessionkeys::nextWaitingSession()}, &SessionsWindow::nextWaitingSession);
 
     SessionStore &store = m_environment.store;
     for (const auto signal : {&SessionStore::sessionsChanged, &SessionStore::selectedTabChanged,
@@ -175,6 +178,12 @@ void SessionsWindow::nextTab()
 void SessionsWindow::previousTab()
 {
     m_environment.store.selectAdjacentTab(-1);
+}
+
+void SessionsWindow::nextWaitingSession()
+{
+    if (const std::optional<QUuid> waiting = longestWaiting(m_environment.store))
+        m_environment.store.openTab(*waiting);
 }
 
 void SessionsWindow::changeEvent(QEvent *event)

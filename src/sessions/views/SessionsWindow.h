@@ -33,6 +33,8 @@ public:
     void closeTab();
     void nextTab();
     void previousTab();
+    //! Opens the tab of the session that has waited longest on the user; nothing when none waits.
+    void nextWaitingSession();
 
 protected:
     void changeEvent(QEvent *event) override;
