@@ -21,8 +21,9 @@ SidebarWorkload sidebar::sidebarWorkload(const Workload &workload, const QDateTi
 {
     SidebarWorkload shown;
     shown.teams = workload.source().teams;
-    const auto staleOf = [&now](const QList<const PullRequest *> &pulls) {
-        return int(std::count_if(pulls.cbegin(), pulls.cend(), [&now](const PullRequest *pull) { return isStale(*pull, now); }));
+    const StaleCutoff cutoff(now);
+    const auto staleOf = [&cutoff](const QList<const PullRequest *> &pulls) {
+        return int(std::count_if(pulls.cbegin(), pulls.cend(), [&cutoff](const PullRequest *pull) { return cutoff.isStale(*pull); }));
     };
     for (const PersonWork &person : workload.people())
         shown.people.append(SidebarPersonLoad{person.person, int(person.pullRequests.size()), int(person.reviewRequests.size()),

@@ -20,6 +20,8 @@
 #include <QPainterPath>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -88,6 +90,24 @@ QPixmap roundPicture(const QImage &image, int size)
     return pixmap;
 }
 
+//! Draws the sidebar's rows and tells which person rows it draws: a picture is fetched only for a
+//! row on screen. An organisation lists hundreds of people, nearly all of them in closed groups or
+//! below the fold, and the list is built again whenever a count changes.
+class SidebarDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    std::function<void(const QModelIndex &)> drawn;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.column() == 0 && drawn)
+            drawn(index);
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
 } // namespace
 
 OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
@@ -107,6 +127,9 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     m_model = new QStandardItemModel(this);
     m_list = new QTreeView(this);
     m_list->setModel(m_model);
+    auto *delegate = new SidebarDelegate(m_list);
+    delegate->drawn = [this](const QModelIndex &index) { rowDrawn(index); };
+    m_list->setItemDelegate(delegate);
     m_list->setHeaderHidden(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -275,6 +298,9 @@ void OrgSidebar::rebuildModel()
     m_model->setColumnCount(2);
     m_rowOf.clear();
     m_waitingAvatars.clear();
+    // Each build asks once for the pictures it shows that are not kept yet (one that failed before
+    // is tried again, as it was when every row asked).
+    m_askedAvatars.clear();
     for (const SidebarRow &row : std::as_const(m_rows))
         appendRow(m_model->invisibleRootItem(), row);
     m_list->header()->setStretchLastSection(false);
@@ -330,8 +356,8 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
                 title->setIcon(QIcon(roundPicture(*image, kAvatarSize)));
             } else {
                 title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
+                // Fetched once the list draws the row (rowDrawn).
                 m_waitingAvatars.insert(*row.avatar, title);
-                m_avatars.load(*row.avatar);
             }
         } else {
             title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
@@ -460,6 +486,26 @@ void OrgSidebar::preferenceChanged(const QString &key)
         return;
     if (SidebarExpansion::load(m_preferences) != m_input.expansion)
         reload();
+}
+
+void OrgSidebar::rowDrawn(const QModelIndex &index)
+{
+    const SidebarRow *row = rowAt(index);
+    if (!row || !row->avatar || !m_waitingAvatars.contains(*row->avatar) || m_askedAvatars.contains(*row->avatar))
+        return;
+    m_askedAvatars.insert(*row->avatar);
+    // Asked on the next turn of the event loop, not in the middle of the list's paint.
+    if (m_avatarsToLoad.isEmpty())
+        QTimer::singleShot(0, this, &OrgSidebar::loadDrawnAvatars);
+    m_avatarsToLoad.append(*row->avatar);
+}
+
+void OrgSidebar::loadDrawnAvatars()
+{
+    const QList<QUrl> urls = std::exchange(m_avatarsToLoad, {});
+    for (const QUrl &url : urls)
+        if (m_waitingAvatars.contains(url))
+            m_avatars.load(url);
 }
 
 void OrgSidebar::avatarLoaded(const QUrl &url, const QImage &image)

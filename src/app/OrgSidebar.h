@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -104,6 +105,9 @@ private:
     void syncFooterFor(const QString &org);
     void preferenceChanged(const QString &key);
     void avatarLoaded(const QUrl &url, const QImage &image);
+    //! The list draws the row at `index`: it is on screen.
+    void rowDrawn(const QModelIndex &index);
+    void loadDrawnAvatars();
 
     OrgStore &m_orgs;
     OrgConfigStore &m_configs;
@@ -125,6 +129,9 @@ private:
     QList<const SidebarRow *> m_rowOf;
     //! Person items waiting for their picture.
     QMultiHash<QUrl, QStandardItem *> m_waitingAvatars;
+    //! The pictures this build of the list has asked for, and those to ask for on the next turn.
+    QSet<QUrl> m_askedAvatars;
+    QList<QUrl> m_avatarsToLoad;
     bool m_building = false;
 
     QTreeView *m_list = nullptr;

@@ -112,8 +112,15 @@ std::optional<PersonLoad> SnapshotItems::personLoad(const QString &login) const
 
 bool isStale(const PullRequest &pull, const QDateTime &now)
 {
-    if (pull.mergedAt)
-        return false;
-    const QDateTime weekAgo = now.toLocalTime().addDays(-7);
-    return weekAgo.isValid() && pull.updatedAt < weekAgo;
+    return StaleCutoff(now).isStale(pull);
+}
+
+StaleCutoff::StaleCutoff(const QDateTime &now)
+    : m_weekAgo(now.toLocalTime().addDays(-7).toUTC())
+{
+}
+
+bool StaleCutoff::isStale(const PullRequest &pull) const
+{
+    return !pull.mergedAt && m_weekAgo.isValid() && pull.updatedAt < m_weekAgo;
 }

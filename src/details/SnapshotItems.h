@@ -64,3 +64,18 @@ private:
 
 //! A pull request not merged and not updated in the seven days before `now`.
 bool isStale(const PullRequest &pull, const QDateTime &now);
+
+//! The staleness test for a whole list at one `now`: the week back is counted in local time (a
+//! change of clocks on the way keeps it seven calendar days), and each local-time conversion reads
+//! the time zone again, so it is worked out once here rather than once per pull request.
+class StaleCutoff
+{
+public:
+    explicit StaleCutoff(const QDateTime &now);
+
+    //! As isStale(pull, now).
+    bool isStale(const PullRequest &pull) const;
+
+private:
+    QDateTime m_weekAgo; // in UTC, so that each comparison is one of instants
+};

@@ -179,8 +179,9 @@ bool isPersonExcluded(const QString &login, const WorkloadOptions &options)
 QList<PullRequest> stalePullRequests(const QList<PullRequest> &pulls, const QDateTime &now)
 {
     QList<PullRequest> stale;
+    const StaleCutoff cutoff(now);
     for (const PullRequest &pull : pulls)
-        if (isStale(pull, now))
+        if (cutoff.isStale(pull))
             stale.append(pull);
     return stale;
 }

@@ -158,9 +158,9 @@ void WorkloadFrame::rebuildHeader(const Workload &workload, const std::optional<
         auto *badges = new QHBoxLayout(row);
         badges->setContentsMargins(0, 0, 0, 0);
         badges->setSpacing(12);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const StaleCutoff cutoff(QDateTime::currentDateTimeUtc());
         const int stale = int(std::count_if(workload.openPullRequests().cbegin(), workload.openPullRequests().cend(),
-                                            [&now](const PullRequest *pull) { return isStale(*pull, now); }));
+                                            [&cutoff](const PullRequest *pull) { return cutoff.isStale(*pull); }));
         badges->addWidget(new CountBadge(int(workload.openPullRequests().size()), QStringLiteral("arrow.triangle.pull"),
                                          QStringLiteral("Open pull requests"), theme::color(ThemeColor::Blue), row));
         badges->addWidget(new CountBadge(stale, QStringLiteral("clock.badge.exclamationmark"),

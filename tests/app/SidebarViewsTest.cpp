@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/StubServer.h"
+
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QMenu>
@@ -432,6 +435,71 @@ TEST_F(SidebarViewsTest, NamesThatTurnTextOrRunLongStayInTheirPlace)
     ASSERT_TRUE(person.isValid());
     EXPECT_EQ(person.data().toString(), kit::outsideName(hostile, kit::wholeName));
     EXPECT_LE(sidebar.list()->visualRect(person).right(), sidebar.list()->viewport()->width());
+}
+
+TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)
+{
+    // Every picture is a red square.
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    StubServer server;
+    server.setResponder([png](const StubServer::Request &) {
+        return StubServer::Reply{200, {{"Content-Type", "image/png"}}, png};
+    });
+
+    FakeSources sources;
+    SidebarWorkload workload;
+    QList<QUrl> pictures;
+    for (int i = 0; i < 40; ++i) {
+        const QString login = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+        pictures.append(server.url(u"/u/"_qs + login));
+        workload.people.append(SidebarPersonLoad{Person{login, std::nullopt, pictures.last()}, 0, 0, 0, 0});
+    }
+    sources.workloadValue = workload;
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    sidebar.resize(260, 400);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    // "Everyone" starts closed: no row of a person is drawn, so no picture is asked for.
+    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::People));
+    ASSERT_TRUE(everyone.isValid());
+    ASSERT_FALSE(sidebar.list()->isExpanded(everyone));
+    for (const QUrl &url : std::as_const(pictures))
+        EXPECT_FALSE(m_avatars.isLoading(url)) << url.toString().toStdString();
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    // Opened and brought to the top, the first people show with their pictures; those below the
+    // fold are not fetched.
+    sidebar.list()->expand(everyone);
+    sidebar.list()->scrollTo(everyone, QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_avatars.cached(pictures.first()).has_value(); }));
+    const QModelIndex first = sidebar.indexOf(SidebarItem::person(QStringLiteral("p00")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QImage shown = first.data(Qt::DecorationRole).value<QIcon>().pixmap(18, 18).toImage();
+        return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::red);
+    })) << "the row shows the picture once it arrives";
+    const QModelIndex last = sidebar.indexOf(SidebarItem::person(QStringLiteral("p39")));
+    ASSERT_TRUE(last.isValid());
+    ASSERT_FALSE(sidebar.list()->viewport()->rect().intersects(sidebar.list()->visualRect(last)));
+    EXPECT_FALSE(m_avatars.isLoading(pictures.last()));
+    EXPECT_FALSE(m_avatars.cached(pictures.last()));
+    EXPECT_LT(server.requests().size(), pictures.size());
+
+    // Scrolled into view, the last one is fetched too; no picture is asked for twice.
+    sidebar.list()->scrollToBottom();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_avatars.cached(pictures.last()).has_value(); }));
+    QSet<QByteArray> targets;
+    for (const StubServer::Request &request : server.requests())
+        targets.insert(request.target);
+    EXPECT_EQ(targets.size(), server.requests().size());
 }
 
 TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)

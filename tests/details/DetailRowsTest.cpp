@@ -63,6 +63,38 @@ TEST(SnapshotItems, APullRequestIsStaleAfterAWeekWithoutActivityUnlessMerged)
     EXPECT_FALSE(isStale(pull, now.addDays(30)));
 }
 
+TEST(SnapshotItems, TheStaleCutoffCountsTheWeekInLocalDaysAcrossAChangeOfClocks)
+{
+    // London moves to summer time on 29 March 2026: seven local days before noon UTC on 2 April
+    // are 13:00 UTC on 26 March, an hour later than seven times 24 hours.
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/London");
+    tzset();
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2026-04-02T12:00:00Z"), Qt::ISODate);
+    const StaleCutoff cutoff(now);
+    PullRequest pull = samplePull(QStringLiteral("PR"), 1, QStringLiteral("acme/web"));
+    struct Case
+    {
+        const char *updatedAt;
+        bool stale;
+    };
+    for (const Case &c : {Case{"2026-03-26T12:30:00Z", true}, Case{"2026-03-26T13:00:00Z", false},
+                          Case{"2026-03-26T12:59:59Z", true}, Case{"2026-03-27T09:00:00Z", false}}) {
+        pull.updatedAt = QDateTime::fromString(QString::fromLatin1(c.updatedAt), Qt::ISODate);
+        EXPECT_EQ(cutoff.isStale(pull), c.stale) << c.updatedAt;
+        EXPECT_EQ(isStale(pull, now), c.stale) << c.updatedAt;
+    }
+    pull.updatedAt = QDateTime::fromString(QStringLiteral("2026-03-01T00:00:00Z"), Qt::ISODate);
+    pull.mergedAt = pull.updatedAt;
+    EXPECT_FALSE(cutoff.isStale(pull)) << "a merged pull request is never stale";
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
 TEST(DetailRows, HeldItemsOpenTheirPageAndOthersAreOutsideRows)
 {
     const OrgSnapshot snapshot = sampleSnapshot();
