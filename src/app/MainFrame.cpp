@@ -26,6 +26,8 @@
 #include "teamdata/TeamDataViews.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "workload/WorkloadCache.h"
+#include "workload/WorkloadFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -306,6 +308,7 @@ void MainFrame::buildDetail()
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setHarnessViews(&m_context.harnessViews());
+        m_stack->setHiddenStore(&m_context.hidden());
         connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
         m_detail = m_stack;
         m_detailColumn->addWidget(m_stack);
@@ -403,18 +406,15 @@ PageStack::RootPage MainFrame::rootPage()
 
 QWidget *MainFrame::makeRootPage(QWidget *parent)
 {
-    const OrgSnapshot *current = m_context.orgs().snapshot(m_org);
     const auto open = [this](const DetailSelection &next) {
         if (m_stack)
             m_stack->model().navigate(0, next);
     };
     switch (m_selection.kind) {
     case SidebarItem::Kind::Person:
-        return detailpages::make(PersonSelection{m_selection.text},
-                                 {m_org, current, open, &m_context.details(), &m_context.avatars(), &m_context.preferences()}, parent);
+        return workloadItemPage(PersonSelection{m_selection.text}, WorkloadTab::People, open, parent);
     case SidebarItem::Kind::Repository:
-        return detailpages::make(RepositorySelection{m_selection.text},
-                                 {m_org, current, open, &m_context.details(), &m_context.avatars(), &m_context.preferences()}, parent);
+        return workloadItemPage(RepositorySelection{m_selection.text}, WorkloadTab::Repositories, open, parent);
     case SidebarItem::Kind::Tab:
         // The people page falls back to the snapshot summary below until its feature registers it.
         if (m_context.pages().find(m_selection.tab) || m_selection.tab != WorkloadTab::People)
@@ -455,6 +455,34 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         parent);
     page->setContent(peopleContent());
     return page;
+}
+
+QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, WorkloadTab tab,
+                                    std::function<void(const DetailSelection &)> navigate, QWidget *parent)
+{
+    // Looked up in the window's workload, so what the settings, the hidden items or the team leave
+    // out says so; built again whenever that workload changes.
+    const QString org = m_org;
+    const QPointer<TeamChoice> team = m_teamChoice;
+    const auto teamID = [team]() -> std::optional<QString> { return team ? team->id() : std::nullopt; };
+    const WorkloadFrame::Refresh refresh = [this](const QString &login) {
+        async::detach(m_context.orgs().refresh(login, OrgStore::RefreshMode::Manual), lcApp(),
+                      QStringLiteral("refreshing the organisation from a person's or repository's page"));
+    };
+    auto *frame = new WorkloadFrame(
+        m_context.workloads(), m_context.orgs(), org, teamID(), tab,
+        [this, selection, org, teamID, navigate](QWidget *host) {
+            const std::optional<Workload> workload = m_context.workloads().workload(org, teamID());
+            detailpages::Context context{org, m_context.orgs().snapshot(org), navigate, &m_context.details(),
+                                         &m_context.avatars(), &m_context.preferences(), &m_context.issueViews(),
+                                         &m_context.harnessViews(), workload ? &*workload : nullptr,
+                                         &m_context.hidden()};
+            return detailpages::make(selection, context, host);
+        },
+        refresh, parent);
+    frame->setRemakesPage(true);
+    connect(m_teamChoice, &TeamChoice::changed, frame, [frame, teamID] { frame->setTeamID(teamID()); });
+    return frame;
 }
 
 PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelection &)> navigate)

@@ -125,6 +125,10 @@ private:
     PageStack::RootPage rootPage();
     QWidget *makeRootPage(QWidget *parent);
     SnapshotPeoplePage::Content peopleContent() const;
+    //! The root page of a person or repository chosen in the sidebar: framed like the pages that
+    //! wait for the workload, showing its column or saying it is not in this view.
+    QWidget *workloadItemPage(const DetailSelection &selection, WorkloadTab tab,
+                              std::function<void(const DetailSelection &)> navigate, QWidget *parent);
     //! What a top-level page of this window is built with.
     PageEnvironment pageEnvironment(std::function<void(const DetailSelection &)> navigate);
 
