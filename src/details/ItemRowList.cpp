@@ -110,11 +110,11 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     // The people first, from the trailing edge, so the text knows where it has to stop.
     const qsizetype faces = std::min(content.people.size(), shownFaces);
     const int peopleWidth = faces > 0 ? faceSize + int(faces - 1) * faceStep : 0;
-    int left = inner.right() + 1 - peopleWidth;
+    const int left = inner.right() + 1 - peopleWidth;
+    QList<Layout::Piece> people;
     for (qsizetype i = 0; i < faces; ++i) {
         const QRect face(left + int(i) * faceStep, inner.top(), faceSize, faceSize);
-        shown.pieces.append({Kind::Face, face, QString(), content.people.at(i), QString(), QColor(),
-                             content.pictures.value(i)});
+        people.append({Kind::Face, face, QString(), content.people.at(i), QString(), QColor(), content.pictures.value(i)});
     }
     const int textRight = (faces > 0 ? left - peopleGap : inner.right() + 1) - markSize - captionGap;
 
@@ -167,6 +167,7 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
                                  label.name, QString(), QString(),
                                  hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary))});
     }
+    shown.pieces.append(people);
     shown.mark = QRect(textRight + captionGap, inner.top(), markSize, markSize);
     return shown;
 }
