@@ -115,6 +115,23 @@ bool WorkloadFrame::showsBadges(WorkloadTab tab)
            && tab != WorkloadTab::People;
 }
 
+bool WorkloadFrame::showsWindowPicker(const SidebarItem &item)
+{
+    if (item.kind != SidebarItem::Kind::Tab)
+        return false;
+    switch (item.tab) {
+    case WorkloadTab::Dashboard:
+    case WorkloadTab::Actions:
+    case WorkloadTab::Delivery:
+    case WorkloadTab::IssueFlow:
+    case WorkloadTab::People:
+    case WorkloadTab::Repositories:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString WorkloadFrame::stateTitle() const
 {
     switch (m_states->currentIndex()) {

@@ -48,6 +48,10 @@ public:
 
     //! Whether the tab shows the count badges above its page.
     static bool showsBadges(WorkloadTab tab);
+    //! Whether the window's toolbar holds the delivery-window picker while the sidebar shows
+    //! `item`: on the overview, Actions, PR flow and issue-flow pages, and on the people and
+    //! repositories pages themselves (not a person, a people page or a repository).
+    static bool showsWindowPicker(const SidebarItem &item);
 
     //! "Loading work in acme", "Couldn't load acme", or empty once the page shows.
     QString stateTitle() const;

@@ -26,6 +26,8 @@
 #include "issues/OpenIssuesPage.h"
 #include "issues/IssueStore.h"
 #include "issuetext/IssueTextIndex.h"
+#include "metrics/MetricsStore.h"
+#include "metrics/MetricsWindowPicker.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
 #include "overview/OverviewView.h"
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QListView>
@@ -391,6 +394,10 @@ TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
     frame.show();
+    // What the page asks for when shown (the delivery history of its window) ends first.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_context.metrics().history(QStringLiteral("acme")) && !m_context.activity().isSyncing(QStringLiteral("acme"));
+    }, 15000));
     const int before = frame.derivedComputations();
     const quint64 revision = m_context.orgs().snapshotRevision(QStringLiteral("acme"));
 
@@ -758,6 +765,51 @@ TEST_F(MainWindowViewTest, APersonOrRepositoryTheWorkloadLeavesOutIsNotInThisVie
     else
         EXPECT_EQ(notInView().value(0), QStringLiteral("Not in this view")) << "its only work was hidden";
     m_context.hidden().toggle(pull.id);
+}
+
+TEST_F(MainWindowViewTest, TheToolbarsWindowPickerSyncsTheDeliveryHistoryOfItsWindow)
+{
+    fetchAcme();
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    const auto metricsRun = [&]() -> std::shared_ptr<SyncRun> {
+        return m_context.activity().runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Metrics);
+    };
+    const auto pickerShown = [&] { return frame.windowPicker()->isVisibleTo(&frame); };
+
+    // Shown, the page asks for the delivery history of the window's 30 days.
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.metrics().history(QStringLiteral("acme")) != nullptr; }, 15000));
+    EXPECT_EQ(frame.selection(), SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_TRUE(pickerShown());
+    EXPECT_EQ(frame.windowPicker()->code(), 30);
+
+    // Another window is stored and synced at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context.metrics().syncing().contains(QStringLiteral("acme")); }, 15000));
+    const std::shared_ptr<SyncRun> before = metricsRun();
+    ASSERT_NE(before, nullptr);
+    QAction *ninety = nullptr;
+    for (QAction *entry : frame.windowPicker()->entries())
+        if (entry->data().toLongLong() == 90)
+            ninety = entry;
+    ASSERT_NE(ninety, nullptr);
+    ninety->trigger();
+    EXPECT_EQ(frame.windowCode(), 90);
+    EXPECT_EQ(m_context.preferences().get<qint64>(QStringLiteral("metricsWindowDays"), 0), 90);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return metricsRun() != before; }, 15000)) << "a new sync for the longer window";
+
+    // A person's page, an opened page and the settings have no picker.
+    frame.setSelection(SidebarItem::person(QStringLiteral("nobody-here")));
+    EXPECT_FALSE(pickerShown());
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Repositories));
+    EXPECT_TRUE(pickerShown());
+    frame.pageStack()->model().navigate(0, RepositorySelection{QStringLiteral("acme/app")});
+    EXPECT_FALSE(pickerShown());
+    frame.pageStack()->model().back();
+    EXPECT_TRUE(pickerShown());
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Settings));
+    EXPECT_FALSE(pickerShown());
 }
 
 TEST_F(MainWindowViewTest, TheChosenTeamReachesTheWorkloadPagesWhereTheyStand)
