@@ -29,7 +29,6 @@ constexpr int captionGap = 4;
 constexpr int faceSize = 18;
 constexpr int faceStep = faceSize * 2 / 3;
 constexpr qsizetype shownFaces = 4;
-constexpr int chipInset = 5;
 constexpr int markSize = 12;
 
 QFont titleFont()
@@ -40,31 +39,6 @@ QFont titleFont()
 QFont captionFont()
 {
     return theme::font(TextStyle::Caption);
-}
-
-QFont chipFont()
-{
-    return theme::font(TextStyle::Caption2);
-}
-
-//! A capsule's size around `text` in `font`.
-QSize capsule(const QString &text, const QFont &font)
-{
-    const QFontMetrics metrics(font);
-    return {metrics.horizontalAdvance(text) + 2 * chipInset, metrics.height() + 2};
-}
-
-void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color)
-{
-    QColor fill = color;
-    fill.setAlphaF(color.alphaF() * 0.15f);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
-    painter.setPen(color);
-    painter.setFont(chipFont());
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
 } // namespace
@@ -90,13 +64,8 @@ struct ItemRowDelegate::Layout
 
 ItemRowDelegate::ItemRowDelegate(QAbstractItemView *view, AvatarCache &avatars)
     : QStyledItemDelegate(view)
-    , m_view(view)
-    , m_avatars(avatars)
+    , m_pictures(new RowPictures(view, avatars, this))
 {
-    connect(&m_avatars, &AvatarCache::loaded, this, [this](const QUrl &url) {
-        if (m_requested.contains(url))
-            m_view->viewport()->update();
-    });
 }
 
 ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const ItemRowContent &content) const
@@ -121,7 +90,7 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     int x = inner.left();
     const QRect titleLine(x, inner.top(), std::max(0, textRight - x), titleMetrics.height());
     if (content.pill) {
-        const QSize size = capsule(*content.pill, chipFont());
+        const QSize size = capsuleSize(*content.pill);
         shown.pill = QRect(QPoint(x, titleLine.center().y() - size.height() / 2), size);
         x = shown.pill.right() + 1 + pillGap;
     }
@@ -160,7 +129,7 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     if (content.linked)
         mark(*content.linked);
     for (const IssueLabel &label : content.labels) {
-        const QSize size = capsule(label.name, chipFont());
+        const QSize size = capsuleSize(label.name);
         if (const auto rect = place(size.width()))
             shown.pieces.append({Kind::Chip, QRect(rect->left(), captionTop + (captionHeight - size.height()) / 2,
                                                    size.width(), size.height()),
@@ -187,19 +156,6 @@ QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const 
         found.append({piece.rect, piece.kind == Layout::Kind::Symbol ? piece.symbol + u' ' + piece.text : piece.text,
                       piece.help});
     return found;
-}
-
-QImage ItemRowDelegate::picture(const QUrl &url) const
-{
-    if (!url.isValid() || url.isEmpty())
-        return {};
-    if (std::optional<QImage> image = m_avatars.cached(url))
-        return *image;
-    if (!m_requested.contains(url)) {
-        m_requested.insert(url);
-        m_avatars.load(url);
-    }
-    return {};
 }
 
 void ItemRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -248,7 +204,7 @@ void ItemRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             paintCapsule(*painter, piece.rect, piece.text, piece.color);
             break;
         case Layout::Kind::Face:
-            Avatar::paintPicture(*painter, QRectF(piece.rect), picture(piece.picture),
+            Avatar::paintPicture(*painter, QRectF(piece.rect), m_pictures->picture(piece.picture),
                                  painter->device()->devicePixelRatioF());
             break;
         }

@@ -9,6 +9,7 @@
 
 class AvatarCache;
 class QMenu;
+class RowPictures;
 
 //! Paints one row of issues and pull requests: a pull request's status pill and the title; beneath,
 //! "api#42", "by ana", "·", how long ago, the orange clock of a quiet pull request, the linked
@@ -41,11 +42,8 @@ protected:
 private:
     struct Layout;
     Layout layout(const QRect &rowRect, const ItemRowContent &content) const;
-    QImage picture(const QUrl &url) const;
 
-    QAbstractItemView *m_view;
-    AvatarCache &m_avatars;
-    mutable QSet<QUrl> m_requested;
+    RowPictures *m_pictures;
 };
 
 //! A titled list of a column's issues and pull requests: its heading with the number of rows, and
