@@ -9,6 +9,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "workload/Workload.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +24,7 @@ std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &c
     if (!context.details || !context.avatars || !context.preferences)
         return std::nullopt;
     return ColumnEnvironment{*context.details, *context.avatars, context.navigate, detailviews::systemOpener(),
-                             context.org, context.preferences};
+                             context.org, context.preferences, context.hidden};
 }
 
 //! The column of the item `make` finds in the snapshot; null when it is not there.
@@ -56,19 +57,31 @@ QWidget *issuePage(const QString &id, const detailpages::Context &context, QWidg
     });
 }
 
+//! The window's workload, or the snapshot's whole one.
+Workload workloadOf(const detailpages::Context &context, const SnapshotItems &items)
+{
+    return context.workload ? *context.workload : Workload(items.snapshot(), std::nullopt, WorkloadOptions{});
+}
+
 QWidget *personPage(const QString &login, const detailpages::Context &context, QWidget *parent)
 {
     return itemColumn(context, parent, [&](const SnapshotItems &items, const ColumnEnvironment &environment) -> QWidget * {
-        std::optional<PersonLoad> load = items.personLoad(login);
-        return load ? new PersonColumn(std::move(*load), items, environment, parent) : nullptr;
+        const Workload workload = workloadOf(context, items);
+        auto route = workloadroutes::person(workload, login);
+        if (auto *state = std::get_if<NotInView>(&route))
+            return detailpages::placeholder(*state, parent);
+        return new PersonColumn(std::get<PersonLoad>(std::move(route)), workload, environment, parent);
     });
 }
 
 QWidget *repositoryPage(const QString &name, const detailpages::Context &context, QWidget *parent)
 {
     return itemColumn(context, parent, [&](const SnapshotItems &items, const ColumnEnvironment &environment) -> QWidget * {
-        const std::optional<RepositoryItems> repository = items.repository(name);
-        return repository ? new RepositoryColumn(*repository, items, environment, parent) : nullptr;
+        const Workload workload = workloadOf(context, items);
+        const auto route = workloadroutes::repository(workload, name);
+        if (const auto *state = std::get_if<NotInView>(&route))
+            return detailpages::placeholder(*state, parent);
+        return new RepositoryColumn(std::get<RepositoryItems>(route), workload, environment, parent);
     });
 }
 
@@ -149,11 +162,16 @@ QWidget *placeholder(const QString &title, const QString &symbol, const QString 
     return box;
 }
 
+QWidget *placeholder(const NotInView &state, QWidget *parent)
+{
+    return placeholder(state.title, state.symbol, state.description, parent);
+}
+
 QWidget *make(const DetailSelection &selection, const Context &context, QWidget *parent)
 {
     if (QWidget *page = std::visit(PageOf{context, parent}, selection))
         return page;
-    return placeholder(notFoundTitle, QStringLiteral("eye.slash"), notFoundDescription, parent);
+    return placeholder(workloadroutes::itemNotInView(), parent);
 }
 
 } // namespace detailpages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Navigation.h"
+#include "workload/WorkloadRoutes.h"
 
 #include <QString>
 
@@ -13,6 +14,8 @@ class QWidget;
 struct HarnessViews;
 struct IssueViews;
 struct OrgSnapshot;
+class HiddenStore;
+class Workload;
 
 //! The page of each kind of opened selection, found in the organisation's snapshot, or a
 //! placeholder when the item is not there (yet). Pages owned by parts of the program that come
@@ -34,17 +37,23 @@ struct Context
     const IssueViews *issueViews = nullptr;
     //! How a harness document is shown; null or unset: a stand-in page.
     const HarnessViews *harnessViews = nullptr;
+    //! The window's workload, in which a person or repository is looked up; null: the snapshot's
+    //! whole workload, nothing left out.
+    const Workload *workload = nullptr;
+    //! The hidden items the lists of issues and pull requests dim and hide; null: no hiding.
+    HiddenStore *hidden = nullptr;
 };
 
 //! The item behind a selection was not found.
-inline const QString notFoundTitle = QStringLiteral("Not in this view");
-inline const QString notFoundDescription
-    = QStringLiteral("It's hidden, filtered out, or not part of this org's snapshot.");
+inline const QString notFoundTitle = workloadroutes::itemNotInView().title;
+inline const QString notFoundDescription = workloadroutes::itemNotInView().description;
 //! A page whose part of the program is not there yet.
 inline const QString unavailableTitle = QStringLiteral("Not available yet");
 
 //! A centred title, symbol and description. Its object name is "placeholder".
 QWidget *placeholder(const QString &title, const QString &symbol, const QString &description, QWidget *parent);
+//! The placeholder of what the workload leaves out.
+QWidget *placeholder(const NotInView &state, QWidget *parent);
 
 //! The page of `selection`. Its object name is "detailPage" when it shows the item, "placeholder"
 //! otherwise; its "selectionTitle" property is what it shows.

@@ -26,6 +26,13 @@
 #include "teamdata/TeamDataViews.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "metrics/MetricsStore.h"
+#include "metrics/MetricsWindowPicker.h"
+#include "platform/Preferences.h"
+#include "platform/WindowState.h"
+#include "workload/WorkloadCache.h"
+#include "workload/WorkloadFrame.h"
+#include "workload/WorkloadTasks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,6 +116,28 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_detailColumn->setSpacing(0);
     row->addWidget(detail, 1);
 
+    // The window's toolbar above the pages: the delivery-window picker where the page counts by it.
+    m_toolbar = new QWidget(detail);
+    m_toolbar->setObjectName(QStringLiteral("toolbar"));
+    auto *tools = new QHBoxLayout(m_toolbar);
+    tools->setContentsMargins(theme::spacing::standard, theme::spacing::small, theme::spacing::xlarge,
+                              theme::spacing::small);
+    tools->addStretch(1);
+    m_picker = new MetricsWindowPicker(m_toolbar);
+    m_picker->setCode(windowCode());
+    tools->addWidget(m_picker);
+    m_detailColumn->addWidget(m_toolbar);
+    m_toolbar->hide();
+    connect(m_picker, &MetricsWindowPicker::codeChanged, this,
+            [this](qint64 code) { m_context.preferences().setValue(windowKey(), code); });
+    connect(&m_context.preferences(), &Preferences::changed, this, [this](const QString &key) {
+        if (key != windowKey())
+            return;
+        m_picker->setCode(windowCode());
+        if (m_shownOnce)
+            syncWindow();
+    });
+
     connect(&m_context.orgs(), &OrgStore::orgsChanged, this, &MainFrame::orgsChanged);
     connect(&m_context.orgs(), &OrgStore::snapshotChanged, this, [this](const QString &login) {
         if (login.isEmpty() || login == m_org)
@@ -124,7 +153,12 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
         m_stack->model().setPath(m_navigation.path());
 }
 
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame()
+{
+    // The window's sync lives as long as the page that asked for it.
+    if (m_windowSync)
+        m_windowSync->cancel();
+}
 
 std::optional<QString> MainFrame::pickOrg()
 {
@@ -221,8 +255,7 @@ void MainFrame::setOrg(const QString &org)
         m_selection = SidebarItem::forTab(tabs::of(m_selection));
     buildDetail();
     if (m_shownOnce && !m_org.isEmpty()) {
-        async::detach(m_context.orgs().refreshIfStale(m_org, staleAfterSeconds), lcApp(),
-                      QStringLiteral("refreshing %1").arg(m_org));
+        runPageTasks();
         loadHarnesses();
     }
     Q_EMIT choicesChanged();
@@ -306,7 +339,16 @@ void MainFrame::buildDetail()
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setHarnessViews(&m_context.harnessViews());
+        m_stack->setHiddenStore(&m_context.hidden());
         connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
+        connect(m_stack, &PageStack::pathChanged, this, [this] {
+            const bool atRoot = m_stack && m_stack->model().path().isEmpty();
+            renderToolbar();
+            // Back at the root page: it is shown again, and asks again.
+            if (atRoot && !m_atRoot && m_shownOnce && isVisible())
+                runPageTasks();
+            m_atRoot = atRoot;
+        });
         m_detail = m_stack;
         m_detailColumn->addWidget(m_stack);
     }
@@ -364,6 +406,7 @@ void MainFrame::refreshDerived(bool force)
         if (inputsMoved)
             m_stack->setData(snapshot, m_titles);
         m_stack->setRoot(m_selection, m_rootTitle, rootPage());
+        renderToolbar();
         if (auto *people = qobject_cast<SnapshotPeoplePage *>(m_stack->keptPage(m_selection)))
             people->setContent(peopleContent());
     }
@@ -403,18 +446,15 @@ PageStack::RootPage MainFrame::rootPage()
 
 QWidget *MainFrame::makeRootPage(QWidget *parent)
 {
-    const OrgSnapshot *current = m_context.orgs().snapshot(m_org);
     const auto open = [this](const DetailSelection &next) {
         if (m_stack)
             m_stack->model().navigate(0, next);
     };
     switch (m_selection.kind) {
     case SidebarItem::Kind::Person:
-        return detailpages::make(PersonSelection{m_selection.text},
-                                 {m_org, current, open, &m_context.details(), &m_context.avatars(), &m_context.preferences()}, parent);
+        return workloadItemPage(PersonSelection{m_selection.text}, WorkloadTab::People, open, parent);
     case SidebarItem::Kind::Repository:
-        return detailpages::make(RepositorySelection{m_selection.text},
-                                 {m_org, current, open, &m_context.details(), &m_context.avatars(), &m_context.preferences()}, parent);
+        return workloadItemPage(RepositorySelection{m_selection.text}, WorkloadTab::Repositories, open, parent);
     case SidebarItem::Kind::Tab:
         // The people page falls back to the snapshot summary below until its feature registers it.
         if (m_context.pages().find(m_selection.tab) || m_selection.tab != WorkloadTab::People)
@@ -457,6 +497,34 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     return page;
 }
 
+QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, WorkloadTab tab,
+                                    std::function<void(const DetailSelection &)> navigate, QWidget *parent)
+{
+    // Looked up in the window's workload, so what the settings, the hidden items or the team leave
+    // out says so; built again whenever that workload changes.
+    const QString org = m_org;
+    const QPointer<TeamChoice> team = m_teamChoice;
+    const auto teamID = [team]() -> std::optional<QString> { return team ? team->id() : std::nullopt; };
+    const WorkloadFrame::Refresh refresh = [this](const QString &login) {
+        async::detach(m_context.orgs().refresh(login, OrgStore::RefreshMode::Manual), lcApp(),
+                      QStringLiteral("refreshing the organisation from a person's or repository's page"));
+    };
+    auto *frame = new WorkloadFrame(
+        m_context.workloads(), m_context.orgs(), org, teamID(), tab,
+        [this, selection, org, teamID, navigate](QWidget *host) {
+            const std::optional<Workload> workload = m_context.workloads().workload(org, teamID());
+            detailpages::Context context{org, m_context.orgs().snapshot(org), navigate, &m_context.details(),
+                                         &m_context.avatars(), &m_context.preferences(), &m_context.issueViews(),
+                                         &m_context.harnessViews(), workload ? &*workload : nullptr,
+                                         &m_context.hidden()};
+            return detailpages::make(selection, context, host);
+        },
+        refresh, parent);
+    frame->setRemakesPage(true);
+    connect(m_teamChoice, &TeamChoice::changed, frame, [frame, teamID] { frame->setTeamID(teamID()); });
+    return frame;
+}
+
 PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelection &)> navigate)
 {
     PageEnvironment environment{m_org, std::move(navigate), m_windowId, std::nullopt,
@@ -497,8 +565,12 @@ void MainFrame::renderSidebar()
 void MainFrame::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_shownOnce)
+    if (m_shownOnce) {
+        // Shown again (another tab of the window group came back to this one).
+        if (!event->spontaneous() && !m_org.isEmpty())
+            runPageTasks();
         return;
+    }
     m_shownOnce = true;
     settleSnapshot();
     async::detach(appear(QPointer<MainFrame>(this)), lcApp(), QStringLiteral("loading the organisations"));
@@ -522,11 +594,67 @@ QCoro::Task<> MainFrame::appear(QPointer<MainFrame> self)
     if (self->m_org.isEmpty())
         co_return;
     self->loadHarnesses();
+    self->runPageTasks();
+}
+
+void MainFrame::runPageTasks()
+{
+    if (m_org.isEmpty())
+        return;
+    async::detach(refreshShown(QPointer<MainFrame>(this), m_org), lcApp(),
+                  QStringLiteral("refreshing %1 as its page is shown").arg(m_org));
+    syncWindow();
+}
+
+QCoro::Task<> MainFrame::refreshShown(QPointer<MainFrame> self, QString org)
+{
+    if (!self)
+        co_return;
+    QPointer<OrgStore> store = &self->m_context.orgs();
     try {
-        auto refreshing = store->refreshIfStale(self->m_org, staleAfterSeconds);
+        auto refreshing = store->refreshIfStale(org, workloadtasks::staleAfterSeconds);
         co_await std::move(refreshing);
     } catch (const CancelledError &) {
+        co_return;
     }
+    if (!self || !store || self->m_org != org)
+        co_return;
+    const InvestmentSettings investments = self->m_context.configs().config(org).get<InvestmentSettings>();
+    if (const std::optional<qint64> board = workloadtasks::investmentBoard(investments)) {
+        auto loading = self->m_context.projects().loadBoard(org, *board, false);
+        co_await std::move(loading);
+    }
+}
+
+QString MainFrame::windowKey() const
+{
+    const QString key = metricsWindowSetting.name();
+    return m_windowId.isEmpty() ? key : WindowState::storedKey(m_windowId, key);
+}
+
+qint64 MainFrame::windowCode() const
+{
+    return m_context.preferences().get<qint64>(windowKey(), metricsWindowSetting.defaultValue);
+}
+
+void MainFrame::syncWindow()
+{
+    if (m_windowSync)
+        m_windowSync->cancel();
+    m_windowSync.reset();
+    if (m_org.isEmpty())
+        return;
+    m_windowSync = CancellationToken();
+    const qint64 days = MetricsWindow{windowCode()}.fetchDays(QDateTime::currentDateTimeUtc(),
+                                                              m_context.metrics().calendar());
+    async::detach(m_context.metrics().sync(m_org, days, false, *m_windowSync), lcApp(),
+                  QStringLiteral("the delivery history of %1's window").arg(m_org));
+}
+
+void MainFrame::renderToolbar()
+{
+    const bool atRoot = m_stack && m_stack->model().path().isEmpty();
+    m_toolbar->setVisible(atRoot && WorkloadFrame::showsWindowPicker(m_selection));
 }
 
 void MainFrame::loadHarnesses()

@@ -6,6 +6,7 @@
 #include "app/Registries.h"
 #include "app/TeamChoice.h"
 #include "app/PageTitles.h"
+#include "foundation/Async.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <optional>
 
 class AppContext;
+class MetricsWindowPicker;
 class OrgSidebar;
 class SidebarSources;
 class QLabel;
@@ -96,6 +98,11 @@ public:
     int derivedComputations() const { return m_computations; }
     //! Whether the pages show the organisation's current snapshot (not the lack of one).
     bool showsSnapshot() const;
+    //! The toolbar's delivery-window picker, bound to the window's "metricsWindowDays"; shown on the
+    //! root pages that count by it (WorkloadFrame::showsWindowPicker).
+    MetricsWindowPicker *windowPicker() const { return m_picker; }
+    //! The window's delivery-window code.
+    qint64 windowCode() const;
 Q_SIGNALS:
     //! The automatic title or the subtitle changed.
     void titleChanged();
@@ -110,6 +117,15 @@ protected:
 
 private:
     static QCoro::Task<> appear(QPointer<MainFrame> self);
+    //! What the root page asks for each time it is shown: a stale snapshot fetched again, then the
+    //! structure of the board that holds the investment field; and the delivery history the window
+    //! counts by.
+    void runPageTasks();
+    static QCoro::Task<> refreshShown(QPointer<MainFrame> self, QString org);
+    //! Brings the delivery history up to the window's period, cancelling the sync of an earlier one.
+    void syncWindow();
+    QString windowKey() const;
+    void renderToolbar();
     std::optional<QString> pickOrg();
     //! Starts reading the organisation's cached snapshot (nothing when it is in memory already).
     void loadSnapshot();
@@ -125,6 +141,10 @@ private:
     PageStack::RootPage rootPage();
     QWidget *makeRootPage(QWidget *parent);
     SnapshotPeoplePage::Content peopleContent() const;
+    //! The root page of a person or repository chosen in the sidebar: framed like the pages that
+    //! wait for the workload, showing its column or saying it is not in this view.
+    QWidget *workloadItemPage(const DetailSelection &selection, WorkloadTab tab,
+                              std::function<void(const DetailSelection &)> navigate, QWidget *parent);
     //! What a top-level page of this window is built with.
     PageEnvironment pageEnvironment(std::function<void(const DetailSelection &)> navigate);
 
@@ -146,6 +166,11 @@ private:
     QVBoxLayout *m_detailColumn = nullptr;
     QPointer<QWidget> m_detail;
     PageStack *m_stack = nullptr;
+    QWidget *m_toolbar = nullptr;
+    MetricsWindowPicker *m_picker = nullptr;
+    std::optional<CancellationToken> m_windowSync;
+    //! Whether the root page was on screen when the path last changed.
+    bool m_atRoot = true;
 
     // Derived values and the revisions they were worked out from.
     QString m_derivedOrg;

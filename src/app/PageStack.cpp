@@ -274,7 +274,8 @@ void PageStack::showPage()
         } else {
             detailpages::Context context{m_org, m_snapshot,
                                          [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); },
-                                         m_details, m_avatars, m_preferences, m_issueViews, m_harnessViews};
+                                         m_details, m_avatars, m_preferences, m_issueViews, m_harnessViews,
+                                         nullptr, m_hidden};
             m_built = detailpages::make(path.last(), context, m_host);
         }
         m_built->hide();
@@ -390,7 +391,8 @@ QWidget *PageStack::makeDrawer(int index)
 
     detailpages::Context context{m_org, m_snapshot,
                                  [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); },
-                                 m_details, m_avatars, m_preferences, m_issueViews, m_harnessViews};
+                                 m_details, m_avatars, m_preferences, m_issueViews, m_harnessViews,
+                                         nullptr, m_hidden};
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
 }

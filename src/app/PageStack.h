@@ -13,6 +13,7 @@
 
 class AvatarCache;
 class DetailStore;
+class HiddenStore;
 class Preferences;
 class QHBoxLayout;
 class QLabel;
@@ -70,6 +71,8 @@ public:
     //! How pages of issue references are built (it must outlive the stack); null: stand-ins.
     void setIssueViews(const IssueViews *views) { m_issueViews = views; }
     void setHarnessViews(const HarnessViews *views) { m_harnessViews = views; }
+    //! The hidden items the pages' lists dim and hide (it must outlive the stack); null: no hiding.
+    void setHiddenStore(HiddenStore *hidden) { m_hidden = hidden; }
 
     //! The title the back button goes back to.
     QString backTitle() const;
@@ -126,6 +129,7 @@ private:
     Preferences *m_preferences = nullptr;
     const IssueViews *m_issueViews = nullptr;
     const HarnessViews *m_harnessViews = nullptr;
+    HiddenStore *m_hidden = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;
     PageTitles m_titles;

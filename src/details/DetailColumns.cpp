@@ -3,6 +3,7 @@
 #include "details/DetailLogging.h"
 #include "details/DetailStore.h"
 #include "details/DetailTexts.h"
+#include "details/ItemRowList.h"
 #include "details/SnapshotItems.h"
 #include "foundation/AsyncGuard.h"
 #include "platform/Symbols.h"
@@ -13,6 +14,7 @@
 #include "ui/RelativeDate.h"
 #include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
+#include "workload/Workload.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -337,17 +339,17 @@ void PullRequestColumn::buildFacts()
 
 // --- Repository ----------------------------------------------------------------------------------
 
-RepositoryColumn::RepositoryColumn(const RepositoryItems &repository, const SnapshotItems &items,
+RepositoryColumn::RepositoryColumn(const RepositoryItems &repository, const Workload &workload,
                                    const ColumnEnvironment &environment, QWidget *parent)
     : DetailColumn(detailtexts::repositoryShortName(repository.name), parent)
     , m_shortName(kit::label(detailtexts::repositoryShortName(repository.name), TextStyle::Title3, ThemeColor::TextPrimary))
     , m_fullName(kit::label(repository.name, TextStyle::Body, ThemeColor::TextSecondary))
-    , m_openPulls(new DetailSection(QStringLiteral("Open pull requests"),
-                                    detailrows::pullRequestRows(repository.openPullRequests), environment))
-    , m_issues(new DetailSection(QStringLiteral("Issues"), detailrows::issueRows(repository.issues, items), environment))
-    , m_merged(new DetailSection(QStringLiteral("Merged in the last ") + QString::number(items.snapshot().lookbackDays)
-                                     + QStringLiteral(" days"),
-                                 detailrows::pullRequestRows(repository.mergedPullRequests), environment))
+    , m_openPulls(new ItemSection(QStringLiteral("Open pull requests"),
+                                  itemrows::pullRequests(repository.openPullRequests, relative::now()), environment))
+    , m_issues(new ItemSection(QStringLiteral("Issues"), itemrows::issues(repository.issues, workload), environment))
+    , m_merged(new ItemSection(QStringLiteral("Merged in the last ") + QString::number(workload.source().lookbackDays)
+                                   + QStringLiteral(" days"),
+                               itemrows::pullRequests(repository.mergedPullRequests, relative::now()), environment))
 {
     QFont heading = m_shortName->font();
     heading.setWeight(QFont::DemiBold);

@@ -10,6 +10,9 @@
 
 class AvatarCache;
 class DetailStore;
+class HiddenStore;
+class ItemSection;
+class Workload;
 class Preferences;
 class QVBoxLayout;
 class RowListView;
@@ -26,6 +29,9 @@ struct ColumnEnvironment
     QString org {};
     //! Where the person column keeps its choices; required by it, unused by the other columns.
     Preferences *preferences = nullptr;
+    //! The hidden items the lists of issues and pull requests dim and hide; null: nothing is hidden
+    //! and their rows offer no hiding.
+    HiddenStore *hidden = nullptr;
 };
 
 //! Paints a row of a detail column's list: the symbol in its colour, the title with its line
@@ -146,28 +152,29 @@ private:
     bool m_factsBuilt = false;
 };
 
-//! The column of one repository of the snapshot: its name with a link to GitHub, and its open
+//! The column of one repository of a workload: its name with a link to GitHub, and its open
 //! pull requests, issues and the pull requests merged in the look-back window.
 class RepositoryColumn final : public DetailColumn
 {
     Q_OBJECT
 public:
-    RepositoryColumn(const RepositoryItems &repository, const SnapshotItems &items, const ColumnEnvironment &environment,
+    //! The issues count the pull requests `workload` links to them.
+    RepositoryColumn(const RepositoryItems &repository, const Workload &workload, const ColumnEnvironment &environment,
                      QWidget *parent = nullptr);
 
     kit::Label *shortName() const { return m_shortName; }
     kit::Label *fullName() const { return m_fullName; }
     //! Null when the name forms no address.
     kit::LinkButton *openButton() const { return m_open; }
-    DetailSection *openPullRequests() const { return m_openPulls; }
-    DetailSection *issues() const { return m_issues; }
-    DetailSection *mergedPullRequests() const { return m_merged; }
+    ItemSection *openPullRequests() const { return m_openPulls; }
+    ItemSection *issues() const { return m_issues; }
+    ItemSection *mergedPullRequests() const { return m_merged; }
 
 private:
     kit::Label *m_shortName;
     kit::Label *m_fullName;
     kit::LinkButton *m_open = nullptr;
-    DetailSection *m_openPulls;
-    DetailSection *m_issues;
-    DetailSection *m_merged;
+    ItemSection *m_openPulls;
+    ItemSection *m_issues;
+    ItemSection *m_merged;
 };

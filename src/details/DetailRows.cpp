@@ -67,24 +67,6 @@ QList<DetailRow> linkedIssueRows(const PullRequest &pull, const SnapshotItems &i
     return rows;
 }
 
-QList<DetailRow> pullRequestRows(const QList<PullRequest> &pulls)
-{
-    QList<DetailRow> rows;
-    rows.reserve(pulls.size());
-    for (const PullRequest &pull : pulls)
-        rows.append(pullRequestRow(pull));
-    return rows;
-}
-
-QList<DetailRow> issueRows(const QList<Issue> &issues, const SnapshotItems &items)
-{
-    QList<DetailRow> rows;
-    rows.reserve(issues.size());
-    for (const Issue &issue : issues)
-        rows.append(issueRow(issue, items.linkedPullRequests(issue).size()));
-    return rows;
-}
-
 } // namespace detailrows
 
 DetailRowsModel::DetailRowsModel(QList<DetailRow> rows, QObject *parent)

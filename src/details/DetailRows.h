@@ -66,10 +66,6 @@ DetailRow externalRow(const LinkedItem &item, const QString &symbol);
 QList<DetailRow> linkedPullRequestRows(const Issue &issue, const SnapshotItems &items);
 //! The rows of a pull request's linked issues, likewise.
 QList<DetailRow> linkedIssueRows(const PullRequest &pull, const SnapshotItems &items);
-//! Rows of pull requests the snapshot holds.
-QList<DetailRow> pullRequestRows(const QList<PullRequest> &pulls);
-//! Rows of issues the snapshot holds, each counting its linked pull requests.
-QList<DetailRow> issueRows(const QList<Issue> &issues, const SnapshotItems &items);
 
 } // namespace detailrows
 

@@ -1,10 +1,13 @@
 #include "details/PersonColumn.h"
 
+#include "details/ItemRowList.h"
 #include "github/GitHubHosts.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/Kit.h"
+#include "ui/RelativeDateText.h"
+#include "workload/Workload.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -38,16 +41,16 @@ QHBoxLayout *centredRow(QWidget *holder)
 
 } // namespace
 
-PersonColumn::PersonColumn(PersonLoad load, const SnapshotItems &items, const ColumnEnvironment &environment,
+PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const ColumnEnvironment &environment,
                            QWidget *parent)
     : QWidget(parent)
     , m_load(std::move(load))
-    , m_lookbackDays(items.snapshot().lookbackDays)
-    , m_pullRows(detailrows::pullRequestRows(m_load.pullRequests))
-    , m_inProgressRows(detailrows::issueRows(m_load.inProgressIssues(), items))
-    , m_reviewRows(detailrows::pullRequestRows(m_load.reviewRequests))
-    , m_notStartedRows(detailrows::issueRows(m_load.notStartedIssues(), items))
-    , m_mergedRows(detailrows::pullRequestRows(m_load.merged))
+    , m_lookbackDays(workload.source().lookbackDays)
+    , m_pullRows(itemrows::pullRequests(m_load.pullRequests, relative::now()))
+    , m_inProgressRows(itemrows::issues(m_load.inProgressIssues(), workload))
+    , m_reviewRows(itemrows::pullRequests(m_load.reviewRequests, relative::now()))
+    , m_notStartedRows(itemrows::issues(m_load.notStartedIssues(), workload))
+    , m_mergedRows(itemrows::pullRequests(m_load.merged, relative::now()))
     , m_environment(environment)
     , m_preferences(*environment.preferences)
 {
@@ -226,8 +229,8 @@ QWidget *PersonColumn::workList(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme::spacing::standard);
     const QSet<PersonFilter> on = filters();
-    const auto add = [&](const QString &title, const QList<DetailRow> &rows) {
-        auto *section = new DetailSection(title, rows, m_environment, list);
+    const auto add = [&](const QString &title, const QList<ItemRowContent> &rows) {
+        auto *section = new ItemSection(title, rows, m_environment, list);
         m_sections.append(section);
         column->addWidget(section);
     };

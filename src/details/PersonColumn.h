@@ -2,6 +2,7 @@
 
 #include "details/DetailColumns.h"
 #include "details/PersonWork.h"
+#include "workload/ItemRows.h"
 
 #include <QHash>
 #include <QWidget>
@@ -18,8 +19,9 @@ class PersonColumn final : public QWidget
 {
     Q_OBJECT
 public:
-    //! `environment.preferences` must be given: the column keeps its choices there.
-    PersonColumn(PersonLoad load, const SnapshotItems &items, const ColumnEnvironment &environment,
+    //! `environment.preferences` must be given: the column keeps its choices there. The issues
+    //! count the pull requests `workload` links to them.
+    PersonColumn(PersonLoad load, const Workload &workload, const ColumnEnvironment &environment,
                  QWidget *parent = nullptr);
 
     //! The filters on, as the preferences hold them.
@@ -38,7 +40,7 @@ public:
     kit::LinkButton *profileLink() const { return m_profile; }
     kit::Label *inFlightLabel() const { return m_inFlight; }
     //! The work list's sections, top to bottom; empty while the time-off part is shown.
-    const QList<DetailSection *> &sections() const { return m_sections; }
+    const QList<ItemSection *> &sections() const { return m_sections; }
     //! The hint shown when no filter is on; null otherwise.
     kit::Label *hint() const { return m_hint; }
 
@@ -51,11 +53,11 @@ private:
     PersonLoad m_load;
     qsizetype m_lookbackDays = 0;
     // The rows of each section, made once from the snapshot the column was given.
-    QList<DetailRow> m_pullRows;
-    QList<DetailRow> m_inProgressRows;
-    QList<DetailRow> m_reviewRows;
-    QList<DetailRow> m_notStartedRows;
-    QList<DetailRow> m_mergedRows;
+    QList<ItemRowContent> m_pullRows;
+    QList<ItemRowContent> m_inProgressRows;
+    QList<ItemRowContent> m_reviewRows;
+    QList<ItemRowContent> m_notStartedRows;
+    QList<ItemRowContent> m_mergedRows;
     ColumnEnvironment m_environment;
     Preferences &m_preferences;
 
@@ -69,6 +71,6 @@ private:
     kit::Label *m_title = nullptr;
     kit::LinkButton *m_profile = nullptr;
     kit::Label *m_inFlight = nullptr;
-    QList<DetailSection *> m_sections;
+    QList<ItemSection *> m_sections;
     kit::Label *m_hint = nullptr;
 };

@@ -72,15 +72,53 @@ struct RowDelegate::Geometry
     QList<QRect> trailing;
 };
 
+RowPictures::RowPictures(QAbstractItemView *view, AvatarCache &avatars, QObject *parent)
+    : QObject(parent)
+    , m_avatars(avatars)
+{
+    connect(&m_avatars, &AvatarCache::loaded, this, [this, view](const QUrl &url) {
+        if (m_requested.contains(url))
+            view->viewport()->update();
+    });
+}
+
+QImage RowPictures::picture(const QUrl &url) const
+{
+    if (!url.isValid() || url.isEmpty())
+        return {};
+    if (std::optional<QImage> image = m_avatars.cached(url))
+        return *image;
+    if (!m_requested.contains(url)) {
+        m_requested.insert(url);
+        m_avatars.load(url);
+    }
+    return {};
+}
+
+QSize capsuleSize(const QString &text)
+{
+    const QFontMetrics metrics(theme::font(TextStyle::Caption2));
+    return {metrics.horizontalAdvance(text) + 2 * 6, metrics.height() + 2};
+}
+
+void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color)
+{
+    QColor fill = color;
+    fill.setAlphaF(color.alphaF() * 0.15f);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+    painter.setPen(color);
+    painter.setFont(theme::font(TextStyle::Caption2));
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
 RowDelegate::RowDelegate(QAbstractItemView *view, AvatarCache &avatars)
     : QStyledItemDelegate(view)
     , m_view(view)
-    , m_avatars(avatars)
+    , m_pictures(new RowPictures(view, avatars, this))
 {
-    connect(&m_avatars, &AvatarCache::loaded, this, [this](const QUrl &url) {
-        if (m_requested.contains(url))
-            m_view->viewport()->update();
-    });
 }
 
 QSize RowDelegate::controlSize(const RowControl &control) const
@@ -158,19 +196,6 @@ const RowControl *RowDelegate::controlAt(const Geometry &geometry, const RowCont
     return nullptr;
 }
 
-QImage RowDelegate::picture(const QUrl &url) const
-{
-    if (!url.isValid())
-        return {};
-    if (std::optional<QImage> image = m_avatars.cached(url))
-        return *image;
-    if (!m_requested.contains(url)) {
-        m_requested.insert(url);
-        m_avatars.load(url);
-    }
-    return {};
-}
-
 void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &item, const QRect &rect,
     const RowControl &control) const
 {
@@ -210,26 +235,14 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     if (shown.leading)
         paintControl(painter, option, geometry.leading, *shown.leading);
     if (shown.avatar)
-        Avatar::paintPicture(*painter, QRectF(geometry.avatar), picture(*shown.avatar),
+        Avatar::paintPicture(*painter, QRectF(geometry.avatar), m_pictures->picture(*shown.avatar),
             painter->device()->devicePixelRatioF());
 
     QRect titleRect = geometry.title;
     if (!shown.pill.isEmpty()) {
-        // The capsule as Pill draws it: its colour at 0.15 behind text in the colour.
-        const QFont pillFont = theme::font(TextStyle::Caption2);
-        const QFontMetrics pillMetrics(pillFont);
-        const int insetX = 6;
-        const QRect box(titleRect.left(), titleRect.center().y() - pillMetrics.height() / 2 - 1,
-            pillMetrics.horizontalAdvance(shown.pill) + 2 * insetX, pillMetrics.height() + 2);
-        QColor fill = shown.pillColor;
-        fill.setAlphaF(shown.pillColor.alphaF() * 0.15f);
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
-        painter->setPen(shown.pillColor);
-        painter->setFont(pillFont);
-        painter->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, shown.pill);
+        const QSize size = capsuleSize(shown.pill);
+        const QRect box(QPoint(titleRect.left(), titleRect.center().y() - size.height() / 2), size);
+        paintCapsule(*painter, box, shown.pill, shown.pillColor);
         titleRect.setLeft(box.right() + 1 + 6);
     }
     painter->setFont(m_view->font());

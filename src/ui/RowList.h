@@ -60,6 +60,28 @@ struct RowContent
     QList<RowControl> trailing;
 };
 
+//! The pictures of a painted list: each asked of the avatar cache once (a failed load is not
+//! retried on every repaint), and the view repainted when one it asked for arrives.
+class RowPictures final : public QObject
+{
+    Q_OBJECT
+public:
+    //! `avatars` outlives the pictures; `view` is repainted.
+    RowPictures(QAbstractItemView *view, AvatarCache &avatars, QObject *parent = nullptr);
+
+    //! The picture at `url` once loaded; empty meanwhile, and for no address.
+    QImage picture(const QUrl &url) const;
+
+private:
+    AvatarCache &m_avatars;
+    mutable QSet<QUrl> m_requested;
+};
+
+//! A capsule as the Pill widget draws it, for rows that paint theirs: `text` in the caption-2 font
+//! and `color`, on a faint fill of that colour.
+QSize capsuleSize(const QString &text);
+void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color);
+
 //! The delegate of a list whose rows are painted rather than made of widgets: a subclass says what
 //! a row shows (content()), and this lays it out, paints it with the style's own check boxes and
 //! buttons, and turns clicks on a control (and Space on the row's first control) into setData.
@@ -98,13 +120,10 @@ private:
     const RowControl *controlAt(const Geometry &geometry, const RowContent &content, const QPoint &pos) const;
     void paintControl(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
         const RowControl &control) const;
-    QImage picture(const QUrl &url) const;
 
     QAbstractItemView *m_view;
-    AvatarCache &m_avatars;
+    RowPictures *m_pictures;
     int m_horizontalInset = 0;
-    //! Pictures asked for once each; a failed load is not retried on every repaint.
-    mutable QSet<QUrl> m_requested;
 };
 
 //! A list view for painted rows: no selection, no frame, drawn over the page's background.

@@ -15,12 +15,12 @@ QString byline(const std::optional<Person> &author)
     return author ? QStringLiteral("by ") + author->login : QString();
 }
 
-QStringList logins(const QList<Person> &people)
+void setPeople(ItemRowContent &row, const QList<Person> &people)
 {
-    QStringList found;
-    for (const Person &person : people)
-        found.append(person.login);
-    return found;
+    for (const Person &person : people) {
+        row.people.append(person.login);
+        row.pictures.append(person.avatarUrl.value_or(QUrl()));
+    }
 }
 
 } // namespace
@@ -45,9 +45,9 @@ ItemRowContent pullRequest(const PullRequest &pull, const QDateTime &now)
     if (!pull.linkedIssues.isEmpty())
         row.linked = ItemRowMark{QStringLiteral("link"), QString::number(pull.linkedIssues.size()),
                                  QStringLiteral("Linked issues")};
-    row.people = !pull.assignees.isEmpty() ? logins(pull.assignees)
-               : pull.author              ? QStringList{pull.author->login}
-                                          : QStringList{};
+    setPeople(row, !pull.assignees.isEmpty() ? pull.assignees
+                   : pull.author            ? QList<Person>{*pull.author}
+                                            : QList<Person>{});
     return row;
 }
 
@@ -65,7 +65,7 @@ ItemRowContent issue(const Issue &issue, qsizetype linkedCount)
         row.linked = ItemRowMark{QStringLiteral("arrow.triangle.pull"), QString::number(linkedCount),
                                  QStringLiteral("Linked pull requests")};
     row.labels = issue.labels.mid(0, shownLabels);
-    row.people = logins(issue.assignees);
+    setPeople(row, issue.assignees);
     return row;
 }
 

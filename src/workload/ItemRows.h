@@ -56,6 +56,11 @@ struct ItemRowContent
     //! The logins of the avatar stack: an issue's assignees; a pull request's assignees, else its
     //! author, else nobody.
     QStringList people;
+    //! Their pictures, one per login (empty where GitHub gave none).
+    QList<QUrl> pictures;
+
+    //! The hidden key, unique in a list.
+    const QString &key() const { return id; }
 
     friend bool operator==(const ItemRowContent &, const ItemRowContent &) = default;
 };

@@ -80,8 +80,10 @@ WorkloadFrame::WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString o
             m_refresh(m_org);
     });
     connect(&m_workloads, &WorkloadCache::changed, this, [this](const QString &changed) {
-        if (changed.isEmpty() || changed == m_org)
+        if (changed.isEmpty() || changed == m_org) {
+            dropStalePage();
             update();
+        }
     });
     connect(&m_orgs, &OrgStore::errorsChanged, this, &WorkloadFrame::update);
     update();
@@ -92,13 +94,42 @@ void WorkloadFrame::setTeamID(std::optional<QString> teamID)
     if (teamID == m_teamID)
         return;
     m_teamID = std::move(teamID);
+    dropStalePage();
     update();
+}
+
+void WorkloadFrame::dropStalePage()
+{
+    if (!m_remakes || !m_page)
+        return;
+    // Later, not now: the change may have come from inside the page (a row hidden from its menu).
+    m_page->hide();
+    m_contentColumn->removeWidget(m_page);
+    m_page->deleteLater();
+    m_page = nullptr;
 }
 
 bool WorkloadFrame::showsBadges(WorkloadTab tab)
 {
     return tab != WorkloadTab::Dashboard && tab != WorkloadTab::Delivery && tab != WorkloadTab::IssueFlow
            && tab != WorkloadTab::People;
+}
+
+bool WorkloadFrame::showsWindowPicker(const SidebarItem &item)
+{
+    if (item.kind != SidebarItem::Kind::Tab)
+        return false;
+    switch (item.tab) {
+    case WorkloadTab::Dashboard:
+    case WorkloadTab::Actions:
+    case WorkloadTab::Delivery:
+    case WorkloadTab::IssueFlow:
+    case WorkloadTab::People:
+    case WorkloadTab::Repositories:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString WorkloadFrame::stateTitle() const

@@ -42,9 +42,16 @@ public:
 
     //! Counts the work of another team (none: the whole organisation).
     void setTeamID(std::optional<QString> teamID);
+    //! Builds the page again whenever the workload or the team changes, for a page that shows the
+    //! workload as it was built from (a person's or repository's column) rather than following it.
+    void setRemakesPage(bool remakes) { m_remakes = remakes; }
 
     //! Whether the tab shows the count badges above its page.
     static bool showsBadges(WorkloadTab tab);
+    //! Whether the window's toolbar holds the delivery-window picker while the sidebar shows
+    //! `item`: on the overview, Actions, PR flow and issue-flow pages, and on the people and
+    //! repositories pages themselves (not a person, a people page or a repository).
+    static bool showsWindowPicker(const SidebarItem &item);
 
     //! "Loading work in acme", "Couldn't load acme", or empty once the page shows.
     QString stateTitle() const;
@@ -56,6 +63,8 @@ public:
 
 private:
     void update();
+    //! Drops a page that shows an older workload (when it remakes its page).
+    void dropStalePage();
     void rebuildHeader(const Workload &workload, const std::optional<QString> &error);
 
     WorkloadCache &m_workloads;
@@ -65,6 +74,7 @@ private:
     WorkloadTab m_tab;
     MakePage m_make;
     Refresh m_refresh;
+    bool m_remakes = false;
 
     QStackedWidget *m_states = nullptr;
     kit::Label *m_title = nullptr;

@@ -11,6 +11,8 @@
 #include "app/SidebarFooter.h"
 #include "app/SnapshotPeoplePage.h"
 #include "boards/ProjectStore.h"
+#include "details/ItemRowList.h"
+#include "details/PersonColumn.h"
 #include "app/PageStack.h"
 #include "app/Registries.h"
 #include "foundation/Async.h"
@@ -25,9 +27,12 @@
 #include "issues/OpenIssuesPage.h"
 #include "issues/IssueStore.h"
 #include "issuetext/IssueTextIndex.h"
+#include "metrics/MetricsStore.h"
+#include "metrics/MetricsWindowPicker.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
 #include "overview/OverviewView.h"
+#include "storage/HiddenStore.h"
 #include "storage/StorageSettings.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
@@ -42,7 +47,9 @@
 #include <algorithm>
 #include <memory>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListView>
 #include <QLocale>
 #include <QFileInfo>
@@ -382,6 +389,10 @@ TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
     frame.show();
+    // What the page asks for when shown (the delivery history of its window) ends first.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_context.metrics().history(QStringLiteral("acme")) && !m_context.activity().isSyncing(QStringLiteral("acme"));
+    }, 15000));
     const int before = frame.derivedComputations();
     const quint64 revision = m_context.orgs().snapshotRevision(QStringLiteral("acme"));
 
@@ -678,6 +689,124 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
     EXPECT_EQ(frame.teamID(), std::nullopt);
 }
 
+TEST_F(MainWindowViewTest, APersonOrRepositoryTheWorkloadLeavesOutIsNotInThisView)
+{
+    const OrgSnapshot &snapshot = fetchAcme();
+    const std::optional<Team> found = teamLeavingSomeoneOut(snapshot);
+    ASSERT_TRUE(found.has_value()) << "needs a team that leaves someone out";
+    const QString outsider = std::find_if(snapshot.members.begin(), snapshot.members.end(), [&](const Person &member) {
+                                 return !found->members.contains(member.login);
+                             })->login;
+    ASSERT_FALSE(snapshot.openPullRequests.isEmpty());
+    const PullRequest pull = snapshot.openPullRequests.first();
+
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    // What the root page says in place of its column: its title and its sentence.
+    const auto notInView = [&]() -> QStringList {
+        QWidget *placeholder = stack->currentPage()->findChild<QWidget *>(QStringLiteral("placeholder"));
+        if (!placeholder || !placeholder->isVisibleTo(stack->currentPage()))
+            return {};
+        QStringList texts;
+        for (const QLabel *label : placeholder->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts.append(label->text());
+        return texts;
+    };
+    const auto frameOf = [&] { return qobject_cast<WorkloadFrame *>(stack->currentPage()); };
+
+    frame.setTeamID(found->id);
+    frame.setSelection(SidebarItem::person(outsider));
+    ASSERT_NE(frameOf(), nullptr);
+    EXPECT_EQ(notInView(), (QStringList{QStringLiteral("Not in this view"),
+                                        QStringLiteral("They're excluded, or not in the selected team.")}));
+    EXPECT_TRUE(frameOf()->badges().isEmpty()) << "a person's page has no badge row";
+
+    // The whole organisation holds them: the page is made again with their column.
+    frame.setTeamID(std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(notInView().isEmpty());
+    EXPECT_NE(stack->currentPage()->findChild<PersonColumn *>(QStringLiteral("detailPage")), nullptr);
+
+    frame.setSelection(SidebarItem::repository(QStringLiteral("acme/no-such-repository")));
+    EXPECT_EQ(notInView(), (QStringList{QStringLiteral("Not in this view"),
+                                        QStringLiteral("It's excluded, or has no open or recent work.")}));
+    ASSERT_NE(frameOf(), nullptr);
+    EXPECT_FALSE(frameOf()->badges().isEmpty()) << "a repository's page shows the badge row";
+
+    // A repository with work lists it in the rows of issues and pull requests; hiding a pull request
+    // from its menu takes it out of the workload, and the page follows.
+    frame.setSelection(SidebarItem::repository(pull.repo));
+    auto *column = stack->currentPage()->findChild<RepositoryColumn *>(QStringLiteral("detailPage"));
+    ASSERT_NE(column, nullptr);
+    ItemRowsModel *rows = column->openPullRequests()->model();
+    const QModelIndex row = rows->indexOf(pull.id);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(rows->contentAt(row)->title, pull.title);
+    std::unique_ptr<QMenu> menu = column->openPullRequests()->menuFor(row);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().first()->text(), QStringLiteral("Hide"));
+    menu->actions().first()->trigger();
+    menu.reset();
+    EXPECT_TRUE(m_context.hidden().isHidden(pull.id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    column = stack->currentPage()->findChild<RepositoryColumn *>(QStringLiteral("detailPage"));
+    if (column)
+        EXPECT_FALSE(column->openPullRequests()->model()->indexOf(pull.id).isValid());
+    else
+        EXPECT_EQ(notInView().value(0), QStringLiteral("Not in this view")) << "its only work was hidden";
+    m_context.hidden().toggle(pull.id);
+}
+
+TEST_F(MainWindowViewTest, TheToolbarsWindowPickerSyncsTheDeliveryHistoryOfItsWindow)
+{
+    fetchAcme();
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    const auto metricsRun = [&]() -> std::shared_ptr<SyncRun> {
+        return m_context.activity().runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Metrics);
+    };
+    const auto pickerShown = [&] { return frame.windowPicker()->isVisibleTo(&frame); };
+
+    // Shown, the page asks for the delivery history of the window's 30 days.
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.metrics().history(QStringLiteral("acme")) != nullptr; }, 15000));
+    EXPECT_EQ(frame.selection(), SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_TRUE(pickerShown());
+    EXPECT_EQ(frame.windowPicker()->code(), 30);
+
+    // Another window is stored and synced at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context.metrics().syncing().contains(QStringLiteral("acme")); }, 15000));
+    const std::shared_ptr<SyncRun> before = metricsRun();
+    ASSERT_NE(before, nullptr);
+    QAction *ninety = nullptr;
+    for (QAction *entry : frame.windowPicker()->entries())
+        if (entry->data().toLongLong() == 90)
+            ninety = entry;
+    ASSERT_NE(ninety, nullptr);
+    ninety->trigger();
+    EXPECT_EQ(frame.windowCode(), 90);
+    EXPECT_EQ(m_context.preferences().get<qint64>(QStringLiteral("metricsWindowDays"), 0), 90);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return metricsRun() != before; }, 15000)) << "a new sync for the longer window";
+
+    // A person's page, an opened page and the settings have no picker.
+    frame.setSelection(SidebarItem::person(QStringLiteral("nobody-here")));
+    EXPECT_FALSE(pickerShown());
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Repositories));
+    EXPECT_TRUE(pickerShown());
+    frame.pageStack()->model().navigate(0, RepositorySelection{QStringLiteral("acme/app")});
+    EXPECT_FALSE(pickerShown());
+    frame.pageStack()->model().back();
+    EXPECT_TRUE(pickerShown());
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::Settings));
+    EXPECT_FALSE(pickerShown());
+}
+
 TEST_F(MainWindowViewTest, TheChosenTeamReachesTheWorkloadPagesWhereTheyStand)
 {
     const OrgSnapshot &snapshot = fetchAcme();
@@ -849,10 +978,11 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     frame.setTeamID(std::nullopt);
     frame.showPerson(snapshot.members.first().login);
     const QPointer<QWidget> person = stack->currentPage();
-    ASSERT_EQ(person->objectName(), QStringLiteral("detailPage"));
+    // The column sits in the frame of the pages that wait for the workload.
+    ASSERT_NE(person->findChild<PersonColumn *>(QStringLiteral("detailPage")), nullptr);
     async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
     EXPECT_NE(stack->currentPage(), person.data());
-    EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
+    EXPECT_NE(stack->currentPage()->findChild<PersonColumn *>(QStringLiteral("detailPage")), nullptr);
     // The kept pages stay while others come and go.
     EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::People)), people);
     EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::Issues)), issues);

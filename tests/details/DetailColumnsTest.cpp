@@ -7,6 +7,7 @@
 #include "FakeDetailFetch.h"
 #include "SnapshotSamples.h"
 #include "details/DetailStore.h"
+#include "details/ItemRowList.h"
 #include "details/SnapshotItems.h"
 #include "github/AuthStore.h"
 #include "support/QtPrinters.h"
@@ -16,6 +17,7 @@
 #include "ui/Pill.h"
 #include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
+#include "workload/Workload.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +51,8 @@ protected:
     }
 
     //! Clicks the row `row` of a section's list.
-    static void clickRow(DetailSection *section, int row)
+    template<typename Section>
+    static void clickRow(Section *section, int row)
     {
         RowListView *view = section->view();
         const QRect rect = view->visualRect(section->model()->index(row));
@@ -65,8 +68,17 @@ protected:
         return out;
     }
 
+    static QStringList titles(ItemSection *section)
+    {
+        QStringList out;
+        for (const ItemRow &row : section->model()->rows())
+            out.append(row.content.id);
+        return out;
+    }
+
     const OrgSnapshot m_snapshot = sampleSnapshot();
     const SnapshotItems m_items{m_snapshot};
+    const Workload m_workload{m_snapshot, std::nullopt, WorkloadOptions{}};
     Preferences m_preferences;
     AuthStore m_auth { m_preferences };
     AvatarCache m_avatars;
@@ -242,9 +254,9 @@ TEST_F(DetailColumnsTest, AMergedPullRequestSaysMergedAndItsLinkedIssuesOpenThei
 
 TEST_F(DetailColumnsTest, ARepositoryColumnListsItsWorkInOrderAndSendsNothing)
 {
-    const std::optional<RepositoryItems> web = m_items.repository(QStringLiteral("acme/web"));
+    const std::optional<RepositoryItems> web = m_workload.repository(QStringLiteral("acme/web"));
     ASSERT_TRUE(web);
-    RepositoryColumn column(*web, m_items, environment());
+    RepositoryColumn column(*web, m_workload, environment());
     show(column);
     EXPECT_EQ(column.property("selectionTitle").toString(), QStringLiteral("web"));
     EXPECT_EQ(column.shortName()->text(), QStringLiteral("web"));
@@ -272,12 +284,12 @@ TEST_F(DetailColumnsTest, AnEmptyRepositoryShowsItsThreeHeadingsWithZero)
 {
     OrgSnapshot snapshot = m_snapshot;
     snapshot.lookbackDays = 1;
-    const SnapshotItems items(snapshot);
-    RepositoryColumn column(RepositoryItems{QStringLiteral("lonely"), {}, {}, {}}, items, environment());
+    const Workload workload(snapshot, std::nullopt, WorkloadOptions{});
+    RepositoryColumn column(RepositoryItems{QStringLiteral("lonely"), {}, {}, {}}, workload, environment());
     show(column);
     EXPECT_EQ(column.shortName()->text(), QStringLiteral("lonely"));
     EXPECT_EQ(column.fullName()->text(), QStringLiteral("lonely"));
-    for (DetailSection *section : {column.openPullRequests(), column.issues(), column.mergedPullRequests()}) {
+    for (ItemSection *section : {column.openPullRequests(), column.issues(), column.mergedPullRequests()}) {
         EXPECT_EQ(section->header()->count(), 0);
         EXPECT_EQ(section->model()->rowCount(), 0);
     }

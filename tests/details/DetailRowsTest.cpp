@@ -118,7 +118,8 @@ TEST(DetailRows, HeldItemsOpenTheirPageAndOthersAreOutsideRows)
     EXPECT_EQ(issues[1].symbol, QStringLiteral("smallcircle.filled.circle"));
     EXPECT_EQ(issues[1].symbolColor, ThemeColor::Red);
 
-    const QList<DetailRow> unlinked = detailrows::issueRows({*items.issue(QStringLiteral("I_2"))}, items);
+    const Issue &lone = *items.issue(QStringLiteral("I_2"));
+    const QList<DetailRow> unlinked{detailrows::issueRow(lone, items.linkedPullRequests(lone).size())};
     EXPECT_EQ(unlinked[0].line, QStringLiteral("acme/web#2 \u00b7 Unassigned")) << "no count without links";
     EXPECT_EQ(unlinked[0].symbolColor, ThemeColor::Gray);
 }

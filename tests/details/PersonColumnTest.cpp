@@ -6,12 +6,14 @@
 #include "FakeDetailFetch.h"
 #include "SnapshotSamples.h"
 #include "details/DetailStore.h"
+#include "details/ItemRowList.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/RowList.h"
+#include "workload/Workload.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +27,11 @@ class PersonColumnTest : public testing::Test
 protected:
     std::unique_ptr<PersonColumn> column(const QString &login = QStringLiteral("ada"), const QString &org = QStringLiteral("acme"))
     {
-        std::optional<PersonLoad> load = m_items.personLoad(login);
+        std::optional<PersonLoad> load = m_workload.personLoad(login);
         EXPECT_TRUE(load);
         ColumnEnvironment environment{m_store, m_avatars, [this](const DetailSelection &s) { m_navigated.append(s); },
                                       [this](const QUrl &url) { m_opened.append(url); }, org, &m_preferences};
-        auto view = std::make_unique<PersonColumn>(std::move(*load), m_items, environment);
+        auto view = std::make_unique<PersonColumn>(std::move(*load), m_workload, environment);
         view->resize(600, 900);
         view->show();
         return view;
@@ -38,13 +40,13 @@ protected:
     static QStringList sectionTitles(const PersonColumn &view)
     {
         QStringList titles;
-        for (DetailSection *section : view.sections())
+        for (ItemSection *section : view.sections())
             titles.append(section->header()->title() + u'=' + QString::number(section->header()->count()));
         return titles;
     }
 
     const OrgSnapshot m_snapshot = sampleSnapshot();
-    const SnapshotItems m_items{m_snapshot};
+    const Workload m_workload{m_snapshot, std::nullopt, WorkloadOptions{}};
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("orvik"), QStringLiteral("dovrin"), m_folder.path()};
     AuthStore m_auth { m_preferences };
@@ -104,7 +106,7 @@ TEST_F(PersonColumnTest, RowsOpenTheirPages)
     m_preferences.setValue(personwork::filtersKey, QStringLiteral("Active,Not started"));
     auto view = column(QStringLiteral("bo"));
     EXPECT_EQ(sectionTitles(*view), (QStringList{"Pull requests=0", "Issues in progress=0", "Assigned, not started=1"}));
-    DetailSection *notStarted = view->sections().last();
+    ItemSection *notStarted = view->sections().last();
     RowListView *list = notStarted->view();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(notStarted->model()->index(0)).center());
     EXPECT_EQ(m_navigated, QList<DetailSelection>{IssueSelection{QStringLiteral("I_3")}});

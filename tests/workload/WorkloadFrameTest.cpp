@@ -108,4 +108,35 @@ TEST_F(WorkloadFrameTest, ThePeopleTabHasNoBadgesAndListsThePeople)
     EXPECT_EQ(PeopleModel::inFlightText(2, 1, 1), QStringLiteral("2 PRs · 1 review · 1 issue in progress"));
 }
 
+struct PickerCase
+{
+    const char *name;
+    SidebarItem item;
+    bool shows;
+};
+
+class WindowPickerTest : public testing::TestWithParam<PickerCase>
+{};
+
+TEST_P(WindowPickerTest, TheToolbarHoldsThePickerOnlyWhereTheDeliveryWindowCounts)
+{
+    EXPECT_EQ(WorkloadFrame::showsWindowPicker(GetParam().item), GetParam().shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowPickerTest,
+    testing::Values(PickerCase{"Overview", SidebarItem::forTab(WorkloadTab::Dashboard), true},
+                    PickerCase{"Actions", SidebarItem::forTab(WorkloadTab::Actions), true},
+                    PickerCase{"PullRequestFlow", SidebarItem::forTab(WorkloadTab::Delivery), true},
+                    PickerCase{"IssueFlow", SidebarItem::forTab(WorkloadTab::IssueFlow), true},
+                    PickerCase{"PeopleStats", SidebarItem::forTab(WorkloadTab::People), true},
+                    PickerCase{"RepositoryStats", SidebarItem::forTab(WorkloadTab::Repositories), true},
+                    PickerCase{"APerson", SidebarItem::person(QStringLiteral("ada")), false},
+                    PickerCase{"APeoplePage", SidebarItem::forPeopleView(PeopleView::Standup), false},
+                    PickerCase{"ARepository", SidebarItem::repository(QStringLiteral("acme/api")), false},
+                    PickerCase{"Settings", SidebarItem::forTab(WorkloadTab::Settings), false},
+                    PickerCase{"Inbox", SidebarItem::forTab(WorkloadTab::Inbox), false},
+                    PickerCase{"AllIssues", SidebarItem::forIssueList(IssueList::All), false}),
+    [](const testing::TestParamInfo<PickerCase> &param) { return std::string(param.param.name); });
+
 } // namespace

@@ -1,0 +1,296 @@
+#include "details/ItemRowList.h"
+
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
+#include "ui/LabelColor.h"
+#include "ui/RelativeDateText.h"
+#include "ui/RowList.h"
+
+#include <QHelpEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QTimeZone>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+// The row's measures: 2 points above and below, 10 between the text and the pictures, 3 between
+// the two lines, 6 after the pill, 4 between the caption's items, pictures of 18 overlapping by a
+// third, at most four of them.
+constexpr int rowInset = 2;
+constexpr int peopleGap = 10;
+constexpr int lineGap = 3;
+constexpr int pillGap = 6;
+constexpr int captionGap = 4;
+constexpr int faceSize = 18;
+constexpr int faceStep = faceSize * 2 / 3;
+constexpr qsizetype shownFaces = 4;
+constexpr int markSize = 12;
+
+QFont titleFont()
+{
+    return theme::font(TextStyle::Body);
+}
+
+QFont captionFont()
+{
+    return theme::font(TextStyle::Caption);
+}
+
+} // namespace
+
+struct ItemRowDelegate::Layout
+{
+    enum class Kind { Text, Symbol, Chip, Face };
+    struct Piece
+    {
+        Kind kind = Kind::Text;
+        QRect rect;
+        QString text;
+        QString help;
+        QString symbol {};
+        QColor color {};
+        QUrl picture {};
+    };
+    QRect pill;
+    QRect title;
+    QList<Piece> pieces;
+    QRect mark;
+};
+
+ItemRowDelegate::ItemRowDelegate(QAbstractItemView *view, AvatarCache &avatars)
+    : QStyledItemDelegate(view)
+    , m_pictures(new RowPictures(view, avatars, this))
+{
+}
+
+ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const ItemRowContent &content) const
+{
+    using Kind = Layout::Kind;
+    Layout shown;
+    const QRect inner = rowRect.adjusted(0, rowInset, 0, -rowInset);
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics captionMetrics(captionFont());
+
+    // The people first, from the trailing edge, so the text knows where it has to stop.
+    const qsizetype faces = std::min(content.people.size(), shownFaces);
+    const int peopleWidth = faces > 0 ? faceSize + int(faces - 1) * faceStep : 0;
+    const int left = inner.right() + 1 - peopleWidth;
+    QList<Layout::Piece> people;
+    for (qsizetype i = 0; i < faces; ++i) {
+        const QRect face(left + int(i) * faceStep, inner.top(), faceSize, faceSize);
+        people.append({Kind::Face, face, QString(), content.people.at(i), QString(), QColor(), content.pictures.value(i)});
+    }
+    const int textRight = (faces > 0 ? left - peopleGap : inner.right() + 1) - markSize - captionGap;
+
+    int x = inner.left();
+    const QRect titleLine(x, inner.top(), std::max(0, textRight - x), titleMetrics.height());
+    if (content.pill) {
+        const QSize size = capsuleSize(*content.pill);
+        shown.pill = QRect(QPoint(x, titleLine.center().y() - size.height() / 2), size);
+        x = shown.pill.right() + 1 + pillGap;
+    }
+    shown.title = QRect(x, titleLine.top(), std::max(0, textRight - x), titleLine.height());
+
+    // The caption's items, while there is room for them.
+    const int captionTop = titleLine.bottom() + 1 + lineGap;
+    const int captionHeight = captionMetrics.height();
+    x = inner.left();
+    const auto place = [&](int width) -> std::optional<QRect> {
+        if (x + width > textRight)
+            return std::nullopt;
+        const QRect rect(x, captionTop, width, captionHeight);
+        x += width + captionGap;
+        return rect;
+    };
+    const auto text = [&](const QString &value, const QString &help = {}) {
+        if (value.isEmpty())
+            return;
+        if (const auto rect = place(captionMetrics.horizontalAdvance(value)))
+            shown.pieces.append({Kind::Text, *rect, value, help});
+    };
+    const auto mark = [&](const ItemRowMark &value) {
+        const int symbolSize = captionHeight - 2;
+        const int width = symbolSize + (value.text.isEmpty() ? 0 : 2 + captionMetrics.horizontalAdvance(value.text));
+        if (const auto rect = place(width))
+            shown.pieces.append({Kind::Symbol, *rect, value.text, value.help, value.symbol, theme::color(value.color)});
+    };
+    text(content.reference);
+    text(content.byline);
+    text(QStringLiteral("\u00b7"));
+    text(relative::dateText(content.date, relative::now(), QTimeZone::systemTimeZone()),
+         relative::helpText(content.date, QTimeZone::systemTimeZone(), QLocale()));
+    if (content.stale)
+        mark(*content.stale);
+    if (content.linked)
+        mark(*content.linked);
+    for (const IssueLabel &label : content.labels) {
+        const QSize size = capsuleSize(label.name);
+        if (const auto rect = place(size.width()))
+            shown.pieces.append({Kind::Chip, QRect(rect->left(), captionTop + (captionHeight - size.height()) / 2,
+                                                   size.width(), size.height()),
+                                 label.name, QString(), QString(),
+                                 hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary))});
+    }
+    shown.pieces.append(people);
+    shown.mark = QRect(textRight + captionGap, inner.top(), markSize, markSize);
+    return shown;
+}
+
+QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ItemRowsModel *>(index.model());
+    const ItemRowContent *content = model ? model->contentAt(index) : nullptr;
+    if (!content)
+        return {};
+    const Layout shown = layout(rowRect, *content);
+    QList<Part> found;
+    if (content->pill)
+        found.append({shown.pill, *content->pill, QString()});
+    found.append({shown.title, content->title, QString()});
+    for (const Layout::Piece &piece : shown.pieces)
+        found.append({piece.rect, piece.kind == Layout::Kind::Symbol ? piece.symbol + u' ' + piece.text : piece.text,
+                      piece.help});
+    return found;
+}
+
+void ItemRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ItemRowsModel *>(index.model());
+    const ItemRow *row = model ? model->rowAt(index) : nullptr;
+    if (!row)
+        return;
+    const ItemRowContent &content = row->content;
+    const Layout shown = layout(option.rect, content);
+    painter->save();
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackgroundInactive));
+    // A hidden item is drawn faint, its mark not.
+    if (row->hidden)
+        painter->setOpacity(0.45);
+
+    if (content.pill)
+        paintCapsule(*painter, shown.pill, *content.pill, theme::color(content.pillColor));
+    painter->setFont(titleFont());
+    painter->setPen(theme::color(ThemeColor::TextPrimary));
+    painter->drawText(shown.title, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
+                      painter->fontMetrics().elidedText(content.title, Qt::ElideRight, shown.title.width()));
+
+    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    for (const Layout::Piece &piece : shown.pieces) {
+        switch (piece.kind) {
+        case Layout::Kind::Text:
+            painter->setFont(captionFont());
+            painter->setPen(secondary);
+            painter->drawText(piece.rect, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, piece.text);
+            break;
+        case Layout::Kind::Symbol: {
+            const int size = piece.rect.height() - 2;
+            const QRect symbol(piece.rect.left(), piece.rect.top() + 1, size, size);
+            Symbols::icon(piece.symbol, piece.color).paint(painter, symbol);
+            if (!piece.text.isEmpty()) {
+                painter->setFont(captionFont());
+                painter->setPen(piece.color);
+                painter->drawText(piece.rect.adjusted(size + 2, 0, 0, 0),
+                                  Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, piece.text);
+            }
+            break;
+        }
+        case Layout::Kind::Chip:
+            paintCapsule(*painter, piece.rect, piece.text, piece.color);
+            break;
+        case Layout::Kind::Face:
+            Avatar::paintPicture(*painter, QRectF(piece.rect), m_pictures->picture(piece.picture),
+                                 painter->device()->devicePixelRatioF());
+            break;
+        }
+    }
+    if (row->hidden) {
+        painter->setOpacity(1.0);
+        Symbols::icon(u"eye.slash", secondary).paint(painter, shown.mark);
+    }
+    painter->restore();
+}
+
+QSize ItemRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    const int text = QFontMetrics(titleFont()).height() + lineGap + QFontMetrics(captionFont()).height();
+    return {option.rect.width(), 2 * rowInset + std::max(text, faceSize)};
+}
+
+bool ItemRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        for (const Part &part : parts(option.rect, index)) {
+            if (!part.help.isEmpty() && part.rect.contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), part.help, view, part.rect);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+// --- The section ---------------------------------------------------------------------------------
+
+ItemSection::ItemSection(const QString &title, QList<ItemRowContent> items, const ColumnEnvironment &environment,
+                         QWidget *parent)
+    : QWidget(parent)
+    , m_header(new SectionHeader(title, items.size(), this))
+    , m_model(new ItemRowsModel(environment.hidden, std::move(items), this))
+    , m_view(new RowListView(RowListView::Sizing::FitsContent, this))
+    , m_delegate(new ItemRowDelegate(m_view, environment.avatars))
+    , m_navigate(environment.navigate)
+    , m_openUrl(environment.openUrl)
+{
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setMouseTracking(true);
+    m_view->setCursor(Qt::PointingHandCursor);
+    m_view->setRowMenu([this](QMenu &menu, const QModelIndex &index) {
+        const ItemRow *row = m_model->rowAt(index);
+        if (!row)
+            return;
+        // Copies: the row is replaced when the hidden keys change.
+        const QString key = row->content.id;
+        const QUrl url = row->content.url;
+        const bool hidden = row->hidden;
+        if (m_model->canHide())
+            menu.addAction(hidden ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this, [this, key, hidden] {
+                const QModelIndex at = m_model->indexOf(key);
+                if (at.isValid())
+                    m_model->setData(at, !hidden, ItemRowsModel::HiddenRole);
+            });
+        if (url.isValid() && m_openUrl)
+            menu.addAction(QStringLiteral("Open on GitHub"), this, [this, url] { m_openUrl(url); });
+    });
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_view);
+    connect(m_view, &QAbstractItemView::clicked, this, &ItemSection::activate);
+    connect(m_view, &QAbstractItemView::activated, this, &ItemSection::activate);
+    // The count is the rows' own.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, [this] { m_header->setCount(m_model->rowCount()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_header->setCount(m_model->rowCount()); });
+}
+
+void ItemSection::activate(const QModelIndex &index)
+{
+    const ItemRowContent *content = m_model->contentAt(index);
+    if (!content || !m_navigate)
+        return;
+    m_navigate(std::visit([](const auto &opens) -> DetailSelection { return opens; }, content->opens));
+}
+
+std::unique_ptr<QMenu> ItemSection::menuFor(const QModelIndex &index)
+{
+    return m_view->menuFor(index);
+}

@@ -1,0 +1,140 @@
+// The painted rows of a column's issues and pull requests, offscreen: what each row paints where
+// (pill, title, caption items, marks with their help, labels, pictures), the menu that hides and
+// unhides an item, and a hidden row staying listed with its hidden state.
+#include "details/ItemRowList.h"
+
+#include "FakeDetailFetch.h"
+#include "SnapshotSamples.h"
+#include "details/DetailStore.h"
+#include "github/AuthStore.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "storage/UserDatabase.h"
+#include "support/QtPrinters.h"
+#include "ui/AvatarCache.h"
+#include "ui/RelativeDateText.h"
+#include "ui/RowList.h"
+#include "workload/Workload.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ItemRowListTest : public testing::Test
+{
+protected:
+    ColumnEnvironment environment(HiddenStore *hidden)
+    {
+        return ColumnEnvironment{m_store, m_avatars, [this](const DetailSelection &s) { m_navigated.append(s); },
+                                 [this](const QUrl &url) { m_opened.append(url); }, QString(), nullptr, hidden};
+    }
+
+    //! The texts a row paints, left to right, the people last.
+    static QStringList painted(ItemSection &section, int row)
+    {
+        const QModelIndex index = section.model()->index(row);
+        QStringList texts;
+        for (const ItemRowDelegate::Part &part : section.delegate()->parts(section.view()->visualRect(index), index)) {
+            EXPECT_TRUE(part.rect.isValid()) << part.text.toStdString();
+            texts.append(part.help.isEmpty() ? part.text : part.text + QStringLiteral(" [") + part.help + u']');
+        }
+        return texts;
+    }
+
+    const relative::ScopedNowOverride m_now{sampleTime(20)};
+    const OrgSnapshot m_snapshot = sampleSnapshot();
+    const Workload m_workload{m_snapshot, std::nullopt, WorkloadOptions{}};
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    UserDatabase m_database{m_preferences};
+    HiddenStore m_hidden{m_database};
+    AvatarCache m_avatars;
+    FakeDetailFetch m_github;
+    DetailStore m_store{m_auth, DetailStore::Dependencies{m_github.fetch(), DetailStore::defaultDependencies().writeCache}};
+    QList<DetailSelection> m_navigated;
+    QList<QUrl> m_opened;
+};
+
+TEST_F(ItemRowListTest, ARepositoryColumnPaintsItsRowsFactsInOrder)
+{
+    const std::optional<RepositoryItems> web = m_workload.repository(QStringLiteral("acme/web"));
+    ASSERT_TRUE(web);
+    RepositoryColumn column(*web, m_workload, environment(&m_hidden));
+    column.resize(900, 900);
+    column.show();
+    QCoreApplication::processEvents();
+
+    const QString fiveDaysIn = relative::dateText(sampleTime(5), sampleTime(20), QTimeZone::systemTimeZone());
+    const QString sixDaysIn = relative::dateText(sampleTime(6), sampleTime(20), QTimeZone::systemTimeZone());
+    const QString fiveDaysHelp = relative::helpText(sampleTime(5), QTimeZone::systemTimeZone(), QLocale());
+    const QString sixDaysHelp = relative::helpText(sampleTime(6), QTimeZone::systemTimeZone(), QLocale());
+    // I_1: by bo, assigned to ada, two labels, its own two links and PR_2 naming it.
+    EXPECT_EQ(painted(*column.issues(), 0),
+              (QStringList{"Issue I_1", "web#1", "by bo", "\u00b7", fiveDaysIn + " [" + fiveDaysHelp + "]",
+                           "arrow.triangle.pull 3 [Linked pull requests]", "bug", "p1", " [ada]"}));
+    // I_2: nobody on it, no author, nothing linked.
+    EXPECT_EQ(painted(*column.issues(), 2), (QStringList{"Issue I_2", "web#2", "\u00b7", fiveDaysIn + " [" + fiveDaysHelp + "]"}));
+    // PR_1: in review, quiet for two weeks, one linked issue, its author's picture.
+    EXPECT_EQ(painted(*column.openPullRequests(), 0),
+              (QStringList{"In review", "Pull PR_1", "web#10", "by ada", "\u00b7", sixDaysIn + " [" + sixDaysHelp + "]",
+                           "clock.badge.exclamationmark  [No activity for 7 days]", "link 2 [Linked issues]", " [ada]"}));
+    // The merged one shows its merge time and no stale mark.
+    const QString mergedIn = relative::dateText(sampleTime(4), sampleTime(20), QTimeZone::systemTimeZone());
+    const QStringList merged = painted(*column.mergedPullRequests(), 0);
+    ASSERT_GE(merged.size(), 6);
+    EXPECT_EQ(merged.first(), QStringLiteral("Merged"));
+    EXPECT_TRUE(merged.at(5).startsWith(mergedIn)) << merged.join(u'|').toStdString();
+    EXPECT_FALSE(merged.join(u'|').contains(QStringLiteral("clock.badge")));
+
+    // Choosing a row opens its page.
+    RowListView *list = column.issues()->view();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(column.issues()->model()->index(1)).center());
+    EXPECT_EQ(m_navigated, QList<DetailSelection>{IssueSelection{QStringLiteral("I_3")}});
+}
+
+TEST_F(ItemRowListTest, TheMenuHidesAndUnhidesTheItemWhichStaysListedMarked)
+{
+    ItemSection section(QStringLiteral("Open pull requests"), itemrows::pullRequests(m_snapshot.openPullRequests, sampleTime(20)),
+                        environment(&m_hidden));
+    section.resize(700, 300);
+    section.show();
+    EXPECT_EQ(section.header()->count(), 3);
+    const QModelIndex second = section.model()->index(1);
+
+    std::unique_ptr<QMenu> menu = section.menuFor(second);
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->text());
+    EXPECT_EQ(items, (QStringList{"Hide", "Open on GitHub"}));
+    menu->actions().first()->trigger();
+    EXPECT_TRUE(m_hidden.isHidden(QStringLiteral("PR_2")));
+    EXPECT_TRUE(section.model()->index(1).data(ItemRowsModel::HiddenRole).toBool());
+    EXPECT_EQ(section.model()->rowCount(), 3) << "leaving hidden items out is the workload's business";
+
+    menu = section.menuFor(section.model()->index(1));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Unhide"));
+    menu->actions().first()->trigger();
+    EXPECT_FALSE(m_hidden.isHidden(QStringLiteral("PR_2")));
+
+    menu = section.menuFor(section.model()->index(1));
+    menu->actions().last()->trigger();
+    EXPECT_EQ(m_opened, QList<QUrl>{m_snapshot.openPullRequests.at(1).url});
+    EXPECT_EQ(section.menuFor(QModelIndex()), nullptr);
+}
+
+TEST_F(ItemRowListTest, WithoutTheHiddenItemsTheMenuOnlyOpensGitHub)
+{
+    ItemSection section(QStringLiteral("Issues"), itemrows::issues(m_snapshot.issues, m_workload), environment(nullptr));
+    std::unique_ptr<QMenu> menu = section.menuFor(section.model()->index(0));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Open on GitHub"));
+}
+
+} // namespace
