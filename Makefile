@@ -20,7 +20,8 @@ test: build
 run: build
 	@$(BUILD)/src/app/dovrin
 
-# WALKTHROUGH=sessions: the demo opens an issue and presses Work on This by itself.
+# WALKTHROUGH=sessions: the demo opens an issue and presses Work on This by itself; WALKTHROUGH=board:
+# it moves an issue to another Status on a board and shows the board before and after.
 WALKTHROUGH ?= $(DOVRIN_DEMO_WALKTHROUGH)
 demo: build
 	@DOVRIN_DEMO_WALKTHROUGH=$(WALKTHROUGH) scripts/demo $(BUILD)

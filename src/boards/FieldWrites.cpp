@@ -1,6 +1,7 @@
 #include "boards/FieldWrites.h"
 
 #include "boards/BoardWrites.h"
+#include "boards/ProjectStore.h"
 #include "issues/IssueStore.h"
 
 #include <QTimeZone>
@@ -77,7 +78,7 @@ std::optional<IssueFieldValue> issueFieldValue(const ProjectField &field, const 
 }
 
 void recordWrite(IssueStore &issues, const QString &org, const QString &issueId, const ProjectItem &item,
-                 const ProjectField &field, const std::optional<ProjectFieldValue> &value)
+                 const ProjectField &field, const std::optional<ProjectFieldValue> &value, ProjectStore *boards)
 {
     // Every write of Status is a move the flow metrics count, whichever feature made it.
     if (field.kind == ProjectField::Kind::SingleSelect && sameName(field.name, QStringLiteral("Status")) && value) {
@@ -90,11 +91,14 @@ void recordWrite(IssueStore &issues, const QString &org, const QString &issueId,
             }
         }
     }
-    issues.setFieldValue(org, issueId, item.projectNumber, item.projectTitle, field.name, issueFieldValue(field, value));
+    const std::optional<IssueFieldValue> recorded = issueFieldValue(field, value);
+    issues.setFieldValue(org, issueId, item.projectNumber, item.projectTitle, field.name, recorded);
+    if (boards)
+        boards->recordFieldWrite(org, item.projectNumber, item.id, field.name, recorded);
 }
 
 QCoro::Task<> setBoardField(QString field, std::optional<QString> value, QString issueId, BoardTarget board,
-                            QString org, GitHubAPI api, IssueStore &issues)
+                            QString org, GitHubAPI api, IssueStore &issues, ProjectStore *boards)
 {
     auto reading = projectitems::fetchProjectItems(api, issueId);
     QList<ProjectItem> items = co_await std::move(reading);
@@ -143,7 +147,7 @@ QCoro::Task<> setBoardField(QString field, std::optional<QString> value, QString
     }
     auto writing = boardwrites::setFieldValue(api, item.projectID, item.id, target, written);
     co_await std::move(writing);
-    recordWrite(issues, org, issueId, item, target, written);
+    recordWrite(issues, org, issueId, item, target, written, boards);
 }
 
 } // namespace fieldwrites

@@ -13,6 +13,7 @@
 #include <optional>
 
 class IssueStore;
+class ProjectStore;
 
 //! A board field write that could not be made: the sentence says why (the board, field, option or
 //! iteration asked for is not there, or the field takes no option).
@@ -57,9 +58,10 @@ struct BoardTarget
 //! (recording a status move for a "Status" field). The issue is put on the board first when it
 //! is not there and there is a value to write; a clear of an issue that is not on the board does
 //! nothing. Items are matched by the board's id when it is known. Throws FieldWriteError for what
-//! it finds itself, and GitHub's errors as they come (a refused write among them).
+//! it finds itself, and GitHub's errors as they come (a refused write among them). With `boards`,
+//! the board's cached lists show the written value too.
 QCoro::Task<> setBoardField(QString field, std::optional<QString> value, QString issueId, BoardTarget board,
-                            QString org, GitHubAPI api, IssueStore &issues);
+                            QString org, GitHubAPI api, IssueStore &issues, ProjectStore *boards = nullptr);
 
 //! What the issue history keeps of `value` in `field`: options with their place in the field's
 //! list, iterations with their first day (noIterationStart() when there is none); none when the
@@ -72,8 +74,10 @@ QDateTime noIterationStart();
 
 //! Patches the issue's record after a confirmed write of `value` to `field` on `item`'s board: a
 //! status move first for an option of a single-select field named "Status" (any letter case),
-//! then the value under the field's own name.
+//! then the value under the field's own name; with `boards`, the item in the board's cached lists
+//! too, so an open board page shows the write before its next load.
 void recordWrite(IssueStore &issues, const QString &org, const QString &issueId, const ProjectItem &item,
-                 const ProjectField &field, const std::optional<ProjectFieldValue> &value);
+                 const ProjectField &field, const std::optional<ProjectFieldValue> &value,
+                 ProjectStore *boards = nullptr);
 
 } // namespace fieldwrites

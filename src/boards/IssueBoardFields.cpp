@@ -271,7 +271,7 @@ QCoro::Task<> IssueBoardFields::save(QString itemId)
             break;
         }
         m_saved[itemId].insert(field.id, field.value);
-        fieldwrites::recordWrite(m_issues, m_org, m_issueId, board, field, field.value);
+        fieldwrites::recordWrite(m_issues, m_org, m_issueId, board, field, field.value, m_access.boards);
         Q_EMIT changed();
     }
     m_saving.remove(itemId);

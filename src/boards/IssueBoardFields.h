@@ -15,24 +15,27 @@
 #include <optional>
 
 class IssueStore;
+class ProjectStore;
 
 //! One issue's boards with their editable fields: the values as GitHub holds them (the baseline),
 //! the user's edits not saved yet, the owner's open boards the issue can join, and the work behind
 //! Save, Add and Remove. Edits stay local until a board is saved, one field at a time; every write
-//! GitHub confirms patches the issue history (with a status move for "Status"). A reload keeps the
-//! edits not saved yet wherever the board and field are still there. Main thread only; `changed`
-//! is emitted once per change.
+//! GitHub confirms patches the issue history (with a status move for "Status") and the board's
+//! cached lists. A reload keeps the edits not saved yet wherever the board and field are still
+//! there. Main thread only; `changed` is emitted once per change.
 class IssueBoardFields final : public QObject
 {
     Q_OBJECT
 
 public:
-    //! How GitHub is reached: the client while signed in, and the scopes GitHub reported.
+    //! How GitHub is reached: the client while signed in, and the scopes GitHub reported; and the
+    //! board caches a confirmed write patches, when there are any.
     struct Access
     {
         std::function<std::optional<GitHubAPI>()> api;
         std::function<std::optional<QSet<QString>>()> grantedScopes;
         OwnerKind owner = OwnerKind::Organisation;
+        ProjectStore *boards = nullptr;
     };
     using Value = std::optional<ProjectFieldValue>;
 

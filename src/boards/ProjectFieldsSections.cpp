@@ -582,6 +582,7 @@ void registerViews(AppContext &context)
             .api = [&auth] { return auth.api(); },
             .grantedScopes = [&auth] { return auth.grantedScopes(); },
             .owner = context.personalAccounts().ownerKind(org),
+            .boards = &context.projects(),
         };
         return new ProjectFieldsSections(std::move(access), context.issues(), org, issueId, [&auth] {
             async::detach(auth.signOut(), lcApp(), QStringLiteral("signing out to grant project access"));

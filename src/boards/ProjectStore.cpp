@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QTimeZone>
 
 namespace {
 
@@ -438,6 +439,29 @@ QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
         if (guard)
             run->finish(std::current_exception());
     }
+}
+
+void ProjectStore::recordFieldWrite(const QString &login, qint64 number, const QString &itemId, const QString &field,
+                                    const std::optional<IssueFieldValue> &value)
+{
+    const auto found = m_caches.constFind(boardKey(login, number));
+    if (found == m_caches.cend())
+        return;
+    BoardCache entry = *found;
+    // Older than any freshness: the next load of each list fetches it again.
+    const QDateTime due = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+    for (BoardItems &listed : entry.items) {
+        listed.fetchedAt = due;
+        for (BoardItem &item : listed.items) {
+            if (item.id != itemId)
+                continue;
+            if (value)
+                item.values.insert(field, *value);
+            else
+                item.values.remove(field);
+        }
+    }
+    storeCache(login, number, std::move(entry));
 }
 
 void ProjectStore::clearCache()

@@ -80,6 +80,12 @@ public:
     QCoro::Task<> loadItems(QString login, qint64 number, QString query, bool force);
     //! The manual refresh: the owner's board list and the structures of `numbers` (0s skipped).
     QCoro::Task<> sync(QString login, QList<qint64> numbers);
+    //! A field write GitHub confirmed for the board item `itemId`: every cached list of the board
+    //! holding the item shows `value` under `field` (none clears it) at once, and each list counts
+    //! as due, so the next load fetches it again (a filtered list may have gained or lost the item).
+    //! Nothing for a board not cached.
+    void recordFieldWrite(const QString &login, qint64 number, const QString &itemId, const QString &field,
+                          const std::optional<IssueFieldValue> &value);
     //! Empties the store and deletes its files.
     void clearCache();
 

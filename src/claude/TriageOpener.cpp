@@ -135,7 +135,8 @@ QPointer<BulkWriteSheet> apply(Stores stores, const QString &org, const triage::
     }
     AuthStore *auth = &stores.auth;
     IssueStore *issueStore = &stores.issues;
-    BulkWrite::Perform perform = [auth, issueStore, org, target, byRow](const BulkWrite::Row &row) -> QCoro::Task<> {
+    ProjectStore *boards = &stores.projects;
+    BulkWrite::Perform perform = [auth, issueStore, boards, org, target, byRow](const BulkWrite::Row &row) -> QCoro::Task<> {
         const std::optional<GitHubAPI> api = auth->api();
         if (!api)
             throw BoardWriteError(boardwrites::notSignedIn());
@@ -143,7 +144,7 @@ QPointer<BulkWriteSheet> apply(Stores stores, const QString &org, const triage::
             throw FieldWriteError(QStringLiteral("This organisation's issue workflow names no board to write to."));
         const triage::FieldChange change = byRow.value(row.id);
         auto writing = fieldwrites::setBoardField(change.field, change.value, change.issueId, target, org, *api,
-                                                  *issueStore);
+                                                  *issueStore, boards);
         co_await std::move(writing);
     };
     const qsizetype count = rows.size();

@@ -4,6 +4,8 @@
 #include "BoardWorld.h"
 
 #include "boards/FieldWrites.h"
+#include "boards/ProjectStore.h"
+#include "github/PersonalAccounts.h"
 #include "github/APIError.h"
 #include "support/QtPrinters.h"
 
@@ -79,6 +81,37 @@ TEST_F(FieldWritesTest, AnIssueOnTheBoardIsReadThenWrittenAndItsHistoryGetsTheMo
     ASSERT_EQ(after.statusChanges.size(), movesBefore + 1);
     EXPECT_EQ(after.statusChanges.last().status, QStringLiteral("In Review"));
     EXPECT_EQ(after.statusChanges.last().projectNumber, 1);
+}
+
+TEST_F(FieldWritesTest, TheBoardsCachedListsShowTheWriteAndAnIssueAddedComesWithTheNextLoad)
+{
+    SyncActivity activity;
+    PersonalAccounts accounts{m_preferences};
+    ProjectStore boards(m_auth, activity, accounts);
+    async::runToCompletion(boards.loadItems(acme, 1, QString(), false));
+    ASSERT_NE(boards.items(acme, 1, QString()), nullptr);
+    const auto cached = [&boards](const QString &issueId) -> std::optional<BoardItem> {
+        for (const BoardItem &item : boards.items(acme, 1, QString())->items) {
+            if (item.contentID == issueId)
+                return item;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(cached(m_onBoard));
+    ASSERT_FALSE(cached(m_offBoard));
+
+    async::runToCompletion(fieldwrites::setBoardField(QStringLiteral("status"), QStringLiteral("in review"), m_onBoard,
+                                                      target(), acme, api(), m_issues, &boards));
+    EXPECT_EQ(cached(m_onBoard)->value(QStringLiteral("Status")), IssueFieldValue::option(QStringLiteral("In Review"), 2));
+
+    // The issue put on the board by the write is in no list yet; the lists are due, so the next
+    // load brings it.
+    async::runToCompletion(fieldwrites::setBoardField(QStringLiteral("Status"), QStringLiteral("Done"), m_offBoard,
+                                                      target(), acme, api(), m_issues, &boards));
+    EXPECT_FALSE(cached(m_offBoard));
+    async::runToCompletion(boards.loadItems(acme, 1, QString(), false));
+    ASSERT_TRUE(cached(m_offBoard));
+    EXPECT_EQ(cached(m_offBoard)->value(QStringLiteral("Status")), IssueFieldValue::option(QStringLiteral("Done"), 3));
 }
 
 TEST_F(FieldWritesTest, AnIssueOffTheBoardIsAddedFirstThenWritten)

@@ -4,7 +4,10 @@
 // the edits not saved yet kept across the reload.
 #include "BoardWorld.h"
 
+#include "boards/BoardLayout.h"
 #include "boards/IssueBoardFields.h"
+#include "boards/ProjectStore.h"
+#include "github/PersonalAccounts.h"
 #include "github/APIError.h"
 #include "support/QtPrinters.h"
 
@@ -19,7 +22,7 @@ using boardworld::acme;
 class IssueBoardFieldsTest : public boardworld::BoardWorldTest
 {
 protected:
-    std::unique_ptr<IssueBoardFields> fieldsOf(const QString &issue, bool signedIn = true)
+    std::unique_ptr<IssueBoardFields> fieldsOf(const QString &issue, bool signedIn = true, ProjectStore *boards = nullptr)
     {
         IssueBoardFields::Access access{
             .api = [this, signedIn]() -> std::optional<GitHubAPI> {
@@ -29,6 +32,7 @@ protected:
             },
             .grantedScopes = [this] { return m_scopes; },
             .owner = OwnerKind::Organisation,
+            .boards = boards,
         };
         auto fields = std::make_unique<IssueBoardFields>(std::move(access), m_issues, acme, issue);
         return fields;
@@ -202,6 +206,50 @@ TEST_F(IssueBoardFieldsTest, ASaveWritesOneFieldAtATimeAndStopsAtTheFirstFailure
     run(fields->save(item.id));
     EXPECT_EQ(fieldNamed(*place(m_onBoard), QStringLiteral("Estimate")).value, std::nullopt);
     EXPECT_EQ(record(m_onBoard).fieldsInProject(1)->values.get(QStringLiteral("Estimate")), nullptr);
+}
+
+TEST_F(IssueBoardFieldsTest, ASavedStatusMovesTheItemOnTheCachedBoardAndAFailedOneDoesNot)
+{
+    SyncActivity activity;
+    PersonalAccounts accounts{m_preferences};
+    ProjectStore boards(m_auth, activity, accounts);
+    run(boards.loadItems(acme, 1, QString(), false));
+    ASSERT_NE(boards.items(acme, 1, QString()), nullptr);
+    // The column of the board's page, grouped by Status, that holds the board item.
+    const auto columnOf = [&boards](const QString &itemId) -> std::optional<QString> {
+        QList<const BoardItem *> items;
+        for (const BoardItem &item : boards.items(acme, 1, QString())->items)
+            items.append(&item);
+        for (const boardlayout::Group &group :
+             boardlayout::groups(items, QStringLiteral("Status"), boards.cache(acme, 1)->board, false)) {
+            for (const BoardItem *item : group.items) {
+                if (item->id == itemId)
+                    return group.name;
+            }
+        }
+        return std::nullopt;
+    };
+
+    auto fields = fieldsOf(m_onBoard, true, &boards);
+    run(fields->load());
+    const ProjectItem item = onBoard(*fields, m_board.id);
+    const ProjectField status = fieldNamed(item, QStringLiteral("Status"));
+    const std::optional<QString> before = columnOf(item.id);
+    ASSERT_TRUE(before);
+    const QString moved = *before == u"Done" ? QStringLiteral("In Review") : QStringLiteral("Done");
+    fields->edit(item.id, status.id, ProjectFieldValue::option(optionId(status, moved)));
+    EXPECT_EQ(columnOf(item.id), before) << "an edit not saved stays off the board";
+    run(fields->save(item.id));
+    ASSERT_EQ(fields->saveError(item.id), QString());
+    EXPECT_EQ(columnOf(item.id), moved);
+
+    // A refused write leaves the board showing what GitHub holds.
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("refuse"), QStringLiteral("updateProjectV2ItemFieldValue")},
+                                           {QStringLiteral("message"), QStringLiteral("The board is locked")}}));
+    fields->edit(item.id, status.id, ProjectFieldValue::option(optionId(status, *before)));
+    run(fields->save(item.id));
+    EXPECT_FALSE(fields->saveError(item.id).isEmpty());
+    EXPECT_EQ(columnOf(item.id), moved);
 }
 
 TEST_F(IssueBoardFieldsTest, AddingAndRemovingBoardsReloadsAndKeepsEditsNotSavedYet)

@@ -102,6 +102,76 @@ TEST_F(ProjectStoreTest, AnItemsLoadRunsItsStepsKeepsTheBoardOnDiskAndStaysFresh
     EXPECT_GE(graphQLRequestsSince(from), 2); // the structure and at least one page of items
 }
 
+TEST_F(ProjectStoreTest, AConfirmedFieldWriteShowsInEveryCachedListAndIsFetchedAgainNextTime)
+{
+    const QString issuesOnly = QStringLiteral("is:issue");
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    async::runToCompletion(m_store->loadItems(acme, 1, issuesOnly, false));
+    ASSERT_NE(m_store->items(acme, 1, issuesOnly), nullptr);
+    const BoardItems everything = *m_store->items(acme, 1, QString());
+    const BoardItems issues = *m_store->items(acme, 1, issuesOnly);
+    const IssueFieldValue done = IssueFieldValue::option(QStringLiteral("Done"), 3);
+    const auto notDone = std::find_if(issues.items.cbegin(), issues.items.cend(),
+                                      [&done](const BoardItem &item) { return item.value(QStringLiteral("Status")) != done; });
+    ASSERT_NE(notDone, issues.items.cend());
+    const BoardItem written = *notDone;
+    const auto itemIn = [this](const QString &query, const QString &id) -> std::optional<BoardItem> {
+        for (const BoardItem &item : m_store->items(acme, 1, query)->items) {
+            if (item.id == id)
+                return item;
+        }
+        return std::nullopt;
+    };
+
+    int emitted = 0;
+    QObject::connect(m_store.get(), &ProjectStore::cacheChanged, m_store.get(), [&emitted](const QString &key) {
+        EXPECT_EQ(key, QStringLiteral("acme#1"));
+        ++emitted;
+    });
+    const quint64 revision = m_store->revision();
+    m_store->recordFieldWrite(QStringLiteral("ACME"), 1, written.id, QStringLiteral("Status"), done);
+    EXPECT_EQ(emitted, 1);
+    EXPECT_GT(m_store->revision(), revision);
+    for (const QString &query : {QString(), issuesOnly}) {
+        const std::optional<BoardItem> patched = itemIn(query, written.id);
+        ASSERT_TRUE(patched) << query.toStdString();
+        EXPECT_EQ(patched->value(QStringLiteral("Status")), done) << query.toStdString();
+        // Only that field of that item changed.
+        BoardItem unchanged = *patched;
+        unchanged.values = written.values;
+        EXPECT_TRUE(unchanged == written) << query.toStdString();
+        for (const auto &entry : written.values) {
+            if (entry.key != u"Status") {
+                EXPECT_EQ(patched->values.value(entry.key), entry.value) << entry.key.toStdString();
+            }
+        }
+    }
+    for (const BoardItem &item : m_store->items(acme, 1, QString())->items) {
+        if (item.id != written.id) {
+            EXPECT_TRUE(item == *std::find_if(everything.items.cbegin(), everything.items.cend(),
+                                              [&item](const BoardItem &before) { return before.id == item.id; }));
+        }
+    }
+
+    // A clear takes the value away.
+    m_store->recordFieldWrite(acme, 1, written.id, QStringLiteral("Status"), std::nullopt);
+    EXPECT_EQ(itemIn(issuesOnly, written.id)->value(QStringLiteral("Status")), std::nullopt);
+    EXPECT_EQ(emitted, 2);
+
+    // The lists were fresh, yet each is fetched again: a filter may now take the item in or leave it out.
+    for (const QString &query : {QString(), issuesOnly}) {
+        const qsizetype from = m_sim.requestLog().size();
+        async::runToCompletion(m_store->loadItems(acme, 1, query, false));
+        EXPECT_GE(graphQLRequestsSince(from), 1) << query.toStdString();
+        EXPECT_EQ(itemIn(query, written.id)->value(QStringLiteral("Status")), written.value(QStringLiteral("Status")))
+            << "GitHub's own value again";
+    }
+
+    // A board not cached is left alone.
+    m_store->recordFieldWrite(acme, 2, written.id, QStringLiteral("Status"), done);
+    EXPECT_EQ(m_store->cache(acme, 2), nullptr);
+}
+
 TEST_F(ProjectStoreTest, AnItemsFailureIsShownAndTheNewStructureKept)
 {
     ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("match"), QStringLiteral("items(first")}}));
