@@ -4,7 +4,6 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "metrics/MetricsStore.h"
-#include "metrics/MetricsWindowPicker.h"
 #include "metrics/WeeklyCycleTimeChart.h"
 #include "metrics/WeeklyThroughputChart.h"
 #include "org/SnapshotQueries.h"
@@ -63,16 +62,7 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     stack->addStretch(1);
     setWidget(body);
 
-    m_picker->setCode(m_model->window().code);
-    connect(m_picker, &MetricsWindowPicker::codeChanged, this,
-            [this](qint64 code) { m_model->setWindow(MetricsWindow{code}); });
-    connect(m_model.get(), &OverviewModel::windowChanged, this, [this] {
-        m_picker->setCode(m_model->window().code);
-        applyCards();
-        // Standing in for the page that hosts the overview: a new window needs its history.
-        if (m_shown)
-            startSync();
-    });
+    connect(m_model.get(), &OverviewModel::windowChanged, this, &OverviewView::applyCards);
     connect(m_model.get(), &OverviewModel::contentChanged, this, &OverviewView::apply);
     apply();
     applyCards();
@@ -170,8 +160,6 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
     deliveryColumn->addWidget(m_body);
     deliveryColumn->addWidget(makeFetching(delivery));
     m_deliveryHeader = addSection(stack, QString(), delivery);
-    m_picker = new MetricsWindowPicker(m_deliveryHeader);
-    m_deliveryHeader->row()->addWidget(m_picker);
     linkHeader(m_deliveryHeader, QStringLiteral("PR flow"), WorkloadTab::Delivery);
 
     m_investments = new InvestmentsSummaryCard(page);
@@ -238,8 +226,6 @@ void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
     m_caption = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_deliveryHeader);
     m_caption->setObjectName(QStringLiteral("comparisonCaption"));
     row->addWidget(m_caption);
-    m_picker = new MetricsWindowPicker(m_deliveryHeader);
-    row->addWidget(m_picker);
     auto *digest = new QPushButton(QStringLiteral("Weekly Digest"), m_deliveryHeader);
     digest->setObjectName(QStringLiteral("weeklyDigest"));
     // The digest sheet comes with its own feature; until then the button says what it will do.
@@ -357,20 +343,6 @@ void OverviewView::applyCards()
                                       ? std::optional(m_environment.reads.investments(org, window))
                                       : std::nullopt,
                                   window);
-}
-
-void OverviewView::showEvent(QShowEvent *event)
-{
-    QScrollArea::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    startSync();
-}
-
-void OverviewView::startSync()
-{
-    async::detach(m_model->sync(false), lcApp(), QStringLiteral("the metrics sync of the overview"));
 }
 
 void OverviewView::open(const MetricDrill &drill)

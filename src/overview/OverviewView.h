@@ -15,7 +15,6 @@ class ActionsSummaryCard;
 class AppContext;
 class Banner;
 class InvestmentsSummaryCard;
-class MetricsWindowPicker;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;
@@ -76,14 +75,10 @@ public:
     QWidget *chartsSlot() const { return m_chartsSlot; }
     WeeklyThroughputChart *throughputChart() const { return m_throughput; }
     WeeklyCycleTimeChart *cycleTimeChart() const { return m_cycleTime; }
-    MetricsWindowPicker *picker() const { return m_picker; }
     ActionsSummaryCard *actionsCard() const { return m_actions; }
     InvestmentsSummaryCard *investmentsCard() const { return m_investments; }
     //! The opacity the numbers are drawn at once the fade ends: 0.5 while the organisation syncs.
     double bodyOpacity() const;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void buildOverviewPart(QVBoxLayout *stack);
@@ -97,19 +92,16 @@ private:
     void apply();
     void applyNotes(const OverviewContent &content);
     void applyCards();
-    void startSync();
     void open(const MetricDrill &drill);
 
     std::unique_ptr<OverviewModel> m_model;
     OverviewPart m_part;
     Environment m_environment;
-    bool m_shown = false;
 
     QList<OverviewSectionHeader *> m_headers;
     OverviewSectionHeader *m_deliveryHeader = nullptr;
     OverviewSectionHeader *m_investmentsHeader = nullptr;
     OverviewSectionHeader *m_ciHeader = nullptr;
-    MetricsWindowPicker *m_picker = nullptr;
     QWidget *m_updating = nullptr;
     kit::Label *m_caption = nullptr;
     QVBoxLayout *m_shortfalls = nullptr;

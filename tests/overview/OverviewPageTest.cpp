@@ -195,7 +195,7 @@ TEST_F(OverviewPageTest, ThePullRequestFlowShowsTilesStagesAndFollowsTheWindow)
 
     // Another window re-titles both pages of the window at once.
     const qint64 merged30 = flow[1]->valueText().toLongLong();
-    page->picker()->entries().first()->trigger();
+    frame.windowPicker()->entries().first()->trigger();
     page->model().report().settle();
     settleLayouts();
     EXPECT_EQ(page->headers()[0]->title(), QStringLiteral("Delivery · last 7 days"));
