@@ -340,6 +340,17 @@ void MainFrame::buildDetail()
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setHarnessViews(&m_context.harnessViews());
         m_stack->setHiddenStore(&m_context.hidden());
+        // A person or repository opened from a page is looked up in the window's workload, as the
+        // sidebar's are, not in the snapshot's whole one.
+        m_stack->setWorkloadPage([this](const DetailSelection &selection,
+                                        std::function<void(const DetailSelection &)> navigate,
+                                        QWidget *parent) -> QWidget * {
+            if (std::holds_alternative<PersonSelection>(selection))
+                return workloadItemPage(selection, WorkloadTab::People, std::move(navigate), parent);
+            if (std::holds_alternative<RepositorySelection>(selection))
+                return workloadItemPage(selection, WorkloadTab::Repositories, std::move(navigate), parent);
+            return nullptr;
+        });
         connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
         connect(m_stack, &PageStack::pathChanged, this, [this] {
             const bool atRoot = m_stack && m_stack->model().path().isEmpty();

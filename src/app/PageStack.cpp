@@ -272,11 +272,13 @@ void PageStack::showPage()
         if (path.isEmpty()) {
             m_built = m_root.make ? m_root.make(m_host) : new QWidget(m_host);
         } else {
-            detailpages::Context context{m_org, m_snapshot,
-                                         [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); },
-                                         m_details, m_avatars, m_preferences, m_issueViews, m_harnessViews,
-                                         nullptr, m_hidden};
-            m_built = detailpages::make(path.last(), context, m_host);
+            const auto navigate = [this, depth](const DetailSelection &next) { m_model.navigate(depth, next); };
+            m_built = m_workloadPage ? m_workloadPage(path.last(), navigate, m_host) : nullptr;
+            if (!m_built) {
+                detailpages::Context context{m_org, m_snapshot, navigate, m_details, m_avatars, m_preferences,
+                                             m_issueViews, m_harnessViews, nullptr, m_hidden};
+                m_built = detailpages::make(path.last(), context, m_host);
+            }
         }
         m_built->hide();
         m_builtFor = wanted;

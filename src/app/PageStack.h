@@ -73,6 +73,12 @@ public:
     void setHarnessViews(const HarnessViews *views) { m_harnessViews = views; }
     //! The hidden items the pages' lists dim and hide (it must outlive the stack); null: no hiding.
     void setHiddenStore(HiddenStore *hidden) { m_hidden = hidden; }
+    //! Builds a pushed page that reads the window's workload (a person's or a repository's), so it
+    //! is looked up in what the window shows and follows it; returns null for every other page.
+    //! Unset: such pages read the snapshot's whole workload.
+    using WorkloadPage = std::function<QWidget *(const DetailSelection &selection,
+                                                 std::function<void(const DetailSelection &)> navigate, QWidget *parent)>;
+    void setWorkloadPage(WorkloadPage make) { m_workloadPage = std::move(make); }
 
     //! The title the back button goes back to.
     QString backTitle() const;
@@ -150,6 +156,7 @@ private:
     QList<QPair<SidebarItem, QPointer<QWidget>>> m_kept;
     QPointer<QWidget> m_built;
     BuiltFor m_builtFor;
+    WorkloadPage m_workloadPage;
     QWidget *m_drawerLayer = nullptr;
     QList<QWidget *> m_panels;
     // What the drawers were last drawn from.

@@ -269,6 +269,12 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.derivedComputations(), computed);
 
+    // The page a pushed selection shows: a person's inside the frame of the window's workload.
+    const auto shownPage = [&]() -> QWidget * {
+        auto *workload = qobject_cast<WorkloadFrame *>(stack->currentPage());
+        return workload ? workload->page() : stack->currentPage();
+    };
+
     // The people page lists the people: a click opens the person on the stack.
     frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
     auto *link = frame.findChild<QPushButton *>(QStringLiteral("person:") + member.login);
@@ -280,9 +286,9 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     EXPECT_EQ(stack->backHelp(), QStringLiteral("Back to People (Ctrl+[)")) << "the shortcut as this platform writes it";
     EXPECT_EQ(stack->backButton()->toolTip(), stack->backHelp());
     EXPECT_EQ(frame.automaticTitle(), shown);
-    ASSERT_NE(stack->currentPage(), nullptr);
-    EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("detailPage"));
-    EXPECT_EQ(stack->currentPage()->property("selectionTitle").toString(), shown);
+    ASSERT_NE(shownPage(), nullptr);
+    EXPECT_EQ(shownPage()->objectName(), QStringLiteral("detailPage"));
+    EXPECT_EQ(shownPage()->property("selectionTitle").toString(), shown);
 
     // An open pull request opens beside the page; Escape closes the drawer, then the page.
     ASSERT_FALSE(snapshot.openPullRequests.isEmpty());
@@ -290,8 +296,8 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     ASSERT_EQ(stack->drawerPanels().size(), 1);
     EXPECT_EQ(stack->drawerPanels().first()->width(), int(PageStackModel::drawerWidth(stack->width(), 1)));
     stack->model().navigate(1, PersonSelection{QStringLiteral("nobody-here")});
-    EXPECT_EQ(stack->currentPage()->objectName(), QStringLiteral("placeholder")) << "not in the snapshot";
-    EXPECT_EQ(stack->currentPage()->property("selectionTitle").toString(), QStringLiteral("Not in this view"));
+    EXPECT_EQ(shownPage()->objectName(), QStringLiteral("placeholder")) << "not in the snapshot";
+    EXPECT_EQ(shownPage()->property("selectionTitle").toString(), QStringLiteral("Not in this view"));
     stack->model().back();
     stack->model().navigate(1, PullRequestSelection{snapshot.openPullRequests.first().id});
     ASSERT_EQ(stack->model().drawers().size(), 1);
@@ -725,6 +731,19 @@ TEST_F(MainWindowViewTest, APersonOrRepositoryTheWorkloadLeavesOutIsNotInThisVie
     EXPECT_EQ(notInView(), (QStringList{QStringLiteral("Not in this view"),
                                         QStringLiteral("They're excluded, or not in the selected team.")}));
     EXPECT_TRUE(frameOf()->badges().isEmpty()) << "a person's page has no badge row";
+
+    // Opened from a page rather than the sidebar, they are looked up in the same team's workload.
+    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    stack->model().navigate(0, PersonSelection{outsider});
+    ASSERT_NE(frameOf(), nullptr) << "a pushed person page follows the window's workload";
+    EXPECT_EQ(notInView().value(0), QStringLiteral("Not in this view"));
+    frame.setTeamID(std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(notInView().isEmpty()) << "the pushed page follows the team";
+    EXPECT_NE(stack->currentPage()->findChild<PersonColumn *>(QStringLiteral("detailPage")), nullptr);
+    stack->model().back();
+    frame.setTeamID(found->id);
+    frame.setSelection(SidebarItem::person(outsider));
 
     // The whole organisation holds them: the page is made again with their column.
     frame.setTeamID(std::nullopt);
