@@ -1,5 +1,7 @@
 #include "app/DetailPages.h"
 
+#include "app/OpenElsewhereItems.h"
+
 #include "app/Registries.h"
 
 #include "details/DetailColumns.h"
@@ -23,8 +25,13 @@ std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &c
 {
     if (!context.details || !context.avatars || !context.preferences)
         return std::nullopt;
-    return ColumnEnvironment{*context.details, *context.avatars, context.navigate, detailviews::systemOpener(),
-                             context.org, context.preferences, context.hidden};
+    ColumnEnvironment environment{*context.details, *context.avatars, context.navigate, detailviews::systemOpener(),
+                                  context.org,      context.preferences, context.hidden};
+    if (context.openElsewhere)
+        environment.openElsewhere = [action = context.openElsewhere](QMenu &menu, const DetailSelection &destination) {
+            openelsewhere::addItems(menu, action, destination);
+        };
+    return environment;
 }
 
 //! The column of the item `make` finds in the snapshot; null when it is not there.

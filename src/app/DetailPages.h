@@ -42,6 +42,8 @@ struct Context
     const Workload *workload = nullptr;
     //! The hidden items the lists of issues and pull requests dim and hide; null: no hiding.
     HiddenStore *hidden = nullptr;
+    //! How the rows of its lists open an item in another tab or window; none: they don't offer to.
+    std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
 };
 
 //! The item behind a selection was not found.

@@ -528,6 +528,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, WorkloadT
                                          &m_context.avatars(), &m_context.preferences(), &m_context.issueViews(),
                                          &m_context.harnessViews(), workload ? &*workload : nullptr,
                                          &m_context.hidden()};
+            context.openElsewhere = m_openElsewhere;
             return detailpages::make(selection, context, host);
         },
         refresh, parent);

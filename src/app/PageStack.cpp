@@ -277,6 +277,7 @@ void PageStack::showPage()
             if (!m_built) {
                 detailpages::Context context{m_org, m_snapshot, navigate, m_details, m_avatars, m_preferences,
                                              m_issueViews, m_harnessViews, nullptr, m_hidden};
+                context.openElsewhere = m_openElsewhere;
                 m_built = detailpages::make(path.last(), context, m_host);
             }
         }
@@ -395,6 +396,7 @@ QWidget *PageStack::makeDrawer(int index)
                                  [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); },
                                  m_details, m_avatars, m_preferences, m_issueViews, m_harnessViews,
                                          nullptr, m_hidden};
+    context.openElsewhere = m_openElsewhere;
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
 }

@@ -8,12 +8,15 @@
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class AvatarCache;
 class DetailStore;
 class HiddenStore;
 class ItemSection;
 class Workload;
 class Preferences;
+class QMenu;
 class QVBoxLayout;
 class RowListView;
 
@@ -32,6 +35,9 @@ struct ColumnEnvironment
     //! The hidden items the lists of issues and pull requests dim and hide; null: nothing is hidden
     //! and their rows offer no hiding.
     HiddenStore *hidden = nullptr;
+    //! Puts the items that open `destination` in another tab or window at the top of a row's
+    //! context menu; unset where the window offers no such action.
+    std::function<void(QMenu &menu, const DetailSelection &destination)> openElsewhere {};
 };
 
 //! Paints a row of a detail column's list: the symbol in its colour, the title with its line

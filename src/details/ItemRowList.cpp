@@ -247,6 +247,7 @@ ItemSection::ItemSection(const QString &title, QList<ItemRowContent> items, cons
     , m_delegate(new ItemRowDelegate(m_view, environment.avatars))
     , m_navigate(environment.navigate)
     , m_openUrl(environment.openUrl)
+    , m_openElsewhere(environment.openElsewhere)
 {
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
@@ -260,6 +261,8 @@ ItemSection::ItemSection(const QString &title, QList<ItemRowContent> items, cons
         const QString key = row->content.id;
         const QUrl url = row->content.url;
         const bool hidden = row->hidden;
+        if (m_openElsewhere)
+            m_openElsewhere(menu, std::visit([](const auto &opens) -> DetailSelection { return opens; }, row->content.opens));
         if (m_model->canHide())
             menu.addAction(hidden ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this, [this, key, hidden] {
                 const QModelIndex at = m_model->indexOf(key);

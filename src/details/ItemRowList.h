@@ -62,8 +62,9 @@ public:
     ItemRowDelegate *delegate() const { return m_delegate; }
     //! What choosing the row does: opens its page.
     void activate(const QModelIndex &index);
-    //! The row's context menu: "Hide" or "Unhide" (where items can be hidden), then "Open on
-    //! GitHub"; null off the rows.
+    //! The row's context menu: the items that open it in a new tab or window (where the window
+    //! offers them), "Hide" or "Unhide" (where items can be hidden), then "Open on GitHub"; null off
+    //! the rows.
     std::unique_ptr<QMenu> menuFor(const QModelIndex &index);
 
 private:
@@ -73,4 +74,5 @@ private:
     ItemRowDelegate *m_delegate;
     detailviews::Navigate m_navigate;
     detailviews::UrlOpener m_openUrl;
+    std::function<void(QMenu &menu, const DetailSelection &destination)> m_openElsewhere;
 };

@@ -654,6 +654,22 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
         EXPECT_EQ(targets.last().kind, c.kind) << c.name;
         EXPECT_EQ(targets.last().key, c.key) << c.name;
     }
+
+    // A row of a repository's page offers the same, first in its menu, for its own item.
+    frame->pageStack()->model().setPath({});
+    frame->setSelection(SidebarItem::repository(pull.repo));
+    auto *column = frame->pageStack()->currentPage()->findChild<RepositoryColumn *>(QStringLiteral("detailPage"));
+    ASSERT_NE(column, nullptr);
+    const QModelIndex row = column->openPullRequests()->model()->indexOf(pull.id);
+    ASSERT_TRUE(row.isValid());
+    std::unique_ptr<QMenu> menu = column->openPullRequests()->menuFor(row);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GE(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Open in New Tab"));
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Open in New Window"));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(targets.last().kind, navigation::OpenTarget::Kind::PullRequestWindow);
+    EXPECT_EQ(targets.last().key, pull.repo + u'#' + QString::number(pull.number));
     tab.state().forget();
 }
 

@@ -128,6 +128,25 @@ TEST_F(ItemRowListTest, TheMenuHidesAndUnhidesTheItemWhichStaysListedMarked)
     EXPECT_EQ(section.menuFor(QModelIndex()), nullptr);
 }
 
+TEST_F(ItemRowListTest, WhereTheWindowOpensItemsElsewhereTheMenuOffersItFirstForTheRowsItem)
+{
+    ColumnEnvironment withWindows = environment(&m_hidden);
+    QList<DetailSelection> offered;
+    withWindows.openElsewhere = [&offered](QMenu &menu, const DetailSelection &destination) {
+        offered.append(destination);
+        menu.addAction(QStringLiteral("Open in New Tab"));
+    };
+    ItemSection section(QStringLiteral("Issues"), itemrows::issues(m_snapshot.issues, m_workload), withWindows);
+    const QModelIndex row = section.model()->index(1);
+    std::unique_ptr<QMenu> menu = section.menuFor(row);
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->text());
+    EXPECT_EQ(items, (QStringList{"Open in New Tab", "Hide", "Open on GitHub"}));
+    EXPECT_EQ(offered, QList<DetailSelection>{IssueSelection{section.model()->contentAt(row)->id}});
+}
+
 TEST_F(ItemRowListTest, WithoutTheHiddenItemsTheMenuOnlyOpensGitHub)
 {
     ItemSection section(QStringLiteral("Issues"), itemrows::issues(m_snapshot.issues, m_workload), environment(nullptr));
