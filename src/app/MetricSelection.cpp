@@ -2,39 +2,34 @@
 
 #include "ui/ChartWeeks.h"
 
+MetricDrill::MetricDrill(Kind kind, CycleStage stage, const QString &text, const QDateTime &week)
+    : m_kind(kind), m_stage(stage), m_text(text), m_week(week)
+{
+}
+
 MetricDrill MetricDrill::of(Kind kind)
 {
-    MetricDrill drill;
-    drill.m_kind = kind;
-    return drill;
+    return MetricDrill(kind, CycleStage::Coding, {}, {});
 }
 
 MetricDrill MetricDrill::stage(CycleStage stage)
 {
-    MetricDrill drill = of(Kind::Stage);
-    drill.m_stage = stage;
-    return drill;
+    return MetricDrill(Kind::Stage, stage, {}, {});
 }
 
 MetricDrill MetricDrill::repo(const QString &name)
 {
-    MetricDrill drill = of(Kind::Repo);
-    drill.m_text = name;
-    return drill;
+    return MetricDrill(Kind::Repo, CycleStage::Coding, name, {});
 }
 
 MetricDrill MetricDrill::week(const QDateTime &start)
 {
-    MetricDrill drill = of(Kind::Week);
-    drill.m_week = start;
-    return drill;
+    return MetricDrill(Kind::Week, CycleStage::Coding, {}, start);
 }
 
 MetricDrill MetricDrill::personStats(const QString &login)
 {
-    MetricDrill drill = of(Kind::PersonStats);
-    drill.m_text = login;
-    return drill;
+    return MetricDrill(Kind::PersonStats, CycleStage::Coding, login, {});
 }
 
 std::optional<CycleStage> MetricDrill::cycleStage() const

@@ -68,6 +68,8 @@ public:
     friend size_t qHash(const MetricDrill &drill, size_t seed) noexcept;
 
 private:
+    MetricDrill(Kind kind, CycleStage stage, const QString &text, const QDateTime &week);
+
     Kind m_kind = Kind::OpenPullRequests;
     // Only the payload of the kind is ever set; the others stay as made, so the defaulted
     // equality compares the payload alone.
