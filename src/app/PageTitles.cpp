@@ -67,9 +67,10 @@ QString PageTitles::title(const DetailSelection &selection) const
         }
         QString operator()(const MetricDrillSelection &metric) const
         {
-            if (!metric.drill.login.isEmpty() && titles.personNames.contains(metric.drill.login))
-                return titles.personNames.value(metric.drill.login);
-            return metric.drill.title;
+            const MetricDrill &drill = metric.drill;
+            if (drill.kind() == MetricDrill::Kind::PersonStats && titles.personNames.contains(drill.text()))
+                return titles.personNames.value(drill.text());
+            return drill.title();
         }
         QString operator()(const PullRequestReferenceSelection &pull) const { return pull.reference.displayText(); }
         QString operator()(const IssueReferenceSelection &issue) const { return issue.reference.displayText(); }

@@ -54,10 +54,10 @@ QHash<QString, qint64> reviewsGivenOf(const Range &windowPullRequests, const std
 {
     QHash<QString, qint64> counts;
     for (const auto &item : windowPullRequests) {
-        for (const QString &login : deref(item).reviewerLogins()) {
+        deref(item).forEachReviewerLogin([&](const QString &login) {
             if (passesTeamScope(login, team))
                 ++counts[login];
-        }
+        });
     }
     return counts;
 }
@@ -124,9 +124,18 @@ QString repoOf(const MetricPullRequest &pr)
 
 } // namespace
 
+Grouping<const MetricPullRequest *> groupPullRequestRefsByRepo(const QList<MetricPullRequest> &pullRequests)
+{
+    return groupRefsByKey(refsOf(pullRequests), repoOf);
+}
+
 QList<RepoMetrics> makeRepoMetrics(const QList<MetricPullRequest> &merged)
 {
-    const Grouping<const MetricPullRequest *> byRepo = groupRefsByKey(refsOf(merged), repoOf);
+    return makeRepoMetrics(groupPullRequestRefsByRepo(merged));
+}
+
+QList<RepoMetrics> makeRepoMetrics(const Grouping<const MetricPullRequest *> &byRepo)
+{
     QList<RepoMetrics> rows;
     rows.reserve(byRepo.size());
     for (auto it = byRepo.cbegin(); it != byRepo.cend(); ++it)
@@ -141,25 +150,26 @@ QList<RepoMetrics> makeRepoMetrics(const QList<MetricPullRequest> &merged)
 
 QList<RepoRisk> makeRepoRisks(const QList<MetricPullRequest> &merged)
 {
-    const PullRequestRefs all = refsOf(merged);
-    PullRequestRefs large;
-    for (const MetricPullRequest *pr : all) {
-        if (isLarge(*pr))
-            large.append(pr);
-    }
-    const Grouping<const MetricPullRequest *> largeByRepo = groupRefsByKey(large, repoOf);
-    const Grouping<const MetricPullRequest *> allByRepo = groupRefsByKey(all, repoOf);
+    return makeRepoRisks(groupPullRequestRefsByRepo(merged));
+}
+
+QList<RepoRisk> makeRepoRisks(const Grouping<const MetricPullRequest *> &byRepo)
+{
     QList<RepoRisk> rows;
-    rows.reserve(largeByRepo.size());
-    for (auto it = largeByRepo.cbegin(); it != largeByRepo.cend(); ++it) {
+    for (auto it = byRepo.cbegin(); it != byRepo.cend(); ++it) {
+        // Only a repository with a large pull request has a row.
         RepoRisk risk;
-        risk.repo = it.key();
-        risk.large = it.value().size();
         for (const MetricPullRequest *pr : it.value()) {
+            if (!isLarge(*pr))
+                continue;
+            ++risk.large;
             if (isRushed(*pr))
                 risk.rushed.append(*pr);
         }
-        risk.medianSize = upperMedianSize(allByRepo.value(risk.repo)).value_or(0);
+        if (risk.large == 0)
+            continue;
+        risk.repo = it.key();
+        risk.medianSize = upperMedianSize(it.value()).value_or(0);
         rows.append(std::move(risk));
     }
     // Rows equal in both counts go by name, so the order never depends on the hash.
@@ -176,10 +186,15 @@ QList<RepoRisk> makeRepoRisks(const QList<MetricPullRequest> &merged)
 QMap<QString, MergedCount> summarizeMergedByKey(const PullRequestRefs &merged,
                                                 const std::function<QString(const MetricPullRequest &)> &key)
 {
-    const Grouping<const MetricPullRequest *> groups = groupRefsByKey(merged, key);
+    // Only the cycle times of each group are read: gathered in one pass.
+    QHash<QString, QList<double>> cycles;
+    for (const MetricPullRequest *pr : merged)
+        cycles[key(*pr)].append(cycleTime(*pr));
     QMap<QString, MergedCount> summary;
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        summary.insert(it.key(), MergedCount{it.value().size(), makeDurationStat(cycleTimes(it.value())).median});
+    for (auto it = cycles.begin(); it != cycles.end(); ++it) {
+        const qsizetype count = it.value().size();
+        summary.insert(it.key(), MergedCount{count, makeDurationStat(std::move(it.value())).median});
+    }
     return summary;
 }
 

@@ -35,9 +35,15 @@ QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, c
                                        const QHash<QString, Person> &people, const QSet<QString> &hiddenKeys);
 //! One row per repository, most merged first, then by name in code-point order.
 QList<RepoMetrics> makeRepoMetrics(const QList<MetricPullRequest> &merged);
+//! The same rows from the pull requests grouped by repository already (groupPullRequestRefsByRepo).
+QList<RepoMetrics> makeRepoMetrics(const Grouping<const MetricPullRequest *> &byRepo);
 //! One row per repository with a large pull request: most rushed first, then most large, then by
 //! name.
 QList<RepoRisk> makeRepoRisks(const QList<MetricPullRequest> &merged);
+//! The same rows from the pull requests grouped by repository already (groupPullRequestRefsByRepo).
+QList<RepoRisk> makeRepoRisks(const Grouping<const MetricPullRequest *> &byRepo);
+//! References to the pull requests by repository, each group in input order.
+Grouping<const MetricPullRequest *> groupPullRequestRefsByRepo(const QList<MetricPullRequest> &pullRequests);
 //! Per key, how many merged and their median cycle time.
 QMap<QString, MergedCount> summarizeMergedByKey(const QList<MetricPullRequest> &merged,
                                                 const std::function<QString(const MetricPullRequest &)> &key);

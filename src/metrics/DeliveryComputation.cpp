@@ -7,7 +7,11 @@
 #include "org/RepoProject.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,24 +25,43 @@ struct PeriodNumbers
     StageSummaries stages;
 };
 
-template<typename Range>
-PeriodNumbers periodNumbers(const Range &pullRequests)
+// One pull request of the candidates, with its merge time and its durations worked out once for
+// every number that reads them.
+struct Candidate
 {
+    const MetricPullRequest *pr;
+    qint64 merged;
+    PullRequestTimes times;
+};
+
+PeriodNumbers periodNumbers(const std::vector<const Candidate *> &pullRequests)
+{
+    // Each list is sized for every pull request, written through its storage and cut to what was
+    // written: appending value by value costs more than the rest of the pass.
     PeriodNumbers numbers;
-    QList<double> cycles;
-    QList<double> firstReviews;
+    const auto count = qsizetype(pullRequests.size());
+    QList<double> cycles(count);
+    QList<double> firstReviews(count);
     std::array<QList<double>, cycleStageCount> stageValues;
-    cycles.reserve(pullRequests.size());
-    for (const auto &item : pullRequests) {
-        const MetricPullRequest &pr = deref(item);
-        cycles.append(cycleTime(pr));
-        if (const auto seconds = timeToFirstReview(pr))
-            firstReviews.append(*seconds);
-        for (const CycleStage stage : allCycleStages) {
-            if (const auto seconds = stageDuration(pr, stage))
-                stageValues[std::size_t(stage)].append(*seconds);
+    std::array<double *, cycleStageCount> stageOut{};
+    for (std::size_t stage = 0; stage < cycleStageCount; ++stage) {
+        stageValues[stage].resize(count);
+        stageOut[stage] = stageValues[stage].data();
+    }
+    double *cycleOut = cycles.data();
+    double *firstReviewOut = firstReviews.data();
+    for (const Candidate *c : pullRequests) {
+        *cycleOut++ = c->times.cycleTime;
+        if (c->times.timeToFirstReview)
+            *firstReviewOut++ = *c->times.timeToFirstReview;
+        for (std::size_t stage = 0; stage < cycleStageCount; ++stage) {
+            if (const std::optional<double> &seconds = c->times.stages[stage])
+                *stageOut[stage]++ = *seconds;
         }
     }
+    firstReviews.resize(firstReviewOut - firstReviews.constData());
+    for (std::size_t stage = 0; stage < cycleStageCount; ++stage)
+        stageValues[stage].resize(stageOut[stage] - stageValues[stage].constData());
     numbers.cycleTime = makeDurationStat(std::move(cycles));
     numbers.timeToFirstReview = makeDurationStat(std::move(firstReviews));
     for (const CycleStage stage : allCycleStages)
@@ -46,9 +69,9 @@ PeriodNumbers periodNumbers(const Range &pullRequests)
     return numbers;
 }
 
-bool mergedWithoutReview(const MetricPullRequest &pr, const NameSet &reposWithoutReview)
+bool mergedWithoutReview(const Candidate &c, const NameSet &reposWithoutReview)
 {
-    return !firstReviewBeforeMerge(pr) && !reposWithoutReview.contains(pr.repo);
+    return !c.times.reviewedBeforeMerge && !reposWithoutReview.contains(c.pr->repo);
 }
 
 QMap<QString, MergedCount> byRepo(const PullRequestRefs &merged)
@@ -61,6 +84,25 @@ QMap<QString, MergedCount> byAuthor(const PullRequestRefs &merged)
     return summarizeMergedByKey(merged, authorLogin);
 }
 
+// Answers kept by a text's storage: the history shares one text per login and repository name
+// among its records, so an answer given before is found without hashing the letters. A storage
+// reused with another length is asked again.
+class AnswersByText
+{
+public:
+    std::optional<bool> find(const QString &text) const
+    {
+        const auto found = m_answers.find(text.constData());
+        if (found == m_answers.end() || found->second.first != text.size())
+            return std::nullopt;
+        return found->second.second;
+    }
+    void insert(const QString &text, bool answer) { m_answers[text.constData()] = {text.size(), answer}; }
+
+private:
+    std::unordered_map<const QChar *, std::pair<qsizetype, bool>> m_answers;
+};
+
 // Whether a login is left out, asked once per login: the same few people review thousands of pull
 // requests.
 class AuthorRule
@@ -70,11 +112,14 @@ public:
 
     bool excludes(const QString &login)
     {
-        const auto found = m_known.constFind(login);
-        if (found != m_known.cend())
+        if (const std::optional<bool> seen = m_byText.find(login))
+            return *seen;
+        // A login held in a text of its own (an author's) is looked up by its letters.
+        if (const auto found = m_known.constFind(login); found != m_known.cend())
             return *found;
         const bool excluded = m_filters.excludesAuthor(login);
         m_known.insert(login, excluded);
+        m_byText.insert(login, excluded);
         return excluded;
     }
 
@@ -96,10 +141,33 @@ public:
 private:
     const OrgFilters &m_filters;
     QHash<QString, bool> m_known;
+    AnswersByText m_byText;
+};
+
+// Whether a repository is left out, asked once per repository text.
+class RepoRule
+{
+public:
+    explicit RepoRule(const OrgFilters &filters) : m_filters(filters) {}
+
+    bool excludes(const QString &repo)
+    {
+        if (m_filters.excludedRepos.isEmpty() && !m_filters.focusRepos)
+            return false;
+        if (const std::optional<bool> seen = m_known.find(repo))
+            return *seen;
+        const bool excluded = isRepoExcluded(repo, m_filters.excludedRepos, m_filters.focusRepos);
+        m_known.insert(repo, excluded);
+        return excluded;
+    }
+
+private:
+    const OrgFilters &m_filters;
+    AnswersByText m_known;
 };
 
 // The numbers of a window from the pull requests `visit` hands over as (record, merge time in
-// milliseconds), from `lowest` (inclusive) to `end` (exclusive) or more.
+// milliseconds, its durations), from `lowest` (inclusive) to `end` (exclusive) or more.
 template<typename Visit>
 OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const DeliveryInputs &inputs,
                        const QDateTime &now, const IsoCalendar &calendar)
@@ -128,30 +196,33 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
     const qint64 start = m.windowStart.toMSecsSinceEpoch();
     const OrgFilters &filters = inputs.filters;
     AuthorRule rule(filters);
+    RepoRule repoRule(filters);
     std::deque<MetricPullRequest> cleaned;
-    struct Candidate
-    {
-        const MetricPullRequest *pr;
-        qint64 merged;
-    };
     std::vector<Candidate> candidates;
-    visitInRange(lowest, end, [&](const MetricPullRequest &pr, qint64 merged) {
+    visitInRange(lowest, end, [&](const MetricPullRequest &pr, qint64 merged, const PullRequestTimes &times) {
         if (merged < lowest || merged >= end || pr.authorIsBot || inputs.hiddenKeys.contains(pr.id))
             return;
-        if (isRepoExcluded(pr.repo, filters.excludedRepos, filters.focusRepos) || rule.excludes(authorLogin(pr)))
+        if (repoRule.excludes(pr.repo) || rule.excludes(authorLogin(pr)))
             return;
-        const MetricPullRequest *kept = &pr;
         if (rule.leavesOutSomeone(pr)) {
+            // Without those reviews the durations may change: timed again.
             cleaned.push_back(pr);
             rule.clean(cleaned.back());
-            kept = &cleaned.back();
+            candidates.push_back(Candidate{&cleaned.back(), merged, pullRequestTimes(cleaned.back())});
+        } else {
+            candidates.push_back(Candidate{&pr, merged, times});
         }
-        candidates.push_back(Candidate{kept, merged});
     });
 
     // The window, from the Monday of its first week.
     PullRequestRefs windowPullRequests;
-    std::vector<Candidate> merged;
+    std::vector<const Candidate *> merged;
+    qsizetype covered = 0;
+    for (const Candidate &c : candidates)
+        covered += c.merged >= firstWeek && inScope(*c.pr) ? 1 : 0;
+    m.coverage.reserve(covered);
+    merged.reserve(std::size_t(covered));
+    windowPullRequests.reserve(qsizetype(candidates.size()));
     for (const Candidate &c : candidates) {
         if (c.merged < firstWeek)
             continue;
@@ -161,13 +232,13 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
         if (c.merged >= start) {
             windowPullRequests.append(c.pr);
             if (scoped)
-                merged.push_back(c);
+                merged.push_back(&c);
         }
     }
-    std::stable_sort(merged.begin(), merged.end(), [](const Candidate &a, const Candidate &b) { return a.merged > b.merged; });
+    std::stable_sort(merged.begin(), merged.end(), [](const Candidate *a, const Candidate *b) { return a->merged > b->merged; });
     m.merged.reserve(qsizetype(merged.size()));
-    for (const Candidate &c : merged)
-        m.merged.append(*c.pr);
+    for (const Candidate *c : merged)
+        m.merged.append(*c->pr);
     m.coverageIndex.reserve(m.coverage.size());
     for (qsizetype i = 0; i < m.coverage.size(); ++i) {
         if (!m.coverageIndex.contains(m.coverage[i].id))
@@ -175,13 +246,13 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
     }
 
     m.opened = sumOpenedPerWeek(history.openedPerWeek, firstWeekStart, m.interval.end).value_or(0);
-    PeriodNumbers numbers = periodNumbers(m.merged);
+    PeriodNumbers numbers = periodNumbers(merged);
     m.cycleTime = numbers.cycleTime;
     m.timeToFirstReview = numbers.timeToFirstReview;
     m.stages = numbers.stages;
-    for (const MetricPullRequest &pr : m.merged) {
-        if (mergedWithoutReview(pr, filters.reposWithoutReview))
-            m.mergedWithoutReview.append(pr);
+    for (const Candidate *c : merged) {
+        if (mergedWithoutReview(*c, filters.reposWithoutReview))
+            m.mergedWithoutReview.append(*c->pr);
     }
     m.weeks = makeWeekMetrics(m.coverage, m.windowStart, m.interval.end, history.openedPerWeek, calendar);
 
@@ -191,14 +262,16 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
     m.pendingReviews = makePendingReviews(inputs.openPullRequests, team, filters);
     m.reviewers = makeReviewerMetrics(m.reviewOutcomes, m.pendingReviews,
                                       countUnrequestedReviews(windowPullRequests, team), people, inputs.hiddenKeys);
-    m.repos = makeRepoMetrics(m.merged);
+    const Grouping<const MetricPullRequest *> byRepoGroups = groupPullRequestRefsByRepo(m.merged);
+    m.repos = makeRepoMetrics(byRepoGroups);
     m.prSize = makeSizeStat(m.merged);
-    m.repoRisks = makeRepoRisks(m.merged);
+    m.repoRisks = makeRepoRisks(byRepoGroups);
     m.answeredShare = answeredShare(m.reviewOutcomes);
 
     if (history.coveredFrom <= previous.start) {
         const qint64 from = previous.start.toMSecsSinceEpoch();
         const qint64 to = previous.end.toMSecsSinceEpoch();
+        std::vector<const Candidate *> periodCandidates;
         PullRequestRefs period;
         qint64 requested = 0;
         qint64 answered = 0;
@@ -206,8 +279,10 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
             if (c.merged < from || c.merged > to)
                 continue;
             const MetricPullRequest &pr = *c.pr;
-            if (c.merged < to && inScope(pr))
+            if (c.merged < to && inScope(pr)) {
+                periodCandidates.push_back(&c);
                 period.append(&pr);
+            }
             // Requests count by the same rule as the window's outcomes, with both ends included.
             for (const MetricReviewRequest &request : pr.reviewRequests) {
                 if (!passesTeamScope(request.login, team))
@@ -218,15 +293,15 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
             }
         }
         DeliverySummary summary;
-        const PeriodNumbers before = periodNumbers(period);
+        const PeriodNumbers before = periodNumbers(periodCandidates);
         summary.merged = period.size();
         summary.cycleTime = before.cycleTime;
         summary.timeToFirstReview = before.timeToFirstReview;
         summary.stages = before.stages;
         if (!period.isEmpty()) {
             summary.reworkShare = before.stages[CycleStage::Rework].share;
-            const auto unreviewed = std::count_if(period.cbegin(), period.cend(), [&](const MetricPullRequest *pr) {
-                return mergedWithoutReview(*pr, filters.reposWithoutReview);
+            const auto unreviewed = std::count_if(periodCandidates.cbegin(), periodCandidates.cend(), [&](const Candidate *c) {
+                return mergedWithoutReview(*c, filters.reposWithoutReview);
             });
             summary.unreviewedShare = double(unreviewed) / double(period.size());
         }
@@ -246,9 +321,12 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
 OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs &inputs, const QDateTime &now,
                              const IsoCalendar &calendar)
 {
-    const auto walkAll = [&history](qint64, qint64, const auto &take) {
-        for (const MetricPullRequest &pr : history.pullRequests)
-            take(pr, pr.mergedAt.toMSecsSinceEpoch());
+    const auto walkAll = [&history](qint64 lowest, qint64 end, const auto &take) {
+        for (const MetricPullRequest &pr : history.pullRequests) {
+            const qint64 merged = pr.mergedAt.toMSecsSinceEpoch();
+            if (lowest <= merged && merged < end)
+                take(pr, merged, pullRequestTimes(pr));
+        }
     };
     return computeFrom(history, walkAll, inputs, now, calendar);
 }
@@ -257,7 +335,7 @@ MergeOrder::MergeOrder(MetricsHistory history, quint64 revision) : m_history(std
 {
     m_entries.reserve(std::size_t(m_history.pullRequests.size()));
     for (const MetricPullRequest &pr : m_history.pullRequests)
-        m_entries.push_back(Entry{pr.mergedAt.toMSecsSinceEpoch(), &pr});
+        m_entries.push_back(Entry{pr.mergedAt.toMSecsSinceEpoch(), &pr, pullRequestTimes(pr)});
     std::stable_sort(m_entries.begin(), m_entries.end(),
                      [](const Entry &a, const Entry &b) { return a.mergedMSecs < b.mergedMSecs; });
 }
@@ -270,7 +348,7 @@ OrgMetrics computeOrgMetrics(const MergeOrder &order, const DeliveryInputs &inpu
         auto it = std::lower_bound(entries.cbegin(), entries.cend(), lowest,
                                    [](const MergeOrder::Entry &e, qint64 at) { return e.mergedMSecs < at; });
         for (; it != entries.cend() && it->mergedMSecs < end; ++it)
-            take(*it->pr, it->mergedMSecs);
+            take(*it->pr, it->mergedMSecs, it->times);
     };
     return computeFrom(order.history(), walkRange, inputs, now, calendar);
 }
@@ -289,8 +367,9 @@ DeliverySummary OrgMetrics::summary() const
     }
     s.prSizeMedian = prSize.median;
     s.opened = opened;
-    const PullRequestRefs refs = refsOf(merged);
-    s.repos = byRepo(refs);
-    s.authors = byAuthor(refs);
+    // The repository rows hold each repository's count and cycle time already.
+    for (const RepoMetrics &row : repos)
+        s.repos.insert(row.repo, MergedCount{row.merged, row.cycleTime.median});
+    s.authors = byAuthor(refsOf(merged));
     return s;
 }

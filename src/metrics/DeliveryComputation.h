@@ -3,6 +3,7 @@
 #include "metrics/MetricRecords.h"
 #include "metrics/MetricStats.h"
 #include "metrics/MetricsWindow.h"
+#include "metrics/PullRequestTiming.h"
 #include "foundation/IsoCalendar.h"
 #include "org/OrgConfig.h"
 #include "org/OrgRecords.h"
@@ -41,9 +42,9 @@ struct DeliveryInputs
 OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs &inputs, const QDateTime &now,
                              const IsoCalendar &calendar = IsoCalendar::shared());
 
-//! A history's pull requests in the order they merged (equal times in the history's order), made
-//! once per history so that the numbers of a window look only at the pull requests merged in its
-//! range instead of walking the whole history. Holds its own copy of the history (which shares the
+//! A history's pull requests in the order they merged (equal times in the history's order), with
+//! their durations, made once per history so that the numbers of a window look only at the pull
+//! requests merged in its range instead of walking the whole history, and time none of them again. Holds its own copy of the history (which shares the
 //! records), so it may outlive the one it was made from and move between threads.
 class MergeOrder final
 {
@@ -52,6 +53,7 @@ public:
     {
         qint64 mergedMSecs = 0;
         const MetricPullRequest *pr = nullptr;
+        PullRequestTimes times;
     };
 
     MergeOrder(MetricsHistory history, quint64 revision);

@@ -5,21 +5,59 @@
 #include <algorithm>
 #include <cmath>
 
-std::optional<double> percentile(const QList<double> &ascending, double p)
+namespace {
+
+// Where the p-th percentile of n sorted values lies: between the elements `lo` and `hi`, `fraction`
+// of the way (type 7).
+struct PercentilePlace
 {
-    const qsizetype n = ascending.size();
-    if (n == 0)
-        return std::nullopt;
+    qsizetype lo;
+    qsizetype hi;
+    double fraction;
+};
+
+PercentilePlace percentilePlace(qsizetype n, double p)
+{
     const double x = p * double(n - 1);
     const auto lo = qsizetype(std::floor(x));
-    const auto hi = qsizetype(std::ceil(x));
-    return ascending[lo] + (x - double(lo)) * (ascending[hi] - ascending[lo]);
+    return PercentilePlace{lo, qsizetype(std::ceil(x)), x - double(lo)};
+}
+
+// The k-th smallest value, with every value after position k no smaller; reorders `values`.
+template<typename T>
+T selectAt(QList<T> &values, qsizetype k)
+{
+    std::nth_element(values.begin(), values.begin() + k, values.end());
+    return values[k];
+}
+
+// As percentile() of the sorted values, from the two order statistics it reads: selecting them is
+// linear where sorting a window's thousands of durations is not.
+std::optional<double> selectedPercentile(QList<double> &values, double p)
+{
+    if (values.isEmpty())
+        return std::nullopt;
+    const PercentilePlace at = percentilePlace(values.size(), p);
+    const double low = selectAt(values, at.lo);
+    const double high = at.hi == at.lo ? low : *std::min_element(values.cbegin() + at.lo + 1, values.cend());
+    return low + at.fraction * (high - low);
+}
+
+} // namespace
+
+std::optional<double> percentile(const QList<double> &ascending, double p)
+{
+    if (ascending.isEmpty())
+        return std::nullopt;
+    const PercentilePlace at = percentilePlace(ascending.size(), p);
+    return ascending[at.lo] + at.fraction * (ascending[at.hi] - ascending[at.lo]);
 }
 
 DurationStat makeDurationStat(QList<double> seconds)
 {
-    std::sort(seconds.begin(), seconds.end());
-    return DurationStat{percentile(seconds, 0.5), percentile(seconds, 0.75), seconds.size()};
+    const std::optional<double> median = selectedPercentile(seconds, 0.5);
+    const std::optional<double> p75 = selectedPercentile(seconds, 0.75);
+    return DurationStat{median, p75, seconds.size()};
 }
 
 StageSummary makeStageSummary(QList<double> durations)
@@ -41,13 +79,12 @@ StageSummary makeStageSummary(QList<double> durations)
 namespace {
 
 template<typename Range>
-QList<qint64> ascendingSizes(const Range &pullRequests)
+QList<qint64> sizesOf(const Range &pullRequests)
 {
     QList<qint64> sizes;
     sizes.reserve(pullRequests.size());
     for (const auto &pr : pullRequests)
         sizes.append(changedLines(deref(pr)));
-    std::sort(sizes.begin(), sizes.end());
     return sizes;
 }
 
@@ -56,28 +93,31 @@ QList<qint64> ascendingSizes(const Range &pullRequests)
 SizeStat makeSizeStat(const QList<MetricPullRequest> &pullRequests)
 {
     SizeStat stat;
-    const QList<qint64> sizes = ascendingSizes(pullRequests);
+    QList<qint64> sizes = sizesOf(pullRequests);
     const qsizetype n = sizes.size();
     if (n > 0) {
-        stat.median = sizes[n / 2];
-        stat.p75 = sizes[std::min(3 * n / 4, n - 1)];
+        stat.median = selectAt(sizes, n / 2);
+        stat.p75 = selectAt(sizes, std::min(3 * n / 4, n - 1));
     }
+    // Ordered by reference, then copied once.
+    PullRequestRefs large;
     for (const MetricPullRequest &pr : pullRequests) {
         if (isLarge(pr))
-            stat.large.append(pr);
+            large.append(&pr);
     }
-    std::stable_sort(stat.large.begin(), stat.large.end(), [](const MetricPullRequest &a, const MetricPullRequest &b) {
-        return changedLines(a) > changedLines(b);
+    std::stable_sort(large.begin(), large.end(), [](const MetricPullRequest *a, const MetricPullRequest *b) {
+        return changedLines(*a) > changedLines(*b);
     });
+    stat.large = copiesOf(large);
     return stat;
 }
 
 std::optional<qint64> upperMedianSize(const PullRequestRefs &pullRequests)
 {
-    const QList<qint64> sizes = ascendingSizes(pullRequests);
+    QList<qint64> sizes = sizesOf(pullRequests);
     if (sizes.isEmpty())
         return std::nullopt;
-    return sizes[sizes.size() / 2];
+    return selectAt(sizes, sizes.size() / 2);
 }
 
 namespace {

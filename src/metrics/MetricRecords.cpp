@@ -25,10 +25,7 @@ std::optional<QDateTime> MetricPullRequest::finalApproval() const
 QStringList MetricPullRequest::reviewerLogins() const
 {
     QStringList logins;
-    for (const MetricReview &review : reviews) {
-        if (!logins.contains(review.login))
-            logins.append(review.login);
-    }
+    forEachReviewerLogin([&logins](const QString &login) { logins.append(login); });
     return logins;
 }
 

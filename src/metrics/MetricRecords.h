@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 // An organisation's delivery history: its merged pull requests with their reviews and review
@@ -84,6 +85,16 @@ struct MetricPullRequest
     std::optional<QDateTime> finalApproval() const;
     //! Everyone who reviewed, merge or not, once each, in the order of their first review.
     QStringList reviewerLogins() const;
+    //! Calls `visit` with each login of reviewerLogins() in turn, without making the list.
+    template<typename Visit>
+    void forEachReviewerLogin(Visit visit) const
+    {
+        for (auto it = reviews.cbegin(); it != reviews.cend(); ++it) {
+            const QString &login = it->login;
+            if (std::none_of(reviews.cbegin(), it, [&login](const MetricReview &r) { return r.login == login; }))
+                visit(login);
+        }
+    }
 
     friend bool operator==(const MetricPullRequest &, const MetricPullRequest &) = default;
 

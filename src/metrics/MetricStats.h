@@ -267,7 +267,7 @@ struct OrgMetrics
 
     //! The pull request of `coverage` with that id (the first one for a repeated id).
     const MetricPullRequest *byId(const QString &id) const;
-    //! This window's own numbers in the comparison form.
+    //! This window's own numbers in the comparison form; its repositories are those of `repos`.
     DeliverySummary summary() const;
     //! The pull requests of `coverage` merged in [from, to), in coverage order.
     QList<MetricPullRequest> mergedInRange(const QDateTime &from, const QDateTime &to) const;

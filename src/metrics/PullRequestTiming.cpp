@@ -1,5 +1,6 @@
 #include "metrics/PullRequestTiming.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,6 +14,24 @@ double clampedSpan(const QDateTime &start, const QDateTime &end)
 {
     const double span = secondsBetween(start, end);
     return std::isnan(span) || span < 0 ? 0.0 : span;
+}
+
+double secondsFromMSecs(qint64 start, qint64 end)
+{
+    return double(end - start) / 1000.0;
+}
+
+double clampedMSecs(qint64 start, qint64 end)
+{
+    const double span = secondsFromMSecs(start, end);
+    return span < 0 ? 0.0 : span;
+}
+
+// cycleStart() as milliseconds, without making instants.
+qint64 cycleStartMSecs(const MetricPullRequest &pr)
+{
+    const qint64 created = pr.createdAt.toMSecsSinceEpoch();
+    return pr.firstCommitAt ? std::min(created, pr.firstCommitAt->toMSecsSinceEpoch()) : created;
 }
 
 } // namespace
@@ -37,7 +56,7 @@ QDateTime cycleStart(const MetricPullRequest &pr)
 
 double cycleTime(const MetricPullRequest &pr)
 {
-    return secondsBetween(cycleStart(pr), pr.mergedAt);
+    return secondsFromMSecs(cycleStartMSecs(pr), pr.mergedAt.toMSecsSinceEpoch());
 }
 
 qint64 changedLines(const MetricPullRequest &pr)
@@ -59,29 +78,48 @@ const MetricReview *firstReviewBeforeMerge(const MetricPullRequest &pr)
     return nullptr;
 }
 
+PullRequestTimes pullRequestTimes(const MetricPullRequest &pr)
+{
+    const qint64 created = pr.createdAt.toMSecsSinceEpoch();
+    const qint64 merged = pr.mergedAt.toMSecsSinceEpoch();
+    const qint64 start = cycleStartMSecs(pr);
+    const qint64 ready = pr.readyAt ? pr.readyAt->toMSecsSinceEpoch() : created;
+    // The first review at or before the merge and the last approval before it, in stored order.
+    std::optional<qint64> firstReview;
+    std::optional<qint64> finalApproval;
+    for (const MetricReview &review : pr.reviews) {
+        const qint64 submitted = review.submittedAt.toMSecsSinceEpoch();
+        if (submitted > merged)
+            continue;
+        if (!firstReview)
+            firstReview = submitted;
+        if (review.state == u"APPROVED")
+            finalApproval = submitted;
+    }
+
+    PullRequestTimes times;
+    times.cycleTime = secondsFromMSecs(start, merged);
+    times.reviewedBeforeMerge = firstReview.has_value();
+    times.stages[std::size_t(CycleStage::Coding)] = clampedMSecs(start, ready);
+    if (firstReview) {
+        times.timeToFirstReview = clampedMSecs(ready, *firstReview);
+        times.stages[std::size_t(CycleStage::Waiting)] = clampedMSecs(ready, *firstReview);
+        if (finalApproval)
+            times.stages[std::size_t(CycleStage::Rework)] = clampedMSecs(*firstReview, *finalApproval);
+    }
+    if (finalApproval)
+        times.stages[std::size_t(CycleStage::Merging)] = clampedMSecs(*finalApproval, merged);
+    return times;
+}
+
 std::optional<double> stageDuration(const MetricPullRequest &pr, CycleStage stage)
 {
-    const MetricReview *first = firstReviewBeforeMerge(pr);
-    const std::optional<QDateTime> firstReview = first ? std::optional(first->submittedAt) : std::nullopt;
-    switch (stage) {
-    case CycleStage::Coding:
-        return clampedSpan(cycleStart(pr), readyTime(pr));
-    case CycleStage::Waiting:
-        return nonNegativeInterval(readyTime(pr), firstReview);
-    case CycleStage::Rework:
-        return nonNegativeInterval(firstReview, pr.finalApproval());
-    case CycleStage::Merging:
-        return nonNegativeInterval(pr.finalApproval(), pr.mergedAt);
-    }
-    return std::nullopt;
+    return pullRequestTimes(pr).stage(stage);
 }
 
 std::optional<double> timeToFirstReview(const MetricPullRequest &pr)
 {
-    const MetricReview *first = firstReviewBeforeMerge(pr);
-    if (!first)
-        return std::nullopt;
-    return clampedSpan(readyTime(pr), first->submittedAt);
+    return pullRequestTimes(pr).timeToFirstReview;
 }
 
 bool isRushed(const MetricPullRequest &pr)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <array>
 #include <optional>
 
 // How one merged pull request is timed. Every number of a window is built from these rules, and
@@ -26,6 +27,21 @@ qint64 changedLines(const MetricPullRequest &pr);
 bool isLarge(const MetricPullRequest &pr);
 //! The first review submitted at or before the merge, in stored order; null when none.
 const MetricReview *firstReviewBeforeMerge(const MetricPullRequest &pr);
+
+//! Every duration of one merged pull request, worked out together: the first review and the final
+//! approval are looked for once, and instants compare as milliseconds. The functions below give the
+//! same values one at a time.
+struct PullRequestTimes
+{
+    double cycleTime = 0;
+    std::optional<double> timeToFirstReview;
+    std::array<std::optional<double>, cycleStageCount> stages{};
+    //! Whether a review came at or before the merge.
+    bool reviewedBeforeMerge = false;
+
+    const std::optional<double> &stage(CycleStage stage) const { return stages[std::size_t(stage)]; }
+};
+PullRequestTimes pullRequestTimes(const MetricPullRequest &pr);
 
 //! Coding: cycle start → ready; waiting: ready → first review; rework: first review → final
 //! approval; merging: final approval → merge. None when an end is missing.

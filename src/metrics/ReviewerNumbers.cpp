@@ -26,6 +26,11 @@ template<typename Range>
 QList<ReviewRequestOutcome> outcomesOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
 {
     QList<ReviewRequestOutcome> outcomes;
+    // At most one per request: reserved, as each outcome carries its whole pull request.
+    qsizetype requests = 0;
+    for (const auto &item : windowPullRequests)
+        requests += deref(item).reviewRequests.size();
+    outcomes.reserve(requests);
     for (const auto &item : windowPullRequests) {
         const MetricPullRequest &pr = deref(item);
         for (const MetricReviewRequest &request : pr.reviewRequests) {
@@ -50,10 +55,10 @@ QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std:
             return std::any_of(pr.reviewRequests.cbegin(), pr.reviewRequests.cend(),
                                [&login](const MetricReviewRequest &r) { return r.login == login; });
         };
-        for (const QString &login : pr.reviewerLogins()) {
+        pr.forEachReviewerLogin([&](const QString &login) {
             if (!asked(login) && passesTeamScope(login, team))
                 ++counts[login];
-        }
+        });
     }
     return counts;
 }

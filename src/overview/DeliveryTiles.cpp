@@ -4,8 +4,6 @@
 
 namespace {
 
-using overviewtiles::drill;
-
 QString durationOrDash(const std::optional<double> &seconds, const QLocale &locale)
 {
     return seconds ? formatDuration(*seconds, locale) : QStringLiteral("-");
@@ -40,15 +38,15 @@ StatTile mergedTile(const OrgMetrics &metrics, const QDateTime &now, const IsoCa
     const QString title = QStringLiteral("PRs merged");
     const double days = overviewtext::windowDays(metrics.window, now, calendar);
     return {title, QString::number(metrics.merged.size()),
-            overviewtext::weeklyRateText(metrics.merged.size(), days, locale), drill(QStringLiteral("merged"), title),
+            overviewtext::weeklyRateText(metrics.merged.size(), days, locale), MetricDrill::of(MetricDrill::Kind::Merged),
             mergedChange(metrics)};
 }
 
-StatTile medianTile(const QString &title, const QString &kind, const DurationStat &stat,
+StatTile medianTile(const QString &title, MetricDrill::Kind kind, const DurationStat &stat,
                         const std::optional<DeliverySummary> &previous, DurationStat DeliverySummary::*member,
                         std::optional<QString> detail, const QLocale &locale)
 {
-    return {title, durationOrDash(stat.median, locale), std::move(detail), drill(kind, title),
+    return {title, durationOrDash(stat.median, locale), std::move(detail), MetricDrill::of(kind),
             medianChange(stat, previous, member)};
 }
 
@@ -82,12 +80,12 @@ QList<StatTile> summaryTiles(const OrgMetrics &metrics, const QDateTime &now, co
     const QString unreviewedTitle = QStringLiteral("Merged without review");
     return {
         mergedTile(metrics, now, calendar, locale),
-        medianTile(QStringLiteral("Cycle time"), QStringLiteral("cycleTime"), metrics.cycleTime, metrics.previous,
+        medianTile(QStringLiteral("Cycle time"), MetricDrill::Kind::CycleTime, metrics.cycleTime, metrics.previous,
                    &DeliverySummary::cycleTime, median, locale),
-        medianTile(QStringLiteral("Time to first review"), QStringLiteral("timeToFirstReview"),
+        medianTile(QStringLiteral("Time to first review"), MetricDrill::Kind::TimeToFirstReview,
                    metrics.timeToFirstReview, metrics.previous, &DeliverySummary::timeToFirstReview, median, locale),
         {unreviewedTitle, QString::number(metrics.mergedWithoutReview.size()), shareOfMerged(metrics, locale),
-         drill(QStringLiteral("mergedWithoutReview"), unreviewedTitle)},
+         MetricDrill::of(MetricDrill::Kind::MergedWithoutReview)},
     };
 }
 
@@ -107,13 +105,13 @@ QList<StatTile> flowTiles(const OrgMetrics &metrics, const QDateTime &now, const
     const QString answeredTitle = QStringLiteral("Review requests answered");
     StatTile answered{answeredTitle, answeredShareText(metrics, locale),
                           QStringLiteral("%1 unanswered of %2").arg(unanswered).arg(metrics.reviewOutcomes.size()),
-                          drill(QStringLiteral("unansweredRequests"), answeredTitle)};
+                          MetricDrill::of(MetricDrill::Kind::UnansweredRequests)};
     if (previous)
         answered.change = StatChange::points(metrics.answeredShare, previous->answeredShare, false);
 
     const QString unreviewedTitle = QStringLiteral("Merged without review");
     StatTile unreviewed{unreviewedTitle, QString::number(metrics.mergedWithoutReview.size()),
-                            shareOfMerged(metrics, locale), drill(QStringLiteral("mergedWithoutReview"), unreviewedTitle)};
+                            shareOfMerged(metrics, locale), MetricDrill::of(MetricDrill::Kind::MergedWithoutReview)};
     if (previous && !metrics.merged.isEmpty())
         unreviewed.change = StatChange::points(double(metrics.mergedWithoutReview.size()) / double(metrics.merged.size()),
                                                previous->unreviewedShare, true);
@@ -121,9 +119,9 @@ QList<StatTile> flowTiles(const OrgMetrics &metrics, const QDateTime &now, const
     return {
         opened,
         mergedTile(metrics, now, calendar, locale),
-        medianTile(QStringLiteral("Cycle time"), QStringLiteral("cycleTime"), metrics.cycleTime, previous,
+        medianTile(QStringLiteral("Cycle time"), MetricDrill::Kind::CycleTime, metrics.cycleTime, previous,
                    &DeliverySummary::cycleTime, medianAndP75(metrics.cycleTime, locale), locale),
-        medianTile(QStringLiteral("Time to first review"), QStringLiteral("timeToFirstReview"),
+        medianTile(QStringLiteral("Time to first review"), MetricDrill::Kind::TimeToFirstReview,
                    metrics.timeToFirstReview, previous, &DeliverySummary::timeToFirstReview,
                    medianAndP75(metrics.timeToFirstReview, locale), locale),
         answered,
@@ -157,7 +155,7 @@ QList<StageEntry> stageEntries(const StageSummaries &stages, const QLocale &loca
         const QString title = cycleStageTitle(text.stage);
         entries.append({text.stage, title, QString::fromUtf8(text.explanation), median,
                         title + QStringLiteral(": median ") + formatDuration(median, locale),
-                        stageValueText(summary, locale), MetricDrill{QStringLiteral("stage"), QString(), title}});
+                        stageValueText(summary, locale), MetricDrill::stage(text.stage)});
     }
     return entries;
 }
@@ -166,13 +164,13 @@ MetricDrill goalDrill(GoalDrill goal)
 {
     switch (goal) {
     case GoalDrill::CycleTime:
-        return drill(QStringLiteral("cycleTime"), QStringLiteral("Cycle time"));
+        return MetricDrill::of(MetricDrill::Kind::CycleTime);
     case GoalDrill::TimeToFirstReview:
-        return drill(QStringLiteral("timeToFirstReview"), QStringLiteral("Time to first review"));
+        return MetricDrill::of(MetricDrill::Kind::TimeToFirstReview);
     case GoalDrill::MergedWithoutReview:
-        return drill(QStringLiteral("mergedWithoutReview"), QStringLiteral("Merged without review"));
+        return MetricDrill::of(MetricDrill::Kind::MergedWithoutReview);
     case GoalDrill::UnansweredRequests:
-        return drill(QStringLiteral("unansweredRequests"), QStringLiteral("Review requests answered"));
+        return MetricDrill::of(MetricDrill::Kind::UnansweredRequests);
     }
     return {};
 }

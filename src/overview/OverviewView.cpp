@@ -196,7 +196,7 @@ void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
     for (WeeklyChart *chart : std::initializer_list<WeeklyChart *>{m_throughput, m_cycleTime}) {
         chart->setTimeZone(m_model->calendar().zone);
         chart->setOnSelectWeek([this](const QDateTime &start) {
-            open(overviewtiles::weekDrill(start, m_model->calendar().zone));
+            open(overviewtiles::weekDrill(start));
         });
         charts->addWidget(chart);
     }

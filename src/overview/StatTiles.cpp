@@ -1,21 +1,15 @@
 #include "overview/StatTiles.h"
 
 #include "org/OrgRecords.h"
-#include "ui/ChartWeeks.h"
 #include "ui/RelativeDateText.h"
 
 #include <algorithm>
 
 namespace overviewtiles {
 
-MetricDrill drill(const QString &kind, const QString &title)
+MetricDrill weekDrill(const QDateTime &start)
 {
-    return MetricDrill{kind, QString(), title};
-}
-
-MetricDrill weekDrill(const QDateTime &start, const QTimeZone &zone, const QLocale &locale)
-{
-    return drill(QStringLiteral("week"), chart::weekOfText(start, locale, zone));
+    return MetricDrill::week(start);
 }
 
 QList<StatTile> attentionTiles(const OrgSnapshot &snapshot, const std::optional<Team> &team, const QDateTime &now,
@@ -43,24 +37,24 @@ QList<StatTile> attentionTiles(const OrgSnapshot &snapshot, const std::optional<
     QList<StatTile> tiles;
     const QString openTitle = QStringLiteral("Open PRs");
     tiles.append({openTitle, QString::number(open.size()), std::nullopt,
-                  drill(QStringLiteral("openPullRequests"), openTitle), std::nullopt});
+                  MetricDrill::of(MetricDrill::Kind::OpenPullRequests), std::nullopt});
     const QString awaitingTitle = QStringLiteral("Awaiting first review");
     std::optional<QString> oldest;
     if (!awaiting.isEmpty())
         oldest = QStringLiteral("Oldest opened ")
             + relative::dateText(awaiting.first()->createdAt, now, calendar.zone, Qt::Monday);
     tiles.append({awaitingTitle, QString::number(awaiting.size()), oldest,
-                  drill(QStringLiteral("awaitingFirstReview"), awaitingTitle), std::nullopt});
+                  MetricDrill::of(MetricDrill::Kind::AwaitingFirstReview), std::nullopt});
     const QString staleTitle = QStringLiteral("Stale PRs");
     tiles.append({staleTitle, QString::number(stale), QStringLiteral("No activity for %1d").arg(staleDays),
-                  drill(QStringLiteral("stalePullRequests"), staleTitle), std::nullopt});
+                  MetricDrill::of(MetricDrill::Kind::StalePullRequests), std::nullopt});
     if (!team) {
         const QString unassignedTitle = QStringLiteral("Unassigned issues");
         const auto unassigned = std::count_if(snapshot.issues.cbegin(), snapshot.issues.cend(), [](const Issue &issue) {
             return issue.assignees.isEmpty() && !issue.closedAt;
         });
         tiles.append({unassignedTitle, QString::number(unassigned), std::nullopt,
-                      drill(QStringLiteral("unassignedIssues"), unassignedTitle), std::nullopt});
+                      MetricDrill::of(MetricDrill::Kind::UnassignedIssues), std::nullopt});
     }
     return tiles;
 }

@@ -36,10 +36,8 @@ namespace overviewtiles {
 //! A pull request with no activity for this many days is stale.
 inline constexpr int staleDays = 7;
 
-//! The drill of a list of the given kind, titled as its tile.
-MetricDrill drill(const QString &kind, const QString &title);
-//! The pull requests merged in the week that begins at `start`, titled "Week of 3 Mar".
-MetricDrill weekDrill(const QDateTime &start, const QTimeZone &zone, const QLocale &locale = QLocale());
+//! The pull requests merged in the week that begins at `start` (a chart's clicked week).
+MetricDrill weekDrill(const QDateTime &start);
 
 //! The "Right now" tiles of a snapshot: open pull requests, those awaiting a first review (with the
 //! age of the oldest), the stale ones and, for the whole organisation only, unassigned issues. A

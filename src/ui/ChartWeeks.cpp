@@ -18,7 +18,12 @@ int weekLabelStride(qsizetype weekCount)
 
 QString dayMonthText(const QDateTime &instant, const QLocale &locale, const QTimeZone &zone)
 {
-    return locale.toString(instant.toTimeZone(zone).date(), QStringLiteral("d MMM"));
+    // Day and month in the order the locale writes its short dates: "3 Mar", "Mar 3".
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype month = shortFormat.indexOf(u'M');
+    const qsizetype day = shortFormat.indexOf(u'd');
+    const bool monthFirst = month >= 0 && day >= 0 && month < day;
+    return locale.toString(instant.toTimeZone(zone).date(), monthFirst ? QStringLiteral("MMM d") : QStringLiteral("d MMM"));
 }
 
 QString weekOfText(const QDateTime &weekStart, const QLocale &locale, const QTimeZone &zone)

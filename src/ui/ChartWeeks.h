@@ -33,7 +33,8 @@ TimeScale weekScale(const QList<QDateTime> &weekStarts);
 //! Label every week when there are few enough to fit, else every second one.
 int weekLabelStride(qsizetype weekCount);
 
-//! The day number and the abbreviated month of `instant` in `zone`, in `locale`'s words ("3 Mar").
+//! The day number and the abbreviated month of `instant` in `zone`, in `locale`'s words and order
+//! ("3 Mar", "Mar 3").
 QString dayMonthText(const QDateTime &instant, const QLocale &locale, const QTimeZone &zone);
 
 //! The title of a week's drill-down and the start of its caption: "Week of 3 Mar".

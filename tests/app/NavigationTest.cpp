@@ -20,7 +20,7 @@ DetailSelection detail(const char *value)
         reference.id = QStringLiteral("ID_") + text;
         return Selection{reference};
     } else if constexpr (std::is_same_v<Selection, MetricDrillSelection>) {
-        return Selection{MetricDrill{text, {}, text}};
+        return Selection{MetricDrill::repo(text)};
     } else if constexpr (std::is_same_v<Selection, WorkflowRunSelection>) {
         return Selection{text.toLongLong()};
     } else {

@@ -96,9 +96,9 @@ TEST(NavigationValues, EqualityIsCaseAndPayloadAndHashingAgrees)
         WorkflowJobSelection{QStringLiteral("w2"), QStringLiteral("build")},
         WorkflowRunSelection{42},
         WorkflowRunSelection{43},
-        MetricDrillSelection{MetricDrill{QStringLiteral("personStats"), QStringLiteral("lin"), QStringLiteral("Lin")}},
-        MetricDrillSelection{MetricDrill{QStringLiteral("personStats"), QStringLiteral("mara"), QStringLiteral("Lin")}},
-        MetricDrillSelection{MetricDrill{QStringLiteral("reviewStats"), QStringLiteral("lin"), QStringLiteral("Lin")}},
+        MetricDrillSelection{MetricDrill::personStats(QStringLiteral("lin"))},
+        MetricDrillSelection{MetricDrill::personStats(QStringLiteral("mara"))},
+        MetricDrillSelection{MetricDrill::repo(QStringLiteral("lin"))},
     };
     QSet<DetailSelection> set;
     for (const DetailSelection &selection : distinct)
@@ -141,8 +141,9 @@ TEST(NavigationValues, EachKindDescribesItselfOpensInItsPlaceAndIsComparedByItsO
             {PullRequestSelection{QStringLiteral("PR_1")}, "Pull request PR_1", "Pull request", true},
             {IssueSelection{QStringLiteral("I_1")}, "Issue I_1", "Issue", true},
             {RepositorySelection{QStringLiteral("acme/app")}, "Repository acme/app", "Repository", false},
-            {MetricDrillSelection{MetricDrill{QStringLiteral("cycleTime"), {}, QStringLiteral("Cycle time")}},
-             "Metric Cycle time", "Metric", false},
+            // A drill made with no arguments is the first list, and has its title.
+            {MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::CycleTime)}, "Metric Cycle time",
+             "Metric Open pull requests", false},
             {PullRequestReferenceSelection{item}, "Pull request acme/app#9", "Pull request #0", true},
             {IssueReferenceSelection{item}, "Issue acme/app#9", "Issue #0", true},
             {ActionsRepositorySelection{QStringLiteral("acme/app")}, "Actions of acme/app", "Actions of", false},

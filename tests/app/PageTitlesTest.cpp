@@ -78,11 +78,11 @@ TEST(PageTitles, OpenedPagesAreTitledFromTheOrganisationsData)
         {WorkflowJobSelection{QStringLiteral("acme/app#77"), QStringLiteral("build")}, "build"},
         {HarnessDocumentSelection{QStringLiteral("plans/roadmap.md")}, "Roadmap"},
         {HarnessDocumentSelection{QStringLiteral("plans/q3.md")}, "q3.md"},
-        {MetricDrillSelection{MetricDrill{QStringLiteral("personStats"), QStringLiteral("lin"),
-                                                  QStringLiteral("Pull requests of lin")}},
-         "Lin Park"},
-        {MetricDrillSelection{MetricDrill{QStringLiteral("cycleTime"), {}, QStringLiteral("Cycle time")}},
-         "Cycle time"},
+        {MetricDrillSelection{MetricDrill::personStats(QStringLiteral("lin"))}, "Lin Park"},
+        {MetricDrillSelection{MetricDrill::personStats(QStringLiteral("nobody"))}, "nobody"},
+        {MetricDrillSelection{MetricDrill::repo(QStringLiteral("lin"))}, "lin"},
+        {MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::CycleTime)}, "Cycle time"},
+        {MetricDrillSelection{MetricDrill::stage(CycleStage::Waiting)}, "Waiting for review"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(navigation::describe(c.selection).toStdString());

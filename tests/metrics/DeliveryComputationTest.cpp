@@ -298,3 +298,27 @@ TEST_F(DeliveryComputationTest, AHistoryInMergeOrderGivesTheSameNumbers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeliveryComputationTest, APullRequestIsTimedWithoutTheReviewsOfLeftOutLogins)
+{
+    // The bot's approval is the only one: without it there is no rework or merging stage, and the
+    // waiting ends at the person's comment. A merge order times its records ahead, so it must time
+    // this one again.
+    MetricPullRequest pr = PR(mergedAt("a", utc(2026, 3, 10))).author("alice");
+    pr.readyAt = utc(2026, 3, 9);
+    pr.reviews = {MetricReview{"ci[bot]", "APPROVED", utc(2026, 3, 9, 1)}, MetricReview{"bob", "COMMENTED", utc(2026, 3, 9, 2)}};
+    add(pr);
+    const MergeOrder order(history, 1);
+    for (const OrgMetrics &m : {compute(), computeOrgMetrics(order, inputs, now, utcCalendar)}) {
+        ASSERT_EQ(m.merged.size(), 1);
+        EXPECT_EQ(m.timeToFirstReview.median, 2.0 * hour);
+        EXPECT_EQ(m.stages[CycleStage::Waiting].overall.median, 2.0 * hour);
+        EXPECT_EQ(m.stages[CycleStage::Rework].overall.count, 0);
+        EXPECT_EQ(m.stages[CycleStage::Merging].overall.count, 0);
+        EXPECT_TRUE(m.mergedWithoutReview.isEmpty());
+    }
+}
+
+} // namespace

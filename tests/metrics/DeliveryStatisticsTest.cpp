@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace fixtures;
 
 namespace {
@@ -38,6 +40,21 @@ TEST(DeliveryStatisticsTest, DurationStatSortsItsOwnCopy)
     EXPECT_EQ(makeDurationStat(seconds), (DurationStat{90.0, 105.0, 3}));
     EXPECT_EQ(seconds, (QList<double>{30, 120, 90})) << "the caller's list keeps its order";
     EXPECT_EQ(makeDurationStat({}), (DurationStat{std::nullopt, std::nullopt, 0}));
+}
+
+TEST(DeliveryStatisticsTest, DurationStatReadsTheSamePercentilesAsTheSortedValues)
+{
+    // Shuffled values with repeats, of every length up to a few dozen: whatever order the values
+    // come in, the median and p75 are those of the sorted list.
+    for (qsizetype n = 1; n <= 40; ++n) {
+        QList<double> values;
+        for (qsizetype i = 0; i < n; ++i)
+            values.append(double((i * 7919) % 13) * 60.0 + double(i % 3));
+        QList<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        SCOPED_TRACE(n);
+        EXPECT_EQ(makeDurationStat(values), (DurationStat{percentile(sorted, 0.5), percentile(sorted, 0.75), n}));
+    }
 }
 
 TEST(DeliveryStatisticsTest, StageSummaryCountsOnlyAMinuteOrMoreAsHappening)

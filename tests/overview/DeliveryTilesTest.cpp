@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QDateTime now(QDate(2026, 3, 18), QTime(12, 0), Qt::UTC);
@@ -106,7 +109,7 @@ TEST(DeliveryTilesTest, ChangesAgainstThePeriodBeforeAreJudgedByWhatARiseMeans)
         EXPECT_EQ(flow[i].change, c.change);
     }
     EXPECT_FALSE(flow[0].clickable()) << "opened pull requests have no list of their own";
-    EXPECT_EQ(flow[4].drill->kind, QStringLiteral("unansweredRequests"));
+    EXPECT_EQ(flow[4].drill, MetricDrill::of(MetricDrill::Kind::UnansweredRequests));
 
     // A previous period without an opened count leaves only that tile without a change.
     metrics.previous->opened.reset();
@@ -172,9 +175,31 @@ TEST(DeliveryTilesTest, StagesShowHowOftenTheyHappenWhenMostSkipThem)
               QStringLiteral("First review to final approval. Zero when the first review is an approval"));
     EXPECT_EQ(entries[2].median, 600) << "the bar follows the overall median, the legend how often it happens";
     EXPECT_EQ(entries[2].value, QStringLiteral("12% of PRs · -"));
-    EXPECT_EQ(entries[3].drill.kind, QStringLiteral("stage"));
-    EXPECT_EQ(entries[3].drill.title, QStringLiteral("Merging"));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].drill, MetricDrill::stage(allCycleStages[std::size_t(i)]))
+            << "a stage's legend entry opens that stage's drill";
+    }
+    EXPECT_EQ(entries[3].drill.title(), QStringLiteral("Merging"));
     EXPECT_NE(entries[2].drill, entries[3].drill);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeliveryTilesTest, AGoalRowOpensTheListOfItsMeasure)
+{
+    const std::vector<std::pair<GoalDrill, MetricDrill::Kind>> cases{
+        {GoalDrill::CycleTime, MetricDrill::Kind::CycleTime},
+        {GoalDrill::TimeToFirstReview, MetricDrill::Kind::TimeToFirstReview},
+        {GoalDrill::MergedWithoutReview, MetricDrill::Kind::MergedWithoutReview},
+        {GoalDrill::UnansweredRequests, MetricDrill::Kind::UnansweredRequests},
+    };
+    for (const auto &[goal, kind] : cases) {
+        SCOPED_TRACE(int(kind));
+        EXPECT_EQ(deliverytiles::goalDrill(goal), MetricDrill::of(kind));
+    }
+    EXPECT_EQ(deliverytiles::goalDrill(GoalDrill::UnansweredRequests).title(), QStringLiteral("Unanswered review requests"));
 }
 
 } // namespace

@@ -190,7 +190,7 @@ TEST_F(OverviewPageTest, ThePullRequestFlowShowsTilesStagesAndFollowsTheWindow)
     QTest::mouseClick(page->throughputChart()->chartView(), Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_FALSE(frame.pageStack()->model().path().isEmpty());
     EXPECT_EQ(frame.pageStack()->model().path().last(),
-              DetailSelection(MetricDrillSelection{overviewtiles::weekDrill(week, page->model().calendar().zone)}));
+              DetailSelection(MetricDrillSelection{MetricDrill::week(week)}));
     frame.pageStack()->model().back();
 
     // Another window re-titles both pages of the window at once.

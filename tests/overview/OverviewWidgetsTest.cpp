@@ -23,10 +23,13 @@ StatTile tile(const char *title, std::optional<MetricDrill> drill = std::nullopt
     return value;
 }
 
-MetricDrill drill(const char *kind)
+// Distinct drills by name, for tiles whose list does not matter.
+MetricDrill drill(const char *name)
 {
-    return overviewtiles::drill(QString::fromUtf8(kind), QString::fromUtf8(kind));
+    return MetricDrill::repo(QString::fromUtf8(name));
 }
+
+const MetricDrill cycleTimeDrill = MetricDrill::of(MetricDrill::Kind::CycleTime);
 
 TEST(StatTileViewTest, OnlyATileWithADrillThatMayOpenItIsAButton)
 {
@@ -41,7 +44,7 @@ TEST(StatTileViewTest, OnlyATileWithADrillThatMayOpenItIsAButton)
     QTest::mouseClick(&view, Qt::LeftButton);
     EXPECT_EQ(activated.count(), 0);
 
-    StatTile closed = tile("Cycle time", drill("cycleTime"));
+    StatTile closed = tile("Cycle time", cycleTimeDrill);
     closed.opens = false;
     view.setTile(closed);
     EXPECT_TRUE(view.showsChevron()) << "the chevron follows the drill alone";
@@ -50,10 +53,10 @@ TEST(StatTileViewTest, OnlyATileWithADrillThatMayOpenItIsAButton)
     view.setSelected(true);
     EXPECT_FALSE(view.isSelected()) << "a tile that does not open is never selected";
 
-    view.setTile(tile("Cycle time", drill("cycleTime")));
+    view.setTile(tile("Cycle time", cycleTimeDrill));
     QTest::mouseClick(&view, Qt::LeftButton);
     ASSERT_EQ(activated.count(), 1);
-    EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>().kind, QStringLiteral("cycleTime"));
+    EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>(), cycleTimeDrill);
     view.setSelected(true);
     QTest::mouseClick(&view, Qt::LeftButton);
     EXPECT_EQ(activated.count(), 2) << "clicking a selected tile asks again; nothing toggles";
@@ -63,7 +66,7 @@ TEST(StatTileViewTest, OnlyATileWithADrillThatMayOpenItIsAButton)
 TEST(StatTileViewTest, TheChangeIsColouredByItsJudgement)
 {
     StatTileView view;
-    StatTile value = tile("Cycle time", drill("cycleTime"));
+    StatTile value = tile("Cycle time", cycleTimeDrill);
     view.setTile(value);
     EXPECT_EQ(view.changeText(), QString());
     value.change = StatChange{QStringLiteral("+25%"), true};
@@ -158,7 +161,8 @@ TEST(StageBlockTest, SegmentsFollowTheMediansAndTheLegendOpensEachStage)
     EXPECT_EQ(rework->toolTip(), QStringLiteral("First review to final approval. Zero when the first review is an approval"));
     rework->click();
     ASSERT_EQ(activated.count(), 1);
-    EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>().title, QStringLiteral("Rework"));
+    EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>(), MetricDrill::stage(CycleStage::Rework));
+    EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>().title(), QStringLiteral("Rework"));
 }
 
 TEST(SummaryCardsViewTest, CardsSayWhyTheyShowNoNumbers)

@@ -46,8 +46,10 @@ TEST(AttentionTilesTest, AnEmptyWorkloadShowsZerosWithTheirUsualDetails)
     }
     EXPECT_EQ(tiles[1].detail, std::nullopt);
     EXPECT_EQ(tiles[2].detail, QStringLiteral("No activity for 7d"));
-    EXPECT_EQ(tiles[0].drill->kind, QStringLiteral("openPullRequests"));
-    EXPECT_EQ(tiles[3].drill->kind, QStringLiteral("unassignedIssues"));
+    EXPECT_EQ(tiles[0].drill, MetricDrill::of(MetricDrill::Kind::OpenPullRequests));
+    EXPECT_EQ(tiles[1].drill, MetricDrill::of(MetricDrill::Kind::AwaitingFirstReview));
+    EXPECT_EQ(tiles[2].drill, MetricDrill::of(MetricDrill::Kind::StalePullRequests));
+    EXPECT_EQ(tiles[3].drill, MetricDrill::of(MetricDrill::Kind::UnassignedIssues));
 }
 
 TEST(AttentionTilesTest, DraftsWaitForNoReviewAndStalenessStartsAfterSevenDays)
@@ -88,20 +90,23 @@ TEST(AttentionTilesTest, ATeamNarrowsThePullRequestsAndLeavesTheIssuesOut)
     EXPECT_EQ(tiles[1].detail, QStringLiteral("Oldest opened yesterday"));
 }
 
-TEST(StatTileTest, AWeeksDrillIsTitledByItsStart)
+TEST(StatTileTest, AWeeksDrillCarriesItsStartAndIsTitledByIt)
 {
-    const MetricDrill week = overviewtiles::weekDrill(QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC), QTimeZone::utc(),
-                                                      QLocale(QLocale::English, QLocale::UnitedKingdom));
-    EXPECT_EQ(week.kind, QStringLiteral("week"));
-    EXPECT_EQ(week.title, QStringLiteral("Week of 2 Mar"));
-    EXPECT_NE(week, overviewtiles::weekDrill(QDateTime(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC), QTimeZone::utc()));
+    const QDateTime start(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
+    const MetricDrill week = overviewtiles::weekDrill(start);
+    EXPECT_EQ(week.kind(), MetricDrill::Kind::Week);
+    EXPECT_EQ(week.weekStart(), start);
+    EXPECT_EQ(week.title(QLocale(QLocale::English, QLocale::UnitedKingdom), QTimeZone::utc()),
+              QStringLiteral("Week of 2 Mar"));
+    EXPECT_EQ(week, overviewtiles::weekDrill(start.toTimeZone(QTimeZone("Europe/Oslo")))) << "the same instant";
+    EXPECT_NE(week, overviewtiles::weekDrill(start.addDays(7)));
 }
 
 TEST(StatTileTest, ATileOpensOnlyWithADrillAndLeaveToOpen)
 {
     StatTile tile{QStringLiteral("PRs opened"), QStringLiteral("4")};
     EXPECT_FALSE(tile.clickable());
-    tile.drill = overviewtiles::drill(QStringLiteral("merged"), QStringLiteral("PRs merged"));
+    tile.drill = MetricDrill::of(MetricDrill::Kind::Merged);
     EXPECT_TRUE(tile.clickable());
     tile.opens = false;
     EXPECT_FALSE(tile.clickable());

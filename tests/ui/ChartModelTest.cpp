@@ -127,6 +127,9 @@ TEST(ChartWeeks, LabelsAreTheDayInTheCalendarsZone)
     EXPECT_EQ(chart::dayMonthText(berlinMonday, kBritish, berlin), QStringLiteral("4 Mar"));
     EXPECT_EQ(chart::dayMonthText(berlinMonday, kBritish, QTimeZone::utc()), QStringLiteral("3 Mar"));
     EXPECT_EQ(chart::weekOfText(berlinMonday, kBritish, berlin), QStringLiteral("Week of 4 Mar"));
+    EXPECT_EQ(chart::dayMonthText(berlinMonday, QLocale(QLocale::English, QLocale::UnitedStates), berlin),
+              QStringLiteral("Mar 4"))
+        << "in the order the locale writes its dates";
     EXPECT_EQ(chart::dayMonthText(berlinMonday, QLocale(QLocale::German, QLocale::Germany), berlin),
               QStringLiteral("4 März"));
 }
