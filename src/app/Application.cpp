@@ -67,8 +67,9 @@ QCoro::Task<> Application::start()
     co_await std::move(making);
     if (!alive)
         co_return;
-    // The window is built while the keychain still answers: it shows a blank frame until the
-    // token decides between the sign-in screen and the main content.
+    // The window is built and shown while the keychain still answers: a remembered account's
+    // content shows at once, and the token then decides whether it stays or the sign-in screen
+    // takes over.
     QCoro::Task<> tokenRead = m_context.takeTokenRead();
     registerFeatures();
 

@@ -49,6 +49,8 @@ constexpr int sidebarIdealWidth = 260;
 constexpr int sidebarMaxWidth = 340;
 // How many people the overview lists before it stops.
 constexpr int overviewPeople = 60;
+// How long a first show waits for the organisation's cache to be decoded.
+constexpr std::chrono::milliseconds firstFrameWait{100};
 
 QString plural(qsizetype count, const QString &one, const QString &many)
 {
@@ -178,11 +180,11 @@ void MainFrame::loadSnapshot()
     Q_UNUSED(loading)
 }
 
-void MainFrame::settleSnapshot()
+void MainFrame::settleSnapshot(std::chrono::milliseconds wait)
 {
     // A read that finished while the window was built is shown by its first paint, not the next.
     if (!m_org.isEmpty())
-        m_context.orgs().settleLoad(m_org);
+        m_context.orgs().settleLoad(m_org, wait);
 }
 
 void MainFrame::orgsChanged()
@@ -584,7 +586,9 @@ void MainFrame::showEvent(QShowEvent *event)
         return;
     }
     m_shownOnce = true;
-    settleSnapshot();
+    // The first frame shows the organisation rather than a blank page followed by it a moment
+    // later: the cache's decode, under way since start-up, is given a little while to end.
+    settleSnapshot(firstFrameWait);
     async::detach(appear(QPointer<MainFrame>(this)), lcApp(), QStringLiteral("loading the organisations"));
 }
 

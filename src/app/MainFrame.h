@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 class AppContext;
@@ -129,8 +130,9 @@ private:
     std::optional<QString> pickOrg();
     //! Starts reading the organisation's cached snapshot (nothing when it is in memory already).
     void loadSnapshot();
-    //! Keeps the organisation's snapshot now when its read has finished but not been delivered.
-    void settleSnapshot();
+    //! Keeps the organisation's snapshot now when its read has finished but not been delivered,
+    //! waiting up to `wait` for a read still under way.
+    void settleSnapshot(std::chrono::milliseconds wait = {});
     //! Reads the organisation's harnesses unless fresh.
     void loadHarnesses();
     void orgsChanged();

@@ -65,13 +65,16 @@ void RootView::dropScreen(QWidget *leaving)
 void RootView::showCurrent()
 {
     const bool reading = m_auth.isReadingToken();
-    const bool signedIn = m_auth.isSignedIn();
-    if (!reading) {
+    // Most starts are signed in: while the keychain is asked, the content kept for the account of
+    // the last session shows at once, and only what needs the token waits for it. If the keychain
+    // then has no token, the sign-in screen takes over.
+    const bool showsMain = m_auth.isSignedIn() || (reading && m_auth.remembersAccount());
+    if (showsMain || !reading) {
         dropScreen(m_waiting);
         m_waiting.clear();
     }
 
-    if (reading || signedIn) {
+    if (showsMain) {
         dropScreen(m_signIn);
         m_signIn.clear();
         if (!m_main) {
@@ -79,13 +82,12 @@ void RootView::showCurrent()
             m_main->setObjectName(QStringLiteral("mainContent"));
             layout()->addWidget(m_main);
         }
-        if (!reading) {
-            m_main->show();
-            return;
-        }
-        // Most starts are signed in: the content is built now, behind a blank frame, and shown
-        // once the token is known.
-        m_main->hide();
+        m_main->show();
+        return;
+    }
+
+    if (reading) {
+        // Nobody to show yet: a blank frame rather than a sign-in screen that may flash.
         if (!m_waiting) {
             m_waiting = new QWidget(this);
             m_waiting->setObjectName(QStringLiteral("waitingFrame"));

@@ -11,10 +11,11 @@ class AuthStore;
 class QShowEvent;
 
 //! The content of a main window: the sign-in screen while nobody is signed in, the main content
-//! otherwise, switching as soon as AuthStore says so. While AuthStore still reads the token it
-//! shows a blank frame and builds the main content behind it, hidden, so that neither the sign-in
-//! screen flashes nor the window waits for the keychain to start building. Each time it is shown it asks AuthStore to
-//! fetch the signed-in user again, so that a token GitHub no longer accepts signs the user out.
+//! otherwise, switching as soon as AuthStore says so. While AuthStore still reads the token, the
+//! main content shows at once when the preferences remember an account (the work that needs the
+//! token waits for the keychain by itself), else a blank frame, so that the sign-in screen never
+//! flashes. Each time it is shown it asks AuthStore to fetch the signed-in user again, so that a
+//! token GitHub no longer accepts signs the user out.
 //! When the signed-in state changes while it exists (not for its first value) it runs the
 //! sign-out reset, which empties the caches of GitHub data once nobody is signed in.
 class RootView final : public QWidget
@@ -33,9 +34,9 @@ public:
 
     //! The sign-in screen while it shows, else null.
     SignInView *signInView() const { return m_signIn; }
-    //! The main content while it shows or is built behind the blank frame, else null.
+    //! The main content while it shows, else null.
     QWidget *mainContent() const { return m_main; }
-    //! The blank frame while the token is read, else null.
+    //! The blank frame while the token is read for no remembered account, else null.
     QWidget *waitingFrame() const { return m_waiting; }
 
 protected:

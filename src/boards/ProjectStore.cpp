@@ -229,6 +229,11 @@ QCoro::Task<> ProjectStore::loadBoardList(QString login)
     // The file is read on a worker: the store may have gone meanwhile.
     if (!alive.ownerAlive())
         co_return;
+    // A window shown at start-up asks before the keychain has answered.
+    auto keychain = m_auth.tokenRead();
+    co_await std::move(keychain);
+    if (!alive.ownerAlive())
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
@@ -256,6 +261,11 @@ QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
     const async::Guard alive(this);
     auto reading = readCache(login, number);
     co_await std::move(reading);
+    if (!alive.ownerAlive())
+        co_return;
+    // A window shown at start-up asks before the keychain has answered.
+    auto keychain = m_auth.tokenRead();
+    co_await std::move(keychain);
     if (!alive.ownerAlive())
         co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
@@ -296,6 +306,11 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
     const async::Guard alive(this);
     auto reading = readCache(login, number);
     co_await std::move(reading);
+    if (!alive.ownerAlive())
+        co_return;
+    // A window shown at start-up asks before the keychain has answered.
+    auto keychain = m_auth.tokenRead();
+    co_await std::move(keychain);
     if (!alive.ownerAlive())
         co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
@@ -384,10 +399,15 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
 
 QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
 {
+    const async::Guard alive(this);
+    // A window shown at start-up asks before the keychain has answered.
+    auto keychain = m_auth.tokenRead();
+    co_await std::move(keychain);
+    if (!alive.ownerAlive())
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
-    const async::Guard alive(this);
     auto readingList = readBoardList(login);
     co_await std::move(readingList);
     if (!alive.ownerAlive())

@@ -132,6 +132,12 @@ QDateTime DetailStore::now() const
 
 QCoro::Task<> DetailStore::load(QString id, std::optional<QDateTime> knownUpdate, bool force, CancellationToken token)
 {
+    const async::Guard alive(this);
+    // A window shown at start-up asks before the keychain has answered.
+    auto keychain = m_auth.tokenRead();
+    co_await std::move(keychain);
+    if (!alive.ownerAlive())
+        co_return;
     std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_loading.contains(id))
         co_return;

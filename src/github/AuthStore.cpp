@@ -10,6 +10,7 @@
 #include <QPromise>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 
 AuthStore::AuthStore(Preferences &preferences, QObject *parent)
     : QObject(parent)
@@ -48,6 +49,26 @@ QCoro::Task<> AuthStore::load()
     restoreCachedUser();
     m_readingToken = false;
     Q_EMIT tokenReadFinished();
+}
+
+QCoro::Task<> AuthStore::tokenRead()
+{
+    if (!m_readingToken)
+        co_return;
+    auto answered = qCoro(this, &AuthStore::tokenReadFinished);
+    co_await std::move(answered);
+}
+
+bool AuthStore::remembersAccount() const
+{
+    if (!m_preferences.contains(viewerKey))
+        return false;
+    try {
+        json::decode<Viewer>(m_preferences.bytesValue(viewerKey));
+    } catch (const json::DecodeError &) {
+        return false;
+    }
+    return true;
 }
 
 void AuthStore::restoreCachedUser()

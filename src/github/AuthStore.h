@@ -52,6 +52,13 @@ public:
     //! Whether load() is still waiting for the keychain: until it answers, nobody can tell whether
     //! someone is signed in. A store that was never loaded is not reading.
     bool isReadingToken() const { return m_readingToken; }
+    //! Ends once load() has its answer, at once when it is not reading. Work that needs the token
+    //! and may begin while the keychain is still asked (what a window shown at start-up starts)
+    //! waits here before it asks api(); the store may be gone when it ends.
+    QCoro::Task<> tokenRead();
+    //! Whether the preferences keep a user of an earlier session (the cached user, readable). While
+    //! the token is read, a window can show what was kept for that account.
+    bool remembersAccount() const;
 
     const std::optional<Viewer> &viewer() const { return m_viewer; }
     const std::optional<QString> &token() const { return m_token; }

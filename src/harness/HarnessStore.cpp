@@ -290,6 +290,11 @@ QCoro::Task<> HarnessStore::refresh(QString org, HarnessConfig harness, bool for
         if (held && held->fetchedAt.isValid() && held->fetchedAt.secsTo(now()) < freshSeconds)
             co_return;
     }
+    // A window shown at start-up asks before the keychain has answered.
+    auto keychain = m_auth.tokenRead();
+    co_await std::move(keychain);
+    if (!self)
+        co_return;
     if (m_fetching.contains(k)) {
         while (self && m_fetching.contains(k)) {
             auto ended = qCoro(this, &HarnessStore::fetchEnded);

@@ -224,10 +224,15 @@ QCoro::Task<> IssueStore::fetchEarliestIssueDate(QString login, CancellationToke
 {
     if (earliestIssueDate(login))
         co_return;
+    const async::Guard alive(this);
+    // A window shown at start-up asks before the keychain has answered.
+    auto keychain = m_auth.tokenRead();
+    co_await std::move(keychain);
+    if (!alive)
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
-    const async::Guard alive(this);
     std::optional<QDateTime> oldest;
     try {
         auto asking = m_dependencies.fetchOldestIssue(*api, login, m_accounts.ownerKind(login), token);

@@ -12,9 +12,11 @@
 #include "storage/UserDatabase.h"
 
 #include <QCollator>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -260,6 +262,12 @@ QList<Organisation> OrgStore::sortedByDisplayName(QList<Organisation> orgs)
 
 QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
 {
+    const async::Guard alive(this);
+    // A window shown at start-up asks before the keychain has answered.
+    auto keychain = m_auth.tokenRead();
+    co_await std::move(keychain);
+    if (!alive)
+        co_return;
     const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
@@ -346,10 +354,16 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
         putSnapshot(login, std::move(*snapshot));
 }
 
-bool OrgStore::settleLoad(const QString &login)
+bool OrgStore::settleLoad(const QString &login, std::chrono::milliseconds wait)
 {
     const auto under = m_loads.constFind(login);
-    if (under != m_loads.cend() && !m_snapshots.contains(login) && under->read.isFinished() && under->guard) {
+    if (under == m_loads.cend() || m_snapshots.contains(login) || !under->guard)
+        return m_snapshots.contains(login);
+    // The decode runs on its worker meanwhile; this thread has nothing better to draw.
+    const QDeadlineTimer deadline(wait);
+    while (!under->read.isFinished() && !deadline.hasExpired())
+        QThread::usleep(200);
+    if (under->read.isFinished()) {
         // The read's own delivery comes later and finds the snapshot kept: it keeps nothing twice.
         std::optional<OrgSnapshot> snapshot = under->read.result();
         if (snapshot)
@@ -391,6 +405,11 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
     const async::Guard alive(this);
     QCoro::Task<> loading = loadSnapshot(login);
     co_await std::move(loading);
+    if (!alive)
+        co_return;
+    // A window shown at start-up asks before the keychain has answered.
+    auto keychain = m_auth.tokenRead();
+    co_await std::move(keychain);
     if (!alive)
         co_return;
     const std::optional<GitHubAPI> api = m_auth.api();

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -147,8 +148,9 @@ public:
     QCoro::Task<> loadSnapshot(QString login);
     //! Keeps now what a read of the organisation's file has decoded on its worker but not yet
     //! delivered (that happens on a later turn of the event loop), so that a window about to paint
-    //! for the first time shows it. True when the store then holds the organisation's snapshot.
-    bool settleLoad(const QString &login);
+    //! for the first time shows it; waits up to `wait` for a read still decoding. True when the
+    //! store then holds the organisation's snapshot.
+    bool settleLoad(const QString &login, std::chrono::milliseconds wait = {});
 
     //! Fetches the organisation's snapshot as a sync run of kind Workload, keeps it and caches it.
     //! The snapshot is kept and the organisation no longer refreshing as soon as

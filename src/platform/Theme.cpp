@@ -165,7 +165,11 @@ QString monospacedFamily()
     // Lives on the main thread, like everything that draws text.
     static const QString family = [] {
         const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        QList<QFont> candidates{system};
+        // The usual answer is the system's own: the other families are looked for only when it
+        // fails, since each look-up costs the first window some time.
+        if (isMonospaced(system))
+            return system.family();
+        QList<QFont> candidates;
         for (const char *name : {"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", "Noto Mono"}) {
             const QString wanted = QString::fromLatin1(name);
             if (QFontDatabase::hasFamily(wanted))

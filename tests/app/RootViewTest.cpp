@@ -99,7 +99,7 @@ TEST_F(RootViewTest, BeingShownFetchesTheUserSoATokenAloneSignsIn)
     EXPECT_EQ(root.signInView(), nullptr);
 }
 
-TEST_F(RootViewTest, WhileTheTokenIsReadABlankFrameShowsAndTheMainContentIsBuiltBehindIt)
+TEST_F(RootViewTest, WhileTheTokenIsReadTheRememberedAccountsContentShowsAtOnce)
 {
     async::runToCompletion(keychain::write(tokenKeychainService, tokenKeychainAccount, QByteArray("gho_kept")));
     m_preferences.setValue(AuthStore::viewerKey, QByteArray(R"({"login":"mara"})"));
@@ -108,17 +108,16 @@ TEST_F(RootViewTest, WhileTheTokenIsReadABlankFrameShowsAndTheMainContentIsBuilt
     ASSERT_TRUE(m_store.isReadingToken()) << "the keychain answers over D-Bus, later";
     RootView &root = *start->root;
     EXPECT_EQ(root.signInView(), nullptr) << "no sign-in screen before the token is known";
-    ASSERT_NE(root.waitingFrame(), nullptr);
-    EXPECT_TRUE(root.waitingFrame()->isVisible());
+    EXPECT_EQ(root.waitingFrame(), nullptr) << "no blank frame for a remembered account";
     ASSERT_NE(root.mainContent(), nullptr) << "built while the keychain is read";
-    EXPECT_FALSE(root.mainContent()->isVisible());
+    EXPECT_TRUE(root.mainContent()->isVisible()) << "shown without waiting for the keychain";
 
     QPointer<QWidget> built = root.mainContent();
     async::runToCompletion(std::move(start->loading));
 
     EXPECT_FALSE(m_store.isReadingToken());
     EXPECT_TRUE(m_store.isSignedIn());
-    EXPECT_EQ(root.mainContent(), built.data()) << "the content built behind the frame is the one shown";
+    EXPECT_EQ(root.mainContent(), built.data()) << "the content shown meanwhile is the one kept";
     ASSERT_FALSE(built.isNull());
     EXPECT_TRUE(built->isVisible());
     EXPECT_EQ(root.waitingFrame(), nullptr);
@@ -139,9 +138,9 @@ TEST_F(RootViewTest, NoTokenInTheKeychainEndsOnTheSignInScreen)
     ASSERT_TRUE(m_store.isReadingToken());
     RootView &root = *start->root;
     EXPECT_EQ(root.signInView(), nullptr);
-    ASSERT_NE(root.waitingFrame(), nullptr);
     QPointer<QWidget> built = root.mainContent();
-    ASSERT_FALSE(built.isNull());
+    ASSERT_FALSE(built.isNull()) << "the remembered account's content shows meanwhile";
+    EXPECT_TRUE(built->isVisible());
 
     async::runToCompletion(std::move(start->loading));
 
@@ -150,8 +149,46 @@ TEST_F(RootViewTest, NoTokenInTheKeychainEndsOnTheSignInScreen)
     EXPECT_TRUE(root.signInView()->isVisible());
     EXPECT_EQ(root.mainContent(), nullptr);
     EXPECT_EQ(root.waitingFrame(), nullptr);
-    EXPECT_TRUE(waitFor([&] { return built.isNull(); })) << "the content built for nobody goes";
+    EXPECT_TRUE(waitFor([&] { return built.isNull(); })) << "the content shown for nobody goes";
     EXPECT_EQ(start->resets, 0);
+}
+
+TEST_F(RootViewTest, WithoutARememberedAccountABlankFrameShowsWhileTheTokenIsRead)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QByteArray> cachedUser;
+    };
+    const Case cases[] = {
+        {"no cached user", std::nullopt},
+        {"a cached user that does not read", QByteArray(R"({"name":"no login"})")},
+    };
+    async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cachedUser)
+            m_preferences.setValue(AuthStore::viewerKey, *c.cachedUser);
+        else
+            m_preferences.remove(AuthStore::viewerKey);
+
+        const auto start = startReading();
+        ASSERT_TRUE(m_store.isReadingToken());
+        RootView &root = *start->root;
+        EXPECT_EQ(root.signInView(), nullptr) << "no sign-in screen before the token is known";
+        ASSERT_NE(root.waitingFrame(), nullptr);
+        EXPECT_TRUE(root.waitingFrame()->isVisible());
+        EXPECT_EQ(root.mainContent(), nullptr) << "nothing is built for an account nobody remembers";
+
+        async::runToCompletion(std::move(start->loading));
+
+        ASSERT_NE(root.signInView(), nullptr);
+        EXPECT_TRUE(root.signInView()->isVisible());
+        EXPECT_EQ(root.waitingFrame(), nullptr);
+        EXPECT_EQ(root.mainContent(), nullptr);
+        EXPECT_EQ(start->built, 0);
+        EXPECT_EQ(start->resets, 0);
+    }
 }
 
 } // namespace

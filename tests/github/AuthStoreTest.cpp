@@ -165,6 +165,63 @@ TEST_F(AuthStoreTest, CachedUserWithoutTokenIsNotRead)
     EXPECT_EQ(store->expiredLogin(), cachedViewer.login);
 }
 
+TEST_F(AuthStoreTest, AnAccountIsRememberedByAReadableCachedUser)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QByteArray> data;
+        bool remembered;
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, false},
+        {"not json", QByteArray("not json"), false},
+        {"no login", QByteArray(R"({"name":"no login"})"), false},
+        {"a user", json::encode(cachedViewer), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.data)
+            cache(*c.data);
+        else
+            m_preferences.remove(QStringLiteral("viewer"));
+        AuthStore store(m_preferences);
+        // Known before the keychain is asked, and whatever it answers.
+        EXPECT_EQ(store.remembersAccount(), c.remembered);
+        async::runToCompletion(store.load());
+        EXPECT_EQ(store.remembersAccount(), c.remembered);
+    }
+}
+
+TEST_F(AuthStoreTest, WorkWaitingForTheTokenGoesOnOnceTheKeychainHasAnswered)
+{
+    saveToken(QStringLiteral("gho_waited_for"));
+    cache(json::encode(cachedViewer));
+    AuthStore store(m_preferences);
+
+    // Not reading: nothing to wait for.
+    QCoro::Task<> idle = store.tokenRead();
+    EXPECT_TRUE(idle.isReady());
+
+    QCoro::Task<> loading = store.load();
+    ASSERT_TRUE(store.isReadingToken());
+    std::optional<QString> tokenSeen;
+    bool resumed = false;
+    auto waiting = [](AuthStore &auth, std::optional<QString> &seen, bool &done) -> QCoro::Task<> {
+        auto answered = auth.tokenRead();
+        co_await std::move(answered);
+        seen = auth.token();
+        done = true;
+    }(store, tokenSeen, resumed);
+    EXPECT_FALSE(resumed) << "the keychain answers over D-Bus, later";
+
+    async::runToCompletion(std::move(loading));
+    async::runToCompletion(std::move(waiting));
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(tokenSeen, QStringLiteral("gho_waited_for")) << "the token is in place when the wait ends";
+    EXPECT_TRUE(store.isSignedIn());
+}
+
 TEST_F(AuthStoreTest, RefreshWithoutTokenSendsNothing)
 {
     GitHubSim &github = sim();

@@ -7,6 +7,7 @@
 #include "github/AuthStore.h"
 #include "github/Viewer.h"
 #include "github/PersonalAccounts.h"
+#include "github/TokenKeychain.h"
 #include "platform/Preferences.h"
 #include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
@@ -253,6 +254,53 @@ TEST_F(OrgStoreTest, RememberedListIsRestoredBeforeAnyRequest)
     // A remembered list that does not read is ignored.
     m_preferences.setValue(OrgStore::orgsKey, QByteArray("[{\"login\":1}]"));
     EXPECT_TRUE(makeStore()->orgs().isEmpty());
+}
+
+TEST_F(OrgStoreTest, RequestsAskedForWhileTheKeychainIsReadWaitForItsAnswer)
+{
+    if (!inKeyring())
+        GTEST_SKIP() << "reads the keychain item: run through ctest";
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    m_fake.organisations = { org("acme") };
+    struct Case
+    {
+        const char *name;
+        bool tokenKept;
+    };
+    for (const Case &c : { Case { "a token in the keychain", true }, Case { "none", false } }) {
+        SCOPED_TRACE(c.name);
+        if (c.tokenKept)
+            async::runToCompletion(saveKeychainToken(sim.issueToken()));
+        else
+            async::runToCompletion(deleteKeychainToken());
+        m_preferences.remove(OrgStore::orgsKey);
+        m_fake.calls.clear();
+        AuthStore auth(m_preferences);
+        OrgStore store(auth, m_activity, *m_database, m_preferences, m_accounts, m_fake.fetchers());
+
+        // A window shown at start-up asks at once; the keychain answers later.
+        QCoro::Task<> reading = auth.load();
+        ASSERT_TRUE(auth.isReadingToken());
+        QCoro::Task<> listing = store.loadOrganisations();
+        QCoro::Task<> refreshing = store.refresh(QStringLiteral("acme"), Mode::Manual);
+        EXPECT_FALSE(store.isLoadingOrgs());
+        EXPECT_TRUE(m_fake.calls.isEmpty());
+
+        async::runToCompletion(std::move(reading));
+        async::runToCompletion(std::move(listing));
+        async::runToCompletion(std::move(refreshing));
+        if (c.tokenKept) {
+            EXPECT_EQ(loginsOf(store.orgs()), (QStringList { sim.viewerLogin(), QStringLiteral("acme") }));
+            ASSERT_EQ(m_fake.calls.size(), 1);
+            EXPECT_EQ(m_fake.calls[0].login, QStringLiteral("acme"));
+            EXPECT_NE(store.snapshot(QStringLiteral("acme")), nullptr);
+        } else {
+            EXPECT_TRUE(store.orgs().isEmpty()) << "nothing is asked without a token";
+            EXPECT_TRUE(m_fake.calls.isEmpty());
+        }
+    }
+    async::runToCompletion(deleteKeychainToken());
 }
 
 TEST_F(OrgStoreTest, FailedListLoadKeepsTheListAndRecordsTheSentence)
@@ -514,6 +562,15 @@ TEST_F(OrgStoreTest, AReadThatHasFinishedIsKeptWhenSettledAndDeliveredOnce)
     EXPECT_EQ(changed.count(), 1) << "the delivery keeps nothing twice";
     EXPECT_EQ(restarted->snapshotRevision(acme), 1u);
     EXPECT_TRUE(restarted->settleLoad(acme)) << "the snapshot is there";
+
+    // Asked with a wait, it waits for a decode still under way instead of keeping nothing.
+    auto waiting = makeStore();
+    QCoro::Task<> third = waiting->loadSnapshot(acme);
+    ASSERT_TRUE(waiting->settleLoad(acme, std::chrono::seconds(30)));
+    ASSERT_NE(waiting->snapshot(acme), nullptr);
+    EXPECT_EQ(json::encode(*waiting->snapshot(acme)), bytes);
+    async::runToCompletion(std::move(third));
+    EXPECT_EQ(waiting->snapshotRevision(acme), 1u);
 
     // A clear while the file was read drops what was read.
     auto cleared = makeStore();
