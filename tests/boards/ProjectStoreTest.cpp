@@ -236,10 +236,7 @@ TEST_F(ProjectStoreTest, AFailedWriteIsKeptAsTheCacheErrorWhileMemoryHoldsTheBoa
     EXPECT_FALSE(QFileInfo::exists(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 1)));
 }
 
-// Off until the crash it shows is mended: now and then (a few runs in a hundred, more under load)
-// a store destroyed while its files are read on a worker ends the process with a jump into freed
-// memory from a queued call on the main thread. The app keeps its project store until it quits.
-TEST_F(ProjectStoreTest, DISABLED_AStoreGoneWhileItsFilesAreReadTouchesNothing)
+TEST_F(ProjectStoreTest, AStoreGoneWhileItsFilesAreReadTouchesNothing)
 {
     async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
     async::runToCompletion(m_store->loadBoardList(acme));
