@@ -321,6 +321,13 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
         run->addStep(QStringLiteral("board"), QStringLiteral("Board and views"));
     run->addStep(QStringLiteral("items"), QStringLiteral("Items"), query.isEmpty() ? QStringLiteral("Everything") : query);
 
+    // Cleared (or the store gone) meanwhile: nothing of this load comes back, and the board may be
+    // loaded again.
+    const auto dropped = [&] {
+        run->finish();
+        if (guard.ownerAlive())
+            setLoading(key, false);
+    };
     std::optional<Board> fetchedBoard;
     std::exception_ptr failure;
     try {
@@ -334,8 +341,10 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
                     return board ? std::optional<qint64>(board->views.size()) : std::nullopt;
                 });
             fetchedBoard = co_await std::move(fetching);
-            if (!guard)
+            if (!guard) {
+                dropped();
                 co_return;
+            }
         }
         if (!fetchedBoard && !m_caches.contains(key)) {
             run->finish();
@@ -351,8 +360,10 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
             },
             [](const BoardItems &got) { return std::optional<qint64>(got.items.size()); });
         BoardItems got = co_await std::move(fetchingItems);
-        if (!guard)
+        if (!guard) {
+            dropped();
             co_return;
+        }
         storeLoaded(login, number, std::move(fetchedBoard), start, query, std::move(got));
         setError(key, {});
         run->finish();
@@ -361,8 +372,10 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!guard)
+    if (!guard) {
+        dropped();
         co_return;
+    }
     run->finish(failure);
     // A structure that arrived before the items failed is kept: it is newer than what was shown.
     if (fetchedBoard)

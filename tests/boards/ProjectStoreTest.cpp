@@ -262,6 +262,22 @@ TEST_F(ProjectStoreTest, ClearingEmptiesTheStoreAndItsFolder)
     EXPECT_FALSE(QDir(files::bundleFolder() + QStringLiteral("/Projects")).exists());
 }
 
+TEST_F(ProjectStoreTest, AnItemsLoadThatAClearOvertookKeepsNothingAndTheBoardLoadsAgain)
+{
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    QCoro::Task<> loading = m_store->loadItems(acme, 1, QString(), true);
+    ASSERT_TRUE(m_store->isLoading(acme, 1));
+    m_store->clearCache();
+    async::runToCompletion(std::move(loading));
+    EXPECT_EQ(m_store->cache(acme, 1), nullptr);
+    EXPECT_FALSE(m_store->isLoading(acme, 1));
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(run()->isFinished());
+
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    EXPECT_NE(m_store->items(acme, 1, QString()), nullptr);
+}
+
 TEST_F(ProjectStoreTest, AFailedWriteIsKeptAsTheCacheErrorWhileMemoryHoldsTheBoard)
 {
     auto failing = std::make_unique<ProjectStore>(m_auth, m_activity, m_accounts,
