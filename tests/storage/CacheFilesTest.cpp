@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSemaphore>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <atomic>
@@ -45,6 +46,18 @@ protected:
             lcStorage);
     }
 
+    //! Gives each key the value "1", marks it changed and returns once each write is held at the gate.
+    void holdWrites(CacheWriteQueue &queue, const QStringList &keys)
+    {
+        gated = true;
+        for (const QString &key : keys) {
+            values.insert(key, "1");
+            queue.markChanged(key);
+        }
+        while (!entered.tryAcquire(int(keys.size())))
+            QCoreApplication::processEvents();
+    }
+
     QHash<QString, QByteArray> values;
     QMutex writing;
     QList<QByteArray> written;
@@ -70,11 +83,7 @@ TEST_F(CacheWriteQueueTest, ChangesOfOneTurnAreOneWriteOfTheLatestState)
 TEST_F(CacheWriteQueueTest, AChangeDuringAWriteIsFollowedByOneMore)
 {
     auto queue = makeQueue();
-    gated = true;
-    values.insert(QStringLiteral("acme"), "1");
-    queue->markChanged(QStringLiteral("acme"));
-    while (!entered.tryAcquire())
-        QCoreApplication::processEvents();
+    holdWrites(*queue, {QStringLiteral("acme")});
     values.insert(QStringLiteral("acme"), "2");
     queue->markChanged(QStringLiteral("acme"));
     values.insert(QStringLiteral("acme"), "3");
@@ -88,13 +97,7 @@ TEST_F(CacheWriteQueueTest, AChangeDuringAWriteIsFollowedByOneMore)
 TEST_F(CacheWriteQueueTest, TwoWritesEndingInOneTurnLeaveNothingQueuedForAWaitThatEnded)
 {
     auto queue = makeQueue();
-    gated = true;
-    for (const QString &key : {QStringLiteral("acme"), QStringLiteral("globex")}) {
-        values.insert(key, key.toUtf8());
-        queue->markChanged(key);
-    }
-    while (!entered.tryAcquire(2))
-        QCoreApplication::processEvents();
+    holdWrites(*queue, {QStringLiteral("acme"), QStringLiteral("globex")});
     auto waiting = queue->written(QStringLiteral("acme"));
     release.release(2);
     // Both workers done before the event loop hears of either: both ends come in one turn, and the
@@ -111,11 +114,7 @@ TEST_F(CacheWriteQueueTest, TwoWritesEndingInOneTurnLeaveNothingQueuedForAWaitTh
 TEST_F(CacheWriteQueueTest, AWaitForAQueueThatGoesEnds)
 {
     auto queue = makeQueue();
-    gated = true;
-    values.insert(QStringLiteral("acme"), "1");
-    queue->markChanged(QStringLiteral("acme"));
-    while (!entered.tryAcquire())
-        QCoreApplication::processEvents();
+    holdWrites(*queue, {QStringLiteral("acme")});
     auto waiting = queue->written(QStringLiteral("acme"));
     release.release();
     queue.reset(); // waits for the write under way
