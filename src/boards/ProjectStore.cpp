@@ -214,6 +214,8 @@ void ProjectStore::setLoading(const QString &key, bool loading)
 {
     if (loading == m_loading.contains(key))
         return;
+    // The field writes recorded for a load are its own.
+    m_patchesDuringLoad.remove(key);
     if (loading)
         m_loading.insert(key);
     else
@@ -334,10 +336,14 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
         run->addStep(QStringLiteral("board"), QStringLiteral("Board and views"));
     run->addStep(QStringLiteral("items"), QStringLiteral("Items"), query.isEmpty() ? QStringLiteral("Everything") : query);
 
-    std::optional<BoardCache> working;
-    if (cached)
-        working = *cached;
-    bool structureChanged = false;
+    // Cleared (or the store gone) meanwhile: nothing of this load comes back, and the board may be
+    // loaded again.
+    const auto dropped = [&] {
+        run->finish();
+        if (guard.ownerAlive())
+            setLoading(key, false);
+    };
+    std::optional<Board> fetchedBoard;
     std::exception_ptr failure;
     try {
         if (fetchStructure) {
@@ -349,18 +355,13 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
                 [](const std::optional<Board> &board) {
                     return board ? std::optional<qint64>(board->views.size()) : std::nullopt;
                 });
-            std::optional<Board> board = co_await std::move(fetching);
-            if (!guard)
+            fetchedBoard = co_await std::move(fetching);
+            if (!guard) {
+                dropped();
                 co_return;
-            if (board) {
-                if (!working)
-                    working = BoardCache();
-                working->board = std::move(*board);
-                working->fetchedAt = start;
-                structureChanged = true;
             }
         }
-        if (!working) {
+        if (!fetchedBoard && !m_caches.contains(key)) {
             run->finish();
             setError(key, notFound(number));
             setLoading(key, false);
@@ -374,11 +375,11 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
             },
             [](const BoardItems &got) { return std::optional<qint64>(got.items.size()); });
         BoardItems got = co_await std::move(fetchingItems);
-        if (!guard)
+        if (!guard) {
+            dropped();
             co_return;
-        got.fetchedAt = start;
-        working->items.insert(query, std::move(got));
-        storeCache(login, number, std::move(*working));
+        }
+        storeLoaded(login, number, std::move(fetchedBoard), start, query, std::move(got));
         setError(key, {});
         run->finish();
         setLoading(key, false);
@@ -386,12 +387,14 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!guard)
+    if (!guard) {
+        dropped();
         co_return;
+    }
     run->finish(failure);
     // A structure that arrived before the items failed is kept: it is newer than what was shown.
-    if (structureChanged && working)
-        storeCache(login, number, std::move(*working));
+    if (fetchedBoard)
+        storeLoaded(login, number, std::move(fetchedBoard), start, query, std::nullopt);
     setLoading(key, false);
     if (const auto sentence = guard.report(failure, lcBoards(), u"loading board items"))
         setError(key, *sentence);
@@ -461,26 +464,52 @@ QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
     }
 }
 
+void ProjectStore::storeLoaded(const QString &login, qint64 number, std::optional<Board> board,
+                               const QDateTime &fetchedAt, const QString &query, std::optional<BoardItems> items)
+{
+    const QString key = boardKey(login, number);
+    BoardCache entry = m_caches.value(key);
+    if (board) {
+        entry.board = std::move(*board);
+        entry.fetchedAt = fetchedAt;
+    }
+    const QList<FieldPatch> patches = m_patchesDuringLoad.take(key);
+    if (items) {
+        items->fetchedAt = fetchedAt;
+        for (const FieldPatch &patch : patches)
+            patchList(*items, patch);
+        entry.items.insert(query, std::move(*items));
+    }
+    storeCache(login, number, std::move(entry));
+}
+
+void ProjectStore::patchList(BoardItems &listed, const FieldPatch &patch)
+{
+    // Older than any freshness: the next load of the list fetches it again.
+    listed.fetchedAt = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+    for (BoardItem &item : listed.items) {
+        if (item.id != patch.itemId)
+            continue;
+        if (patch.value)
+            item.values.insert(patch.field, *patch.value);
+        else
+            item.values.remove(patch.field);
+    }
+}
+
 void ProjectStore::recordFieldWrite(const QString &login, qint64 number, const QString &itemId, const QString &field,
                                     const std::optional<IssueFieldValue> &value)
 {
-    const auto found = m_caches.constFind(boardKey(login, number));
+    const QString key = boardKey(login, number);
+    const FieldPatch patch{itemId, field, value};
+    if (m_loading.contains(key))
+        m_patchesDuringLoad[key].append(patch);
+    const auto found = m_caches.constFind(key);
     if (found == m_caches.cend())
         return;
     BoardCache entry = *found;
-    // Older than any freshness: the next load of each list fetches it again.
-    const QDateTime due = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
-    for (BoardItems &listed : entry.items) {
-        listed.fetchedAt = due;
-        for (BoardItem &item : listed.items) {
-            if (item.id != itemId)
-                continue;
-            if (value)
-                item.values.insert(field, *value);
-            else
-                item.values.remove(field);
-        }
-    }
+    for (BoardItems &listed : entry.items)
+        patchList(listed, patch);
     storeCache(login, number, std::move(entry));
 }
 
@@ -495,6 +524,7 @@ void ProjectStore::clearCache()
     m_caches.clear();
     m_errors.clear();
     m_listErrors.clear();
+    m_patchesDuringLoad.clear();
     m_boardReads.clear();
     m_listReads.clear();
     // The writes still queued would bring files back into the folder about to go.

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 
 class AuthStore;
 class ManualRefresh;
@@ -103,11 +105,26 @@ Q_SIGNALS:
     void listErrorChanged(const QString &login);
 
 private:
+    //! A field write GitHub confirmed, as recordFieldWrite() patches it into a list.
+    struct FieldPatch
+    {
+        QString itemId;
+        QString field;
+        std::optional<IssueFieldValue> value;
+    };
+    //! Shows `patch` in `listed` and marks the list due.
+    static void patchList(BoardItems &listed, const FieldPatch &patch);
+
     QCoro::Task<> readCache(QString login, qint64 number);
     QCoro::Task<> readBoardList(QString login);
     std::optional<CacheWriteQueue::Job> cacheJob(const QString &location) const;
     void storeCache(const QString &login, qint64 number, BoardCache cache);
     void storeBoardList(const QString &login, QList<OrgProject> list);
+    //! Stores what an items load fetched over what memory holds now, not over the copy the load
+    //! started from: a field write recorded meanwhile stays in the other lists, and is applied
+    //! again to `query`'s list, whose answer may predate it. The structure only when fetched.
+    void storeLoaded(const QString &login, qint64 number, std::optional<Board> board, const QDateTime &fetchedAt,
+                     const QString &query, std::optional<BoardItems> items);
     void setError(const QString &key, const QString &sentence);
     void setListError(const QString &login, const QString &sentence);
     void setLoading(const QString &key, bool loading);
@@ -119,6 +136,8 @@ private:
     QHash<QString, QString> m_listErrors;
     QHash<QString, BoardCache> m_caches;
     QSet<QString> m_loading;
+    //! The field writes recorded while an items load of the board (by key) is under way.
+    QHash<QString, QList<FieldPatch>> m_patchesDuringLoad;
     QHash<QString, QString> m_errors;
     async::Generation m_generation;
     std::function<QDateTime()> m_now;

@@ -1,6 +1,6 @@
 #include "claude/ClaudeRunner.h"
 
-#include <QCoro/QCoroSignal>
+#include "foundation/AsyncSignals.h"
 
 #include <QDir>
 #include <QProcess>
@@ -255,8 +255,10 @@ QCoro::Task<ProcessResult> execute(QString script, std::optional<QStringList> ss
     auto timedOut = std::make_shared<bool>(false);
     CancellationToken watchToken;
     auto watching = endGroupAfter(timeout, watchToken, group, timedOut);
-    if (process->state() != QProcess::NotRunning)
-        co_await qCoro(process.get(), &QProcess::finished);
+    if (process->state() != QProcess::NotRunning) {
+        async::Emission finished(process.get(), &QProcess::finished);
+        co_await finished;
+    }
 
     watchToken.cancel();
     co_await std::move(watching);

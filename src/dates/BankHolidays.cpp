@@ -2,6 +2,7 @@
 
 #include "dates/DatesLogging.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncSignals.h"
 #include "foundation/Dates.h"
 #include "foundation/Files.h"
 #include "github/GitHubHosts.h"
@@ -17,7 +18,6 @@
 #include <QRegularExpression>
 
 #include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <memory>
@@ -183,8 +183,8 @@ QCoro::Task<bool> BankHolidayStore::awaitLoad(QString key)
     bool waited = false;
     while (alive && m_loading.contains(key)) {
         waited = true;
-        auto ended = qCoro(this, &BankHolidayStore::loadEnded);
-        co_await std::move(ended);
+        async::Emission ended(this, &BankHolidayStore::loadEnded);
+        co_await ended;
     }
     co_return waited;
 }

@@ -5,7 +5,8 @@
 //
 // How a store's asynchronous function is written: see foundation/AsyncGuard.h, whose Guard tells
 // after each co_await whether the store may still write and routes the failure the work ended
-// with, and whose detach() starts work that nobody awaits.
+// with, and whose detach() starts work that nobody awaits. Waiting for a signal or for a worker's
+// future: foundation/AsyncSignals.h.
 //
 // - Take the token by value and every other parameter by value too (QString, not const QString &):
 //   what a reference points at may be gone by the time the coroutine resumes.

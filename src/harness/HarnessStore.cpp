@@ -1,6 +1,7 @@
 #include "harness/HarnessStore.h"
 
 #include "foundation/Async.h"
+#include "foundation/AsyncSignals.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "harness/HarnessLogging.h"
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
@@ -297,16 +297,16 @@ QCoro::Task<> HarnessStore::refresh(QString org, HarnessConfig harness, bool for
         co_return;
     if (m_fetching.contains(k)) {
         while (self && m_fetching.contains(k)) {
-            auto ended = qCoro(this, &HarnessStore::fetchEnded);
-            co_await std::move(ended);
+            async::Emission ended(this, &HarnessStore::fetchEnded);
+            co_await ended;
         }
         if (!self || !force)
             co_return;
         // Someone else started a fetch meanwhile: that one stands for this forced call.
         if (m_fetching.contains(k)) {
             while (self && m_fetching.contains(k)) {
-                auto ended = qCoro(this, &HarnessStore::fetchEnded);
-                co_await std::move(ended);
+                async::Emission ended(this, &HarnessStore::fetchEnded);
+                co_await ended;
             }
             co_return;
         }

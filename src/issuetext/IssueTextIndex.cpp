@@ -1,16 +1,15 @@
 #include "issuetext/IssueTextIndex.h"
 
+#include "foundation/AsyncSignals.h"
 #include "foundation/Files.h"
 #include "issuetext/IssueTextDatabase.h"
 #include "issuetext/IssueTextLogging.h"
 #include "issuetext/MatchExpression.h"
 
 #include <QDir>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroSignal>
 
 
 namespace {
@@ -90,12 +89,10 @@ QCoro::Task<T> IssueTextIndex::onWorker(Work work)
         return outcome;
     });
     const QPointer<IssueTextIndex> self(this);
-    // Through a watcher, so the result always arrives on a later turn of the event loop, even when
-    // the worker was done before this coroutine got here.
-    QFutureWatcher<Outcome<T>> watcher;
-    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(future);
-    co_await std::move(finished);
+    // Settled, so the result always arrives on a later turn of the event loop, even when the worker
+    // was done before this coroutine got here.
+    auto finishing = async::settled(future);
+    co_await std::move(finishing);
     Outcome<T> outcome = future.takeResult();
     if (self)
         self->noteOutcome(outcome.error, outcome.open);

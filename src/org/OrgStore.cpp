@@ -1,6 +1,7 @@
 #include "org/OrgStore.h"
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncSignals.h"
 #include "foundation/Files.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
@@ -14,13 +15,11 @@
 #include <QCollator>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
@@ -337,16 +336,14 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
         load = under->read;
     }
     const async::Guard guard(this, m_generation);
-    // Through a watcher rather than awaiting the future itself, so the snapshot always arrives on a
-    // later turn of the event loop: a read that happens to finish at once must not land inside
-    // this call, in the middle of whatever the caller is doing.
-    QFutureWatcher<std::optional<OrgSnapshot>> watcher;
-    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(load);
-    co_await std::move(finished);
-    std::optional<OrgSnapshot> snapshot = load.result();
+    // Settled rather than awaited directly, so the snapshot always arrives on a later turn of the
+    // event loop: a read that happens to finish at once must not land inside this call, in the
+    // middle of whatever the caller is doing.
+    auto finishing = async::settled(load);
+    co_await std::move(finishing);
     if (!guard.ownerAlive())
         co_return;
+    std::optional<OrgSnapshot> snapshot = load.result();
     if (started)
         m_loads.remove(login);
     // A refresh may have landed, or the store been cleared, while the file was decoded: both win.

@@ -1,6 +1,7 @@
 #include "platform/Keychain.h"
 
-#include <QCoro/QCoroSignal>
+#include "foundation/AsyncSignals.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -27,7 +28,7 @@ template<class J> JobPtr<J> makeJob(const QString &service, const QString &accou
 QCoro::Task<> run(QKeychain::Job &job)
 {
     // Listen before starting, so that the answer cannot come before anyone waits for it.
-    auto finished = qCoro(&job, &QKeychain::Job::finished);
+    async::Emission finished(&job, &QKeychain::Job::finished);
     job.start();
     co_await finished;
 }

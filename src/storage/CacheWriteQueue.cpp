@@ -1,13 +1,12 @@
 #include "storage/CacheWriteQueue.h"
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncSignals.h"
 #include "foundation/Errors.h"
 
 #include <QFutureWatcher>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroSignal>
 
 #include <utility>
 
@@ -142,8 +141,8 @@ QCoro::Task<> CacheWriteQueue::written(QString key)
 {
     const async::Guard alive(this);
     while (alive && isWriting(key)) {
-        auto ended = qCoro(this, &CacheWriteQueue::writeEnded);
-        co_await std::move(ended);
+        async::Emission ended(this, &CacheWriteQueue::writeEnded);
+        co_await ended;
     }
 }
 

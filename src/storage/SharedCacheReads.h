@@ -1,17 +1,16 @@
 #pragma once
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncSignals.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
 
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -45,8 +44,9 @@ public:
     //! Reads and decodes one file on a worker; none for a missing or damaged file.
     using Read = std::function<std::optional<T>(const QString &path)>;
 
-    //! What the read of `key` gave. `alive` watches the owner: once it is gone the result still
-    //! comes back, but nothing of the owner is touched.
+    //! What the read of `key` gave. `alive` watches the owner, which holds this object: once the
+    //! owner is gone the read ends with none and touches nothing of it; the worker's result is
+    //! dropped.
     QCoro::Task<std::optional<T>> read(QString key, QString path, Read decode, async::Guard alive)
     {
         QFuture<std::optional<T>> reading = m_reads.value(key);
@@ -55,11 +55,11 @@ public:
             reading = QtConcurrent::run(std::move(decode), std::move(path));
             m_reads.insert(key, reading);
         }
-        QFutureWatcher<std::optional<T>> watcher;
-        auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
-        watcher.setFuture(reading);
-        co_await std::move(finished);
-        if (started && alive.ownerAlive())
+        auto finishing = async::settled(reading);
+        co_await std::move(finishing);
+        if (!alive.ownerAlive())
+            co_return std::nullopt;
+        if (started)
             m_reads.remove(key);
         co_return reading.result();
     }

@@ -48,6 +48,25 @@ protected:
 
     std::shared_ptr<SyncRun> run() const { return m_activity.runs().value(acme).value(SyncRun::Kind::Projects); }
 
+    std::optional<BoardItem> itemIn(const QString &query, const QString &id) const
+    {
+        for (const BoardItem &item : m_store->items(acme, 1, query)->items) {
+            if (item.id == id)
+                return item;
+        }
+        return std::nullopt;
+    }
+
+    //! An item of acme's board 1 in the list of `query` whose status is not `status`.
+    std::optional<BoardItem> itemWithStatusOtherThan(const QString &query, const IssueFieldValue &status) const
+    {
+        for (const BoardItem &item : m_store->items(acme, 1, query)->items) {
+            if (item.value(QStringLiteral("Status")) != status)
+                return item;
+        }
+        return std::nullopt;
+    }
+
     GitHubSim &m_sim = GitHubSim::shared();
     Preferences m_preferences;
     AuthStore m_auth{m_preferences};
@@ -109,19 +128,10 @@ TEST_F(ProjectStoreTest, AConfirmedFieldWriteShowsInEveryCachedListAndIsFetchedA
     async::runToCompletion(m_store->loadItems(acme, 1, issuesOnly, false));
     ASSERT_NE(m_store->items(acme, 1, issuesOnly), nullptr);
     const BoardItems everything = *m_store->items(acme, 1, QString());
-    const BoardItems issues = *m_store->items(acme, 1, issuesOnly);
     const IssueFieldValue done = IssueFieldValue::option(QStringLiteral("Done"), 3);
-    const auto notDone = std::find_if(issues.items.cbegin(), issues.items.cend(),
-                                      [&done](const BoardItem &item) { return item.value(QStringLiteral("Status")) != done; });
-    ASSERT_NE(notDone, issues.items.cend());
+    const std::optional<BoardItem> notDone = itemWithStatusOtherThan(issuesOnly, done);
+    ASSERT_TRUE(notDone);
     const BoardItem written = *notDone;
-    const auto itemIn = [this](const QString &query, const QString &id) -> std::optional<BoardItem> {
-        for (const BoardItem &item : m_store->items(acme, 1, query)->items) {
-            if (item.id == id)
-                return item;
-        }
-        return std::nullopt;
-    };
 
     int emitted = 0;
     QObject::connect(m_store.get(), &ProjectStore::cacheChanged, m_store.get(), [&emitted](const QString &key) {
@@ -170,6 +180,35 @@ TEST_F(ProjectStoreTest, AConfirmedFieldWriteShowsInEveryCachedListAndIsFetchedA
     // A board not cached is left alone.
     m_store->recordFieldWrite(acme, 2, written.id, QStringLiteral("Status"), done);
     EXPECT_EQ(m_store->cache(acme, 2), nullptr);
+}
+
+TEST_F(ProjectStoreTest, AFieldWriteConfirmedDuringAnItemsLoadStaysInEveryList)
+{
+    const QString issuesOnly = QStringLiteral("is:issue");
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    async::runToCompletion(m_store->loadItems(acme, 1, issuesOnly, false));
+    const IssueFieldValue done = IssueFieldValue::option(QStringLiteral("Done"), 3);
+    const std::optional<BoardItem> written = itemWithStatusOtherThan(issuesOnly, done);
+    ASSERT_TRUE(written);
+
+    // The load waits for GitHub, whose answer predates the write, when the write is confirmed.
+    QCoro::Task<> loading = m_store->loadItems(acme, 1, QString(), true);
+    ASSERT_TRUE(m_store->isLoading(acme, 1));
+    m_store->recordFieldWrite(acme, 1, written->id, QStringLiteral("Status"), done);
+    async::runToCompletion(std::move(loading));
+    EXPECT_FALSE(m_store->isLoading(acme, 1));
+
+    for (const QString &query : {QString(), issuesOnly}) {
+        const std::optional<BoardItem> shown = itemIn(query, written->id);
+        ASSERT_TRUE(shown) << query.toStdString();
+        EXPECT_EQ(shown->value(QStringLiteral("Status")), done) << query.toStdString();
+        EXPECT_GE(m_store->items(acme, 1, query)->fetchedAt.secsTo(m_now), ProjectStore::freshSeconds)
+            << "still due: " << query.toStdString();
+    }
+
+    // A load that starts after the write has nothing to apply again: GitHub's own value comes back.
+    async::runToCompletion(m_store->loadItems(acme, 1, issuesOnly, false));
+    EXPECT_EQ(itemIn(issuesOnly, written->id)->value(QStringLiteral("Status")), written->value(QStringLiteral("Status")));
 }
 
 TEST_F(ProjectStoreTest, AnItemsFailureIsShownAndTheNewStructureKept)
@@ -223,6 +262,22 @@ TEST_F(ProjectStoreTest, ClearingEmptiesTheStoreAndItsFolder)
     EXPECT_FALSE(QDir(files::bundleFolder() + QStringLiteral("/Projects")).exists());
 }
 
+TEST_F(ProjectStoreTest, AnItemsLoadThatAClearOvertookKeepsNothingAndTheBoardLoadsAgain)
+{
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    QCoro::Task<> loading = m_store->loadItems(acme, 1, QString(), true);
+    ASSERT_TRUE(m_store->isLoading(acme, 1));
+    m_store->clearCache();
+    async::runToCompletion(std::move(loading));
+    EXPECT_EQ(m_store->cache(acme, 1), nullptr);
+    EXPECT_FALSE(m_store->isLoading(acme, 1));
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(run()->isFinished());
+
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    EXPECT_NE(m_store->items(acme, 1, QString()), nullptr);
+}
+
 TEST_F(ProjectStoreTest, AFailedWriteIsKeptAsTheCacheErrorWhileMemoryHoldsTheBoard)
 {
     auto failing = std::make_unique<ProjectStore>(m_auth, m_activity, m_accounts,
@@ -236,10 +291,7 @@ TEST_F(ProjectStoreTest, AFailedWriteIsKeptAsTheCacheErrorWhileMemoryHoldsTheBoa
     EXPECT_FALSE(QFileInfo::exists(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 1)));
 }
 
-// Off until the crash it shows is mended: now and then (a few runs in a hundred, more under load)
-// a store destroyed while its files are read on a worker ends the process with a jump into freed
-// memory from a queued call on the main thread. The app keeps its project store until it quits.
-TEST_F(ProjectStoreTest, DISABLED_AStoreGoneWhileItsFilesAreReadTouchesNothing)
+TEST_F(ProjectStoreTest, AStoreGoneWhileItsFilesAreReadTouchesNothing)
 {
     async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
     async::runToCompletion(m_store->loadBoardList(acme));

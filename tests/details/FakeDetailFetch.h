@@ -4,11 +4,10 @@
 // set detail or failure, and can hold every answer until the test opens the gate.
 
 #include "details/DetailStore.h"
+#include "foundation/AsyncSignals.h"
 
 #include <QObject>
 #include <QStringList>
-
-#include <QCoro/QCoroSignal>
 
 #include <exception>
 #include <optional>
@@ -35,8 +34,8 @@ struct FakeDetailFetch
         return [this](GitHubAPI, QString id, CancellationToken token) -> QCoro::Task<std::optional<ItemDetail>> {
             asked.append(id);
             if (gated) {
-                auto opened = qCoro(&gate, &DetailGate::opened);
-                co_await std::move(opened);
+                async::Emission opened(&gate, &DetailGate::opened);
+                co_await opened;
             }
             token.throwIfCancelled();
             if (failure)
