@@ -1,6 +1,7 @@
 #include "github/AuthStore.h"
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncSignals.h"
 #include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
 #include "github/TokenKeychain.h"
@@ -10,7 +11,6 @@
 #include <QPromise>
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 
 AuthStore::AuthStore(Preferences &preferences, QObject *parent)
     : QObject(parent)
@@ -55,8 +55,8 @@ QCoro::Task<> AuthStore::tokenRead()
 {
     if (!m_readingToken)
         co_return;
-    auto answered = qCoro(this, &AuthStore::tokenReadFinished);
-    co_await std::move(answered);
+    async::Emission answered(this, &AuthStore::tokenReadFinished);
+    co_await answered;
 }
 
 bool AuthStore::remembersAccount() const
