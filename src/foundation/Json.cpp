@@ -143,13 +143,33 @@ public:
     // The memories of the threads that decode a large array or object of this document together
     // (see Value::forEachInRuns). A thread borrows one for each run it takes, so a memory is only
     // ever used by one thread at a time, and gives it back for the next run. What a helper memory
-    // has not seen it takes from the document's own (under sharedLock, which no thread uses
-    // directly during such a walk), so that every equal text or record of the document is still
-    // one value. Kept by the document's own memory, as long as the document.
+    // has not seen it looks for in the document's own, which no thread changes during such a walk,
+    // and then in the walk's shards, which are locked one at a time; what the walk added to the
+    // shards joins the document's own memory after it. So every equal text or record of the
+    // document is still one value. Kept by the document's own memory, as long as the document.
     DocumentMemo *owner = nullptr;
+
+    // The shards of a walk, by the top bits of a hash; each is locked with its own sharedLock.
+    static constexpr int shardBits = 6;
+    std::vector<std::unique_ptr<DocumentMemo>> shards;
     std::mutex sharedLock;
 
+    DocumentMemo &shardFor(std::size_t hash) { return *shards[hash >> (8 * sizeof hash - shardBits)]; }
+
     DocumentMemo &root() { return owner ? *owner : *this; }
+
+    void clearTables()
+    {
+        records.clear();
+        recordCount = 0;
+        texts.clear();
+        textCount = 0;
+        urls.clear();
+        urlCount = 0;
+        textBlocks.clear();
+        blockLeft = 0;
+        blockAt = nullptr;
+    }
 
     DocumentMemo *borrowHelper()
     {
@@ -549,17 +569,39 @@ T shareByText(detail::DocumentMemo &memo, std::vector<detail::DocumentMemo::Shar
     return slot.value;
 }
 
+// The value kept in `slots` for `text`, or null. Only reads.
+template <typename T>
+const T *findByText(std::vector<detail::DocumentMemo::SharedByText<T>> &slots, std::size_t hash, std::string_view text)
+{
+    if (slots.empty())
+        return nullptr;
+    const auto &slot
+        = detail::DocumentMemo::slotFor(slots, hash, [&](const auto &seen) { return sameText(seen.text, text); });
+    return slot.used ? &slot.value : nullptr;
+}
+
+// What a helper memory has not seen (see DocumentMemo::owner): the document's value for `text`, or
+// the walk's, made by whichever thread saw the text first.
+template <typename T, typename Make>
+T shareFromDocument(detail::DocumentMemo &memo, std::vector<detail::DocumentMemo::SharedByText<T>> detail::DocumentMemo::*table,
+                    std::size_t detail::DocumentMemo::*count, std::string_view text, Make make)
+{
+    detail::DocumentMemo &root = *memo.owner;
+    const std::size_t hash = quickHash(text);
+    if (const T *found = findByText(root.*table, hash, text))
+        return *found;
+    detail::DocumentMemo &shard = root.shardFor(hash);
+    const std::lock_guard lock(shard.sharedLock);
+    return shareByText(shard, shard.*table, shard.*count, text, make);
+}
+
 QString shareText(detail::DocumentMemo &memo, std::string_view text)
 {
     const auto make = [&] { return utf8Text(text); };
     if (!memo.owner)
         return shareByText(memo, memo.texts, memo.textCount, text, make);
-    // A helper's first sight of a text takes the document's QString, made by whichever thread saw
-    // the text first.
     return shareByText(memo, memo.texts, memo.textCount, text, [&] {
-        detail::DocumentMemo &root = *memo.owner;
-        const std::lock_guard lock(root.sharedLock);
-        return shareByText(root, root.texts, root.textCount, text, make);
+        return shareFromDocument(memo, &detail::DocumentMemo::texts, &detail::DocumentMemo::textCount, text, make);
     });
 }
 
@@ -1034,6 +1076,9 @@ struct RunsWalk
     std::atomic<std::size_t> firstFailed{std::numeric_limits<std::size_t>::max()};
     std::vector<std::exception_ptr> failures;
 
+    // Helpers still to be called.
+    std::atomic<int> helpersLeft{0};
+
     std::mutex lock;
     std::condition_variable allDone;
     std::size_t done = 0;
@@ -1085,6 +1130,41 @@ void takeRuns(RunsWalk &walk)
     t_inRun = wasInRun;
 }
 
+// What a walk added to its shards, into the document's own memory, which is then the only one that
+// holds it: the shards are emptied for the next walk.
+void mergeShards(detail::DocumentMemo &root)
+{
+    for (std::unique_ptr<detail::DocumentMemo> &shard : root.shards) {
+        for (detail::DocumentMemo::SharedText &slot : shard->texts) {
+            if (slot.used)
+                shareByText(root, root.texts, root.textCount, slot.text, [&] { return slot.value; });
+        }
+        for (detail::DocumentMemo::SharedUrl &slot : shard->urls) {
+            if (slot.used)
+                shareByText(root, root.urls, root.urlCount, slot.text, [&] { return slot.value; });
+        }
+        for (detail::DocumentMemo::SharedRecord &slot : shard->records) {
+            if (slot.type)
+                putRecord(root, slot.hash, slot.key, slot.type, slot.value);
+        }
+        shard->clearTables();
+    }
+}
+
+// Calls up to two helpers, each of which calls two more before it takes runs: waking every helper
+// from the decoding thread would keep it from its own runs (and on a busy machine, a woken thread
+// may take its processor). A helper the pool has no thread for is not called.
+void callHelpers(const std::shared_ptr<RunsWalk> &walk)
+{
+    for (int i = 0; i < 2 && walk->helpersLeft.fetch_sub(1) > 0; ++i) {
+        if (!helperPool()->tryStart([walk] {
+                callHelpers(walk);
+                takeRuns(*walk);
+            }))
+            return;
+    }
+}
+
 } // namespace
 
 std::size_t setParallelFrom(std::size_t values)
@@ -1122,6 +1202,11 @@ void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const
     walk->visit = visit;
     walk->context = context;
     walk->root = &m_memo->root();
+    if (walk->root->shards.empty()) {
+        walk->root->shards.resize(std::size_t(1) << detail::DocumentMemo::shardBits);
+        for (std::unique_ptr<detail::DocumentMemo> &shard : walk->root->shards)
+            shard = std::make_unique<detail::DocumentMemo>();
+    }
 
     // The runs: consecutive elements or members, as even in number as they can be.
     const qsizetype count = size();
@@ -1145,17 +1230,14 @@ void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const
         cut(elementOf(m_element).get_object().value_unsafe().begin());
     g_walksInRuns.fetch_add(1, std::memory_order_relaxed);
 
-    HelperPool &pool = *helperPool();
-    const int helpers = int(std::min(runs - 1, qsizetype(pool.maxThreadCount())));
-    for (int i = 0; i < helpers; ++i) {
-        if (!pool.tryStart([walk] { takeRuns(*walk); }))
-            break;
-    }
+    walk->helpersLeft = int(std::min(runs - 1, qsizetype(helperPool()->maxThreadCount())));
+    callHelpers(walk);
     takeRuns(*walk);
     {
         std::unique_lock lock(walk->lock);
         walk->allDone.wait(lock, [&] { return walk->done == walk->runs.size(); });
     }
+    mergeShards(*walk->root);
     for (const std::exception_ptr &failure : walk->failures) {
         if (failure)
             std::rethrow_exception(failure);
@@ -1206,13 +1288,16 @@ const void *Value::sharedValue(const void *type) const
         return kept->get();
     if (!m_memo->owner)
         return nullptr;
-    // A helper asks the document, and keeps what it finds for the next time.
+    // A helper asks the document, then the walk, and keeps what it finds for the next time.
+    detail::DocumentMemo &root = *m_memo->owner;
     std::shared_ptr<const void> value;
-    {
-        detail::DocumentMemo &root = *m_memo->owner;
-        const std::lock_guard lock(root.sharedLock);
-        if (const std::shared_ptr<const void> *kept = findRecord(root, hash, key, type))
-            value = *kept;
+    if (const std::shared_ptr<const void> *kept = findRecord(root, hash, key, type)) {
+        value = *kept;
+    } else {
+        detail::DocumentMemo &shard = root.shardFor(hash);
+        const std::lock_guard lock(shard.sharedLock);
+        if (const std::shared_ptr<const void> *inWalk = findRecord(shard, hash, key, type))
+            value = *inWalk;
     }
     return value ? putRecord(*m_memo, hash, key, type, std::move(value)).get() : nullptr;
 }
@@ -1226,10 +1311,10 @@ const void *Value::keepShared(const void *type, std::shared_ptr<const void> valu
         return nullptr;
     const std::size_t hash = flatHash(key);
     if (m_memo->owner) {
-        // The document's record wins over this helper's, which an equal one may have beaten to it.
-        detail::DocumentMemo &root = *m_memo->owner;
-        const std::lock_guard lock(root.sharedLock);
-        value = putRecord(root, hash, key, type, std::move(value));
+        // The walk's record wins over this helper's, which an equal one may have beaten to it.
+        detail::DocumentMemo &shard = m_memo->owner->shardFor(hash);
+        const std::lock_guard lock(shard.sharedLock);
+        value = putRecord(shard, hash, key, type, std::move(value));
     }
     return putRecord(*m_memo, hash, key, type, std::move(value)).get();
 }
@@ -1259,9 +1344,7 @@ QUrl Value::sharedUrl() const
     if (!m_memo->owner)
         return shareByText(*m_memo, m_memo->urls, m_memo->urlCount, text, make);
     return shareByText(*m_memo, m_memo->urls, m_memo->urlCount, text, [&] {
-        detail::DocumentMemo &root = *m_memo->owner;
-        const std::lock_guard lock(root.sharedLock);
-        return shareByText(root, root.urls, root.urlCount, text, make);
+        return shareFromDocument(*m_memo, &detail::DocumentMemo::urls, &detail::DocumentMemo::urlCount, text, make);
     });
 }
 
