@@ -1018,11 +1018,12 @@ std::shared_ptr<const detail::PathNode> Value::asParent() const
 
 namespace {
 
-// Below this many tape places (about 300 KB of a cache's JSON) a walk stays on one thread: handing
-// runs to other threads costs more than it saves.
-constexpr std::size_t defaultParallelFrom = 32 * 1024;
+// Below this many tape places (about 1 MB of a cache's JSON) a walk stays on one thread: handing
+// runs to other threads costs more than it saves (the snapshot's lists of a thousand pull requests
+// loaded slower split than whole on a busy machine).
+constexpr std::size_t defaultParallelFrom = 128 * 1024;
 // A run is at least about this many places, so that taking one costs little beside reading it.
-constexpr std::size_t leastRunPlaces = 4 * 1024;
+constexpr std::size_t leastRunPlaces = 8 * 1024;
 
 std::atomic<std::size_t> g_parallelFrom{defaultParallelFrom};
 std::atomic<quint64> g_walksInRuns{0};

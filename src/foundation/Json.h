@@ -1148,6 +1148,19 @@ void putLast(const Value &v, Map &out, std::string_view key, T &&value)
         out[v.sharedText(key)] = std::move(value);
 }
 
+// Member `key` of the map `v`, read with `coding`; a failure inside it names the key.
+template <typename T, typename Coding>
+T decodeMapValue(const Value &v, std::string_view key, const Value &member, const Coding &coding)
+{
+    T value{};
+    try {
+        coding.decode(member, value);
+    } catch (const DecodeError &error) {
+        v.rethrowWithin(error, key);
+    }
+    return value;
+}
+
 // The maps read from the runs of one object (see Value::forEachInRuns), joined in document order
 // into `out`: nodes are handed over, not copied, and a key written twice keeps its last value, as
 // when one thread reads the whole object.
@@ -1208,13 +1221,7 @@ void decodeMap(const Value &v, Map &out, const Coding &coding = {})
                     v, runs,
                     [](void *context, qsizetype run, qsizetype, std::string_view key, const Value &member) {
                         Runs &w = *static_cast<Runs *>(context);
-                        T value{};
-                        try {
-                            w.coding.decode(member, value);
-                        } catch (const DecodeError &error) {
-                            w.v.rethrowWithin(error, key);
-                        }
-                        putLast(member, w.parts[std::size_t(run)], key, std::move(value));
+                        putLast(member, w.parts[std::size_t(run)], key, decodeMapValue<T>(w.v, key, member, w.coding));
                     },
                     &runsWalk);
                 joinRuns(out, parts);
@@ -1227,13 +1234,7 @@ void decodeMap(const Value &v, Map &out, const Coding &coding = {})
             v,
             [](void *context, std::string_view key, const Value &member) {
                 Walk &w = *static_cast<Walk *>(context);
-                T value{};
-                try {
-                    w.coding.decode(member, value);
-                } catch (const DecodeError &error) {
-                    w.v.rethrowWithin(error, key);
-                }
-                putLast(w.v, w.out, key, std::move(value));
+                putLast(w.v, w.out, key, decodeMapValue<T>(w.v, key, member, w.coding));
             },
             &walk);
     }

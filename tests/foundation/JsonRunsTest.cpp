@@ -210,10 +210,14 @@ TEST(JsonRuns, LargeArraysAndObjectsDecodeAsOnOneThread)
     EXPECT_EQ(inRuns.byId.firstKey(), idOf(0));
     EXPECT_EQ(inRuns.byId.lastKey(), idOf(2999));
 
-    // At the default threshold a book this size is split as well, and reads the same.
+    // At the default threshold a list of a few MB is split as well, and reads the same.
+    QList<Change> changes;
+    for (int i = 0; i < 60000; ++i)
+        changes.push_back(entry(i % 3000).changes.front());
+    const QByteArray many = json::encode(changes);
     const quint64 before = json::detail::walksInRuns();
-    EXPECT_EQ(json::decode<Book>(text), written);
-    EXPECT_GT(json::detail::walksInRuns(), before);
+    EXPECT_EQ(json::decode<QList<Change>>(many), changes);
+    EXPECT_EQ(json::detail::walksInRuns() - before, 1u);
 }
 
 TEST(JsonRuns, AKeyWrittenTwiceKeepsItsLastValueAcrossRuns)
