@@ -52,8 +52,16 @@ void BM_StoreLoadBoard(benchmark::State &state)
     state.counters["items"] = double(g_cache.items);
 }
 
+// The same decode with every array and object on one thread: what the helper threads save.
+void BM_DecodeBoardOnOneThread(benchmark::State &state)
+{
+    const OneThreadDecoding oneThread;
+    BM_DecodeBoard(state);
+}
+
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DecodeBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DecodeBoardOnOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StoreLoadBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -18,7 +18,25 @@
 #include <cstdlib>
 
 #include <chrono>
+#include <limits>
 #include <optional>
+
+//! Large arrays and objects decoded on one thread for as long as it lives, for the share of a load
+//! that decoding on several threads saves.
+class OneThreadDecoding final
+{
+public:
+    OneThreadDecoding()
+        : m_previous(json::setParallelFrom(std::numeric_limits<std::size_t>::max()))
+    {
+    }
+    ~OneThreadDecoding() { json::setParallelFrom(m_previous); }
+    OneThreadDecoding(const OneThreadDecoding &) = delete;
+    OneThreadDecoding &operator=(const OneThreadDecoding &) = delete;
+
+private:
+    std::size_t m_previous;
+};
 
 //! The file at `path` read with room to be parsed in place, as the stores read their caches, and
 //! decoded as a T; none when it is gone.

@@ -96,8 +96,16 @@ void BM_StoreLoadHistory(benchmark::State &state)
     state.counters["issues"] = double(g_cache.issues);
 }
 
+// The same decode with every array and object on one thread: what the helper threads save.
+void BM_DecodeHistoryOnOneThread(benchmark::State &state)
+{
+    const OneThreadDecoding oneThread;
+    BM_DecodeHistory(state);
+}
+
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DecodeHistory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DecodeHistoryOnOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StoreLoadHistory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -204,8 +204,16 @@ void BM_StoreLoadSnapshot(benchmark::State &state)
     setRecordCounters(state);
 }
 
+// The same decode with every array and object on one thread: what the helper threads save.
+void BM_DecodeSnapshotOnOneThread(benchmark::State &state)
+{
+    const OneThreadDecoding oneThread;
+    BM_DecodeSnapshot(state);
+}
+
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DecodeSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DecodeSnapshotOnOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StoreLoadSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

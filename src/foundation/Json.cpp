@@ -5,9 +5,17 @@
 
 #include <simdjson.h>
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <mutex>
 #include <unordered_map>
 
 #ifdef __SSE2__
@@ -131,6 +139,61 @@ public:
     }
     std::vector<SharedUrl> urls;
     std::size_t urlCount = 0;
+
+    // The memories of the threads that decode a large array or object of this document together
+    // (see Value::forEachInRuns). A thread borrows one for each run it takes, so a memory is only
+    // ever used by one thread at a time, and gives it back for the next run. What a helper memory
+    // has not seen it looks for in the document's own, which no thread changes during such a walk,
+    // and then in the walk's shards, which are locked one at a time; what the walk added to the
+    // shards joins the document's own memory after it. So every equal text or record of the
+    // document is still one value. Kept by the document's own memory, as long as the document.
+    DocumentMemo *owner = nullptr;
+
+    // The shards of a walk, by the top bits of a hash; each is locked with its own sharedLock.
+    static constexpr int shardBits = 6;
+    std::vector<std::unique_ptr<DocumentMemo>> shards;
+    std::mutex sharedLock;
+
+    DocumentMemo &shardFor(std::size_t hash) { return *shards[hash >> (8 * sizeof hash - shardBits)]; }
+
+    DocumentMemo &root() { return owner ? *owner : *this; }
+
+    void clearTables()
+    {
+        records.clear();
+        recordCount = 0;
+        texts.clear();
+        textCount = 0;
+        urls.clear();
+        urlCount = 0;
+        textBlocks.clear();
+        blockLeft = 0;
+        blockAt = nullptr;
+    }
+
+    DocumentMemo *borrowHelper()
+    {
+        const std::lock_guard lock(helperLock);
+        if (!idleHelpers.empty()) {
+            DocumentMemo *helper = idleHelpers.back();
+            idleHelpers.pop_back();
+            return helper;
+        }
+        helpers.push_back(std::make_unique<DocumentMemo>());
+        helpers.back()->owner = this;
+        return helpers.back().get();
+    }
+
+    void giveBackHelper(DocumentMemo *helper)
+    {
+        const std::lock_guard lock(helperLock);
+        idleHelpers.push_back(helper);
+    }
+
+private:
+    std::mutex helperLock;
+    std::vector<std::unique_ptr<DocumentMemo>> helpers;
+    std::vector<DocumentMemo *> idleHelpers;
 };
 } // namespace detail
 
@@ -457,6 +520,22 @@ struct ValueAccess
         return value;
     }
     static dom::element element(const Value &value) { return elementOf(value.m_element); }
+
+    // A child with no path of its own, as the table decoder hands its members on: made once for a
+    // walk, then set to each element or member in turn.
+    static Value walker(KeyStyle style, detail::DocumentMemo *memo)
+    {
+        Value child;
+        child.m_style = style;
+        child.m_memo = memo;
+        return child;
+    }
+    static void setChild(Value &child, const dom::element &element)
+    {
+        child.m_element = toHandle(element);
+        child.m_kind = kindOf(element);
+        child.m_hasHint = false;
+    }
 };
 
 namespace {
@@ -490,9 +569,68 @@ T shareByText(detail::DocumentMemo &memo, std::vector<detail::DocumentMemo::Shar
     return slot.value;
 }
 
+// The value kept in `slots` for `text`, or null. Only reads.
+template <typename T>
+const T *findByText(std::vector<detail::DocumentMemo::SharedByText<T>> &slots, std::size_t hash, std::string_view text)
+{
+    if (slots.empty())
+        return nullptr;
+    const auto &slot
+        = detail::DocumentMemo::slotFor(slots, hash, [&](const auto &seen) { return sameText(seen.text, text); });
+    return slot.used ? &slot.value : nullptr;
+}
+
+// What a helper memory has not seen (see DocumentMemo::owner): the document's value for `text`, or
+// the walk's, made by whichever thread saw the text first.
+template <typename T, typename Make>
+T shareFromDocument(detail::DocumentMemo &memo, std::vector<detail::DocumentMemo::SharedByText<T>> detail::DocumentMemo::*table,
+                    std::size_t detail::DocumentMemo::*count, std::string_view text, Make make)
+{
+    detail::DocumentMemo &root = *memo.owner;
+    const std::size_t hash = quickHash(text);
+    if (const T *found = findByText(root.*table, hash, text))
+        return *found;
+    detail::DocumentMemo &shard = root.shardFor(hash);
+    const std::lock_guard lock(shard.sharedLock);
+    return shareByText(shard, shard.*table, shard.*count, text, make);
+}
+
 QString shareText(detail::DocumentMemo &memo, std::string_view text)
 {
-    return shareByText(memo, memo.texts, memo.textCount, text, [&] { return utf8Text(text); });
+    const auto make = [&] { return utf8Text(text); };
+    if (!memo.owner)
+        return shareByText(memo, memo.texts, memo.textCount, text, make);
+    return shareByText(memo, memo.texts, memo.textCount, text, [&] {
+        return shareFromDocument(memo, &detail::DocumentMemo::texts, &detail::DocumentMemo::textCount, text, make);
+    });
+}
+
+using SharedRecordSlot = detail::DocumentMemo::SharedRecord;
+
+// The record `memo` keeps under `type` for an object whose key is `key`, or null.
+const std::shared_ptr<const void> *findRecord(detail::DocumentMemo &memo, std::size_t hash,
+                                              const detail::DocumentMemo::FlatKey &key, const void *type)
+{
+    if (memo.records.empty())
+        return nullptr;
+    const SharedRecordSlot &slot = detail::DocumentMemo::slotFor(
+        memo.records, hash, [&](const SharedRecordSlot &seen) { return seen.type == type && sameFlat(seen.key, key); });
+    return slot.type ? &slot.value : nullptr;
+}
+
+// Keeps `value` in `memo` unless it keeps one already; the one kept either way.
+std::shared_ptr<const void> putRecord(detail::DocumentMemo &memo, std::size_t hash, detail::DocumentMemo::FlatKey key,
+                                      const void *type, std::shared_ptr<const void> value)
+{
+    detail::DocumentMemo::makeRoom(memo.records, memo.recordCount);
+    SharedRecordSlot &slot = detail::DocumentMemo::slotFor(
+        memo.records, hash, [&](const SharedRecordSlot &seen) { return seen.type == type && sameFlat(seen.key, key); });
+    if (slot.type)
+        return slot.value;
+    key.texts = memo.keepText(key.texts);
+    slot = {hash, type, key, std::move(value)};
+    ++memo.recordCount;
+    return slot.value;
 }
 
 } // namespace
@@ -876,6 +1014,237 @@ std::shared_ptr<const detail::PathNode> Value::asParent() const
     return std::make_shared<const detail::PathNode>(detail::PathNode{m_parent, m_key, m_segment});
 }
 
+// --- Walking a large array or object on several threads ------------------------------------------
+
+namespace {
+
+// Below this many tape places (about 1 MB of a cache's JSON) a walk stays on one thread: handing
+// runs to other threads costs more than it saves (the snapshot's lists of a thousand pull requests
+// loaded slower split than whole on a busy machine).
+constexpr std::size_t defaultParallelFrom = 128 * 1024;
+// A run is at least about this many places, so that taking one costs little beside reading it.
+constexpr std::size_t leastRunPlaces = 8 * 1024;
+
+std::atomic<std::size_t> g_parallelFrom{defaultParallelFrom};
+std::atomic<quint64> g_walksInRuns{0};
+
+// Set while this thread walks a run: what is inside an element is walked by the same thread, so that
+// a run never waits for other runs (and a helper thread never waits for the pool it belongs to).
+thread_local bool t_inRun = false;
+
+// The places `element` takes on simdjson's tape, inside it included: how much decoding it holds.
+// dom::element is a tape reference and nothing else (its only member), which these checks hold to.
+std::size_t tapePlaces(const dom::element &element)
+{
+    using TapeRef = simdjson::internal::tape_ref;
+    static_assert(sizeof(TapeRef) == sizeof(dom::element) && std::is_trivially_copyable_v<TapeRef>);
+    TapeRef tape;
+    std::memcpy(static_cast<void *>(&tape), &element, sizeof tape);
+    return tape.after_element() - tape.json_index;
+}
+
+// The threads that help decode large arrays and objects, beside the thread that decodes. Kept apart
+// from the global pool, whose threads may be busy with long work; a walk only takes the threads that
+// are free (QThreadPool::tryStart) and does the rest of its runs itself, so it never waits in a
+// queue. Threads left idle end after the pool's usual expiry.
+class HelperPool final : public QThreadPool
+{
+public:
+    HelperPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
+};
+Q_GLOBAL_STATIC(HelperPool, helperPool)
+
+// One walk in runs, shared by the threads that take part: the decoding thread, which waits for the
+// others, and helpers, which may start only once every run is taken, and then find nothing to do.
+struct RunsWalk
+{
+    struct Run
+    {
+        detail::Handle start; // an array or object iterator at the run's first element or member
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
+
+    std::vector<Run> runs;
+    bool array = true;
+    KeyStyle style = KeyStyle::Plain;
+    void (*visit)(void *context, qsizetype run, qsizetype index, std::string_view key, const Value &child) = nullptr;
+    void *context = nullptr;
+    detail::DocumentMemo *root = nullptr;
+
+    std::atomic<std::size_t> next{0};
+    // The earliest run that failed: later ones need not be read.
+    std::atomic<std::size_t> firstFailed{std::numeric_limits<std::size_t>::max()};
+    std::vector<std::exception_ptr> failures;
+
+    // Helpers still to be called.
+    std::atomic<int> helpersLeft{0};
+
+    std::mutex lock;
+    std::condition_variable allDone;
+    std::size_t done = 0;
+};
+
+void walkRun(RunsWalk &walk, std::size_t index, detail::DocumentMemo *memo)
+{
+    const RunsWalk::Run &run = walk.runs[index];
+    Value child = ValueAccess::walker(walk.style, memo);
+    const auto runIndex = qsizetype(index);
+    if (walk.array) {
+        auto it = fromHandle<dom::array::iterator>(run.start);
+        for (qsizetype i = 0; i < run.count; ++i, ++it) {
+            ValueAccess::setChild(child, *it);
+            walk.visit(walk.context, runIndex, run.first + i, {}, child);
+        }
+    } else {
+        auto it = fromHandle<dom::object::iterator>(run.start);
+        for (qsizetype i = 0; i < run.count; ++i, ++it) {
+            ValueAccess::setChild(child, it.value());
+            walk.visit(walk.context, runIndex, run.first + i, it.key(), child);
+        }
+    }
+}
+
+// Takes runs until none is left, each with a memory borrowed from the document's.
+void takeRuns(RunsWalk &walk)
+{
+    const bool wasInRun = std::exchange(t_inRun, true);
+    for (std::size_t index; (index = walk.next.fetch_add(1)) < walk.runs.size();) {
+        if (index < walk.firstFailed.load()) {
+            detail::DocumentMemo *memo = walk.root->borrowHelper();
+            try {
+                walkRun(walk, index, memo);
+            } catch (...) {
+                walk.failures[index] = std::current_exception();
+                std::size_t failed = walk.firstFailed.load();
+                while (index < failed && !walk.firstFailed.compare_exchange_weak(failed, index)) {
+                }
+            }
+            walk.root->giveBackHelper(memo);
+        }
+        // Counted last: once every run is counted the decoding thread goes on, and its document
+        // (with the memories) may go away.
+        const std::lock_guard lock(walk.lock);
+        if (++walk.done == walk.runs.size())
+            walk.allDone.notify_all();
+    }
+    t_inRun = wasInRun;
+}
+
+// What a walk added to its shards, into the document's own memory, which is then the only one that
+// holds it: the shards are emptied for the next walk.
+void mergeShards(detail::DocumentMemo &root)
+{
+    for (std::unique_ptr<detail::DocumentMemo> &shard : root.shards) {
+        for (detail::DocumentMemo::SharedText &slot : shard->texts) {
+            if (slot.used)
+                shareByText(root, root.texts, root.textCount, slot.text, [&] { return slot.value; });
+        }
+        for (detail::DocumentMemo::SharedUrl &slot : shard->urls) {
+            if (slot.used)
+                shareByText(root, root.urls, root.urlCount, slot.text, [&] { return slot.value; });
+        }
+        for (detail::DocumentMemo::SharedRecord &slot : shard->records) {
+            if (slot.type)
+                putRecord(root, slot.hash, slot.key, slot.type, slot.value);
+        }
+        shard->clearTables();
+    }
+}
+
+// Calls up to two helpers, each of which calls two more before it takes runs: waking every helper
+// from the decoding thread would keep it from its own runs (and on a busy machine, a woken thread
+// may take its processor). A helper the pool has no thread for is not called.
+void callHelpers(const std::shared_ptr<RunsWalk> &walk)
+{
+    for (int i = 0; i < 2 && walk->helpersLeft.fetch_sub(1) > 0; ++i) {
+        if (!helperPool()->tryStart([walk] {
+                callHelpers(walk);
+                takeRuns(*walk);
+            }))
+            return;
+    }
+}
+
+} // namespace
+
+std::size_t setParallelFrom(std::size_t values)
+{
+    return g_parallelFrom.exchange(values);
+}
+
+quint64 detail::walksInRuns()
+{
+    return g_walksInRuns.load();
+}
+
+qsizetype Value::runCount() const
+{
+    if (t_inRun || !m_memo || (m_kind != Kind::Array && m_kind != Kind::Object) || helperPool.isDestroyed())
+        return 0;
+    const std::size_t places = tapePlaces(elementOf(m_element));
+    if (places < g_parallelFrom.load(std::memory_order_relaxed))
+        return 0;
+    const qsizetype count = size();
+    // Four runs for each thread, so that one that finishes early takes another, and none shorter than
+    // is worth taking.
+    const qsizetype threads = qsizetype(helperPool()->maxThreadCount()) + 1;
+    const qsizetype runs
+        = std::min({count, 4 * threads, std::max(qsizetype(2), qsizetype(places / leastRunPlaces))});
+    return runs > 1 ? runs : 0;
+}
+
+void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const
+{
+    Q_ASSERT(runs > 1 && m_memo && (m_kind == Kind::Array || m_kind == Kind::Object));
+    const auto walk = std::make_shared<RunsWalk>();
+    walk->array = m_kind == Kind::Array;
+    walk->style = m_style;
+    walk->visit = visit;
+    walk->context = context;
+    walk->root = &m_memo->root();
+    if (walk->root->shards.empty()) {
+        walk->root->shards.resize(std::size_t(1) << detail::DocumentMemo::shardBits);
+        for (std::unique_ptr<detail::DocumentMemo> &shard : walk->root->shards)
+            shard = std::make_unique<detail::DocumentMemo>();
+    }
+
+    // The runs: consecutive elements or members, as even in number as they can be.
+    const qsizetype count = size();
+    walk->runs.resize(std::size_t(runs));
+    walk->failures.resize(std::size_t(runs));
+    const auto cut = [&](auto it) {
+        qsizetype first = 0;
+        for (qsizetype r = 0; r < runs; ++r) {
+            RunsWalk::Run &run = walk->runs[std::size_t(r)];
+            run.start = toHandle(it);
+            run.first = first;
+            run.count = count / runs + (r < count % runs ? 1 : 0);
+            for (qsizetype i = 0; i < run.count; ++i)
+                ++it;
+            first += run.count;
+        }
+    };
+    if (walk->array)
+        cut(elementOf(m_element).get_array().value_unsafe().begin());
+    else
+        cut(elementOf(m_element).get_object().value_unsafe().begin());
+    g_walksInRuns.fetch_add(1, std::memory_order_relaxed);
+
+    walk->helpersLeft = int(std::min(runs - 1, qsizetype(helperPool()->maxThreadCount())));
+    callHelpers(walk);
+    takeRuns(*walk);
+    {
+        std::unique_lock lock(walk->lock);
+        walk->allDone.wait(lock, [&] { return walk->done == walk->runs.size(); });
+    }
+    mergeShards(*walk->root);
+    for (const std::exception_ptr &failure : walk->failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
 void Value::forEachMember(MemberVisitor visit, void *context) const
 {
     const dom::object object = elementOf(m_element).get_object().value_unsafe();
@@ -910,34 +1279,45 @@ void Value::forEachElement(ElementVisitor visit, void *context) const
 
 const void *Value::sharedValue(const void *type) const
 {
-    if (!m_memo || m_kind != Kind::Object || m_memo->records.empty())
+    if (!m_memo || m_kind != Kind::Object || (m_memo->records.empty() && !m_memo->owner))
         return nullptr;
     detail::DocumentMemo::FlatKey key;
     if (!flatKey(elementOf(m_element).get_object().value_unsafe(), key))
         return nullptr;
-    const detail::DocumentMemo::SharedRecord &slot = detail::DocumentMemo::slotFor(
-        m_memo->records, flatHash(key),
-        [&](const detail::DocumentMemo::SharedRecord &seen) { return seen.type == type && sameFlat(seen.key, key); });
-    return slot.value.get();
+    const std::size_t hash = flatHash(key);
+    if (const std::shared_ptr<const void> *kept = findRecord(*m_memo, hash, key, type))
+        return kept->get();
+    if (!m_memo->owner)
+        return nullptr;
+    // A helper asks the document, then the walk, and keeps what it finds for the next time.
+    detail::DocumentMemo &root = *m_memo->owner;
+    std::shared_ptr<const void> value;
+    if (const std::shared_ptr<const void> *kept = findRecord(root, hash, key, type)) {
+        value = *kept;
+    } else {
+        detail::DocumentMemo &shard = root.shardFor(hash);
+        const std::lock_guard lock(shard.sharedLock);
+        if (const std::shared_ptr<const void> *inWalk = findRecord(shard, hash, key, type))
+            value = *inWalk;
+    }
+    return value ? putRecord(*m_memo, hash, key, type, std::move(value)).get() : nullptr;
 }
 
-void Value::keepShared(const void *type, std::shared_ptr<const void> value) const
+const void *Value::keepShared(const void *type, std::shared_ptr<const void> value) const
 {
     if (!m_memo || m_kind != Kind::Object)
-        return;
+        return nullptr;
     detail::DocumentMemo::FlatKey key;
     if (!flatKey(elementOf(m_element).get_object().value_unsafe(), key))
-        return;
+        return nullptr;
     const std::size_t hash = flatHash(key);
-    detail::DocumentMemo::makeRoom(m_memo->records, m_memo->recordCount);
-    detail::DocumentMemo::SharedRecord &slot = detail::DocumentMemo::slotFor(
-        m_memo->records, hash,
-        [&](const detail::DocumentMemo::SharedRecord &seen) { return seen.type == type && sameFlat(seen.key, key); });
-    if (slot.type)
-        return;
-    key.texts = m_memo->keepText(key.texts);
-    slot = {hash, type, key, std::move(value)};
-    ++m_memo->recordCount;
+    if (m_memo->owner) {
+        // The walk's record wins over this helper's, which an equal one may have beaten to it.
+        detail::DocumentMemo &shard = m_memo->owner->shardFor(hash);
+        const std::lock_guard lock(shard.sharedLock);
+        value = putRecord(shard, hash, key, type, std::move(value));
+    }
+    return putRecord(*m_memo, hash, key, type, std::move(value)).get();
 }
 
 QString Value::sharedString() const
@@ -960,8 +1340,13 @@ QUrl Value::sharedUrl() const
     if (!m_memo || m_kind != Kind::String)
         return toUrl();
     // A text that is not an address fails here each time it is read, and is never kept.
-    return shareByText(*m_memo, m_memo->urls, m_memo->urlCount, elementOf(m_element).get_string().value_unsafe(),
-                       [&] { return toUrl(); });
+    const std::string_view text = elementOf(m_element).get_string().value_unsafe();
+    const auto make = [&] { return toUrl(); };
+    if (!m_memo->owner)
+        return shareByText(*m_memo, m_memo->urls, m_memo->urlCount, text, make);
+    return shareByText(*m_memo, m_memo->urls, m_memo->urlCount, text, [&] {
+        return shareFromDocument(*m_memo, &detail::DocumentMemo::urls, &detail::DocumentMemo::urlCount, text, make);
+    });
 }
 
 ExtraMembers Value::membersOtherThan(const std::string_view *names, std::size_t count) const

@@ -385,10 +385,22 @@ private:
     // The same for each element of this array, with its index.
     using ElementVisitor = void (*)(void *context, qsizetype index, const Value &child);
     void forEachElement(ElementVisitor visit, void *context) const;
+    // A large array or object is walked on several threads: its elements or members are split into
+    // runs of consecutive ones, which the threads take one at a time. runCount() is how many runs
+    // this array or object would be split into, or 0 when one thread walks it better (a small one,
+    // or one inside a run already). forEachInRuns() calls `visit` with each element (empty key) or
+    // member, its run and its index, on whichever thread took the run, with a child that shares
+    // texts and records only with the others that thread reads; it returns once every run is done,
+    // and rethrows the failure of the earliest run that failed, so the first in document order.
+    using RunVisitor = void (*)(void *context, qsizetype run, qsizetype index, std::string_view key, const Value &child);
+    qsizetype runCount() const;
+    void forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const;
     // Decoding a record once per document (see json::Sharing): the decoded value kept for an object
-    // with the same member texts as this one, under `type`, or null.
+    // with the same member texts as this one, under `type`, or null. keepShared() keeps `value` for
+    // it and returns the value kept, which is another when a thread decoding beside this one kept
+    // an equal object first (null when it keeps nothing).
     const void *sharedValue(const void *type) const;
-    void keepShared(const void *type, std::shared_ptr<const void> value) const;
+    const void *keepShared(const void *type, std::shared_ptr<const void> value) const;
     // The members of this object not named in `names`, as one object (empty when none).
     ExtraMembers membersOtherThan(const std::string_view *names, std::size_t count) const;
     QString pathText() const;
@@ -518,6 +530,17 @@ inline constexpr qsizetype roomForParse = 64;
 //! Makes room behind `json` so that parse() reads it in place: worth it for large files (better
 //! still, read them with the room behind, see files::readIfPresent).
 void reserveForParse(QByteArray &json);
+
+//! Arrays and objects that take at least `values` places in their document's parse (one for each
+//! string, boolean or null, two for each number and each array or object) are decoded on several
+//! threads at once when they hold records, lists or maps; smaller ones on the thread that decodes.
+//! Returns the threshold it replaces. For tests and benchmarks that compare both ways.
+std::size_t setParallelFrom(std::size_t values);
+
+namespace detail {
+//! How many arrays and objects have been decoded on several threads so far, for tests.
+quint64 walksInRuns();
+} // namespace detail
 
 //! Parses `json` and decodes the whole document as a T.
 template <Decodable T>
@@ -1008,11 +1031,16 @@ struct FieldAccess
     {
         v.forEachElement(visit, context);
     }
+    static qsizetype runCount(const Value &v) { return v.runCount(); }
+    static void forEachInRuns(const Value &v, qsizetype runs, Value::RunVisitor visit, void *context)
+    {
+        v.forEachInRuns(runs, visit, context);
+    }
     [[noreturn]] static void failMissing(const Value &v, std::string_view name) { v.failMissing(name); }
     static const void *shared(const Value &v, const void *type) { return v.sharedValue(type); }
-    static void keep(const Value &v, const void *type, std::shared_ptr<const void> value)
+    static const void *keep(const Value &v, const void *type, std::shared_ptr<const void> value)
     {
-        v.keepShared(type, std::move(value));
+        return v.keepShared(type, std::move(value));
     }
     static ExtraMembers others(const Value &v, const std::string_view *names, std::size_t count)
     {
@@ -1057,6 +1085,31 @@ void decodeList(const Value &v, List &out, const Coding &coding = {})
     if (!v.isArray())
         v.fail(QStringLiteral("expected an array"));
     const qsizetype size = v.size();
+    if constexpr (!std::is_same_v<List, std::vector<bool>>) {
+        if (const qsizetype runs = FieldAccess::runCount(v); runs > 1) {
+            // Each element is decoded straight into its place, by whichever thread takes its run.
+            out.resize(size);
+            struct Runs
+            {
+                const Value &v;
+                typename List::value_type *elements;
+                const Coding &coding;
+            };
+            Runs runsWalk{v, out.data(), coding};
+            FieldAccess::forEachInRuns(
+                v, runs,
+                [](void *context, qsizetype, qsizetype index, std::string_view, const Value &element) {
+                    Runs &w = *static_cast<Runs *>(context);
+                    try {
+                        w.coding.decode(element, w.elements[index]);
+                    } catch (const DecodeError &error) {
+                        w.v.rethrowWithin(error, index);
+                    }
+                },
+                &runsWalk);
+            return;
+        }
+    }
     if (size > 0)
         out.reserve(size);
     using Walk = ContainerWalk<List, Coding>;
@@ -1083,9 +1136,9 @@ void encodeList(Writer &w, const List &list, const Coding &coding = {})
     w.endArray();
 }
 
-// Keys recur across a document's maps (logins, dates), so they are shared. A map written from a
-// sorted one comes in order, so each key is put at the end, where it is looked for first; a key
-// written twice keeps its last value.
+// Keys recur across a document's maps (logins, dates), so they are shared (among the texts `v` is
+// read with). A map written from a sorted one comes in order, so each key is put at the end, where it
+// is looked for first; a key written twice keeps its last value.
 template <typename Map, typename T>
 void putLast(const Value &v, Map &out, std::string_view key, T &&value)
 {
@@ -1093,6 +1146,38 @@ void putLast(const Value &v, Map &out, std::string_view key, T &&value)
         out.insert_or_assign(out.cend(), v.sharedText(key), std::move(value));
     else
         out[v.sharedText(key)] = std::move(value);
+}
+
+// Member `key` of the map `v`, read with `coding`; a failure inside it names the key.
+template <typename T, typename Coding>
+T decodeMapValue(const Value &v, std::string_view key, const Value &member, const Coding &coding)
+{
+    T value{};
+    try {
+        coding.decode(member, value);
+    } catch (const DecodeError &error) {
+        v.rethrowWithin(error, key);
+    }
+    return value;
+}
+
+// The maps read from the runs of one object (see Value::forEachInRuns), joined in document order
+// into `out`: nodes are handed over, not copied, and a key written twice keeps its last value, as
+// when one thread reads the whole object.
+template <typename Map>
+void joinRuns(Map &out, std::vector<Map> &parts)
+{
+    out = std::move(parts.front());
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        Map &part = parts[i];
+        while (!part.empty()) {
+            typename Map::node_type node = part.extract(part.begin());
+            // A node whose key is there already stays with `node`.
+            const auto at = out.insert(out.end(), std::move(node));
+            if (!node.empty())
+                at->second = std::move(node.mapped());
+        }
+    }
 }
 
 // A QMap is read into a std::map, which takes its keys and values by moving them, and then handed
@@ -1121,19 +1206,35 @@ void decodeMap(const Value &v, Map &out, const Coding &coding = {})
         }
         if (!v.isObject())
             v.fail(QStringLiteral("expected an object"));
+        if constexpr (std::is_same_v<Map, std::map<QString, T>>) {
+            if (const qsizetype runs = FieldAccess::runCount(v); runs > 1) {
+                // Each run into a map of its own, joined at the end.
+                std::vector<Map> parts(static_cast<std::size_t>(runs));
+                struct Runs
+                {
+                    const Value &v;
+                    std::vector<Map> &parts;
+                    const Coding &coding;
+                };
+                Runs runsWalk{v, parts, coding};
+                FieldAccess::forEachInRuns(
+                    v, runs,
+                    [](void *context, qsizetype run, qsizetype, std::string_view key, const Value &member) {
+                        Runs &w = *static_cast<Runs *>(context);
+                        putLast(member, w.parts[std::size_t(run)], key, decodeMapValue<T>(w.v, key, member, w.coding));
+                    },
+                    &runsWalk);
+                joinRuns(out, parts);
+                return;
+            }
+        }
         using Walk = ContainerWalk<Map, Coding>;
         Walk walk{v, out, coding};
         FieldAccess::forEachMember(
             v,
             [](void *context, std::string_view key, const Value &member) {
                 Walk &w = *static_cast<Walk *>(context);
-                T value{};
-                try {
-                    w.coding.decode(member, value);
-                } catch (const DecodeError &error) {
-                    w.v.rethrowWithin(error, key);
-                }
-                putLast(w.v, w.out, key, std::move(value));
+                putLast(w.v, w.out, key, decodeMapValue<T>(w.v, key, member, w.coding));
             },
             &walk);
     }
@@ -1737,8 +1838,13 @@ void decodeFields(const Value &v, T &out)
 
     if constexpr (detail::hasExtraField<T>())
         std::apply([&](const auto &...f) { (detail::decodeExtra(v, out, f, names), ...); }, T::fields);
-    if constexpr (detail::SharedPerDocument<T>)
-        detail::FieldAccess::keep(v, &detail::typeTag<T>, std::make_shared<const T>(out));
+    if constexpr (detail::SharedPerDocument<T>) {
+        auto decoded = std::make_shared<const T>(out);
+        const T *made = decoded.get();
+        // Every equal object of the document shares one record, even one decoded at once elsewhere.
+        if (const void *kept = detail::FieldAccess::keep(v, &detail::typeTag<T>, std::move(decoded)); kept && kept != made)
+            out = *static_cast<const T *>(kept);
+    }
 }
 
 template <Record T>

@@ -8,6 +8,7 @@
 #include <QUtf8StringView>
 
 #include <map>
+#include <vector>
 
 namespace json {
 
@@ -19,20 +20,64 @@ struct ById
 {
     void decode(const Value &v, QMap<QString, Record> &out) const
     {
+        if (!v.isObject())
+            v.fail(QStringLiteral("expected an object"));
         // Built as a std::map, which takes keys and records by moving them, and handed over whole.
         // A map written from a sorted one comes in order, so each id goes at the end.
-        std::map<QString, Record> records;
-        for (const Member &member : v.members()) {
-            Record record;
-            Codec<Record>::decode(member.value, record);
-            const QUtf8StringView key(member.key.data(), qsizetype(member.key.size()));
-            QString id = QAnyStringView::equal(key, record.id) ? record.id : key.toString();
-            records.insert_or_assign(records.cend(), std::move(id), std::move(record));
+        Map records;
+        if (const qsizetype runs = detail::FieldAccess::runCount(v); runs > 1) {
+            // A large history is read on several threads, each run into a map of its own.
+            std::vector<Map> parts(static_cast<std::size_t>(runs));
+            Runs walk{v, parts};
+            detail::FieldAccess::forEachInRuns(
+                v, runs,
+                [](void *context, qsizetype run, qsizetype, std::string_view key, const Value &member) {
+                    const Runs &w = *static_cast<const Runs *>(context);
+                    put(w.v, w.parts[std::size_t(run)], key, member);
+                },
+                &walk);
+            detail::joinRuns(records, parts);
+        } else {
+            Serial walk{v, records};
+            detail::FieldAccess::forEachMember(
+                v,
+                [](void *context, std::string_view key, const Value &member) {
+                    const Serial &w = *static_cast<const Serial *>(context);
+                    put(w.v, w.records, key, member);
+                },
+                &walk);
         }
         // An empty QMap holds nothing, where one made from a map holds an empty one.
         out = records.empty() ? QMap<QString, Record>() : QMap<QString, Record>(std::move(records));
     }
     void encode(Writer &w, const QMap<QString, Record> &records) const { w.value(records); }
+
+private:
+    using Map = std::map<QString, Record>;
+    struct Runs
+    {
+        const Value &v;
+        std::vector<Map> &parts;
+    };
+    struct Serial
+    {
+        const Value &v;
+        Map &records;
+    };
+
+    // Decodes `member`, the record under `key` in `v`, into `records`.
+    static void put(const Value &v, Map &records, std::string_view key, const Value &member)
+    {
+        Record record;
+        try {
+            Codec<Record>::decode(member, record);
+        } catch (const DecodeError &error) {
+            v.rethrowWithin(error, key);
+        }
+        const QUtf8StringView id(key.data(), qsizetype(key.size()));
+        QString text = QAnyStringView::equal(id, record.id) ? record.id : id.toString();
+        records.insert_or_assign(records.cend(), std::move(text), std::move(record));
+    }
 };
 
 template <class Record>
