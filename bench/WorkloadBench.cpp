@@ -5,6 +5,7 @@
 // in the same run: one pass over the same items reading one field of each.
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
+#include "foundation/Json.h"
 #include "workload/Epics.h"
 #include "workload/OffBoard.h"
 #include "workload/Workload.h"
@@ -99,8 +100,10 @@ OrgSnapshot makeSnapshot()
 
 void prepare()
 {
-    g_snapshot = makeSnapshot();
-    g_history = largehistory::make(QStringLiteral("acme"));
+    // Through the codec, as the app gets both from their cache files: equal texts (logins,
+    // repositories, states) come out shared, as they are in the app.
+    g_snapshot = json::decode<OrgSnapshot>(json::encode(makeSnapshot()));
+    g_history = json::decode<IssueHistory>(json::encode(largehistory::make(QStringLiteral("acme"))));
     std::printf("Snapshot: %d people, %lld issues, %lld pull requests; history: %lld issues\n", peopleCount,
                 static_cast<long long>(g_snapshot.issues.size()),
                 static_cast<long long>(g_snapshot.openPullRequests.size() + g_snapshot.mergedPullRequests.size()),
