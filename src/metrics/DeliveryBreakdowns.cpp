@@ -79,7 +79,48 @@ QHash<QString, qint64> countReviewsGiven(const PullRequestRefs &windowPullReques
 QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, const QHash<QString, qint64> &reviewsGiven,
                                        const QHash<QString, Person> &people, const QSet<QString> &hiddenKeys)
 {
-    const Grouping<const MetricPullRequest *> byAuthor = groupRefsByKey(refsOf(merged), authorLogin);
+    std::vector<PullRequestTimes> times;
+    times.reserve(std::size_t(merged.size()));
+    std::vector<TimedPullRequest> timed;
+    timed.reserve(std::size_t(merged.size()));
+    for (const MetricPullRequest &pr : merged)
+        times.push_back(pullRequestTimes(pr));
+    for (qsizetype i = 0; i < merged.size(); ++i)
+        timed.push_back(TimedPullRequest{&merged[i], &times[std::size_t(i)]});
+    return makePersonMetrics(numbersByAuthor(timed), reviewsGiven, people, hiddenKeys);
+}
+
+QHash<QString, AuthorNumbers> numbersByAuthor(const std::vector<TimedPullRequest> &merged)
+{
+    struct Gathered
+    {
+        const MetricPullRequest *first = nullptr;
+        QList<double> cycles;
+        QList<double> firstReviews;
+    };
+    QHash<QString, Gathered> gathered;
+    for (const TimedPullRequest &item : merged) {
+        Gathered &group = gathered[authorLogin(*item.pr)];
+        if (!group.first)
+            group.first = item.pr;
+        group.cycles.append(item.times->cycleTime);
+        if (item.times->timeToFirstReview)
+            group.firstReviews.append(*item.times->timeToFirstReview);
+    }
+    QHash<QString, AuthorNumbers> numbers;
+    numbers.reserve(gathered.size());
+    for (auto it = gathered.begin(); it != gathered.end(); ++it) {
+        const qsizetype count = it->cycles.size();
+        numbers.insert(it.key(), AuthorNumbers{it->first, count, makeDurationStat(std::move(it->cycles)),
+                                               makeDurationStat(std::move(it->firstReviews))});
+    }
+    return numbers;
+}
+
+QList<PersonMetrics> makePersonMetrics(const QHash<QString, AuthorNumbers> &byAuthor,
+                                       const QHash<QString, qint64> &reviewsGiven, const QHash<QString, Person> &people,
+                                       const QSet<QString> &hiddenKeys)
+{
     QSet<QString> logins;
     for (auto it = byAuthor.cbegin(); it != byAuthor.cend(); ++it)
         logins.insert(it.key());
@@ -90,22 +131,18 @@ QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, c
     QList<PersonMetrics> rows;
     rows.reserve(logins.size());
     for (const QString &login : excludingHiddenPeople(logins, hiddenKeys)) {
-        const PullRequestRefs prs = byAuthor.value(login);
+        const auto authored = byAuthor.constFind(login);
+        const AuthorNumbers numbers = authored != byAuthor.cend() ? *authored : AuthorNumbers{};
         PersonMetrics row;
         if (const auto member = people.constFind(login); member != people.cend())
             row.person = *member;
-        else if (!prs.isEmpty() && prs.front()->author)
-            row.person = *prs.front()->author;
+        else if (numbers.first && numbers.first->author)
+            row.person = *numbers.first->author;
         else
             row.person = Person{login, std::nullopt, std::nullopt};
-        row.merged = prs.size();
-        row.cycleTime = makeDurationStat(cycleTimes(prs));
-        QList<double> firstReviews;
-        for (const MetricPullRequest *pr : prs) {
-            if (const auto seconds = timeToFirstReview(*pr))
-                firstReviews.append(*seconds);
-        }
-        row.timeToFirstReview = makeDurationStat(std::move(firstReviews));
+        row.merged = numbers.merged;
+        row.cycleTime = numbers.cycleTime;
+        row.timeToFirstReview = numbers.timeToFirstReview;
         row.reviewsGiven = reviewsGiven.value(login, 0);
         rows.append(std::move(row));
     }
@@ -113,6 +150,14 @@ QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, c
         return largerSumThenLogin(a.merged + a.reviewsGiven, a.person.login, b.merged + b.reviewsGiven, b.person.login);
     });
     return rows;
+}
+
+QMap<QString, MergedCount> mergedCountsOf(const QHash<QString, AuthorNumbers> &byAuthor)
+{
+    QMap<QString, MergedCount> counts;
+    for (auto it = byAuthor.cbegin(); it != byAuthor.cend(); ++it)
+        counts.insert(it.key(), MergedCount{it->merged, it->cycleTime.median});
+    return counts;
 }
 
 namespace {
@@ -190,6 +235,11 @@ QMap<QString, MergedCount> summarizeMergedByKey(const PullRequestRefs &merged,
     QHash<QString, QList<double>> cycles;
     for (const MetricPullRequest *pr : merged)
         cycles[key(*pr)].append(cycleTime(*pr));
+    return summarizeCycleTimes(std::move(cycles));
+}
+
+QMap<QString, MergedCount> summarizeCycleTimes(QHash<QString, QList<double>> cycles)
+{
     QMap<QString, MergedCount> summary;
     for (auto it = cycles.begin(); it != cycles.end(); ++it) {
         const qsizetype count = it.value().size();
