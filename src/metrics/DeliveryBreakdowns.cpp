@@ -92,27 +92,58 @@ QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, c
 
 QHash<QString, AuthorNumbers> numbersByAuthor(const std::vector<TimedPullRequest> &merged)
 {
+    return numbersByKey(merged, authorLogin);
+}
+
+QHash<QString, AuthorNumbers> numbersByKey(const std::vector<TimedPullRequest> &merged,
+                                           QString (*key)(const MetricPullRequest &))
+{
+    // Each key gets a slot on first sight, and the lists are sized before they are filled:
+    // growing many small lists value by value costs more than the grouping itself.
     struct Gathered
     {
+        QString login;
         const MetricPullRequest *first = nullptr;
+        qsizetype count = 0;
         QList<double> cycles;
         QList<double> firstReviews;
     };
-    QHash<QString, Gathered> gathered;
+    QHash<QString, std::size_t> slotOf;
+    std::vector<Gathered> groups;
+    std::vector<std::size_t> slots;
+    slots.reserve(merged.size());
     for (const TimedPullRequest &item : merged) {
-        Gathered &group = gathered[authorLogin(*item.pr)];
-        if (!group.first)
-            group.first = item.pr;
-        group.cycles.append(item.times->cycleTime);
-        if (item.times->timeToFirstReview)
-            group.firstReviews.append(*item.times->timeToFirstReview);
+        const QString login = key(*item.pr);
+        auto found = slotOf.constFind(login);
+        if (found == slotOf.cend()) {
+            found = slotOf.insert(login, groups.size());
+            groups.push_back(Gathered{login, item.pr, 0, {}, {}});
+        }
+        ++groups[*found].count;
+        slots.push_back(*found);
+    }
+    // The counts are known now: the lists are cut back and written through their storage.
+    std::vector<double *> cycleOut(groups.size());
+    std::vector<double *> firstReviewOut(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        groups[i].cycles.resize(groups[i].count);
+        groups[i].firstReviews.resize(groups[i].count);
+        cycleOut[i] = groups[i].cycles.data();
+        firstReviewOut[i] = groups[i].firstReviews.data();
+    }
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        const PullRequestTimes &times = *merged[i].times;
+        *cycleOut[slots[i]]++ = times.cycleTime;
+        if (times.timeToFirstReview)
+            *firstReviewOut[slots[i]]++ = *times.timeToFirstReview;
     }
     QHash<QString, AuthorNumbers> numbers;
-    numbers.reserve(gathered.size());
-    for (auto it = gathered.begin(); it != gathered.end(); ++it) {
-        const qsizetype count = it->cycles.size();
-        numbers.insert(it.key(), AuthorNumbers{it->first, count, makeDurationStat(std::move(it->cycles)),
-                                               makeDurationStat(std::move(it->firstReviews))});
+    numbers.reserve(qsizetype(groups.size()));
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        Gathered &group = groups[i];
+        group.firstReviews.resize(firstReviewOut[i] - group.firstReviews.constData());
+        numbers.insert(group.login, AuthorNumbers{group.first, group.count, makeDurationStat(std::move(group.cycles)),
+                                                  makeDurationStat(std::move(group.firstReviews))});
     }
     return numbers;
 }
@@ -235,11 +266,6 @@ QMap<QString, MergedCount> summarizeMergedByKey(const PullRequestRefs &merged,
     QHash<QString, QList<double>> cycles;
     for (const MetricPullRequest *pr : merged)
         cycles[key(*pr)].append(cycleTime(*pr));
-    return summarizeCycleTimes(std::move(cycles));
-}
-
-QMap<QString, MergedCount> summarizeCycleTimes(QHash<QString, QList<double>> cycles)
-{
     QMap<QString, MergedCount> summary;
     for (auto it = cycles.begin(); it != cycles.end(); ++it) {
         const qsizetype count = it.value().size();

@@ -53,11 +53,14 @@ struct TimedPullRequest
 };
 //! Per author login ("" without an author), from the merged pull requests in their order.
 QHash<QString, AuthorNumbers> numbersByAuthor(const std::vector<TimedPullRequest> &merged);
+//! The same per key (an author login, a repository…).
+QHash<QString, AuthorNumbers> numbersByKey(const std::vector<TimedPullRequest> &merged,
+                                           QString (*key)(const MetricPullRequest &));
 //! The same rows from the authors' numbers (numbersByAuthor).
 QList<PersonMetrics> makePersonMetrics(const QHash<QString, AuthorNumbers> &byAuthor,
                                        const QHash<QString, qint64> &reviewsGiven, const QHash<QString, Person> &people,
                                        const QSet<QString> &hiddenKeys);
-//! Per author, how many merged and their median cycle time, from the authors' numbers.
+//! Per key, how many merged and their median cycle time (numbersByKey).
 QMap<QString, MergedCount> mergedCountsOf(const QHash<QString, AuthorNumbers> &byAuthor);
 //! One row per repository, most merged first, then by name in code-point order.
 QList<RepoMetrics> makeRepoMetrics(const QList<MetricPullRequest> &merged);
@@ -75,8 +78,6 @@ QMap<QString, MergedCount> summarizeMergedByKey(const QList<MetricPullRequest> &
                                                 const std::function<QString(const MetricPullRequest &)> &key);
 QMap<QString, MergedCount> summarizeMergedByKey(const PullRequestRefs &merged,
                                                 const std::function<QString(const MetricPullRequest &)> &key);
-//! The same from each key's cycle times, gathered already.
-QMap<QString, MergedCount> summarizeCycleTimes(QHash<QString, QList<double>> cyclesByKey);
 //! The cycle times of the pull requests, in their order.
 QList<double> cycleTimes(const PullRequestRefs &pullRequests);
 

@@ -83,13 +83,9 @@ std::vector<TimedPullRequest> timed(const std::vector<const Candidate *> &candid
     return items;
 }
 
-// Per repository, from the cycle times worked out already.
-QMap<QString, MergedCount> byRepo(const std::vector<const Candidate *> &candidates)
+QString repoOf(const MetricPullRequest &pr)
 {
-    QHash<QString, QList<double>> cycles;
-    for (const Candidate *c : candidates)
-        cycles[c->pr->repo].append(c->times.cycleTime);
-    return summarizeCycleTimes(std::move(cycles));
+    return pr.repo;
 }
 
 // Answers kept by a text's storage: the history shares one text per login and repository name
@@ -321,8 +317,9 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
         if (requested > 0)
             summary.answeredShare = double(answered) / double(requested);
         summary.opened = sumOpenedPerWeek(history.openedPerWeek, calendar.weekStart(previous.start), firstWeekStart);
-        summary.repos = byRepo(periodCandidates);
-        summary.authors = mergedCountsOf(numbersByAuthor(timed(periodCandidates)));
+        const std::vector<TimedPullRequest> periodTimed = timed(periodCandidates);
+        summary.repos = mergedCountsOf(numbersByKey(periodTimed, repoOf));
+        summary.authors = mergedCountsOf(numbersByAuthor(periodTimed));
         m.previous = std::move(summary);
     }
     return m;
