@@ -79,7 +79,79 @@ QHash<QString, qint64> countReviewsGiven(const PullRequestRefs &windowPullReques
 QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, const QHash<QString, qint64> &reviewsGiven,
                                        const QHash<QString, Person> &people, const QSet<QString> &hiddenKeys)
 {
-    const Grouping<const MetricPullRequest *> byAuthor = groupRefsByKey(refsOf(merged), authorLogin);
+    std::vector<PullRequestTimes> times;
+    times.reserve(std::size_t(merged.size()));
+    std::vector<TimedPullRequest> timed;
+    timed.reserve(std::size_t(merged.size()));
+    for (const MetricPullRequest &pr : merged)
+        times.push_back(pullRequestTimes(pr));
+    for (qsizetype i = 0; i < merged.size(); ++i)
+        timed.push_back(TimedPullRequest{&merged[i], &times[std::size_t(i)]});
+    return makePersonMetrics(numbersByAuthor(timed), reviewsGiven, people, hiddenKeys);
+}
+
+QHash<QString, AuthorNumbers> numbersByAuthor(const std::vector<TimedPullRequest> &merged)
+{
+    return numbersByKey(merged, authorLogin);
+}
+
+QHash<QString, AuthorNumbers> numbersByKey(const std::vector<TimedPullRequest> &merged,
+                                           QString (*key)(const MetricPullRequest &))
+{
+    // Each key gets a slot on first sight, and the lists are sized before they are filled:
+    // growing many small lists value by value costs more than the grouping itself.
+    struct Gathered
+    {
+        QString login;
+        const MetricPullRequest *first = nullptr;
+        qsizetype count = 0;
+        QList<double> cycles;
+        QList<double> firstReviews;
+    };
+    QHash<QString, std::size_t> slotOf;
+    std::vector<Gathered> groups;
+    std::vector<std::size_t> slots;
+    slots.reserve(merged.size());
+    for (const TimedPullRequest &item : merged) {
+        const QString login = key(*item.pr);
+        auto found = slotOf.constFind(login);
+        if (found == slotOf.cend()) {
+            found = slotOf.insert(login, groups.size());
+            groups.push_back(Gathered{login, item.pr, 0, {}, {}});
+        }
+        ++groups[*found].count;
+        slots.push_back(*found);
+    }
+    // The counts are known now: the lists are cut back and written through their storage.
+    std::vector<double *> cycleOut(groups.size());
+    std::vector<double *> firstReviewOut(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        groups[i].cycles.resize(groups[i].count);
+        groups[i].firstReviews.resize(groups[i].count);
+        cycleOut[i] = groups[i].cycles.data();
+        firstReviewOut[i] = groups[i].firstReviews.data();
+    }
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        const PullRequestTimes &times = *merged[i].times;
+        *cycleOut[slots[i]]++ = times.cycleTime;
+        if (times.timeToFirstReview)
+            *firstReviewOut[slots[i]]++ = *times.timeToFirstReview;
+    }
+    QHash<QString, AuthorNumbers> numbers;
+    numbers.reserve(qsizetype(groups.size()));
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        Gathered &group = groups[i];
+        group.firstReviews.resize(firstReviewOut[i] - group.firstReviews.constData());
+        numbers.insert(group.login, AuthorNumbers{group.first, group.count, makeDurationStat(std::move(group.cycles)),
+                                                  makeDurationStat(std::move(group.firstReviews))});
+    }
+    return numbers;
+}
+
+QList<PersonMetrics> makePersonMetrics(const QHash<QString, AuthorNumbers> &byAuthor,
+                                       const QHash<QString, qint64> &reviewsGiven, const QHash<QString, Person> &people,
+                                       const QSet<QString> &hiddenKeys)
+{
     QSet<QString> logins;
     for (auto it = byAuthor.cbegin(); it != byAuthor.cend(); ++it)
         logins.insert(it.key());
@@ -90,22 +162,18 @@ QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, c
     QList<PersonMetrics> rows;
     rows.reserve(logins.size());
     for (const QString &login : excludingHiddenPeople(logins, hiddenKeys)) {
-        const PullRequestRefs prs = byAuthor.value(login);
+        const auto authored = byAuthor.constFind(login);
+        const AuthorNumbers numbers = authored != byAuthor.cend() ? *authored : AuthorNumbers{};
         PersonMetrics row;
         if (const auto member = people.constFind(login); member != people.cend())
             row.person = *member;
-        else if (!prs.isEmpty() && prs.front()->author)
-            row.person = *prs.front()->author;
+        else if (numbers.first && numbers.first->author)
+            row.person = *numbers.first->author;
         else
             row.person = Person{login, std::nullopt, std::nullopt};
-        row.merged = prs.size();
-        row.cycleTime = makeDurationStat(cycleTimes(prs));
-        QList<double> firstReviews;
-        for (const MetricPullRequest *pr : prs) {
-            if (const auto seconds = timeToFirstReview(*pr))
-                firstReviews.append(*seconds);
-        }
-        row.timeToFirstReview = makeDurationStat(std::move(firstReviews));
+        row.merged = numbers.merged;
+        row.cycleTime = numbers.cycleTime;
+        row.timeToFirstReview = numbers.timeToFirstReview;
         row.reviewsGiven = reviewsGiven.value(login, 0);
         rows.append(std::move(row));
     }
@@ -113,6 +181,14 @@ QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, c
         return largerSumThenLogin(a.merged + a.reviewsGiven, a.person.login, b.merged + b.reviewsGiven, b.person.login);
     });
     return rows;
+}
+
+QMap<QString, MergedCount> mergedCountsOf(const QHash<QString, AuthorNumbers> &byAuthor)
+{
+    QMap<QString, MergedCount> counts;
+    for (auto it = byAuthor.cbegin(); it != byAuthor.cend(); ++it)
+        counts.insert(it.key(), MergedCount{it->merged, it->cycleTime.median});
+    return counts;
 }
 
 namespace {

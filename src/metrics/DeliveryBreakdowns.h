@@ -3,6 +3,7 @@
 #include "metrics/MetricRecords.h"
 #include "metrics/DeliveryStatistics.h"
 #include "metrics/MetricStats.h"
+#include "metrics/PullRequestTiming.h"
 #include "foundation/IsoCalendar.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // A window's numbers by week, person and repository, the size risk of each repository, and the
 // opened totals taken from the stored weekly counts (organisation-wide whatever the team scope).
@@ -33,6 +35,33 @@ QHash<QString, qint64> countReviewsGiven(const PullRequestRefs &windowPullReques
 //! login in code-point order.
 QList<PersonMetrics> makePersonMetrics(const QList<MetricPullRequest> &merged, const QHash<QString, qint64> &reviewsGiven,
                                        const QHash<QString, Person> &people, const QSet<QString> &hiddenKeys);
+
+//! One author's merged pull requests, as both the people rows and the summary read them.
+struct AuthorNumbers
+{
+    //! The author's first pull request in the merged order, for a name the members list lacks.
+    const MetricPullRequest *first = nullptr;
+    qsizetype merged = 0;
+    DurationStat cycleTime;
+    DurationStat timeToFirstReview;
+};
+//! A merged pull request with its durations worked out already.
+struct TimedPullRequest
+{
+    const MetricPullRequest *pr;
+    const PullRequestTimes *times;
+};
+//! Per author login ("" without an author), from the merged pull requests in their order.
+QHash<QString, AuthorNumbers> numbersByAuthor(const std::vector<TimedPullRequest> &merged);
+//! The same per key (an author login, a repository…).
+QHash<QString, AuthorNumbers> numbersByKey(const std::vector<TimedPullRequest> &merged,
+                                           QString (*key)(const MetricPullRequest &));
+//! The same rows from the authors' numbers (numbersByAuthor).
+QList<PersonMetrics> makePersonMetrics(const QHash<QString, AuthorNumbers> &byAuthor,
+                                       const QHash<QString, qint64> &reviewsGiven, const QHash<QString, Person> &people,
+                                       const QSet<QString> &hiddenKeys);
+//! Per key, how many merged and their median cycle time (numbersByKey).
+QMap<QString, MergedCount> mergedCountsOf(const QHash<QString, AuthorNumbers> &byAuthor);
 //! One row per repository, most merged first, then by name in code-point order.
 QList<RepoMetrics> makeRepoMetrics(const QList<MetricPullRequest> &merged);
 //! The same rows from the pull requests grouped by repository already (groupPullRequestRefsByRepo).

@@ -74,14 +74,18 @@ bool mergedWithoutReview(const Candidate &c, const NameSet &reposWithoutReview)
     return !c.times.reviewedBeforeMerge && !reposWithoutReview.contains(c.pr->repo);
 }
 
-QMap<QString, MergedCount> byRepo(const PullRequestRefs &merged)
+std::vector<TimedPullRequest> timed(const std::vector<const Candidate *> &candidates)
 {
-    return summarizeMergedByKey(merged, [](const MetricPullRequest &pr) { return pr.repo; });
+    std::vector<TimedPullRequest> items;
+    items.reserve(candidates.size());
+    for (const Candidate *c : candidates)
+        items.push_back(TimedPullRequest{c->pr, &c->times});
+    return items;
 }
 
-QMap<QString, MergedCount> byAuthor(const PullRequestRefs &merged)
+QString repoOf(const MetricPullRequest &pr)
 {
-    return summarizeMergedByKey(merged, authorLogin);
+    return pr.repo;
 }
 
 // Answers kept by a text's storage: the history shares one text per login and repository name
@@ -257,7 +261,11 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
     m.weeks = makeWeekMetrics(m.coverage, m.windowStart, m.interval.end, history.openedPerWeek, calendar);
 
     const QHash<QString, Person> people = peopleByLogin(inputs.members);
-    m.people = makePersonMetrics(m.merged, countReviewsGiven(windowPullRequests, team), people, inputs.hiddenKeys);
+    // One grouping by author for the people rows and the summary, from the durations worked out
+    // already; `merged` and `m.merged` hold the same pull requests in the same order.
+    const QHash<QString, AuthorNumbers> authors = numbersByAuthor(timed(merged));
+    m.people = makePersonMetrics(authors, countReviewsGiven(windowPullRequests, team), people, inputs.hiddenKeys);
+    m.mergedByAuthor = mergedCountsOf(authors);
     m.reviewOutcomes = makeReviewRequestOutcomes(windowPullRequests, team);
     m.pendingReviews = makePendingReviews(inputs.openPullRequests, team, filters);
     m.reviewers = makeReviewerMetrics(m.reviewOutcomes, m.pendingReviews,
@@ -309,8 +317,9 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
         if (requested > 0)
             summary.answeredShare = double(answered) / double(requested);
         summary.opened = sumOpenedPerWeek(history.openedPerWeek, calendar.weekStart(previous.start), firstWeekStart);
-        summary.repos = byRepo(period);
-        summary.authors = byAuthor(period);
+        const std::vector<TimedPullRequest> periodTimed = timed(periodCandidates);
+        summary.repos = mergedCountsOf(numbersByKey(periodTimed, repoOf));
+        summary.authors = mergedCountsOf(numbersByAuthor(periodTimed));
         m.previous = std::move(summary);
     }
     return m;
@@ -370,6 +379,6 @@ DeliverySummary OrgMetrics::summary() const
     // The repository rows hold each repository's count and cycle time already.
     for (const RepoMetrics &row : repos)
         s.repos.insert(row.repo, MergedCount{row.merged, row.cycleTime.median});
-    s.authors = byAuthor(refsOf(merged));
+    s.authors = mergedByAuthor ? *mergedByAuthor : summarizeMergedByKey(refsOf(merged), authorLogin);
     return s;
 }

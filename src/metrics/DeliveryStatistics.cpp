@@ -23,22 +23,28 @@ PercentilePlace percentilePlace(qsizetype n, double p)
     return PercentilePlace{lo, qsizetype(std::ceil(x)), x - double(lo)};
 }
 
-// The k-th smallest value, with every value after position k no smaller; reorders `values`.
+// The k-th smallest value, with every value after position k no smaller; reorders `values`. Only
+// positions from `from` on are looked at: those before must hold values no larger than any after,
+// as a selection at `from` or later leaves them.
 template<typename T>
-T selectAt(QList<T> &values, qsizetype k)
+T selectAt(QList<T> &values, qsizetype k, qsizetype from = 0)
 {
-    std::nth_element(values.begin(), values.begin() + k, values.end());
+    std::nth_element(values.begin() + from, values.begin() + k, values.end());
     return values[k];
 }
 
 // As percentile() of the sorted values, from the two order statistics it reads: selecting them is
-// linear where sorting a window's thousands of durations is not.
-std::optional<double> selectedPercentile(QList<double> &values, double p)
+// linear where sorting a window's thousands of durations is not. Returns where the lower one was
+// selected, so a higher percentile can look only above it.
+std::optional<double> selectedPercentile(QList<double> &values, double p, qsizetype from = 0,
+                                         qsizetype *selectedAt = nullptr)
 {
     if (values.isEmpty())
         return std::nullopt;
     const PercentilePlace at = percentilePlace(values.size(), p);
-    const double low = selectAt(values, at.lo);
+    if (selectedAt)
+        *selectedAt = at.lo;
+    const double low = selectAt(values, at.lo, from);
     const double high = at.hi == at.lo ? low : *std::min_element(values.cbegin() + at.lo + 1, values.cend());
     return low + at.fraction * (high - low);
 }
@@ -55,8 +61,11 @@ std::optional<double> percentile(const QList<double> &ascending, double p)
 
 DurationStat makeDurationStat(QList<double> seconds)
 {
-    const std::optional<double> median = selectedPercentile(seconds, 0.5);
-    const std::optional<double> p75 = selectedPercentile(seconds, 0.75);
+    qsizetype medianAt = 0;
+    const std::optional<double> median = selectedPercentile(seconds, 0.5, 0, &medianAt);
+    // The 75th percentile lies at or above the median's place, among the values the first
+    // selection left there.
+    const std::optional<double> p75 = selectedPercentile(seconds, 0.75, medianAt);
     return DurationStat{median, p75, seconds.size()};
 }
 

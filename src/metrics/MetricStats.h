@@ -274,6 +274,9 @@ struct OrgMetrics
 
     //! Index into `coverage` by id; filled by the computation.
     QHash<QString, qsizetype> coverageIndex;
+    //! `merged` counted by author, filled by the computation from the people rows' grouping; none
+    //! when `merged` was set some other way, and the summary counts it then.
+    std::optional<QMap<QString, MergedCount>> mergedByAuthor;
 };
 
 //! Which list a goal's row opens.
