@@ -231,12 +231,10 @@ QCoro::Task<> ProjectStore::loadBoardList(QString login)
     // The file is read on a worker: the store may have gone meanwhile.
     if (!alive.ownerAlive())
         co_return;
-    // A window shown at start-up asks before the keychain has answered.
-    auto keychain = m_auth.tokenRead();
-    co_await std::move(keychain);
+    auto asking = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(asking);
     if (!alive.ownerAlive())
         co_return;
-    const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
     const async::Guard guard(this, m_generation);
@@ -265,12 +263,10 @@ QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
     co_await std::move(reading);
     if (!alive.ownerAlive())
         co_return;
-    // A window shown at start-up asks before the keychain has answered.
-    auto keychain = m_auth.tokenRead();
-    co_await std::move(keychain);
+    auto asking = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(asking);
     if (!alive.ownerAlive())
         co_return;
-    const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_loading.contains(key))
         co_return;
     if (!force) {
@@ -310,12 +306,10 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
     co_await std::move(reading);
     if (!alive.ownerAlive())
         co_return;
-    // A window shown at start-up asks before the keychain has answered.
-    auto keychain = m_auth.tokenRead();
-    co_await std::move(keychain);
+    auto asking = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(asking);
     if (!alive.ownerAlive())
         co_return;
-    const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_loading.contains(key))
         co_return;
     const QDateTime start = m_now();
@@ -403,12 +397,10 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
 QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
 {
     const async::Guard alive(this);
-    // A window shown at start-up asks before the keychain has answered.
-    auto keychain = m_auth.tokenRead();
-    co_await std::move(keychain);
+    auto asking = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(asking);
     if (!alive.ownerAlive())
         co_return;
-    const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
     auto readingList = readBoardList(login);

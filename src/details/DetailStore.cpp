@@ -133,12 +133,10 @@ QDateTime DetailStore::now() const
 QCoro::Task<> DetailStore::load(QString id, std::optional<QDateTime> knownUpdate, bool force, CancellationToken token)
 {
     const async::Guard alive(this);
-    // A window shown at start-up asks before the keychain has answered.
-    auto keychain = m_auth.tokenRead();
-    co_await std::move(keychain);
+    auto asking = m_auth.readyApi();
+    std::optional<GitHubAPI> api = co_await std::move(asking);
     if (!alive.ownerAlive())
         co_return;
-    std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_loading.contains(id))
         co_return;
     if (!force && isFresh(id, knownUpdate))

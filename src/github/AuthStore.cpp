@@ -59,6 +59,16 @@ QCoro::Task<> AuthStore::tokenRead()
     co_await answered;
 }
 
+QCoro::Task<std::optional<GitHubAPI>> AuthStore::readyApi()
+{
+    const QPointer<AuthStore> self(this);
+    auto reading = tokenRead();
+    co_await std::move(reading);
+    if (!self)
+        co_return std::nullopt;
+    co_return api();
+}
+
 bool AuthStore::remembersAccount() const
 {
     if (!m_preferences.contains(viewerKey))

@@ -56,6 +56,9 @@ public:
     //! and may begin while the keychain is still asked (what a window shown at start-up starts)
     //! waits here before it asks api(); the store may be gone when it ends.
     QCoro::Task<> tokenRead();
+    //! api() once the keychain has answered (tokenRead, then api): what every store that may be
+    //! asked at start-up fetches with. Nothing when nobody is signed in or the store is gone.
+    QCoro::Task<std::optional<GitHubAPI>> readyApi();
     //! Whether the preferences keep a user of an earlier session (the cached user, readable). While
     //! the token is read, a window can show what was kept for that account.
     bool remembersAccount() const;

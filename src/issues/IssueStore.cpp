@@ -225,13 +225,9 @@ QCoro::Task<> IssueStore::fetchEarliestIssueDate(QString login, CancellationToke
     if (earliestIssueDate(login))
         co_return;
     const async::Guard alive(this);
-    // A window shown at start-up asks before the keychain has answered.
-    auto keychain = m_auth.tokenRead();
-    co_await std::move(keychain);
-    if (!alive)
-        co_return;
-    const std::optional<GitHubAPI> api = m_auth.api();
-    if (!api)
+    auto signedIn = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(signedIn);
+    if (!alive || !api)
         co_return;
     std::optional<QDateTime> oldest;
     try {

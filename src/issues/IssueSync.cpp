@@ -232,12 +232,10 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
     co_await std::move(loading);
     if (!alive)
         co_return;
-    // A window shown at start-up asks before the keychain has answered.
-    auto keychain = m_auth.tokenRead();
-    co_await std::move(keychain);
+    auto asking = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(asking);
     if (!alive)
         co_return;
-    const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_syncing.contains(org))
         co_return;
 

@@ -262,12 +262,10 @@ QList<Organisation> OrgStore::sortedByDisplayName(QList<Organisation> orgs)
 QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
 {
     const async::Guard alive(this);
-    // A window shown at start-up asks before the keychain has answered.
-    auto keychain = m_auth.tokenRead();
-    co_await std::move(keychain);
+    auto asking = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(asking);
     if (!alive)
         co_return;
-    const std::optional<GitHubAPI> api = m_auth.api();
     if (!api)
         co_return;
     const async::Guard guard(this, m_generation);
@@ -404,12 +402,10 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
     co_await std::move(loading);
     if (!alive)
         co_return;
-    // A window shown at start-up asks before the keychain has answered.
-    auto keychain = m_auth.tokenRead();
-    co_await std::move(keychain);
+    auto asking = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(asking);
     if (!alive)
         co_return;
-    const std::optional<GitHubAPI> api = m_auth.api();
     if (!api || m_refreshing.contains(login))
         co_return;
     setRefreshing(login, true);

@@ -205,6 +205,8 @@ TEST_F(AuthStoreTest, WorkWaitingForTheTokenGoesOnOnceTheKeychainHasAnswered)
 
     QCoro::Task<> loading = store.load();
     ASSERT_TRUE(store.isReadingToken());
+    // What the stores fetch with: the API once the keychain has answered, not the none of before.
+    QCoro::Task<std::optional<GitHubAPI>> api = store.readyApi();
     std::optional<QString> tokenSeen;
     bool resumed = false;
     auto waiting = [](AuthStore &auth, std::optional<QString> &seen, bool &done) -> QCoro::Task<> {
@@ -220,6 +222,7 @@ TEST_F(AuthStoreTest, WorkWaitingForTheTokenGoesOnOnceTheKeychainHasAnswered)
     EXPECT_TRUE(resumed);
     EXPECT_EQ(tokenSeen, QStringLiteral("gho_waited_for")) << "the token is in place when the wait ends";
     EXPECT_TRUE(store.isSignedIn());
+    EXPECT_TRUE(async::runToCompletion(std::move(api)).has_value());
 }
 
 TEST_F(AuthStoreTest, RefreshWithoutTokenSendsNothing)
