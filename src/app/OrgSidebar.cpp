@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
-#include <algorithm>
 #include <QPainterPath>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -24,6 +23,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
