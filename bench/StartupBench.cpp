@@ -128,7 +128,15 @@ std::optional<double> timeFirstPaint(const QString &program, QString &error)
         std::chrono::steady_clock::now().time_since_epoch());
     environment.insert(QString::fromLatin1(launchclock::launchedAtVariable), QString::number(launchedAt.count()));
     process.setProcessEnvironment(environment);
-    process.start(program, {});
+    // A profiler may wrap Dovrin's launches ("perf record -g --"): the start-up path is then looked
+    // at in the same environment as it is measured.
+    const QStringList wrapper = program == QStringLiteral(DOVRIN_PROGRAM)
+        ? qEnvironmentVariable("DOVRIN_BENCH_LAUNCH_WITH").split(u' ', Qt::SkipEmptyParts)
+        : QStringList{};
+    if (wrapper.isEmpty())
+        process.start(program, {});
+    else
+        process.start(wrapper.first(), wrapper.mid(1) + QStringList{program});
     if (!process.waitForFinished(launchTimeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -136,6 +144,9 @@ std::optional<double> timeFirstPaint(const QString &program, QString &error)
         return std::nullopt;
     }
     const QString output = QString::fromUtf8(process.readAllStandardError());
+    // The start-up marks, when asked for, go on to this program's standard error.
+    if (qEnvironmentVariable(launchclock::marksVariable) == u"1" && program == QStringLiteral(DOVRIN_PROGRAM))
+        std::fprintf(stderr, "%s", qPrintable(output));
     static const QRegularExpression line(QStringLiteral("first paint after ([0-9.]+) ms"));
     const QRegularExpressionMatch match = line.match(output);
     if (!match.hasMatch()) {

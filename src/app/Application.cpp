@@ -2,6 +2,7 @@
 
 #include "boards/ProjectFieldsSections.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/LaunchClock.h"
 
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
@@ -65,6 +66,7 @@ QCoro::Task<> Application::start()
     const async::Guard alive(this);
     auto making = m_context.makeStores();
     co_await std::move(making);
+    launchclock::mark("stores made");
     if (!alive)
         co_return;
     // The window is built and shown while the keychain still answers: a remembered account's
@@ -105,6 +107,7 @@ QCoro::Task<> Application::start()
     m_mainWindows->openSettings = [this] { openSettings(); };
 
     MainTab *first = m_mainWindows->openMainWindow();
+    launchclock::mark("first window shown");
 
     // Windows of an earlier run are not brought back: what they kept would only pile up.
     WindowState::prune(openWindowIds(), m_context.preferences());

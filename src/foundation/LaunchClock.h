@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 
@@ -50,6 +51,20 @@ inline std::optional<double> millisecondsSinceLaunch()
 #else
     return std::nullopt;
 #endif
+}
+
+//! The variable that turns the start-up marks on.
+inline constexpr char marksVariable[] = "DOVRIN_LAUNCH_MARKS";
+
+//! With DOVRIN_LAUNCH_MARKS=1 in the environment, notes on standard error how long after launch
+//! the start-up reached `what` ("launch +41.20 ms: stores made"), to see where a start's time goes;
+//! otherwise nothing.
+inline void mark(const char *what)
+{
+    static const bool on = qgetenv(marksVariable) == "1";
+    if (!on)
+        return;
+    std::fprintf(stderr, "launch +%.2f ms: %s\n", millisecondsSinceLaunch().value_or(-1), what);
 }
 
 } // namespace launchclock
