@@ -13,10 +13,12 @@
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -91,25 +93,116 @@ QPixmap roundPicture(const QImage &image, int size)
     return pixmap;
 }
 
+} // namespace
+
 //! Draws the sidebar's rows and tells which person rows it draws: a picture is fetched only for a
 //! row on screen. An organisation lists hundreds of people, nearly all of them in closed groups or
 //! below the fold, and the list is built again whenever a count changes.
-class SidebarDelegate final : public QStyledItemDelegate
+//!
+//! A resize paints every row on screen at a new width, and the style would lay each text out again
+//! every frame: the rows' measures and their cut texts, laid out once, are kept per row, column and
+//! width until the rows are built again.
+class SidebarRowDelegate final : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     std::function<void(const QModelIndex &)> drawn;
 
+    //! The rows were built again: what was kept of the old ones goes.
+    void forget()
+    {
+        m_sizes.clear();
+        m_texts.clear();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const Key key{rowNumber(index), index.column(), 0};
+        if (key.row < 0)
+            return QStyledItemDelegate::sizeHint(option, index);
+        if (const auto kept = m_sizes.constFind(key); kept != m_sizes.cend())
+            return *kept;
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        m_sizes.insert(key, size);
+        return size;
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (index.column() == 0 && drawn)
             drawn(index);
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const int row = rowNumber(index);
+        if (row < 0 || item.text.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget *widget = item.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        // Where the style puts the text, then the rest (background, selection, icon) without it.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect
+            = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+        const QString text = std::exchange(item.text, QString());
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        if (textRect.width() <= 0)
+            return;
+
+        const Key key{row, index.column(), textRect.width()};
+        auto kept = m_texts.find(key);
+        if (kept == m_texts.end()) {
+            const QString cut = QFontMetrics(item.font).elidedText(text, item.textElideMode, textRect.width());
+            QStaticText laid(cut);
+            laid.setTextFormat(Qt::PlainText);
+            laid.setPerformanceHint(QStaticText::AggressiveCaching);
+            laid.prepare(QTransform(), item.font);
+            kept = m_texts.insert(key, laid);
+        }
+        const QSizeF size = kept->size();
+        const Qt::Alignment horizontal = QStyle::visualAlignment(item.direction, item.displayAlignment) & Qt::AlignHorizontal_Mask;
+        qreal x = textRect.left();
+        if (horizontal & Qt::AlignRight)
+            x = textRect.right() + 1 - size.width();
+        else if (horizontal & Qt::AlignHCenter)
+            x = textRect.left() + (textRect.width() - size.width()) / 2;
+        const qreal y = textRect.top() + (textRect.height() - size.height()) / 2;
+
+        // The pen the style gives an item's text.
+        QPalette::ColorGroup group = item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(item.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(
+            group, item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setClipRect(textRect, Qt::IntersectClip);
+        painter->drawStaticText(QPointF(x, y), *kept);
+        painter->restore();
     }
+
+private:
+    struct Key
+    {
+        int row = -1;
+        int column = 0;
+        int width = 0;
+        friend bool operator==(const Key &, const Key &) = default;
+        friend size_t qHash(const Key &key, size_t seed = 0) { return qHashMulti(seed, key.row, key.column, key.width); }
+    };
+
+    static int rowNumber(const QModelIndex &index)
+    {
+        bool ok = false;
+        const int row = index.data(kRowRole).toInt(&ok);
+        return ok ? row : -1;
+    }
+
+    mutable QHash<Key, QSize> m_sizes;
+    mutable QHash<Key, QStaticText> m_texts;
 };
 
-} // namespace
 
 OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
                        ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, Preferences &preferences,
@@ -128,9 +221,9 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     m_model = new QStandardItemModel(this);
     m_list = new QTreeView(this);
     m_list->setModel(m_model);
-    auto *delegate = new SidebarDelegate(m_list);
-    delegate->drawn = [this](const QModelIndex &index) { rowDrawn(index); };
-    m_list->setItemDelegate(delegate);
+    m_delegate = new SidebarRowDelegate(m_list);
+    m_delegate->drawn = [this](const QModelIndex &index) { rowDrawn(index); };
+    m_list->setItemDelegate(m_delegate);
     m_list->setHeaderHidden(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -297,13 +390,15 @@ void OrgSidebar::rebuildModel()
     m_building = true;
     m_model->clear();
     m_model->setColumnCount(2);
+    m_delegate->forget();
     m_rowOf.clear();
+    m_itemOf.clear();
     m_waitingAvatars.clear();
     // Each build asks once for the pictures it shows that are not kept yet (one that failed before
     // is tried again, as it was when every row asked).
     m_askedAvatars.clear();
     for (const SidebarRow &row : std::as_const(m_rows))
-        appendRow(m_model->invisibleRootItem(), row);
+        appendRow(m_model->invisibleRootItem(), row, true);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -315,7 +410,7 @@ void OrgSidebar::rebuildModel()
     m_building = false;
 }
 
-void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
+void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool shown)
 {
     // Rows name people, repositories and boards from GitHub: the list cuts them to its width.
     auto *title = new QStandardItem(kit::outsideName(row.title, kit::wholeName));
@@ -325,6 +420,7 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
     title->setData(int(m_rowOf.size()), kRowRole);
     badge->setData(int(m_rowOf.size()), kRowRole);
     m_rowOf.append(&row);
+    m_itemOf.append(title);
 
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
     if (row.tag)
@@ -357,6 +453,9 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
                 title->setIcon(QIcon(roundPicture(*image, kAvatarSize)));
             } else {
                 title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
+                if (shown)
+                    Symbols::prepare(u"person.crop.circle", theme::color(ThemeColor::TextTertiary), iconBox(),
+                                     m_list->devicePixelRatioF());
                 // Fetched once the list draws the row (rowDrawn).
                 m_waitingAvatars.insert(*row.avatar, title);
             }
@@ -368,16 +467,15 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
         if (!row.symbol.isEmpty()) {
             const QColor tint = row.symbolColor.isValid() ? row.symbolColor : theme::color(ThemeColor::Accent);
             if (row.symbolSize > 0) {
-                QSize box = m_list->iconSize();
-                if (!box.isValid()) {
-                    const int side = m_list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_list);
-                    box = QSize(side, side);
-                }
+                const QSize box = iconBox();
                 title->setIcon(symbolIcon(row.symbol, tint, std::min(row.symbolSize, box.height()), box,
                                           m_list->devicePixelRatioF()));
                 title->setData(row.symbolSize, SymbolSizeRole);
             } else {
                 title->setIcon(Symbols::icon(row.symbol, tint));
+                // The rows on screen are drawn next: their symbols are drawn on workers meanwhile.
+                if (shown)
+                    Symbols::prepare(row.symbol, tint, iconBox(), m_list->devicePixelRatioF());
             }
         }
         if (row.secondary)
@@ -387,7 +485,16 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row)
 
     parent->appendRow({title, badge});
     for (const SidebarRow &child : row.children)
-        appendRow(title, child);
+        appendRow(title, child, shown && row.expanded);
+}
+
+QSize OrgSidebar::iconBox() const
+{
+    const QSize box = m_list->iconSize();
+    if (box.isValid())
+        return box;
+    const int side = m_list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_list);
+    return QSize(side, side);
 }
 
 void OrgSidebar::applyExpansion(const QModelIndex &parent)
@@ -414,12 +521,8 @@ const SidebarRow *OrgSidebar::rowAt(const QModelIndex &index) const
 QModelIndex OrgSidebar::indexOf(const SidebarItem &item) const
 {
     for (int at = 0; at < m_rowOf.size(); ++at) {
-        if (m_rowOf[at]->tag && *m_rowOf[at]->tag == item) {
-            const QModelIndexList found
-                = m_model->match(m_model->index(0, 0), kRowRole, at, 1, Qt::MatchExactly | Qt::MatchRecursive);
-            if (!found.isEmpty())
-                return found.first();
-        }
+        if (m_rowOf[at]->tag && *m_rowOf[at]->tag == item)
+            return m_itemOf[at]->index();
     }
     return {};
 }

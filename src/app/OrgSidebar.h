@@ -25,6 +25,7 @@ class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 class SidebarFooter;
+class SidebarRowDelegate;
 class SyncActivity;
 class SyncFooter;
 
@@ -97,7 +98,10 @@ Q_SIGNALS:
 private:
     SidebarInput readInput() const;
     void rebuildModel();
-    void appendRow(QStandardItem *parent, const SidebarRow &row);
+    //! `shown`: the row is on screen once its list is (every group above it is open).
+    void appendRow(QStandardItem *parent, const SidebarRow &row, bool shown);
+    //! The size of the box the list draws a row's icon in.
+    QSize iconBox() const;
     void applyExpansion(const QModelIndex &parent);
     void markSelection();
     void expansionChanged(const QModelIndex &index, bool open);
@@ -127,6 +131,8 @@ private:
     QList<SidebarRow> m_rows;
     //! The rows behind the model's items, by the number each item carries.
     QList<const SidebarRow *> m_rowOf;
+    //! The title item of each of those rows, by the same number.
+    QList<QStandardItem *> m_itemOf;
     //! Person items waiting for their picture.
     QMultiHash<QUrl, QStandardItem *> m_waitingAvatars;
     //! The pictures this build of the list has asked for, and those to ask for on the next turn.
@@ -135,6 +141,7 @@ private:
     bool m_building = false;
 
     QTreeView *m_list = nullptr;
+    SidebarRowDelegate *m_delegate = nullptr;
     QStandardItemModel *m_model = nullptr;
     QWidget *m_bottom = nullptr;
     SyncFooter *m_syncFooter = nullptr;

@@ -437,6 +437,56 @@ TEST_F(SidebarViewsTest, NamesThatTurnTextOrRunLongStayInTheirPlace)
     EXPECT_LE(sidebar.list()->visualRect(person).right(), sidebar.list()->viewport()->width());
 }
 
+TEST_F(SidebarViewsTest, RowsCutToTheirWidthFollowResizesAndRenames)
+{
+    // People whose names are longer than the list is wide, in the open "Everyone" group.
+    const auto workloadNamed = [](const QString &first) {
+        SidebarWorkload workload;
+        workload.people = {
+            SidebarPersonLoad{Person{QStringLiteral("lee"), first, std::nullopt}, 2, 0, 0, 0},
+            SidebarPersonLoad{Person{QStringLiteral("ana"), QStringLiteral("Ana Beatriz Carvalho de Oliveira Santos"),
+                                     std::nullopt},
+                              0, 1, 0, 0}};
+        return workload;
+    };
+    const QString longName = QStringLiteral("Leopold Alexander Maximilian Featherstonehaugh-Wright");
+    FakeSources sources;
+    sources.workloadValue = workloadNamed(longName);
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    sidebar.resize(300, 500);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::People));
+    ASSERT_TRUE(everyone.isValid());
+    sidebar.list()->expand(everyone);
+    const auto drawnRow = [&sidebar](const QString &login) {
+        QCoreApplication::processEvents();
+        QTreeView *list = sidebar.list();
+        const QModelIndex row = sidebar.indexOf(SidebarItem::person(login));
+        const QRect rect = list->visualRect(row);
+        return list->viewport()->grab(QRect(0, rect.top(), list->viewport()->width(), rect.height())).toImage();
+    };
+
+    const QImage wide = drawnRow(QStringLiteral("lee"));
+    ASSERT_FALSE(wide.isNull());
+    // Narrower, the name is cut shorter; back at the first width it is drawn exactly as before.
+    sidebar.resize(230, 500);
+    const QImage narrow = drawnRow(QStringLiteral("lee"));
+    EXPECT_NE(narrow.width(), wide.width());
+    sidebar.resize(300, 500);
+    EXPECT_EQ(drawnRow(QStringLiteral("lee")), wide);
+
+    // A new name at the same width is drawn, not the one drawn there before; and the old one again
+    // when it comes back.
+    sources.workloadValue = workloadNamed(QStringLiteral("Theodora Alexandra Maximiliane Featherstonehaugh-Wright"));
+    sources.announce(QStringLiteral("acme"));
+    EXPECT_NE(drawnRow(QStringLiteral("lee")), wide);
+    sources.workloadValue = workloadNamed(longName);
+    sources.announce(QStringLiteral("acme"));
+    EXPECT_EQ(drawnRow(QStringLiteral("lee")), wide);
+}
+
 TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)
 {
     // Every picture is a red square.
