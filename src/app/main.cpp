@@ -3,8 +3,10 @@
 #include "app/FirstPaint.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
+#include "foundation/LaunchClock.h"
 #include "foundation/Logging.h"
 #include "foundation/Version.h"
+#include "platform/Keychain.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
@@ -83,7 +85,11 @@ int main(int argc, char **argv)
     if (const int code = answerInformationalOptions(argc, argv); code >= 0)
         return code;
 
+    launchclock::mark("main entered");
     QApplication app(argc, argv);
+    launchclock::mark("application object made");
+    // The token is read from the keychain first thing; its library loads meanwhile on a worker.
+    keychain::preload();
     setIdentity();
     applyTheme(app);
     firstpaint::watchIfAsked();

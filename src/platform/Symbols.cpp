@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSet>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -158,6 +159,40 @@ private:
     std::optional<QColor> m_tint;
 };
 
+struct Drawing
+{
+    QString file;
+    QSize pixels;
+    QString cacheKey;
+};
+
+Drawing drawingOf(QStringView name, const QColor &tint, const QSize &size, qreal devicePixelRatio)
+{
+    Drawing drawing;
+    drawing.file = Symbols::path(name);
+    drawing.pixels = (QSizeF(size) * devicePixelRatio).toSize();
+    drawing.cacheKey = QStringLiteral("dovrin-symbol:%1:%2:%3x%4@%5")
+                           .arg(drawing.file, tint.name(QColor::HexArgb))
+                           .arg(drawing.pixels.width())
+                           .arg(drawing.pixels.height())
+                           .arg(devicePixelRatio);
+    return drawing;
+}
+
+//! Symbols drawn on workers ahead of their first paint, by cache key, until the paint takes them;
+//! a key without an image is still being drawn.
+struct Prepared
+{
+    QMutex mutex;
+    QHash<QString, QImage> images;
+};
+
+Prepared &prepared()
+{
+    static Prepared shared;
+    return shared;
+}
+
 } // namespace
 
 bool Symbols::isKnown(QStringView name)
@@ -197,22 +232,51 @@ QImage Symbols::image(QStringView name, const QColor &tint, const QSize &pixelSi
     return render(path(name), tint, pixelSize);
 }
 
+void Symbols::prepare(QStringView name, const QColor &tint, const QSize &size, qreal devicePixelRatio)
+{
+    Drawing drawing = drawingOf(name, tint, size, devicePixelRatio);
+    QPixmap kept;
+    if (drawing.pixels.isEmpty() || QPixmapCache::find(drawing.cacheKey, &kept))
+        return;
+    {
+        Prepared &ahead = prepared();
+        const QMutexLocker lock(&ahead.mutex);
+        if (ahead.images.contains(drawing.cacheKey))
+            return;
+        ahead.images.insert(drawing.cacheKey, QImage());
+    }
+    QThreadPool::globalInstance()->start([drawing = std::move(drawing), tint] {
+        QImage image = render(drawing.file, tint, drawing.pixels);
+        Prepared &ahead = prepared();
+        const QMutexLocker lock(&ahead.mutex);
+        // Kept only while nobody drew it meanwhile.
+        if (const auto waiting = ahead.images.find(drawing.cacheKey); waiting != ahead.images.end())
+            *waiting = std::move(image);
+    });
+}
+
 QPixmap Symbols::pixmap(QStringView name, const QColor &tint, const QSize &size, qreal devicePixelRatio)
 {
-    const QString file = path(name);
-    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
-    const QString cacheKey = QStringLiteral("dovrin-symbol:%1:%2:%3x%4@%5")
-                                 .arg(file, tint.name(QColor::HexArgb))
-                                 .arg(pixels.width())
-                                 .arg(pixels.height())
-                                 .arg(devicePixelRatio);
+    const Drawing drawing = drawingOf(name, tint, size, devicePixelRatio);
     QPixmap result;
-    if (QPixmapCache::find(cacheKey, &result))
+    if (QPixmapCache::find(drawing.cacheKey, &result))
         return result;
-    result = QPixmap::fromImage(render(file, tint, pixels));
+    QImage image;
+    {
+        // Drawn ahead on a worker, or, still on its way there, drawn here as if never asked.
+        Prepared &ahead = prepared();
+        const QMutexLocker lock(&ahead.mutex);
+        if (const auto found = ahead.images.constFind(drawing.cacheKey); found != ahead.images.cend()) {
+            image = *found;
+            ahead.images.erase(found);
+        }
+    }
+    if (image.isNull())
+        image = render(drawing.file, tint, drawing.pixels);
+    result = QPixmap::fromImage(std::move(image));
     if (!result.isNull()) {
         result.setDevicePixelRatio(devicePixelRatio);
-        QPixmapCache::insert(cacheKey, result);
+        QPixmapCache::insert(drawing.cacheKey, result);
     }
     return result;
 }

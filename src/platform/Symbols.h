@@ -39,6 +39,11 @@ public:
     //! transparent background. Null when the icon cannot be read. Safe on any thread.
     static QImage image(QStringView name, const QColor &tint, const QSize &pixelSize);
 
+    //! Draws the symbol as pixmap() will be asked for it, on a worker, so that the paint that asks
+    //! finds it drawn; nothing when it is drawn already or on its way. For a view that knows before
+    //! its first paint which symbols it shows (a list being filled). Main thread only.
+    static void prepare(QStringView name, const QColor &tint, const QSize &size, qreal devicePixelRatio = 1.0);
+
     //! The symbol in `tint` as a pixmap of `size` points for a screen of `devicePixelRatio`.
     //! Cached; main thread only.
     static QPixmap pixmap(QStringView name, const QColor &tint, const QSize &size,

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPixmap>
 #include <QStringList>
+#include <QThreadPool>
 
 namespace {
 
@@ -164,6 +166,43 @@ TEST(Symbols, TintedIconsFadeWhenDisabled)
     EXPECT_EQ(normal, QColor(Qt::red));
     EXPECT_LT(disabled.alpha(), 128);
     EXPECT_GT(disabled.alpha(), 0);
+}
+
+TEST(Symbols, APreparedSymbolIsDrawnAsIfDrawnAtPaintTime)
+{
+    // Each case a symbol, colour, size and ratio nobody drew yet in this program; prepared once,
+    // twice, or asked for at once (the worker may not have drawn it yet).
+    struct Case
+    {
+        const char16_t *name;
+        QColor tint;
+        QSize size;
+        qreal ratio;
+        int preparations;
+    };
+    const Case cases[] = {
+        {u"gearshape", QColor(10, 120, 200), QSize(16, 16), 1.0, 1},
+        {u"person.crop.circle", QColor(200, 40, 40, 180), QSize(18, 18), 2.0, 2},
+        {u"checkmark.circle.fill", QColor(Qt::darkGreen), QSize(16, 12), 1.0, 1},
+        {u"no.such.symbol.anywhere", QColor(Qt::black), QSize(16, 16), 1.0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
+        const QSize pixels = (QSizeF(c.size) * c.ratio).toSize();
+        const QImage expected = Symbols::image(c.name, c.tint, pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(expected.isNull());
+        for (int i = 0; i < c.preparations; ++i)
+            Symbols::prepare(c.name, c.tint, c.size, c.ratio);
+        if (c.preparations > 1)
+            QThreadPool::globalInstance()->waitForDone();
+        const QPixmap drawn = Symbols::pixmap(c.name, c.tint, c.size, c.ratio);
+        EXPECT_EQ(drawn.devicePixelRatio(), c.ratio);
+        EXPECT_EQ(drawn.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+        // Drawn once: the next ask is the cache's, and a later preparation changes nothing.
+        Symbols::prepare(c.name, c.tint, c.size, c.ratio);
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(Symbols::pixmap(c.name, c.tint, c.size, c.ratio).cacheKey(), drawn.cacheKey());
+    }
 }
 
 } // namespace
