@@ -77,6 +77,25 @@ void eachHit(const unsigned char *at, const unsigned char *end, int column, int 
     }
 }
 
+//! The weighted count of the hits of an FTS5 position list after one in `column`. Only the count
+//! is read: a lone byte 1 introduces a column (its number follows), every other varint is a hit.
+double weightedHits(const unsigned char *at, const unsigned char *end, int column)
+{
+    double weight = columnWeight(column);
+    double frequency = 0;
+    while (at < end) {
+        if (*at == 1) {
+            ++at;
+            weight = columnWeight(int(readVarint(at, end)));
+            continue;
+        }
+        while (at < end && (*at++ & 0x80)) {
+        }
+        frequency += weight;
+    }
+    return frequency;
+}
+
 //! What issue_matches(fts) fills while a phrase is walked.
 struct Walk
 {
@@ -87,8 +106,9 @@ struct Walk
     std::vector<char> within;
     bool started = false;
     //! Whether the position lists are read straight from FTS5's iterator (checked against FTS5's
-    //! own reading at the first row) rather than hit by hit through its API.
+    //! own reading at the first row with more than one hit) rather than hit by hit through its API.
     bool direct = true;
+    bool checked = false;
 };
 
 //! Whether reading the position list behind `hits` gives what FTS5's own iteration does.
@@ -144,17 +164,19 @@ void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context
     }
     if (column < 0)
         return;
-    if (out.matches.empty())
+    if (!walk->checked && hits.a < hits.b) {
+        // Rows before held one hit each, which reads the same either way.
         walk->direct = readsAsFts5Does(api, fts, hits, column, offset);
-    PhraseMatches::Match match{rowid, columnWeight(column), column, offset, qint32(out.positions.size()), 0};
+        walk->checked = true;
+    }
+    // The weighted count is read later, for the rows that match every phrase.
+    PhraseMatches::Match match{rowid, column, offset, qint32(out.positions.size()), 0};
     if (walk->direct) {
-        eachHit(hits.a, hits.b, column, offset, [&match](int c, int) { match.frequency += columnWeight(c); });
         out.positions.insert(out.positions.end(), hits.a, hits.b);
     } else {
         int previousColumn = column;
         int previousOffset = offset;
         for (api->xPhraseNext(fts, &hits, &column, &offset); column >= 0; api->xPhraseNext(fts, &hits, &column, &offset)) {
-            match.frequency += columnWeight(column);
             if (column != previousColumn) {
                 out.positions.push_back(1);
                 writeVarint(out.positions, quint64(column));
@@ -375,7 +397,9 @@ std::vector<RankedRow> best(const std::vector<const PhraseMatches *> &phrases, c
         const double length = double(row ? row->length : 0);
         double score = 0.0;
         for (std::size_t i = 0; i < count; ++i) {
-            const double frequency = phrases[i]->matches[place[i]].frequency;
+            const PhraseMatches::Match &match = phrases[i]->matches[place[i]];
+            const unsigned char *hits = phrases[i]->positions.data() + match.from;
+            const double frequency = columnWeight(match.column) + weightedHits(hits, hits + match.size, match.column);
             score += idf[i] * ((frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength)));
         }
         candidates.push_back({-1.0 * score, rowid, places.size()});

@@ -105,8 +105,6 @@ struct PhraseMatches
     struct Match
     {
         qint64 rowid = 0;
-        //! The phrase's hits in the row, weighed by their column.
-        double frequency = 0;
         //! The first hit, and where the rest of the row's position list lies in `positions`.
         qint32 column = 0;
         qint32 offset = 0;
