@@ -287,25 +287,11 @@ qint32 RankingFacts::internOrg(const QString &org)
 
 qint64 RankingFacts::totalLength(const QByteArray &docsize)
 {
-    // SQLite's varints: seven bits a byte, most significant first, the high bit saying another
-    // byte follows; a ninth byte gives all its eight bits.
     qint64 total = 0;
-    qsizetype at = 0;
-    while (at < docsize.size()) {
-        quint64 value = 0;
-        int read = 0;
-        for (; at < docsize.size(); ++read) {
-            const auto byte = quint8(docsize[at++]);
-            if (read == 8) {
-                value = (value << 8) | byte;
-                break;
-            }
-            value = (value << 7) | (byte & 0x7f);
-            if (!(byte & 0x80))
-                break;
-        }
-        total += qint64(value);
-    }
+    const auto *at = reinterpret_cast<const unsigned char *>(docsize.constData());
+    const auto *end = at + docsize.size();
+    while (at < end)
+        total += qint64(readVarint(at, end));
     return total;
 }
 
@@ -352,9 +338,10 @@ PhraseMatches walk(sqlite3_stmt *walking, const RankingFacts &facts, const QByte
     return matches;
 }
 
-std::vector<RankedRow> best(const std::vector<const PhraseMatches *> &phrases, const RankingFacts &facts, int limit)
+std::vector<RankedRow> best(const std::vector<const PhraseMatches *> &phrases, const std::vector<std::size_t> &walkOf,
+                            const RankingFacts &facts, int limit)
 {
-    if (phrases.empty() || limit <= 0)
+    if (phrases.empty() || walkOf.empty() || limit <= 0)
         return {};
     // Each phrase's matches lie within those of the phrase before, so the last holds the rows that
     // match them all.
@@ -396,11 +383,11 @@ std::vector<RankedRow> best(const std::vector<const PhraseMatches *> &phrases, c
         const RankingFacts::Row *row = facts.row(rowid);
         const double length = double(row ? row->length : 0);
         double score = 0.0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const PhraseMatches::Match &match = phrases[i]->matches[place[i]];
-            const unsigned char *hits = phrases[i]->positions.data() + match.from;
+        for (const std::size_t w : walkOf) {
+            const PhraseMatches::Match &match = phrases[w]->matches[place[w]];
+            const unsigned char *hits = phrases[w]->positions.data() + match.from;
             const double frequency = columnWeight(match.column) + weightedHits(hits, hits + match.size, match.column);
-            score += idf[i] * ((frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength)));
+            score += idf[w] * ((frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength)));
         }
         candidates.push_back({-1.0 * score, rowid, places.size()});
         places.insert(places.end(), place.begin(), place.end());
@@ -416,8 +403,10 @@ std::vector<RankedRow> best(const std::vector<const PhraseMatches *> &phrases, c
         RankedRow &row = ranked[r];
         row.rowid = candidates[r].rowid;
         row.score = candidates[r].score;
-        for (std::size_t i = 0; i < count; ++i)
-            phrases[i]->appendHits(phrases[i]->matches[places[candidates[r].at + i]], int(i), row.hits);
+        for (std::size_t i = 0; i < walkOf.size(); ++i) {
+            const std::size_t w = walkOf[i];
+            phrases[w]->appendHits(phrases[w]->matches[places[candidates[r].at + w]], int(i), row.hits);
+        }
         // FTS5 lists a row's instances by column and offset, the earlier phrase first.
         std::sort(row.hits.begin(), row.hits.end(), [](const Instance &x, const Instance &y) {
             return std::tie(x.column, x.offset, x.phrase) < std::tie(y.column, y.offset, y.phrase);

@@ -134,14 +134,17 @@ PhraseMatches walk(sqlite3_stmt *walking, const RankingFacts &facts, const QByte
 
 //! The organisation's rows matching every phrase, best first by FTS5's bm25 with the weights
 //! 0, 0, 10, 4 and 1 for id, org, title, body and comments (ties by rowid), at most `limit`; each
-//! with its hits in the order FTS5 lists a row's instances. `phrases` holds the walk of each phrase
-//! of the expression in order, each within the one before.
+//! with its hits in the order FTS5 lists a row's instances. `walks` holds the phrases' walks in
+//! the order they were walked, each within the one before; `walkOf` gives, for each phrase of the
+//! expression in order, its walk (the expression's order is the order bm25 sums in and the phrase
+//! number of the hits).
 struct RankedRow
 {
     qint64 rowid = 0;
     double score = 0;
     std::vector<Instance> hits;
 };
-std::vector<RankedRow> best(const std::vector<const PhraseMatches *> &phrases, const RankingFacts &facts, int limit);
+std::vector<RankedRow> best(const std::vector<const PhraseMatches *> &walks, const std::vector<std::size_t> &walkOf,
+                            const RankingFacts &facts, int limit);
 
 } // namespace issuetext

@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -274,32 +276,53 @@ QList<IssueTextHit> IssueTextDatabase::search(const QStringList &phrases, const 
         if (m_recentGeneration != m_ranking->generation() || m_recentOrg != org)
             m_recent.clear();
 
-        // Each phrase's matches within those of the phrases before it; a phrase with no token is left
-        // out, as FTS5 does. Kept for the next search under the phrases up to it.
-        QHash<QString, std::shared_ptr<const issuetext::PhraseMatches>> walked;
-        std::vector<const issuetext::PhraseMatches *> matches;
-        std::vector<int> phraseSizes;
-        QString key;
+        // The phrases FTS5 keeps (one with no token it leaves out), and their lengths in tokens.
+        struct Phrase
+        {
+            QString text;
+            QByteArray utf8;
+            int size;
+            qsizetype rarity; //!< a longer phrase tends to match fewer rows
+        };
+        std::vector<Phrase> kept;
         for (const QString &phrase : phrases) {
-            const QByteArray utf8 = phrase.toUtf8();
+            QByteArray utf8 = phrase.toUtf8();
             const qsizetype open = utf8.indexOf('"');
             const qsizetype close = utf8.lastIndexOf('"');
-            const int size = m_tokenizer->count(open >= 0 && close > open ? QByteArrayView(utf8).sliced(open + 1, close - open - 1)
-                                                                          : QByteArrayView(utf8));
-            if (size == 0)
-                continue;
-            key += phrase + u'\n';
+            const QByteArrayView inside = open >= 0 && close > open ? QByteArrayView(utf8).sliced(open + 1, close - open - 1)
+                                                                    : QByteArrayView(utf8);
+            const int size = m_tokenizer->count(inside);
+            if (size > 0)
+                kept.push_back({phrase, std::move(utf8), size, size > 1 ? std::numeric_limits<qsizetype>::max() : inside.size()});
+        }
+        // Walked rarest first, so that fewer rows are kept from each walk for the next; each walk is
+        // kept for the next search under the phrases walked up to it.
+        std::vector<std::size_t> order(kept.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&kept](std::size_t x, std::size_t y) { return kept[x].rarity > kept[y].rarity; });
+        QHash<QString, std::shared_ptr<const issuetext::PhraseMatches>> walked;
+        std::vector<const issuetext::PhraseMatches *> walks;
+        std::vector<std::size_t> walkOf(kept.size());
+        QString key;
+        for (const std::size_t at : order) {
+            key += kept[at].text + u'\n';
             std::shared_ptr<const issuetext::PhraseMatches> found = m_recent.value(key);
             if (!found)
                 found = std::make_shared<issuetext::PhraseMatches>(issuetext::walk(
-                    m_walk->handle(), *m_ranking, utf8, *orgId, matches.empty() ? nullptr : matches.back()));
+                    m_walk->handle(), *m_ranking, kept[at].utf8, *orgId, walks.empty() ? nullptr : walks.back()));
             walked.insert(key, found);
-            matches.push_back(found.get());
-            phraseSizes.push_back(size);
+            walkOf[at] = walks.size();
+            walks.push_back(found.get());
             if (found->matches.empty())
                 break; // no row has them all
         }
-        const std::vector<issuetext::RankedRow> best = issuetext::best(matches, *m_ranking, limit);
+        if (walks.size() < kept.size())
+            walks.clear();
+        std::vector<int> phraseSizes;
+        for (const Phrase &phrase : kept)
+            phraseSizes.push_back(phrase.size);
+        const std::vector<issuetext::RankedRow> best = issuetext::best(walks, walkOf, *m_ranking, limit);
         m_recent = std::move(walked);
         m_recentOrg = org;
         m_recentGeneration = m_ranking->generation();
