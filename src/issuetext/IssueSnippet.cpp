@@ -1,9 +1,10 @@
 #include "issuetext/IssueSnippet.h"
 
+#include "sqlite/Sqlite.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace issuetext {
 
@@ -157,7 +158,7 @@ Tokenizer::Tokenizer(fts5_api *fts5)
     auto api = std::make_unique<fts5_tokenizer>();
     if (!fts5 || fts5->xFindTokenizer(fts5, "unicode61", &context, api.get()) != SQLITE_OK
         || api->xCreate(context, nullptr, 0, &m_tokenizer) != SQLITE_OK)
-        throw std::runtime_error("FTS5's unicode61 tokenizer is not available");
+        throw sqlite::Error(QStringLiteral("FTS5's unicode61 tokenizer is not available"));
     m_api = api.release();
 }
 

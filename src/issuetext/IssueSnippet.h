@@ -34,7 +34,7 @@ struct Instance
 class Tokenizer final
 {
 public:
-    //! Throws std::runtime_error when FTS5 has no unicode61 tokenizer.
+    //! Throws sqlite::Error when FTS5 has no unicode61 tokenizer.
     explicit Tokenizer(fts5_api *fts5);
     ~Tokenizer();
     Tokenizer(const Tokenizer &) = delete;

@@ -341,7 +341,8 @@ QList<IssueTextHit> IssueTextDatabase::search(const QStringList &phrases, const 
             issuetext::SnippetSource source;
             for (int c = 2; c < issuetext::columnCount; ++c)
                 source.texts[std::size_t(c)] = column(c + 2);
-            source.sizes = issuetext::RankingFacts::columnLengths(column(7));
+            source.sizes = issuetext::RankingFacts::columnLengths(
+                QByteArrayView(static_cast<const char *>(sqlite3_column_blob(fetch, 7)), sqlite3_column_bytes(fetch, 7)));
             source.instances = row.hits;
             source.phraseSizes = phraseSizes;
             hits.append({m_fetch->textAt(0), m_fetch->textAt(1), m_fetch->integerAt(2), m_fetch->textAt(3),
