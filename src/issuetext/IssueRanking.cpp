@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -109,7 +110,40 @@ struct Walk
     //! own reading at the first row with more than one hit) rather than hit by hit through its API.
     bool direct = true;
     bool checked = false;
+    //! When more than 0: the phrase is the search's only one, and only rows that may be among this
+    //! many best are kept. `best` holds the best bm25 terms so far (a min-heap).
+    std::size_t keepBest = 0;
+    double averageLength = 1.0;
+    std::vector<double> best;
 };
+
+//! bm25's term for one phrase without its weight, as FTS5 works it out.
+inline double bm25Term(double frequency, double length, double averageLength)
+{
+    return (frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength));
+}
+
+//! Whether a row whose only phrase's term is `term` may be among the best; keeps the heap.
+bool mayBeBest(Walk &walk, double term)
+{
+    std::vector<double> &best = walk.best;
+    const auto lower = std::greater<>();
+    if (best.size() < walk.keepBest) {
+        best.push_back(term);
+        std::push_heap(best.begin(), best.end(), lower);
+        return true;
+    }
+    // The phrase's weight, the same for every row, rounds two terms this close to the same score
+    // at most; the order among such rows is then the rowid's, so they are kept.
+    if (term < best.front() * (1.0 - 1e-9))
+        return false;
+    if (term > best.front()) {
+        std::pop_heap(best.begin(), best.end(), lower);
+        best.back() = term;
+        std::push_heap(best.begin(), best.end(), lower);
+    }
+    return true;
+}
 
 //! Whether reading the position list behind `hits` gives what FTS5's own iteration does.
 bool readsAsFts5Does(const Fts5ExtensionApi *api, Fts5Context *fts, const Fts5PhraseIter &hits, int column, int offset)
@@ -141,6 +175,8 @@ void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context
         rc = api->xRowCount(fts, &out.tableRows);
         if (rc == SQLITE_OK)
             rc = api->xColumnTotalSize(fts, -1, &out.tableTokens);
+        if (out.tableRows > 0)
+            walk->averageLength = double(out.tableTokens) / double(out.tableRows);
     }
     ++out.rows;
     const qint64 rowid = api->xRowid(fts);
@@ -148,10 +184,11 @@ void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context
         sqlite3_result_error_code(context, rc);
         return;
     }
+    const RankingFacts::Row *row = nullptr;
     if (!walk->within.empty()) {
         if (rowid < 0 || std::size_t(rowid) >= walk->within.size() || !walk->within[std::size_t(rowid)])
             return;
-    } else if (const RankingFacts::Row *row = walk->facts->row(rowid); !row || row->org != walk->org) {
+    } else if (row = walk->facts->row(rowid); !row || row->org != walk->org) {
         return;
     }
     Fts5PhraseIter hits;
@@ -169,7 +206,14 @@ void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context
         walk->direct = readsAsFts5Does(api, fts, hits, column, offset);
         walk->checked = true;
     }
-    // The weighted count is read later, for the rows that match every phrase.
+    if (walk->keepBest > 0 && walk->direct && row) {
+        const double frequency = columnWeight(column) + weightedHits(hits.a, hits.b, column);
+        if (!mayBeBest(*walk, bm25Term(frequency, double(row->length), walk->averageLength))) {
+            out.complete = false;
+            return;
+        }
+    }
+    // Otherwise the weighted count is read later, for the rows that match every phrase.
     PhraseMatches::Match match{rowid, column, offset, qint32(out.positions.size()), 0};
     if (walk->direct) {
         out.positions.insert(out.positions.end(), hits.a, hits.b);
@@ -314,13 +358,15 @@ void PhraseMatches::appendHits(const Match &match, int phrase, std::vector<Insta
 }
 
 PhraseMatches walk(sqlite3_stmt *walking, const RankingFacts &facts, const QByteArray &phrase, qint32 org,
-                   const PhraseMatches *within)
+                   const PhraseMatches *within, int keepBest)
 {
     PhraseMatches matches;
     Walk context;
     context.facts = &facts;
     context.org = org;
     context.out = &matches;
+    if (!within && keepBest > 0)
+        context.keepBest = std::size_t(keepBest);
     if (within) {
         context.within.assign(std::max<std::size_t>(facts.size(), 1), 0);
         for (const PhraseMatches::Match &match : within->matches)
@@ -387,7 +433,7 @@ std::vector<RankedRow> best(const std::vector<const PhraseMatches *> &phrases, c
             const PhraseMatches::Match &match = phrases[w]->matches[place[w]];
             const unsigned char *hits = phrases[w]->positions.data() + match.from;
             const double frequency = columnWeight(match.column) + weightedHits(hits, hits + match.size, match.column);
-            score += idf[w] * ((frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength)));
+            score += idf[w] * bm25Term(frequency, length, averageLength);
         }
         candidates.push_back({-1.0 * score, rowid, places.size()});
         places.insert(places.end(), place.begin(), place.end());

@@ -115,6 +115,8 @@ struct PhraseMatches
     std::vector<Match> matches;
     //! The position lists after each match's first hit, in FTS5's own encoding.
     std::vector<unsigned char> positions;
+    //! False when only the rows that may be among the best were kept (see walk()).
+    bool complete = true;
 
     //! Appends each of a match's hits, as the hits of phrase number `phrase`.
     void appendHits(const Match &match, int phrase, std::vector<Instance> &hits) const;
@@ -128,9 +130,11 @@ constexpr const char *walkStatement = "SELECT count(*) FROM fts WHERE fts MATCH 
 //! matches `within` (those of the phrases before it; every row when null). Walking each phrase
 //! alone costs about what FTS5 spends on the whole expression (most of its work is setting up
 //! each phrase's rows), and gives the count of the phrase's rows that bm25 weighs it by, which
-//! FTS5 would walk each phrase once more to find. Throws sqlite::Error.
+//! FTS5 would walk each phrase once more to find. When the phrase is the search's only one,
+//! `keepBest` > 0 keeps only the rows that may be among that many best (the others are counted).
+//! Throws sqlite::Error.
 PhraseMatches walk(sqlite3_stmt *walking, const RankingFacts &facts, const QByteArray &phrase, qint32 org,
-                   const PhraseMatches *within);
+                   const PhraseMatches *within, int keepBest = 0);
 
 //! The organisation's rows matching every phrase, best first by FTS5's bm25 with the weights
 //! 0, 0, 10, 4 and 1 for id, org, title, body and comments (ties by rowid), at most `limit`; each

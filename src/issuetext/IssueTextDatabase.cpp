@@ -302,6 +302,7 @@ QList<IssueTextHit> IssueTextDatabase::search(const QStringList &phrases, const 
         std::stable_sort(order.begin(), order.end(),
                          [&kept](std::size_t x, std::size_t y) { return kept[x].rarity > kept[y].rarity; });
         QHash<QString, std::shared_ptr<const issuetext::PhraseMatches>> walked;
+        std::vector<std::shared_ptr<const issuetext::PhraseMatches>> owned;
         std::vector<const issuetext::PhraseMatches *> walks;
         std::vector<std::size_t> walkOf(kept.size());
         QString key;
@@ -309,12 +310,16 @@ QList<IssueTextHit> IssueTextDatabase::search(const QStringList &phrases, const 
             key += kept[at].text + u'\n';
             std::shared_ptr<const issuetext::PhraseMatches> found = m_recent.value(key);
             if (!found)
-                found = std::make_shared<issuetext::PhraseMatches>(issuetext::walk(
-                    m_walk->handle(), *m_ranking, kept[at].utf8, *orgId, walks.empty() ? nullptr : walks.back()));
-            walked.insert(key, found);
+                found = std::make_shared<issuetext::PhraseMatches>(
+                    issuetext::walk(m_walk->handle(), *m_ranking, kept[at].utf8, *orgId,
+                                    walks.empty() ? nullptr : walks.back(), kept.size() == 1 ? limit : 0));
+            // What the next search may build on: the walk whole, not only this search's best.
+            if (found->complete)
+                walked.insert(key, found);
             walkOf[at] = walks.size();
             walks.push_back(found.get());
-            if (found->matches.empty())
+            owned.push_back(std::move(found));
+            if (walks.back()->matches.empty())
                 break; // no row has them all
         }
         if (walks.size() < kept.size())

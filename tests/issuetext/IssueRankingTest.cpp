@@ -182,6 +182,25 @@ TEST_F(IssueRankingTest, HitsAndExcerptsAreFtsOwn)
     }
 }
 
+// A single word keeps only the rows that may be among the best while it walks; the cut still
+// falls where FTS5's order puts it, ties (rows alike) by rowid.
+TEST_F(IssueRankingTest, TheBestFewOfOneWordAreTheBestOfAll)
+{
+    QList<IssueText> alike;
+    for (int n = 8000; n < 8040; ++n)
+        alike.append(issueText(QStringLiteral("I%1").arg(n), QStringLiteral("Cache token"), QStringLiteral("login cache")));
+    run(m_index.write(alike));
+    for (const QString &typed : {QStringLiteral("cache"), QStringLiteral("login"), QStringLiteral("t"), QStringLiteral("token")}) {
+        const QStringList all = bm25Order(typed, acme);
+        for (const int limit : {1, 5, 20, 60}) {
+            QStringList ids;
+            for (const IssueTextHit &hit : run(m_index.search(acme, typed, limit)))
+                ids.append(hit.id);
+            EXPECT_EQ(ids, all.mid(0, limit)) << qPrintable(typed) << " " << limit;
+        }
+    }
+}
+
 // While the user types, the matches of the words already typed are kept; rows written meanwhile
 // still show, and every search ranks as FTS5 does.
 TEST_F(IssueRankingTest, TypingWordByWordRanksAsAFreshSearch)
