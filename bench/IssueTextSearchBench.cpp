@@ -13,6 +13,8 @@
 #include "issuetext/MatchExpression.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -236,9 +238,9 @@ struct Index
 Index g_index;
 std::map<std::string, QString> g_summaries;
 
-void build()
+//! Synthesises the issues and writes them through the index as the text sync does.
+void write()
 {
-    g_index.index = std::make_unique<IssueTextIndex>();
     Synthesiser synthesiser;
     qint64 textBytes = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -254,10 +256,32 @@ void build()
     g_index.fileBytes = QFileInfo(g_index.index->path()).size();
     std::printf("Index: %d issues, %.1f MB of text, written in batches of %d in %.1f s; file %.1f MB\n", issueCount,
         double(textBytes) / 1e6, batchSize, seconds, double(g_index.fileBytes) / 1e6);
+}
+
+void build()
+{
+    g_index.index = std::make_unique<IssueTextIndex>();
+    // DOVRIN_BENCH_ISSUE_INDEX names a file that keeps the index between runs, for profiling the
+    // searches alone: copied in when it exists, else written there (as one file) after the build.
+    const QString kept = qEnvironmentVariable("DOVRIN_BENCH_ISSUE_INDEX");
+    const bool reuse = !kept.isEmpty() && QFileInfo::exists(kept);
+    if (reuse) {
+        QDir().mkpath(QFileInfo(g_index.index->path()).absolutePath());
+        if (!QFile::copy(kept, g_index.index->path()))
+            benchFail(QStringLiteral("could not copy %1").arg(kept));
+        std::printf("Index: copied from %s\n", qPrintable(kept));
+    } else {
+        write();
+    }
 
     if (sqlite3_open_v2(QFile::encodeName(g_index.index->path()).constData(), &g_index.floor, SQLITE_OPEN_READONLY,
             nullptr) != SQLITE_OK)
         benchFail(QStringLiteral("the index could not be opened for the floor"));
+    if (!kept.isEmpty() && !reuse) {
+        const QByteArray into = "VACUUM INTO '" + QFile::encodeName(kept).replace('\'', "''") + "'";
+        if (sqlite3_exec(g_index.floor, into.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            benchFail(QStringLiteral("could not keep the index in %1").arg(kept));
+    }
     for (const QString &typed : typedQueries)
         g_index.expressions.push_back(issuetext::matchExpression(typed).value_or(QString()));
     std::fflush(stdout);
@@ -373,8 +397,8 @@ void BM_DatabaseSearch(benchmark::State &state)
         timeFloor(state, next, floors);
 
         const auto start = std::chrono::steady_clock::now();
-        const std::optional<QString> expression = issuetext::matchExpression(typedQueries[next]);
-        benchmark::DoNotOptimize(database.search(expression.value_or(QString()), orgLogin, hitLimit));
+        const std::optional<QStringList> phrases = issuetext::matchPhrases(typedQueries[next]);
+        benchmark::DoNotOptimize(database.search(phrases.value_or(QStringList()), orgLogin, hitLimit));
         searches.push_back(secondsSince(start));
         next = (next + 1) % std::size(typedQueries);
     }

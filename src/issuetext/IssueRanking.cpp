@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 namespace issuetext {
 
@@ -17,123 +19,226 @@ constexpr double k1 = 1.2;
 constexpr double b = 0.75;
 constexpr double weights[] = {0.0, 0.0, 10.0, 4.0, 1.0};
 
-double weightOf(int column)
+double columnWeight(int column)
 {
     return column >= 0 && column < int(std::size(weights)) ? weights[column] : 1.0;
 }
 
-//! What one query needs of the whole table, worked out at its first row: the organisation asked
-//! for, the average row length, each phrase's inverse document frequency.
-struct QueryFacts
+//! Reads one of SQLite's varints (seven bits a byte, most significant first, the high bit saying
+//! another byte follows; a ninth byte gives all its eight bits), never past `end`.
+quint64 readLongVarint(const unsigned char *&at, const unsigned char *end)
 {
-    std::optional<qint32> org;
-    QByteArray orgText;
+    quint64 value = 0;
+    for (int read = 0; at < end; ++read) {
+        const unsigned char byte = *at++;
+        if (read == 8)
+            return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            break;
+    }
+    return value;
+}
+
+inline quint64 readVarint(const unsigned char *&at, const unsigned char *end)
+{
+    if (at < end && *at < 0x80)
+        return *at++;
+    return readLongVarint(at, end);
+}
+
+void writeVarint(std::vector<unsigned char> &out, quint64 value)
+{
+    unsigned char bytes[10];
+    int count = 0;
+    do {
+        bytes[count++] = (value & 0x7f) | 0x80;
+        value >>= 7;
+    } while (value && count < 9);
+    bytes[0] &= 0x7f;
+    for (int i = count - 1; i >= 0; --i)
+        out.push_back(bytes[i]);
+}
+
+//! Calls `hit(column, offset)` for each hit of an FTS5 position list after the one at `column`,
+//! `offset`: a value of 1 introduces a column (its number, then its first offset + 2); any other
+//! is the distance from the hit before, + 2.
+template<typename Hit>
+void eachHit(const unsigned char *at, const unsigned char *end, int column, int offset, Hit hit)
+{
+    while (at < end) {
+        quint64 value = readVarint(at, end);
+        if (value == 1) {
+            column = int(readVarint(at, end));
+            offset = 0;
+            value = readVarint(at, end);
+        }
+        offset += int(value) - 2;
+        hit(column, offset);
+    }
+}
+
+//! The weighted count of the hits of an FTS5 position list after one in `column`. Only the count
+//! is read: a lone byte 1 introduces a column (its number follows), every other varint is a hit.
+double weightedHits(const unsigned char *at, const unsigned char *end, int column)
+{
+    double weight = columnWeight(column);
+    double frequency = 0;
+    while (at < end) {
+        if (*at == 1) {
+            ++at;
+            weight = columnWeight(int(readVarint(at, end)));
+            continue;
+        }
+        while (at < end && (*at++ & 0x80)) {
+        }
+        frequency += weight;
+    }
+    return frequency;
+}
+
+//! What issue_matches(fts) fills while a phrase is walked.
+struct Walk
+{
+    const RankingFacts *facts = nullptr;
+    qint32 org = 0;
+    PhraseMatches *out = nullptr;
+    //! By rowid, whether the row matched the phrases before; empty when there are none.
+    std::vector<char> within;
+    bool started = false;
+    //! Whether the position lists are read straight from FTS5's iterator (checked against FTS5's
+    //! own reading at the first row with more than one hit) rather than hit by hit through its API.
+    bool direct = true;
+    bool checked = false;
+    //! When more than 0: the phrase is the search's only one, and only rows that may be among this
+    //! many best are kept. `best` holds the best bm25 terms so far (a min-heap).
+    std::size_t keepBest = 0;
     double averageLength = 1.0;
-    std::vector<double> idf;
+    std::vector<double> best;
 };
 
-int countRow(const Fts5ExtensionApi *, Fts5Context *, void *count)
+//! bm25's term for one phrase without its weight, as FTS5 works it out.
+inline double bm25Term(double frequency, double length, double averageLength)
 {
-    ++*static_cast<sqlite3_int64 *>(count);
-    return SQLITE_OK;
+    return (frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength));
 }
 
-//! Fills `facts` as FTS5's bm25 does at a query's first row.
-int prepareQuery(const Fts5ExtensionApi *api, Fts5Context *fts, QueryFacts &facts)
+//! Whether a row whose only phrase's term is `term` may be among the best; keeps the heap.
+bool mayBeBest(Walk &walk, double term)
 {
-    sqlite3_int64 rows = 0;
-    sqlite3_int64 tokens = 0;
-    int rc = api->xRowCount(fts, &rows);
-    if (rc == SQLITE_OK)
-        rc = api->xColumnTotalSize(fts, -1, &tokens);
-    if (rc != SQLITE_OK)
-        return rc;
-    facts.averageLength = double(tokens) / double(rows);
-    const int phrases = api->xPhraseCount(fts);
-    // One phrase weighs every row by the same idf, which then cannot change their order: the count
-    // of its rows (a walk through all of them) is not needed.
-    facts.idf.assign(std::size_t(phrases), 1.0);
-    for (int phrase = 0; phrases > 1 && phrase < phrases; ++phrase) {
-        sqlite3_int64 hits = 0;
-        rc = api->xQueryPhrase(fts, phrase, &hits, countRow);
-        if (rc != SQLITE_OK)
-            return rc;
-        double idf = std::log((double(rows) - double(hits) + 0.5) / (double(hits) + 0.5));
-        facts.idf[std::size_t(phrase)] = idf <= 0.0 ? 1e-6 : idf;
+    std::vector<double> &best = walk.best;
+    const auto lower = std::greater<>();
+    if (best.size() < walk.keepBest) {
+        best.push_back(term);
+        std::push_heap(best.begin(), best.end(), lower);
+        return true;
     }
-    return SQLITE_OK;
+    // The phrase's weight, the same for every row, rounds two terms this close to the same score
+    // at most; the order among such rows is then the rowid's, so they are kept.
+    if (term < best.front() * (1.0 - 1e-9))
+        return false;
+    if (term > best.front()) {
+        std::pop_heap(best.begin(), best.end(), lower);
+        best.back() = term;
+        std::push_heap(best.begin(), best.end(), lower);
+    }
+    return true;
 }
 
-void issueRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int count,
-               sqlite3_value **values)
+//! Whether reading the position list behind `hits` gives what FTS5's own iteration does.
+bool readsAsFts5Does(const Fts5ExtensionApi *api, Fts5Context *fts, const Fts5PhraseIter &hits, int column, int offset)
 {
-    const auto *known = static_cast<const RankingFacts *>(api->xUserData(fts));
-    auto *query = static_cast<QueryFacts *>(api->xGetAuxdata(fts, 0));
-    if (!query) {
-        if (count < 1) {
-            sqlite3_result_error(context, "issue_rank needs the organisation", -1);
-            return;
-        }
-        auto fresh = std::make_unique<QueryFacts>();
-        fresh->orgText = QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(values[0])),
-                                    sqlite3_value_bytes(values[0]));
-        fresh->org = known->orgId(QString::fromUtf8(fresh->orgText));
-        int rc = prepareQuery(api, fts, *fresh);
-        if (rc == SQLITE_OK) {
-            query = fresh.get();
-            rc = api->xSetAuxdata(fts, fresh.release(), [](void *data) { delete static_cast<QueryFacts *>(data); });
-        }
-        if (rc != SQLITE_OK) {
-            sqlite3_result_error_code(context, rc);
-            return;
-        }
-    }
+    std::vector<std::pair<int, int>> direct;
+    eachHit(hits.a, hits.b, column, offset, [&](int c, int o) { direct.emplace_back(c, o); });
+    Fts5PhraseIter again;
+    int c = 0;
+    int o = 0;
+    if (api->xPhraseFirst(fts, 0, &again, &c, &o) != SQLITE_OK || c != column || o != offset)
+        return false;
+    std::vector<std::pair<int, int>> fts5;
+    for (api->xPhraseNext(fts, &again, &c, &o); c >= 0; api->xPhraseNext(fts, &again, &c, &o))
+        fts5.emplace_back(c, o);
+    return direct == fts5;
+}
 
-    int length = 0;
-    bool ours = false;
-    if (const RankingFacts::Row *row = known->row(api->xRowid(fts))) {
-        ours = query->org && row->org == *query->org;
-        length = row->length;
-    } else {
-        // Not among the facts: FTS5's own lookups give the same answer, slowly.
-        const char *org = nullptr;
-        int bytes = 0;
-        int rc = api->xColumnText(fts, 1, &org, &bytes);
-        if (rc == SQLITE_OK)
-            rc = api->xColumnSize(fts, -1, &length);
-        if (rc != SQLITE_OK) {
-            sqlite3_result_error_code(context, rc);
-            return;
-        }
-        ours = QByteArray::fromRawData(org, bytes) == query->orgText;
-    }
-    if (!ours) {
-        sqlite3_result_double(context, RankingFacts::otherOrganisation);
+void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int, sqlite3_value **)
+{
+    auto *walk = static_cast<Walk *>(static_cast<const RankingFacts *>(api->xUserData(fts))->walking());
+    if (!walk) {
+        sqlite3_result_error(context, "issue_matches needs its walk", -1);
         return;
     }
-
-    // Each phrase's hits in the row, weighed by their column. Walking each phrase's own hits is
-    // cheaper than FTS5's list of every hit in row order, and sums the same.
-    double score = 0.0;
-    const double norm = k1 * (1.0 - b + b * double(length) / query->averageLength);
-    for (std::size_t phrase = 0; phrase < query->idf.size(); ++phrase) {
-        Fts5PhraseIter hits;
-        int column = 0;
-        int offset = 0;
-        double frequency = 0.0;
-        const int rc = api->xPhraseFirst(fts, int(phrase), &hits, &column, &offset);
-        if (rc != SQLITE_OK) {
-            sqlite3_result_error_code(context, rc);
+    PhraseMatches &out = *walk->out;
+    int rc = SQLITE_OK;
+    if (!walk->started) {
+        walk->started = true;
+        rc = api->xRowCount(fts, &out.tableRows);
+        if (rc == SQLITE_OK)
+            rc = api->xColumnTotalSize(fts, -1, &out.tableTokens);
+        if (out.tableRows > 0)
+            walk->averageLength = double(out.tableTokens) / double(out.tableRows);
+    }
+    ++out.rows;
+    const qint64 rowid = api->xRowid(fts);
+    if (rc != SQLITE_OK) {
+        sqlite3_result_error_code(context, rc);
+        return;
+    }
+    const RankingFacts::Row *row = nullptr;
+    if (!walk->within.empty()) {
+        if (rowid < 0 || std::size_t(rowid) >= walk->within.size() || !walk->within[std::size_t(rowid)])
+            return;
+    } else if (row = walk->facts->row(rowid); !row || row->org != walk->org) {
+        return;
+    }
+    Fts5PhraseIter hits;
+    int column = 0;
+    int offset = 0;
+    rc = api->xPhraseFirst(fts, 0, &hits, &column, &offset);
+    if (rc != SQLITE_OK) {
+        sqlite3_result_error_code(context, rc);
+        return;
+    }
+    if (column < 0)
+        return;
+    if (!walk->checked && hits.a < hits.b) {
+        // Rows before held one hit each, which reads the same either way.
+        walk->direct = readsAsFts5Does(api, fts, hits, column, offset);
+        walk->checked = true;
+    }
+    if (walk->keepBest > 0 && walk->direct && row) {
+        const double frequency = columnWeight(column) + weightedHits(hits.a, hits.b, column);
+        if (!mayBeBest(*walk, bm25Term(frequency, double(row->length), walk->averageLength))) {
+            out.complete = false;
             return;
         }
-        for (; column >= 0; api->xPhraseNext(fts, &hits, &column, &offset))
-            frequency += weightOf(column);
-        score += query->idf[phrase] * (frequency * (k1 + 1.0)) / (frequency + norm);
     }
-    sqlite3_result_double(context, -score);
+    // Otherwise the weighted count is read later, for the rows that match every phrase.
+    PhraseMatches::Match match{rowid, column, offset, qint32(out.positions.size()), 0};
+    if (walk->direct) {
+        out.positions.insert(out.positions.end(), hits.a, hits.b);
+    } else {
+        int previousColumn = column;
+        int previousOffset = offset;
+        for (api->xPhraseNext(fts, &hits, &column, &offset); column >= 0; api->xPhraseNext(fts, &hits, &column, &offset)) {
+            if (column != previousColumn) {
+                out.positions.push_back(1);
+                writeVarint(out.positions, quint64(column));
+                previousOffset = 0;
+            }
+            writeVarint(out.positions, quint64(offset - previousOffset + 2));
+            previousColumn = column;
+            previousOffset = offset;
+        }
+    }
+    match.size = qint32(out.positions.size()) - match.from;
+    out.matches.push_back(match);
 }
 
 } // namespace
+
+RankingFacts::RankingFacts() = default;
+RankingFacts::~RankingFacts() = default;
 
 void RankingFacts::install(sqlite3 *db)
 {
@@ -146,14 +251,18 @@ void RankingFacts::install(sqlite3 *db)
     sqlite3_finalize(statement);
     if (!fts5 || fts5->iVersion < 2)
         throw sqlite::Error(QStringLiteral("FTS5 is not available"));
-    if (fts5->xCreateFunction(fts5, "issue_rank", this, issueRank, nullptr) != SQLITE_OK)
+    if (fts5->xCreateFunction(fts5, "issue_matches", this, collectMatch, nullptr) != SQLITE_OK)
         sqlite::fail(db);
+    m_fts5 = fts5;
 }
 
 void RankingFacts::refresh(sqlite3 *db)
 {
-    sqlite::Statement version(db, "PRAGMA data_version");
+    if (!m_version)
+        m_version = std::make_unique<sqlite::Statement>(db, "PRAGMA data_version");
+    sqlite::Statement &version = *m_version;
     const qint64 now = version.next() ? version.integerAt(0) : -1;
+    version.reset();
     if (m_dataVersion == now)
         return;
     load(db);
@@ -162,6 +271,8 @@ void RankingFacts::refresh(sqlite3 *db)
 
 void RankingFacts::invalidate()
 {
+    ++m_generation;
+    m_version.reset();
     m_rows.clear();
     m_orgIds.clear();
     m_dataVersion.reset();
@@ -169,6 +280,7 @@ void RankingFacts::invalidate()
 
 void RankingFacts::load(sqlite3 *db)
 {
+    ++m_generation;
     m_rows.clear();
     m_orgIds.clear();
     sqlite::Statement rows(db, "SELECT docs.rowid, docs.org, fts_docsize.sz FROM docs "
@@ -181,6 +293,7 @@ void RankingFacts::set(qint64 rowid, const QString &org, const QByteArray &docsi
 {
     if (rowid < 0)
         return;
+    ++m_generation;
     if (std::size_t(rowid) >= m_rows.size())
         m_rows.resize(std::max(std::size_t(rowid) + 1, m_rows.size() * 2));
     m_rows[std::size_t(rowid)] = Row{internOrg(org), qint32(totalLength(docsize))};
@@ -188,6 +301,7 @@ void RankingFacts::set(qint64 rowid, const QString &org, const QByteArray &docsi
 
 void RankingFacts::drop(qint64 rowid)
 {
+    ++m_generation;
     if (rowid >= 0 && std::size_t(rowid) < m_rows.size())
         m_rows[std::size_t(rowid)] = Row{};
 }
@@ -217,26 +331,134 @@ qint32 RankingFacts::internOrg(const QString &org)
 
 qint64 RankingFacts::totalLength(const QByteArray &docsize)
 {
-    // SQLite's varints: seven bits a byte, most significant first, the high bit saying another
-    // byte follows; a ninth byte gives all its eight bits.
     qint64 total = 0;
-    qsizetype at = 0;
-    while (at < docsize.size()) {
-        quint64 value = 0;
-        int read = 0;
-        for (; at < docsize.size(); ++read) {
-            const auto byte = quint8(docsize[at++]);
-            if (read == 8) {
-                value = (value << 8) | byte;
-                break;
-            }
-            value = (value << 7) | (byte & 0x7f);
-            if (!(byte & 0x80))
-                break;
-        }
-        total += qint64(value);
-    }
+    const auto *at = reinterpret_cast<const unsigned char *>(docsize.constData());
+    const auto *end = at + docsize.size();
+    while (at < end)
+        total += qint64(readVarint(at, end));
     return total;
+}
+
+std::array<int, columnCount> RankingFacts::columnLengths(QByteArrayView docsize)
+{
+    std::array<int, columnCount> lengths{};
+    const auto *at = reinterpret_cast<const unsigned char *>(docsize.data());
+    const auto *end = at + docsize.size();
+    for (int &length : lengths)
+        length = at < end ? int(readVarint(at, end)) : 0;
+    return lengths;
+}
+
+void PhraseMatches::appendHits(const Match &match, int phrase, std::vector<Instance> &hits) const
+{
+    hits.push_back({phrase, match.column, match.offset});
+    const unsigned char *from = positions.data() + match.from;
+    eachHit(from, from + match.size, match.column, match.offset,
+            [&](int column, int offset) { hits.push_back({phrase, column, offset}); });
+}
+
+PhraseMatches walk(sqlite3_stmt *walking, const RankingFacts &facts, const QByteArray &phrase, qint32 org,
+                   const PhraseMatches *within, int keepBest)
+{
+    PhraseMatches matches;
+    Walk context;
+    context.facts = &facts;
+    context.org = org;
+    context.out = &matches;
+    if (!within && keepBest > 0)
+        context.keepBest = std::size_t(keepBest);
+    if (within) {
+        context.within.assign(std::max<std::size_t>(facts.size(), 1), 0);
+        for (const PhraseMatches::Match &match : within->matches)
+            if (match.rowid >= 0 && std::size_t(match.rowid) < context.within.size())
+                context.within[std::size_t(match.rowid)] = 1;
+    }
+    sqlite3_bind_text(walking, 1, phrase.constData(), int(phrase.size()), SQLITE_STATIC);
+    facts.setWalking(&context);
+    const int rc = sqlite3_step(walking);
+    facts.setWalking(nullptr);
+    sqlite3_reset(walking);
+    sqlite3_clear_bindings(walking);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        sqlite::fail(sqlite3_db_handle(walking));
+    return matches;
+}
+
+std::vector<RankedRow> best(const std::vector<const PhraseMatches *> &phrases, const std::vector<std::size_t> &walkOf,
+                            const RankingFacts &facts, int limit)
+{
+    if (phrases.empty() || walkOf.empty() || limit <= 0)
+        return {};
+    // Each phrase's matches lie within those of the phrase before, so the last holds the rows that
+    // match them all.
+    const PhraseMatches &last = *phrases.back();
+    if (last.tableRows <= 0)
+        return {};
+    // FTS5's bm25, term for term, so that scores (and so ties) come out to the same bit.
+    const double averageLength = double(last.tableTokens) / double(last.tableRows);
+    const std::size_t count = phrases.size();
+    std::vector<double> idf(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const qint64 hits = phrases[i]->rows;
+        const double weight = std::log((double(last.tableRows - hits) + 0.5) / (double(hits) + 0.5));
+        idf[i] = weight <= 0.0 ? 1e-6 : weight;
+    }
+
+    struct Candidate
+    {
+        double score;
+        qint64 rowid;
+        std::size_t at; //!< where its match in each phrase is, in `places`
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(last.matches.size());
+    std::vector<std::size_t> places;
+    places.reserve(last.matches.size() * count);
+    std::vector<std::size_t> cursor(count, 0);
+    std::vector<std::size_t> place(count);
+    for (std::size_t m = 0; m < last.matches.size(); ++m) {
+        const qint64 rowid = last.matches[m].rowid;
+        place[count - 1] = m;
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const std::vector<PhraseMatches::Match> &list = phrases[i]->matches;
+            std::size_t &at = cursor[i];
+            while (at < list.size() && list[at].rowid < rowid)
+                ++at;
+            place[i] = at;
+        }
+        const RankingFacts::Row *row = facts.row(rowid);
+        const double length = double(row ? row->length : 0);
+        double score = 0.0;
+        for (const std::size_t w : walkOf) {
+            const PhraseMatches::Match &match = phrases[w]->matches[place[w]];
+            const unsigned char *hits = phrases[w]->positions.data() + match.from;
+            const double frequency = columnWeight(match.column) + weightedHits(hits, hits + match.size, match.column);
+            score += idf[w] * bm25Term(frequency, length, averageLength);
+        }
+        candidates.push_back({-1.0 * score, rowid, places.size()});
+        places.insert(places.end(), place.begin(), place.end());
+    }
+
+    const auto better = [](const Candidate &x, const Candidate &y) {
+        return x.score < y.score || (x.score == y.score && x.rowid < y.rowid);
+    };
+    const std::size_t kept = std::min(candidates.size(), std::size_t(limit));
+    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(kept), candidates.end(), better);
+    std::vector<RankedRow> ranked(kept);
+    for (std::size_t r = 0; r < kept; ++r) {
+        RankedRow &row = ranked[r];
+        row.rowid = candidates[r].rowid;
+        row.score = candidates[r].score;
+        for (std::size_t i = 0; i < walkOf.size(); ++i) {
+            const std::size_t w = walkOf[i];
+            phrases[w]->appendHits(phrases[w]->matches[places[candidates[r].at + w]], int(i), row.hits);
+        }
+        // FTS5 lists a row's instances by column and offset, the earlier phrase first.
+        std::sort(row.hits.begin(), row.hits.end(), [](const Instance &x, const Instance &y) {
+            return std::tie(x.column, x.offset, x.phrase) < std::tie(y.column, y.offset, y.phrase);
+        });
+    }
+    return ranked;
 }
 
 } // namespace issuetext

@@ -1,6 +1,7 @@
 #include "issuetext/IssueTextDatabase.h"
 
 #include "issuetext/IssueRanking.h"
+#include "issuetext/IssueSnippet.h"
 #include "issuetext/IssueTextLogging.h"
 #include "sqlite/Sqlite.h"
 
@@ -12,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -126,7 +129,10 @@ void IssueTextDatabase::close()
 {
     if (!m_db)
         return;
-    m_search.reset();
+    m_walk.reset();
+    m_fetch.reset();
+    m_tokenizer.reset();
+    m_recent.clear();
     m_ranking->invalidate();
     sqlite3_close(m_db);
     m_db = nullptr;
@@ -244,34 +250,109 @@ void IssueTextDatabase::markSynced(const QString &org, const QDateTime &at)
     });
 }
 
-QList<IssueTextHit> IssueTextDatabase::search(const QString &expression, const QString &org, int limit)
+QList<IssueTextHit> IssueTextDatabase::search(const QStringList &phrases, const QString &org, int limit)
 {
     open();
-    if (limit <= 0)
+    if (limit <= 0 || phrases.isEmpty())
         return {};
-    return failingWith(Reason::ReadFailed, [this, &expression, &org, limit] {
+    return failingWith(Reason::ReadFailed, [this, &phrases, &org, limit] {
+        // One read transaction, so that the facts, the matches and the texts all see the same rows
+        // (the facts' check of the data version is the transaction's first read).
+        sqlite::exec(m_db, "BEGIN");
+        const std::shared_ptr<void> ending(nullptr, [db = m_db](void *) { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); });
         m_ranking->refresh(m_db);
-        // Every match is ranked (bm25, a title match weighing most, then the description, then the
-        // comments: see RankingFacts) and only the best are kept; only those are joined with their
-        // docs rows and given an excerpt (at most 16 words, from whichever column matches best).
-        // CROSS JOIN keeps the few best rows as the outer loop, so nothing else scans the matches.
-        if (!m_search) {
-            m_search = std::make_unique<sqlite::Statement>(m_db,
-                "WITH best AS MATERIALIZED (SELECT rowid, issue_rank(fts, ?2) AS score FROM fts\n"
-                "                           WHERE fts MATCH ?1 ORDER BY score LIMIT ?3)\n"
-                "SELECT fts.id, docs.repo, docs.number, docs.title, snippet(fts, -1, '[[', ']]', '', 16)\n"
-                "FROM fts CROSS JOIN best ON best.rowid = fts.rowid\n"
-                "CROSS JOIN docs ON docs.rowid = fts.rowid\n"
-                "WHERE fts MATCH ?1 AND docs.org = ?2\n"
-                "ORDER BY best.score, best.rowid");
+        const std::optional<qint32> orgId = m_ranking->orgId(org);
+        if (!orgId)
+            return QList<IssueTextHit>{};
+        if (!m_walk) {
+            m_walk = std::make_unique<sqlite::Statement>(m_db, issuetext::walkStatement);
+            // Each hit's id, place and title, the texts its excerpt is cut from, and its columns' lengths.
+            m_fetch = std::make_unique<sqlite::Statement>(m_db,
+                "SELECT c.c0, d.repo, d.number, d.title, c.c2, c.c3, c.c4, s.sz\n"
+                "FROM docs AS d, fts_content AS c, fts_docsize AS s\n"
+                "WHERE d.rowid = ?1 AND c.id = ?1 AND s.id = ?1");
+            m_tokenizer = std::make_unique<issuetext::Tokenizer>(m_ranking->fts5());
         }
-        sqlite::Statement &select = *m_search;
-        // Ready for the next search however this one ends.
-        const std::shared_ptr<void> ready(nullptr, [&select](void *) { select.reset(); });
-        select.text(1, expression).text(2, org).integer(3, qint64(limit));
+        if (m_recentGeneration != m_ranking->generation() || m_recentOrg != org)
+            m_recent.clear();
+
+        // The phrases FTS5 keeps (one with no token it leaves out), and their lengths in tokens.
+        struct Phrase
+        {
+            QString text;
+            QByteArray utf8;
+            int size;
+            qsizetype rarity; //!< a longer phrase tends to match fewer rows
+        };
+        std::vector<Phrase> kept;
+        for (const QString &phrase : phrases) {
+            QByteArray utf8 = phrase.toUtf8();
+            const qsizetype open = utf8.indexOf('"');
+            const qsizetype close = utf8.lastIndexOf('"');
+            const QByteArrayView inside = open >= 0 && close > open ? QByteArrayView(utf8).sliced(open + 1, close - open - 1)
+                                                                    : QByteArrayView(utf8);
+            const int size = m_tokenizer->count(inside);
+            if (size > 0)
+                kept.push_back({phrase, std::move(utf8), size, size > 1 ? std::numeric_limits<qsizetype>::max() : inside.size()});
+        }
+        // Walked rarest first, so that fewer rows are kept from each walk for the next; each walk is
+        // kept for the next search under the phrases walked up to it.
+        std::vector<std::size_t> order(kept.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&kept](std::size_t x, std::size_t y) { return kept[x].rarity > kept[y].rarity; });
+        QHash<QString, std::shared_ptr<const issuetext::PhraseMatches>> walked;
+        std::vector<std::shared_ptr<const issuetext::PhraseMatches>> owned;
+        std::vector<const issuetext::PhraseMatches *> walks;
+        std::vector<std::size_t> walkOf(kept.size());
+        QString key;
+        for (const std::size_t at : order) {
+            key += kept[at].text + u'\n';
+            std::shared_ptr<const issuetext::PhraseMatches> found = m_recent.value(key);
+            if (!found)
+                found = std::make_shared<issuetext::PhraseMatches>(
+                    issuetext::walk(m_walk->handle(), *m_ranking, kept[at].utf8, *orgId,
+                                    walks.empty() ? nullptr : walks.back(), kept.size() == 1 ? limit : 0));
+            // What the next search may build on: the walk whole, not only this search's best.
+            if (found->complete)
+                walked.insert(key, found);
+            walkOf[at] = walks.size();
+            walks.push_back(found.get());
+            owned.push_back(std::move(found));
+            if (walks.back()->matches.empty())
+                break; // no row has them all
+        }
+        if (walks.size() < kept.size())
+            walks.clear();
+        std::vector<int> phraseSizes;
+        for (const Phrase &phrase : kept)
+            phraseSizes.push_back(phrase.size);
+        const std::vector<issuetext::RankedRow> best = issuetext::best(walks, walkOf, *m_ranking, limit);
+        m_recent = std::move(walked);
+        m_recentOrg = org;
+        m_recentGeneration = m_ranking->generation();
+
         QList<IssueTextHit> hits;
-        while (select.next())
-            hits.append({select.textAt(0), select.textAt(1), select.integerAt(2), select.textAt(3), select.textAt(4)});
+        hits.reserve(qsizetype(best.size()));
+        sqlite3_stmt *fetch = m_fetch->handle();
+        const auto column = [fetch](int at) {
+            return QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(fetch, at)), sqlite3_column_bytes(fetch, at));
+        };
+        for (const issuetext::RankedRow &row : best) {
+            m_fetch->integer(1, row.rowid);
+            const std::shared_ptr<void> ready(nullptr, [this](void *) { m_fetch->reset(); });
+            if (!m_fetch->next())
+                continue;
+            issuetext::SnippetSource source;
+            for (int c = 2; c < issuetext::columnCount; ++c)
+                source.texts[std::size_t(c)] = column(c + 2);
+            source.sizes = issuetext::RankingFacts::columnLengths(
+                QByteArrayView(static_cast<const char *>(sqlite3_column_blob(fetch, 7)), sqlite3_column_bytes(fetch, 7)));
+            source.instances = row.hits;
+            source.phraseSizes = phraseSizes;
+            hits.append({m_fetch->textAt(0), m_fetch->textAt(1), m_fetch->integerAt(2), m_fetch->textAt(3),
+                         issuetext::snippet(source, *m_tokenizer)});
+        }
         return hits;
     });
 }

@@ -3,6 +3,7 @@
 #include "issuetext/IssueText.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,6 +16,8 @@ struct sqlite3;
 
 namespace issuetext {
 class RankingFacts;
+class Tokenizer;
+struct PhraseMatches;
 }
 namespace sqlite {
 class Statement;
@@ -56,9 +59,12 @@ public:
     //! When the organisation's last complete text sync started; none before the first.
     std::optional<QDateTime> syncedAt(const QString &org);
     void markSynced(const QString &org, const QDateTime &at);
-    //! The organisation's issues matching the FTS5 `expression`, best first by bm25 over every match
-    //! (a title match above a description match above a comment match), at most `limit`.
-    QList<IssueTextHit> search(const QString &expression, const QString &org, int limit);
+    //! The organisation's issues matching every phrase (as issuetext::matchPhrases writes them),
+    //! best first by bm25 over every match (a title match above a description match above a
+    //! comment match), at most `limit`; each with FTS5's snippet of at most 16 tokens, matches
+    //! marked. The same hits, in the same order, as FTS5's MATCH of the phrases joined by spaces
+    //! ordered by bm25(fts, 0, 0, 10, 4, 1) then rowid.
+    QList<IssueTextHit> search(const QStringList &phrases, const QString &org, int limit);
     //! Closes the connection and deletes the file with its "-wal" and "-shm" companions; a file that
     //! cannot be deleted is logged and left. Never throws.
     void erase();
@@ -73,6 +79,13 @@ private:
     int m_lockWaitMs;
     //! What the ranking reads of every row, kept beside the connection (see RankingFacts).
     std::unique_ptr<issuetext::RankingFacts> m_ranking;
-    //! The search, prepared once per connection.
-    std::unique_ptr<sqlite::Statement> m_search;
+    // What the search keeps per connection: its statements, the tokenizer its excerpts use, and the
+    // matches of the phrases of the search before (while the user types, all but the last word
+    // stay the same), valid while the facts' generation and the organisation are.
+    std::unique_ptr<sqlite::Statement> m_walk;
+    std::unique_ptr<sqlite::Statement> m_fetch;
+    std::unique_ptr<issuetext::Tokenizer> m_tokenizer;
+    QHash<QString, std::shared_ptr<const issuetext::PhraseMatches>> m_recent;
+    QString m_recentOrg;
+    quint64 m_recentGeneration = 0;
 };

@@ -183,12 +183,12 @@ QCoro::Task<> IssueTextIndex::markSynced(QString org, QDateTime at)
 
 QCoro::Task<QList<IssueTextHit>> IssueTextIndex::search(QString org, QString typed, int limit)
 {
-    std::optional<QString> expression = issuetext::matchExpression(typed);
-    if (!expression || limit <= 0)
+    std::optional<QStringList> phrases = issuetext::matchPhrases(typed);
+    if (!phrases || limit <= 0)
         co_return QList<IssueTextHit>{};
     auto searching = onWorker<QList<IssueTextHit>>(
-        [org = std::move(org), expression = std::move(*expression), limit](IssueTextDatabase &database) {
-            return database.search(expression, org, limit);
+        [org = std::move(org), phrases = std::move(*phrases), limit](IssueTextDatabase &database) {
+            return database.search(phrases, org, limit);
         });
     co_return co_await std::move(searching);
 }

@@ -64,6 +64,14 @@ void addPrefixTerms(std::u32string_view text, QStringList &terms)
 
 std::optional<QString> matchExpression(QStringView typed)
 {
+    std::optional<QStringList> phrases = matchPhrases(typed);
+    if (!phrases)
+        return std::nullopt;
+    return phrases->join(u' ');
+}
+
+std::optional<QStringList> matchPhrases(QStringView typed)
+{
     // Code points, so that letters outside the Basic Multilingual Plane are told apart properly.
     const std::u32string text = typed.toString().toStdU32String();
     const std::u32string_view all(text);
@@ -88,7 +96,7 @@ std::optional<QString> matchExpression(QStringView typed)
     addPrefixTerms(all.substr(from), terms);
     if (terms.isEmpty())
         return std::nullopt;
-    return terms.join(u' ');
+    return terms;
 }
 
 } // namespace issuetext

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -18,5 +19,9 @@ namespace issuetext {
 //!
 //! None when nothing searchable is left (empty text, only spaces or punctuation).
 std::optional<QString> matchExpression(QStringView typed);
+
+//! The terms of matchExpression(typed), in order: each a phrase, written as an FTS5 string
+//! ("word"* for a prefix, "the words" for a quoted phrase). The expression is them joined by spaces.
+std::optional<QStringList> matchPhrases(QStringView typed);
 
 } // namespace issuetext

@@ -65,6 +65,10 @@ public:
     std::optional<qint64> optionalIntegerAt(int column) const;
     double realAt(int column) const;
 
+    //! The statement itself, for what the readers above do not cover (bound pointers, text read
+    //! in place). Binders and readers still work after it is used.
+    sqlite3_stmt *handle() const { return m_statement; }
+
 private:
     Statement &check(int result);
 

@@ -133,6 +133,92 @@ TEST_F(IssueRankingTest, AnotherOrganisationsBetterMatchesNeverTakeTheLimit)
         EXPECT_LT(hit.id.mid(1).toInt(), 5000) << "only acme's rows";
 }
 
+//! Prose with sentences, clauses after colons, lists, runs of whitespace and words outside ASCII:
+//! what decides where FTS5's excerpts start and which bytes they copy.
+QList<IssueText> proseIssues(int count, int firstNumber, const QString &org)
+{
+    std::mt19937 random(quint32(firstNumber) * 104729U);
+    const char *const punctuation[] = {" ", " ", " ", " ", ". ", ": ", ", ", ".\n\n", " - ", "  ", "\t", "; "};
+    const QString extra[] = {QStringLiteral("caf\u00e9"), QStringLiteral("\u65e5\u672c"), QStringLiteral("na\u00efve"),
+                             QStringLiteral("x86_64"), QStringLiteral("v2.1"), QStringLiteral("C++")};
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    auto text = [&](int most) {
+        QString out = pick(4) == 0 ? QStringLiteral("### ") : QString();
+        const int length = std::uniform_int_distribution<int>(0, most)(random);
+        for (int i = 0; i < length; ++i) {
+            out += pick(8) == 0 ? extra[pick(std::size(extra))] : QLatin1String(words[pick(std::size(words))]);
+            out += QLatin1String(punctuation[pick(std::size(punctuation))]);
+        }
+        return out;
+    };
+    QList<IssueText> issues;
+    for (int n = firstNumber; n < firstNumber + count; ++n)
+        issues.append(issueText(QStringLiteral("I%1").arg(n), text(8), text(90), text(200), org));
+    return issues;
+}
+
+// Every hit, its place and its excerpt, as FTS5 gives them for the whole expression: the walk of
+// each phrase alone and the excerpts cut from the stored texts change nothing of what is shown.
+TEST_F(IssueRankingTest, HitsAndExcerptsAreFtsOwn)
+{
+    run(m_index.write(proseIssues(250, 3000, acme)));
+    const QString typed[] = {QStringLiteral("login"), QStringLiteral("the"), QStringLiteral("t"),
+                             QStringLiteral("caf"), QStringLiteral("\u65e5\u672c"), QStringLiteral("x86"),
+                             QStringLiteral("c++ cache"), QStringLiteral("\"session timeout\" slow"),
+                             QStringLiteral("login login"), QStringLiteral("_ export"), QStringLiteral("the token error"),
+                             QStringLiteral("\"the the\""), QStringLiteral("v2.1 na")};
+    SideConnection side(m_index.path());
+    for (const QString &text : typed) {
+        const QByteArray expression = issuetext::matchExpression(text).value().toUtf8();
+        const QByteArray sql = "SELECT fts.id || '|' || snippet(fts, -1, '[[', ']]', '', 16) FROM fts JOIN docs "
+                               "ON docs.rowid = fts.rowid WHERE fts MATCH '" + QByteArray(expression).replace('\'', "''")
+                             + "' AND docs.org = 'acme' ORDER BY bm25(fts, 0.0, 0.0, 10.0, 4.0, 1.0), fts.rowid";
+        const QStringList expected = side.column(sql.constData());
+        ASSERT_GT(expected.size(), 0) << qPrintable(text);
+        QStringList found;
+        for (const IssueTextHit &hit : run(m_index.search(acme, text, 1000)))
+            found.append(hit.id + u'|' + hit.snippet);
+        EXPECT_EQ(found, expected) << qPrintable(text);
+    }
+}
+
+// A single word keeps only the rows that may be among the best while it walks; the cut still
+// falls where FTS5's order puts it, ties (rows alike) by rowid.
+TEST_F(IssueRankingTest, TheBestFewOfOneWordAreTheBestOfAll)
+{
+    QList<IssueText> alike;
+    for (int n = 8000; n < 8040; ++n)
+        alike.append(issueText(QStringLiteral("I%1").arg(n), QStringLiteral("Cache token"), QStringLiteral("login cache")));
+    run(m_index.write(alike));
+    for (const QString &typed : {QStringLiteral("cache"), QStringLiteral("login"), QStringLiteral("t"), QStringLiteral("token")}) {
+        const QStringList all = bm25Order(typed, acme);
+        for (const int limit : {1, 5, 20, 60}) {
+            QStringList ids;
+            for (const IssueTextHit &hit : run(m_index.search(acme, typed, limit)))
+                ids.append(hit.id);
+            EXPECT_EQ(ids, all.mid(0, limit)) << qPrintable(typed) << " " << limit;
+        }
+    }
+}
+
+// While the user types, the matches of the words already typed are kept; rows written meanwhile
+// still show, and every search ranks as FTS5 does.
+TEST_F(IssueRankingTest, TypingWordByWordRanksAsAFreshSearch)
+{
+    const QString steps[] = {QStringLiteral("login"), QStringLiteral("login t"), QStringLiteral("login ti"),
+                             QStringLiteral("login tim"), QStringLiteral("login time"), QStringLiteral("login timeout c"),
+                             QStringLiteral("login tim")};
+    for (const QString &typed : steps)
+        EXPECT_EQ(searchOrder(typed, acme), bm25Order(typed, acme)) << qPrintable(typed);
+
+    run(m_index.write({issueText(QStringLiteral("I7000"), QStringLiteral("Login time login time"))}));
+    const QStringList after = searchOrder(QStringLiteral("login tim"), acme);
+    EXPECT_EQ(after, bm25Order(QStringLiteral("login tim"), acme));
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.first(), QStringLiteral("I7000"));
+    EXPECT_EQ(searchOrder(QStringLiteral("login tim"), globex), bm25Order(QStringLiteral("login tim"), globex));
+}
+
 TEST(RankingFacts, ARowsLengthIsTheSumOfItsSizeEntrysVarints)
 {
     using issuetext::RankingFacts;
@@ -140,6 +226,9 @@ TEST(RankingFacts, ARowsLengthIsTheSumOfItsSizeEntrysVarints)
     EXPECT_EQ(RankingFacts::totalLength(QByteArray("\x00\x00\x05\x7f\x01", 5)), 5 + 127 + 1);
     // 200 = 0x81 0x48 and 16384 = 0x81 0x80 0x00 as SQLite writes them.
     EXPECT_EQ(RankingFacts::totalLength(QByteArray("\x81\x48\x81\x80\x00", 5)), 200 + 16384);
+    // Column by column; a short entry leaves the rest at zero.
+    EXPECT_EQ(RankingFacts::columnLengths(QByteArrayView("\x00\x00\x05\x81\x48", 5)), (std::array<int, 5>{0, 0, 5, 200, 0}));
+    EXPECT_EQ(RankingFacts::columnLengths(QByteArrayView("\x00\x00\x7f", 3)), (std::array<int, 5>{0, 0, 127, 0, 0}));
 }
 
 } // namespace
