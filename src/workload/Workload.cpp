@@ -189,6 +189,23 @@ private:
     std::vector<bool> m_repoExcluded;
 };
 
+//! An item's place in a list being made: appended to a vector, which costs less than to a QList,
+//! and made a QList once at the end.
+template<typename T>
+QList<const T *> listOf(const std::vector<const T *> &items)
+{
+    return QList<const T *>(items.cbegin(), items.cend());
+}
+
+//! What a person is credited with while the workload is made.
+struct Credits
+{
+    std::vector<const PullRequest *> pullRequests;
+    std::vector<const PullRequest *> reviewRequests;
+    std::vector<const Issue *> issues;
+    std::vector<const PullRequest *> merged;
+};
+
 //! Who gets which items: with members, only they (of the team, with a team); without, whoever has
 //! work (of the team, with a team).
 class PeopleTable
@@ -203,33 +220,45 @@ public:
             qsizetype &at = names.entry(login);
             if (!names.inTeam(login) || at >= 0)
                 continue;
-            at = m_work.size();
-            m_work.append(PersonWork{*member, {}, {}, {}, {}, {}, 0});
+            at = add(*member);
         }
     }
 
-    //! The work an item of `person` (whose login has the number `login`) is credited to, or null
-    //! when nobody gets it.
-    PersonWork *entry(int login, const Person &person)
+    //! What an item of `person` (whose login has the number `login`) is credited to, or null when
+    //! nobody gets it.
+    Credits *entry(int login, const Person &person)
     {
         qsizetype &at = m_names.entry(login);
-        if (at == -2) {
-            if (!m_names.inTeam(login) || m_hasMembers) {
-                at = -1;
-            } else {
-                at = m_work.size();
-                m_work.append(PersonWork{person, {}, {}, {}, {}, {}, 0});
-            }
-        }
-        return at < 0 ? nullptr : &m_work[at];
+        if (at == -2)
+            at = !m_names.inTeam(login) || m_hasMembers ? -1 : add(person);
+        return at < 0 ? nullptr : &m_credits[size_t(at)];
     }
 
-    QList<PersonWork> take() { return std::move(m_work); }
+    QList<PersonWork> take()
+    {
+        QList<PersonWork> work;
+        work.reserve(qsizetype(m_people.size()));
+        for (size_t i = 0; i < m_people.size(); ++i) {
+            const Credits &credits = m_credits[i];
+            work.append(PersonWork{*m_people[i], listOf(credits.pullRequests), listOf(credits.reviewRequests),
+                                   listOf(credits.issues), listOf(credits.merged), {}, 0});
+        }
+        return work;
+    }
 
 private:
+    qsizetype add(const Person &person)
+    {
+        m_people.push_back(&person);
+        m_credits.emplace_back();
+        return qsizetype(m_people.size()) - 1;
+    }
+
     Names &m_names;
     bool m_hasMembers = false;
-    QList<PersonWork> m_work;
+    //! Each as first met: a member, or the first item's copy.
+    std::vector<const Person *> m_people;
+    std::vector<Credits> m_credits;
 };
 
 //! The hidden keys an item's id may match, each counted when one does.
@@ -261,73 +290,6 @@ private:
     TextNumbers m_ids;
     std::vector<bool> m_seen;
 };
-
-// The work is bound by waiting on memory: every item points at its texts and lists elsewhere on the
-// heap, each a likely cache miss. Asking for those of an item a few places ahead lets the waits
-// overlap instead of following one another. First the item's own texts and lists, then (nearer)
-// what those lists hold.
-constexpr qsizetype farAhead = 8;
-constexpr qsizetype nearAhead = 4;
-
-inline void prefetch(const void *address)
-{
-    __builtin_prefetch(address);
-}
-
-template<typename T>
-void prefetchFirst(const QList<T> &list)
-{
-    prefetch(list.constData());
-}
-
-void prefetchPeople(const QList<Person> &people)
-{
-    for (const Person &person : people)
-        prefetch(person.login.constData());
-}
-
-void prefetchFar(const PullRequest &pull)
-{
-    prefetch(pull.id.constData());
-    prefetch(pull.repo.constData());
-    if (pull.author)
-        prefetch(pull.author->login.constData());
-    prefetchFirst(pull.assignees);
-    prefetchFirst(pull.requestedReviewers);
-    prefetchFirst(pull.linkedIssues);
-}
-
-void prefetchNear(const PullRequest &pull)
-{
-    prefetchPeople(pull.assignees);
-    prefetchPeople(pull.requestedReviewers);
-    for (const LinkedItem &linked : pull.linkedIssues)
-        prefetch(linked.id.constData());
-}
-
-void prefetchFar(const Issue &issue)
-{
-    prefetch(issue.id.constData());
-    prefetch(issue.repo.constData());
-    prefetchFirst(issue.assignees);
-    prefetchFirst(issue.linkedPullRequests);
-}
-
-void prefetchNear(const Issue &issue)
-{
-    prefetchPeople(issue.assignees);
-    for (const LinkedItem &linked : issue.linkedPullRequests)
-        prefetch(linked.state.constData());
-}
-
-template<typename T>
-void prefetchAhead(const QList<T> &list, qsizetype at)
-{
-    if (at + farAhead < list.size())
-        prefetchFar(list.at(at + farAhead));
-    if (at + nearAhead < list.size())
-        prefetchNear(list.at(at + nearAhead));
-}
 
 //! Numbers a person list's logins once, for the several questions an item asks of them.
 using LoginNumbers = QVarLengthArray<int, 8>;
@@ -382,56 +344,61 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
     // snapshot: [linkStart[i], linkStart[i + 1]) in links.
     std::vector<qsizetype> linkStart(size_t(source.openPullRequests.size()) + 1, 0);
     std::vector<int> links;
-    state->filteredOpen.reserve(source.openPullRequests.size());
+    // The lists are made as vectors and become QLists at the end.
+    std::vector<const PullRequest *> filteredOpen;
+    std::vector<const PullRequest *> openPullRequests;
+    filteredOpen.reserve(size_t(source.openPullRequests.size()));
+    if (narrowed)
+        openPullRequests.reserve(size_t(source.openPullRequests.size()));
     for (qsizetype i = 0; i < source.openPullRequests.size(); ++i) {
         linkStart[size_t(i)] = qsizetype(links.size());
-        prefetchAhead(source.openPullRequests, i);
         const PullRequest &pull = source.openPullRequests.at(i);
         if (!passesHiddenAndRepo(pull.id, pull.repo))
             continue;
         const int author = pull.author ? names.login(pull.author->login) : -1;
         if ((author >= 0 && names.isExcluded(author)) || (options.excludeDrafts && pull.isDraft))
             continue;
-        state->filteredOpen.append(&pull);
+        filteredOpen.push_back(&pull);
         const LoginNumbers assignees = loginsOf(names, pull.assignees);
         const LoginNumbers reviewers = loginsOf(names, pull.requestedReviewers);
-        if (!narrowed || anyInTeam(assignees) || (author >= 0 && names.inTeam(author)) || anyInTeam(reviewers))
-            state->openPullRequests.append(&pull);
+        if (narrowed && (anyInTeam(assignees) || (author >= 0 && names.inTeam(author)) || anyInTeam(reviewers)))
+            openPullRequests.push_back(&pull);
         for (qsizetype a = 0; a < assignees.size(); ++a)
-            if (PersonWork *work = table.entry(assignees[a], pull.assignees.at(a)))
-                work->pullRequests.append(&pull);
+            if (Credits *credits = table.entry(assignees[a], pull.assignees.at(a)))
+                credits->pullRequests.push_back(&pull);
         if (author >= 0 && !assignees.contains(author))
-            if (PersonWork *work = table.entry(author, *pull.author))
-                work->pullRequests.append(&pull);
+            if (Credits *credits = table.entry(author, *pull.author))
+                credits->pullRequests.push_back(&pull);
         for (qsizetype r = 0; r < reviewers.size(); ++r)
-            if (PersonWork *work = table.entry(reviewers[r], pull.requestedReviewers.at(r)))
-                work->reviewRequests.append(&pull);
+            if (Credits *credits = table.entry(reviewers[r], pull.requestedReviewers.at(r)))
+                credits->reviewRequests.push_back(&pull);
         for (const LinkedItem &linked : pull.linkedIssues)
             links.push_back(inProgress.number(linked.id));
     }
     linkStart.back() = qsizetype(links.size());
 
-    state->filteredMerged.reserve(source.mergedPullRequests.size());
+    std::vector<const PullRequest *> filteredMerged;
+    std::vector<const PullRequest *> mergedPullRequests;
+    filteredMerged.reserve(size_t(source.mergedPullRequests.size()));
     for (qsizetype i = 0; i < source.mergedPullRequests.size(); ++i) {
-        prefetchAhead(source.mergedPullRequests, i);
         const PullRequest &pull = source.mergedPullRequests.at(i);
         if (!passesHiddenAndRepo(pull.id, pull.repo))
             continue;
         const int author = pull.author ? names.login(pull.author->login) : -1;
         if (author >= 0 && names.isExcluded(author))
             continue;
-        state->filteredMerged.append(&pull);
+        filteredMerged.push_back(&pull);
         if (narrowed) {
             const LoginNumbers assignees = loginsOf(names, pull.assignees);
             if (anyInTeam(assignees) || (author >= 0 && names.inTeam(author)))
-                state->mergedPullRequests.append(&pull);
+                mergedPullRequests.push_back(&pull);
         }
         if (author >= 0)
-            if (PersonWork *work = table.entry(author, *pull.author))
-                work->merged.append(&pull);
+            if (Credits *credits = table.entry(author, *pull.author))
+                credits->merged.push_back(&pull);
     }
-    if (!narrowed)
-        state->mergedPullRequests = state->filteredMerged;
+    state->filteredMerged = listOf(filteredMerged);
+    state->mergedPullRequests = narrowed ? listOf(mergedPullRequests) : state->filteredMerged;
 
     // Filtered issues that link an open pull request are in progress too: their ids join the set
     // first, so that the pass below settles each issue at once (by id, as duplicates share it).
@@ -443,29 +410,34 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
 
     // The in-progress number of each issue credited to someone, by its place in the snapshot.
     std::vector<int> progressOf(size_t(source.issues.size()), -1);
-    state->filteredIssues.reserve(source.issues.size());
+    std::vector<const Issue *> filteredIssues;
+    std::vector<const Issue *> assignedIssues;
+    std::vector<const Issue *> unassignedIssues;
+    filteredIssues.reserve(size_t(source.issues.size()));
     for (qsizetype i = 0; i < source.issues.size(); ++i) {
-        prefetchAhead(source.issues, i);
         const Issue &issue = source.issues.at(i);
         if (!passesHiddenAndRepo(issue.id, issue.repo))
             continue;
-        state->filteredIssues.append(&issue);
+        filteredIssues.push_back(&issue);
         const LoginNumbers assignees = loginsOf(names, issue.assignees);
         if (!narrowed)
-            (assignees.isEmpty() ? state->unassignedIssues : state->assignedIssues).append(&issue);
+            (assignees.isEmpty() ? unassignedIssues : assignedIssues).push_back(&issue);
         else if (anyInTeam(assignees))
-            state->assignedIssues.append(&issue);
+            assignedIssues.push_back(&issue);
         bool credited = false;
         for (qsizetype a = 0; a < assignees.size(); ++a)
-            if (PersonWork *work = table.entry(assignees[a], issue.assignees.at(a))) {
-                work->issues.append(&issue);
+            if (Credits *credits = table.entry(assignees[a], issue.assignees.at(a))) {
+                credits->issues.push_back(&issue);
                 credited = true;
             }
         if (credited && !inProgress.isEmpty())
             progressOf[size_t(i)] = inProgress.find(issue.id);
     }
-    if (!narrowed)
-        state->openPullRequests = state->filteredOpen;
+    state->filteredIssues = listOf(filteredIssues);
+    state->assignedIssues = listOf(assignedIssues);
+    state->unassignedIssues = listOf(unassignedIssues);
+    state->filteredOpen = listOf(filteredOpen);
+    state->openPullRequests = narrowed ? listOf(openPullRequests) : state->filteredOpen;
     state->hiddenCount = hidden.seenCount();
 
     QList<PersonWork> work = table.take();
