@@ -100,10 +100,19 @@ QList<PullRequest> stalePullRequests(const QList<PullRequest> &pulls, const QDat
 
 } // namespace workload
 
+QSet<QString> PersonWork::inProgressIssueIDs() const
+{
+    QSet<QString> ids;
+    ids.reserve(inProgressIssues.size());
+    for (const Issue *issue : inProgressIssues)
+        ids.insert(issue->id);
+    return ids;
+}
+
 PersonLoad PersonWork::load() const
 {
     return PersonLoad{person, values(pullRequests), values(reviewRequests), values(issues), values(merged),
-                      inProgressIssueIDs};
+                      inProgressIssueIDs()};
 }
 
 RepositoryItems RepositoryWork::items() const
@@ -241,7 +250,7 @@ public:
         for (size_t i = 0; i < m_people.size(); ++i) {
             const Credits &credits = m_credits[i];
             work.append(PersonWork{*m_people[i], listOf(credits.pullRequests), listOf(credits.reviewRequests),
-                                   listOf(credits.issues), listOf(credits.merged), {}, 0});
+                                   listOf(credits.issues), listOf(credits.merged), {}, 0, 0});
         }
         return work;
     }
@@ -452,17 +461,21 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
     const PullRequest *const firstOpen = source.openPullRequests.constData();
     const Issue *const firstIssue = source.issues.constData();
     QVarLengthArray<int, 64> covered;
+    // The in-progress numbers of a person's issues: equal numbers, equal ids.
+    std::vector<int> distinct;
     for (qsizetype i = 0; i < work.size(); ++i) {
         PersonWork &person = work[i];
         if (names.isExcluded(names.login(person.person.login)))
             continue;
         person.inFlight = person.pullRequests.size() + person.reviewRequests.size();
         bool coveredKnown = false;
+        distinct.clear();
         for (const Issue *issue : std::as_const(person.issues)) {
             const int number = progressOf[size_t(issue - firstIssue)];
             if (number < 0)
                 continue;
-            person.inProgressIssueIDs.insert(issue->id);
+            person.inProgressIssues.append(issue);
+            distinct.push_back(number);
             if (!coveredKnown) {
                 // The issues their own open pull requests link, which count through those.
                 coveredKnown = true;
@@ -475,6 +488,8 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
             if (!covered.contains(number))
                 ++person.inFlight;
         }
+        std::sort(distinct.begin(), distinct.end());
+        person.inProgressCount = std::unique(distinct.begin(), distinct.end()) - distinct.begin();
         ranked.append({person.inFlight, displayName(person.person), i});
     }
     QCollator collator;
@@ -568,14 +583,13 @@ std::optional<PersonLoad> Workload::personLoad(const QString &login) const
 QList<RepositoryWork> Workload::repositories() const
 {
     QList<RepositoryWork> repos;
-    QHash<QString, qsizetype> index;
+    // Numbered in the order first met, which is also each repository's place in `repos`.
+    TextNumbers index(128);
     const auto entry = [&](const QString &name) -> RepositoryWork & {
-        auto found = index.constFind(name);
-        if (found == index.cend()) {
-            found = index.insert(name, repos.size());
+        const int number = index.number(name);
+        if (number == repos.size())
             repos.append(RepositoryWork{name, {}, {}, {}});
-        }
-        return repos[*found];
+        return repos[number];
     };
     for (const PullRequest *pull : d->openPullRequests)
         entry(pull->repo).openPullRequests.append(pull);
