@@ -27,17 +27,11 @@ public:
     //! The number of `text`, giving it the next one when it is new.
     int number(QStringView text)
     {
-        const quint64 hash = hashOf(text);
-        size_t at = size_t(hash) & (m_slots.size() - 1);
-        const auto check = quint32(hash >> 32);
-        while (m_slots[at].number >= 0) {
-            const Slot &slot = m_slots[at];
-            if (slot.check == check && same(m_texts[slot.number], text))
-                return slot.number;
-            at = (at + 1) & (m_slots.size() - 1);
-        }
+        const Probe found = probe(text);
+        if (found.number >= 0)
+            return found.number;
         const int made = int(m_texts.size());
-        m_slots[at] = Slot{check, made};
+        m_slots[found.slot] = Slot{found.check, made};
         m_texts.append(text);
         if (m_texts.size() * 2 > qsizetype(m_slots.size()))
             grow();
@@ -45,19 +39,7 @@ public:
     }
 
     //! The number of `text`, or -1 when it has none.
-    int find(QStringView text) const
-    {
-        const quint64 hash = hashOf(text);
-        size_t at = size_t(hash) & (m_slots.size() - 1);
-        const auto check = quint32(hash >> 32);
-        while (m_slots[at].number >= 0) {
-            const Slot &slot = m_slots[at];
-            if (slot.check == check && same(m_texts[slot.number], text))
-                return slot.number;
-            at = (at + 1) & (m_slots.size() - 1);
-        }
-        return -1;
-    }
+    int find(QStringView text) const { return probe(text).number; }
 
     qsizetype size() const { return m_texts.size(); }
     bool isEmpty() const { return m_texts.isEmpty(); }
@@ -71,6 +53,28 @@ private:
         //! -1: empty.
         qint32 number = -1;
     };
+
+    struct Probe
+    {
+        //! Where the text is, or the empty slot where it would go.
+        size_t slot;
+        quint32 check;
+        //! -1: not there.
+        int number;
+    };
+
+    Probe probe(QStringView text) const
+    {
+        const quint64 hash = hashOf(text);
+        const auto check = quint32(hash >> 32);
+        size_t at = size_t(hash) & (m_slots.size() - 1);
+        for (; m_slots[at].number >= 0; at = (at + 1) & (m_slots.size() - 1)) {
+            const Slot &slot = m_slots[at];
+            if (slot.check == check && same(m_texts[slot.number], text))
+                return Probe{at, check, slot.number};
+        }
+        return Probe{at, check, -1};
+    }
 
     static bool same(QStringView a, QStringView b)
     {

@@ -389,8 +389,7 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
     std::vector<const PullRequest *> filteredMerged;
     std::vector<const PullRequest *> mergedPullRequests;
     filteredMerged.reserve(size_t(source.mergedPullRequests.size()));
-    for (qsizetype i = 0; i < source.mergedPullRequests.size(); ++i) {
-        const PullRequest &pull = source.mergedPullRequests.at(i);
+    for (const PullRequest &pull : source.mergedPullRequests) {
         if (!passesHiddenAndRepo(pull.id, pull.repo))
             continue;
         const int author = pull.author ? names.login(pull.author->login) : -1;
