@@ -118,7 +118,15 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
     };
     std::vector<Key> keys;
     keys.reserve(groups.size());
-    for (size_t number = 0; number < groups.size(); ++number) {
+    // The parents looked up in the order of their ids, so that each lookup walks the tree where
+    // the one before it did, while it is still in the cache.
+    std::vector<size_t> byId(groups.size());
+    for (size_t number = 0; number < groups.size(); ++number)
+        byId[number] = number;
+    std::sort(byId.begin(), byId.end(), [&parents](size_t a, size_t b) {
+        return parents.text(int(a)) < parents.text(int(b));
+    });
+    for (const size_t number : byId) {
         // A parent outside this history (another organisation's) makes no epic.
         const auto parent = history.issues.constFind(*groups[number].constFirst()->parentID);
         if (parent == history.issues.cend())
