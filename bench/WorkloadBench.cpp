@@ -2,7 +2,9 @@
 // from its snapshot, as the window does once per change of the snapshot, team, hidden items or
 // settings; and the epics and the issues on no board worked out from the large issue history, as
 // their pages do once per change of the history. One frame is 16 ms. Beside each, the floor measured
-// in the same run: one pass over the same items reading one field of each.
+// in the same run: one pass over the same items reading one field of each. Each runs twice: on
+// inputs as the cache files give them (equal texts shared), and as a fetch gives them (every text
+// its own copy).
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "foundation/Json.h"
@@ -30,6 +32,8 @@ constexpr int mergedPullCount = 16000;
 
 OrgSnapshot g_snapshot;
 IssueHistory g_history;
+OrgSnapshot g_freshSnapshot;
+IssueHistory g_freshHistory;
 std::map<std::string, QString> g_summaries;
 
 QString login(int i)
@@ -98,12 +102,120 @@ OrgSnapshot makeSnapshot()
     return snapshot;
 }
 
+// Texts as a fetch from the network gives them: each record's its own copy, shared with no other.
+void own(QString &text)
+{
+    if (!text.isNull())
+        text = QString(text.constData(), text.size());
+}
+
+void own(std::optional<QString> &text)
+{
+    if (text)
+        own(*text);
+}
+
+void own(QStringList &texts)
+{
+    for (QString &text : texts)
+        own(text);
+}
+
+void own(Person &person)
+{
+    own(person.login);
+    own(person.name);
+}
+
+void own(std::optional<Person> &person)
+{
+    if (person)
+        own(*person);
+}
+
+void own(QList<Person> &people)
+{
+    for (Person &person : people)
+        own(person);
+}
+
+void own(QList<LinkedItem> &items)
+{
+    for (LinkedItem &item : items) {
+        own(item.id);
+        own(item.title);
+        own(item.repo);
+        own(item.state);
+    }
+}
+
+OrgSnapshot fresh(OrgSnapshot snapshot)
+{
+    own(snapshot.members);
+    for (Team &team : snapshot.teams)
+        own(team.members);
+    for (QList<PullRequest> *pulls : {&snapshot.openPullRequests, &snapshot.mergedPullRequests})
+        for (PullRequest &pull : *pulls) {
+            own(pull.id);
+            own(pull.title);
+            own(pull.repo);
+            own(pull.author);
+            own(pull.state);
+            own(pull.assignees);
+            own(pull.requestedReviewers);
+            own(pull.reviewers);
+            own(pull.linkedIssues);
+        }
+    for (Issue &issue : snapshot.issues) {
+        own(issue.id);
+        own(issue.title);
+        own(issue.repo);
+        own(issue.author);
+        own(issue.state);
+        own(issue.assignees);
+        own(issue.linkedPullRequests);
+    }
+    return snapshot;
+}
+
+//! The records' texts each their own (board field values aside, which nothing here reads).
+IssueHistory fresh(const IssueHistory &history)
+{
+    IssueHistory out = history;
+    out.issues.clear();
+    for (IssueRecord record : history.issues) {
+        own(record.id);
+        own(record.title);
+        own(record.repo);
+        own(record.author);
+        own(record.assignees);
+        own(record.labels);
+        own(record.issueType);
+        own(record.milestone);
+        own(record.parentID);
+        own(record.stateReason);
+        for (IssueStatusChange &change : record.statusChanges) {
+            own(change.status);
+            own(change.projectTitle);
+        }
+        for (IssueLinkedPullRequest &pull : record.linkedPullRequests)
+            own(pull.state);
+        for (IssueProjectFields &fields : record.projectFields)
+            own(fields.projectTitle);
+        const QString key = record.id;
+        out.issues.insert(key, std::move(record));
+    }
+    return out;
+}
+
 void prepare()
 {
     // Through the codec, as the app gets both from their cache files: equal texts (logins,
     // repositories, states) come out shared, as they are in the app.
     g_snapshot = json::decode<OrgSnapshot>(json::encode(makeSnapshot()));
     g_history = json::decode<IssueHistory>(json::encode(largehistory::make(QStringLiteral("acme"))));
+    g_freshSnapshot = fresh(g_snapshot);
+    g_freshHistory = fresh(g_history);
     std::printf("Snapshot: %d people, %lld issues, %lld pull requests; history: %lld issues\n", peopleCount,
                 static_cast<long long>(g_snapshot.issues.size()),
                 static_cast<long long>(g_snapshot.openPullRequests.size() + g_snapshot.mergedPullRequests.size()),
@@ -117,28 +229,28 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 }
 
 //! The snapshot's floor: one pass over every item comparing one string with its id.
-double snapshotFloor()
+double snapshotFloor(const OrgSnapshot &snapshot)
 {
     static const QString probe = QStringLiteral("PR_nothing");
     const auto start = std::chrono::steady_clock::now();
     qsizetype equal = 0;
-    for (const PullRequest &pull : std::as_const(g_snapshot.openPullRequests))
+    for (const PullRequest &pull : std::as_const(snapshot.openPullRequests))
         equal += pull.id == probe ? 1 : 0;
-    for (const PullRequest &pull : std::as_const(g_snapshot.mergedPullRequests))
+    for (const PullRequest &pull : std::as_const(snapshot.mergedPullRequests))
         equal += pull.id == probe ? 1 : 0;
-    for (const Issue &issue : std::as_const(g_snapshot.issues))
+    for (const Issue &issue : std::as_const(snapshot.issues))
         equal += issue.id == probe ? 1 : 0;
     benchmark::DoNotOptimize(equal);
     return secondsSince(start);
 }
 
 //! The history's floor: one pass over every record comparing one string with its title.
-double historyFloor()
+double historyFloor(const IssueHistory &history)
 {
     static const QString probe = QStringLiteral("Fix the login flow when paging");
     const auto start = std::chrono::steady_clock::now();
     qsizetype equal = 0;
-    for (const IssueRecord &record : std::as_const(g_history.issues))
+    for (const IssueRecord &record : std::as_const(history.issues))
         equal += record.title == probe ? 1 : 0;
     benchmark::DoNotOptimize(equal);
     return secondsSince(start);
@@ -152,8 +264,8 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-template<typename Work>
-void measure(benchmark::State &state, const char *what, double (*floor)(), Work work)
+template<typename Floor, typename Work>
+void measure(benchmark::State &state, const QString &what, Floor floor, Work work)
 {
     std::vector<double> times;
     std::vector<double> floors;
@@ -172,8 +284,8 @@ void measure(benchmark::State &state, const char *what, double (*floor)(), Work 
     state.counters["median_ms"] = ms;
     state.counters["floor_median_ms"] = floorMs;
     state.counters["ratio"] = ratio;
-    g_summaries[what] = QStringLiteral("%1: median %2 ms, %3x the floor (%4 ms); the target is under 16 ms")
-                            .arg(QString::fromLatin1(what))
+    g_summaries[what.toStdString()] = QStringLiteral("%1: median %2 ms, %3x the floor (%4 ms); the target is under 16 ms")
+                            .arg(what)
                             .arg(ms, 0, 'f', 2)
                             .arg(ratio, 0, 'f', 1)
                             .arg(floorMs, 0, 'f', 3);
@@ -188,35 +300,61 @@ WorkloadOptions options()
     return options;
 }
 
-void BM_Workload(benchmark::State &state)
+//! Which inputs a run works on.
+struct Inputs
+{
+    const OrgSnapshot *snapshot;
+    const IssueHistory *history;
+    //! Said after the work in the printed line.
+    const char *texts;
+};
+
+const Inputs sharedTexts{&g_snapshot, &g_history, "texts shared"};
+const Inputs freshTexts{&g_freshSnapshot, &g_freshHistory, "fresh texts"};
+
+QString named(const char *what, const Inputs &inputs)
+{
+    return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(what), QString::fromLatin1(inputs.texts));
+}
+
+void BM_Workload(benchmark::State &state, const Inputs &inputs)
 {
     const WorkloadOptions given = options();
-    measure(state, "Workload, whole organisation", snapshotFloor,
-            [&given] { return Workload(g_snapshot, std::nullopt, given); });
+    const OrgSnapshot &snapshot = *inputs.snapshot;
+    measure(state, named("Workload, whole organisation", inputs), [&] { return snapshotFloor(snapshot); },
+            [&] { return Workload(snapshot, std::nullopt, given); });
 }
 
-void BM_WorkloadOfATeam(benchmark::State &state)
+void BM_WorkloadOfATeam(benchmark::State &state, const Inputs &inputs)
 {
     const WorkloadOptions given = options();
-    measure(state, "Workload, one team", snapshotFloor,
-            [&given] { return Workload(g_snapshot, g_snapshot.teams.at(2), given); });
+    const OrgSnapshot &snapshot = *inputs.snapshot;
+    measure(state, named("Workload, one team", inputs), [&] { return snapshotFloor(snapshot); },
+            [&] { return Workload(snapshot, snapshot.teams.at(2), given); });
 }
 
-void BM_Epics(benchmark::State &state)
+void BM_Epics(benchmark::State &state, const Inputs &inputs)
 {
-    measure(state, "Epics of the history", historyFloor, [] { return epics::allEpics(g_history, IssueWorkflow{}); });
+    const IssueHistory &history = *inputs.history;
+    measure(state, named("Epics of the history", inputs), [&] { return historyFloor(history); },
+            [&] { return epics::allEpics(history, IssueWorkflow{}); });
 }
 
-void BM_OffBoardCandidates(benchmark::State &state)
+void BM_OffBoardCandidates(benchmark::State &state, const Inputs &inputs)
 {
-    measure(state, "Issues on no board", historyFloor,
-            [] { return offboard::candidates(g_history, IssueFilters::State::Open, OffBoardScope{}); });
+    const IssueHistory &history = *inputs.history;
+    measure(state, named("Issues on no board", inputs), [&] { return historyFloor(history); },
+            [&] { return offboard::candidates(history, IssueFilters::State::Open, OffBoardScope{}); });
 }
 
-BENCHMARK(BM_Workload)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_WorkloadOfATeam)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Epics)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_OffBoardCandidates)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Workload, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Workload, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_WorkloadOfATeam, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_WorkloadOfATeam, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Epics, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Epics, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_OffBoardCandidates, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_OffBoardCandidates, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
@@ -227,5 +365,7 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(summary));
         g_snapshot = {};
         g_history = {};
+        g_freshSnapshot = {};
+        g_freshHistory = {};
     });
 }

@@ -27,7 +27,7 @@ SidebarWorkload sidebar::sidebarWorkload(const Workload &workload, const QDateTi
     };
     for (const PersonWork &person : workload.people())
         shown.people.append(SidebarPersonLoad{person.person, int(person.pullRequests.size()), int(person.reviewRequests.size()),
-                                              int(person.inProgressIssueIDs.size()), staleOf(person.pullRequests)});
+                                              int(person.inProgressCount), staleOf(person.pullRequests)});
     for (const RepositoryWork &repository : workload.repositories())
         shown.repositories.append(SidebarRepositoryLoad{repository.name, int(repository.openPullRequests.size()),
                                                         int(repository.issues.size()), staleOf(repository.openPullRequests)});

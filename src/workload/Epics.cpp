@@ -1,10 +1,11 @@
 #include "workload/Epics.h"
 
 #include "org/RepoProject.h"
-
-#include <QHash>
+#include "workload/TextNumbers.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 int Epic::closedCount() const
 {
@@ -33,75 +34,132 @@ QList<QDateTime> activityDates(const IssueRecord &issue)
 
 namespace {
 
-//! The latest of activityDates(), without making the list: run over the whole history.
-QDateTime latestActivity(const IssueRecord &issue)
+//! The latest of some moments, compared by their milliseconds since the epoch (worked out once
+//! each, not per comparison); an invalid moment counts for nothing. Among equal ones the first met
+//! stays.
+class Latest
 {
-    QDateTime latest;
-    const auto consider = [&latest](const QDateTime &date) {
-        if (date.isValid() && (!latest.isValid() || date > latest))
-            latest = date;
-    };
-    for (const IssueStatusChange &change : issue.statusChanges)
-        consider(change.at);
-    consider(issue.createdAt);
-    if (issue.closedAt)
-        consider(*issue.closedAt);
-    for (const IssueLinkedPullRequest &pull : issue.linkedPullRequests) {
-        for (const QDateTime &at : pull.activityAt)
-            consider(at);
-        consider(pull.createdAt);
-        if (pull.mergedAt)
-            consider(*pull.mergedAt);
+public:
+    void consider(const QDateTime &date)
+    {
+        if (!date.isValid())
+            return;
+        const qint64 ms = date.toMSecsSinceEpoch();
+        if (!m_at || ms > m_ms) {
+            m_at = &date;
+            m_ms = ms;
+        }
     }
-    return latest;
-}
+
+    //! Everything activityDates() lists, without making the list: run over the whole history.
+    void considerActivity(const IssueRecord &issue)
+    {
+        for (const IssueStatusChange &change : issue.statusChanges)
+            consider(change.at);
+        consider(issue.createdAt);
+        if (issue.closedAt)
+            consider(*issue.closedAt);
+        for (const IssueLinkedPullRequest &pull : issue.linkedPullRequests) {
+            for (const QDateTime &at : pull.activityAt)
+                consider(at);
+            consider(pull.createdAt);
+            if (pull.mergedAt)
+                consider(*pull.mergedAt);
+        }
+    }
+
+    bool isValid() const { return m_at != nullptr; }
+    const QDateTime &at() const { return *m_at; }
+    //! Before every valid moment when there is none, as an invalid QDateTime sorts.
+    qint64 sortKey() const { return m_at ? m_ms : std::numeric_limits<qint64>::min(); }
+
+private:
+    const QDateTime *m_at = nullptr;
+    qint64 m_ms = 0;
+};
 
 } // namespace
 
 QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow, const PlanCount &plans)
 {
-    QHash<QString, QList<const IssueRecord *>> groups;
-    QStringList order;
+    // The sub-issues by parent, the parents numbered in the order first met.
+    TextNumbers parents(4096);
+    std::vector<QList<const IssueRecord *>> groups;
     for (const IssueRecord &record : history.issues) {
         if (!record.parentID)
             continue;
-        auto found = groups.find(*record.parentID);
-        if (found == groups.end()) {
-            order.append(*record.parentID);
-            found = groups.insert(*record.parentID, {});
-        }
-        found->append(&record);
+        const int number = parents.number(*record.parentID);
+        if (size_t(number) == groups.size())
+            groups.emplace_back();
+        groups[size_t(number)].append(&record);
     }
-    QList<Epic> epics;
-    epics.reserve(order.size());
-    for (const QString &parentId : std::as_const(order)) {
+
+    // Whether a status counts as in progress, asked once per distinct text (few: a board's).
+    TextNumbers statuses;
+    std::vector<bool> inProgressStatus;
+    const auto isInProgress = [&](const QString &status) {
+        const int number = statuses.number(status);
+        if (size_t(number) == inProgressStatus.size())
+            inProgressStatus.push_back(workflow.isInProgressStatus(status));
+        return bool(inProgressStatus[size_t(number)]);
+    };
+
+    // What each epic sorts by, worked out before any epic is made, so that the epics are made once
+    // and in place.
+    struct Key
+    {
+        bool open = false;
+        qint64 moved = 0;
+        //! The latest activity; null when there is none.
+        const QDateTime *lastMoved = nullptr;
+        const IssueRecord *parent = nullptr;
+        //! Also the order the parents were first met in.
+        size_t group = 0;
+    };
+    std::vector<Key> keys;
+    keys.reserve(groups.size());
+    // The parents looked up in the order of their ids, so that each lookup walks the tree where
+    // the one before it did, while it is still in the cache.
+    std::vector<size_t> byId(groups.size());
+    for (size_t number = 0; number < groups.size(); ++number)
+        byId[number] = number;
+    std::sort(byId.begin(), byId.end(), [&parents](size_t a, size_t b) {
+        return parents.text(int(a)) < parents.text(int(b));
+    });
+    for (const size_t number : byId) {
         // A parent outside this history (another organisation's) makes no epic.
-        const auto parent = history.issues.constFind(parentId);
+        const auto parent = history.issues.constFind(*groups[number].constFirst()->parentID);
         if (parent == history.issues.cend())
             continue;
-        Epic epic;
-        epic.issue = &*parent;
-        epic.children = groups.value(parentId);
-        epic.lastMoved = latestActivity(*parent);
+        Latest latest;
+        latest.considerActivity(*parent);
+        for (const IssueRecord *child : std::as_const(groups[number]))
+            latest.considerActivity(*child);
+        keys.push_back(Key{parent->isOpen(), latest.sortKey(), latest.isValid() ? &latest.at() : nullptr, &*parent, number});
+    }
+    // Open first, then the latest moved; otherwise in the order the parents were first met.
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.open != b.open)
+            return a.open;
+        if (a.moved != b.moved)
+            return a.moved > b.moved;
+        return a.group < b.group;
+    });
+
+    QList<Epic> epics;
+    epics.reserve(qsizetype(keys.size()));
+    for (const Key &key : keys) {
+        Epic &epic = epics.emplace_back();
+        epic.issue = key.parent;
+        epic.children = std::move(groups[key.group]);
         for (const IssueRecord *child : std::as_const(epic.children)) {
-            const QDateTime moved = latestActivity(*child);
-            if (moved.isValid() && (!epic.lastMoved.isValid() || moved > epic.lastMoved))
-                epic.lastMoved = moved;
-            if (child->isOpen() && !child->statusChanges.isEmpty()
-                && workflow.isInProgressStatus(child->statusChanges.last().status))
+            if (child->isOpen() && !child->statusChanges.isEmpty() && isInProgress(child->statusChanges.last().status))
                 ++epic.inProgress;
             epic.pullRequests.append(child->linkedPullRequests);
         }
-        if (!epic.lastMoved.isValid())
-            epic.lastMoved = parent->createdAt;
-        epic.plans = plans ? plans(*parent) : 0;
-        epics.append(std::move(epic));
+        epic.lastMoved = key.lastMoved ? *key.lastMoved : key.parent->createdAt;
+        epic.plans = plans ? plans(*key.parent) : 0;
     }
-    std::stable_sort(epics.begin(), epics.end(), [](const Epic &a, const Epic &b) {
-        if (a.issue->isOpen() != b.issue->isOpen())
-            return a.issue->isOpen();
-        return a.lastMoved > b.lastMoved;
-    });
     return epics;
 }
 

@@ -1,21 +1,31 @@
 #include "workload/OffBoard.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace offboard {
 
 namespace {
 
-QDateTime sortDate(const IssueRecord &record)
+//! The moment a candidate sorts by (the latest closed, else opened, first), as milliseconds since
+//! the epoch; an invalid one sorts last, as it would among QDateTimes.
+qint64 sortKey(const IssueRecord &record)
 {
-    return record.closedAt ? *record.closedAt : record.createdAt;
+    const QDateTime &date = record.closedAt ? *record.closedAt : record.createdAt;
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
 } // namespace
 
 QList<const IssueRecord *> candidates(const IssueHistory &history, IssueFilters::State state, const OffBoardScope &scope)
 {
-    QList<const IssueRecord *> kept;
+    struct Kept
+    {
+        qint64 key;
+        const IssueRecord *record;
+    };
+    std::vector<Kept> kept;
     for (const IssueRecord &record : history.issues) {
         if (!IssueFilters::includes(state, record))
             continue;
@@ -24,13 +34,17 @@ QList<const IssueRecord *> candidates(const IssueHistory &history, IssueFilters:
         if (scope.team && std::none_of(record.assignees.cbegin(), record.assignees.cend(),
                                        [&](const QString &login) { return scope.team->contains(login); }))
             continue;
-        if (!scope.showHidden && scope.hidden.contains(record.id))
+        if (!scope.showHidden && !scope.hidden.isEmpty() && scope.hidden.contains(record.id))
             continue;
-        kept.append(&record);
+        kept.push_back(Kept{sortKey(record), &record});
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const IssueRecord *a, const IssueRecord *b) { return sortDate(*a) > sortDate(*b); });
-    return kept;
+    // Each date read once, not per comparison; equal ones keep the history's order.
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.key > b.key; });
+    QList<const IssueRecord *> out;
+    out.reserve(qsizetype(kept.size()));
+    for (const Kept &entry : kept)
+        out.append(entry.record);
+    return out;
 }
 
 std::optional<QString> boardTitle(std::optional<qint64> board, const QList<OrgBoard> &boards)

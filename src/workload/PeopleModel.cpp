@@ -50,7 +50,7 @@ void PeopleModel::refresh()
             const Person &who = person.person;
             rows.append(PeopleRow{who.login, who.name && !who.name->isEmpty() ? *who.name : who.login,
                                   inFlightText(person.pullRequests.size(), person.reviewRequests.size(),
-                                               person.inProgressIssueIDs.size()),
+                                               person.inProgressCount),
                                   who.avatarUrl});
         }
     }

@@ -2,10 +2,13 @@
 
 #include "org/RepoProject.h"
 #include "storage/HiddenStore.h"
+#include "workload/TextNumbers.h"
 
 #include <QCollator>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -66,52 +69,6 @@ QString displayName(const Person &person)
     return person.name && !person.name->isEmpty() ? *person.name : person.login;
 }
 
-//! Answers for a text, worked out once per distinct text. A snapshot shares one copy of each
-//! repository name and person among its items, so most texts are found by the address of their
-//! characters without being hashed; while the snapshot lives no two texts share an address.
-template<typename V>
-class TextMemo
-{
-public:
-    template<typename Compute>
-    V get(const QString &text, Compute compute)
-    {
-        const QChar *address = text.constData();
-        if (const auto found = m_byAddress.constFind(address); found != m_byAddress.cend())
-            return *found;
-        auto found = m_byText.constFind(text);
-        if (found == m_byText.cend())
-            found = m_byText.insert(text, compute(text));
-        m_byAddress.insert(address, *found);
-        return *found;
-    }
-
-private:
-    QHash<const QChar *, V> m_byAddress;
-    QHash<QString, V> m_byText;
-};
-
-template<typename T, typename Keep>
-QList<const T *> pointersTo(const QList<T> &list, Keep keep)
-{
-    QList<const T *> out;
-    out.reserve(list.size());
-    for (const T &item : list)
-        if (keep(item))
-            out.append(&item);
-    return out;
-}
-
-template<typename T, typename Keep>
-QList<const T *> kept(const QList<const T *> &list, Keep keep)
-{
-    QList<const T *> out;
-    for (const T *item : list)
-        if (keep(*item))
-            out.append(item);
-    return out;
-}
-
 template<typename T>
 QList<T> values(const QList<const T *> &pointers)
 {
@@ -121,51 +78,6 @@ QList<T> values(const QList<const T *> &pointers)
         out.append(*item);
     return out;
 }
-
-//! Who gets which items: with members, only they (of the team, with a team); without, whoever has
-//! work (of the team, with a team).
-class PeopleTable
-{
-public:
-    PeopleTable(const QList<const Person *> &members, const std::optional<QSet<QString>> &team)
-        : m_team(team)
-        , m_hasMembers(!members.isEmpty())
-    {
-        for (const Person *member : members) {
-            if ((m_team && !m_team->contains(member->login)) || m_index.contains(member->login))
-                continue;
-            m_index.insert(member->login, m_work.size());
-            m_work.append(PersonWork{*member, {}, {}, {}, {}, {}, 0});
-        }
-    }
-
-    //! The work an item of `person` is credited to, or null when nobody gets it.
-    PersonWork *entry(const Person &person)
-    {
-        const qsizetype at = m_entries.get(person.login, [&](const QString &login) -> qsizetype {
-            if (m_team && !m_team->contains(login))
-                return -1;
-            if (const auto found = m_index.constFind(login); found != m_index.cend())
-                return *found;
-            if (m_hasMembers)
-                return -1;
-            m_index.insert(login, m_work.size());
-            m_work.append(PersonWork{person, {}, {}, {}, {}, {}, 0});
-            return m_work.size() - 1;
-        });
-        return at < 0 ? nullptr : &m_work[at];
-    }
-
-    QList<PersonWork> take() { return std::move(m_work); }
-
-private:
-    const std::optional<QSet<QString>> &m_team;
-    bool m_hasMembers = false;
-    QList<PersonWork> m_work;
-    QHash<QString, qsizetype> m_index;
-    //! Where each login's work is, or -1 for nobody's.
-    TextMemo<qsizetype> m_entries;
-};
 
 } // namespace
 
@@ -188,10 +100,19 @@ QList<PullRequest> stalePullRequests(const QList<PullRequest> &pulls, const QDat
 
 } // namespace workload
 
+QSet<QString> PersonWork::inProgressIssueIDs() const
+{
+    QSet<QString> ids;
+    ids.reserve(inProgressIssues.size());
+    for (const Issue *issue : inProgressIssues)
+        ids.insert(issue->id);
+    return ids;
+}
+
 PersonLoad PersonWork::load() const
 {
     return PersonLoad{person, values(pullRequests), values(reviewRequests), values(issues), values(merged),
-                      inProgressIssueIDs};
+                      inProgressIssueIDs()};
 }
 
 RepositoryItems RepositoryWork::items() const
@@ -204,6 +125,194 @@ Workload::Workload()
 {
 }
 
+namespace {
+
+//! What a workload's making asks of each login and repository, worked out once per distinct text:
+//! the items number their texts on the way and look the answers up by number.
+class Names
+{
+public:
+    Names(const WorkloadOptions &options, const std::optional<QSet<QString>> &team)
+        : m_options(options)
+        , m_team(team)
+        , m_logins(512)
+        , m_repos(128)
+    {
+    }
+
+    int login(const QString &text)
+    {
+        const int number = m_logins.number(text);
+        if (size_t(number) == m_people.size())
+            m_people.push_back(Login{});
+        return number;
+    }
+
+    //! An excluded author, a bot not let back in, or a hidden person.
+    bool isExcluded(int login)
+    {
+        Login &known = m_people[size_t(login)];
+        if (known.excluded < 0)
+            known.excluded = workload::isPersonExcluded(m_logins.text(login).toString(), m_options) ? 1 : 0;
+        return known.excluded == 1;
+    }
+
+    //! In the team; every login is without one.
+    bool inTeam(int login)
+    {
+        if (!m_team)
+            return true;
+        Login &known = m_people[size_t(login)];
+        if (known.inTeam < 0)
+            known.inTeam = m_team->contains(m_logins.text(login).toString()) ? 1 : 0;
+        return known.inTeam == 1;
+    }
+
+    //! Where the login's work goes in the people table: -2 until decided, -1 for nobody's.
+    qsizetype &entry(int login) { return m_people[size_t(login)].entry; }
+
+    bool isRepoExcluded(const QString &text)
+    {
+        const int number = m_repos.number(text);
+        if (size_t(number) == m_repoExcluded.size()) {
+            const OrgFilters &filters = m_options.filters;
+            m_repoExcluded.push_back(::isRepoExcluded(text, filters.excludedRepos, filters.focusRepos));
+        }
+        return m_repoExcluded[size_t(number)];
+    }
+
+private:
+    struct Login
+    {
+        // -1 until asked, then 0 or 1.
+        qint8 excluded = -1;
+        qint8 inTeam = -1;
+        qsizetype entry = -2;
+    };
+
+    const WorkloadOptions &m_options;
+    const std::optional<QSet<QString>> &m_team;
+    TextNumbers m_logins;
+    std::vector<Login> m_people;
+    TextNumbers m_repos;
+    std::vector<bool> m_repoExcluded;
+};
+
+//! An item's place in a list being made: appended to a vector, which costs less than to a QList,
+//! and made a QList once at the end.
+template<typename T>
+QList<const T *> listOf(const std::vector<const T *> &items)
+{
+    return QList<const T *>(items.cbegin(), items.cend());
+}
+
+//! What a person is credited with while the workload is made.
+struct Credits
+{
+    std::vector<const PullRequest *> pullRequests;
+    std::vector<const PullRequest *> reviewRequests;
+    std::vector<const Issue *> issues;
+    std::vector<const PullRequest *> merged;
+};
+
+//! Who gets which items: with members, only they (of the team, with a team); without, whoever has
+//! work (of the team, with a team).
+class PeopleTable
+{
+public:
+    PeopleTable(Names &names, const QList<const Person *> &members)
+        : m_names(names)
+        , m_hasMembers(!members.isEmpty())
+    {
+        for (const Person *member : members) {
+            const int login = names.login(member->login);
+            qsizetype &at = names.entry(login);
+            if (!names.inTeam(login) || at >= 0)
+                continue;
+            at = add(*member);
+        }
+    }
+
+    //! What an item of `person` (whose login has the number `login`) is credited to, or null when
+    //! nobody gets it.
+    Credits *entry(int login, const Person &person)
+    {
+        qsizetype &at = m_names.entry(login);
+        if (at == -2)
+            at = !m_names.inTeam(login) || m_hasMembers ? -1 : add(person);
+        return at < 0 ? nullptr : &m_credits[size_t(at)];
+    }
+
+    QList<PersonWork> take()
+    {
+        QList<PersonWork> work;
+        work.reserve(qsizetype(m_people.size()));
+        for (size_t i = 0; i < m_people.size(); ++i) {
+            const Credits &credits = m_credits[i];
+            work.append(PersonWork{*m_people[i], listOf(credits.pullRequests), listOf(credits.reviewRequests),
+                                   listOf(credits.issues), listOf(credits.merged), {}, 0, 0});
+        }
+        return work;
+    }
+
+private:
+    qsizetype add(const Person &person)
+    {
+        m_people.push_back(&person);
+        m_credits.emplace_back();
+        return qsizetype(m_people.size()) - 1;
+    }
+
+    Names &m_names;
+    bool m_hasMembers = false;
+    //! Each as first met: a member, or the first item's copy.
+    std::vector<const Person *> m_people;
+    std::vector<Credits> m_credits;
+};
+
+//! The hidden keys an item's id may match, each counted when one does.
+class HiddenIds
+{
+public:
+    explicit HiddenIds(const QSet<QString> &hidden)
+        : m_ids(hidden.size())
+    {
+        for (const QString &key : hidden)
+            m_ids.number(key);
+        m_seen.assign(size_t(m_ids.size()), false);
+    }
+
+    bool isHidden(const QString &id)
+    {
+        if (m_ids.isEmpty())
+            return false;
+        const int number = m_ids.find(id);
+        if (number < 0)
+            return false;
+        m_seen[size_t(number)] = true;
+        return true;
+    }
+
+    int seenCount() const { return int(std::count(m_seen.cbegin(), m_seen.cend(), true)); }
+
+private:
+    TextNumbers m_ids;
+    std::vector<bool> m_seen;
+};
+
+//! Numbers a person list's logins once, for the several questions an item asks of them.
+using LoginNumbers = QVarLengthArray<int, 8>;
+
+LoginNumbers loginsOf(Names &names, const QList<Person> &people)
+{
+    LoginNumbers numbers;
+    for (const Person &person : people)
+        numbers.append(names.login(person.login));
+    return numbers;
+}
+
+} // namespace
+
 Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const WorkloadOptions &options)
 {
     auto state = std::make_shared<State>();
@@ -211,96 +320,133 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
     state->team = std::move(team);
     const OrgSnapshot &source = state->source;
 
-    // Hidden items are counted on the whole snapshot, each id once, as the filters test them.
-    QSet<QString> hiddenSeen;
-    const auto isHidden = [&](const QString &id) {
-        if (options.hidden.isEmpty() || !options.hidden.contains(id))
-            return false;
-        hiddenSeen.insert(id);
-        return true;
-    };
-
-    // Exclusion of a login or a repository is asked thousands of times for a few hundred names,
-    // and names compare without letter case, which costs: each is worked out once.
-    TextMemo<bool> excludedPeople;
-    const auto isExcluded = [&](const QString &login) {
-        return excludedPeople.get(login, [&](const QString &text) { return workload::isPersonExcluded(text, options); });
-    };
-    TextMemo<bool> excludedRepos;
-    const OrgFilters &filters = options.filters;
-    const auto passesHiddenAndRepo = [&](const QString &id, const QString &repo) {
-        // The hidden test comes first for every item, so that each hidden one is counted.
-        if (isHidden(id) && !options.showHidden)
-            return false;
-        return !excludedRepos.get(repo, [&](const QString &text) {
-            return isRepoExcluded(text, filters.excludedRepos, filters.focusRepos);
-        });
-    };
-    const auto passesPull = [&](const PullRequest &pull) {
-        return passesHiddenAndRepo(pull.id, pull.repo) && !(pull.author && isExcluded(pull.author->login));
-    };
-
-    state->members = pointersTo(source.members, [&](const Person &member) { return !isExcluded(member.login); });
-    state->filteredOpen = pointersTo(source.openPullRequests, [&](const PullRequest &pull) {
-        return passesPull(pull) && !(options.excludeDrafts && pull.isDraft);
-    });
-    state->filteredMerged = pointersTo(source.mergedPullRequests, passesPull);
-    state->filteredIssues = pointersTo(source.issues, [&](const Issue &issue) { return passesHiddenAndRepo(issue.id, issue.repo); });
-    state->hiddenCount = int(hiddenSeen.size());
-
     std::optional<QSet<QString>> teamLogins;
     if (state->team)
         teamLogins = QSet<QString>(state->team->members.cbegin(), state->team->members.cend());
-    const auto inTeam = [&](const Person &person) { return teamLogins->contains(person.login); };
-    const auto ownedByTeam = [&](const PullRequest &pull) {
-        return std::any_of(pull.assignees.cbegin(), pull.assignees.cend(), inTeam) || (pull.author && inTeam(*pull.author));
-    };
-    if (!teamLogins) {
-        state->openPullRequests = state->filteredOpen;
-        state->mergedPullRequests = state->filteredMerged;
-        for (const Issue *issue : std::as_const(state->filteredIssues))
-            (issue->assignees.isEmpty() ? state->unassignedIssues : state->assignedIssues).append(issue);
-    } else {
-        state->openPullRequests = kept(state->filteredOpen, [&](const PullRequest &pull) {
-            return ownedByTeam(pull) || std::any_of(pull.requestedReviewers.cbegin(), pull.requestedReviewers.cend(), inTeam);
-        });
-        state->mergedPullRequests = kept(state->filteredMerged, ownedByTeam);
-        state->assignedIssues = kept(state->filteredIssues, [&](const Issue &issue) {
-            return std::any_of(issue.assignees.cbegin(), issue.assignees.cend(), inTeam);
-        });
-    }
+    const bool narrowed = teamLogins.has_value();
 
-    // The people, each credited with their work.
-    PeopleTable table(state->members, teamLogins);
-    QSet<QString> inProgress;
-    for (const PullRequest *pull : std::as_const(state->filteredOpen)) {
-        for (const Person &assignee : pull->assignees)
-            if (PersonWork *work = table.entry(assignee))
-                work->pullRequests.append(pull);
-        if (pull->author) {
-            const QString &author = pull->author->login;
-            if (std::none_of(pull->assignees.cbegin(), pull->assignees.cend(), [&](const Person &p) { return p.login == author; }))
-                if (PersonWork *work = table.entry(*pull->author))
-                    work->pullRequests.append(pull);
+    // Logins and repositories recur thousands of times among a few hundred texts, and exclusion
+    // compares names without letter case: each text is asked about once, then known by number.
+    Names names(options, teamLogins);
+    // Hidden items are counted on the whole snapshot, each id once; the hidden test comes first
+    // for every item, so that each hidden one is counted.
+    HiddenIds hidden(options.hidden);
+    const auto passesHiddenAndRepo = [&](const QString &id, const QString &repo) {
+        if (hidden.isHidden(id) && !options.showHidden)
+            return false;
+        return !names.isRepoExcluded(repo);
+    };
+    const auto anyInTeam = [&](const LoginNumbers &logins) {
+        return std::any_of(logins.cbegin(), logins.cend(), [&](int login) { return names.inTeam(login); });
+    };
+
+    state->members.reserve(source.members.size());
+    for (const Person &member : source.members)
+        if (!names.isExcluded(names.login(member.login)))
+            state->members.append(&member);
+    PeopleTable table(names, state->members);
+
+    // Open pull requests: filtered, narrowed to the team, credited to their owners and requested
+    // reviewers. The ids of the issues they link are numbered for what counts as in progress.
+    TextNumbers inProgress(2 * (source.openPullRequests.size() + 1));
+    // The in-progress numbers of the issues each open pull request links, by its place in the
+    // snapshot: [linkStart[i], linkStart[i + 1]) in links.
+    std::vector<qsizetype> linkStart(size_t(source.openPullRequests.size()) + 1, 0);
+    std::vector<int> links;
+    // The lists are made as vectors and become QLists at the end.
+    std::vector<const PullRequest *> filteredOpen;
+    std::vector<const PullRequest *> openPullRequests;
+    filteredOpen.reserve(size_t(source.openPullRequests.size()));
+    if (narrowed)
+        openPullRequests.reserve(size_t(source.openPullRequests.size()));
+    for (qsizetype i = 0; i < source.openPullRequests.size(); ++i) {
+        linkStart[size_t(i)] = qsizetype(links.size());
+        const PullRequest &pull = source.openPullRequests.at(i);
+        if (!passesHiddenAndRepo(pull.id, pull.repo))
+            continue;
+        const int author = pull.author ? names.login(pull.author->login) : -1;
+        if ((author >= 0 && names.isExcluded(author)) || (options.excludeDrafts && pull.isDraft))
+            continue;
+        filteredOpen.push_back(&pull);
+        const LoginNumbers assignees = loginsOf(names, pull.assignees);
+        const LoginNumbers reviewers = loginsOf(names, pull.requestedReviewers);
+        if (narrowed && (anyInTeam(assignees) || (author >= 0 && names.inTeam(author)) || anyInTeam(reviewers)))
+            openPullRequests.push_back(&pull);
+        for (qsizetype a = 0; a < assignees.size(); ++a)
+            if (Credits *credits = table.entry(assignees[a], pull.assignees.at(a)))
+                credits->pullRequests.push_back(&pull);
+        if (author >= 0 && !assignees.contains(author))
+            if (Credits *credits = table.entry(author, *pull.author))
+                credits->pullRequests.push_back(&pull);
+        for (qsizetype r = 0; r < reviewers.size(); ++r)
+            if (Credits *credits = table.entry(reviewers[r], pull.requestedReviewers.at(r)))
+                credits->reviewRequests.push_back(&pull);
+        for (const LinkedItem &linked : pull.linkedIssues)
+            links.push_back(inProgress.number(linked.id));
+    }
+    linkStart.back() = qsizetype(links.size());
+
+    std::vector<const PullRequest *> filteredMerged;
+    std::vector<const PullRequest *> mergedPullRequests;
+    filteredMerged.reserve(size_t(source.mergedPullRequests.size()));
+    for (const PullRequest &pull : source.mergedPullRequests) {
+        if (!passesHiddenAndRepo(pull.id, pull.repo))
+            continue;
+        const int author = pull.author ? names.login(pull.author->login) : -1;
+        if (author >= 0 && names.isExcluded(author))
+            continue;
+        filteredMerged.push_back(&pull);
+        if (narrowed) {
+            const LoginNumbers assignees = loginsOf(names, pull.assignees);
+            if (anyInTeam(assignees) || (author >= 0 && names.inTeam(author)))
+                mergedPullRequests.push_back(&pull);
         }
-        for (const Person &reviewer : pull->requestedReviewers)
-            if (PersonWork *work = table.entry(reviewer))
-                work->reviewRequests.append(pull);
-        for (const LinkedItem &linked : pull->linkedIssues)
-            inProgress.insert(linked.id);
+        if (author >= 0)
+            if (Credits *credits = table.entry(author, *pull.author))
+                credits->merged.push_back(&pull);
     }
-    for (const PullRequest *pull : std::as_const(state->filteredMerged))
-        if (pull->author)
-            if (PersonWork *work = table.entry(*pull->author))
-                work->merged.append(pull);
-    for (const Issue *issue : std::as_const(state->filteredIssues)) {
-        for (const Person &assignee : issue->assignees)
-            if (PersonWork *work = table.entry(assignee))
-                work->issues.append(issue);
-        if (std::any_of(issue->linkedPullRequests.cbegin(), issue->linkedPullRequests.cend(),
-                        [](const LinkedItem &linked) { return linked.state == u"OPEN"; }))
-            inProgress.insert(issue->id);
+    state->filteredMerged = listOf(filteredMerged);
+    state->mergedPullRequests = narrowed ? listOf(mergedPullRequests) : state->filteredMerged;
+
+    // Filtered issues that link an open pull request are in progress too: their ids join the set
+    // first, so that the pass below settles each issue at once (by id, as duplicates share it).
+    for (const Issue &issue : source.issues)
+        if (std::any_of(issue.linkedPullRequests.cbegin(), issue.linkedPullRequests.cend(),
+                        [](const LinkedItem &linked) { return linked.state == u"OPEN"; })
+            && passesHiddenAndRepo(issue.id, issue.repo))
+            inProgress.number(issue.id);
+
+    // The in-progress number of each issue credited to someone, by its place in the snapshot.
+    std::vector<int> progressOf(size_t(source.issues.size()), -1);
+    std::vector<const Issue *> filteredIssues;
+    std::vector<const Issue *> assignedIssues;
+    std::vector<const Issue *> unassignedIssues;
+    filteredIssues.reserve(size_t(source.issues.size()));
+    for (qsizetype i = 0; i < source.issues.size(); ++i) {
+        const Issue &issue = source.issues.at(i);
+        if (!passesHiddenAndRepo(issue.id, issue.repo))
+            continue;
+        filteredIssues.push_back(&issue);
+        const LoginNumbers assignees = loginsOf(names, issue.assignees);
+        if (!narrowed)
+            (assignees.isEmpty() ? unassignedIssues : assignedIssues).push_back(&issue);
+        else if (anyInTeam(assignees))
+            assignedIssues.push_back(&issue);
+        bool credited = false;
+        for (qsizetype a = 0; a < assignees.size(); ++a)
+            if (Credits *credits = table.entry(assignees[a], issue.assignees.at(a))) {
+                credits->issues.push_back(&issue);
+                credited = true;
+            }
+        if (credited && !inProgress.isEmpty())
+            progressOf[size_t(i)] = inProgress.find(issue.id);
     }
+    state->filteredIssues = listOf(filteredIssues);
+    state->assignedIssues = listOf(assignedIssues);
+    state->unassignedIssues = listOf(unassignedIssues);
+    state->filteredOpen = listOf(filteredOpen);
+    state->openPullRequests = narrowed ? listOf(openPullRequests) : state->filteredOpen;
+    state->hiddenCount = hidden.seenCount();
 
     QList<PersonWork> work = table.take();
     struct Ranked
@@ -311,25 +457,38 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
     };
     QList<Ranked> ranked;
     ranked.reserve(work.size());
+    const PullRequest *const firstOpen = source.openPullRequests.constData();
+    const Issue *const firstIssue = source.issues.constData();
+    QVarLengthArray<int, 64> covered;
+    // The in-progress numbers of a person's issues: equal numbers, equal ids.
+    std::vector<int> distinct;
     for (qsizetype i = 0; i < work.size(); ++i) {
         PersonWork &person = work[i];
-        if (isExcluded(person.person.login))
+        if (names.isExcluded(names.login(person.person.login)))
             continue;
         person.inFlight = person.pullRequests.size() + person.reviewRequests.size();
-        std::optional<QSet<QString>> coveredByTheirs;
+        bool coveredKnown = false;
+        distinct.clear();
         for (const Issue *issue : std::as_const(person.issues)) {
-            if (!inProgress.contains(issue->id))
+            const int number = progressOf[size_t(issue - firstIssue)];
+            if (number < 0)
                 continue;
-            person.inProgressIssueIDs.insert(issue->id);
-            if (!coveredByTheirs) {
-                coveredByTheirs.emplace();
-                for (const PullRequest *pull : std::as_const(person.pullRequests))
-                    for (const LinkedItem &linked : pull->linkedIssues)
-                        coveredByTheirs->insert(linked.id);
+            person.inProgressIssues.append(issue);
+            distinct.push_back(number);
+            if (!coveredKnown) {
+                // The issues their own open pull requests link, which count through those.
+                coveredKnown = true;
+                covered.clear();
+                for (const PullRequest *pull : std::as_const(person.pullRequests)) {
+                    const auto at = size_t(pull - firstOpen);
+                    covered.append(links.data() + linkStart[at], linkStart[at + 1] - linkStart[at]);
+                }
             }
-            if (!coveredByTheirs->contains(issue->id))
+            if (!covered.contains(number))
                 ++person.inFlight;
         }
+        std::sort(distinct.begin(), distinct.end());
+        person.inProgressCount = std::unique(distinct.begin(), distinct.end()) - distinct.begin();
         ranked.append({person.inFlight, displayName(person.person), i});
     }
     QCollator collator;
@@ -340,6 +499,7 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
         return collator.compare(a.name, b.name) < 0;
     });
     state->people.reserve(ranked.size());
+    state->peopleByLogin.reserve(ranked.size());
     for (const Ranked &rank : std::as_const(ranked)) {
         state->peopleByLogin.insert(work.at(rank.position).person.login, state->people.size());
         state->people.append(std::move(work[rank.position]));
@@ -422,14 +582,13 @@ std::optional<PersonLoad> Workload::personLoad(const QString &login) const
 QList<RepositoryWork> Workload::repositories() const
 {
     QList<RepositoryWork> repos;
-    QHash<QString, qsizetype> index;
+    // Numbered in the order first met, which is also each repository's place in `repos`.
+    TextNumbers index(128);
     const auto entry = [&](const QString &name) -> RepositoryWork & {
-        auto found = index.constFind(name);
-        if (found == index.cend()) {
-            found = index.insert(name, repos.size());
+        const int number = index.number(name);
+        if (number == repos.size())
             repos.append(RepositoryWork{name, {}, {}, {}});
-        }
-        return repos[*found];
+        return repos[number];
     };
     for (const PullRequest *pull : d->openPullRequests)
         entry(pull->repo).openPullRequests.append(pull);

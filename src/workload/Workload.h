@@ -55,12 +55,16 @@ struct PersonWork
     QList<const Issue *> issues;
     //! Merged pull requests they authored.
     QList<const PullRequest *> merged;
-    //! Which of `issues` count as in progress.
-    QSet<QString> inProgressIssueIDs;
+    //! Which of `issues` count as in progress, in their order.
+    QList<const Issue *> inProgressIssues;
+    //! How many distinct issues (by id) `inProgressIssues` holds.
+    qsizetype inProgressCount = 0;
     //! Open pull requests, plus review requests, plus issues in progress that none of their own open
     //! pull requests links.
     qsizetype inFlight = 0;
 
+    //! The ids of `inProgressIssues`.
+    QSet<QString> inProgressIssueIDs() const;
     //! The same as the value the person's column shows.
     PersonLoad load() const;
 };
