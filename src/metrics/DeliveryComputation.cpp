@@ -171,7 +171,7 @@ private:
 };
 
 // The numbers of a window from the pull requests `visit` hands over as (record, merge time in
-// milliseconds, its durations), from `lowest` (inclusive) to `end` (exclusive) or more.
+// milliseconds), from `lowest` (inclusive) to `end` (exclusive) or more.
 template<typename Visit>
 OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const DeliveryInputs &inputs,
                        const QDateTime &now, const IsoCalendar &calendar)
@@ -203,7 +203,7 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
     RepoRule repoRule(filters);
     std::deque<MetricPullRequest> cleaned;
     std::vector<Candidate> candidates;
-    visitInRange(lowest, end, [&](const MetricPullRequest &pr, qint64 merged, const PullRequestTimes &times) {
+    visitInRange(lowest, end, [&](const MetricPullRequest &pr, qint64 merged) {
         if (merged < lowest || merged >= end || pr.authorIsBot || inputs.hiddenKeys.contains(pr.id))
             return;
         if (repoRule.excludes(pr.repo) || rule.excludes(authorLogin(pr)))
@@ -214,7 +214,7 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
             rule.clean(cleaned.back());
             candidates.push_back(Candidate{&cleaned.back(), merged, pullRequestTimes(cleaned.back())});
         } else {
-            candidates.push_back(Candidate{&pr, merged, times});
+            candidates.push_back(Candidate{&pr, merged, pullRequestTimes(pr)});
         }
     });
 
@@ -334,7 +334,7 @@ OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs
         for (const MetricPullRequest &pr : history.pullRequests) {
             const qint64 merged = pr.mergedAt.toMSecsSinceEpoch();
             if (lowest <= merged && merged < end)
-                take(pr, merged, pullRequestTimes(pr));
+                take(pr, merged);
         }
     };
     return computeFrom(history, walkAll, inputs, now, calendar);
@@ -344,7 +344,7 @@ MergeOrder::MergeOrder(MetricsHistory history, quint64 revision) : m_history(std
 {
     m_entries.reserve(std::size_t(m_history.pullRequests.size()));
     for (const MetricPullRequest &pr : m_history.pullRequests)
-        m_entries.push_back(Entry{pr.mergedAt.toMSecsSinceEpoch(), &pr, pullRequestTimes(pr)});
+        m_entries.push_back(Entry{pr.mergedAt.toMSecsSinceEpoch(), &pr});
     std::stable_sort(m_entries.begin(), m_entries.end(),
                      [](const Entry &a, const Entry &b) { return a.mergedMSecs < b.mergedMSecs; });
 }
@@ -357,7 +357,7 @@ OrgMetrics computeOrgMetrics(const MergeOrder &order, const DeliveryInputs &inpu
         auto it = std::lower_bound(entries.cbegin(), entries.cend(), lowest,
                                    [](const MergeOrder::Entry &e, qint64 at) { return e.mergedMSecs < at; });
         for (; it != entries.cend() && it->mergedMSecs < end; ++it)
-            take(*it->pr, it->mergedMSecs, it->times);
+            take(*it->pr, it->mergedMSecs);
     };
     return computeFrom(order.history(), walkRange, inputs, now, calendar);
 }
