@@ -4,13 +4,13 @@
 #include "metrics/DeliveryStatistics.h"
 #include "metrics/PullRequestTiming.h"
 #include "metrics/ReviewerNumbers.h"
+#include "metrics/TextSlots.h"
 #include "org/RepoProject.h"
 
 #include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,23 +88,25 @@ QString repoOf(const MetricPullRequest &pr)
     return pr.repo;
 }
 
-// Answers kept by a text's storage: the history shares one text per login and repository name
-// among its records, so an answer given before is found without hashing the letters. A storage
-// reused with another length is asked again.
+// Yes-or-no answers about texts, kept by their numbers among the texts met.
 class AnswersByText
 {
 public:
-    std::optional<bool> find(const QString &text) const
+    template<typename Ask>
+    bool answer(const QString &text, Ask ask)
     {
-        const auto found = m_answers.find(text.constData());
-        if (found == m_answers.end() || found->second.first != text.size())
-            return std::nullopt;
-        return found->second.second;
+        const std::size_t slot = m_slots.slotOf(text);
+        if (slot >= m_answers.size())
+            m_answers.resize(slot + 1, Unknown);
+        if (m_answers[slot] == Unknown)
+            m_answers[slot] = ask(text) ? Yes : No;
+        return m_answers[slot] == Yes;
     }
-    void insert(const QString &text, bool answer) { m_answers[text.constData()] = {text.size(), answer}; }
 
 private:
-    std::unordered_map<const QChar *, std::pair<qsizetype, bool>> m_answers;
+    enum Answer : quint8 { Unknown, Yes, No };
+    TextSlots m_slots;
+    std::vector<Answer> m_answers;
 };
 
 // Whether a login is left out, asked once per login: the same few people review thousands of pull
@@ -116,15 +118,7 @@ public:
 
     bool excludes(const QString &login)
     {
-        if (const std::optional<bool> seen = m_byText.find(login))
-            return *seen;
-        // A login held in a text of its own (an author's) is looked up by its letters.
-        if (const auto found = m_known.constFind(login); found != m_known.cend())
-            return *found;
-        const bool excluded = m_filters.excludesAuthor(login);
-        m_known.insert(login, excluded);
-        m_byText.insert(login, excluded);
-        return excluded;
+        return m_known.answer(login, [this](const QString &text) { return m_filters.excludesAuthor(text); });
     }
 
     //! Whether a review or request of the pull request is by a left-out login.
@@ -144,11 +138,10 @@ public:
 
 private:
     const OrgFilters &m_filters;
-    QHash<QString, bool> m_known;
-    AnswersByText m_byText;
+    AnswersByText m_known;
 };
 
-// Whether a repository is left out, asked once per repository text.
+// Whether a repository is left out, asked once per repository.
 class RepoRule
 {
 public:
@@ -158,11 +151,9 @@ public:
     {
         if (m_filters.excludedRepos.isEmpty() && !m_filters.focusRepos)
             return false;
-        if (const std::optional<bool> seen = m_known.find(repo))
-            return *seen;
-        const bool excluded = isRepoExcluded(repo, m_filters.excludedRepos, m_filters.focusRepos);
-        m_known.insert(repo, excluded);
-        return excluded;
+        return m_known.answer(repo, [this](const QString &text) {
+            return isRepoExcluded(text, m_filters.excludedRepos, m_filters.focusRepos);
+        });
     }
 
 private:
@@ -220,44 +211,43 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
 
     // The window, from the Monday of its first week.
     PullRequestRefs windowPullRequests;
+    PullRequestRefs covered;
     std::vector<const Candidate *> merged;
-    qsizetype covered = 0;
-    for (const Candidate &c : candidates)
-        covered += c.merged >= firstWeek && inScope(*c.pr) ? 1 : 0;
-    m.coverage.reserve(covered);
-    merged.reserve(std::size_t(covered));
+    covered.reserve(qsizetype(candidates.size()));
+    merged.reserve(candidates.size());
     windowPullRequests.reserve(qsizetype(candidates.size()));
     for (const Candidate &c : candidates) {
         if (c.merged < firstWeek)
             continue;
         const bool scoped = inScope(*c.pr);
         if (scoped)
-            m.coverage.append(*c.pr);
+            covered.append(c.pr);
         if (c.merged >= start) {
             windowPullRequests.append(c.pr);
             if (scoped)
                 merged.push_back(&c);
         }
     }
+    m.coverage = copiesOf(covered);
     std::stable_sort(merged.begin(), merged.end(), [](const Candidate *a, const Candidate *b) { return a->merged > b->merged; });
-    m.merged.reserve(qsizetype(merged.size()));
-    for (const Candidate *c : merged)
-        m.merged.append(*c->pr);
+    appendCopies(m.merged, qsizetype(merged.size()),
+                 [&merged](qsizetype i) -> const MetricPullRequest & { return *merged[std::size_t(i)]->pr; });
+    // Put in from the last, so that the first of a repeated id is the one that stays.
     m.coverageIndex.reserve(m.coverage.size());
-    for (qsizetype i = 0; i < m.coverage.size(); ++i) {
-        if (!m.coverageIndex.contains(m.coverage[i].id))
-            m.coverageIndex.insert(m.coverage[i].id, i);
-    }
+    for (qsizetype i = m.coverage.size() - 1; i >= 0; --i)
+        m.coverageIndex.insert(m.coverage[i].id, i);
 
     m.opened = sumOpenedPerWeek(history.openedPerWeek, firstWeekStart, m.interval.end).value_or(0);
     PeriodNumbers numbers = periodNumbers(merged);
     m.cycleTime = numbers.cycleTime;
     m.timeToFirstReview = numbers.timeToFirstReview;
     m.stages = numbers.stages;
+    PullRequestRefs withoutReview;
     for (const Candidate *c : merged) {
         if (mergedWithoutReview(*c, filters.reposWithoutReview))
-            m.mergedWithoutReview.append(*c->pr);
+            withoutReview.append(c->pr);
     }
+    m.mergedWithoutReview = copiesOf(withoutReview);
     m.weeks = makeWeekMetrics(m.coverage, m.windowStart, m.interval.end, history.openedPerWeek, calendar);
 
     const QHash<QString, Person> people = peopleByLogin(inputs.members);

@@ -37,6 +37,48 @@ inline const MetricPullRequest &deref(const MetricPullRequest &pr) { return pr; 
 inline const MetricPullRequest &deref(const MetricPullRequest *pr) { return *pr; }
 //! Views of every element of the list, in order.
 PullRequestRefs refsOf(const QList<MetricPullRequest> &pullRequests);
+
+//! Copies the `count` records `at(0)`, `at(1)`… to the end of `out`, asking memory early for what
+//! a copy touches. A copy counts up each text and list the record shares, and those counts, made
+//! one after another, would otherwise each wait for memory in turn: a window's lists copy
+//! thousands of records and would spend most of their time waiting.
+template<typename Out, typename At, typename Make>
+void appendCopies(QList<Out> &out, qsizetype count, At at, Make make)
+{
+    // The record itself a little further ahead than what it points to, which is read from it.
+    constexpr qsizetype recordAhead = 8;
+    constexpr qsizetype sharedAhead = 4;
+    const auto prefetch = [](const void *address) { __builtin_prefetch(address); };
+    // A shared text's or list's count lies just before its letters or elements.
+    const auto prefetchCount = [&prefetch](const void *data) {
+        prefetch(reinterpret_cast<const void *>(reinterpret_cast<quintptr>(data) - 16));
+    };
+    out.reserve(out.size() + count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + recordAhead < count) {
+            const MetricPullRequest &ahead = at(i + recordAhead);
+            for (std::size_t offset = 0; offset < sizeof(MetricPullRequest); offset += 64)
+                prefetch(reinterpret_cast<const char *>(&ahead) + offset);
+        }
+        if (i + sharedAhead < count) {
+            const MetricPullRequest &ahead = at(i + sharedAhead);
+            prefetchCount(ahead.id.constData());
+            prefetchCount(ahead.title.constData());
+            prefetchCount(ahead.url.encoded().constData());
+            if (ahead.author)
+                prefetchCount(ahead.author->login.constData());
+            prefetchCount(ahead.reviews.constData());
+            prefetchCount(ahead.reviewRequests.constData());
+        }
+        make(out, i);
+    }
+}
+//! Copies of the records `at(0)`… `at(count - 1)` appended to `out`, as above.
+template<typename At>
+void appendCopies(QList<MetricPullRequest> &out, qsizetype count, At at)
+{
+    appendCopies(out, count, at, [&at](QList<MetricPullRequest> &list, qsizetype i) { list.append(at(i)); });
+}
 //! The records behind the views, in order.
 QList<MetricPullRequest> copiesOf(const PullRequestRefs &refs);
 //! The views grouped by a key, each group in input order.

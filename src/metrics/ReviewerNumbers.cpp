@@ -1,6 +1,7 @@
 #include "metrics/ReviewerNumbers.h"
 
 #include "metrics/PullRequestTiming.h"
+#include "metrics/TextSlots.h"
 
 #include <algorithm>
 
@@ -31,23 +32,26 @@ QList<ReviewRequestOutcome> outcomesOf(const Range &windowPullRequests, const st
     for (const auto &item : windowPullRequests)
         requests += deref(item).reviewRequests.size();
     outcomes.reserve(requests);
-    for (const auto &item : windowPullRequests) {
-        const MetricPullRequest &pr = deref(item);
+    const auto prAt = [&windowPullRequests](qsizetype i) -> const MetricPullRequest & { return deref(windowPullRequests[i]); };
+    appendCopies(outcomes, windowPullRequests.size(), prAt, [&](QList<ReviewRequestOutcome> &out, qsizetype i) {
+        const MetricPullRequest &pr = prAt(i);
         for (const MetricReviewRequest &request : pr.reviewRequests) {
             if (!passesTeamScope(request.login, team))
                 continue;
             const RequestAnswer answer = answerRequest(pr, request);
             if (answer.counts)
-                outcomes.append(ReviewRequestOutcome{pr, request.login, request.requestedAt, answer.answeredAt});
+                out.append(ReviewRequestOutcome{pr, request.login, request.requestedAt, answer.answeredAt});
         }
-    }
+    });
     return outcomes;
 }
 
 template<typename Range>
 QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
 {
-    QHash<QString, qint64> counts;
+    // Counted by the logins' numbers, and put by name once at the end.
+    TextSlots logins;
+    std::vector<qint64> counts;
     for (const auto &item : windowPullRequests) {
         const MetricPullRequest &pr = deref(item);
         // A pull request asks few people: a walk over its requests beats a set.
@@ -56,11 +60,15 @@ QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std:
                                [&login](const MetricReviewRequest &r) { return r.login == login; });
         };
         pr.forEachReviewerLogin([&](const QString &login) {
-            if (!asked(login) && passesTeamScope(login, team))
-                ++counts[login];
+            if (asked(login) || !passesTeamScope(login, team))
+                return;
+            const std::size_t slot = logins.slotOf(login);
+            if (slot >= counts.size())
+                counts.resize(slot + 1, 0);
+            ++counts[slot];
         });
     }
-    return counts;
+    return countsByText(logins, counts);
 }
 
 } // namespace
