@@ -346,8 +346,14 @@ OrgMetrics computeOrgMetrics(const MergeOrder &order, const DeliveryInputs &inpu
         const std::vector<MergeOrder::Entry> &entries = order.entries();
         auto it = std::lower_bound(entries.cbegin(), entries.cend(), lowest,
                                    [](const MergeOrder::Entry &e, qint64 at) { return e.mergedMSecs < at; });
-        for (; it != entries.cend() && it->mergedMSecs < end; ++it)
+        // The records ahead are asked for early: in merge order they lie all over the history.
+        for (; it != entries.cend() && it->mergedMSecs < end; ++it) {
+            if (entries.cend() - it > recordAhead)
+                prefetchRecord(*it[recordAhead].pr);
+            if (entries.cend() - it > sharedAhead)
+                prefetchShared(*it[sharedAhead].pr);
             take(*it->pr, it->mergedMSecs);
+        }
     };
     return computeFrom(order.history(), walkRange, inputs, now, calendar);
 }

@@ -38,38 +38,50 @@ inline const MetricPullRequest &deref(const MetricPullRequest *pr) { return *pr;
 //! Views of every element of the list, in order.
 PullRequestRefs refsOf(const QList<MetricPullRequest> &pullRequests);
 
-//! Copies the `count` records `at(0)`, `at(1)`… to the end of `out`, asking memory early for what
-//! a copy touches. A copy counts up each text and list the record shares, and those counts, made
-//! one after another, would otherwise each wait for memory in turn: a window's lists copy
-//! thousands of records and would spend most of their time waiting.
+//! Asks memory early for the record's own fields, without waiting for them. A window's pull
+//! requests lie all over the history, so a pass over them in merge order would otherwise wait for
+//! memory at each record in turn.
+inline void prefetchRecord(const MetricPullRequest &pr)
+{
+    for (std::size_t offset = 0; offset < sizeof(MetricPullRequest); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char *>(&pr) + offset);
+}
+//! Asks memory early for what the record shares: the counts before the letters of its texts and
+//! the elements of its lists, and the first reviews and review requests themselves. Reads the
+//! record, so it should be fetched a little earlier (prefetchRecord).
+inline void prefetchShared(const MetricPullRequest &pr)
+{
+    // A shared text's or list's count lies just before its letters or elements.
+    const auto prefetchCount = [](const void *data) {
+        __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<quintptr>(data) - 16));
+    };
+    prefetchCount(pr.id.constData());
+    prefetchCount(pr.title.constData());
+    prefetchCount(pr.url.encoded().constData());
+    if (pr.author)
+        prefetchCount(pr.author->login.constData());
+    prefetchCount(pr.reviews.constData());
+    prefetchCount(pr.reviewRequests.constData());
+    __builtin_prefetch(reinterpret_cast<const char *>(pr.reviews.constData()) + 48);
+    __builtin_prefetch(reinterpret_cast<const char *>(pr.reviewRequests.constData()) + 48);
+}
+//! How far ahead a pass over records fetches each record, and what it shares.
+inline constexpr qsizetype recordAhead = 8;
+inline constexpr qsizetype sharedAhead = 4;
+
+//! Copies the `count` records `at(0)`, `at(1)`… to the end of `out` through `make(out, i)`, asking
+//! memory early for what a copy touches. A copy counts up each text and list the record shares,
+//! and those counts, made one after another, would otherwise each wait for memory in turn: a
+//! window's lists copy thousands of records and would spend most of their time waiting.
 template<typename Out, typename At, typename Make>
 void appendCopies(QList<Out> &out, qsizetype count, At at, Make make)
 {
-    // The record itself a little further ahead than what it points to, which is read from it.
-    constexpr qsizetype recordAhead = 8;
-    constexpr qsizetype sharedAhead = 4;
-    const auto prefetch = [](const void *address) { __builtin_prefetch(address); };
-    // A shared text's or list's count lies just before its letters or elements.
-    const auto prefetchCount = [&prefetch](const void *data) {
-        prefetch(reinterpret_cast<const void *>(reinterpret_cast<quintptr>(data) - 16));
-    };
     out.reserve(out.size() + count);
     for (qsizetype i = 0; i < count; ++i) {
-        if (i + recordAhead < count) {
-            const MetricPullRequest &ahead = at(i + recordAhead);
-            for (std::size_t offset = 0; offset < sizeof(MetricPullRequest); offset += 64)
-                prefetch(reinterpret_cast<const char *>(&ahead) + offset);
-        }
-        if (i + sharedAhead < count) {
-            const MetricPullRequest &ahead = at(i + sharedAhead);
-            prefetchCount(ahead.id.constData());
-            prefetchCount(ahead.title.constData());
-            prefetchCount(ahead.url.encoded().constData());
-            if (ahead.author)
-                prefetchCount(ahead.author->login.constData());
-            prefetchCount(ahead.reviews.constData());
-            prefetchCount(ahead.reviewRequests.constData());
-        }
+        if (i + recordAhead < count)
+            prefetchRecord(at(i + recordAhead));
+        if (i + sharedAhead < count)
+            prefetchShared(at(i + sharedAhead));
         make(out, i);
     }
 }
