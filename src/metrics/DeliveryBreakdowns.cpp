@@ -56,8 +56,8 @@ QHash<QString, qint64> reviewsGivenOf(const Range &windowPullRequests, const std
     // Counted by the logins' numbers, and put by name once at the end.
     TextSlots logins;
     std::vector<qint64> counts;
-    for (const auto &item : windowPullRequests) {
-        deref(item).forEachReviewerLogin([&](const QString &login) {
+    forEachPrefetched(windowPullRequests, [&](const MetricPullRequest &pr) {
+        pr.forEachReviewerLogin([&](const QString &login) {
             if (!passesTeamScope(login, team))
                 return;
             const std::size_t slot = logins.slotOf(login);
@@ -65,7 +65,7 @@ QHash<QString, qint64> reviewsGivenOf(const Range &windowPullRequests, const std
                 counts.resize(slot + 1, 0);
             ++counts[slot];
         });
-    }
+    });
     return countsByText(logins, counts);
 }
 
@@ -119,14 +119,16 @@ QHash<QString, AuthorNumbers> numbersByKey(const std::vector<TimedPullRequest> &
     std::vector<Gathered> groups;
     std::vector<std::size_t> slots;
     slots.reserve(merged.size());
-    for (const TimedPullRequest &item : merged) {
+    const auto recordAt = [&merged](qsizetype i) -> const MetricPullRequest & { return *merged[std::size_t(i)].pr; };
+    visitPrefetched(qsizetype(merged.size()), recordAt, [&](qsizetype i) {
+        const TimedPullRequest &item = merged[std::size_t(i)];
         const QString login = key(*item.pr);
         const std::size_t slot = keys.slotOf(login);
         if (slot == groups.size())
             groups.push_back(Gathered{login, item.pr, 0, {}, {}});
         ++groups[slot].count;
         slots.push_back(slot);
-    }
+    });
     // The counts are known now: the lists are cut back and written through their storage.
     std::vector<double *> cycleOut(groups.size());
     std::vector<double *> firstReviewOut(groups.size());

@@ -273,9 +273,13 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
         PullRequestRefs period;
         qint64 requested = 0;
         qint64 answered = 0;
-        for (const Candidate &c : candidates) {
+        const auto candidateAt = [&candidates](qsizetype i) -> const MetricPullRequest & {
+            return *candidates[std::size_t(i)].pr;
+        };
+        visitPrefetched(qsizetype(candidates.size()), candidateAt, [&](qsizetype i) {
+            const Candidate &c = candidates[std::size_t(i)];
             if (c.merged < from || c.merged > to)
-                continue;
+                return;
             const MetricPullRequest &pr = *c.pr;
             if (c.merged < to && inScope(pr)) {
                 periodCandidates.push_back(&c);
@@ -289,7 +293,7 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
                 requested += answer.counts ? 1 : 0;
                 answered += answer.answeredAt ? 1 : 0;
             }
-        }
+        });
         DeliverySummary summary;
         const PeriodNumbers before = periodNumbers(periodCandidates);
         summary.merged = period.size();

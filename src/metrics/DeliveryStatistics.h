@@ -73,17 +73,32 @@ inline constexpr qsizetype sharedAhead = 4;
 //! memory early for what a copy touches. A copy counts up each text and list the record shares,
 //! and those counts, made one after another, would otherwise each wait for memory in turn: a
 //! window's lists copy thousands of records and would spend most of their time waiting.
-template<typename Out, typename At, typename Make>
-void appendCopies(QList<Out> &out, qsizetype count, At at, Make make)
+//! Calls `visit(i)` for each i below `count` in turn, asking memory early for the records `at(i)`
+//! ahead: for a pass over records that lie apart.
+template<typename At, typename Visit>
+void visitPrefetched(qsizetype count, At at, Visit visit)
 {
-    out.reserve(out.size() + count);
     for (qsizetype i = 0; i < count; ++i) {
         if (i + recordAhead < count)
             prefetchRecord(at(i + recordAhead));
         if (i + sharedAhead < count)
             prefetchShared(at(i + sharedAhead));
-        make(out, i);
+        visit(i);
     }
+}
+//! Calls `visit` with each record of a list of records or of references to them, as above.
+template<typename Range, typename Visit>
+void forEachPrefetched(const Range &records, Visit visit)
+{
+    const auto at = [&records](qsizetype i) -> const MetricPullRequest & { return deref(records[i]); };
+    visitPrefetched(qsizetype(records.size()), at, [&](qsizetype i) { visit(at(i)); });
+}
+
+template<typename Out, typename At, typename Make>
+void appendCopies(QList<Out> &out, qsizetype count, At at, Make make)
+{
+    out.reserve(out.size() + count);
+    visitPrefetched(count, at, [&](qsizetype i) { make(out, i); });
 }
 //! Copies of the records `at(0)`… `at(count - 1)` appended to `out`, as above.
 template<typename At>

@@ -52,8 +52,7 @@ QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std:
     // Counted by the logins' numbers, and put by name once at the end.
     TextSlots logins;
     std::vector<qint64> counts;
-    for (const auto &item : windowPullRequests) {
-        const MetricPullRequest &pr = deref(item);
+    forEachPrefetched(windowPullRequests, [&](const MetricPullRequest &pr) {
         // A pull request asks few people: a walk over its requests beats a set.
         const auto asked = [&pr](const QString &login) {
             return std::any_of(pr.reviewRequests.cbegin(), pr.reviewRequests.cend(),
@@ -67,7 +66,7 @@ QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std:
                 counts.resize(slot + 1, 0);
             ++counts[slot];
         });
-    }
+    });
     return countsByText(logins, counts);
 }
 
