@@ -53,20 +53,14 @@ namespace {
 template<typename Range>
 QHash<QString, qint64> reviewsGivenOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
 {
-    // Counted by the logins' numbers, and put by name once at the end.
-    TextSlots logins;
-    std::vector<qint64> counts;
+    TextCounts counts;
     forEachPrefetched(windowPullRequests, [&](const MetricPullRequest &pr) {
         pr.forEachReviewerLogin([&](const QString &login) {
-            if (!passesTeamScope(login, team))
-                return;
-            const std::size_t slot = logins.slotOf(login);
-            if (slot >= counts.size())
-                counts.resize(slot + 1, 0);
-            ++counts[slot];
+            if (passesTeamScope(login, team))
+                counts.add(login);
         });
     });
-    return countsByText(logins, counts);
+    return counts.byText();
 }
 
 } // namespace

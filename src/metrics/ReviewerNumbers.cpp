@@ -49,9 +49,7 @@ QList<ReviewRequestOutcome> outcomesOf(const Range &windowPullRequests, const st
 template<typename Range>
 QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
 {
-    // Counted by the logins' numbers, and put by name once at the end.
-    TextSlots logins;
-    std::vector<qint64> counts;
+    TextCounts counts;
     forEachPrefetched(windowPullRequests, [&](const MetricPullRequest &pr) {
         // A pull request asks few people: a walk over its requests beats a set.
         const auto asked = [&pr](const QString &login) {
@@ -59,15 +57,11 @@ QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std:
                                [&login](const MetricReviewRequest &r) { return r.login == login; });
         };
         pr.forEachReviewerLogin([&](const QString &login) {
-            if (asked(login) || !passesTeamScope(login, team))
-                return;
-            const std::size_t slot = logins.slotOf(login);
-            if (slot >= counts.size())
-                counts.resize(slot + 1, 0);
-            ++counts[slot];
+            if (!asked(login) && passesTeamScope(login, team))
+                counts.add(login);
         });
     });
-    return countsByText(logins, counts);
+    return counts.byText();
 }
 
 } // namespace

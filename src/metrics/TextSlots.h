@@ -87,14 +87,28 @@ private:
     std::vector<QString> m_texts;
 };
 
-//! Counts kept by the texts' numbers (a count per number, zeros left out), by the texts themselves.
-inline QHash<QString, qint64> countsByText(const TextSlots &texts, const std::vector<qint64> &counts)
+//! How many times each text was added, kept by the texts' numbers and given back by the texts.
+class TextCounts
 {
-    QHash<QString, qint64> byText;
-    byText.reserve(qsizetype(counts.size()));
-    for (std::size_t slot = 0; slot < counts.size(); ++slot) {
-        if (counts[slot] > 0)
-            byText.insert(texts.text(slot), counts[slot]);
+public:
+    void add(const QString &text)
+    {
+        const std::size_t slot = m_slots.slotOf(text);
+        if (slot >= m_counts.size())
+            m_counts.resize(slot + 1, 0);
+        ++m_counts[slot];
     }
-    return byText;
-}
+
+    QHash<QString, qint64> byText() const
+    {
+        QHash<QString, qint64> counts;
+        counts.reserve(qsizetype(m_counts.size()));
+        for (std::size_t slot = 0; slot < m_counts.size(); ++slot)
+            counts.insert(m_slots.text(slot), m_counts[slot]);
+        return counts;
+    }
+
+private:
+    TextSlots m_slots;
+    std::vector<qint64> m_counts;
+};

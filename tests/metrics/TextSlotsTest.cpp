@@ -61,14 +61,16 @@ TEST(TextSlotsTest, NumbersStayAsTheTableGrows)
     EXPECT_EQ(slots.size(), 2000u);
 }
 
-TEST(TextSlotsTest, CountsComeBackByTextWithoutTheZeros)
+TEST(TextSlotsTest, CountsComeBackByTextWhateverHeldTheLetters)
 {
-    TextSlots slots;
-    slots.slotOf(QStringLiteral("alice"));
-    slots.slotOf(QStringLiteral("bob"));
-    slots.slotOf(QStringLiteral("carol"));
-    const QHash<QString, qint64> counts = countsByText(slots, {3, 0, 1});
-    EXPECT_EQ(counts, (QHash<QString, qint64>{{"alice", 3}, {"carol", 1}}));
+    const QString alice = QStringLiteral("alice");
+    TextCounts counts;
+    EXPECT_TRUE(counts.byText().isEmpty());
+    counts.add(alice);
+    counts.add(QStringLiteral("carol"));
+    counts.add(copyOf(alice));
+    counts.add(alice);
+    EXPECT_EQ(counts.byText(), (QHash<QString, qint64>{{"alice", 3}, {"carol", 1}}));
 }
 
 } // namespace
