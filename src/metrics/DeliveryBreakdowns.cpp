@@ -1,6 +1,7 @@
 #include "metrics/DeliveryBreakdowns.h"
 
 #include "metrics/PullRequestTiming.h"
+#include "metrics/TextSlots.h"
 
 #include <algorithm>
 
@@ -52,14 +53,14 @@ namespace {
 template<typename Range>
 QHash<QString, qint64> reviewsGivenOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
 {
-    QHash<QString, qint64> counts;
-    for (const auto &item : windowPullRequests) {
-        deref(item).forEachReviewerLogin([&](const QString &login) {
+    TextCounts counts;
+    forEachPrefetched(windowPullRequests, [&](const MetricPullRequest &pr) {
+        pr.forEachReviewerLogin([&](const QString &login) {
             if (passesTeamScope(login, team))
-                ++counts[login];
+                counts.add(login);
         });
-    }
-    return counts;
+    });
+    return counts.byText();
 }
 
 } // namespace
@@ -108,20 +109,20 @@ QHash<QString, AuthorNumbers> numbersByKey(const std::vector<TimedPullRequest> &
         QList<double> cycles;
         QList<double> firstReviews;
     };
-    QHash<QString, std::size_t> slotOf;
+    TextSlots keys;
     std::vector<Gathered> groups;
     std::vector<std::size_t> slots;
     slots.reserve(merged.size());
-    for (const TimedPullRequest &item : merged) {
+    const auto recordAt = [&merged](qsizetype i) -> const MetricPullRequest & { return *merged[std::size_t(i)].pr; };
+    visitPrefetched(qsizetype(merged.size()), recordAt, [&](qsizetype i) {
+        const TimedPullRequest &item = merged[std::size_t(i)];
         const QString login = key(*item.pr);
-        auto found = slotOf.constFind(login);
-        if (found == slotOf.cend()) {
-            found = slotOf.insert(login, groups.size());
+        const std::size_t slot = keys.slotOf(login);
+        if (slot == groups.size())
             groups.push_back(Gathered{login, item.pr, 0, {}, {}});
-        }
-        ++groups[*found].count;
-        slots.push_back(*found);
-    }
+        ++groups[slot].count;
+        slots.push_back(slot);
+    });
     // The counts are known now: the lists are cut back and written through their storage.
     std::vector<double *> cycleOut(groups.size());
     std::vector<double *> firstReviewOut(groups.size());

@@ -4,13 +4,13 @@
 #include "metrics/DeliveryStatistics.h"
 #include "metrics/PullRequestTiming.h"
 #include "metrics/ReviewerNumbers.h"
+#include "metrics/TextSlots.h"
 #include "org/RepoProject.h"
 
 #include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,23 +88,25 @@ QString repoOf(const MetricPullRequest &pr)
     return pr.repo;
 }
 
-// Answers kept by a text's storage: the history shares one text per login and repository name
-// among its records, so an answer given before is found without hashing the letters. A storage
-// reused with another length is asked again.
+// Yes-or-no answers about texts, kept by their numbers among the texts met.
 class AnswersByText
 {
 public:
-    std::optional<bool> find(const QString &text) const
+    template<typename Ask>
+    bool answer(const QString &text, Ask ask)
     {
-        const auto found = m_answers.find(text.constData());
-        if (found == m_answers.end() || found->second.first != text.size())
-            return std::nullopt;
-        return found->second.second;
+        const std::size_t slot = m_slots.slotOf(text);
+        if (slot >= m_answers.size())
+            m_answers.resize(slot + 1, Unknown);
+        if (m_answers[slot] == Unknown)
+            m_answers[slot] = ask(text) ? Yes : No;
+        return m_answers[slot] == Yes;
     }
-    void insert(const QString &text, bool answer) { m_answers[text.constData()] = {text.size(), answer}; }
 
 private:
-    std::unordered_map<const QChar *, std::pair<qsizetype, bool>> m_answers;
+    enum Answer : quint8 { Unknown, Yes, No };
+    TextSlots m_slots;
+    std::vector<Answer> m_answers;
 };
 
 // Whether a login is left out, asked once per login: the same few people review thousands of pull
@@ -116,15 +118,7 @@ public:
 
     bool excludes(const QString &login)
     {
-        if (const std::optional<bool> seen = m_byText.find(login))
-            return *seen;
-        // A login held in a text of its own (an author's) is looked up by its letters.
-        if (const auto found = m_known.constFind(login); found != m_known.cend())
-            return *found;
-        const bool excluded = m_filters.excludesAuthor(login);
-        m_known.insert(login, excluded);
-        m_byText.insert(login, excluded);
-        return excluded;
+        return m_known.answer(login, [this](const QString &text) { return m_filters.excludesAuthor(text); });
     }
 
     //! Whether a review or request of the pull request is by a left-out login.
@@ -144,11 +138,10 @@ public:
 
 private:
     const OrgFilters &m_filters;
-    QHash<QString, bool> m_known;
-    AnswersByText m_byText;
+    AnswersByText m_known;
 };
 
-// Whether a repository is left out, asked once per repository text.
+// Whether a repository is left out, asked once per repository.
 class RepoRule
 {
 public:
@@ -158,11 +151,9 @@ public:
     {
         if (m_filters.excludedRepos.isEmpty() && !m_filters.focusRepos)
             return false;
-        if (const std::optional<bool> seen = m_known.find(repo))
-            return *seen;
-        const bool excluded = isRepoExcluded(repo, m_filters.excludedRepos, m_filters.focusRepos);
-        m_known.insert(repo, excluded);
-        return excluded;
+        return m_known.answer(repo, [this](const QString &text) {
+            return isRepoExcluded(text, m_filters.excludedRepos, m_filters.focusRepos);
+        });
     }
 
 private:
@@ -171,7 +162,7 @@ private:
 };
 
 // The numbers of a window from the pull requests `visit` hands over as (record, merge time in
-// milliseconds, its durations), from `lowest` (inclusive) to `end` (exclusive) or more.
+// milliseconds), from `lowest` (inclusive) to `end` (exclusive) or more.
 template<typename Visit>
 OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const DeliveryInputs &inputs,
                        const QDateTime &now, const IsoCalendar &calendar)
@@ -203,7 +194,7 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
     RepoRule repoRule(filters);
     std::deque<MetricPullRequest> cleaned;
     std::vector<Candidate> candidates;
-    visitInRange(lowest, end, [&](const MetricPullRequest &pr, qint64 merged, const PullRequestTimes &times) {
+    visitInRange(lowest, end, [&](const MetricPullRequest &pr, qint64 merged) {
         if (merged < lowest || merged >= end || pr.authorIsBot || inputs.hiddenKeys.contains(pr.id))
             return;
         if (repoRule.excludes(pr.repo) || rule.excludes(authorLogin(pr)))
@@ -214,50 +205,49 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
             rule.clean(cleaned.back());
             candidates.push_back(Candidate{&cleaned.back(), merged, pullRequestTimes(cleaned.back())});
         } else {
-            candidates.push_back(Candidate{&pr, merged, times});
+            candidates.push_back(Candidate{&pr, merged, pullRequestTimes(pr)});
         }
     });
 
     // The window, from the Monday of its first week.
     PullRequestRefs windowPullRequests;
+    PullRequestRefs covered;
     std::vector<const Candidate *> merged;
-    qsizetype covered = 0;
-    for (const Candidate &c : candidates)
-        covered += c.merged >= firstWeek && inScope(*c.pr) ? 1 : 0;
-    m.coverage.reserve(covered);
-    merged.reserve(std::size_t(covered));
+    covered.reserve(qsizetype(candidates.size()));
+    merged.reserve(candidates.size());
     windowPullRequests.reserve(qsizetype(candidates.size()));
     for (const Candidate &c : candidates) {
         if (c.merged < firstWeek)
             continue;
         const bool scoped = inScope(*c.pr);
         if (scoped)
-            m.coverage.append(*c.pr);
+            covered.append(c.pr);
         if (c.merged >= start) {
             windowPullRequests.append(c.pr);
             if (scoped)
                 merged.push_back(&c);
         }
     }
+    m.coverage = copiesOf(covered);
     std::stable_sort(merged.begin(), merged.end(), [](const Candidate *a, const Candidate *b) { return a->merged > b->merged; });
-    m.merged.reserve(qsizetype(merged.size()));
-    for (const Candidate *c : merged)
-        m.merged.append(*c->pr);
+    appendCopies(m.merged, qsizetype(merged.size()),
+                 [&merged](qsizetype i) -> const MetricPullRequest & { return *merged[std::size_t(i)]->pr; });
+    // Put in from the last, so that the first of a repeated id is the one that stays.
     m.coverageIndex.reserve(m.coverage.size());
-    for (qsizetype i = 0; i < m.coverage.size(); ++i) {
-        if (!m.coverageIndex.contains(m.coverage[i].id))
-            m.coverageIndex.insert(m.coverage[i].id, i);
-    }
+    for (qsizetype i = m.coverage.size() - 1; i >= 0; --i)
+        m.coverageIndex.insert(m.coverage[i].id, i);
 
     m.opened = sumOpenedPerWeek(history.openedPerWeek, firstWeekStart, m.interval.end).value_or(0);
     PeriodNumbers numbers = periodNumbers(merged);
     m.cycleTime = numbers.cycleTime;
     m.timeToFirstReview = numbers.timeToFirstReview;
     m.stages = numbers.stages;
+    PullRequestRefs withoutReview;
     for (const Candidate *c : merged) {
         if (mergedWithoutReview(*c, filters.reposWithoutReview))
-            m.mergedWithoutReview.append(*c->pr);
+            withoutReview.append(c->pr);
     }
+    m.mergedWithoutReview = copiesOf(withoutReview);
     m.weeks = makeWeekMetrics(m.coverage, m.windowStart, m.interval.end, history.openedPerWeek, calendar);
 
     const QHash<QString, Person> people = peopleByLogin(inputs.members);
@@ -283,9 +273,13 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
         PullRequestRefs period;
         qint64 requested = 0;
         qint64 answered = 0;
-        for (const Candidate &c : candidates) {
+        const auto candidateAt = [&candidates](qsizetype i) -> const MetricPullRequest & {
+            return *candidates[std::size_t(i)].pr;
+        };
+        visitPrefetched(qsizetype(candidates.size()), candidateAt, [&](qsizetype i) {
+            const Candidate &c = candidates[std::size_t(i)];
             if (c.merged < from || c.merged > to)
-                continue;
+                return;
             const MetricPullRequest &pr = *c.pr;
             if (c.merged < to && inScope(pr)) {
                 periodCandidates.push_back(&c);
@@ -299,7 +293,7 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
                 requested += answer.counts ? 1 : 0;
                 answered += answer.answeredAt ? 1 : 0;
             }
-        }
+        });
         DeliverySummary summary;
         const PeriodNumbers before = periodNumbers(periodCandidates);
         summary.merged = period.size();
@@ -334,7 +328,7 @@ OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs
         for (const MetricPullRequest &pr : history.pullRequests) {
             const qint64 merged = pr.mergedAt.toMSecsSinceEpoch();
             if (lowest <= merged && merged < end)
-                take(pr, merged, pullRequestTimes(pr));
+                take(pr, merged);
         }
     };
     return computeFrom(history, walkAll, inputs, now, calendar);
@@ -344,7 +338,7 @@ MergeOrder::MergeOrder(MetricsHistory history, quint64 revision) : m_history(std
 {
     m_entries.reserve(std::size_t(m_history.pullRequests.size()));
     for (const MetricPullRequest &pr : m_history.pullRequests)
-        m_entries.push_back(Entry{pr.mergedAt.toMSecsSinceEpoch(), &pr, pullRequestTimes(pr)});
+        m_entries.push_back(Entry{pr.mergedAt.toMSecsSinceEpoch(), &pr});
     std::stable_sort(m_entries.begin(), m_entries.end(),
                      [](const Entry &a, const Entry &b) { return a.mergedMSecs < b.mergedMSecs; });
 }
@@ -356,8 +350,14 @@ OrgMetrics computeOrgMetrics(const MergeOrder &order, const DeliveryInputs &inpu
         const std::vector<MergeOrder::Entry> &entries = order.entries();
         auto it = std::lower_bound(entries.cbegin(), entries.cend(), lowest,
                                    [](const MergeOrder::Entry &e, qint64 at) { return e.mergedMSecs < at; });
-        for (; it != entries.cend() && it->mergedMSecs < end; ++it)
-            take(*it->pr, it->mergedMSecs, it->times);
+        // The records ahead are asked for early: in merge order they lie all over the history.
+        for (; it != entries.cend() && it->mergedMSecs < end; ++it) {
+            if (entries.cend() - it > recordAhead)
+                prefetchRecord(*it[recordAhead].pr);
+            if (entries.cend() - it > sharedAhead)
+                prefetchShared(*it[sharedAhead].pr);
+            take(*it->pr, it->mergedMSecs);
+        }
     };
     return computeFrom(order.history(), walkRange, inputs, now, calendar);
 }

@@ -42,10 +42,12 @@ struct DeliveryInputs
 OrgMetrics computeOrgMetrics(const MetricsHistory &history, const DeliveryInputs &inputs, const QDateTime &now,
                              const IsoCalendar &calendar = IsoCalendar::shared());
 
-//! A history's pull requests in the order they merged (equal times in the history's order), with
-//! their durations, made once per history so that the numbers of a window look only at the pull
-//! requests merged in its range instead of walking the whole history, and time none of them again. Holds its own copy of the history (which shares the
-//! records), so it may outlive the one it was made from and move between threads.
+//! A history's pull requests in the order they merged (equal times in the history's order), made
+//! once per history so that the numbers of a window look only at the pull requests merged in its
+//! range instead of walking the whole history. Only those are timed, by each computation: timing
+//! every record here reads every record's reviews, which costs more than a window's whole numbers.
+//! Holds its own copy of the history (which shares the records), so it may outlive the one it was
+//! made from and move between threads.
 class MergeOrder final
 {
 public:
@@ -53,7 +55,6 @@ public:
     {
         qint64 mergedMSecs = 0;
         const MetricPullRequest *pr = nullptr;
-        PullRequestTimes times;
     };
 
     MergeOrder(MetricsHistory history, quint64 revision);

@@ -154,9 +154,7 @@ PullRequestRefs refsOf(const QList<MetricPullRequest> &pullRequests)
 QList<MetricPullRequest> copiesOf(const PullRequestRefs &refs)
 {
     QList<MetricPullRequest> copies;
-    copies.reserve(refs.size());
-    for (const MetricPullRequest *pr : refs)
-        copies.append(*pr);
+    appendCopies(copies, refs.size(), [&refs](qsizetype i) -> const MetricPullRequest & { return *refs[i]; });
     return copies;
 }
 

@@ -37,6 +37,75 @@ inline const MetricPullRequest &deref(const MetricPullRequest &pr) { return pr; 
 inline const MetricPullRequest &deref(const MetricPullRequest *pr) { return *pr; }
 //! Views of every element of the list, in order.
 PullRequestRefs refsOf(const QList<MetricPullRequest> &pullRequests);
+
+//! Asks memory early for the record's own fields, without waiting for them. A window's pull
+//! requests lie all over the history, so a pass over them in merge order would otherwise wait for
+//! memory at each record in turn.
+inline void prefetchRecord(const MetricPullRequest &pr)
+{
+    for (std::size_t offset = 0; offset < sizeof(MetricPullRequest); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char *>(&pr) + offset);
+}
+//! Asks memory early for what the record shares: the counts before the letters of its texts and
+//! the elements of its lists, and the first reviews and review requests themselves. Reads the
+//! record, so it should be fetched a little earlier (prefetchRecord).
+inline void prefetchShared(const MetricPullRequest &pr)
+{
+    // A shared text's or list's count lies just before its letters or elements.
+    const auto prefetchCount = [](const void *data) {
+        __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<quintptr>(data) - 16));
+    };
+    prefetchCount(pr.id.constData());
+    prefetchCount(pr.title.constData());
+    prefetchCount(pr.url.encoded().constData());
+    if (pr.author)
+        prefetchCount(pr.author->login.constData());
+    prefetchCount(pr.reviews.constData());
+    prefetchCount(pr.reviewRequests.constData());
+    __builtin_prefetch(reinterpret_cast<const char *>(pr.reviews.constData()) + 48);
+    __builtin_prefetch(reinterpret_cast<const char *>(pr.reviewRequests.constData()) + 48);
+}
+//! How far ahead a pass over records fetches each record, and what it shares.
+inline constexpr qsizetype recordAhead = 8;
+inline constexpr qsizetype sharedAhead = 4;
+
+//! Copies the `count` records `at(0)`, `at(1)`… to the end of `out` through `make(out, i)`, asking
+//! memory early for what a copy touches. A copy counts up each text and list the record shares,
+//! and those counts, made one after another, would otherwise each wait for memory in turn: a
+//! window's lists copy thousands of records and would spend most of their time waiting.
+//! Calls `visit(i)` for each i below `count` in turn, asking memory early for the records `at(i)`
+//! ahead: for a pass over records that lie apart.
+template<typename At, typename Visit>
+void visitPrefetched(qsizetype count, At at, Visit visit)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + recordAhead < count)
+            prefetchRecord(at(i + recordAhead));
+        if (i + sharedAhead < count)
+            prefetchShared(at(i + sharedAhead));
+        visit(i);
+    }
+}
+//! Calls `visit` with each record of a list of records or of references to them, as above.
+template<typename Range, typename Visit>
+void forEachPrefetched(const Range &records, Visit visit)
+{
+    const auto at = [&records](qsizetype i) -> const MetricPullRequest & { return deref(records[i]); };
+    visitPrefetched(qsizetype(records.size()), at, [&](qsizetype i) { visit(at(i)); });
+}
+
+template<typename Out, typename At, typename Make>
+void appendCopies(QList<Out> &out, qsizetype count, At at, Make make)
+{
+    out.reserve(out.size() + count);
+    visitPrefetched(count, at, [&](qsizetype i) { make(out, i); });
+}
+//! Copies of the records `at(0)`… `at(count - 1)` appended to `out`, as above.
+template<typename At>
+void appendCopies(QList<MetricPullRequest> &out, qsizetype count, At at)
+{
+    appendCopies(out, count, at, [&at](QList<MetricPullRequest> &list, qsizetype i) { list.append(at(i)); });
+}
 //! The records behind the views, in order.
 QList<MetricPullRequest> copiesOf(const PullRequestRefs &refs);
 //! The views grouped by a key, each group in input order.

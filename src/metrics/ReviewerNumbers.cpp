@@ -1,6 +1,7 @@
 #include "metrics/ReviewerNumbers.h"
 
 #include "metrics/PullRequestTiming.h"
+#include "metrics/TextSlots.h"
 
 #include <algorithm>
 
@@ -31,25 +32,25 @@ QList<ReviewRequestOutcome> outcomesOf(const Range &windowPullRequests, const st
     for (const auto &item : windowPullRequests)
         requests += deref(item).reviewRequests.size();
     outcomes.reserve(requests);
-    for (const auto &item : windowPullRequests) {
-        const MetricPullRequest &pr = deref(item);
+    const auto prAt = [&windowPullRequests](qsizetype i) -> const MetricPullRequest & { return deref(windowPullRequests[i]); };
+    appendCopies(outcomes, windowPullRequests.size(), prAt, [&](QList<ReviewRequestOutcome> &out, qsizetype i) {
+        const MetricPullRequest &pr = prAt(i);
         for (const MetricReviewRequest &request : pr.reviewRequests) {
             if (!passesTeamScope(request.login, team))
                 continue;
             const RequestAnswer answer = answerRequest(pr, request);
             if (answer.counts)
-                outcomes.append(ReviewRequestOutcome{pr, request.login, request.requestedAt, answer.answeredAt});
+                out.append(ReviewRequestOutcome{pr, request.login, request.requestedAt, answer.answeredAt});
         }
-    }
+    });
     return outcomes;
 }
 
 template<typename Range>
 QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std::optional<QSet<QString>> &team)
 {
-    QHash<QString, qint64> counts;
-    for (const auto &item : windowPullRequests) {
-        const MetricPullRequest &pr = deref(item);
+    TextCounts counts;
+    forEachPrefetched(windowPullRequests, [&](const MetricPullRequest &pr) {
         // A pull request asks few people: a walk over its requests beats a set.
         const auto asked = [&pr](const QString &login) {
             return std::any_of(pr.reviewRequests.cbegin(), pr.reviewRequests.cend(),
@@ -57,10 +58,10 @@ QHash<QString, qint64> unrequestedOf(const Range &windowPullRequests, const std:
         };
         pr.forEachReviewerLogin([&](const QString &login) {
             if (!asked(login) && passesTeamScope(login, team))
-                ++counts[login];
+                counts.add(login);
         });
-    }
-    return counts;
+    });
+    return counts.byText();
 }
 
 } // namespace

@@ -304,8 +304,7 @@ namespace {
 TEST_F(DeliveryComputationTest, APullRequestIsTimedWithoutTheReviewsOfLeftOutLogins)
 {
     // The bot's approval is the only one: without it there is no rework or merging stage, and the
-    // waiting ends at the person's comment. A merge order times its records ahead, so it must time
-    // this one again.
+    // waiting ends at the person's comment, whether the history is walked or in merge order.
     MetricPullRequest pr = PR(mergedAt("a", utc(2026, 3, 10))).author("alice");
     pr.readyAt = utc(2026, 3, 9);
     pr.reviews = {MetricReview{"ci[bot]", "APPROVED", utc(2026, 3, 9, 1)}, MetricReview{"bob", "COMMENTED", utc(2026, 3, 9, 2)}};
