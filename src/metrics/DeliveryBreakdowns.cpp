@@ -1,7 +1,7 @@
 #include "metrics/DeliveryBreakdowns.h"
 
 #include "metrics/PullRequestTiming.h"
-#include "metrics/TextSlots.h"
+#include "foundation/TextNumbers.h"
 
 #include <algorithm>
 
@@ -109,7 +109,7 @@ QHash<QString, AuthorNumbers> numbersByKey(const std::vector<TimedPullRequest> &
         QList<double> cycles;
         QList<double> firstReviews;
     };
-    TextSlots keys;
+    TextNumbers keys;
     std::vector<Gathered> groups;
     std::vector<std::size_t> slots;
     slots.reserve(merged.size());
@@ -117,9 +117,13 @@ QHash<QString, AuthorNumbers> numbersByKey(const std::vector<TimedPullRequest> &
     visitPrefetched(qsizetype(merged.size()), recordAt, [&](qsizetype i) {
         const TimedPullRequest &item = merged[std::size_t(i)];
         const QString login = key(*item.pr);
-        const std::size_t slot = keys.slotOf(login);
-        if (slot == groups.size())
+        int number = keys.find(login);
+        if (number < 0) {
+            // Numbered through the group's own copy, which lives as long as the numbers.
             groups.push_back(Gathered{login, item.pr, 0, {}, {}});
+            number = keys.number(groups.back().login);
+        }
+        const auto slot = std::size_t(number);
         ++groups[slot].count;
         slots.push_back(slot);
     });

@@ -4,7 +4,7 @@
 #include "metrics/DeliveryStatistics.h"
 #include "metrics/PullRequestTiming.h"
 #include "metrics/ReviewerNumbers.h"
-#include "metrics/TextSlots.h"
+#include "foundation/TextNumbers.h"
 #include "org/RepoProject.h"
 
 #include <algorithm>
@@ -95,7 +95,7 @@ public:
     template<typename Ask>
     bool answer(const QString &text, Ask ask)
     {
-        const std::size_t slot = m_slots.slotOf(text);
+        const auto slot = std::size_t(m_numbers.number(text));
         if (slot >= m_answers.size())
             m_answers.resize(slot + 1, Unknown);
         if (m_answers[slot] == Unknown)
@@ -105,7 +105,7 @@ public:
 
 private:
     enum Answer : quint8 { Unknown, Yes, No };
-    TextSlots m_slots;
+    TextNumbers m_numbers;
     std::vector<Answer> m_answers;
 };
 

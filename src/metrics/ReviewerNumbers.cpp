@@ -1,7 +1,7 @@
 #include "metrics/ReviewerNumbers.h"
 
 #include "metrics/PullRequestTiming.h"
-#include "metrics/TextSlots.h"
+#include "foundation/TextNumbers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "workload/Epics.h"
 
 #include "org/RepoProject.h"
-#include "workload/TextNumbers.h"
+#include "foundation/TextNumbers.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "org/RepoProject.h"
 #include "storage/HiddenStore.h"
-#include "workload/TextNumbers.h"
+#include "foundation/TextNumbers.h"
 
 #include <QCollator>
 #include <QVarLengthArray>

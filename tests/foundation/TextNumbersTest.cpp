@@ -1,6 +1,7 @@
 // Numbering distinct texts: equal texts get one number wherever their characters live, numbers go
-// in the order first met, and lookups stay right as the table grows past its first size.
-#include "workload/TextNumbers.h"
+// in the order first met, and lookups stay right as the table grows past its first size; counts
+// come back by text.
+#include "foundation/TextNumbers.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,34 @@ TEST(TextNumbersTest, FindsEveryTextAfterGrowingAndTellsNearTextsApart)
     }
     EXPECT_EQ(numbers.find(QStringLiteral("I_kwDOAB00003000")), -1);
     EXPECT_EQ(numbers.size(), texts.size());
+}
+
+TEST(TextNumbersTest, FewerLettersOfOneStorageAreAnotherText)
+{
+    const QString whole = QStringLiteral("alice-bot");
+    const QString head = QString::fromRawData(whole.constData(), 5);
+    TextNumbers numbers;
+    EXPECT_EQ(numbers.number(whole), 0);
+    EXPECT_EQ(numbers.number(head), 1);
+    EXPECT_EQ(numbers.find(QStringLiteral("alice")), 1);
+    EXPECT_EQ(numbers.text(1), u"alice");
+}
+
+TEST(TextNumbersTest, CountsComeBackByTextWhateverHeldTheLetters)
+{
+    const QString alice = QStringLiteral("alice");
+    TextCounts counts;
+    EXPECT_TRUE(counts.byText().isEmpty());
+    {
+        // A text added once and gone: its count stays readable by its letters.
+        const QString carol = QStringLiteral("car") + QStringLiteral("ol");
+        counts.add(carol);
+    }
+    counts.add(alice);
+    counts.add(QString(alice.constData(), alice.size()));
+    counts.add(alice);
+    counts.add(QString());
+    EXPECT_EQ(counts.byText(), (QHash<QString, qint64>{{"alice", 3}, {"carol", 1}, {"", 1}}));
 }
 
 } // namespace

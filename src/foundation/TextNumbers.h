@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHashSeed>
+#include <QHash>
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 #include <cstring>
@@ -78,8 +80,9 @@ private:
 
     static bool same(QStringView a, QStringView b)
     {
+        // No memcmp of empty texts: a null text has no characters to point at.
         return a.size() == b.size()
-            && (a.utf16() == b.utf16() || std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * 2) == 0);
+            && (a.utf16() == b.utf16() || a.isEmpty() || std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * 2) == 0);
     }
 
     //! Mixes the characters eight bytes at a time (the last eight overlapping when the length is
@@ -133,4 +136,35 @@ private:
 
     std::vector<Slot> m_slots;
     QList<QStringView> m_texts;
+};
+
+//! How many times each text was added, given back by the texts (as first added).
+class TextCounts
+{
+public:
+    void add(const QString &text)
+    {
+        int number = m_numbers.find(text);
+        if (number < 0) {
+            // Numbered through the kept copy, whose characters live as long as this does.
+            m_texts.append(text);
+            number = m_numbers.number(m_texts.constLast());
+            m_counts.push_back(0);
+        }
+        ++m_counts[size_t(number)];
+    }
+
+    QHash<QString, qint64> byText() const
+    {
+        QHash<QString, qint64> counts;
+        counts.reserve(m_texts.size());
+        for (qsizetype i = 0; i < m_texts.size(); ++i)
+            counts.insert(m_texts.at(i), m_counts[size_t(i)]);
+        return counts;
+    }
+
+private:
+    TextNumbers m_numbers;
+    QList<QString> m_texts;
+    std::vector<qint64> m_counts;
 };
