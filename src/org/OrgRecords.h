@@ -32,7 +32,8 @@ struct Person
     QString login;
     //! Absent where a query asks only for login and avatar.
     std::optional<QString> name;
-    std::optional<QUrl> avatarUrl;
+    //! Kept as text: a snapshot holds hundreds of people, whose pictures are only parsed when shown.
+    std::optional<LazyUrl> avatarUrl;
 
     const QString &id() const noexcept { return login; }
 
@@ -40,9 +41,9 @@ struct Person
 
     static constexpr auto fields = std::tuple{json::field("login", &Person::login),
                                               json::optional("name", &Person::name),
-                                              json::optional("avatarUrl", &Person::avatarUrl, json::sharedUrl)};
+                                              json::optional("avatarUrl", &Person::avatarUrl)};
     // Authors, assignees and reviewers repeat the same few people thousands of times in a snapshot,
-    // with and without their names: each picture is parsed once.
+    // with and without their names: each is decoded once.
     static constexpr json::Sharing sharing = json::Sharing::PerDocument;
 };
 

@@ -189,7 +189,7 @@ QVariant PersonRowsModel::data(const QModelIndex &index, int role) const
         // The login again beneath a name, even an empty one; a person without a name has one line.
         return person.name ? QVariant(person.login) : QVariant();
     case settingsroles::AvatarUrl:
-        return person.avatarUrl.value_or(QUrl());
+        return person.avatarUrl ? QVariant(person.avatarUrl->toUrl()) : QVariant(QUrl());
     case Qt::CheckStateRole:
         return checkState(row->included);
     default:
