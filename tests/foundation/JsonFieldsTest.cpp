@@ -3,6 +3,7 @@
 #include "foundation/Json.h"
 #include "foundation/LazyUrl.h"
 
+#include "support/KindedValue.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -139,26 +140,8 @@ struct Badge
     static constexpr json::Sharing sharing = json::Sharing::PerDocument;
 };
 
-// A value read by hand, shared as a whole: one member naming its kind, holding its payload.
-struct Choice
-{
-    QString kind;
-    Badge::Inner payload;
-
-    friend bool operator==(const Choice &, const Choice &) = default;
-};
-
-void fromJson(const json::Value &v, Choice &out)
-{
-    json::decodeShared(v, out, [](const json::Value &value, Choice &decoded) {
-        if (value.size() != 1)
-            value.fail(QStringLiteral("expected one kind"));
-        for (const json::Member &member : value.members()) {
-            decoded.kind = QString::fromUtf8(member.key.data(), qsizetype(member.key.size()));
-            decoded.payload = member.value.as<Badge::Inner>();
-        }
-    });
-}
+// A value read by hand, shared as a whole.
+using Choice = testsupport::Kinded<Badge::Inner>;
 
 // Labels as a list of records that do not share themselves, shared through their coding.
 struct Shelf
@@ -444,8 +427,9 @@ TEST(JsonFields, NestedRecordsAreSharedOnlyWhenEveryPlaceIsEqual)
         EXPECT_EQ(badges[2 * i], alone) << objects[i].constData();
         EXPECT_EQ(badges[2 * i + 1], alone) << objects[i].constData();
         EXPECT_EQ(badges[2 * i].name.constData(), badges[2 * i + 1].name.constData()) << objects[i].constData();
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NE(badges[2 * i].name.constData(), badges[2 * i - 1].name.constData()) << objects[i].constData();
+        }
     }
 
     // A value read by hand and a record shared through its coding, alike.

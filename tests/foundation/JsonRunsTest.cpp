@@ -3,6 +3,7 @@
 #include "foundation/Json.h"
 #include "foundation/RecordsById.h"
 
+#include "support/KindedValue.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -113,33 +114,7 @@ struct Payload
         json::defaulted("names", &Payload::names), json::defaulted("on", &Payload::on)};
 };
 
-struct Cell
-{
-    QString kind;
-    Payload payload;
-
-    friend bool operator==(const Cell &, const Cell &) = default;
-};
-
-void fromJson(const json::Value &v, Cell &out)
-{
-    json::decodeShared(v, out, [](const json::Value &value, Cell &decoded) {
-        if (value.size() != 1)
-            value.fail(QStringLiteral("expected one kind"));
-        for (const json::Member &member : value.members()) {
-            decoded.kind = QString::fromUtf8(member.key.data(), qsizetype(member.key.size()));
-            decoded.payload = member.value.as<Payload>();
-        }
-    });
-}
-
-void toJson(json::Writer &w, const Cell &cell)
-{
-    w.beginObject();
-    w.key(cell.kind);
-    json::encodeFields(w, cell.payload);
-    w.endObject();
-}
+using Cell = testsupport::Kinded<Payload>;
 
 struct Row
 {
