@@ -182,7 +182,7 @@ struct BoardItem
         json::optional("repo", &BoardItem::repo, json::sharedText),
         json::optional("state", &BoardItem::state, json::sharedText),
         json::field("assignees", &BoardItem::assignees),
-        json::field("labels", &BoardItem::labels),
+        json::field("labels", &BoardItem::labels, json::each(json::sharedRecord)),
         json::optional("milestone", &BoardItem::milestone, json::sharedText),
         json::optional("parent", &BoardItem::parent),
         json::optional("subIssuesProgress", &BoardItem::subIssuesProgress),

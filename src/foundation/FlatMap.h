@@ -128,6 +128,8 @@ private:
 template <typename T>
 struct json::Codec<FlatMap<T>>
 {
+    using Entry = typename FlatMap<T>::Entry;
+
     static void decode(const Value &v, FlatMap<T> &out)
     {
         out.clear();
@@ -145,13 +147,19 @@ struct json::Codec<FlatMap<T>>
             v,
             [](void *context, std::string_view key, const Value &member) {
                 Walk &w = *static_cast<Walk *>(context);
+                QString name = w.v.sharedText(key);
+                QList<Entry> &entries = w.out.m_entries;
+                // Names mostly come in order: such a value is read straight into its place.
+                const bool last = entries.isEmpty() || entries.constLast().key < name;
                 T value{};
+                T &into = last ? entries.emplaceBack(Entry{std::move(name), T{}}).value : value;
                 try {
-                    Codec<T>::decode(member, value);
+                    Codec<T>::decode(member, into);
                 } catch (const DecodeError &error) {
                     w.v.rethrowWithin(error, key);
                 }
-                w.out.insert(w.v.sharedText(key), std::move(value));
+                if (!last)
+                    w.out.insert(name, std::move(value));
             },
             &walk);
     }

@@ -44,17 +44,17 @@ struct PathNode
 class DocumentMemo
 {
 public:
-    // What tells one flat object (members strings, null, or at most two numbers) from another: its
-    // keys and strings, which lie side by side in the document's string buffer, each after its
-    // length, which of its members are null, and its numbers as the parse stored them.
+    // What tells one small object from another: its keys and strings, which lie side by side in
+    // the document's string buffer, each after its length; the kinds of its places on the parse's
+    // tape in order (which holds its shape: nested objects and arrays, nulls, booleans); and its
+    // numbers as the parse stored them.
     struct FlatKey
     {
         std::string_view texts;
-        quint64 nulls = 0;
-        // Which members are numbers, and of which of simdjson's three kinds (two bits each).
-        quint64 numberKinds = 0;
+        // Four bits for each place, in tape order.
+        std::array<quint64, 2> shape{};
         std::array<quint64, 2> numbers{};
-        quint32 members = 0;
+        quint32 places = 0;
         bool operator==(const FlatKey &) const = default;
     };
     struct SharedRecord
@@ -139,37 +139,20 @@ public:
     }
     std::vector<SharedUrl> urls;
     std::size_t urlCount = 0;
+    // Parsing an address costs far more than reading a record, so the threads of a walk do share
+    // them: through the document's own table, locked, each thread keeping a copy of its own.
+    std::mutex urlLock;
 
     // The memories of the threads that decode a large array or object of this document together
     // (see Value::forEachInRuns). A thread borrows one for each run it takes, so a memory is only
-    // ever used by one thread at a time, and gives it back for the next run. What a helper memory
-    // has not seen it looks for in the document's own, which no thread changes during such a walk,
-    // and then in the walk's shards, which are locked one at a time; what the walk added to the
-    // shards joins the document's own memory after it. So every equal text or record of the
-    // document is still one value. Kept by the document's own memory, as long as the document.
+    // ever used by one thread at a time, and gives it back for the next run. A helper memory keeps
+    // its own texts and records, asking no other memory: an equal text read by two threads is two
+    // allocations, but no lock is taken and no reference count is touched from several processors
+    // at once (on a large board, those cost more than the walk saved). Kept by the document's own
+    // memory, as long as the document.
     DocumentMemo *owner = nullptr;
 
-    // The shards of a walk, by the top bits of a hash; each is locked with its own sharedLock.
-    static constexpr int shardBits = 6;
-    std::vector<std::unique_ptr<DocumentMemo>> shards;
-    std::mutex sharedLock;
-
-    DocumentMemo &shardFor(std::size_t hash) { return *shards[hash >> (8 * sizeof hash - shardBits)]; }
-
     DocumentMemo &root() { return owner ? *owner : *this; }
-
-    void clearTables()
-    {
-        records.clear();
-        recordCount = 0;
-        texts.clear();
-        textCount = 0;
-        urls.clear();
-        urlCount = 0;
-        textBlocks.clear();
-        blockLeft = 0;
-        blockAt = nullptr;
-    }
 
     DocumentMemo *borrowHelper()
     {
@@ -417,93 +400,77 @@ bool sameText(std::string_view a, std::string_view b)
     return true;
 }
 
-// The key of a flat object; false for any other object, as only flat ones are shared. The texts
-// are taken as one run of the string buffer only after checking that each string follows the last
-// where the buffer's layout (length, bytes, terminator) puts it; an object whose strings lie
-// otherwise is simply not shared.
-bool flatKey(const dom::object &object, detail::DocumentMemo::FlatKey &key)
+// The key of a small object (at most 32 places and two numbers, strings packed as the parse
+// packs them); false for any other, which is simply not shared. The texts are taken as one run of
+// the string buffer only after checking that each string follows the last where the buffer's
+// layout (length, bytes, terminator) puts it. Read from the tape directly: a handful of word loads
+// instead of an iterator per member.
+// The four-bit code of each kind of tape place a shared object may hold; 0 for any other.
+constexpr std::array<quint8, 256> placeCodes = [] {
+    std::array<quint8, 256> codes{};
+    const char kinds[] = {'"', 'l', 'u', 'd', 'n', 't', 'f', '{', '}', '[', ']'};
+    for (std::size_t i = 0; i < sizeof kinds; ++i)
+        codes[static_cast<unsigned char>(kinds[i])] = quint8(i + 1);
+    return codes;
+}();
+constexpr quint8 stringPlace = 1;
+constexpr quint8 lastNumberPlace = 4;
+
+bool flatKey(const dom::element &object, detail::DocumentMemo::FlatKey &key)
 {
+    using TapeRef = simdjson::internal::tape_ref;
+    TapeRef ref;
+    std::memcpy(static_cast<void *>(&ref), &object, sizeof ref);
+    const std::size_t first = ref.json_index;
+    const std::size_t after = ref.after_element();
+    constexpr std::size_t mostPlaces = 32;
+    // At most as many tape words as places (a number takes two words and one place).
+    if (after - first > mostPlaces)
+        return false;
+    const std::uint64_t *tape = ref.doc->tape.get();
+    const char *strings = reinterpret_cast<const char *>(ref.doc->string_buf.get());
     const char *start = nullptr;
     const char *end = nullptr;
-    quint32 members = 0;
-    quint64 nulls = 0;
-    const auto take = [&](std::string_view text) {
-        if (!start)
-            start = text.data() - sizeof(quint32);
-        else if (text.data() != end + 1 + sizeof(quint32))
-            return false;
-        end = text.data() + text.size();
-        return true;
-    };
-    quint64 numberKinds = 0;
     std::size_t numberCount = 0;
-    // A number's kind and its 64 bits: equal bits of the same kind decode alike.
-    const auto takeNumber = [&](const dom::element &value, quint64 kind) {
-        if (numberCount == key.numbers.size())
-            return false;
-        quint64 bits = 0;
-        if (kind == 1) {
-            bits = quint64(value.get_int64().value_unsafe());
-        } else if (kind == 2) {
-            bits = value.get_uint64().value_unsafe();
-        } else {
-            const double number = value.get_double().value_unsafe();
-            std::memcpy(&bits, &number, sizeof bits);
+    quint32 places = 0;
+    std::array<quint64, 2> shape{};
+    for (std::size_t i = first; i < after; ++i, ++places) {
+        const std::uint64_t word = tape[i];
+        const quint8 code = placeCodes[word >> 56];
+        if (code == stringPlace) {
+            const char *at = strings + (word & simdjson::internal::JSON_VALUE_MASK);
+            if (!start)
+                start = at;
+            else if (at != end + 1)
+                return false;
+            quint32 length;
+            std::memcpy(&length, at, sizeof length);
+            end = at + sizeof length + length;
+        } else if (code <= lastNumberPlace) {
+            if (code == 0 || numberCount == key.numbers.size())
+                return false;
+            key.numbers[numberCount++] = tape[++i];
         }
-        key.numbers[numberCount++] = bits;
-        numberKinds |= kind << (2 * members);
-        return true;
-    };
-    for (auto it = object.begin(); it != object.end(); ++it, ++members) {
-        if (members == 32 || !take(it.key()))
-            return false;
-        const dom::element value = it.value();
-        switch (value.type()) {
-        case dom::element_type::STRING:
-            if (!take(value.get_string().value_unsafe()))
-                return false;
-            break;
-        case dom::element_type::NULL_VALUE:
-            nulls |= quint64(1) << members;
-            break;
-        case dom::element_type::INT64:
-            if (!takeNumber(value, 1))
-                return false;
-            break;
-        case dom::element_type::UINT64:
-            if (!takeNumber(value, 2))
-                return false;
-            break;
-        case dom::element_type::DOUBLE:
-            if (!takeNumber(value, 3))
-                return false;
-            break;
-        default:
-            return false;
-        }
+        shape[places / 16] |= quint64(code) << (4 * (places % 16));
     }
     key.texts = start ? std::string_view(start, std::size_t(end - start)) : std::string_view();
-    key.nulls = nulls;
-    key.numberKinds = numberKinds;
-    key.members = members;
+    key.shape = shape;
+    key.places = places;
     return true;
 }
 
 std::size_t flatHash(const detail::DocumentMemo::FlatKey &key)
 {
-    std::size_t hash = detail::combineHash(quickHash(key.texts), std::size_t(key.nulls * 31 + key.members));
-    if (key.numberKinds != 0) {
-        hash = detail::combineHash(hash, std::size_t(key.numberKinds));
-        for (const quint64 number : key.numbers)
-            hash = detail::combineHash(hash, std::size_t(number * 0x9E3779B97F4A7C15ull));
-    }
+    std::size_t hash = detail::combineHash(quickHash(key.texts), std::size_t(key.shape[0] * 0x9E3779B97F4A7C15ull));
+    hash = detail::combineHash(hash, std::size_t(key.shape[1] + key.places));
+    for (const quint64 number : key.numbers)
+        hash = detail::combineHash(hash, std::size_t(number * 0x9E3779B97F4A7C15ull));
     return hash;
 }
 
 bool sameFlat(const detail::DocumentMemo::FlatKey &a, const detail::DocumentMemo::FlatKey &b)
 {
-    return a.members == b.members && a.nulls == b.nulls && a.numberKinds == b.numberKinds && a.numbers == b.numbers
-        && sameText(a.texts, b.texts);
+    return a.places == b.places && a.shape == b.shape && a.numbers == b.numbers && sameText(a.texts, b.texts);
 }
 
 } // namespace
@@ -569,40 +536,9 @@ T shareByText(detail::DocumentMemo &memo, std::vector<detail::DocumentMemo::Shar
     return slot.value;
 }
 
-// The value kept in `slots` for `text`, or null. Only reads.
-template <typename T>
-const T *findByText(std::vector<detail::DocumentMemo::SharedByText<T>> &slots, std::size_t hash, std::string_view text)
-{
-    if (slots.empty())
-        return nullptr;
-    const auto &slot
-        = detail::DocumentMemo::slotFor(slots, hash, [&](const auto &seen) { return sameText(seen.text, text); });
-    return slot.used ? &slot.value : nullptr;
-}
-
-// What a helper memory has not seen (see DocumentMemo::owner): the document's value for `text`, or
-// the walk's, made by whichever thread saw the text first.
-template <typename T, typename Make>
-T shareFromDocument(detail::DocumentMemo &memo, std::vector<detail::DocumentMemo::SharedByText<T>> detail::DocumentMemo::*table,
-                    std::size_t detail::DocumentMemo::*count, std::string_view text, Make make)
-{
-    detail::DocumentMemo &root = *memo.owner;
-    const std::size_t hash = quickHash(text);
-    if (const T *found = findByText(root.*table, hash, text))
-        return *found;
-    detail::DocumentMemo &shard = root.shardFor(hash);
-    const std::lock_guard lock(shard.sharedLock);
-    return shareByText(shard, shard.*table, shard.*count, text, make);
-}
-
 QString shareText(detail::DocumentMemo &memo, std::string_view text)
 {
-    const auto make = [&] { return utf8Text(text); };
-    if (!memo.owner)
-        return shareByText(memo, memo.texts, memo.textCount, text, make);
-    return shareByText(memo, memo.texts, memo.textCount, text, [&] {
-        return shareFromDocument(memo, &detail::DocumentMemo::texts, &detail::DocumentMemo::textCount, text, make);
-    });
+    return shareByText(memo, memo.texts, memo.textCount, text, [&] { return utf8Text(text); });
 }
 
 using SharedRecordSlot = detail::DocumentMemo::SharedRecord;
@@ -1131,27 +1067,6 @@ void takeRuns(RunsWalk &walk)
     t_inRun = wasInRun;
 }
 
-// What a walk added to its shards, into the document's own memory, which is then the only one that
-// holds it: the shards are emptied for the next walk.
-void mergeShards(detail::DocumentMemo &root)
-{
-    for (std::unique_ptr<detail::DocumentMemo> &shard : root.shards) {
-        for (detail::DocumentMemo::SharedText &slot : shard->texts) {
-            if (slot.used)
-                shareByText(root, root.texts, root.textCount, slot.text, [&] { return slot.value; });
-        }
-        for (detail::DocumentMemo::SharedUrl &slot : shard->urls) {
-            if (slot.used)
-                shareByText(root, root.urls, root.urlCount, slot.text, [&] { return slot.value; });
-        }
-        for (detail::DocumentMemo::SharedRecord &slot : shard->records) {
-            if (slot.type)
-                putRecord(root, slot.hash, slot.key, slot.type, slot.value);
-        }
-        shard->clearTables();
-    }
-}
-
 // Calls up to two helpers, each of which calls two more before it takes runs: waking every helper
 // from the decoding thread would keep it from its own runs (and on a busy machine, a woken thread
 // may take its processor). A helper the pool has no thread for is not called.
@@ -1203,11 +1118,6 @@ void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const
     walk->visit = visit;
     walk->context = context;
     walk->root = &m_memo->root();
-    if (walk->root->shards.empty()) {
-        walk->root->shards.resize(std::size_t(1) << detail::DocumentMemo::shardBits);
-        for (std::unique_ptr<detail::DocumentMemo> &shard : walk->root->shards)
-            shard = std::make_unique<detail::DocumentMemo>();
-    }
 
     // The runs: consecutive elements or members, as even in number as they can be.
     const qsizetype count = size();
@@ -1238,7 +1148,6 @@ void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const
         std::unique_lock lock(walk->lock);
         walk->allDone.wait(lock, [&] { return walk->done == walk->runs.size(); });
     }
-    mergeShards(*walk->root);
     for (const std::exception_ptr &failure : walk->failures) {
         if (failure)
             std::rethrow_exception(failure);
@@ -1279,28 +1188,14 @@ void Value::forEachElement(ElementVisitor visit, void *context) const
 
 const void *Value::sharedValue(const void *type) const
 {
-    if (!m_memo || m_kind != Kind::Object || (m_memo->records.empty() && !m_memo->owner))
+    if (!m_memo || m_kind != Kind::Object || m_memo->records.empty())
         return nullptr;
     detail::DocumentMemo::FlatKey key;
-    if (!flatKey(elementOf(m_element).get_object().value_unsafe(), key))
+    if (!flatKey(elementOf(m_element), key))
         return nullptr;
     const std::size_t hash = flatHash(key);
-    if (const std::shared_ptr<const void> *kept = findRecord(*m_memo, hash, key, type))
-        return kept->get();
-    if (!m_memo->owner)
-        return nullptr;
-    // A helper asks the document, then the walk, and keeps what it finds for the next time.
-    detail::DocumentMemo &root = *m_memo->owner;
-    std::shared_ptr<const void> value;
-    if (const std::shared_ptr<const void> *kept = findRecord(root, hash, key, type)) {
-        value = *kept;
-    } else {
-        detail::DocumentMemo &shard = root.shardFor(hash);
-        const std::lock_guard lock(shard.sharedLock);
-        if (const std::shared_ptr<const void> *inWalk = findRecord(shard, hash, key, type))
-            value = *inWalk;
-    }
-    return value ? putRecord(*m_memo, hash, key, type, std::move(value)).get() : nullptr;
+    const std::shared_ptr<const void> *kept = findRecord(*m_memo, hash, key, type);
+    return kept ? kept->get() : nullptr;
 }
 
 const void *Value::keepShared(const void *type, std::shared_ptr<const void> value) const
@@ -1308,16 +1203,9 @@ const void *Value::keepShared(const void *type, std::shared_ptr<const void> valu
     if (!m_memo || m_kind != Kind::Object)
         return nullptr;
     detail::DocumentMemo::FlatKey key;
-    if (!flatKey(elementOf(m_element).get_object().value_unsafe(), key))
+    if (!flatKey(elementOf(m_element), key))
         return nullptr;
-    const std::size_t hash = flatHash(key);
-    if (m_memo->owner) {
-        // The walk's record wins over this helper's, which an equal one may have beaten to it.
-        detail::DocumentMemo &shard = m_memo->owner->shardFor(hash);
-        const std::lock_guard lock(shard.sharedLock);
-        value = putRecord(shard, hash, key, type, std::move(value));
-    }
-    return putRecord(*m_memo, hash, key, type, std::move(value)).get();
+    return putRecord(*m_memo, flatHash(key), key, type, std::move(value)).get();
 }
 
 QString Value::sharedString() const
@@ -1342,10 +1230,18 @@ QUrl Value::sharedUrl() const
     // A text that is not an address fails here each time it is read, and is never kept.
     const std::string_view text = elementOf(m_element).get_string().value_unsafe();
     const auto make = [&] { return toUrl(); };
-    if (!m_memo->owner)
+    detail::DocumentMemo *const owner = m_memo->owner;
+    if (!owner)
         return shareByText(*m_memo, m_memo->urls, m_memo->urlCount, text, make);
     return shareByText(*m_memo, m_memo->urls, m_memo->urlCount, text, [&] {
-        return shareFromDocument(*m_memo, &detail::DocumentMemo::urls, &detail::DocumentMemo::urlCount, text, make);
+        QUrl url;
+        {
+            const std::lock_guard lock(owner->urlLock);
+            url = shareByText(*owner, owner->urls, owner->urlCount, text, make);
+        }
+        // Its own copy, so that the thread's later copies touch no count another thread touches.
+        url.detach();
+        return url;
     });
 }
 

@@ -395,10 +395,10 @@ private:
     using RunVisitor = void (*)(void *context, qsizetype run, qsizetype index, std::string_view key, const Value &child);
     qsizetype runCount() const;
     void forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const;
-    // Decoding a record once per document (see json::Sharing): the decoded value kept for an object
-    // with the same member texts as this one, under `type`, or null. keepShared() keeps `value` for
-    // it and returns the value kept, which is another when a thread decoding beside this one kept
-    // an equal object first (null when it keeps nothing).
+    // Decoding a record once per document (see json::Sharing): the decoded value kept for a small
+    // object equal to this one (the same members, texts and numbers in the same order), under
+    // `type`, or null. keepShared() keeps `value` for it and returns the value kept (null when it
+    // keeps nothing). A thread that decodes runs of a walk keeps its own (see forEachInRuns).
     const void *sharedValue(const void *type) const;
     const void *keepShared(const void *type, std::shared_ptr<const void> value) const;
     // The members of this object not named in `names`, as one object (empty when none).
@@ -1483,6 +1483,24 @@ struct SharedUrl
 };
 inline constexpr SharedUrl sharedUrl{};
 
+//! A record that recurs throughout a document but is not shared wherever it is read (a label, kept
+//! whole elsewhere): every equal object read from one document with this coding is decoded once, as
+//! Sharing::PerDocument does. Written as the record's own codec writes it.
+struct SharedRecord
+{
+    template <typename T>
+    void decode(const Value &v, T &out) const
+    {
+        decodeShared(v, out, [](const Value &value, T &decoded) { Codec<T>::decode(value, decoded); });
+    }
+    template <typename T>
+    void encode(Writer &w, const T &value) const
+    {
+        Codec<T>::encode(w, value);
+    }
+};
+inline constexpr SharedRecord sharedRecord{};
+
 //! Applies `coding` to every element of a list or every value of a map keyed by QString.
 template <typename Coding>
 struct Each
@@ -1841,10 +1859,27 @@ void decodeFields(const Value &v, T &out)
     if constexpr (detail::SharedPerDocument<T>) {
         auto decoded = std::make_shared<const T>(out);
         const T *made = decoded.get();
-        // Every equal object of the document shares one record, even one decoded at once elsewhere.
         if (const void *kept = detail::FieldAccess::keep(v, &detail::typeTag<T>, std::move(decoded)); kept && kept != made)
             out = *static_cast<const T *>(kept);
     }
+}
+
+//! Decodes the object `v` into `out` with `decode(v, out)` once per document for every equal object
+//! (the same members, texts and numbers in the same order): what Sharing::PerDocument does for a
+//! record, for a type that reads itself with its own fromJson. `decode` must make the same value of
+//! equal objects; anything but a small object is always decoded.
+template <typename T, typename Decode>
+void decodeShared(const Value &v, T &out, Decode decode)
+{
+    if (const void *seen = detail::FieldAccess::shared(v, &detail::typeTag<T>)) {
+        out = *static_cast<const T *>(seen);
+        return;
+    }
+    decode(v, out);
+    auto decoded = std::make_shared<const T>(out);
+    const T *made = decoded.get();
+    if (const void *kept = detail::FieldAccess::keep(v, &detail::typeTag<T>, std::move(decoded)); kept && kept != made)
+        out = *static_cast<const T *>(kept);
 }
 
 template <Record T>

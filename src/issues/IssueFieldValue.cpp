@@ -181,22 +181,25 @@ bool IssueFieldValue::sortsBefore(const IssueFieldValue &other) const
 
 void fromJson(const json::Value &v, IssueFieldValue &out)
 {
-    if (!v.isObject())
-        v.fail(QStringLiteral("expected an object"));
-    std::optional<IssueFieldValue::Kind> kind;
-    json::Value payload;
-    int found = 0;
-    for (const json::Member &member : v.members()) {
-        if (const auto named = kindNamed(member.key)) {
-            kind = named;
-            payload = member.value;
-            ++found;
+    // A board's few values recur on thousands of items: each distinct one is read once.
+    json::decodeShared(v, out, [](const json::Value &value, IssueFieldValue &decoded) {
+        if (!value.isObject())
+            value.fail(QStringLiteral("expected an object"));
+        std::optional<IssueFieldValue::Kind> kind;
+        json::Value payload;
+        int found = 0;
+        for (const json::Member &member : value.members()) {
+            if (const auto named = kindNamed(member.key)) {
+                kind = named;
+                payload = member.value;
+                ++found;
+            }
         }
-    }
-    if (found != 1)
-        v.fail(QStringLiteral("Invalid number of keys found, expected one."));
-    out.m_value = readPayload(payload, std::size_t(*kind),
-                              std::make_index_sequence<std::variant_size_v<IssueFieldValue::Payload>>());
+        if (found != 1)
+            value.fail(QStringLiteral("Invalid number of keys found, expected one."));
+        decoded.m_value = readPayload(payload, std::size_t(*kind),
+                                      std::make_index_sequence<std::variant_size_v<IssueFieldValue::Payload>>());
+    });
 }
 
 void toJson(json::Writer &w, const IssueFieldValue &value)

@@ -3,6 +3,7 @@
 #include "foundation/Json.h"
 #include "foundation/LazyUrl.h"
 
+#include "support/KindedValue.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,46 @@ struct Pick
     static constexpr auto fields = std::tuple{json::field("name", &Pick::name), json::field("position", &Pick::position),
                                               json::optional("weight", &Pick::weight)};
     static constexpr json::Sharing sharing = json::Sharing::PerDocument;
+};
+
+// A shared record with places of every kind inside it: a nested object, a list, a boolean.
+struct Badge
+{
+    struct Inner
+    {
+        QString text;
+        std::optional<qint64> count;
+
+        friend bool operator==(const Inner &, const Inner &) = default;
+
+        static constexpr auto fields = std::tuple{json::field("text", &Inner::text),
+                                                  json::optional("count", &Inner::count)};
+    };
+
+    QString name;
+    std::optional<Inner> inner;
+    QStringList names;
+    bool on = false;
+    std::optional<double> weight;
+
+    friend bool operator==(const Badge &, const Badge &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("name", &Badge::name),        json::optional("inner", &Badge::inner),
+        json::defaulted("names", &Badge::names),  json::defaulted("on", &Badge::on),
+        json::optional("weight", &Badge::weight)};
+    static constexpr json::Sharing sharing = json::Sharing::PerDocument;
+};
+
+// A value read by hand, shared as a whole.
+using Choice = testsupport::Kinded<Badge::Inner>;
+
+// Labels as a list of records that do not share themselves, shared through their coding.
+struct Shelf
+{
+    QList<Badge::Inner> labels;
+
+    static constexpr auto fields = std::tuple{json::field("labels", &Shelf::labels, json::each(json::sharedRecord))};
 };
 
 struct Page
@@ -351,6 +392,70 @@ TEST(JsonFields, RecordsWithNumbersAreSharedOnlyWhenTheirNumbersAreEqual)
                             {"name":"P0","position":18446744073709551615}])",
                         [](const QByteArray &text) { return json::decode<QList<Pick>>(text); }),
               QStringLiteral("[1].position: integer out of range"));
+}
+
+// Objects alike but for one place, each beside a copy of itself: every copy shares its twin's
+// decoding, and nothing is taken for a neighbour that differs in one place only.
+TEST(JsonFields, NestedRecordsAreSharedOnlyWhenEveryPlaceIsEqual)
+{
+    const QByteArray objects[] = {
+        R"({"name":"a","names":["ab","c"]})",
+        R"({"name":"a","names":["a","bc"]})",
+        R"({"name":"a","names":["abc"]})",
+        R"({"name":"a","names":[]})",
+        R"({"name":"a","on":true})",
+        R"({"name":"a","on":false})",
+        R"({"name":"a","on":null})",
+        R"({"name":"a","inner":{"text":"x"}})",
+        R"({"name":"a","inner":{"text":"x","count":1}})",
+        R"({"name":"a","inner":{"text":"x","count":2}})",
+        R"({"name":"a","inner":{"text":"x","count":null}})",
+        R"({"name":"a","inner":null})",
+        R"({"name":"a","weight":1})",
+        R"({"name":"a","weight":1.5})",
+        R"({"name":"Ünï ✓ 🚀","inner":{"text":"ü"}})",
+        R"({"name":"Ünï ✓ 🚀","inner":{"text":"u"}})",
+    };
+    QByteArray list = "[";
+    for (const QByteArray &object : objects)
+        list += object + "," + object + ",";
+    list.back() = ']';
+    const auto badges = json::decode<QList<Badge>>(list);
+    ASSERT_EQ(badges.size(), 2 * qsizetype(std::size(objects)));
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+        const Badge alone = json::decode<Badge>(objects[i]);
+        EXPECT_EQ(badges[2 * i], alone) << objects[i].constData();
+        EXPECT_EQ(badges[2 * i + 1], alone) << objects[i].constData();
+        EXPECT_EQ(badges[2 * i].name.constData(), badges[2 * i + 1].name.constData()) << objects[i].constData();
+        if (i > 0) {
+            EXPECT_NE(badges[2 * i].name.constData(), badges[2 * i - 1].name.constData()) << objects[i].constData();
+        }
+    }
+
+    // A value read by hand and a record shared through its coding, alike.
+    const auto choices = json::decode<QList<Choice>>(R"([{"pick":{"text":"Ü"}},{"pick":{"text":"Ü"}},
+        {"pick":{"text":"Ü","count":3}},{"flag":{"text":"Ü"}},{"pick":{"text":"Ü"}}])");
+    const Badge::Inner u{QStringLiteral("Ü"), std::nullopt};
+    EXPECT_EQ(choices, (QList<Choice>{{QStringLiteral("pick"), u}, {QStringLiteral("pick"), u},
+                                      {QStringLiteral("pick"), {QStringLiteral("Ü"), 3}},
+                                      {QStringLiteral("flag"), u}, {QStringLiteral("pick"), u}}));
+    EXPECT_EQ(choices[0].payload.text.constData(), choices[4].payload.text.constData());
+    EXPECT_NE(choices[0].payload.text.constData(), choices[2].payload.text.constData());
+    EXPECT_NE(choices[0].payload.text.constData(), choices[3].payload.text.constData());
+    const Shelf shelf = json::decode<Shelf>(R"({"labels":[{"text":"bug"},{"text":"ux"},{"text":"bug"}]})");
+    ASSERT_EQ(shelf.labels.size(), 3);
+    EXPECT_EQ(shelf.labels[0].text, QStringLiteral("bug"));
+    EXPECT_EQ(shelf.labels[1].text, QStringLiteral("ux"));
+    EXPECT_EQ(shelf.labels[0].text.constData(), shelf.labels[2].text.constData());
+    EXPECT_EQ(json::encode(shelf), R"({"labels":[{"text":"bug"},{"text":"ux"},{"text":"bug"}]})");
+
+    // A failure is never kept: the same broken value fails wherever it is read, the first counts.
+    EXPECT_EQ(failureOf(R"([{"pick":{"text":"a"}},{"pick":{"text":1}},{"pick":{"text":1}}])",
+                        [](const QByteArray &text) { return json::decode<QList<Choice>>(text); }),
+              QStringLiteral("[1].pick.text: expected a string"));
+    EXPECT_EQ(failureOf(R"({"labels":[{"text":"a"},{"count":1},{"count":1}]})",
+                        [](const QByteArray &text) { return json::decode<Shelf>(text); }),
+              QStringLiteral("labels[1].text: missing"));
 }
 
 TEST(JsonFields, SnakeCaseKeysAnswerToTheTablesNames)

@@ -3,6 +3,7 @@
 #include "foundation/Json.h"
 #include "foundation/RecordsById.h"
 
+#include "support/KindedValue.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,47 @@ struct History
     QMap<QString, Entry> entries;
 
     static constexpr auto fields = std::tuple{json::field("entries", &History::entries, json::byId<Entry>)};
+};
+
+// A board's item, in small: labels shared through their coding, and values of several kinds read by
+// hand and shared as a whole, each one object naming its kind around a nested payload.
+struct Label
+{
+    QString name;
+    QString color;
+
+    friend bool operator==(const Label &, const Label &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("name", &Label::name), json::field("color", &Label::color)};
+};
+
+struct Payload
+{
+    QString name;
+    std::optional<qint64> position;
+    QStringList names;
+    bool on = false;
+
+    friend bool operator==(const Payload &, const Payload &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("name", &Payload::name), json::optional("position", &Payload::position),
+        json::defaulted("names", &Payload::names), json::defaulted("on", &Payload::on)};
+};
+
+using Cell = testsupport::Kinded<Payload>;
+
+struct Row
+{
+    QString id;
+    QList<Label> labels;
+    QMap<QString, Cell> cells;
+
+    friend bool operator==(const Row &, const Row &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("id", &Row::id),
+                                              json::field("labels", &Row::labels, json::each(json::sharedRecord)),
+                                              json::field("cells", &Row::cells)};
 };
 
 // The threshold for decoding on several threads, for one scope.
@@ -279,6 +321,56 @@ TEST(JsonRuns, TheFirstFailureInDocumentOrderIsReportedWithItsPath)
         EXPECT_EQ(serial, c.message);
         EXPECT_EQ(inRuns, c.message);
     }
+}
+
+// Row `i`: a few labels and values recur, with texts outside ASCII; neighbours differ in one place.
+Row row(int i)
+{
+    static const QString names[] = {QStringLiteral("Ünïcode ✓"), QStringLiteral("🚀 launch"), QStringLiteral("plain")};
+    Row r;
+    r.id = QStringLiteral("r%1").arg(i);
+    for (int l = 0; l < i % 3; ++l)
+        r.labels.push_back(Label{names[(i + l) % 3], QStringLiteral("c%1").arg(l)});
+    r.cells.insert(QStringLiteral("Status"), Cell{QStringLiteral("option"), Payload{names[i % 3], i % 4, {}, false}});
+    r.cells.insert(QStringLiteral("Flags"),
+                   Cell{QStringLiteral("options"), Payload{QString(), std::nullopt,
+                                                           i % 2 ? QStringList{QStringLiteral("ab"), QStringLiteral("c")}
+                                                                 : QStringList{QStringLiteral("a"), QStringLiteral("bc")},
+                                                           i % 5 == 0}});
+    if (i % 7 == 0)
+        r.cells.insert(QStringLiteral("Ünï"), Cell{QStringLiteral("text"), Payload{QStringLiteral("row %1").arg(i % 20), std::nullopt, {}, false}});
+    return r;
+}
+
+TEST(JsonRuns, ValuesSharedPerDocumentDecodeAsOnOneThread)
+{
+    QList<Row> written;
+    for (int i = 0; i < 3000; ++i)
+        written.push_back(row(i));
+    const QByteArray text = json::encode(written);
+    const auto serial = decodeOnOneThread<QList<Row>>(text);
+    EXPECT_EQ(serial, written);
+    EXPECT_EQ(decodeInRuns<QList<Row>>(text, 1), written);
+    // Within one thread, an equal value is one decoding.
+    EXPECT_EQ(serial[1].cells[QStringLiteral("Status")].payload.name.constData(),
+              serial[13].cells[QStringLiteral("Status")].payload.name.constData());
+    EXPECT_NE(serial[1].cells[QStringLiteral("Status")].payload.name.constData(),
+              serial[4].cells[QStringLiteral("Status")].payload.name.constData());
+
+    // The same broken value early and late: the early one is reported, in runs as on one thread.
+    // Rows 2, 14, 26, … hold this value.
+    const QByteArray value = R"({"option":{"name":"plain","position":2,)";
+    const QByteArray broken = R"({"option":{"name":"plain","position":"x",)";
+    const QByteArray twice = replaced(replaced(text, value, 200, broken), value, 10, broken);
+    const QString expected = QStringLiteral("[122].cells.Status.option.position: expected an integer");
+    EXPECT_EQ([&] {
+        const ParallelFrom oneThread(never);
+        return failureOf<QList<Row>>(twice);
+    }(), expected);
+    EXPECT_EQ([&] {
+        const ParallelFrom always(0);
+        return failureOf<QList<Row>>(twice);
+    }(), expected);
 }
 
 TEST(JsonRuns, EmptyAndOneElementContainersStayOnOneThread)
