@@ -78,6 +78,29 @@ private:
     qint64 m_ms = 0;
 };
 
+//! A record with its key in the history's map.
+struct Keyed
+{
+    QStringView key;
+    const IssueRecord *record;
+};
+
+using KeyedIt = std::vector<Keyed>::const_iterator;
+
+//! The first of `[from, end)` (sorted by key) whose key is not before `key`: steps of 1, 2, 4…
+//! from `from` until one passes it, then a binary search within the last step.
+KeyedIt gallopTo(KeyedIt from, KeyedIt end, QStringView key)
+{
+    const auto before = [](const Keyed &keyed, QStringView wanted) { return keyed.key < wanted; };
+    std::ptrdiff_t step = 1;
+    KeyedIt low = from;
+    while (end - low > step && before(low[step - 1], key)) {
+        low += step;
+        step *= 2;
+    }
+    return std::lower_bound(low, low + std::min(step, std::ptrdiff_t(end - low)), key, before);
+}
+
 } // namespace
 
 QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow, const PlanCount &plans)
@@ -85,7 +108,13 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
     // The sub-issues by parent, the parents numbered in the order first met.
     TextNumbers parents(4096);
     std::vector<QList<const IssueRecord *>> groups;
-    for (const IssueRecord &record : history.issues) {
+    // Every record with its key, in the map's (the keys') order, so that parents are found in this
+    // array rather than by searching the tree again.
+    std::vector<Keyed> records;
+    records.reserve(size_t(history.issues.size()));
+    for (auto it = history.issues.cbegin(), end = history.issues.cend(); it != end; ++it) {
+        const IssueRecord &record = *it;
+        records.push_back(Keyed{QStringView(it.key()), &record});
         if (!record.parentID)
             continue;
         const int number = parents.number(*record.parentID);
@@ -118,24 +147,27 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
     };
     std::vector<Key> keys;
     keys.reserve(groups.size());
-    // The parents looked up in the order of their ids, so that each lookup walks the tree where
-    // the one before it did, while it is still in the cache.
+    // The parents looked up in the order of their ids, each search starting where the one before
+    // it ended: parents lie a few records apart, so each takes a few comparisons near the last.
     std::vector<size_t> byId(groups.size());
     for (size_t number = 0; number < groups.size(); ++number)
         byId[number] = number;
     std::sort(byId.begin(), byId.end(), [&parents](size_t a, size_t b) {
         return parents.text(int(a)) < parents.text(int(b));
     });
+    auto from = records.cbegin();
     for (const size_t number : byId) {
+        const QStringView id = parents.text(int(number));
+        from = gallopTo(from, records.cend(), id);
         // A parent outside this history (another organisation's) makes no epic.
-        const auto parent = history.issues.constFind(*groups[number].constFirst()->parentID);
-        if (parent == history.issues.cend())
+        if (from == records.cend() || from->key != id)
             continue;
+        const IssueRecord *const parent = from->record;
         Latest latest;
         latest.considerActivity(*parent);
         for (const IssueRecord *child : std::as_const(groups[number]))
             latest.considerActivity(*child);
-        keys.push_back(Key{parent->isOpen(), latest.sortKey(), latest.isValid() ? &latest.at() : nullptr, &*parent, number});
+        keys.push_back(Key{parent->isOpen(), latest.sortKey(), latest.isValid() ? &latest.at() : nullptr, parent, number});
     }
     // Open first, then the latest moved; otherwise in the order the parents were first met.
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
