@@ -68,6 +68,15 @@ public:
         }
     }
 
+    //! What `later`, met after everything considered so far, found.
+    void consider(const Latest &later)
+    {
+        if (later.m_at && (!m_at || later.m_ms > m_ms)) {
+            m_at = later.m_at;
+            m_ms = later.m_ms;
+        }
+    }
+
     bool isValid() const { return m_at != nullptr; }
     const QDateTime &at() const { return *m_at; }
     //! Before every valid moment when there is none, as an invalid QDateTime sorts.
@@ -105,9 +114,27 @@ KeyedIt gallopTo(KeyedIt from, KeyedIt end, QStringView key)
 
 QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow, const PlanCount &plans)
 {
-    // The sub-issues by parent, the parents numbered in the order first met.
+    // Whether a status counts as in progress, asked once per distinct text (few: a board's).
+    TextNumbers statuses;
+    std::vector<bool> inProgressStatus;
+    const auto isInProgress = [&](const QString &status) {
+        const int number = statuses.number(status);
+        if (size_t(number) == inProgressStatus.size())
+            inProgressStatus.push_back(workflow.isInProgressStatus(status));
+        return bool(inProgressStatus[size_t(number)]);
+    };
+
+    // The sub-issues by parent, the parents numbered in the order first met, with what the epic
+    // takes from them worked out while each is at hand rather than in a second visit.
+    struct Group
+    {
+        QList<const IssueRecord *> children;
+        Latest latest;
+        int inProgress = 0;
+        QList<IssueLinkedPullRequest> pullRequests;
+    };
     TextNumbers parents(4096);
-    std::vector<QList<const IssueRecord *>> groups;
+    std::vector<Group> groups;
     // Every record with its key, in the map's (the keys') order, so that parents are found in this
     // array rather than by searching the tree again.
     std::vector<Keyed> records;
@@ -120,18 +147,13 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
         const int number = parents.number(*record.parentID);
         if (size_t(number) == groups.size())
             groups.emplace_back();
-        groups[size_t(number)].append(&record);
+        Group &group = groups[size_t(number)];
+        group.children.append(&record);
+        group.latest.considerActivity(record);
+        if (record.isOpen() && !record.statusChanges.isEmpty() && isInProgress(record.statusChanges.last().status))
+            ++group.inProgress;
+        group.pullRequests.append(record.linkedPullRequests);
     }
-
-    // Whether a status counts as in progress, asked once per distinct text (few: a board's).
-    TextNumbers statuses;
-    std::vector<bool> inProgressStatus;
-    const auto isInProgress = [&](const QString &status) {
-        const int number = statuses.number(status);
-        if (size_t(number) == inProgressStatus.size())
-            inProgressStatus.push_back(workflow.isInProgressStatus(status));
-        return bool(inProgressStatus[size_t(number)]);
-    };
 
     // What each epic sorts by, worked out before any epic is made, so that the epics are made once
     // and in place.
@@ -163,10 +185,10 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
         if (from == records.cend() || from->key != id)
             continue;
         const IssueRecord *const parent = from->record;
+        // The parent's activity first, as if met before its sub-issues.
         Latest latest;
         latest.considerActivity(*parent);
-        for (const IssueRecord *child : std::as_const(groups[number]))
-            latest.considerActivity(*child);
+        latest.consider(groups[number].latest);
         keys.push_back(Key{parent->isOpen(), latest.sortKey(), latest.isValid() ? &latest.at() : nullptr, parent, number});
     }
     // Open first, then the latest moved; otherwise in the order the parents were first met.
@@ -183,12 +205,10 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
     for (const Key &key : keys) {
         Epic &epic = epics.emplace_back();
         epic.issue = key.parent;
-        epic.children = std::move(groups[key.group]);
-        for (const IssueRecord *child : std::as_const(epic.children)) {
-            if (child->isOpen() && !child->statusChanges.isEmpty() && isInProgress(child->statusChanges.last().status))
-                ++epic.inProgress;
-            epic.pullRequests.append(child->linkedPullRequests);
-        }
+        Group &group = groups[key.group];
+        epic.children = std::move(group.children);
+        epic.inProgress = group.inProgress;
+        epic.pullRequests = std::move(group.pullRequests);
         epic.lastMoved = key.lastMoved ? *key.lastMoved : key.parent->createdAt;
         epic.plans = plans ? plans(*key.parent) : 0;
     }
