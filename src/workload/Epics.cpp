@@ -68,6 +68,15 @@ public:
         }
     }
 
+    //! What `later`, met after everything considered so far, found.
+    void consider(const Latest &later)
+    {
+        if (later.m_at && (!m_at || later.m_ms > m_ms)) {
+            m_at = later.m_at;
+            m_ms = later.m_ms;
+        }
+    }
+
     bool isValid() const { return m_at != nullptr; }
     const QDateTime &at() const { return *m_at; }
     //! Before every valid moment when there is none, as an invalid QDateTime sorts.
@@ -78,22 +87,33 @@ private:
     qint64 m_ms = 0;
 };
 
+//! A record with its key in the history's map.
+struct Keyed
+{
+    QStringView key;
+    const IssueRecord *record;
+};
+
+using KeyedIt = std::vector<Keyed>::const_iterator;
+
+//! The first of `[from, end)` (sorted by key) whose key is not before `key`: steps of 1, 2, 4…
+//! from `from` until one passes it, then a binary search within the last step.
+KeyedIt gallopTo(KeyedIt from, KeyedIt end, QStringView key)
+{
+    const auto before = [](const Keyed &keyed, QStringView wanted) { return keyed.key < wanted; };
+    std::ptrdiff_t step = 1;
+    KeyedIt low = from;
+    while (end - low > step && before(low[step - 1], key)) {
+        low += step;
+        step *= 2;
+    }
+    return std::lower_bound(low, low + std::min(step, std::ptrdiff_t(end - low)), key, before);
+}
+
 } // namespace
 
 QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow, const PlanCount &plans)
 {
-    // The sub-issues by parent, the parents numbered in the order first met.
-    TextNumbers parents(4096);
-    std::vector<QList<const IssueRecord *>> groups;
-    for (const IssueRecord &record : history.issues) {
-        if (!record.parentID)
-            continue;
-        const int number = parents.number(*record.parentID);
-        if (size_t(number) == groups.size())
-            groups.emplace_back();
-        groups[size_t(number)].append(&record);
-    }
-
     // Whether a status counts as in progress, asked once per distinct text (few: a board's).
     TextNumbers statuses;
     std::vector<bool> inProgressStatus;
@@ -103,6 +123,37 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
             inProgressStatus.push_back(workflow.isInProgressStatus(status));
         return bool(inProgressStatus[size_t(number)]);
     };
+
+    // The sub-issues by parent, the parents numbered in the order first met, with what the epic
+    // takes from them worked out while each is at hand rather than in a second visit.
+    struct Group
+    {
+        QList<const IssueRecord *> children;
+        Latest latest;
+        int inProgress = 0;
+        QList<IssueLinkedPullRequest> pullRequests;
+    };
+    TextNumbers parents(4096);
+    std::vector<Group> groups;
+    // Every record with its key, in the map's (the keys') order, so that parents are found in this
+    // array rather than by searching the tree again.
+    std::vector<Keyed> records;
+    records.reserve(size_t(history.issues.size()));
+    for (auto it = history.issues.cbegin(), end = history.issues.cend(); it != end; ++it) {
+        const IssueRecord &record = *it;
+        records.push_back(Keyed{QStringView(it.key()), &record});
+        if (!record.parentID)
+            continue;
+        const int number = parents.number(*record.parentID);
+        if (size_t(number) == groups.size())
+            groups.emplace_back();
+        Group &group = groups[size_t(number)];
+        group.children.append(&record);
+        group.latest.considerActivity(record);
+        if (record.isOpen() && !record.statusChanges.isEmpty() && isInProgress(record.statusChanges.last().status))
+            ++group.inProgress;
+        group.pullRequests.append(record.linkedPullRequests);
+    }
 
     // What each epic sorts by, worked out before any epic is made, so that the epics are made once
     // and in place.
@@ -118,24 +169,27 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
     };
     std::vector<Key> keys;
     keys.reserve(groups.size());
-    // The parents looked up in the order of their ids, so that each lookup walks the tree where
-    // the one before it did, while it is still in the cache.
+    // The parents looked up in the order of their ids, each search starting where the one before
+    // it ended: parents lie a few records apart, so each takes a few comparisons near the last.
     std::vector<size_t> byId(groups.size());
     for (size_t number = 0; number < groups.size(); ++number)
         byId[number] = number;
     std::sort(byId.begin(), byId.end(), [&parents](size_t a, size_t b) {
         return parents.text(int(a)) < parents.text(int(b));
     });
+    auto from = records.cbegin();
     for (const size_t number : byId) {
+        const QStringView id = parents.text(int(number));
+        from = gallopTo(from, records.cend(), id);
         // A parent outside this history (another organisation's) makes no epic.
-        const auto parent = history.issues.constFind(*groups[number].constFirst()->parentID);
-        if (parent == history.issues.cend())
+        if (from == records.cend() || from->key != id)
             continue;
+        const IssueRecord *const parent = from->record;
+        // The parent's activity first, as if met before its sub-issues.
         Latest latest;
         latest.considerActivity(*parent);
-        for (const IssueRecord *child : std::as_const(groups[number]))
-            latest.considerActivity(*child);
-        keys.push_back(Key{parent->isOpen(), latest.sortKey(), latest.isValid() ? &latest.at() : nullptr, &*parent, number});
+        latest.consider(groups[number].latest);
+        keys.push_back(Key{parent->isOpen(), latest.sortKey(), latest.isValid() ? &latest.at() : nullptr, parent, number});
     }
     // Open first, then the latest moved; otherwise in the order the parents were first met.
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
@@ -151,12 +205,10 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
     for (const Key &key : keys) {
         Epic &epic = epics.emplace_back();
         epic.issue = key.parent;
-        epic.children = std::move(groups[key.group]);
-        for (const IssueRecord *child : std::as_const(epic.children)) {
-            if (child->isOpen() && !child->statusChanges.isEmpty() && isInProgress(child->statusChanges.last().status))
-                ++epic.inProgress;
-            epic.pullRequests.append(child->linkedPullRequests);
-        }
+        Group &group = groups[key.group];
+        epic.children = std::move(group.children);
+        epic.inProgress = group.inProgress;
+        epic.pullRequests = std::move(group.pullRequests);
         epic.lastMoved = key.lastMoved ? *key.lastMoved : key.parent->createdAt;
         epic.plans = plans ? plans(*key.parent) : 0;
     }

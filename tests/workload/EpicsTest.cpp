@@ -96,6 +96,51 @@ TEST(EpicsTest, GroupsSubIssuesUnderParentsTheHistoryHolds)
     EXPECT_EQ(epics::pullRequestLine(again.first()), QStringLiteral("2 open, 1 merged PRs"));
 }
 
+// Parents are found among the history's ids in the map's order: ids sharing long prefixes, one
+// the prefix of another, differing past the first four units or in units above one byte, and
+// parents the history lacks between the ones it holds.
+TEST(EpicsTest, FindsEachParentAmongIdsThatShareLongPrefixes)
+{
+    const QString wide = QStringLiteral("I_kw\u00e9");
+    const QStringList parentIds{QStringLiteral("I_kwDOAB1"), QStringLiteral("I_kwDOAB10"), QStringLiteral("I_kwDOAB100"),
+                                QStringLiteral("I_kwDOAC1"), wide, QStringLiteral("I_kw\u0165"), QStringLiteral("I_k"),
+                                QStringLiteral("I_kwDOAB2")};
+    const QStringList missingIds{QStringLiteral("I_kwDOAB0"), QStringLiteral("I_kwDOAB11"), QStringLiteral("I_kw\u00ff"),
+                                 QStringLiteral("I_kwDOAB1000"), QStringLiteral("I_"), QStringLiteral("Z")};
+    QList<IssueRecord> records;
+    QMap<QString, QStringList> expected;
+    qint64 number = 1;
+    for (const QString &id : parentIds)
+        records.append(bareIssue(id, number++));
+    for (const QString &parent : parentIds + missingIds) {
+        // Two sub-issues each, their ids sorting on both sides of their parent's.
+        for (const QString &suffix : {QStringLiteral("-a"), QStringLiteral("!")}) {
+            const QString id = parent + suffix;
+            records.append(child(id, number++, parent));
+            if (parentIds.contains(parent))
+                expected[parent].append(id);
+        }
+    }
+    // Unrelated records that sort between them.
+    for (const QString &id : {QStringLiteral("I_kwDOAB15"), QStringLiteral("I_kwDOAB1x"), QStringLiteral("I_kw\u00f0")})
+        records.append(bareIssue(id, number++));
+
+    const IssueHistory history = historyOf(records);
+    QMap<QString, QStringList> found;
+    for (const Epic &epic : epics::allEpics(history, IssueWorkflow{})) {
+        QStringList children;
+        for (const IssueRecord *sub : epic.children)
+            children.append(sub->id);
+        children.sort();
+        EXPECT_FALSE(found.contains(epic.issue->id)) << epic.issue->id.toStdString();
+        found[epic.issue->id] = children;
+    }
+    for (QStringList &children : expected)
+        children.sort();
+    EXPECT_EQ(found.keys(), expected.keys());
+    EXPECT_EQ(found, expected);
+}
+
 TEST(EpicsTest, QuietAfterFourteenDaysAndOnlyWhileOpen)
 {
     IssueRecord parent = bareIssue(QStringLiteral("E1"), 1);
