@@ -29,9 +29,10 @@ demo: build
 bench: build
 	@scripts/bench $(BUILD)
 
-# Address and undefined-behaviour sanitizers, in a build folder of their own.
+# Address and undefined-behaviour sanitizers, in a build folder of their own. The benchmarks are
+# left out: timings under the sanitizers mean nothing.
 asan:
-	@$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_ARGS=-DDOVRIN_ASAN=ON
+	@$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_ARGS="-DDOVRIN_ASAN=ON -DDOVRIN_BENCH=OFF"
 
 # Fuzz targets (clang's libFuzzer, with the address, undefined-behaviour and leak sanitizers) in a
 # build folder of their own; each runs FUZZ_SECONDS, or only those named in FUZZ_TARGETS.

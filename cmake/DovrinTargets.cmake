@@ -67,8 +67,6 @@ function(dovrin_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DOVRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};DOVRIN_GITHUB_SIM=${PROJECT_SOURCE_DIR}/tools/github-sim"
     TIMEOUT 300)
   if(DOVRIN_ASAN)
-    # Leaks inside other libraries' own frames only (tests/lsan.supp names them); ours still fail.
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${DOVRIN_SANITIZER_ENVIRONMENT})
   endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -70,7 +71,8 @@ private:
     const std::vector<qsizetype> &ranks(const QString &field);
 
     QList<const BoardItem *> m_items;
-    std::vector<std::pair<QString, std::vector<qsizetype>>> m_ranks;
+    // A deque: sorted() holds the ranks of earlier keys while later ones are added.
+    std::deque<std::pair<QString, std::vector<qsizetype>>> m_ranks;
 };
 
 //! Pointers to each item of `items`, in order.

@@ -99,7 +99,8 @@ std::optional<qint64> issueNumber(const QJsonValue &value)
     }
     if (!value.isString())
         return std::nullopt;
-    QStringView digits = QStringView(value.toString()).trimmed();
+    const QString text = value.toString(); // kept: the view below reads it
+    QStringView digits = QStringView(text).trimmed();
     if (digits.startsWith(u'#'))
         digits = digits.mid(1);
     if (digits.isEmpty() || digits.size() > 15)

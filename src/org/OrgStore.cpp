@@ -75,6 +75,7 @@ OrgStore::OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &databa
     , m_accounts(accounts)
     , m_fetchers(std::move(fetchers))
 {
+    m_cacheWriter.setMaxThreadCount(1);
     m_starred = m_database.loadStarredOrgs();
     const QPointer<OrgStore> self(this);
     m_database.addListener([self] {
@@ -474,10 +475,10 @@ QFuture<std::optional<QString>> OrgStore::queueCacheWrite(const QString &login, 
     const CacheWriteTicket ticket{writes.latest, writes.latest->fetch_add(1) + 1, m_diskGeneration,
                                   m_diskGeneration->load()};
     auto write = [path = snapshotPath(login), snapshot = std::move(snapshot), ticket] { return writeCacheFile(path, snapshot, ticket); };
-    // Behind the write before it, so an older snapshot never lands after a newer one.
-    writes.last = writes.last ? writes.last->then(QtFuture::Launch::Async,
-                                                  [write = std::move(write)](const std::optional<QString> &) { return write(); })
-                              : QtConcurrent::run(std::move(write));
+    // One worker runs the writes in the order they were queued, so an older snapshot never lands
+    // after a newer one. Not a continuation of the write before: one attached while that write
+    // ends can run twice in this version of Qt.
+    writes.last = QtConcurrent::run(&m_cacheWriter, std::move(write));
     return *writes.last;
 }
 

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -284,6 +285,8 @@ private:
         std::shared_ptr<std::atomic<quint64>> latest;
     };
     QHash<QString, CacheWrites> m_cacheWrites;
+    // The one thread that writes every organisation's cache, in turn.
+    QThreadPool m_cacheWriter;
     // Bumped when the snapshot folder is deleted: writes queued before are dropped.
     std::shared_ptr<std::atomic<quint64>> m_diskGeneration = std::make_shared<std::atomic<quint64>>(0);
     // Bumped by removeSnapshots() and clearCache(): work that started before writes nothing.

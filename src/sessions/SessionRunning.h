@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Async.h"
 #include "sessions/SessionLaunch.h"
 #include "sessions/SessionTranscript.h"
 #include "sessions/TranscriptReader.h"
@@ -21,6 +22,8 @@ struct SessionRunning
     QHash<QUuid, std::shared_ptr<sessions::SessionTerminalHandle>> terminals;
 
     bool polling = false;
+    // Cancelled when the store goes, so the polling loop's sleep ends then rather than a tick later.
+    CancellationToken stopping;
     qint64 pollTick = 0;
     QSet<QUuid> readingRemote;
     QSet<QUuid> readingTranscript;

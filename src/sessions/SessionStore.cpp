@@ -73,7 +73,10 @@ SessionStore::SessionStore(Preferences &preferences, HarnessStore *harness, QObj
     connect(this, &SessionStore::sessionRemoving, this, &SessionStore::forgetRunning);
 }
 
-SessionStore::~SessionStore() = default;
+SessionStore::~SessionStore()
+{
+    m_running->stopping.cancel();
+}
 
 void SessionStore::load()
 {

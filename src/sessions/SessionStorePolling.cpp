@@ -50,8 +50,10 @@ QCoro::Task<> SessionStore::pollingLoop()
 {
     const async::Guard guard(this);
     try {
-        while (guard.ownerAlive() && poll())
-            co_await async::sleepFor(pollInterval);
+        while (guard.ownerAlive() && poll()) {
+            auto sleeping = async::sleepFor(pollInterval, m_running->stopping);
+            co_await std::move(sleeping);
+        }
     } catch (...) {
         if (guard.ownerAlive())
             m_running->polling = false;

@@ -235,7 +235,9 @@ TEST_F(TriageOpenerTest, ApplyWritesTheTickedFieldToTheBoardAndNeverAValueTheFie
     // The issue went on the board with the value; the other one is untouched.
     const IssueHistory *history = m_issues.history(acme);
     ASSERT_NE(history, nullptr);
-    const IssueProjectFields *fields = history->issues.value(m_records.at(0).id).fieldsInProject(m_board.number);
+    // A copy that outlives the pointer into it.
+    const IssueRecord written = history->issues.value(m_records.at(0).id);
+    const IssueProjectFields *fields = written.fieldsInProject(m_board.number);
     ASSERT_NE(fields, nullptr);
     EXPECT_TRUE(fields->values.contains(m_field.name));
     EXPECT_EQ(history->issues.value(m_records.at(1).id).fieldsInProject(m_board.number), nullptr);

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace {
@@ -43,7 +45,7 @@ public:
     bool isRunning() const override { return running; }
     void sendText(const QString &text) override { typed.append(text); }
     void sendKeys(const QString &keys) override { typed.append(keys); }
-    void terminate() override { ++terminations; }
+    void terminate() override { ++*terminations; }
 
     void end()
     {
@@ -54,7 +56,8 @@ public:
 
     QList<RecordedStart> starts;
     QStringList typed;
-    int terminations = 0;
+    // Shared with the test, which still reads it once the store has deleted the terminal.
+    std::shared_ptr<int> terminations = std::make_shared<int>(0);
     bool running = false;
 };
 
@@ -91,6 +94,7 @@ protected:
         store->setTerminalFactory([this] {
             auto terminal = std::make_unique<RecordingTerminal>();
             made.append(terminal.get());
+            terminations.append(terminal->terminations);
             return terminal;
         });
         store->addSession(session(1));
@@ -103,6 +107,7 @@ protected:
     std::unique_ptr<SessionStore> store;
     QList<SessionNotification> posted;
     QList<RecordingTerminal *> made;
+    QList<std::shared_ptr<int>> terminations;
     const QUuid id = uuid(1);
 };
 
@@ -240,7 +245,7 @@ TEST_F(SessionRunningTest, ALocalLaunchWritesTheFilesAndRunsTheScriptInALoginShe
     EXPECT_TRUE(store->sendText(QStringLiteral("go on"), id));
     EXPECT_EQ(made[0]->typed, QStringList{QStringLiteral("go on")});
     store->stopTerminal(id);
-    EXPECT_EQ(made[0]->terminations, 1);
+    EXPECT_EQ(*terminations[0], 1);
 
     // The process ends: stopped, and the next ask relaunches in the same terminal.
     made[0]->end();
@@ -307,7 +312,7 @@ TEST_F(SessionRunningTest, ThePollingLoopEndsWithTheLastTerminalAndRemovalEndsTh
     EXPECT_EQ(store->state(id), SessionState::working);
 
     store->removeSession(id);
-    EXPECT_EQ(made[0]->terminations, 1);
+    EXPECT_EQ(*terminations[0], 1);
     EXPECT_FALSE(store->existingTerminal(id));
     EXPECT_FALSE(store->poll());
 }
