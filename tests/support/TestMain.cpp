@@ -2,9 +2,6 @@
 // and fresh, private data and config folders for each test so that no test sees another's files.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -30,34 +27,12 @@ public:
     }
     void OnTestEnd(const testing::TestInfo &) override
     {
-        endLeftoverWork();
         qunsetenv("DOVRIN_DATA_DIR");
         qunsetenv("DOVRIN_CONFIG_DIR");
         m_root.reset();
     }
 
 private:
-    // A test may end with work still in flight: a request to a server it has stopped, a signal
-    // queued for a coroutine. Ended here, while this test's folders are still the current ones,
-    // such work neither resumes in the next test nor stays suspended until the program ends,
-    // where its coroutine frames would be reported as leaks.
-    static void endLeftoverWork()
-    {
-        // A few rounds: an ended request may let a coroutine start one more step.
-        for (int round = 0; round < 4; ++round) {
-            // Guarded: ending one request runs its coroutine, which may delete other replies.
-            QList<QPointer<QNetworkReply>> replies;
-            for (QNetworkReply *reply : QCoreApplication::instance()->findChildren<QNetworkReply *>())
-                replies.append(reply);
-            for (const QPointer<QNetworkReply> &reply : replies) {
-                if (reply && reply->isRunning())
-                    reply->abort();
-            }
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
     std::unique_ptr<QTemporaryDir> m_root;
 };
 
