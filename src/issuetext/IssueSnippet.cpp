@@ -10,12 +10,6 @@ namespace issuetext {
 
 namespace {
 
-// FTS5's own flags, from its public header.
-constexpr int tokenizeQuery = 0x0001;
-constexpr int tokenizeDocument = 0x0004;
-constexpr int tokenizeAux = 0x0008;
-constexpr int tokenColocated = 0x0001;
-
 // What the search asks of every excerpt: at most 16 tokens, matches in "[[" and "]]", and nothing
 // standing for the text left out.
 constexpr int windowTokens = 16;
@@ -35,7 +29,7 @@ struct Tokens
 
 int onToken(void *context, int flags, const char *, int, int start, int end)
 {
-    if (flags & tokenColocated)
+    if (flags & FTS5_TOKEN_COLOCATED)
         return SQLITE_OK;
     return (*static_cast<Tokens *>(context)->token)(start, end) ? SQLITE_OK : SQLITE_DONE;
 }
@@ -172,7 +166,7 @@ Tokenizer::~Tokenizer()
 void Tokenizer::tokenize(QByteArrayView text, const std::function<bool(int, int)> &token) const
 {
     Tokens context{&token};
-    m_api->xTokenize(m_tokenizer, &context, tokenizeDocument | tokenizeAux, text.data(), int(text.size()), onToken);
+    m_api->xTokenize(m_tokenizer, &context, FTS5_TOKENIZE_DOCUMENT | FTS5_TOKENIZE_AUX, text.data(), int(text.size()), onToken);
 }
 
 int Tokenizer::count(QByteArrayView phrase) const
@@ -183,7 +177,7 @@ int Tokenizer::count(QByteArrayView phrase) const
         return true;
     };
     Tokens context{&counting};
-    m_api->xTokenize(m_tokenizer, &context, tokenizeQuery, phrase.data(), int(phrase.size()), onToken);
+    m_api->xTokenize(m_tokenizer, &context, FTS5_TOKENIZE_QUERY, phrase.data(), int(phrase.size()), onToken);
     return tokens;
 }
 
