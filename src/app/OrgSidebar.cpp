@@ -100,8 +100,8 @@ QPixmap roundPicture(const QImage &image, int size)
 //! below the fold, and the list is built again whenever a count changes.
 //!
 //! A resize paints every row on screen at a new width, and the style would lay each text out again
-//! every frame: the rows' measures and their cut texts, laid out once, are kept per row, column and
-//! width until the rows are built again.
+//! every frame: the rows' measures and their cut texts, laid out once, are kept per row and column
+//! (for the width last drawn) until the rows are built again.
 class SidebarRowDelegate final : public QStyledItemDelegate
 {
 public:
@@ -150,17 +150,17 @@ public:
         if (textRect.width() <= 0)
             return;
 
-        const Key key{row, index.column(), textRect.width()};
-        auto kept = m_texts.find(key);
-        if (kept == m_texts.end()) {
+        // One width kept per row: dragging the sidebar wider would otherwise keep a text per width.
+        CutText &kept = m_texts[Key{row, index.column(), 0}];
+        if (kept.width != textRect.width()) {
             const QString cut = QFontMetrics(item.font).elidedText(text, item.textElideMode, textRect.width());
-            QStaticText laid(cut);
-            laid.setTextFormat(Qt::PlainText);
-            laid.setPerformanceHint(QStaticText::AggressiveCaching);
-            laid.prepare(QTransform(), item.font);
-            kept = m_texts.insert(key, laid);
+            kept.width = textRect.width();
+            kept.text = QStaticText(cut);
+            kept.text.setTextFormat(Qt::PlainText);
+            kept.text.setPerformanceHint(QStaticText::AggressiveCaching);
+            kept.text.prepare(QTransform(), item.font);
         }
-        const QSizeF size = kept->size();
+        const QSizeF size = kept.text.size();
         const Qt::Alignment horizontal = QStyle::visualAlignment(item.direction, item.displayAlignment) & Qt::AlignHorizontal_Mask;
         qreal x = textRect.left();
         if (horizontal & Qt::AlignRight)
@@ -178,7 +178,7 @@ public:
         painter->setPen(item.palette.color(
             group, item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setClipRect(textRect, Qt::IntersectClip);
-        painter->drawStaticText(QPointF(x, y), *kept);
+        painter->drawStaticText(QPointF(x, y), kept.text);
         painter->restore();
     }
 
@@ -200,7 +200,12 @@ private:
     }
 
     mutable QHash<Key, QSize> m_sizes;
-    mutable QHash<Key, QStaticText> m_texts;
+    struct CutText
+    {
+        int width = -1;
+        QStaticText text;
+    };
+    mutable QHash<Key, CutText> m_texts;
 };
 
 
