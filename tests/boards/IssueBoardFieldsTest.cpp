@@ -156,13 +156,19 @@ TEST_F(IssueBoardFieldsTest, ASaveWritesOneFieldAtATimeAndStopsAtTheFirstFailure
     const ProjectField status = fieldNamed(item, QStringLiteral("Status"));
     const ProjectField estimate = fieldNamed(item, QStringLiteral("Estimate"));
     const ProjectField target = fieldNamed(item, QStringLiteral("Target date"));
-    const QString review = optionId(status, QStringLiteral("In Review"));
+    // Values the item does not hold already (the simulated world is made around today's date, so
+    // what the item holds can change from run to run).
+    const QString moveTo = status.value == ProjectFieldValue::option(optionId(status, QStringLiteral("In Review")))
+                               ? QStringLiteral("Done")
+                               : QStringLiteral("In Review");
+    const QString review = optionId(status, moveTo);
+    const double newEstimate = estimate.value == ProjectFieldValue::number(2.5) ? 3.5 : 2.5;
     // The day the user picked, which east of UTC began on the evening before in UTC.
     const QTimeZone kiritimati("Pacific/Kiritimati");
     const QDate picked = boardwrites::pickedDay(QDateTime(QDate(2025, 3, 7), QTime(0, 30), kiritimati), kiritimati);
     ASSERT_EQ(picked, QDate(2025, 3, 7));
     fields->edit(item.id, status.id, ProjectFieldValue::option(review));
-    fields->edit(item.id, estimate.id, ProjectFieldValue::number(2.5));
+    fields->edit(item.id, estimate.id, ProjectFieldValue::number(newEstimate));
     fields->edit(item.id, target.id, ProjectFieldValue::date(picked));
     ASSERT_EQ(fields->changedFields(item.id).size(), 3);
     const qsizetype moves = record(m_onBoard).statusChanges.size();
@@ -184,7 +190,7 @@ TEST_F(IssueBoardFieldsTest, ASaveWritesOneFieldAtATimeAndStopsAtTheFirstFailure
     EXPECT_EQ(fieldNamed(*read, QStringLiteral("Estimate")).value, estimate.value);
     EXPECT_EQ(fieldNamed(*read, QStringLiteral("Target date")).value, target.value) << "not attempted after the failure";
     ASSERT_EQ(record(m_onBoard).statusChanges.size(), moves + 1);
-    EXPECT_EQ(record(m_onBoard).statusChanges.last().status, QStringLiteral("In Review"));
+    EXPECT_EQ(record(m_onBoard).statusChanges.last().status, moveTo);
 
     // Saving again writes what is left, and Revert has nothing to undo afterwards.
     m_sim.clearFaults();
@@ -192,13 +198,13 @@ TEST_F(IssueBoardFieldsTest, ASaveWritesOneFieldAtATimeAndStopsAtTheFirstFailure
     EXPECT_EQ(fields->saveError(item.id), QString());
     EXPECT_EQ(fields->unsavedText(item.id), QString());
     read = place(m_onBoard);
-    EXPECT_EQ(fieldNamed(*read, QStringLiteral("Estimate")).value, ProjectFieldValue::number(2.5));
+    EXPECT_EQ(fieldNamed(*read, QStringLiteral("Estimate")).value, ProjectFieldValue::number(newEstimate));
     EXPECT_EQ(fieldNamed(*read, QStringLiteral("Target date")).value, ProjectFieldValue::date(QDate(2025, 3, 7)));
     const IssueProjectFields *kept = record(m_onBoard).fieldsInProject(1);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(*kept->values.get(QStringLiteral("Target date")),
               IssueFieldValue::date(QDateTime(QDate(2025, 3, 7), QTime(0, 0), QTimeZone::utc())));
-    EXPECT_EQ(*kept->values.get(QStringLiteral("Estimate")), IssueFieldValue::number(2.5));
+    EXPECT_EQ(*kept->values.get(QStringLiteral("Estimate")), IssueFieldValue::number(newEstimate));
     EXPECT_EQ(record(m_onBoard).statusChanges.size(), moves + 1) << "Status was not written again";
 
     // A cleared field is sent as a clear and leaves the history.
