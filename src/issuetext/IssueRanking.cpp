@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -22,6 +23,19 @@ constexpr double weights[] = {0.0, 0.0, 10.0, 4.0, 1.0};
 double columnWeight(int column)
 {
     return column >= 0 && column < int(std::size(weights)) ? weights[column] : 1.0;
+}
+
+//! The highest weight of `column` and the columns after it.
+double heaviestFrom(int column)
+{
+    static constexpr auto heaviest = [] {
+        std::array<double, std::size(weights)> out{};
+        double most = 0.0;
+        for (std::size_t c = std::size(weights); c-- > 0;)
+            out[c] = most = std::max(most, weights[c]);
+        return out;
+    }();
+    return column >= 0 && column < int(std::size(weights)) ? heaviest[std::size_t(column)] : columnWeight(column);
 }
 
 //! Reads one of SQLite's varints (seven bits a byte, most significant first, the high bit saying
@@ -123,6 +137,14 @@ inline double bm25Term(double frequency, double length, double averageLength)
     return (frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength));
 }
 
+//! Whether a row whose only phrase's term is at most `term` is below the best already kept.
+bool belowTheBest(const Walk &walk, double term)
+{
+    // The phrase's weight, the same for every row, rounds two terms this close to the same score
+    // at most; the order among such rows is then the rowid's, so they are kept.
+    return walk.best.size() == walk.keepBest && term < walk.best.front() * (1.0 - 1e-9);
+}
+
 //! Whether a row whose only phrase's term is `term` may be among the best; keeps the heap.
 bool mayBeBest(Walk &walk, double term)
 {
@@ -133,9 +155,7 @@ bool mayBeBest(Walk &walk, double term)
         std::push_heap(best.begin(), best.end(), lower);
         return true;
     }
-    // The phrase's weight, the same for every row, rounds two terms this close to the same score
-    // at most; the order among such rows is then the rowid's, so they are kept.
-    if (term < best.front() * (1.0 - 1e-9))
+    if (belowTheBest(walk, term))
         return false;
     if (term > best.front()) {
         std::pop_heap(best.begin(), best.end(), lower);
@@ -188,8 +208,16 @@ int collectRow(const Fts5ExtensionApi *api, Fts5Context *fts, void *context)
         walk.checked = true;
     }
     if (walk.keepBest > 0 && walk.direct && row) {
+        // Each further hit takes a byte of the list at least, in a column after the first hit's:
+        // a bound on the weighted count that spares reading it for most rows of a common word.
+        const double length = double(row->length);
+        const double most = heaviestFrom(column) * double(1 + (hits.b - hits.a));
+        if (belowTheBest(walk, bm25Term(most, length, walk.averageLength))) {
+            out.complete = false;
+            return SQLITE_OK;
+        }
         const double frequency = columnWeight(column) + weightedHits(hits.a, hits.b, column);
-        if (!mayBeBest(walk, bm25Term(frequency, double(row->length), walk.averageLength))) {
+        if (!mayBeBest(walk, bm25Term(frequency, length, walk.averageLength))) {
             out.complete = false;
             return SQLITE_OK;
         }
