@@ -181,10 +181,10 @@ bool readsAsFts5Does(const Fts5ExtensionApi *api, Fts5Context *fts, const Fts5Ph
     return direct == fts5;
 }
 
-//! Collects one row of a phrase's walk (see walk()); `fts` is the phrase's own cursor.
-int collectRow(const Fts5ExtensionApi *api, Fts5Context *fts, void *context)
+//! Collects one row of a phrase's walk (see walk()). Inlined in both ways of walking: it runs for
+//! every row.
+[[gnu::always_inline]] inline int collect(const Fts5ExtensionApi *api, Fts5Context *fts, Walk &walk)
 {
-    Walk &walk = *static_cast<Walk *>(context);
     PhraseMatches &out = *walk.out;
     ++out.rows;
     const qint64 rowid = api->xRowid(fts);
@@ -245,6 +245,12 @@ int collectRow(const Fts5ExtensionApi *api, Fts5Context *fts, void *context)
     return SQLITE_OK;
 }
 
+//! xQueryPhrase's callback: one row, from a cursor of the phrase's own.
+int collectRow(const Fts5ExtensionApi *api, Fts5Context *fts, void *walk)
+{
+    return collect(api, fts, *static_cast<Walk *>(walk));
+}
+
 //! Reads what bm25 needs of the whole table, at the walk's first row.
 int start(const Fts5ExtensionApi *api, Fts5Context *fts, Walk &walk)
 {
@@ -274,7 +280,7 @@ void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context
         return;
     int rc = walk->started ? SQLITE_OK : start(api, fts, *walk);
     if (rc == SQLITE_OK)
-        rc = collectRow(api, fts, walk);
+        rc = collect(api, fts, *walk);
     if (rc != SQLITE_OK)
         sqlite3_result_error_code(context, rc);
 }
