@@ -181,8 +181,8 @@ bool readsAsFts5Does(const Fts5ExtensionApi *api, Fts5Context *fts, const Fts5Ph
     return direct == fts5;
 }
 
-//! Collects one row of a phrase's walk (see walk()). Inlined in both ways of walking: it runs for
-//! every row.
+//! Collects one row of a phrase's walk (see walk()). Inlined, with what it calls of ours and of the
+//! vectors it fills, in both ways of walking (flatten): it runs for every row.
 [[gnu::always_inline]] inline int collect(const Fts5ExtensionApi *api, Fts5Context *fts, Walk &walk)
 {
     PhraseMatches &out = *walk.out;
@@ -246,7 +246,7 @@ bool readsAsFts5Does(const Fts5ExtensionApi *api, Fts5Context *fts, const Fts5Ph
 }
 
 //! xQueryPhrase's callback: one row, from a cursor of the phrase's own.
-int collectRow(const Fts5ExtensionApi *api, Fts5Context *fts, void *walk)
+[[gnu::flatten]] int collectRow(const Fts5ExtensionApi *api, Fts5Context *fts, void *walk)
 {
     return collect(api, fts, *static_cast<Walk *>(walk));
 }
@@ -273,7 +273,7 @@ Walk *walkOf(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *con
 }
 
 //! issue_matches(fts): one row of the phrase, from the statement's row.
-void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int, sqlite3_value **)
+[[gnu::flatten]] void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int, sqlite3_value **)
 {
     Walk *walk = walkOf(api, fts, context);
     if (!walk)
