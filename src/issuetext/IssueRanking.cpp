@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -22,6 +23,19 @@ constexpr double weights[] = {0.0, 0.0, 10.0, 4.0, 1.0};
 double columnWeight(int column)
 {
     return column >= 0 && column < int(std::size(weights)) ? weights[column] : 1.0;
+}
+
+//! The highest weight of `column` and the columns after it.
+double heaviestFrom(int column)
+{
+    static constexpr auto heaviest = [] {
+        std::array<double, std::size(weights)> out{};
+        double most = 0.0;
+        for (std::size_t c = std::size(weights); c-- > 0;)
+            out[c] = most = std::max(most, weights[c]);
+        return out;
+    }();
+    return column >= 0 && column < int(std::size(weights)) ? heaviest[std::size_t(column)] : columnWeight(column);
 }
 
 //! Reads one of SQLite's varints (seven bits a byte, most significant first, the high bit saying
@@ -97,7 +111,7 @@ double weightedHits(const unsigned char *at, const unsigned char *end, int colum
     return frequency;
 }
 
-//! What issue_matches(fts) fills while a phrase is walked.
+//! One phrase's walk: what collectRow() fills for each of its rows.
 struct Walk
 {
     const RankingFacts *facts = nullptr;
@@ -123,6 +137,14 @@ inline double bm25Term(double frequency, double length, double averageLength)
     return (frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / averageLength));
 }
 
+//! Whether a row whose only phrase's term is at most `term` is below the best already kept.
+bool belowTheBest(const Walk &walk, double term)
+{
+    // The phrase's weight, the same for every row, rounds two terms this close to the same score
+    // at most; the order among such rows is then the rowid's, so they are kept.
+    return walk.best.size() == walk.keepBest && term < walk.best.front() * (1.0 - 1e-9);
+}
+
 //! Whether a row whose only phrase's term is `term` may be among the best; keeps the heap.
 bool mayBeBest(Walk &walk, double term)
 {
@@ -133,9 +155,7 @@ bool mayBeBest(Walk &walk, double term)
         std::push_heap(best.begin(), best.end(), lower);
         return true;
     }
-    // The phrase's weight, the same for every row, rounds two terms this close to the same score
-    // at most; the order among such rows is then the rowid's, so they are kept.
-    if (term < best.front() * (1.0 - 1e-9))
+    if (belowTheBest(walk, term))
         return false;
     if (term > best.front()) {
         std::pop_heap(best.begin(), best.end(), lower);
@@ -161,61 +181,50 @@ bool readsAsFts5Does(const Fts5ExtensionApi *api, Fts5Context *fts, const Fts5Ph
     return direct == fts5;
 }
 
-void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int, sqlite3_value **)
+//! Collects one row of a phrase's walk (see walk()). Inlined, with what it calls of ours and of the
+//! vectors it fills, in both ways of walking (flatten): it runs for every row.
+[[gnu::always_inline]] inline int collect(const Fts5ExtensionApi *api, Fts5Context *fts, Walk &walk)
 {
-    auto *walk = static_cast<Walk *>(static_cast<const RankingFacts *>(api->xUserData(fts))->walking());
-    if (!walk) {
-        sqlite3_result_error(context, "issue_matches needs its walk", -1);
-        return;
-    }
-    PhraseMatches &out = *walk->out;
-    int rc = SQLITE_OK;
-    if (!walk->started) {
-        walk->started = true;
-        rc = api->xRowCount(fts, &out.tableRows);
-        if (rc == SQLITE_OK)
-            rc = api->xColumnTotalSize(fts, -1, &out.tableTokens);
-        if (out.tableRows > 0)
-            walk->averageLength = double(out.tableTokens) / double(out.tableRows);
-    }
+    PhraseMatches &out = *walk.out;
     ++out.rows;
     const qint64 rowid = api->xRowid(fts);
-    if (rc != SQLITE_OK) {
-        sqlite3_result_error_code(context, rc);
-        return;
-    }
     const RankingFacts::Row *row = nullptr;
-    if (!walk->within.empty()) {
-        if (rowid < 0 || std::size_t(rowid) >= walk->within.size() || !walk->within[std::size_t(rowid)])
-            return;
-    } else if (row = walk->facts->row(rowid); !row || row->org != walk->org) {
-        return;
+    if (!walk.within.empty()) {
+        if (rowid < 0 || std::size_t(rowid) >= walk.within.size() || !walk.within[std::size_t(rowid)])
+            return SQLITE_OK;
+    } else if (row = walk.facts->row(rowid); !row || row->org != walk.org) {
+        return SQLITE_OK;
     }
     Fts5PhraseIter hits;
     int column = 0;
     int offset = 0;
-    rc = api->xPhraseFirst(fts, 0, &hits, &column, &offset);
-    if (rc != SQLITE_OK) {
-        sqlite3_result_error_code(context, rc);
-        return;
-    }
+    if (const int rc = api->xPhraseFirst(fts, 0, &hits, &column, &offset); rc != SQLITE_OK)
+        return rc;
     if (column < 0)
-        return;
-    if (!walk->checked && hits.a < hits.b) {
+        return SQLITE_OK;
+    if (!walk.checked && hits.a < hits.b) {
         // Rows before held one hit each, which reads the same either way.
-        walk->direct = readsAsFts5Does(api, fts, hits, column, offset);
-        walk->checked = true;
+        walk.direct = readsAsFts5Does(api, fts, hits, column, offset);
+        walk.checked = true;
     }
-    if (walk->keepBest > 0 && walk->direct && row) {
-        const double frequency = columnWeight(column) + weightedHits(hits.a, hits.b, column);
-        if (!mayBeBest(*walk, bm25Term(frequency, double(row->length), walk->averageLength))) {
+    if (walk.keepBest > 0 && walk.direct && row) {
+        // Each further hit takes a byte of the list at least, in a column after the first hit's:
+        // a bound on the weighted count that spares reading it for most rows of a common word.
+        const double length = double(row->length);
+        const double most = heaviestFrom(column) * double(1 + (hits.b - hits.a));
+        if (belowTheBest(walk, bm25Term(most, length, walk.averageLength))) {
             out.complete = false;
-            return;
+            return SQLITE_OK;
+        }
+        const double frequency = columnWeight(column) + weightedHits(hits.a, hits.b, column);
+        if (!mayBeBest(walk, bm25Term(frequency, length, walk.averageLength))) {
+            out.complete = false;
+            return SQLITE_OK;
         }
     }
     // Otherwise the weighted count is read later, for the rows that match every phrase.
     PhraseMatches::Match match{rowid, column, offset, qint32(out.positions.size()), 0};
-    if (walk->direct) {
+    if (walk.direct) {
         out.positions.insert(out.positions.end(), hits.a, hits.b);
     } else {
         int previousColumn = column;
@@ -233,6 +242,61 @@ void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context
     }
     match.size = qint32(out.positions.size()) - match.from;
     out.matches.push_back(match);
+    return SQLITE_OK;
+}
+
+//! xQueryPhrase's callback: one row, from a cursor of the phrase's own.
+[[gnu::flatten]] int collectRow(const Fts5ExtensionApi *api, Fts5Context *fts, void *walk)
+{
+    return collect(api, fts, *static_cast<Walk *>(walk));
+}
+
+//! Reads what bm25 needs of the whole table, at the walk's first row.
+int start(const Fts5ExtensionApi *api, Fts5Context *fts, Walk &walk)
+{
+    walk.started = true;
+    PhraseMatches &out = *walk.out;
+    int rc = api->xRowCount(fts, &out.tableRows);
+    if (rc == SQLITE_OK)
+        rc = api->xColumnTotalSize(fts, -1, &out.tableTokens);
+    if (out.tableRows > 0)
+        walk.averageLength = double(out.tableTokens) / double(out.tableRows);
+    return rc;
+}
+
+Walk *walkOf(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context)
+{
+    auto *walk = static_cast<Walk *>(static_cast<const RankingFacts *>(api->xUserData(fts))->walking());
+    if (!walk)
+        sqlite3_result_error(context, "the walk of a phrase runs through walk()", -1);
+    return walk;
+}
+
+//! issue_matches(fts): one row of the phrase, from the statement's row.
+[[gnu::flatten]] void collectMatch(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int, sqlite3_value **)
+{
+    Walk *walk = walkOf(api, fts, context);
+    if (!walk)
+        return;
+    int rc = walk->started ? SQLITE_OK : start(api, fts, *walk);
+    if (rc == SQLITE_OK)
+        rc = collect(api, fts, *walk);
+    if (rc != SQLITE_OK)
+        sqlite3_result_error_code(context, rc);
+}
+
+//! issue_walk(fts), called for the statement's first row only: every row of the phrase through
+//! FTS5's xQueryPhrase, whose callback gets each row straight from a cursor of the phrase's own.
+void walkPhrase(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context, int, sqlite3_value **)
+{
+    Walk *walk = walkOf(api, fts, context);
+    if (!walk)
+        return;
+    int rc = start(api, fts, *walk);
+    if (rc == SQLITE_OK)
+        rc = api->xQueryPhrase(fts, 0, walk, collectRow);
+    if (rc != SQLITE_OK)
+        sqlite3_result_error_code(context, rc);
 }
 
 } // namespace
@@ -251,7 +315,8 @@ void RankingFacts::install(sqlite3 *db)
     sqlite3_finalize(statement);
     if (!fts5 || fts5->iVersion < 2)
         throw sqlite::Error(QStringLiteral("FTS5 is not available"));
-    if (fts5->xCreateFunction(fts5, "issue_matches", this, collectMatch, nullptr) != SQLITE_OK)
+    if (fts5->xCreateFunction(fts5, "issue_matches", this, collectMatch, nullptr) != SQLITE_OK
+        || fts5->xCreateFunction(fts5, "issue_walk", this, walkPhrase, nullptr) != SQLITE_OK)
         sqlite::fail(db);
     m_fts5 = fts5;
 }
@@ -355,6 +420,22 @@ void PhraseMatches::appendHits(const Match &match, int phrase, std::vector<Insta
     const unsigned char *from = positions.data() + match.from;
     eachHit(from, from + match.size, match.column, match.offset,
             [&](int column, int offset) { hits.push_back({phrase, column, offset}); });
+}
+
+WalkMethod cheaperWalk(QByteArrayView phrase)
+{
+    // FTS5 answers a prefix query from an index of its own only for the lengths it was given
+    // (1 to 3 characters); a longer prefix merges the rows of every word that starts with it, which
+    // xQueryPhrase would do a second time after the statement's own cursor did.
+    if (!phrase.endsWith('*'))
+        return WalkMethod::FromFirstRow;
+    const QByteArrayView word = phrase.chopped(1);
+    const QByteArrayView inside = word.size() >= 2 && word.front() == '"' && word.back() == '"'
+                                    ? word.sliced(1, word.size() - 2) : word;
+    qsizetype characters = 0;
+    for (const char byte : inside)
+        characters += (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
+    return characters <= 3 ? WalkMethod::FromFirstRow : WalkMethod::RowByRow;
 }
 
 PhraseMatches walk(sqlite3_stmt *walking, const RankingFacts &facts, const QByteArray &phrase, qint32 org,

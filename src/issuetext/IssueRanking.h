@@ -40,7 +40,7 @@ public:
     RankingFacts(const RankingFacts &) = delete;
     RankingFacts &operator=(const RankingFacts &) = delete;
 
-    //! Registers issue_matches (see PhraseMatches) on the connection. Throws sqlite::Error.
+    //! Registers issue_matches and issue_walk (see walk()) on the connection. Throws sqlite::Error.
     void install(sqlite3 *db);
     //! The connection's FTS5, once installed.
     fts5_api *fts5() const { return m_fts5; }
@@ -88,7 +88,7 @@ private:
     mutable void *m_walking = nullptr;
 
 public:
-    //! What issue_matches fills while walk() runs.
+    //! What issue_matches or issue_walk fills while walk() runs.
     void *walking() const { return m_walking; }
     void setWalking(void *walk) const { m_walking = walk; }
 };
@@ -122,12 +122,24 @@ struct PhraseMatches
     void appendHits(const Match &match, int phrase, std::vector<Instance> &hits) const;
 };
 
-//! The statement walk() runs, prepared on the connection the facts are installed on.
-constexpr const char *walkStatement = "SELECT count(*) FROM fts WHERE fts MATCH ?1 AND issue_matches(fts)";
+//! The two ways walk() may go through a phrase's rows, each a statement to prepare on the connection
+//! the facts are installed on. Row by row, the statement calls issue_matches for each row.
+//! From the first row, issue_walk walks every row at once through a cursor of the phrase's own,
+//! without a step of SQLite's machine and a function call per row; but FTS5 then sets the phrase's
+//! rows up twice, which costs more than it saves when that is most of the work.
+enum class WalkMethod { RowByRow, FromFirstRow };
+constexpr const char *walkStatement(WalkMethod method)
+{
+    return method == WalkMethod::RowByRow ? "SELECT count(*) FROM fts WHERE fts MATCH ?1 AND issue_matches(fts)"
+                                          : "SELECT issue_walk(fts) FROM fts WHERE fts MATCH ?1 LIMIT 1";
+}
+//! The method that costs less for `phrase` (one phrase of a match expression, as UTF-8). Both give
+//! the same matches.
+WalkMethod cheaperWalk(QByteArrayView phrase);
 
 //! Walks every row matching `phrase` (one phrase of a match expression, as UTF-8) with `walking`
-//! (walkStatement) and collects its matches in the organisation `org` that are also among the
-//! matches `within` (those of the phrases before it; every row when null). Walking each phrase
+//! (either walkStatement) and collects its matches in the organisation `org` that are also among
+//! the matches `within` (those of the phrases before it; every row when null). Walking each phrase
 //! alone costs about what FTS5 spends on the whole expression (most of its work is setting up
 //! each phrase's rows), and gives the count of the phrase's rows that bm25 weighs it by, which
 //! FTS5 would walk each phrase once more to find. When the phrase is the search's only one,

@@ -129,7 +129,8 @@ void IssueTextDatabase::close()
 {
     if (!m_db)
         return;
-    m_walk.reset();
+    m_walkRowByRow.reset();
+    m_walkFromFirstRow.reset();
     m_fetch.reset();
     m_tokenizer.reset();
     m_recent.clear();
@@ -264,8 +265,10 @@ QList<IssueTextHit> IssueTextDatabase::search(const QStringList &phrases, const 
         const std::optional<qint32> orgId = m_ranking->orgId(org);
         if (!orgId)
             return QList<IssueTextHit>{};
-        if (!m_walk) {
-            m_walk = std::make_unique<sqlite::Statement>(m_db, issuetext::walkStatement);
+        if (!m_walkRowByRow) {
+            using issuetext::WalkMethod;
+            m_walkRowByRow = std::make_unique<sqlite::Statement>(m_db, issuetext::walkStatement(WalkMethod::RowByRow));
+            m_walkFromFirstRow = std::make_unique<sqlite::Statement>(m_db, issuetext::walkStatement(WalkMethod::FromFirstRow));
             // Each hit's id, place and title, the texts its excerpt is cut from, and its columns' lengths.
             m_fetch = std::make_unique<sqlite::Statement>(m_db,
                 "SELECT c.c0, d.repo, d.number, d.title, c.c2, c.c3, c.c4, s.sz\n"
@@ -309,10 +312,13 @@ QList<IssueTextHit> IssueTextDatabase::search(const QStringList &phrases, const 
         for (const std::size_t at : order) {
             key += kept[at].text + u'\n';
             std::shared_ptr<const issuetext::PhraseMatches> found = m_recent.value(key);
-            if (!found)
+            if (!found) {
+                sqlite::Statement &walking = issuetext::cheaperWalk(kept[at].utf8) == issuetext::WalkMethod::RowByRow
+                                               ? *m_walkRowByRow : *m_walkFromFirstRow;
                 found = std::make_shared<issuetext::PhraseMatches>(
-                    issuetext::walk(m_walk->handle(), *m_ranking, kept[at].utf8, *orgId,
+                    issuetext::walk(walking.handle(), *m_ranking, kept[at].utf8, *orgId,
                                     walks.empty() ? nullptr : walks.back(), kept.size() == 1 ? limit : 0));
+            }
             // What the next search may build on: the walk whole, not only this search's best.
             if (found->complete)
                 walked.insert(key, found);

@@ -82,7 +82,8 @@ private:
     // What the search keeps per connection: its statements, the tokenizer its excerpts use, and the
     // matches of the phrases of the search before (while the user types, all but the last word
     // stay the same), valid while the facts' generation and the organisation are.
-    std::unique_ptr<sqlite::Statement> m_walk;
+    std::unique_ptr<sqlite::Statement> m_walkRowByRow;
+    std::unique_ptr<sqlite::Statement> m_walkFromFirstRow;
     std::unique_ptr<sqlite::Statement> m_fetch;
     std::unique_ptr<issuetext::Tokenizer> m_tokenizer;
     QHash<QString, std::shared_ptr<const issuetext::PhraseMatches>> m_recent;

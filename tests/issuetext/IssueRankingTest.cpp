@@ -5,13 +5,17 @@
 #include "issuetext/IssueRanking.h"
 #include "issuetext/IssueTextIndex.h"
 #include "issuetext/MatchExpression.h"
+#include "sqlite/Sqlite.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
+#include <memory>
 #include <random>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -217,6 +221,80 @@ TEST_F(IssueRankingTest, TypingWordByWordRanksAsAFreshSearch)
     ASSERT_FALSE(after.isEmpty());
     EXPECT_EQ(after.first(), QStringLiteral("I7000"));
     EXPECT_EQ(searchOrder(QStringLiteral("login tim"), globex), bm25Order(QStringLiteral("login tim"), globex));
+}
+
+// Words that each match rows but never the same row give nothing, whether they are walked together
+// or one builds on the walk of the search before; the searches after still rank as FTS5 does.
+TEST_F(IssueRankingTest, WordsThatNeverMeetInOneRowFindNothing)
+{
+    run(m_index.write({issueText(QStringLiteral("I7100"), QStringLiteral("Zebra login")),
+                       issueText(QStringLiteral("I7101"), QStringLiteral("Quokka login timeout"))}));
+    const QString steps[] = {QStringLiteral("zebra"), QStringLiteral("zebra quokka"), QStringLiteral("zebra quokka login"),
+                             QStringLiteral("quokka zebra"), QStringLiteral("zebra login"), QStringLiteral("quokka login tim"),
+                             QStringLiteral("\"zebra quokka\"")};
+    for (const QString &typed : steps) {
+        const QStringList expected = bm25Order(typed, acme);
+        EXPECT_EQ(searchOrder(typed, acme), expected) << qPrintable(typed);
+        EXPECT_EQ(expected.isEmpty(), typed.contains(QStringLiteral("zebra")) && typed.contains(QStringLiteral("quokka")))
+            << qPrintable(typed);
+    }
+}
+
+//! A walk's matches as one text: the counts, then each match's rowid and hits.
+QString describe(const issuetext::PhraseMatches &walked)
+{
+    QString out = QStringLiteral("rows %1 of %2 (%3 tokens)%4\n")
+                      .arg(walked.rows)
+                      .arg(walked.tableRows)
+                      .arg(walked.tableTokens)
+                      .arg(walked.complete ? "" : " best only");
+    for (const issuetext::PhraseMatches::Match &match : walked.matches) {
+        std::vector<issuetext::Instance> hits;
+        walked.appendHits(match, 0, hits);
+        out += QString::number(match.rowid) + u':';
+        for (const issuetext::Instance &hit : hits)
+            out += QStringLiteral(" %1.%2").arg(hit.column).arg(hit.offset);
+        out += u'\n';
+    }
+    return out;
+}
+
+// A phrase walked row by row through the statement and walked from its first row through FTS5's
+// own cursor of the phrase collect the same matches: alone, within another phrase's matches, and
+// keeping only the best few.
+TEST_F(IssueRankingTest, BothWaysOfWalkingAPhraseCollectTheSameMatches)
+{
+    using issuetext::WalkMethod;
+    run(m_index.write(proseIssues(60, 3000, acme)));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_index.path().toUtf8().constData(), &db), SQLITE_OK);
+    const std::shared_ptr<sqlite3> closing(db, sqlite3_close);
+    issuetext::RankingFacts facts;
+    facts.install(db);
+    facts.refresh(db);
+    sqlite::Statement rowByRow(db, issuetext::walkStatement(WalkMethod::RowByRow));
+    sqlite::Statement fromFirstRow(db, issuetext::walkStatement(WalkMethod::FromFirstRow));
+    const qint32 org = facts.orgId(acme).value();
+    const issuetext::PhraseMatches login = issuetext::walk(rowByRow.handle(), facts, "\"login\"*", org, nullptr);
+    ASSERT_FALSE(login.matches.empty());
+    const QByteArray phrases[] = {"\"t\"*", "\"the\"*", "\"time\"*", "\"session timeout\"", "\"caf\"*", "\"zebra\"*"};
+    for (const QByteArray &phrase : phrases) {
+        for (const issuetext::PhraseMatches *within : {static_cast<const issuetext::PhraseMatches *>(nullptr), &login}) {
+            for (const int keepBest : {0, 3}) {
+                const QString one = describe(issuetext::walk(rowByRow.handle(), facts, phrase, org, within, keepBest));
+                const QString other = describe(issuetext::walk(fromFirstRow.handle(), facts, phrase, org, within, keepBest));
+                EXPECT_EQ(one, other) << phrase.constData() << (within ? " within login" : "") << " best " << keepBest;
+                EXPECT_EQ(one.startsWith(QStringLiteral("rows 0 ")), phrase.startsWith("\"zebra")) << qPrintable(one);
+            }
+        }
+    }
+    // Prefixes FTS5 keeps an index for are walked from the first row; longer ones merge the rows of
+    // many words, which is done once only when walked row by row.
+    EXPECT_EQ(issuetext::cheaperWalk("\"the\"*"), WalkMethod::FromFirstRow);
+    EXPECT_EQ(issuetext::cheaperWalk("\"caf\u00e9\"*"), WalkMethod::RowByRow);
+    EXPECT_EQ(issuetext::cheaperWalk("\"\u65e5\u672c\"*"), WalkMethod::FromFirstRow);
+    EXPECT_EQ(issuetext::cheaperWalk("\"login\"*"), WalkMethod::RowByRow);
+    EXPECT_EQ(issuetext::cheaperWalk("\"session timeout\""), WalkMethod::FromFirstRow);
 }
 
 TEST(RankingFacts, ARowsLengthIsTheSumOfItsSizeEntrysVarints)

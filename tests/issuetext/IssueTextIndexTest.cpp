@@ -281,6 +281,19 @@ TEST_F(IssueTextIndexTest, OperationsEndOnALaterTurnInTheOrderAsked)
     run(std::move(erasing));
 }
 
+// An operation whose task is dropped before its result comes back is still done, in its turn, and
+// its result goes nowhere.
+TEST_F(IssueTextIndexTest, AnOperationNoLongerAwaitedIsStillDoneInItsTurn)
+{
+    {
+        QCoro::Task<> writing = index.write({issueText(QStringLiteral("I1"), QStringLiteral("Login fails"))});
+        QCoro::Task<QList<IssueTextHit>> searching = index.search(acme, QStringLiteral("login"));
+        EXPECT_FALSE(searching.isReady());
+    }
+    EXPECT_EQ(run(index.ids(acme)), QSet<QString>{QStringLiteral("I1")});
+    EXPECT_EQ(idsOf(run(index.search(acme, QStringLiteral("login")))), QStringList{QStringLiteral("I1")});
+}
+
 TEST(IssueTextIndexLifetime, WorkAskedForBeforeDestructionIsDone)
 {
     auto index = std::make_unique<IssueTextIndex>();
