@@ -1,17 +1,16 @@
 #include "issuetext/IssueTextIndex.h"
 
+#include "foundation/AsyncSignals.h"
 #include "foundation/Files.h"
 #include "issuetext/IssueTextDatabase.h"
 #include "issuetext/IssueTextLogging.h"
 #include "issuetext/MatchExpression.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <coroutine>
+
 
 namespace {
 
@@ -28,57 +27,6 @@ struct Outcome
 //! The result of an operation that gives nothing back.
 struct Done
 {
-};
-
-//! An operation on its way back: the worker fills in the outcome, then posts one call to the main
-//! thread, which resumes the coroutine waiting for it. One wake-up of the main thread, and no
-//! event-loop turn more than that.
-template<typename T>
-struct Handover
-{
-    Outcome<T> outcome;
-    // The main thread's alone.
-    bool arrived = false;
-    std::coroutine_handle<> waiting;
-
-    //! On the worker, once the outcome is in.
-    static void post(const std::shared_ptr<Handover> &handover)
-    {
-        // The application outlives the index, whose result may still be awaited after it is gone.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [handover] {
-                handover->arrived = true;
-                if (const std::coroutine_handle<> waiting = std::exchange(handover->waiting, {}))
-                    waiting.resume();
-            },
-            Qt::QueuedConnection);
-    }
-};
-
-//! Awaits a handover. A coroutine destroyed while it waits is not resumed when the outcome comes.
-template<typename T>
-class Arrival final
-{
-public:
-    explicit Arrival(std::shared_ptr<Handover<T>> handover)
-        : m_handover(std::move(handover))
-    {
-    }
-    ~Arrival() { m_handover->waiting = {}; }
-    Q_DISABLE_COPY_MOVE(Arrival)
-
-    struct Awaiter
-    {
-        Handover<T> *handover;
-        bool await_ready() const noexcept { return handover->arrived; }
-        void await_suspend(std::coroutine_handle<> waiting) const noexcept { handover->waiting = waiting; }
-        void await_resume() const noexcept {}
-    };
-    Awaiter operator co_await() noexcept { return Awaiter{m_handover.get()}; }
-
-private:
-    std::shared_ptr<Handover<T>> m_handover;
 };
 
 } // namespace
@@ -130,23 +78,22 @@ void IssueTextIndex::setLockWait(int milliseconds)
 template<typename T, typename Work>
 QCoro::Task<T> IssueTextIndex::onWorker(Work work)
 {
-    auto handover = std::make_shared<Handover<T>>();
-    m_worker.start([database = m_database, work = std::move(work), handover] {
-        Outcome<T> &outcome = handover->outcome;
+    QFuture<Outcome<T>> future = QtConcurrent::run(&m_worker, [database = m_database, work = std::move(work)] {
+        Outcome<T> outcome;
         try {
             outcome.value.emplace(work(*database));
         } catch (...) {
             outcome.error = std::current_exception();
         }
         outcome.open = database->isOpen();
-        Handover<T>::post(handover);
+        return outcome;
     });
     const QPointer<IssueTextIndex> self(this);
-    // Always on a later turn of the event loop, even when the worker was done before this
-    // coroutine got here: the result is a posted call.
-    Arrival<T> arrival(handover);
-    co_await arrival;
-    Outcome<T> outcome = std::move(handover->outcome);
+    // Settled, so the result always arrives on a later turn of the event loop, even when the worker
+    // was done before this coroutine got here.
+    auto finishing = async::settled(future);
+    co_await std::move(finishing);
+    Outcome<T> outcome = future.takeResult();
     if (self)
         self->noteOutcome(outcome.error, outcome.open);
     if (outcome.error)
