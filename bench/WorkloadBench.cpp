@@ -1,6 +1,7 @@
 // The workload of a large organisation (200 people, 30,000 issues, 20,000 pull requests) worked out
-// from its snapshot, as the window does once per change of the snapshot, team, hidden items or
-// settings; and the epics and the issues on no board worked out from the large issue history, as
+// from its snapshot's numbers, as the window does once per change of the team, hidden items or
+// settings, and the numbering itself, which it does once per change of the snapshot (a snapshot
+// change costs both); and the epics and the issues on no board worked out from the large issue history, as
 // their pages do once per change of the history. One frame is 16 ms. Beside each, the floor measured
 // in the same run: one pass over the same items reading one field of each. Each runs twice: on
 // inputs as the cache files give them (equal texts shared), and as a fetch gives them (every text
@@ -10,6 +11,7 @@
 #include "foundation/Json.h"
 #include "workload/Epics.h"
 #include "workload/OffBoard.h"
+#include "workload/SnapshotNumbers.h"
 #include "workload/Workload.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -34,6 +37,8 @@ OrgSnapshot g_snapshot;
 IssueHistory g_history;
 OrgSnapshot g_freshSnapshot;
 IssueHistory g_freshHistory;
+std::shared_ptr<const SnapshotNumbers> g_numbers;
+std::shared_ptr<const SnapshotNumbers> g_freshNumbers;
 std::map<std::string, QString> g_summaries;
 
 QString login(int i)
@@ -216,6 +221,8 @@ void prepare()
     g_history = json::decode<IssueHistory>(json::encode(largehistory::make(QStringLiteral("acme"))));
     g_freshSnapshot = fresh(g_snapshot);
     g_freshHistory = fresh(g_history);
+    g_numbers = std::make_shared<const SnapshotNumbers>(g_snapshot);
+    g_freshNumbers = std::make_shared<const SnapshotNumbers>(g_freshSnapshot);
     std::printf("Snapshot: %d people, %lld issues, %lld pull requests; history: %lld issues\n", peopleCount,
                 static_cast<long long>(g_snapshot.issues.size()),
                 static_cast<long long>(g_snapshot.openPullRequests.size() + g_snapshot.mergedPullRequests.size()),
@@ -304,13 +311,15 @@ WorkloadOptions options()
 struct Inputs
 {
     const OrgSnapshot *snapshot;
+    //! The snapshot's numbers, as the workload cache keeps them.
+    const std::shared_ptr<const SnapshotNumbers> *numbers;
     const IssueHistory *history;
     //! Said after the work in the printed line.
     const char *texts;
 };
 
-const Inputs sharedTexts{&g_snapshot, &g_history, "texts shared"};
-const Inputs freshTexts{&g_freshSnapshot, &g_freshHistory, "fresh texts"};
+const Inputs sharedTexts{&g_snapshot, &g_numbers, &g_history, "texts shared"};
+const Inputs freshTexts{&g_freshSnapshot, &g_freshNumbers, &g_freshHistory, "fresh texts"};
 
 QString named(const char *what, const Inputs &inputs)
 {
@@ -321,16 +330,25 @@ void BM_Workload(benchmark::State &state, const Inputs &inputs)
 {
     const WorkloadOptions given = options();
     const OrgSnapshot &snapshot = *inputs.snapshot;
+    const auto &numbers = *inputs.numbers;
     measure(state, named("Workload, whole organisation", inputs), [&] { return snapshotFloor(snapshot); },
-            [&] { return Workload(snapshot, std::nullopt, given); });
+            [&] { return Workload(numbers, std::nullopt, given); });
 }
 
 void BM_WorkloadOfATeam(benchmark::State &state, const Inputs &inputs)
 {
     const WorkloadOptions given = options();
     const OrgSnapshot &snapshot = *inputs.snapshot;
+    const auto &numbers = *inputs.numbers;
     measure(state, named("Workload, one team", inputs), [&] { return snapshotFloor(snapshot); },
-            [&] { return Workload(snapshot, snapshot.teams.at(2), given); });
+            [&] { return Workload(numbers, snapshot.teams.at(2), given); });
+}
+
+void BM_SnapshotNumbers(benchmark::State &state, const Inputs &inputs)
+{
+    const OrgSnapshot &snapshot = *inputs.snapshot;
+    measure(state, named("Numbering the snapshot for workloads", inputs), [&] { return snapshotFloor(snapshot); },
+            [&] { return SnapshotNumbers(snapshot); });
 }
 
 void BM_Epics(benchmark::State &state, const Inputs &inputs)
@@ -351,6 +369,8 @@ BENCHMARK_CAPTURE(BM_Workload, shared, sharedTexts)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_Workload, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_WorkloadOfATeam, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_WorkloadOfATeam, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_SnapshotNumbers, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_SnapshotNumbers, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_Epics, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_Epics, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_OffBoardCandidates, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -367,5 +387,7 @@ int main(int argc, char **argv)
         g_history = {};
         g_freshSnapshot = {};
         g_freshHistory = {};
+        g_numbers = {};
+        g_freshNumbers = {};
     });
 }

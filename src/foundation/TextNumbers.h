@@ -47,6 +47,10 @@ public:
     bool isEmpty() const { return m_texts.isEmpty(); }
     QStringView text(int number) const { return m_texts.at(number); }
 
+    //! The hash texts are placed by: equal texts, equal hashes; seeded per process, so that
+    //! crafted names cannot pile up.
+    static quint64 hash(QStringView text) { return hashOf(text); }
+
 private:
     struct Slot
     {
