@@ -3,10 +3,13 @@
 #include "foundation/TextNumbers.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-//! Numbers texts into a list of them, keeping a copy of each distinct one.
+//! Numbers texts into a list of them, keeping a copy of each distinct one. Texts decoded from a
+//! cache file share their characters among equal ones: the last few places seen are remembered,
+//! so such a text is known by where its characters are, without hashing them.
 class Numbering
 {
 public:
@@ -18,15 +21,31 @@ public:
 
     int number(const QString &text)
     {
+        // The snapshot holds every text for as long as this lives, so a place seen is still the
+        // same characters.
+        const QChar *const at = text.constData();
+        Seen &seen = m_seen[(quintptr(at) >> 4) & (seenCount - 1)];
+        if (seen.at == at && seen.size == text.size())
+            return seen.number;
         const int number = m_numbers.number(text);
         if (number == m_texts.size())
             m_texts.append(text);
+        seen = Seen{at, text.size(), number};
         return number;
     }
 
 private:
+    struct Seen
+    {
+        const QChar *at = nullptr;
+        qsizetype size = -1;
+        int number = -1;
+    };
+    static constexpr size_t seenCount = 1024;
+
     TextNumbers m_numbers;
     QList<QString> &m_texts;
+    std::array<Seen, seenCount> m_seen{};
 };
 
 } // namespace
@@ -82,12 +101,13 @@ SnapshotNumbers::SnapshotNumbers(const OrgSnapshot &snapshot)
         item.linksOpenPull = std::any_of(issue.linkedPullRequests.cbegin(), issue.linkedPullRequests.cend(),
                                          [](const LinkedItem &linked) { return linked.state == u"OPEN"; });
         if (item.linksOpenPull)
-            progress.number(issue.id);
+            progress.number(issue.id, item.idHash);
         m_issues.push_back(item);
     }
-    // Every id that can be in progress is numbered by now: each issue finds its own.
+    // Every id that can be in progress is numbered by now: each issue finds its own (by the hash
+    // of its id, so most read no characters again).
     if (!progress.isEmpty())
         for (qsizetype i = 0; i < source.issues.size(); ++i)
-            m_issues[size_t(i)].progress = progress.find(source.issues.at(i).id);
+            m_issues[size_t(i)].progress = progress.find(source.issues.at(i).id, m_issues[size_t(i)].idHash);
     m_progressCount = int(progress.size());
 }
