@@ -245,16 +245,22 @@ TEST(EpicsTest, TheHistorysTreeListsRecordsByIdAndFamiliesAsFirstMet)
 
 class EpicsModelTest : public IssueListFixture
 {
+protected:
+    //! E1 with its sub-issues A and B.
+    static QList<IssueRecord> oneEpic()
+    {
+        IssueRecord a = record(QStringLiteral("A"), 2, 2);
+        a.parentID = QStringLiteral("E1");
+        IssueRecord b = record(QStringLiteral("B"), 3, 3);
+        b.parentID = QStringLiteral("E1");
+        return {record(QStringLiteral("E1"), 1, 1), a, b};
+    }
 };
 
 TEST_F(EpicsModelTest, TheStoreKeepsTheHistorysTreeWhichFollowsAnInPlaceChange)
 {
-    IssueRecord parent = record(QStringLiteral("E1"), 1, 1);
-    IssueRecord a = record(QStringLiteral("A"), 2, 2);
-    a.parentID = QStringLiteral("E1");
-    IssueRecord b = record(QStringLiteral("B"), 3, 3);
-    b.parentID = QStringLiteral("E1");
-    setIssues({parent, a, b});
+    const QList<IssueRecord> epic = oneEpic();
+    setIssues(epic);
     EXPECT_EQ(m_issues.tree(acme), nullptr);
 
     EpicsModel model(m_issues, m_configs, acme);
@@ -284,7 +290,7 @@ TEST_F(EpicsModelTest, TheStoreKeepsTheHistorysTreeWhichFollowsAnInPlaceChange)
     EXPECT_TRUE(made->families().front().children.front()->statusChanges.isEmpty());
 
     // A new history is a new shape.
-    setIssues({parent, a});
+    setIssues(epic.mid(0, 2));
     EXPECT_EQ(m_issues.treeShape(acme), nullptr);
     model.settle();
     EXPECT_EQ(model.rows().first().childCount, 1);
@@ -310,12 +316,7 @@ TEST_F(EpicsModelTest, AFailedFirstSyncShowsItsErrorInsteadOfLoadingForever)
 
 TEST_F(EpicsModelTest, EpicsAreWorkedOutOncePerHistoryChangeAndUnfoldInPlace)
 {
-    IssueRecord parent = record(QStringLiteral("E1"), 1, 1);
-    IssueRecord a = record(QStringLiteral("A"), 2, 2);
-    a.parentID = QStringLiteral("E1");
-    IssueRecord b = record(QStringLiteral("B"), 3, 3);
-    b.parentID = QStringLiteral("E1");
-    setIssues({parent, a, b});
+    setIssues(oneEpic());
 
     EpicsModel model(m_issues, m_configs, acme);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
