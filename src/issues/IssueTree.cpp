@@ -36,7 +36,6 @@ qsizetype gallopTo(const Records &records, qsizetype from, QStringView id)
 IssueTree::IssueTree(const IssueHistory &history)
     : m_history(history)
 {
-    collectRecords();
     findFamilies();
     placeFamilies();
 }
@@ -45,8 +44,9 @@ IssueTree::IssueTree(const IssueHistory &changed, std::shared_ptr<const Shape> s
     : m_history(changed)
     , m_shape(std::move(shape))
 {
-    collectRecords();
-    if (!m_shape || m_shape->recordCount != qsizetype(m_records.size()))
+    if (m_shape && m_shape->recordCount == m_history.issues.size())
+        collectRecords();
+    else
         findFamilies();
     placeFamilies();
 }
@@ -60,13 +60,15 @@ void IssueTree::collectRecords()
 
 void IssueTree::findFamilies()
 {
-    auto shape = std::make_shared<Shape>();
-    shape->recordCount = qsizetype(m_records.size());
-    // The sub-issues by parent id, the parents numbered in the order first met.
+    // The records and the sub-issues by parent id, the parents numbered in the order first met, in
+    // one walk of the map: each record is visited once.
+    m_records.clear();
+    m_records.reserve(size_t(m_history.issues.size()));
     TextNumbers parents(4096);
     std::vector<std::vector<qsizetype>> children;
-    for (qsizetype at = 0; at < qsizetype(m_records.size()); ++at) {
-        const IssueRecord &record = *m_records[size_t(at)];
+    for (const IssueRecord &record : std::as_const(m_history.issues)) {
+        const auto at = qsizetype(m_records.size());
+        m_records.push_back(&record);
         if (!record.parentID)
             continue;
         const int number = parents.number(*record.parentID);
@@ -74,6 +76,8 @@ void IssueTree::findFamilies()
             children.emplace_back();
         children[size_t(number)].push_back(at);
     }
+    auto shape = std::make_shared<Shape>();
+    shape->recordCount = qsizetype(m_records.size());
     // The parents looked up in the order of their ids, each search starting where the one before
     // it ended: parents lie a few records apart, so each takes a few comparisons near the last.
     std::vector<int> byId(children.size());

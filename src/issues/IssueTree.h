@@ -49,7 +49,9 @@ public:
     const std::shared_ptr<const Shape> &shape() const { return m_shape; }
 
 private:
+    //! Lists the records alone (the families known already).
     void collectRecords();
+    //! Lists the records and finds the families.
     void findFamilies();
     void placeFamilies();
 
