@@ -98,8 +98,8 @@ QList<Epic> allEpics(const IssueTree &tree, const IssueWorkflow &workflow, const
         return bool(inProgressStatus[size_t(number)]);
     };
 
-    // What each epic sorts by, worked out before any epic is made, so that the epics are made once
-    // and in place.
+    // What each epic sorts by and takes from its sub-issues, worked out before any epic is made, so
+    // that the epics are made once and in place.
     struct Key
     {
         bool open = false;
@@ -108,18 +108,60 @@ QList<Epic> allEpics(const IssueTree &tree, const IssueWorkflow &workflow, const
         const QDateTime *lastMoved = nullptr;
         //! Also the order the parents were first met in.
         size_t family = 0;
+        int inProgress = 0;
+        QList<IssueLinkedPullRequest> pullRequests;
     };
     const std::vector<IssueTree::Family> &families = tree.families();
+    // The records read, family after family (the parent first): they lie all over the history, so
+    // memory is asked for those a few places ahead while these are read.
+    std::vector<const IssueRecord *> order;
+    for (const IssueTree::Family &family : families) {
+        order.push_back(family.parent);
+        order.insert(order.end(), family.children.cbegin(), family.children.cend());
+    }
+    const auto prefetchRecord = [&order](size_t at) {
+        if (at >= order.size())
+            return;
+        const IssueRecord &record = *order[at];
+        __builtin_prefetch(&record.createdAt);
+        __builtin_prefetch(&record.statusChanges);
+        __builtin_prefetch(&record.linkedPullRequests);
+    };
+    const auto prefetchLists = [&order](size_t at) {
+        if (at >= order.size())
+            return;
+        const IssueRecord &record = *order[at];
+        __builtin_prefetch(record.statusChanges.constData());
+        __builtin_prefetch(record.linkedPullRequests.constData());
+    };
+    constexpr size_t recordAhead = 8;
+    constexpr size_t listsAhead = 4;
+    size_t visited = 0;
+    const auto visit = [&]() -> const IssueRecord & {
+        prefetchRecord(visited + recordAhead);
+        prefetchLists(visited + listsAhead);
+        return *order[visited++];
+    };
+
     std::vector<Key> keys;
     keys.reserve(families.size());
     for (size_t at = 0; at < families.size(); ++at) {
-        const IssueTree::Family &family = families[at];
+        Key &key = keys.emplace_back();
+        key.family = at;
         // The parent's activity first, as if met before its sub-issues.
         Latest latest;
-        latest.considerActivity(*family.parent);
-        for (const IssueRecord *child : family.children)
-            latest.considerActivity(*child);
-        keys.push_back(Key{family.parent->isOpen(), latest.sortKey(), latest.isValid() ? &latest.at() : nullptr, at});
+        const IssueRecord &parent = visit();
+        latest.considerActivity(parent);
+        for (size_t c = 0; c < families[at].children.size(); ++c) {
+            const IssueRecord &child = visit();
+            latest.considerActivity(child);
+            if (child.isOpen() && !child.statusChanges.isEmpty() && isInProgress(child.statusChanges.last().status))
+                ++key.inProgress;
+            key.pullRequests.append(child.linkedPullRequests);
+        }
+        key.open = parent.isOpen();
+        key.moved = latest.sortKey();
+        key.lastMoved = latest.isValid() ? &latest.at() : nullptr;
     }
     // Open first, then the latest moved; otherwise in the order the parents were first met.
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
@@ -132,16 +174,13 @@ QList<Epic> allEpics(const IssueTree &tree, const IssueWorkflow &workflow, const
 
     QList<Epic> epics;
     epics.reserve(qsizetype(keys.size()));
-    for (const Key &key : keys) {
+    for (Key &key : keys) {
         const IssueTree::Family &family = families[key.family];
         Epic &epic = epics.emplace_back();
         epic.issue = family.parent;
         epic.children = QList<const IssueRecord *>(family.children.cbegin(), family.children.cend());
-        for (const IssueRecord *child : family.children) {
-            if (child->isOpen() && !child->statusChanges.isEmpty() && isInProgress(child->statusChanges.last().status))
-                ++epic.inProgress;
-            epic.pullRequests.append(child->linkedPullRequests);
-        }
+        epic.inProgress = key.inProgress;
+        epic.pullRequests = std::move(key.pullRequests);
         epic.lastMoved = key.lastMoved ? *key.lastMoved : family.parent->createdAt;
         epic.plans = plans ? plans(*family.parent) : 0;
     }
