@@ -1,6 +1,9 @@
 // The workload of a large organisation (200 people, 30,000 issues, 20,000 pull requests) worked out
-// from its snapshot, as the window does once per change of the snapshot, team, hidden items or
-// settings; and the epics and the issues on no board worked out from the large issue history, as
+// from its snapshot's numbers, as the window does once per change of the team, hidden items or
+// settings, and the numbering itself, which it does once per change of the snapshot (a snapshot
+// change costs both); and the epics (from the history's tree, made once per history revision: its
+// making is measured on its own, in full as after a sync or a load and following the last one as
+// after a change in place) and the issues on no board worked out from the large issue history, as
 // their pages do once per change of the history. One frame is 16 ms. Beside each, the floor measured
 // in the same run: one pass over the same items reading one field of each. Each runs twice: on
 // inputs as the cache files give them (equal texts shared), and as a fetch gives them (every text
@@ -10,6 +13,7 @@
 #include "foundation/Json.h"
 #include "workload/Epics.h"
 #include "workload/OffBoard.h"
+#include "workload/SnapshotNumbers.h"
 #include "workload/Workload.h"
 
 #include <QCoreApplication>
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -34,6 +39,10 @@ OrgSnapshot g_snapshot;
 IssueHistory g_history;
 OrgSnapshot g_freshSnapshot;
 IssueHistory g_freshHistory;
+std::shared_ptr<const SnapshotNumbers> g_numbers;
+std::shared_ptr<const SnapshotNumbers> g_freshNumbers;
+std::shared_ptr<const IssueTree> g_tree;
+std::shared_ptr<const IssueTree> g_freshTree;
 std::map<std::string, QString> g_summaries;
 
 QString login(int i)
@@ -216,6 +225,10 @@ void prepare()
     g_history = json::decode<IssueHistory>(json::encode(largehistory::make(QStringLiteral("acme"))));
     g_freshSnapshot = fresh(g_snapshot);
     g_freshHistory = fresh(g_history);
+    g_numbers = std::make_shared<const SnapshotNumbers>(g_snapshot);
+    g_freshNumbers = std::make_shared<const SnapshotNumbers>(g_freshSnapshot);
+    g_tree = std::make_shared<const IssueTree>(g_history);
+    g_freshTree = std::make_shared<const IssueTree>(g_freshHistory);
     std::printf("Snapshot: %d people, %lld issues, %lld pull requests; history: %lld issues\n", peopleCount,
                 static_cast<long long>(g_snapshot.issues.size()),
                 static_cast<long long>(g_snapshot.openPullRequests.size() + g_snapshot.mergedPullRequests.size()),
@@ -304,13 +317,17 @@ WorkloadOptions options()
 struct Inputs
 {
     const OrgSnapshot *snapshot;
+    //! The snapshot's numbers, as the workload cache keeps them.
+    const std::shared_ptr<const SnapshotNumbers> *numbers;
     const IssueHistory *history;
+    //! The history's tree, as the issue store keeps it.
+    const std::shared_ptr<const IssueTree> *tree;
     //! Said after the work in the printed line.
     const char *texts;
 };
 
-const Inputs sharedTexts{&g_snapshot, &g_history, "texts shared"};
-const Inputs freshTexts{&g_freshSnapshot, &g_freshHistory, "fresh texts"};
+const Inputs sharedTexts{&g_snapshot, &g_numbers, &g_history, &g_tree, "texts shared"};
+const Inputs freshTexts{&g_freshSnapshot, &g_freshNumbers, &g_freshHistory, &g_freshTree, "fresh texts"};
 
 QString named(const char *what, const Inputs &inputs)
 {
@@ -321,23 +338,48 @@ void BM_Workload(benchmark::State &state, const Inputs &inputs)
 {
     const WorkloadOptions given = options();
     const OrgSnapshot &snapshot = *inputs.snapshot;
+    const auto &numbers = *inputs.numbers;
     measure(state, named("Workload, whole organisation", inputs), [&] { return snapshotFloor(snapshot); },
-            [&] { return Workload(snapshot, std::nullopt, given); });
+            [&] { return Workload(numbers, std::nullopt, given); });
 }
 
 void BM_WorkloadOfATeam(benchmark::State &state, const Inputs &inputs)
 {
     const WorkloadOptions given = options();
     const OrgSnapshot &snapshot = *inputs.snapshot;
+    const auto &numbers = *inputs.numbers;
     measure(state, named("Workload, one team", inputs), [&] { return snapshotFloor(snapshot); },
-            [&] { return Workload(snapshot, snapshot.teams.at(2), given); });
+            [&] { return Workload(numbers, snapshot.teams.at(2), given); });
+}
+
+void BM_SnapshotNumbers(benchmark::State &state, const Inputs &inputs)
+{
+    const OrgSnapshot &snapshot = *inputs.snapshot;
+    measure(state, named("Numbering the snapshot for workloads", inputs), [&] { return snapshotFloor(snapshot); },
+            [&] { return SnapshotNumbers(snapshot); });
 }
 
 void BM_Epics(benchmark::State &state, const Inputs &inputs)
 {
     const IssueHistory &history = *inputs.history;
+    const IssueTree &tree = **inputs.tree;
     measure(state, named("Epics of the history", inputs), [&] { return historyFloor(history); },
-            [&] { return epics::allEpics(history, IssueWorkflow{}); });
+            [&] { return epics::allEpics(tree, IssueWorkflow{}); });
+}
+
+void BM_IssueTree(benchmark::State &state, const Inputs &inputs)
+{
+    const IssueHistory &history = *inputs.history;
+    measure(state, named("The history's tree, made in full", inputs), [&] { return historyFloor(history); },
+            [&] { return IssueTree(history); });
+}
+
+void BM_IssueTreeFollowed(benchmark::State &state, const Inputs &inputs)
+{
+    const IssueHistory &history = *inputs.history;
+    const auto &shape = (*inputs.tree)->shape();
+    measure(state, named("The history's tree, following a change in place", inputs), [&] { return historyFloor(history); },
+            [&] { return IssueTree(history, shape); });
 }
 
 void BM_OffBoardCandidates(benchmark::State &state, const Inputs &inputs)
@@ -351,8 +393,14 @@ BENCHMARK_CAPTURE(BM_Workload, shared, sharedTexts)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_Workload, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_WorkloadOfATeam, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_WorkloadOfATeam, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_SnapshotNumbers, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_SnapshotNumbers, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_Epics, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_Epics, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_IssueTree, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_IssueTree, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_IssueTreeFollowed, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_IssueTreeFollowed, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_OffBoardCandidates, shared, sharedTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_OffBoardCandidates, fresh, freshTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -367,5 +415,9 @@ int main(int argc, char **argv)
         g_history = {};
         g_freshSnapshot = {};
         g_freshHistory = {};
+        g_numbers = {};
+        g_freshNumbers = {};
+        g_tree = {};
+        g_freshTree = {};
     });
 }

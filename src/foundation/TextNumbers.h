@@ -27,9 +27,12 @@ public:
     }
 
     //! The number of `text`, giving it the next one when it is new.
-    int number(QStringView text)
+    int number(QStringView text) { return number(text, hashOf(text)); }
+
+    //! The same with the text's hash() worked out already.
+    int number(QStringView text, quint64 hash)
     {
-        const Probe found = probe(text);
+        const Probe found = probe(text, hash);
         if (found.number >= 0)
             return found.number;
         const int made = int(m_texts.size());
@@ -41,11 +44,18 @@ public:
     }
 
     //! The number of `text`, or -1 when it has none.
-    int find(QStringView text) const { return probe(text).number; }
+    int find(QStringView text) const { return probe(text, hashOf(text)).number; }
+    //! The same with the text's hash() worked out already: a text without a number is mostly told
+    //! so without its characters being read.
+    int find(QStringView text, quint64 hash) const { return probe(text, hash).number; }
 
     qsizetype size() const { return m_texts.size(); }
     bool isEmpty() const { return m_texts.isEmpty(); }
     QStringView text(int number) const { return m_texts.at(number); }
+
+    //! The hash texts are placed by: equal texts, equal hashes; seeded per process, so that
+    //! crafted names cannot pile up.
+    static quint64 hash(QStringView text) { return hashOf(text); }
 
 private:
     struct Slot
@@ -65,9 +75,8 @@ private:
         int number;
     };
 
-    Probe probe(QStringView text) const
+    Probe probe(QStringView text, quint64 hash) const
     {
-        const quint64 hash = hashOf(text);
         const auto check = quint32(hash >> 32);
         size_t at = size_t(hash) & (m_slots.size() - 1);
         for (; m_slots[at].number >= 0; at = (at + 1) & (m_slots.size() - 1)) {

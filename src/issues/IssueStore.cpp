@@ -157,14 +157,17 @@ QString IssueStore::cachePath(QStringView login)
 QCoro::Task<> IssueStore::load(QString login)
 {
     auto loading = m_histories.load(login, cachePath(login), readCacheFile, async::Guard(this, m_generation));
-    if (co_await std::move(loading))
+    if (co_await std::move(loading)) {
+        m_trees.remove(login);
         Q_EMIT historyChanged(login);
+    }
 }
 
 void IssueStore::setHistory(IssueHistory history)
 {
     const QString login = history.orgLogin;
     m_histories.put(login, std::move(history));
+    m_trees.remove(login);
     Q_EMIT historyChanged(login);
     m_cacheWrites.markChanged(login);
 }
@@ -172,8 +175,34 @@ void IssueStore::setHistory(IssueHistory history)
 void IssueStore::historyUpdated(const QString &login)
 {
     m_histories.changed(login);
+    // Changed in place: the records keep their ids and parents, so the families stay where they
+    // were; the tree's copy goes, so the records as they were go with it.
+    if (const auto kept = m_trees.find(login); kept != m_trees.end())
+        kept->tree.reset();
     Q_EMIT historyChanged(login);
     m_cacheWrites.markChanged(login);
+}
+
+std::shared_ptr<const IssueTree> IssueStore::tree(const QString &login) const
+{
+    const auto kept = m_trees.constFind(login);
+    return kept != m_trees.cend() && kept->revision == revision(login) ? kept->tree : nullptr;
+}
+
+std::shared_ptr<const IssueTree::Shape> IssueStore::treeShape(const QString &login) const
+{
+    const auto kept = m_trees.constFind(login);
+    return kept != m_trees.cend() ? kept->shape : nullptr;
+}
+
+void IssueStore::keepTree(const QString &login, quint64 revision, std::shared_ptr<const IssueTree> tree)
+{
+    if (!tree || revision != this->revision(login) || !m_histories.contains(login))
+        return;
+    KeptTree &kept = m_trees[login];
+    kept.revision = revision;
+    kept.shape = tree->shape();
+    kept.tree = std::move(tree);
 }
 
 bool IssueStore::isWritingCache(const QString &login) const
@@ -192,6 +221,7 @@ void IssueStore::removeAll()
     // Writes still waiting are dropped and the one under way is waited for, so no file comes back
     // after the folder has gone.
     m_cacheWrites.dropAll();
+    m_trees.clear();
     if (m_histories.clear())
         Q_EMIT historyChanged(QString());
     if (!m_errors.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "github/GitHubAPI.h"
 #include "github/PersonalAccounts.h"
 #include "issues/IssueRecords.h"
+#include "issues/IssueTree.h"
 #include "issues/IssueSync.h"
 #include "org/SearchPaging.h"
 #include "storage/CacheWriteQueue.h"
@@ -20,6 +21,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AuthStore;
@@ -94,6 +96,15 @@ public:
     //! Goes up with every change of the organisation's history (never back), so values derived
     //! from it can be cached against it.
     quint64 revision(const QString &login) const { return m_histories.revision(login); }
+    //! The organisation's tree for its current revision when one was kept for it (keepTree()),
+    //! else null.
+    std::shared_ptr<const IssueTree> tree(const QString &login) const;
+    //! Where the families of the organisation's records are, from the last tree kept for it, when
+    //! its history has changed only in place since (so a new tree can follow it); else null.
+    std::shared_ptr<const IssueTree::Shape> treeShape(const QString &login) const;
+    //! Keeps `tree`, made from the organisation's history at `revision`, for whoever asks next,
+    //! unless the history has changed since.
+    void keepTree(const QString &login, quint64 revision, std::shared_ptr<const IssueTree> tree);
     //! Organisations whose issue sync is under way.
     const QSet<QString> &syncing() const { return m_syncing; }
     //! Organisations whose issue text sync is under way.
@@ -254,6 +265,15 @@ private:
     QTimeZone m_zone = QTimeZone::systemTimeZone();
 
     OrgHistories<IssueHistory> m_histories;
+    //! The last tree kept per organisation: dropped when its history changes (its copy of the
+    //! history would keep the old records alive), its shape kept while the changes are in place.
+    struct KeptTree
+    {
+        quint64 revision = 0;
+        std::shared_ptr<const IssueTree> tree;
+        std::shared_ptr<const IssueTree::Shape> shape;
+    };
+    QHash<QString, KeptTree> m_trees;
     QSet<QString> m_syncing;
     QSet<QString> m_deepSyncing;
     QHash<QString, QString> m_errors;

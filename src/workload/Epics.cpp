@@ -68,15 +68,6 @@ public:
         }
     }
 
-    //! What `later`, met after everything considered so far, found.
-    void consider(const Latest &later)
-    {
-        if (later.m_at && (!m_at || later.m_ms > m_ms)) {
-            m_at = later.m_at;
-            m_ms = later.m_ms;
-        }
-    }
-
     bool isValid() const { return m_at != nullptr; }
     const QDateTime &at() const { return *m_at; }
     //! Before every valid moment when there is none, as an invalid QDateTime sorts.
@@ -87,32 +78,15 @@ private:
     qint64 m_ms = 0;
 };
 
-//! A record with its key in the history's map.
-struct Keyed
-{
-    QStringView key;
-    const IssueRecord *record;
-};
-
-using KeyedIt = std::vector<Keyed>::const_iterator;
-
-//! The first of `[from, end)` (sorted by key) whose key is not before `key`: steps of 1, 2, 4…
-//! from `from` until one passes it, then a binary search within the last step.
-KeyedIt gallopTo(KeyedIt from, KeyedIt end, QStringView key)
-{
-    const auto before = [](const Keyed &keyed, QStringView wanted) { return keyed.key < wanted; };
-    std::ptrdiff_t step = 1;
-    KeyedIt low = from;
-    while (end - low > step && before(low[step - 1], key)) {
-        low += step;
-        step *= 2;
-    }
-    return std::lower_bound(low, low + std::min(step, std::ptrdiff_t(end - low)), key, before);
-}
-
 } // namespace
 
 QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow, const PlanCount &plans)
+{
+    // The tree shares the history's records, so the epics point into `history` as they did.
+    return allEpics(IssueTree(history), workflow, plans);
+}
+
+QList<Epic> allEpics(const IssueTree &tree, const IssueWorkflow &workflow, const PlanCount &plans)
 {
     // Whether a status counts as in progress, asked once per distinct text (few: a board's).
     TextNumbers statuses;
@@ -124,72 +98,70 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
         return bool(inProgressStatus[size_t(number)]);
     };
 
-    // The sub-issues by parent, the parents numbered in the order first met, with what the epic
-    // takes from them worked out while each is at hand rather than in a second visit.
-    struct Group
-    {
-        QList<const IssueRecord *> children;
-        Latest latest;
-        int inProgress = 0;
-        QList<IssueLinkedPullRequest> pullRequests;
-    };
-    TextNumbers parents(4096);
-    std::vector<Group> groups;
-    // Every record with its key, in the map's (the keys') order, so that parents are found in this
-    // array rather than by searching the tree again.
-    std::vector<Keyed> records;
-    records.reserve(size_t(history.issues.size()));
-    for (auto it = history.issues.cbegin(), end = history.issues.cend(); it != end; ++it) {
-        const IssueRecord &record = *it;
-        records.push_back(Keyed{QStringView(it.key()), &record});
-        if (!record.parentID)
-            continue;
-        const int number = parents.number(*record.parentID);
-        if (size_t(number) == groups.size())
-            groups.emplace_back();
-        Group &group = groups[size_t(number)];
-        group.children.append(&record);
-        group.latest.considerActivity(record);
-        if (record.isOpen() && !record.statusChanges.isEmpty() && isInProgress(record.statusChanges.last().status))
-            ++group.inProgress;
-        group.pullRequests.append(record.linkedPullRequests);
-    }
-
-    // What each epic sorts by, worked out before any epic is made, so that the epics are made once
-    // and in place.
+    // What each epic sorts by and takes from its sub-issues, worked out before any epic is made, so
+    // that the epics are made once and in place.
     struct Key
     {
         bool open = false;
         qint64 moved = 0;
         //! The latest activity; null when there is none.
         const QDateTime *lastMoved = nullptr;
-        const IssueRecord *parent = nullptr;
         //! Also the order the parents were first met in.
-        size_t group = 0;
+        size_t family = 0;
+        int inProgress = 0;
+        QList<IssueLinkedPullRequest> pullRequests;
     };
+    const std::vector<IssueTree::Family> &families = tree.families();
+    // The records read, family after family (the parent first): they lie all over the history, so
+    // memory is asked for those a few places ahead while these are read.
+    std::vector<const IssueRecord *> order;
+    for (const IssueTree::Family &family : families) {
+        order.push_back(family.parent);
+        order.insert(order.end(), family.children.cbegin(), family.children.cend());
+    }
+    const auto prefetchRecord = [&order](size_t at) {
+        if (at >= order.size())
+            return;
+        const IssueRecord &record = *order[at];
+        __builtin_prefetch(&record.createdAt);
+        __builtin_prefetch(&record.statusChanges);
+        __builtin_prefetch(&record.linkedPullRequests);
+    };
+    const auto prefetchLists = [&order](size_t at) {
+        if (at >= order.size())
+            return;
+        const IssueRecord &record = *order[at];
+        __builtin_prefetch(record.statusChanges.constData());
+        __builtin_prefetch(record.linkedPullRequests.constData());
+    };
+    constexpr size_t recordAhead = 8;
+    constexpr size_t listsAhead = 4;
+    size_t visited = 0;
+    const auto visit = [&]() -> const IssueRecord & {
+        prefetchRecord(visited + recordAhead);
+        prefetchLists(visited + listsAhead);
+        return *order[visited++];
+    };
+
     std::vector<Key> keys;
-    keys.reserve(groups.size());
-    // The parents looked up in the order of their ids, each search starting where the one before
-    // it ended: parents lie a few records apart, so each takes a few comparisons near the last.
-    std::vector<size_t> byId(groups.size());
-    for (size_t number = 0; number < groups.size(); ++number)
-        byId[number] = number;
-    std::sort(byId.begin(), byId.end(), [&parents](size_t a, size_t b) {
-        return parents.text(int(a)) < parents.text(int(b));
-    });
-    auto from = records.cbegin();
-    for (const size_t number : byId) {
-        const QStringView id = parents.text(int(number));
-        from = gallopTo(from, records.cend(), id);
-        // A parent outside this history (another organisation's) makes no epic.
-        if (from == records.cend() || from->key != id)
-            continue;
-        const IssueRecord *const parent = from->record;
+    keys.reserve(families.size());
+    for (size_t at = 0; at < families.size(); ++at) {
+        Key &key = keys.emplace_back();
+        key.family = at;
         // The parent's activity first, as if met before its sub-issues.
         Latest latest;
-        latest.considerActivity(*parent);
-        latest.consider(groups[number].latest);
-        keys.push_back(Key{parent->isOpen(), latest.sortKey(), latest.isValid() ? &latest.at() : nullptr, parent, number});
+        const IssueRecord &parent = visit();
+        latest.considerActivity(parent);
+        for (size_t c = 0; c < families[at].children.size(); ++c) {
+            const IssueRecord &child = visit();
+            latest.considerActivity(child);
+            if (child.isOpen() && !child.statusChanges.isEmpty() && isInProgress(child.statusChanges.last().status))
+                ++key.inProgress;
+            key.pullRequests.append(child.linkedPullRequests);
+        }
+        key.open = parent.isOpen();
+        key.moved = latest.sortKey();
+        key.lastMoved = latest.isValid() ? &latest.at() : nullptr;
     }
     // Open first, then the latest moved; otherwise in the order the parents were first met.
     std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
@@ -197,20 +169,20 @@ QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow,
             return a.open;
         if (a.moved != b.moved)
             return a.moved > b.moved;
-        return a.group < b.group;
+        return a.family < b.family;
     });
 
     QList<Epic> epics;
     epics.reserve(qsizetype(keys.size()));
-    for (const Key &key : keys) {
+    for (Key &key : keys) {
+        const IssueTree::Family &family = families[key.family];
         Epic &epic = epics.emplace_back();
-        epic.issue = key.parent;
-        Group &group = groups[key.group];
-        epic.children = std::move(group.children);
-        epic.inProgress = group.inProgress;
-        epic.pullRequests = std::move(group.pullRequests);
-        epic.lastMoved = key.lastMoved ? *key.lastMoved : key.parent->createdAt;
-        epic.plans = plans ? plans(*key.parent) : 0;
+        epic.issue = family.parent;
+        epic.children = QList<const IssueRecord *>(family.children.cbegin(), family.children.cend());
+        epic.inProgress = key.inProgress;
+        epic.pullRequests = std::move(key.pullRequests);
+        epic.lastMoved = key.lastMoved ? *key.lastMoved : family.parent->createdAt;
+        epic.plans = plans ? plans(*family.parent) : 0;
     }
     return epics;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issues/IssueRecords.h"
+#include "issues/IssueTree.h"
 #include "org/IssueWorkflow.h"
 #include "org/OrgConfig.h"
 
@@ -42,6 +43,8 @@ inline constexpr qint64 quietSeconds = 14 * 24 * 3600;
 //! Every epic of the history: each parent the history holds, with its sub-issues; open epics first,
 //! then the latest moved first. Heavy: made once per change of the history or the workflow.
 QList<Epic> allEpics(const IssueHistory &history, const IssueWorkflow &workflow, const PlanCount &plans = {});
+//! The same from the history's tree (made once per history revision), which the epics point into.
+QList<Epic> allEpics(const IssueTree &tree, const IssueWorkflow &workflow, const PlanCount &plans = {});
 
 //! The epics of `all` the page lists, in order: closed ones only with `showsClosed`, the parent's
 //! repository not excluded nor outside the focus, and every space-separated word of `search` in the

@@ -110,13 +110,24 @@ void EpicsModel::recomputeAll()
         apply(generation, Computed{});
         return;
     }
-    // A copy shares the records with the store; a later change there copies its own map, so what
-    // the epics point into stays as it was.
-    auto source = std::make_shared<const IssueHistory>(*found);
+    // The history's tree as the store keeps it, or one made on the worker (following the last
+    // one's families when the history changed only in place since) and handed back to the store.
+    // Its copy of the history shares the records with the store; a later change there copies its
+    // own map, so what the epics point into stays as it was.
+    std::shared_ptr<const IssueTree> kept = m_issues.tree(m_org);
+    std::optional<IssueHistory> source;
+    std::shared_ptr<const IssueTree::Shape> shape;
+    if (!kept) {
+        source = *found;
+        shape = m_issues.treeShape(m_org);
+    }
     const IssueWorkflow workflow
         = m_configs.config(m_org).get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{});
-    m_running = QtConcurrent::run([source, workflow, plans = m_plans] {
-        return Computed{source, epics::allEpics(*source, workflow, plans)};
+    m_running = QtConcurrent::run([kept, source = std::move(source), shape, workflow, plans = m_plans] {
+        std::shared_ptr<const IssueTree> tree = kept;
+        if (!tree)
+            tree = shape ? std::make_shared<const IssueTree>(*source, shape) : std::make_shared<const IssueTree>(*source);
+        return Computed{tree, epics::allEpics(*tree, workflow, plans)};
     });
     // A watcher, not a continuation: it goes with the model and reports on the main thread.
     auto *watcher = new QFutureWatcher<Computed>(this);
@@ -139,12 +150,14 @@ void EpicsModel::apply(quint64 generation, Computed computed)
 {
     // The inputs changed after this computation began (or settle() applied it already): a newer
     // result is the one to show.
-    if (generation != m_generation || (computed.history && !m_running.isValid()))
+    if (generation != m_generation || (computed.tree && !m_running.isValid()))
         return;
     m_running = {};
-    if (computed.history)
+    if (computed.tree)
         ++m_computations;
-    m_source = std::move(computed.history);
+    if (computed.tree)
+        m_issues.keepTree(m_org, m_historyRevision, computed.tree);
+    m_source = std::move(computed.tree);
     m_all = std::move(computed.epics);
     refilter();
 }

@@ -98,7 +98,7 @@ private:
     struct Computed
     {
         //! What the epics point into.
-        std::shared_ptr<const IssueHistory> history;
+        std::shared_ptr<const IssueTree> tree;
         QList<Epic> epics;
     };
 
@@ -122,8 +122,8 @@ private:
     quint64 m_generation = 0;
     //! The computation of the current generation, until its result is applied.
     QFuture<Computed> m_running;
-    //! The copy of the history m_all points into.
-    std::shared_ptr<const IssueHistory> m_source;
+    //! The tree (with its copy of the history) m_all points into.
+    std::shared_ptr<const IssueTree> m_source;
     QList<Epic> m_all;
     QList<Epic> m_visible;
 };

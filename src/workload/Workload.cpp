@@ -3,6 +3,7 @@
 #include "org/RepoProject.h"
 #include "storage/HiddenStore.h"
 #include "foundation/TextNumbers.h"
+#include "workload/SnapshotNumbers.h"
 
 #include <QCollator>
 #include <QVarLengthArray>
@@ -127,25 +128,22 @@ Workload::Workload()
 
 namespace {
 
-//! What a workload's making asks of each login and repository, worked out once per distinct text:
-//! the items number their texts on the way and look the answers up by number.
+//! What a workload's making asks of each login and repository, worked out once per distinct text
+//! (the snapshot's numbers name them) and then looked up by number.
 class Names
 {
 public:
-    Names(const WorkloadOptions &options, const std::optional<QSet<QString>> &team)
+    Names(const SnapshotNumbers &numbers, const WorkloadOptions &options, const std::optional<QSet<QString>> &team)
         : m_options(options)
         , m_team(team)
-        , m_logins(512)
-        , m_repos(128)
+        , m_logins(numbers.loginTexts())
+        , m_people(size_t(m_logins.size()))
     {
-    }
-
-    int login(const QString &text)
-    {
-        const int number = m_logins.number(text);
-        if (size_t(number) == m_people.size())
-            m_people.push_back(Login{});
-        return number;
+        const QList<QString> &repos = numbers.repoTexts();
+        m_repoExcluded.reserve(size_t(repos.size()));
+        const OrgFilters &filters = options.filters;
+        for (const QString &repo : repos)
+            m_repoExcluded.push_back(::isRepoExcluded(repo, filters.excludedRepos, filters.focusRepos));
     }
 
     //! An excluded author, a bot not let back in, or a hidden person.
@@ -153,7 +151,7 @@ public:
     {
         Login &known = m_people[size_t(login)];
         if (known.excluded < 0)
-            known.excluded = workload::isPersonExcluded(m_logins.text(login).toString(), m_options) ? 1 : 0;
+            known.excluded = workload::isPersonExcluded(m_logins.at(login), m_options) ? 1 : 0;
         return known.excluded == 1;
     }
 
@@ -164,22 +162,14 @@ public:
             return true;
         Login &known = m_people[size_t(login)];
         if (known.inTeam < 0)
-            known.inTeam = m_team->contains(m_logins.text(login).toString()) ? 1 : 0;
+            known.inTeam = m_team->contains(m_logins.at(login)) ? 1 : 0;
         return known.inTeam == 1;
     }
 
     //! Where the login's work goes in the people table: -2 until decided, -1 for nobody's.
     qsizetype &entry(int login) { return m_people[size_t(login)].entry; }
 
-    bool isRepoExcluded(const QString &text)
-    {
-        const int number = m_repos.number(text);
-        if (size_t(number) == m_repoExcluded.size()) {
-            const OrgFilters &filters = m_options.filters;
-            m_repoExcluded.push_back(::isRepoExcluded(text, filters.excludedRepos, filters.focusRepos));
-        }
-        return m_repoExcluded[size_t(number)];
-    }
+    bool isRepoExcluded(int repo) const { return m_repoExcluded[size_t(repo)]; }
 
 private:
     struct Login
@@ -192,9 +182,8 @@ private:
 
     const WorkloadOptions &m_options;
     const std::optional<QSet<QString>> &m_team;
-    TextNumbers m_logins;
+    const QList<QString> &m_logins;
     std::vector<Login> m_people;
-    TextNumbers m_repos;
     std::vector<bool> m_repoExcluded;
 };
 
@@ -220,26 +209,28 @@ struct Credits
 class PeopleTable
 {
 public:
-    PeopleTable(Names &names, const QList<const Person *> &members)
+    //! `memberLogins`: the login number of each of `members`.
+    PeopleTable(Names &names, const QList<const Person *> &members, const std::vector<int> &memberLogins)
         : m_names(names)
         , m_hasMembers(!members.isEmpty())
     {
-        for (const Person *member : members) {
-            const int login = names.login(member->login);
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            const int login = memberLogins[size_t(i)];
             qsizetype &at = names.entry(login);
             if (!names.inTeam(login) || at >= 0)
                 continue;
-            at = add(*member);
+            at = add(*members.at(i), login);
         }
     }
 
-    //! What an item of `person` (whose login has the number `login`) is credited to, or null when
-    //! nobody gets it.
-    Credits *entry(int login, const Person &person)
+    //! What an item of the person `login` numbers is credited to, or null when nobody gets it.
+    //! `person` points to the item's copy of them, asked only for someone not met before.
+    template<typename PersonOf>
+    Credits *entry(int login, PersonOf person)
     {
         qsizetype &at = m_names.entry(login);
         if (at == -2)
-            at = !m_names.inTeam(login) || m_hasMembers ? -1 : add(person);
+            at = !m_names.inTeam(login) || m_hasMembers ? -1 : add(*person(), login);
         return at < 0 ? nullptr : &m_credits[size_t(at)];
     }
 
@@ -255,10 +246,14 @@ public:
         return work;
     }
 
+    //! The login number of the person at `position` in take().
+    int login(qsizetype position) const { return m_logins[size_t(position)]; }
+
 private:
-    qsizetype add(const Person &person)
+    qsizetype add(const Person &person, int login)
     {
         m_people.push_back(&person);
+        m_logins.push_back(login);
         m_credits.emplace_back();
         return qsizetype(m_people.size()) - 1;
     }
@@ -267,58 +262,83 @@ private:
     bool m_hasMembers = false;
     //! Each as first met: a member, or the first item's copy.
     std::vector<const Person *> m_people;
+    std::vector<int> m_logins;
     std::vector<Credits> m_credits;
 };
 
-//! The hidden keys an item's id may match, each counted when one does.
+//! The hidden keys an item's id may match, each counted when one does. Items are told apart by the
+//! hash of their id first, so only a likely match reads the id itself.
 class HiddenIds
 {
 public:
     explicit HiddenIds(const QSet<QString> &hidden)
-        : m_ids(hidden.size())
     {
-        for (const QString &key : hidden)
-            m_ids.number(key);
-        m_seen.assign(size_t(m_ids.size()), false);
+        m_keys.reserve(size_t(hidden.size()));
+        for (const QString &key : hidden) {
+            const quint64 hash = TextNumbers::hash(key);
+            m_keys.push_back(Key{hash, &key});
+            m_filter |= quint64(1) << (hash & 63);
+        }
+        std::sort(m_keys.begin(), m_keys.end(), [](const Key &a, const Key &b) { return a.hash < b.hash; });
+        m_seen.assign(m_keys.size(), false);
     }
 
-    bool isHidden(const QString &id)
+    bool isHidden(quint64 idHash, const QString &id)
     {
-        if (m_ids.isEmpty())
+        if (!(m_filter & (quint64(1) << (idHash & 63))))
             return false;
-        const int number = m_ids.find(id);
-        if (number < 0)
-            return false;
-        m_seen[size_t(number)] = true;
-        return true;
+        auto at = std::lower_bound(m_keys.cbegin(), m_keys.cend(), idHash,
+                                   [](const Key &key, quint64 hash) { return key.hash < hash; });
+        for (; at != m_keys.cend() && at->hash == idHash; ++at)
+            if (*at->text == id) {
+                m_seen[size_t(at - m_keys.cbegin())] = true;
+                return true;
+            }
+        return false;
     }
 
     int seenCount() const { return int(std::count(m_seen.cbegin(), m_seen.cend(), true)); }
 
 private:
-    TextNumbers m_ids;
+    struct Key
+    {
+        quint64 hash;
+        const QString *text;
+    };
+    std::vector<Key> m_keys;
+    //! One bit per hash's low six bits: most ids are turned away here.
+    quint64 m_filter = 0;
     std::vector<bool> m_seen;
 };
 
-//! Numbers a person list's logins once, for the several questions an item asks of them.
-using LoginNumbers = QVarLengthArray<int, 8>;
-
-LoginNumbers loginsOf(Names &names, const QList<Person> &people)
+//! A span of the snapshot's login numbers.
+struct Logins
 {
-    LoginNumbers numbers;
-    for (const Person &person : people)
-        numbers.append(names.login(person.login));
-    return numbers;
-}
+    const int *first;
+    quint32 count;
+
+    const int *begin() const { return first; }
+    const int *end() const { return first + count; }
+    bool contains(int login) const { return std::find(begin(), end(), login) != end(); }
+};
 
 } // namespace
 
 Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const WorkloadOptions &options)
+    : Workload(std::make_shared<const SnapshotNumbers>(snapshot), std::move(team), options)
+{
+}
+
+Workload::Workload(const std::shared_ptr<const SnapshotNumbers> &numbers, std::optional<Team> team,
+                   const WorkloadOptions &options)
 {
     auto state = std::make_shared<State>();
-    state->source = snapshot;
+    state->source = numbers->snapshot();
     state->team = std::move(team);
+    // The numbers' copy and this one share their lists, so the items are where the numbers say.
     const OrgSnapshot &source = state->source;
+    const std::vector<int> &itemLogins = numbers->logins();
+    const auto loginsOf = [&itemLogins](quint32 at, quint32 count) { return Logins{itemLogins.data() + at, count}; };
 
     std::optional<QSet<QString>> teamLogins;
     if (state->team)
@@ -327,119 +347,135 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
 
     // Logins and repositories recur thousands of times among a few hundred texts, and exclusion
     // compares names without letter case: each text is asked about once, then known by number.
-    Names names(options, teamLogins);
+    Names names(*numbers, options, teamLogins);
     // Hidden items are counted on the whole snapshot, each id once; the hidden test comes first
     // for every item, so that each hidden one is counted.
     HiddenIds hidden(options.hidden);
-    const auto passesHiddenAndRepo = [&](const QString &id, const QString &repo) {
-        if (hidden.isHidden(id) && !options.showHidden)
+    const bool anyHidden = !options.hidden.isEmpty();
+    const auto passesHiddenAndRepo = [&](const SnapshotNumbers::Item &item, const QString &id) {
+        if (anyHidden && hidden.isHidden(item.idHash, id) && !options.showHidden)
             return false;
-        return !names.isRepoExcluded(repo);
+        return !names.isRepoExcluded(item.repo);
     };
-    const auto anyInTeam = [&](const LoginNumbers &logins) {
-        return std::any_of(logins.cbegin(), logins.cend(), [&](int login) { return names.inTeam(login); });
+    const auto anyInTeam = [&](const Logins &logins) {
+        return std::any_of(logins.begin(), logins.end(), [&](int login) { return names.inTeam(login); });
     };
 
+    const std::vector<int> &memberLogins = numbers->members();
     state->members.reserve(source.members.size());
-    for (const Person &member : source.members)
-        if (!names.isExcluded(names.login(member.login)))
-            state->members.append(&member);
-    PeopleTable table(names, state->members);
+    std::vector<int> keptLogins;
+    keptLogins.reserve(memberLogins.size());
+    for (qsizetype i = 0; i < source.members.size(); ++i)
+        if (!names.isExcluded(memberLogins[size_t(i)])) {
+            state->members.append(&source.members.at(i));
+            keptLogins.push_back(memberLogins[size_t(i)]);
+        }
+    PeopleTable table(names, state->members, keptLogins);
+
+    // Which progress numbers are in progress: those a filtered open pull request links, and those of
+    // filtered issues that link an open pull request.
+    std::vector<char> inProgress(size_t(numbers->progressCount()), 0);
+    bool anyInProgress = false;
+    const std::vector<int> &links = numbers->links();
 
     // Open pull requests: filtered, narrowed to the team, credited to their owners and requested
-    // reviewers. The ids of the issues they link are numbered for what counts as in progress.
-    TextNumbers inProgress(2 * (source.openPullRequests.size() + 1));
-    // The in-progress numbers of the issues each open pull request links, by its place in the
-    // snapshot: [linkStart[i], linkStart[i + 1]) in links.
-    std::vector<qsizetype> linkStart(size_t(source.openPullRequests.size()) + 1, 0);
-    std::vector<int> links;
-    // The lists are made as vectors and become QLists at the end.
+    // reviewers. The lists are made as vectors and become QLists at the end.
+    const std::vector<SnapshotNumbers::Item> &openItems = numbers->openPullRequests();
     std::vector<const PullRequest *> filteredOpen;
     std::vector<const PullRequest *> openPullRequests;
     filteredOpen.reserve(size_t(source.openPullRequests.size()));
     if (narrowed)
         openPullRequests.reserve(size_t(source.openPullRequests.size()));
+    const PullRequest *const firstOpen = source.openPullRequests.constData();
     for (qsizetype i = 0; i < source.openPullRequests.size(); ++i) {
-        linkStart[size_t(i)] = qsizetype(links.size());
-        const PullRequest &pull = source.openPullRequests.at(i);
-        if (!passesHiddenAndRepo(pull.id, pull.repo))
+        const SnapshotNumbers::Item &item = openItems[size_t(i)];
+        const PullRequest &pull = firstOpen[i];
+        if (!passesHiddenAndRepo(item, pull.id))
             continue;
-        const int author = pull.author ? names.login(pull.author->login) : -1;
+        const int author = item.author;
         if ((author >= 0 && names.isExcluded(author)) || (options.excludeDrafts && pull.isDraft))
             continue;
         filteredOpen.push_back(&pull);
-        const LoginNumbers assignees = loginsOf(names, pull.assignees);
-        const LoginNumbers reviewers = loginsOf(names, pull.requestedReviewers);
+        const Logins assignees = loginsOf(item.assignees, item.assigneeCount);
+        const Logins reviewers = loginsOf(item.reviewers, item.reviewerCount);
         if (narrowed && (anyInTeam(assignees) || (author >= 0 && names.inTeam(author)) || anyInTeam(reviewers)))
             openPullRequests.push_back(&pull);
-        for (qsizetype a = 0; a < assignees.size(); ++a)
-            if (Credits *credits = table.entry(assignees[a], pull.assignees.at(a)))
+        for (quint32 a = 0; a < assignees.count; ++a)
+            if (Credits *credits = table.entry(assignees.first[a], [&] { return &pull.assignees.at(a); }))
                 credits->pullRequests.push_back(&pull);
         if (author >= 0 && !assignees.contains(author))
-            if (Credits *credits = table.entry(author, *pull.author))
+            if (Credits *credits = table.entry(author, [&] { return &*pull.author; }))
                 credits->pullRequests.push_back(&pull);
-        for (qsizetype r = 0; r < reviewers.size(); ++r)
-            if (Credits *credits = table.entry(reviewers[r], pull.requestedReviewers.at(r)))
+        for (quint32 r = 0; r < reviewers.count; ++r)
+            if (Credits *credits = table.entry(reviewers.first[r], [&] { return &pull.requestedReviewers.at(r); }))
                 credits->reviewRequests.push_back(&pull);
-        for (const LinkedItem &linked : pull.linkedIssues)
-            links.push_back(inProgress.number(linked.id));
+        for (quint32 l = 0; l < item.linkCount; ++l) {
+            inProgress[size_t(links[item.links + l])] = 1;
+            anyInProgress = true;
+        }
     }
-    linkStart.back() = qsizetype(links.size());
 
+    const std::vector<SnapshotNumbers::Item> &mergedItems = numbers->mergedPullRequests();
     std::vector<const PullRequest *> filteredMerged;
     std::vector<const PullRequest *> mergedPullRequests;
     filteredMerged.reserve(size_t(source.mergedPullRequests.size()));
-    for (const PullRequest &pull : source.mergedPullRequests) {
-        if (!passesHiddenAndRepo(pull.id, pull.repo))
+    const PullRequest *const firstMerged = source.mergedPullRequests.constData();
+    for (qsizetype i = 0; i < source.mergedPullRequests.size(); ++i) {
+        const SnapshotNumbers::Item &item = mergedItems[size_t(i)];
+        const PullRequest &pull = firstMerged[i];
+        if (!passesHiddenAndRepo(item, pull.id))
             continue;
-        const int author = pull.author ? names.login(pull.author->login) : -1;
+        const int author = item.author;
         if (author >= 0 && names.isExcluded(author))
             continue;
         filteredMerged.push_back(&pull);
-        if (narrowed) {
-            const LoginNumbers assignees = loginsOf(names, pull.assignees);
-            if (anyInTeam(assignees) || (author >= 0 && names.inTeam(author)))
-                mergedPullRequests.push_back(&pull);
-        }
+        if (narrowed && (anyInTeam(loginsOf(item.assignees, item.assigneeCount)) || (author >= 0 && names.inTeam(author))))
+            mergedPullRequests.push_back(&pull);
         if (author >= 0)
-            if (Credits *credits = table.entry(author, *pull.author))
+            if (Credits *credits = table.entry(author, [&] { return &*pull.author; }))
                 credits->merged.push_back(&pull);
     }
     state->filteredMerged = listOf(filteredMerged);
     state->mergedPullRequests = narrowed ? listOf(mergedPullRequests) : state->filteredMerged;
 
-    // Filtered issues that link an open pull request are in progress too: their ids join the set
-    // first, so that the pass below settles each issue at once (by id, as duplicates share it).
-    for (const Issue &issue : source.issues)
-        if (std::any_of(issue.linkedPullRequests.cbegin(), issue.linkedPullRequests.cend(),
-                        [](const LinkedItem &linked) { return linked.state == u"OPEN"; })
-            && passesHiddenAndRepo(issue.id, issue.repo))
-            inProgress.number(issue.id);
+    // Filtered issues that link an open pull request are in progress too: they are marked first,
+    // so that the pass below settles each issue at once (by id, as duplicates share it).
+    const std::vector<SnapshotNumbers::Item> &issueItems = numbers->issues();
+    const Issue *const firstIssue = source.issues.constData();
+    for (qsizetype i = 0; i < source.issues.size(); ++i) {
+        const SnapshotNumbers::Item &item = issueItems[size_t(i)];
+        if (item.linksOpenPull && passesHiddenAndRepo(item, firstIssue[i].id)) {
+            inProgress[size_t(item.progress)] = 1;
+            anyInProgress = true;
+        }
+    }
 
-    // The in-progress number of each issue credited to someone, by its place in the snapshot.
+    // The progress number of each issue credited to someone and in progress, by its place in the
+    // snapshot.
     std::vector<int> progressOf(size_t(source.issues.size()), -1);
     std::vector<const Issue *> filteredIssues;
     std::vector<const Issue *> assignedIssues;
     std::vector<const Issue *> unassignedIssues;
     filteredIssues.reserve(size_t(source.issues.size()));
     for (qsizetype i = 0; i < source.issues.size(); ++i) {
-        const Issue &issue = source.issues.at(i);
-        if (!passesHiddenAndRepo(issue.id, issue.repo))
+        const SnapshotNumbers::Item &item = issueItems[size_t(i)];
+        const Issue &issue = firstIssue[i];
+        if (!passesHiddenAndRepo(item, issue.id))
             continue;
         filteredIssues.push_back(&issue);
-        const LoginNumbers assignees = loginsOf(names, issue.assignees);
+        const Logins assignees = loginsOf(item.assignees, item.assigneeCount);
         if (!narrowed)
-            (assignees.isEmpty() ? unassignedIssues : assignedIssues).push_back(&issue);
+            (assignees.count == 0 ? unassignedIssues : assignedIssues).push_back(&issue);
         else if (anyInTeam(assignees))
             assignedIssues.push_back(&issue);
         bool credited = false;
-        for (qsizetype a = 0; a < assignees.size(); ++a)
-            if (Credits *credits = table.entry(assignees[a], issue.assignees.at(a))) {
+        for (quint32 a = 0; a < assignees.count; ++a)
+            if (Credits *credits = table.entry(assignees.first[a], [&] { return &issue.assignees.at(a); })) {
                 credits->issues.push_back(&issue);
                 credited = true;
             }
-        if (credited && !inProgress.isEmpty())
-            progressOf[size_t(i)] = inProgress.find(issue.id);
+        if (credited && anyInProgress && item.progress >= 0 && inProgress[size_t(item.progress)])
+            progressOf[size_t(i)] = item.progress;
     }
     state->filteredIssues = listOf(filteredIssues);
     state->assignedIssues = listOf(assignedIssues);
@@ -457,14 +493,12 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
     };
     QList<Ranked> ranked;
     ranked.reserve(work.size());
-    const PullRequest *const firstOpen = source.openPullRequests.constData();
-    const Issue *const firstIssue = source.issues.constData();
     QVarLengthArray<int, 64> covered;
-    // The in-progress numbers of a person's issues: equal numbers, equal ids.
+    // The progress numbers of a person's issues: equal numbers, equal ids.
     std::vector<int> distinct;
     for (qsizetype i = 0; i < work.size(); ++i) {
         PersonWork &person = work[i];
-        if (names.isExcluded(names.login(person.person.login)))
+        if (names.isExcluded(table.login(i)))
             continue;
         person.inFlight = person.pullRequests.size() + person.reviewRequests.size();
         bool coveredKnown = false;
@@ -480,8 +514,8 @@ Workload::Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const 
                 coveredKnown = true;
                 covered.clear();
                 for (const PullRequest *pull : std::as_const(person.pullRequests)) {
-                    const auto at = size_t(pull - firstOpen);
-                    covered.append(links.data() + linkStart[at], linkStart[at + 1] - linkStart[at]);
+                    const SnapshotNumbers::Item &item = openItems[size_t(pull - firstOpen)];
+                    covered.append(links.data() + item.links, item.linkCount);
                 }
             }
             if (!covered.contains(number))

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class SnapshotNumbers;
+
 //! What narrows a workload besides the snapshot and the team: the user's choices and the
 //! organisation's filters.
 struct WorkloadOptions
@@ -95,6 +97,10 @@ public:
     //! The workload of an empty snapshot.
     Workload();
     Workload(const OrgSnapshot &snapshot, std::optional<Team> team, const WorkloadOptions &options);
+    //! The same from the snapshot's numbers, made once per change of the snapshot and shared by
+    //! every workload of it.
+    Workload(const std::shared_ptr<const SnapshotNumbers> &numbers, std::optional<Team> team,
+             const WorkloadOptions &options);
 
     //! The snapshot as given (its lists unfiltered).
     const OrgSnapshot &source() const;

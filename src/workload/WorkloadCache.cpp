@@ -4,6 +4,7 @@
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
+#include "workload/SnapshotNumbers.h"
 
 #include <algorithm>
 #include <iterator>
@@ -48,8 +49,21 @@ WorkloadCache::Inputs WorkloadCache::inputsOf(const QString &org) const
                   m_preferences.boolValue(excludeDraftsKey), m_preferences.boolValue(showHiddenKey)};
 }
 
+std::shared_ptr<const SnapshotNumbers> WorkloadCache::numbersOf(const QString &org, const OrgSnapshot &snapshot) const
+{
+    const quint64 revision = m_orgs.snapshotRevision(org);
+    Numbers &kept = m_numbers[org];
+    if (!kept.numbers || kept.revision != revision) {
+        kept.revision = revision;
+        kept.numbers = std::make_shared<const SnapshotNumbers>(snapshot);
+        ++m_numberings;
+    }
+    return kept.numbers;
+}
+
 void WorkloadCache::forget(const QString &org) const
 {
+    m_numbers.remove(org);
     for (auto it = m_cache.begin(); it != m_cache.end();)
         it = it.key().first == org ? m_cache.erase(it) : std::next(it);
 }
@@ -73,7 +87,7 @@ std::optional<Workload> WorkloadCache::workload(const QString &org, const std::o
     const Inputs inputs = inputsOf(org);
     if (const auto found = m_cache.constFind(key); found != m_cache.cend() && found->inputs == inputs)
         return found->workload;
-    Workload made(*snapshot, std::move(team), options(org));
+    Workload made(numbersOf(org, *snapshot), std::move(team), options(org));
     ++m_computations;
     m_cache.insert(key, Cached{inputs, made});
     return made;

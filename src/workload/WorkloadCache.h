@@ -7,12 +7,14 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class HiddenStore;
 class OrgConfigStore;
 class OrgStore;
 class Preferences;
+class SnapshotNumbers;
 
 //! The workload of each organisation, whole or narrowed to one of its teams, worked out once per
 //! change of its inputs: the snapshot, the team, the settings, the hidden keys and the preferences
@@ -35,6 +37,8 @@ public:
     std::optional<Workload> workload(const QString &org, const std::optional<QString> &teamID = std::nullopt) const;
     //! Times a workload was worked out (tests prove it is once per change).
     int computations() const { return m_computations; }
+    //! Times a snapshot was numbered for workloads: once per change of it, whatever the teams.
+    int numberings() const { return m_numberings; }
 
     //! The options the workload of `org` is made with: the preferences, the hidden keys, and the
     //! settings' filters with every hidden person among the excluded authors.
@@ -59,7 +63,14 @@ private:
         Inputs inputs;
         Workload workload;
     };
+    //! A snapshot's numbers, made once per revision and shared by its workloads of every team.
+    struct Numbers
+    {
+        quint64 revision = 0;
+        std::shared_ptr<const SnapshotNumbers> numbers;
+    };
     Inputs inputsOf(const QString &org) const;
+    std::shared_ptr<const SnapshotNumbers> numbersOf(const QString &org, const OrgSnapshot &snapshot) const;
     //! Drops the kept workloads of `org`, whatever their team.
     void forget(const QString &org) const;
 
@@ -70,5 +81,7 @@ private:
     quint64 m_hiddenRevision = 0;
     //! By organisation and team id (the organisation alone without a team).
     mutable QHash<QPair<QString, QString>, Cached> m_cache;
+    mutable QHash<QString, Numbers> m_numbers;
     mutable int m_computations = 0;
+    mutable int m_numberings = 0;
 };

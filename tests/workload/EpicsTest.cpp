@@ -1,9 +1,12 @@
 // Epics: grouping the history by parent, progress, the pull-request line, quiet epics, the search and
 // the closed toggle, and the page's model (worked out on a worker once per change, a stale result
-// dropped; a failed first sync shows).
+// dropped; a failed first sync shows), and the history's tree they are worked out from, which the
+// issue store keeps and which follows a change in place.
 #include "workload/EpicsModel.h"
 
 #include "issues/IssueListFixture.h"
+#include "issues/IssueStore.h"
+#include "issues/IssueTree.h"
 #include "support/QtPrinters.h"
 
 #include <QAbstractItemModelTester>
@@ -196,9 +199,103 @@ TEST(EpicsTest, OpenFirstThenLatestMovedAndTheFilters)
     EXPECT_EQ(epics::shortRepoName(QStringLiteral("/")), QString());
 }
 
+TEST(EpicsTest, TheHistorysTreeListsRecordsByIdAndFamiliesAsFirstMet)
+{
+    // Z's parent (E2) comes before E1's children in id order, so E2 is met first; X's parent is
+    // in no history; E1's children are listed in id order.
+    IssueRecord e1 = bareIssue(QStringLiteral("E1"), 1);
+    IssueRecord e2 = bareIssue(QStringLiteral("E2"), 2);
+    const IssueHistory history = historyOf({e1, e2, child(QStringLiteral("Z"), 3, QStringLiteral("E1")),
+                                            child(QStringLiteral("A"), 4, QStringLiteral("E2")),
+                                            child(QStringLiteral("C"), 5, QStringLiteral("E1")),
+                                            child(QStringLiteral("X"), 6, QStringLiteral("gone"))});
+    const IssueTree tree(history);
+    QStringList order;
+    for (const IssueRecord *record : tree.records())
+        order.append(record->id);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("E1"), QStringLiteral("E2"),
+                                  QStringLiteral("X"), QStringLiteral("Z")}));
+    const auto families = [](const IssueTree &of) {
+        QStringList out;
+        for (const IssueTree::Family &family : of.families()) {
+            QStringList children;
+            for (const IssueRecord *record : family.children)
+                children.append(record->id);
+            out.append(family.parent->id + u':' + children.join(u','));
+        }
+        return out;
+    };
+    EXPECT_EQ(families(tree), (QStringList{QStringLiteral("E2:A"), QStringLiteral("E1:C,Z")}));
+    // It shares the records of the history it was made from.
+    EXPECT_EQ(tree.families().front().parent, &*history.issues.constFind(QStringLiteral("E2")));
+
+    // Following a change in place reads where the records now are and keeps the families; with
+    // another count of records it finds them again.
+    IssueHistory changed = history;
+    changed.issues[QStringLiteral("C")].labels = {QStringLiteral("moved")};
+    const IssueTree followed(changed, tree.shape());
+    EXPECT_EQ(followed.shape(), tree.shape());
+    EXPECT_EQ(families(followed), families(tree));
+    EXPECT_EQ(followed.families().back().children.front()->labels, QStringList{QStringLiteral("moved")});
+    changed.issues.insert(QStringLiteral("B"), child(QStringLiteral("B"), 7, QStringLiteral("E2")));
+    const IssueTree grown(changed, tree.shape());
+    EXPECT_NE(grown.shape(), tree.shape());
+    EXPECT_EQ(families(grown), (QStringList{QStringLiteral("E2:A,B"), QStringLiteral("E1:C,Z")}));
+}
+
 class EpicsModelTest : public IssueListFixture
 {
+protected:
+    //! E1 with its sub-issues A and B.
+    static QList<IssueRecord> oneEpic()
+    {
+        IssueRecord a = record(QStringLiteral("A"), 2, 2);
+        a.parentID = QStringLiteral("E1");
+        IssueRecord b = record(QStringLiteral("B"), 3, 3);
+        b.parentID = QStringLiteral("E1");
+        return {record(QStringLiteral("E1"), 1, 1), a, b};
+    }
 };
+
+TEST_F(EpicsModelTest, TheStoreKeepsTheHistorysTreeWhichFollowsAnInPlaceChange)
+{
+    const QList<IssueRecord> epic = oneEpic();
+    setIssues(epic);
+    EXPECT_EQ(m_issues.tree(acme), nullptr);
+
+    EpicsModel model(m_issues, m_configs, acme);
+    model.settle();
+    const std::shared_ptr<const IssueTree> made = m_issues.tree(acme);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->families().size(), 1u);
+    // A second page works from the kept tree.
+    EpicsModel again(m_issues, m_configs, acme);
+    again.settle();
+    EXPECT_EQ(m_issues.tree(acme), made);
+
+    // A board move of A in place: the tree goes, its families stay, and the next one follows them
+    // with A as it is now.
+    m_issues.appendStatusChange(acme, QStringLiteral("A"), QStringLiteral("In Progress"), 1, QStringLiteral("Roadmap"));
+    EXPECT_EQ(m_issues.tree(acme), nullptr);
+    EXPECT_EQ(m_issues.treeShape(acme), made->shape());
+    model.settle();
+    const std::shared_ptr<const IssueTree> followed = m_issues.tree(acme);
+    ASSERT_NE(followed, nullptr);
+    EXPECT_NE(followed, made);
+    EXPECT_EQ(followed->shape(), made->shape());
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.rows().first().inProgress, 1);
+    EXPECT_EQ(model.rows().first().childCount, 2);
+    // The tree made before still shows A as it was, for whatever points into it.
+    EXPECT_TRUE(made->families().front().children.front()->statusChanges.isEmpty());
+
+    // A new history is a new shape.
+    setIssues(epic.mid(0, 2));
+    EXPECT_EQ(m_issues.treeShape(acme), nullptr);
+    model.settle();
+    EXPECT_EQ(model.rows().first().childCount, 1);
+    EXPECT_NE(m_issues.treeShape(acme), made->shape());
+}
 
 TEST_F(EpicsModelTest, AFailedFirstSyncShowsItsErrorInsteadOfLoadingForever)
 {
@@ -219,12 +316,7 @@ TEST_F(EpicsModelTest, AFailedFirstSyncShowsItsErrorInsteadOfLoadingForever)
 
 TEST_F(EpicsModelTest, EpicsAreWorkedOutOncePerHistoryChangeAndUnfoldInPlace)
 {
-    IssueRecord parent = record(QStringLiteral("E1"), 1, 1);
-    IssueRecord a = record(QStringLiteral("A"), 2, 2);
-    a.parentID = QStringLiteral("E1");
-    IssueRecord b = record(QStringLiteral("B"), 3, 3);
-    b.parentID = QStringLiteral("E1");
-    setIssues({parent, a, b});
+    setIssues(oneEpic());
 
     EpicsModel model(m_issues, m_configs, acme);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);

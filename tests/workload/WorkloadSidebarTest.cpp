@@ -148,6 +148,17 @@ TEST_F(WorkloadSidebarTest, AChosenTeamNarrowsTheWorkloadOncePerChange)
     EXPECT_EQ(m_cache.workload(acme, core)->openPullRequests().size(), 2);
     EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 2);
     EXPECT_EQ(m_cache.computations(), 4);
+    // The snapshot's texts were numbered once for all four.
+    EXPECT_EQ(m_cache.numberings(), 1);
+
+    // A new snapshot is numbered again, and its workloads read it.
+    m_orgs.clearCache();
+    EXPECT_FALSE(m_cache.workload(acme).has_value());
+    setSnapshot();
+    EXPECT_EQ(m_cache.workload(acme, core)->openPullRequests().size(), 2);
+    EXPECT_EQ(m_cache.workload(acme)->people().size(), 2);
+    EXPECT_EQ(m_cache.numberings(), 2);
+    EXPECT_EQ(m_cache.computations(), 6);
 }
 
 TEST_F(WorkloadSidebarTest, ThePeopleListFollowsTheChosenTeam)

@@ -1,10 +1,11 @@
 // The work in flight of an organisation: who counts, which items survive the filters, how a team
 // narrows them, what each person is credited with, what is in progress and in flight, stale pull
-// requests, and the repositories' order.
+// requests, the repositories' order, and the snapshot's numbering that workloads share.
 #include "workload/Workload.h"
 
 #include "issues/IssueSamples.h"
 #include "support/QtPrinters.h"
+#include "workload/SnapshotNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -349,3 +350,70 @@ TEST(WorkloadTest, AwaitingFirstReviewOldestFirstWithoutDraftsOrReviewed)
 }
 
 } // namespace
+
+TEST(WorkloadTest, TheSnapshotIsNumberedOnceForEveryWorkloadMadeFromIt)
+{
+    OrgSnapshot snapshot;
+    snapshot.members = {person(QStringLiteral("ana")), person(QStringLiteral("bo"))};
+    PullRequest open = pull(QStringLiteral("PR1"), QStringLiteral("ana"), {person(QStringLiteral("bo"))}, {person(QStringLiteral("cy"))});
+    open.linkedIssues = {link(QStringLiteral("I1"))};
+    snapshot.openPullRequests = {open};
+    snapshot.mergedPullRequests = {merged(pull(QStringLiteral("PR2"), QStringLiteral("bo")))};
+    Issue linking = issue(QStringLiteral("I2"), {person(QStringLiteral("ana"))}, QStringLiteral("acme/web"));
+    linking.linkedPullRequests = {link(QStringLiteral("PR9")), link(QStringLiteral("PR8"), QStringLiteral("CLOSED"))};
+    // I1 twice (a duplicate shares its id's number), and I3, which nothing puts in progress.
+    snapshot.issues = {issue(QStringLiteral("I1"), {person(QStringLiteral("bo"))}), linking,
+                       issue(QStringLiteral("I1"), {}), issue(QStringLiteral("I3"), {})};
+
+    const auto numbers = std::make_shared<const SnapshotNumbers>(snapshot);
+    // Every login once, as first met: the members, then the pull request's people.
+    EXPECT_EQ(numbers->loginTexts(), (QList<QString>{QStringLiteral("ana"), QStringLiteral("bo"), QStringLiteral("cy")}));
+    EXPECT_EQ(numbers->repoTexts(), (QList<QString>{QStringLiteral("acme/api"), QStringLiteral("acme/web")}));
+    const SnapshotNumbers::Item &first = numbers->openPullRequests().at(0);
+    EXPECT_EQ(first.author, 0);
+    ASSERT_EQ(first.assigneeCount, 1u);
+    EXPECT_EQ(numbers->logins().at(first.assignees), 1);
+    ASSERT_EQ(first.reviewerCount, 1u);
+    EXPECT_EQ(numbers->logins().at(first.reviewers), 2);
+    ASSERT_EQ(first.linkCount, 1u);
+    const std::vector<SnapshotNumbers::Item> &issues = numbers->issues();
+    EXPECT_EQ(issues.at(0).progress, numbers->links().at(first.links));
+    EXPECT_EQ(issues.at(2).progress, issues.at(0).progress);
+    EXPECT_TRUE(issues.at(1).linksOpenPull);
+    EXPECT_GE(issues.at(1).progress, 0);
+    EXPECT_NE(issues.at(1).progress, issues.at(0).progress);
+    EXPECT_FALSE(issues.at(3).linksOpenPull);
+    EXPECT_EQ(issues.at(3).progress, -1);
+    EXPECT_EQ(numbers->progressCount(), 2);
+
+    // Workloads of any team and options read the numbers' own copy of the snapshot, and say what a
+    // workload made from the snapshot alone says.
+    WorkloadOptions options;
+    options.hidden = {QStringLiteral("I2")};
+    options.showHidden = true;
+    for (const std::optional<Team> &team :
+         {std::optional<Team>(), std::optional<Team>(Team{QStringLiteral("T"), QStringLiteral("t"), QStringLiteral("T"), {QStringLiteral("ana")}})}) {
+        const Workload shared(numbers, team, options);
+        const Workload alone(snapshot, team, options);
+        EXPECT_EQ(shared.source().issues.constData(), numbers->snapshot().issues.constData());
+        EXPECT_EQ(shared.hiddenCount(), 1);
+        EXPECT_EQ(logins(shared.people()), logins(alone.people()));
+        for (qsizetype i = 0; i < shared.people().size(); ++i) {
+            const PersonWork &a = shared.people().at(i);
+            const PersonWork &b = alone.people().at(i);
+            EXPECT_EQ(ids(a.pullRequests), ids(b.pullRequests));
+            EXPECT_EQ(ids(a.reviewRequests), ids(b.reviewRequests));
+            EXPECT_EQ(ids(a.issues), ids(b.issues));
+            EXPECT_EQ(ids(a.merged), ids(b.merged));
+            EXPECT_EQ(ids(a.inProgressIssues), ids(b.inProgressIssues));
+            EXPECT_EQ(a.inFlight, b.inFlight);
+            EXPECT_EQ(a.inProgressCount, b.inProgressCount);
+        }
+        EXPECT_EQ(ids(shared.assignedIssues()), ids(alone.assignedIssues()));
+    }
+    // ana: PR1 (author) and I2, in progress through its open link, which PR1 does not cover.
+    const Workload whole(numbers, std::nullopt, options);
+    ASSERT_NE(whole.person(QStringLiteral("ana")), nullptr);
+    EXPECT_EQ(whole.person(QStringLiteral("ana"))->inFlight, 2);
+    EXPECT_EQ(whole.person(QStringLiteral("bo"))->inProgressCount, 1);
+}
