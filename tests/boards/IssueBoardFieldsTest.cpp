@@ -69,9 +69,19 @@ TEST_F(IssueBoardFieldsTest, LoadingReadsTheIssuesBoardsAndTheOpenOnes)
     }
     const auto open = async::runToCompletion(boardwrites::fetchOpenBoards(api(), acme, OwnerKind::Organisation));
     EXPECT_EQ(fields->projects(), open);
-    for (const OrgProject &project : fields->addable())
-        EXPECT_NE(project.id, m_board.id);
-    EXPECT_EQ(fields->addable().size(), open.size() - 1);
+    // The simulated world may put the issue on more boards than the first: each open board is
+    // offered exactly when the issue is on none of its items.
+    QSet<QString> on;
+    for (const ProjectItem &loaded : fields->items())
+        on.insert(loaded.projectID);
+    ASSERT_TRUE(on.contains(m_board.id));
+    QList<OrgProject> offered;
+    for (const OrgProject &project : open) {
+        if (!on.contains(project.id))
+            offered.append(project);
+    }
+    EXPECT_EQ(fields->addable(), offered);
+    EXPECT_LT(fields->addable().size(), open.size());
     EXPECT_GE(changed.count(), 1);
 
     // An issue on no board: every open board can be added, and nothing says otherwise.
