@@ -36,7 +36,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), theme::color(ThemeColor::Separator));
+        kit::fillRect(painter, rect(), theme::color(ThemeColor::Separator));
     }
 };
 
@@ -99,6 +99,18 @@ QString outsideName(const QString &name, qsizetype maxLength)
 // Sets every text colour role a label, a button or a self-drawn widget may use. Setting the
 // palette a widget has already sends no change, so calling this from a palette change does not
 // come back.
+void fillRect(QPainter &painter, const QRect &rect, const QColor &color)
+{
+    // Below the height at which the engine starts sharing a blend out.
+    constexpr int band = 64;
+    if (color.alpha() == 255 || rect.height() <= band) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    for (int top = rect.top(); top <= rect.bottom(); top += band)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(band, rect.bottom() + 1 - top)), color);
+}
+
 void setTextColor(QWidget *widget, ThemeColor color)
 {
     const QColor shade = theme::color(color);

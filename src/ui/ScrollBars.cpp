@@ -1,5 +1,7 @@
 #include "ui/ScrollBars.h"
 
+#include "ui/Kit.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPainter>
@@ -98,7 +100,7 @@ public:
         } else {
             const int end = across / 2;
             const QRect middle = horizontal ? thumb.adjusted(end, 0, -end, 0) : thumb.adjusted(0, end, 0, -end);
-            painter->fillRect(middle, fill);
+            kit::fillRect(*painter, middle, fill);
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
             painter->setBrush(fill);
