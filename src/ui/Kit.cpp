@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 
 namespace kit {
@@ -109,6 +110,25 @@ void fillRect(QPainter &painter, const QRect &rect, const QColor &color)
     }
     for (int top = rect.top(); top <= rect.bottom(); top += band)
         painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(band, rect.bottom() + 1 - top)), color);
+}
+
+void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color)
+{
+    // Short enough that a band's spans, a few a row along an antialiased edge, stay on this thread.
+    constexpr int band = 24;
+    const QRect bounds = path.boundingRect().toAlignedRect();
+    // Bands are cut on whole device rows, which leaves every pixel's coverage as it was.
+    if (color.alpha() == 255 || bounds.height() <= band || !painter.worldTransform().isIdentity()) {
+        painter.fillPath(path, color);
+        return;
+    }
+    for (int top = bounds.top(); top <= bounds.bottom(); top += band) {
+        painter.save();
+        painter.setClipRect(QRect(bounds.left(), top, bounds.width(), std::min(band, bounds.bottom() + 1 - top)),
+                            Qt::IntersectClip);
+        painter.fillPath(path, color);
+        painter.restore();
+    }
 }
 
 void setTextColor(QWidget *widget, ThemeColor color)

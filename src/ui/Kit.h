@@ -10,6 +10,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QPainterPath;
 class QLineEdit;
 class QToolButton;
 
@@ -85,6 +86,10 @@ void setTextColor(QWidget *widget, ThemeColor color);
 //! twenty times the blend itself on a busy machine, and holds the frame up for as long as the
 //! workers take to be scheduled.
 void fillRect(QPainter &painter, const QRect &rect, const QColor &color);
+//! Fills `path` with `color` as QPainter::fillPath does, in bands of rows when the colour is
+//! translucent and the path tall, for the same reason as fillRect(): an antialiased outline gives
+//! several spans a row, so even a tile a hundred points tall is shared out otherwise.
+void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color);
 //! The same with the font of a text style.
 void setTextStyle(QWidget *widget, TextStyle style, ThemeColor color);
 

@@ -1,16 +1,19 @@
 // Flat scroll bars and banded fills, offscreen: a bar keeps its range and page, places its thumb
-// by value and page, has no arrow buttons, and draws only its thumb; a banded fill leaves the same
-// pixels as Qt's own fill.
+// by value and page, has no arrow buttons, and draws only its thumb; a banded fill (of a rect or a
+// path) leaves the same pixels as Qt's own fill.
 #include "ui/Kit.h"
 #include "ui/ScrollBars.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -128,6 +131,43 @@ TEST(Kit, ABandedFillLeavesTheSamePixelsAsQtsFill)
         {
             QPainter painter(&banded);
             kit::fillRect(painter, c.rect, c.color);
+        }
+        EXPECT_EQ(banded, expected) << c.what;
+    }
+}
+
+TEST(Kit, ABandedPathFillLeavesTheSamePixelsAsQtsFill)
+{
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(3.5, 2.5, 150, 109), 10, 10);
+    QPainterPath disc;
+    disc.addEllipse(QRectF(20.25, 7.75, 90, 90));
+    struct Case
+    {
+        const char *what;
+        const QPainterPath &path;
+        QColor color;
+        std::optional<QRect> clip;
+    };
+    const QList<Case> cases{
+        {"a translucent tile", tile, QColor(60, 60, 67, 46), std::nullopt},
+        {"a translucent disc at fractional places", disc, QColor(0, 122, 255, 46), std::nullopt},
+        {"a translucent tile under a clip the painter had", tile, QColor(60, 60, 67, 46), QRect(10, 30, 60, 50)},
+        {"an opaque tile", tile, QColor(10, 200, 10), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        QImage expected(160, 120, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(QColor(236, 236, 236));
+        QImage banded = expected;
+        for (auto [image, bands] : {std::pair{&expected, false}, std::pair{&banded, true}}) {
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (c.clip)
+                painter.setClipRect(*c.clip);
+            if (bands)
+                kit::fillPath(painter, c.path, c.color);
+            else
+                painter.fillPath(c.path, c.color);
         }
         EXPECT_EQ(banded, expected) << c.what;
     }
