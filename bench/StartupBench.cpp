@@ -12,6 +12,7 @@
 // ratio_vs_bare is Dovrin's over the bare window's.
 #include "LargeWorld.h"
 #include "app/AppContext.h"
+#include "app/Application.h"
 #include "app/FirstPaint.h"
 #include "app/MainFrame.h"
 #include "app/PageStack.h"
@@ -223,12 +224,16 @@ private:
     QLabel *m_label = nullptr;
 };
 
-//! The stores started as the program starts them, with acme's snapshot read from its cache.
+//! The stores started as the program starts them, every feature registered as the program
+//! registers them (without it every page would be the "cannot be shown" placeholder), with acme's
+//! snapshot read from its cache.
 AppContext &startedStores()
 {
     static AppContext stores;
     if (!stores.isStarted()) {
         async::runToCompletion(stores.start());
+        // The program's pages, so that a switch or a resize meets what a user's window shows.
+        features::registerAll(stores, [] {});
         async::runToCompletion(stores.orgs().loadSnapshot(orgLogin));
         if (!stores.auth().isSignedIn() || !stores.orgs().snapshot(orgLogin))
             benchFail(QStringLiteral("the stores did not start signed in with acme's snapshot"));

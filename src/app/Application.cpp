@@ -136,32 +136,37 @@ QStringList Application::openWindowIds() const
     return ids;
 }
 
-void Application::registerFeatures()
+void features::registerAll(AppContext &context, std::function<void()> openSessionsWindow)
 {
     // Each feature adds its pages, settings sections and slice of the organisation settings here,
     // one line each. Slices come first: the settings store reads its records again with them.
-    m_context.configs().addSlices(orgsettings::registerSlices);
-    settings::registerSections(m_context.settingsSections(), m_context.auth(), m_context.storageSettings(),
-                               m_context.preferences(), &m_context.updater());
-    orgsettings::registerPendingSections(m_context.orgSettingsSections());
-    datesviews::registerSections(m_context.orgSettingsSections(),
-                                 {m_context.peopleDates(), m_context.configs(), m_context.bankHolidays(), &m_context.avatars(),
-                                  &m_context.preferences()},
-                                 m_context.orgs());
-    orgsettings::registerPages(m_context.pages(), m_context.configs(), m_context.orgs(), m_context.hidden(),
-                               m_context.orgSettingsSections(), m_context.avatars());
-    issuesync::registerRefresh(m_context.refresh(), m_context.issues());
-    issuewindow::registerViews(m_context);
-    projectfields::registerViews(m_context);
-    issueviews::registerPages(m_context.pages(), m_context);
-    claudeviews::registerFeature(m_context);
-    sessionsviews::registerFeature(m_context, [this] { openSessionsWindow(); });
-    HarnessStore::registerRefresh(m_context.refresh(), m_context.harnesses(), m_context.configs());
-    harnessviews::registerViews(m_context);
-    teamdataviews::registerViews(m_context);
-    workloadviews::registerPages(m_context);
-    boardviews::registerPages(m_context);
-    overview::registerPages(m_context.pages(), m_context);
+    context.configs().addSlices(orgsettings::registerSlices);
+    settings::registerSections(context.settingsSections(), context.auth(), context.storageSettings(),
+                               context.preferences(), &context.updater());
+    orgsettings::registerPendingSections(context.orgSettingsSections());
+    datesviews::registerSections(context.orgSettingsSections(),
+                                 {context.peopleDates(), context.configs(), context.bankHolidays(), &context.avatars(),
+                                  &context.preferences()},
+                                 context.orgs());
+    orgsettings::registerPages(context.pages(), context.configs(), context.orgs(), context.hidden(),
+                               context.orgSettingsSections(), context.avatars());
+    issuesync::registerRefresh(context.refresh(), context.issues());
+    issuewindow::registerViews(context);
+    projectfields::registerViews(context);
+    issueviews::registerPages(context.pages(), context);
+    claudeviews::registerFeature(context);
+    sessionsviews::registerFeature(context, std::move(openSessionsWindow));
+    HarnessStore::registerRefresh(context.refresh(), context.harnesses(), context.configs());
+    harnessviews::registerViews(context);
+    teamdataviews::registerViews(context);
+    workloadviews::registerPages(context);
+    boardviews::registerPages(context);
+    overview::registerPages(context.pages(), context);
+}
+
+void Application::registerFeatures()
+{
+    features::registerAll(m_context, [this] { openSessionsWindow(); });
 }
 
 void Application::showMainWindow()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class AppDelegate;
@@ -16,6 +17,16 @@ class MenuBarExtra;
 class Notifications;
 class SessionsWindow;
 class SettingsWindow;
+
+namespace features {
+
+//! Registers every feature's pages, settings sections, refreshes and settings slices with
+//! `context`, as the application does at start-up; `openSessionsWindow` brings up the sessions
+//! window. A benchmark that builds a main window on a bare context calls it too, so that its pages
+//! are the program's.
+void registerAll(AppContext &context, std::function<void()> openSessionsWindow);
+
+} // namespace features
 
 //! The application value: it makes the stores in order (AppContext), then the delegate and the
 //! scenes, and keeps all of them for the program's life:

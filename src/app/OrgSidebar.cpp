@@ -10,6 +10,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "storage/SyncFooter.h"
+#include "ui/ScrollBars.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 
@@ -100,8 +101,8 @@ QPixmap roundPicture(const QImage &image, int size)
 //! below the fold, and the list is built again whenever a count changes.
 //!
 //! A resize paints every row on screen at a new width, and the style would lay each text out again
-//! every frame: the rows' measures and their cut texts, laid out once, are kept per row and column
-//! (for the width last drawn) until the rows are built again.
+//! every frame: the rows' measures, the places of their text and icon, and their cut texts, laid
+//! out once, are kept per row and column (for the size last drawn) until the rows are built again.
 class SidebarRowDelegate final : public QStyledItemDelegate
 {
 public:
@@ -141,17 +142,46 @@ public:
         }
         const QWidget *widget = item.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
-        // Where the style puts the text, then the rest (background, selection, icon) without it.
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect
-            = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+        // Where the style puts the text and the icon in a row of this size, asked once: the style
+        // lays the row's text out to answer.
+        CutText &kept = m_texts[Key{row, index.column(), 0}];
+        // A picture that arrives later moves the text: its size is part of what they were asked for.
+        const QSize iconSize = item.features & QStyleOptionViewItem::HasDecoration ? item.decorationSize : QSize();
+        if (kept.rowSize != item.rect.size() || kept.iconSize != iconSize) {
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const QPoint origin = item.rect.topLeft();
+            kept.rowSize = item.rect.size();
+            kept.iconSize = iconSize;
+            kept.textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget)
+                                .adjusted(margin, 0, -margin, 0)
+                                .translated(-origin);
+            kept.iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, widget).translated(-origin);
+        }
+        const QRect textRect = kept.textRect.translated(item.rect.topLeft());
         const QString text = std::exchange(item.text, QString());
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        if (item.state & QStyle::State_HasFocus || item.features & QStyleOptionViewItem::HasCheckIndicator) {
+            // The rarer rows (the focused one, one with a box) as the style draws them.
+            style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        } else {
+            // The rest of what the style draws for a row, without laying it out again: the
+            // background and selection, then the icon.
+            painter->save();
+            painter->setClipRect(item.rect, Qt::IntersectClip);
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+            if (item.features & QStyleOptionViewItem::HasDecoration) {
+                const QIcon::Mode mode = !(item.state & QStyle::State_Enabled) ? QIcon::Disabled
+                    : item.state & QStyle::State_Selected                      ? QIcon::Selected
+                                                                               : QIcon::Normal;
+                const QIcon::State state = item.state & QStyle::State_Open ? QIcon::On : QIcon::Off;
+                item.icon.paint(painter, kept.iconRect.translated(item.rect.topLeft()), item.decorationAlignment,
+                                mode, state);
+            }
+            painter->restore();
+        }
         if (textRect.width() <= 0)
             return;
 
         // One width kept per row: dragging the sidebar wider would otherwise keep a text per width.
-        CutText &kept = m_texts[Key{row, index.column(), 0}];
         if (kept.width != textRect.width()) {
             const QString cut = QFontMetrics(item.font).elidedText(text, item.textElideMode, textRect.width());
             kept.width = textRect.width();
@@ -202,6 +232,12 @@ private:
     mutable QHash<Key, QSize> m_sizes;
     struct CutText
     {
+        // The row's and its icon's sizes when the places below (relative to the row's corner)
+        // were asked for.
+        QSize rowSize;
+        QSize iconSize;
+        QRect textRect;
+        QRect iconRect;
         int width = -1;
         QStaticText text;
     };
@@ -239,6 +275,7 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setIndentation(theme::spacing::medium);
     m_list->setAutoFillBackground(true);
+    kit::flatScrollBars(m_list);
     QPalette listPalette = m_list->palette();
     listPalette.setColor(QPalette::Base, theme::color(ThemeColor::SidebarBackground));
     m_list->setPalette(listPalette);

@@ -2,6 +2,7 @@
 
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/ScrollBars.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -88,6 +89,7 @@ SnapshotPeoplePage::SnapshotPeoplePage(std::function<void(const QString &login)>
     setObjectName(QStringLiteral("rootPage"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    kit::flatScrollBars(this);
     auto *body = new QWidget(this);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,

@@ -6,6 +6,7 @@
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/Spinner.h"
+#include "ui/ScrollBars.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -72,6 +73,7 @@ AskOrgPage::AskOrgPage(AskConversations &store, QString org, QString displayName
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
+    kit::flatScrollBars(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     auto *centre = new QHBoxLayout(content);

@@ -15,6 +15,7 @@
 #include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
 #include "workload/Workload.h"
+#include "ui/ScrollBars.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -182,6 +183,7 @@ DetailColumn::DetailColumn(const QString &title, QWidget *parent)
     setObjectName(QStringLiteral("detailPage"));
     setProperty("selectionTitle", title);
     setWidgetResizable(true);
+    kit::flatScrollBars(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(this);

@@ -8,6 +8,7 @@
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
 #include "workload/Workload.h"
+#include "ui/ScrollBars.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -112,6 +113,7 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
+    kit::flatScrollBars(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll, 1);

@@ -14,6 +14,7 @@
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/RowList.h"
+#include "ui/ScrollBars.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,6 +124,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    kit::flatScrollBars(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);

@@ -12,6 +12,7 @@
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
+#include "ui/ScrollBars.h"
 
 #include <QListView>
 #include <QMenu>
@@ -104,6 +105,7 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
     column->addLayout(body);
 
     m_list = new QListView(this);
+    kit::flatScrollBars(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);

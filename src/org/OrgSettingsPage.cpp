@@ -9,6 +9,7 @@
 #include "ui/Kit.h"
 #include "ui/RowList.h"
 #include "ui/SettingsForm.h"
+#include "ui/ScrollBars.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -157,6 +158,7 @@ OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QStrin
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    kit::flatScrollBars(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("paneContent"));

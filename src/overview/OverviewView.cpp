@@ -15,6 +15,7 @@
 #include "platform/Theme.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/ScrollBars.h"
 #include "ui/Spinner.h"
 
 #include <QGraphicsOpacityEffect>
@@ -53,6 +54,7 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The page scrolls down only; its rows wrap or cut their text instead.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kit::flatScrollBars(this);
     auto *body = new QWidget(this);
     QVBoxLayout *stack = column(body, 0);
     if (part == OverviewPart::Overview)

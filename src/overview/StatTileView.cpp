@@ -139,7 +139,7 @@ void StatTileView::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     QColor fill = m_selected ? theme::color(ThemeColor::Accent) : theme::color(ThemeColor::TextQuaternary);
     fill.setAlphaF(m_selected ? 0.18f : float(fill.alphaF() * 0.5));
-    painter.fillPath(shape, fill);
+    kit::fillPath(painter, shape, fill);
     if (m_selected) {
         QColor stroke = theme::color(ThemeColor::Accent);
         stroke.setAlphaF(0.6f);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 
 namespace kit {
@@ -36,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), theme::color(ThemeColor::Separator));
+        kit::fillRect(painter, rect(), theme::color(ThemeColor::Separator));
     }
 };
 
@@ -99,6 +100,37 @@ QString outsideName(const QString &name, qsizetype maxLength)
 // Sets every text colour role a label, a button or a self-drawn widget may use. Setting the
 // palette a widget has already sends no change, so calling this from a palette change does not
 // come back.
+void fillRect(QPainter &painter, const QRect &rect, const QColor &color)
+{
+    // Below the height at which the engine starts sharing a blend out.
+    constexpr int band = 64;
+    if (color.alpha() == 255 || rect.height() <= band) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    for (int top = rect.top(); top <= rect.bottom(); top += band)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(band, rect.bottom() + 1 - top)), color);
+}
+
+void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color)
+{
+    // Short enough that a band's spans, a few a row along an antialiased edge, stay on this thread.
+    constexpr int band = 24;
+    const QRect bounds = path.boundingRect().toAlignedRect();
+    // Bands are cut on whole device rows, which leaves every pixel's coverage as it was.
+    if (color.alpha() == 255 || bounds.height() <= band || !painter.worldTransform().isIdentity()) {
+        painter.fillPath(path, color);
+        return;
+    }
+    for (int top = bounds.top(); top <= bounds.bottom(); top += band) {
+        painter.save();
+        painter.setClipRect(QRect(bounds.left(), top, bounds.width(), std::min(band, bounds.bottom() + 1 - top)),
+                            Qt::IntersectClip);
+        painter.fillPath(path, color);
+        painter.restore();
+    }
+}
+
 void setTextColor(QWidget *widget, ThemeColor color)
 {
     const QColor shade = theme::color(color);

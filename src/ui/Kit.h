@@ -10,6 +10,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QPainterPath;
 class QLineEdit;
 class QToolButton;
 
@@ -78,6 +79,17 @@ Label *label(const QString &text, TextStyle style = TextStyle::Body, ThemeColor 
 //! Gives a widget that draws its own text (or a label made elsewhere) the text colour of a theme
 //! role, in the appearance in force.
 void setTextColor(QWidget *widget, ThemeColor color);
+
+//! Fills `rect` with `color` as QPainter::fillRect does, in bands when the colour is translucent
+//! and the rect tall: Qt's raster engine hands a blend of more than about a hundred rows to worker
+//! threads and waits for them, which costs a thin strip (a vertical divider, a scroll bar's thumb)
+//! twenty times the blend itself on a busy machine, and holds the frame up for as long as the
+//! workers take to be scheduled.
+void fillRect(QPainter &painter, const QRect &rect, const QColor &color);
+//! Fills `path` with `color` as QPainter::fillPath does, in bands of rows when the colour is
+//! translucent and the path tall, for the same reason as fillRect(): an antialiased outline gives
+//! several spans a row, so even a tile a hundred points tall is shared out otherwise.
+void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color);
 //! The same with the font of a text style.
 void setTextStyle(QWidget *widget, TextStyle style, ThemeColor color);
 

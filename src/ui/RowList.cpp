@@ -2,6 +2,7 @@
 
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/ScrollBars.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -355,6 +356,7 @@ RowListView::RowListView(Sizing sizing, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kit::flatScrollBars(this);
     viewport()->setAutoFillBackground(false);
     if (m_sizing == Sizing::FitsContent) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

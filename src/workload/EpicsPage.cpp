@@ -6,6 +6,7 @@
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
 #include "ui/Spinner.h"
+#include "ui/ScrollBars.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -110,6 +111,7 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, AvatarCache &a
                                        kit::label(QStringLiteral("Issues with sub-issues show here."), TextStyle::Body,
                                                   ThemeColor::TextSecondary)}));
     m_list = new QListView(m_content);
+    kit::flatScrollBars(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);

@@ -10,6 +10,7 @@
 #include "ui/RelativeDateText.h"
 #include "boards/BoardWrites.h"
 #include "boards/BulkWriteSheet.h"
+#include "ui/ScrollBars.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -78,6 +79,7 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     column->addLayout(body);
 
     m_list = new QListView(this);
+    kit::flatScrollBars(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformItemSizes(true);

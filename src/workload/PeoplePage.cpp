@@ -2,6 +2,7 @@
 
 #include "app/ItemSelections.h"
 #include "org/OrgSelections.h"
+#include "ui/ScrollBars.h"
 
 #include <QListView>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@ PeoplePage::PeoplePage(WorkloadCache &workloads, AvatarCache &avatars, const QSt
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_list = new QListView(this);
+    kit::flatScrollBars(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setModel(m_model);
