@@ -1417,6 +1417,12 @@ constexpr Field<Rule::Extra, RecordType, ExtraMembers, AsIs> extra(ExtraMembers 
 //! object (see Record::sharing).
 enum class Sharing : quint8 { None, PerDocument };
 
+//! How a record's members are decoded: all by the thread that reads the record, or side by side on
+//! several threads when the record is large (see setParallelFrom) and not inside a walk that is
+//! split already. For a record whose members are long lists of their own (a cache's top level),
+//! each of which one thread reads best whole (see Record::decoding).
+enum class Decoding : quint8 { OneThread, MembersSideBySide };
+
 // --- Codings ------------------------------------------------------------------------------------
 
 //! A QUuid as text: written upper-case without braces; read in either case, as the bare
@@ -1543,6 +1549,11 @@ template <typename T>
 concept SharedPerDocument = requires {
     { T::sharing } -> std::convertible_to<Sharing>;
 } && T::sharing == Sharing::PerDocument;
+
+template <typename T>
+concept MembersSideBySide = requires {
+    { T::decoding } -> std::convertible_to<Decoding>;
+} && T::decoding == Decoding::MembersSideBySide;
 
 //! Whether a key of a document in `style` names the field `name` (see KeyStyle).
 bool keyMatches(KeyStyle style, std::string_view key, std::string_view name);
@@ -1847,7 +1858,56 @@ void decodeFields(const Value &v, T &out)
         w.next = index + 1;
         present[index](w.v, key, child, w.out);
     };
-    detail::FieldAccess::forEachMember(v, visit, &walk);
+    qsizetype runs = 0;
+    if constexpr (detail::MembersSideBySide<T>)
+        runs = detail::FieldAccess::runCount(v);
+    if (runs > 1) {
+        // The members are matched to fields here, in document order as above, then decoded on
+        // several threads at once, each into its own member of `out`.
+        struct Matching
+        {
+            Walk &walk;
+            std::vector<quint8> fieldOf;
+        };
+        static_assert(count < 255, "a field index must fit a byte");
+        Matching matching{walk, {}};
+        matching.fieldOf.reserve(std::size_t(v.size()));
+        detail::FieldAccess::forEachMember(
+            v,
+            [](void *context, std::string_view key, const Value &) {
+                Matching &m = *static_cast<Matching *>(context);
+                Walk &w = m.walk;
+                std::size_t index = count;
+                if (w.next < count && w.matches(key, names[w.next])) {
+                    index = w.next;
+                } else {
+                    for (std::size_t i = 0; i < count; ++i) {
+                        if (w.matches(key, names[i])) {
+                            index = i;
+                            break;
+                        }
+                    }
+                }
+                if (index < count && !w.found[index]) {
+                    w.found[index] = true;
+                    w.next = index + 1;
+                } else {
+                    index = count;
+                }
+                m.fieldOf.push_back(quint8(index));
+            },
+            &matching);
+        detail::FieldAccess::forEachInRuns(
+            v, runs,
+            [](void *context, qsizetype, qsizetype index, std::string_view key, const Value &child) {
+                Matching &m = *static_cast<Matching *>(context);
+                if (const std::size_t field = m.fieldOf[std::size_t(index)]; field < count)
+                    present[field](m.walk.v, key, child, m.walk.out);
+            },
+            &matching);
+    } else {
+        detail::FieldAccess::forEachMember(v, visit, &walk);
+    }
     const std::array<bool, count> &found = walk.found;
     for (std::size_t i = 0; i < count; ++i) {
         if (!found[i])
