@@ -393,6 +393,9 @@ TEST(JsonRuns, ARecordOfLongListsDecodesItsMembersSideBySide)
          "open[998].number: expected an integer"},
         {replaced(text, R"("number":1002)", 0, R"("number":[])"), "closed[1].number: expected an integer"},
         {replaced(text, R"("name":"Ünï shelf")", 0, R"("name":1)"), "name: expected a string"},
+        // The largest members are read first, but the failure reported is still the first.
+        {replaced(replaced(text, R"("name":"Ünï shelf")", 0, R"("name":1)"), R"("number":1002)", 0, R"("number":[])"),
+         "name: expected a string"},
         {replaced(text, R"("closed":)", 0, R"("shut":)"), "closed: missing"},
     };
     for (const Case &c : cases) {
