@@ -1099,10 +1099,11 @@ quint64 detail::walksInRuns()
 
 qsizetype Value::runCount() const
 {
-    if (t_inRun || !m_memo || (m_kind != Kind::Array && m_kind != Kind::Object) || helperPool.isDestroyed())
+    // Asked of every list and map a document holds, nearly all of them small: their size first.
+    if ((m_kind != Kind::Array && m_kind != Kind::Object) || !m_memo)
         return 0;
     const std::size_t places = tapePlaces(elementOf(m_element));
-    if (places < g_parallelFrom.load(std::memory_order_relaxed))
+    if (places < g_parallelFrom.load(std::memory_order_relaxed) || t_inRun || helperPool.isDestroyed())
         return 0;
     const qsizetype count = size();
     // Four runs for each thread, so that one that finishes early takes another, and none shorter than

@@ -1853,7 +1853,8 @@ void decodeFields(const Value &v, T &out)
         std::size_t next = 0;
         bool plain = true;
 
-        bool matches(std::string_view key, std::string_view name) const
+        // Inlined: it is called for every member of every record, often more than once.
+        [[gnu::always_inline]] bool matches(std::string_view key, std::string_view name) const
         {
             return !name.empty() && (plain ? detail::sameName(key, name) : detail::keyMatches(v.keyStyle(), key, name));
         }
