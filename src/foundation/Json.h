@@ -1858,27 +1858,35 @@ void decodeFields(const Value &v, T &out)
         {
             return !name.empty() && (plain ? detail::sameName(key, name) : detail::keyMatches(v.keyStyle(), key, name));
         }
+
+        // The field `key` names, now found; `count` for a key that is not a field, and for a key
+        // written twice (the first counts).
+        std::size_t take(std::string_view key)
+        {
+            std::size_t index = count;
+            if (next < count && matches(key, names[next])) {
+                index = next;
+            } else {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (matches(key, names[i])) {
+                        index = i;
+                        break;
+                    }
+                }
+            }
+            if (index == count || found[index])
+                return count;
+            found[index] = true;
+            next = index + 1;
+            return index;
+        }
     };
     Walk walk{v, out};
     walk.plain = v.keyStyle() == KeyStyle::Plain;
     const auto visit = [](void *context, std::string_view key, const Value &child) {
         Walk &w = *static_cast<Walk *>(context);
-        std::size_t index = count;
-        if (w.next < count && w.matches(key, names[w.next])) {
-            index = w.next;
-        } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (w.matches(key, names[i])) {
-                    index = i;
-                    break;
-                }
-            }
-        }
-        if (index == count || w.found[index]) // not a field, or a key written twice: the first counts
-            return;
-        w.found[index] = true;
-        w.next = index + 1;
-        present[index](w.v, key, child, w.out);
+        if (const std::size_t index = w.take(key); index < count)
+            present[index](w.v, key, child, w.out);
     };
     qsizetype runs = 0;
     if constexpr (detail::MembersSideBySide<T>)
@@ -1908,25 +1916,7 @@ void decodeFields(const Value &v, T &out)
             v,
             [](void *context, std::string_view key, const Value &) {
                 Matching &m = *static_cast<Matching *>(context);
-                Walk &w = m.walk;
-                std::size_t index = count;
-                if (w.next < count && w.matches(key, names[w.next])) {
-                    index = w.next;
-                } else {
-                    for (std::size_t i = 0; i < count; ++i) {
-                        if (w.matches(key, names[i])) {
-                            index = i;
-                            break;
-                        }
-                    }
-                }
-                if (index < count && !w.found[index]) {
-                    w.found[index] = true;
-                    w.next = index + 1;
-                } else {
-                    index = count;
-                }
-                m.fieldOf.push_back(quint8(index));
+                m.fieldOf.push_back(quint8(m.walk.take(key)));
             },
             &matching);
         detail::FieldAccess::forEachInRuns(
