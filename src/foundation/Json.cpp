@@ -16,6 +16,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <unordered_map>
 
 #ifdef __SSE2__
@@ -1002,6 +1003,8 @@ struct RunsWalk
     };
 
     std::vector<Run> runs;
+    // The order in which runs are taken, when not their own.
+    std::vector<std::size_t> order;
     bool array = true;
     KeyStyle style = KeyStyle::Plain;
     void (*visit)(void *context, qsizetype run, qsizetype index, std::string_view key, const Value &child) = nullptr;
@@ -1045,7 +1048,8 @@ void walkRun(RunsWalk &walk, std::size_t index, detail::DocumentMemo *memo)
 void takeRuns(RunsWalk &walk)
 {
     const bool wasInRun = std::exchange(t_inRun, true);
-    for (std::size_t index; (index = walk.next.fetch_add(1)) < walk.runs.size();) {
+    for (std::size_t taken; (taken = walk.next.fetch_add(1)) < walk.runs.size();) {
+        const std::size_t index = walk.order.empty() ? taken : walk.order[taken];
         if (index < walk.firstFailed.load()) {
             detail::DocumentMemo *memo = walk.root->borrowHelper();
             try {
@@ -1095,10 +1099,11 @@ quint64 detail::walksInRuns()
 
 qsizetype Value::runCount() const
 {
-    if (t_inRun || !m_memo || (m_kind != Kind::Array && m_kind != Kind::Object) || helperPool.isDestroyed())
+    // Asked of every list and map a document holds, nearly all of them small: their size first.
+    if ((m_kind != Kind::Array && m_kind != Kind::Object) || !m_memo)
         return 0;
     const std::size_t places = tapePlaces(elementOf(m_element));
-    if (places < g_parallelFrom.load(std::memory_order_relaxed))
+    if (places < g_parallelFrom.load(std::memory_order_relaxed) || t_inRun || helperPool.isDestroyed())
         return 0;
     const qsizetype count = size();
     // Four runs for each thread, so that one that finishes early takes another, and none shorter than
@@ -1109,7 +1114,7 @@ qsizetype Value::runCount() const
     return runs > 1 ? runs : 0;
 }
 
-void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const
+void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context, bool largestFirst) const
 {
     Q_ASSERT(runs > 1 && m_memo && (m_kind == Kind::Array || m_kind == Kind::Object));
     const auto walk = std::make_shared<RunsWalk>();
@@ -1123,22 +1128,31 @@ void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const
     const qsizetype count = size();
     walk->runs.resize(std::size_t(runs));
     walk->failures.resize(std::size_t(runs));
-    const auto cut = [&](auto it) {
+    std::vector<std::size_t> places(largestFirst ? std::size_t(runs) : 0);
+    const auto cut = [&](auto it, auto element) {
         qsizetype first = 0;
         for (qsizetype r = 0; r < runs; ++r) {
             RunsWalk::Run &run = walk->runs[std::size_t(r)];
             run.start = toHandle(it);
             run.first = first;
             run.count = count / runs + (r < count % runs ? 1 : 0);
-            for (qsizetype i = 0; i < run.count; ++i)
-                ++it;
+            for (qsizetype i = 0; i < run.count; ++i, ++it) {
+                if (largestFirst)
+                    places[std::size_t(r)] += tapePlaces(element(it));
+            }
             first += run.count;
         }
     };
     if (walk->array)
-        cut(elementOf(m_element).get_array().value_unsafe().begin());
+        cut(elementOf(m_element).get_array().value_unsafe().begin(), [](const auto &it) { return *it; });
     else
-        cut(elementOf(m_element).get_object().value_unsafe().begin());
+        cut(elementOf(m_element).get_object().value_unsafe().begin(), [](const auto &it) { return it.value(); });
+    if (largestFirst) {
+        walk->order.resize(std::size_t(runs));
+        std::iota(walk->order.begin(), walk->order.end(), std::size_t(0));
+        std::stable_sort(walk->order.begin(), walk->order.end(),
+                         [&](std::size_t a, std::size_t b) { return places[a] > places[b]; });
+    }
     g_walksInRuns.fetch_add(1, std::memory_order_relaxed);
 
     walk->helpersLeft = int(std::min(runs - 1, qsizetype(helperPool()->maxThreadCount())));

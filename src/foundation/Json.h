@@ -394,7 +394,9 @@ private:
     // and rethrows the failure of the earliest run that failed, so the first in document order.
     using RunVisitor = void (*)(void *context, qsizetype run, qsizetype index, std::string_view key, const Value &child);
     qsizetype runCount() const;
-    void forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const;
+    // With `largestFirst`, the runs that hold the most are taken first (a record's members, which
+    // differ in size: the thread that takes the largest is then not the last to start).
+    void forEachInRuns(qsizetype runs, RunVisitor visit, void *context, bool largestFirst = false) const;
     // Decoding a record once per document (see json::Sharing): the decoded value kept for a small
     // object equal to this one (the same members, texts and numbers in the same order), under
     // `type`, or null. keepShared() keeps `value` for it and returns the value kept (null when it
@@ -1032,9 +1034,10 @@ struct FieldAccess
         v.forEachElement(visit, context);
     }
     static qsizetype runCount(const Value &v) { return v.runCount(); }
-    static void forEachInRuns(const Value &v, qsizetype runs, Value::RunVisitor visit, void *context)
+    static void forEachInRuns(const Value &v, qsizetype runs, Value::RunVisitor visit, void *context,
+                              bool largestFirst = false)
     {
-        v.forEachInRuns(runs, visit, context);
+        v.forEachInRuns(runs, visit, context, largestFirst);
     }
     [[noreturn]] static void failMissing(const Value &v, std::string_view name) { v.failMissing(name); }
     static const void *shared(const Value &v, const void *type) { return v.sharedValue(type); }
@@ -1417,6 +1420,12 @@ constexpr Field<Rule::Extra, RecordType, ExtraMembers, AsIs> extra(ExtraMembers 
 //! object (see Record::sharing).
 enum class Sharing : quint8 { None, PerDocument };
 
+//! How a record's members are decoded: all by the thread that reads the record, or side by side on
+//! several threads when the record is large (see setParallelFrom) and not inside a walk that is
+//! split already. For a record whose members are long lists of their own (a cache's top level),
+//! each of which one thread reads best whole (see Record::decoding).
+enum class Decoding : quint8 { OneThread, MembersSideBySide };
+
 // --- Codings ------------------------------------------------------------------------------------
 
 //! A QUuid as text: written upper-case without braces; read in either case, as the bare
@@ -1544,6 +1553,11 @@ concept SharedPerDocument = requires {
     { T::sharing } -> std::convertible_to<Sharing>;
 } && T::sharing == Sharing::PerDocument;
 
+template <typename T>
+concept MembersSideBySide = requires {
+    { T::decoding } -> std::convertible_to<Decoding>;
+} && T::decoding == Decoding::MembersSideBySide;
+
 //! Whether a key of a document in `style` names the field `name` (see KeyStyle).
 bool keyMatches(KeyStyle style, std::string_view key, std::string_view name);
 
@@ -1631,6 +1645,24 @@ constexpr auto absentDecoders(std::index_sequence<I...>)
 {
     return std::array<AbsentDecoder<RecordType>, sizeof...(I)>{
         [](const Value &v, RecordType &out) { decodeAbsent(v, out, std::get<I>(RecordType::fields)); }...};
+}
+
+// Moves a decoded field from one record into another (see Decoding::MembersSideBySide).
+template <typename F, typename RecordType>
+void moveField(RecordType &from, RecordType &to, const F &f)
+{
+    if constexpr (F::rule != Rule::WriteOnly && F::rule != Rule::Extra)
+        to.*(f.member) = std::move(from.*(f.member));
+}
+
+template <typename RecordType>
+using FieldMove = void (*)(RecordType &, RecordType &);
+
+template <typename RecordType, std::size_t... I>
+constexpr auto fieldMoves(std::index_sequence<I...>)
+{
+    return std::array<FieldMove<RecordType>, sizeof...(I)>{
+        [](RecordType &from, RecordType &to) { moveField(from, to, std::get<I>(RecordType::fields)); }...};
 }
 
 // Whether a key is a field's name: a test per member of every record, so two or four overlapping
@@ -1821,33 +1853,89 @@ void decodeFields(const Value &v, T &out)
         std::size_t next = 0;
         bool plain = true;
 
-        bool matches(std::string_view key, std::string_view name) const
+        // Inlined: it is called for every member of every record, often more than once.
+        [[gnu::always_inline]] bool matches(std::string_view key, std::string_view name) const
         {
             return !name.empty() && (plain ? detail::sameName(key, name) : detail::keyMatches(v.keyStyle(), key, name));
+        }
+
+        // The field `key` names, now found; `count` for a key that is not a field, and for a key
+        // written twice (the first counts).
+        std::size_t take(std::string_view key)
+        {
+            std::size_t index = count;
+            if (next < count && matches(key, names[next])) {
+                index = next;
+            } else {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (matches(key, names[i])) {
+                        index = i;
+                        break;
+                    }
+                }
+            }
+            if (index == count || found[index])
+                return count;
+            found[index] = true;
+            next = index + 1;
+            return index;
         }
     };
     Walk walk{v, out};
     walk.plain = v.keyStyle() == KeyStyle::Plain;
     const auto visit = [](void *context, std::string_view key, const Value &child) {
         Walk &w = *static_cast<Walk *>(context);
-        std::size_t index = count;
-        if (w.next < count && w.matches(key, names[w.next])) {
-            index = w.next;
-        } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (w.matches(key, names[i])) {
-                    index = i;
-                    break;
-                }
-            }
-        }
-        if (index == count || w.found[index]) // not a field, or a key written twice: the first counts
-            return;
-        w.found[index] = true;
-        w.next = index + 1;
-        present[index](w.v, key, child, w.out);
+        if (const std::size_t index = w.take(key); index < count)
+            present[index](w.v, key, child, w.out);
     };
-    detail::FieldAccess::forEachMember(v, visit, &walk);
+    qsizetype runs = 0;
+    if constexpr (detail::MembersSideBySide<T>)
+        runs = detail::FieldAccess::runCount(v);
+    if (runs > 1) {
+        // The members are matched to fields here, in document order as above, then decoded on
+        // several threads at once. Each run decodes into a record of its own, whose members are
+        // moved into `out` afterwards: members side by side in `out` share cache lines, which the
+        // threads would otherwise take from each other at every element they add to a list.
+        struct Matching
+        {
+            Walk &walk;
+            std::vector<quint8> fieldOf;
+            std::vector<qsizetype> runOf;
+            std::vector<std::unique_ptr<T>> parts;
+        };
+        static_assert(count < 255, "a field index must fit a byte");
+        static constexpr auto moves = detail::fieldMoves<T>(std::make_index_sequence<count>());
+        Matching matching{walk, {}, {}, {}};
+        const qsizetype size = v.size();
+        matching.fieldOf.reserve(std::size_t(size));
+        matching.runOf.resize(std::size_t(size));
+        matching.parts.resize(std::size_t(runs));
+        for (std::unique_ptr<T> &part : matching.parts)
+            part = std::make_unique<T>();
+        detail::FieldAccess::forEachMember(
+            v,
+            [](void *context, std::string_view key, const Value &) {
+                Matching &m = *static_cast<Matching *>(context);
+                m.fieldOf.push_back(quint8(m.walk.take(key)));
+            },
+            &matching);
+        detail::FieldAccess::forEachInRuns(
+            v, runs,
+            [](void *context, qsizetype run, qsizetype index, std::string_view key, const Value &child) {
+                Matching &m = *static_cast<Matching *>(context);
+                if (const std::size_t field = m.fieldOf[std::size_t(index)]; field < count) {
+                    m.runOf[std::size_t(index)] = run;
+                    present[field](m.walk.v, key, child, *m.parts[std::size_t(run)]);
+                }
+            },
+            &matching, true);
+        for (std::size_t i = 0; i < matching.fieldOf.size(); ++i) {
+            if (const std::size_t field = matching.fieldOf[i]; field < count)
+                moves[field](*matching.parts[std::size_t(matching.runOf[i])], out);
+        }
+    } else {
+        detail::FieldAccess::forEachMember(v, visit, &walk);
+    }
     const std::array<bool, count> &found = walk.found;
     for (std::size_t i = 0; i < count; ++i) {
         if (!found[i])

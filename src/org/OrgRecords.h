@@ -363,6 +363,8 @@ struct OrgSnapshot
         json::optional("mergedPullRequestsMatched", &OrgSnapshot::mergedPullRequestsMatched),
         json::optional("issuesMatched", &OrgSnapshot::issuesMatched),
         json::field("warnings", &OrgSnapshot::warnings)};
+    // The three lists of items are most of a snapshot: a large one reads them side by side.
+    static constexpr json::Decoding decoding = json::Decoding::MembersSideBySide;
 };
 
 template<> struct std::hash<Person>

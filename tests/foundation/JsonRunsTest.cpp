@@ -80,6 +80,23 @@ struct Book
         json::field("byId", &Book::byId, json::byId<Entry>)};
 };
 
+// A cache's top level: long lists, each read whole by one thread, side by side.
+struct Shelf
+{
+    QString name;
+    QList<Entry> open;
+    std::vector<Entry> closed;
+    QMap<QString, Entry> byId;
+    std::optional<qint64> matched;
+
+    friend bool operator==(const Shelf &, const Shelf &) = default;
+
+    static constexpr auto fields = std::tuple{
+        json::field("name", &Shelf::name), json::field("open", &Shelf::open), json::field("closed", &Shelf::closed),
+        json::field("byId", &Shelf::byId, json::byId<Entry>), json::optional("matched", &Shelf::matched)};
+    static constexpr json::Decoding decoding = json::Decoding::MembersSideBySide;
+};
+
 // Records by their id, as the histories keep them.
 struct History
 {
@@ -319,6 +336,74 @@ TEST(JsonRuns, TheFirstFailureInDocumentOrderIsReportedWithItsPath)
             return failureOf<Book>(c.broken);
         }();
         EXPECT_EQ(serial, c.message);
+        EXPECT_EQ(inRuns, c.message);
+    }
+}
+
+Shelf shelf(int count)
+{
+    Shelf s;
+    s.name = QStringLiteral("Ünï shelf");
+    for (int i = 0; i < count; ++i) {
+        const Entry e = entry(i);
+        if (i % 2)
+            s.open.push_back(e);
+        else
+            s.closed.push_back(e);
+        if (i % 3 == 0)
+            s.byId.insert(e.id, e);
+    }
+    s.matched = count * 2;
+    return s;
+}
+
+TEST(JsonRuns, ARecordOfLongListsDecodesItsMembersSideBySide)
+{
+    const Shelf written = shelf(3000);
+    const QByteArray text = json::encode(written);
+    EXPECT_EQ(decodeOnOneThread<Shelf>(text), written);
+    // The shelf's members are split, one run each; the lists inside stay whole with their thread.
+    const Shelf sideBySide = decodeInRuns<Shelf>(text, 1);
+    EXPECT_EQ(sideBySide, written);
+    ASSERT_EQ(sideBySide.closed.size(), 1500);
+    EXPECT_EQ(sideBySide.closed.back(), entry(2998));
+    // A record that does not ask for it is read by one thread, its lists split as they come.
+    EXPECT_EQ(decodeInRuns<Book>(json::encode(book(200)), 5), book(200));
+
+    // What one thread makes of members it does not know, a key written twice (the first counts) and a
+    // member left out, side by side as well.
+    const QByteArray odd = R"({"extra":[1,2],"name":"a","open":[],"name":"b","closed":[],"byId":{}})";
+    Shelf expected;
+    expected.name = QStringLiteral("a");
+    EXPECT_EQ(decodeOnOneThread<Shelf>(odd), expected);
+    EXPECT_EQ(decodeInRuns<Shelf>(odd, 1), expected);
+    const QByteArray withMatched = R"({"name":"a","open":[],"closed":[],"byId":{},"matched":7})";
+    expected.matched = 7;
+    EXPECT_EQ(decodeInRuns<Shelf>(withMatched, 1), expected);
+
+    // The first failure in document order is reported, with its path, and a missing member after
+    // the walk.
+    struct Case
+    {
+        QByteArray broken;
+        QString message;
+    };
+    const Case cases[] = {
+        {replaced(replaced(text, R"("number":2997)", 0, R"("number":"x")"), R"("number":1002)", 0, R"("number":[])"),
+         "open[998].number: expected an integer"},
+        {replaced(text, R"("number":1002)", 0, R"("number":[])"), "closed[1].number: expected an integer"},
+        {replaced(text, R"("name":"Ünï shelf")", 0, R"("name":1)"), "name: expected a string"},
+        // The largest members are read first, but the failure reported is still the first.
+        {replaced(replaced(text, R"("name":"Ünï shelf")", 0, R"("name":1)"), R"("number":1002)", 0, R"("number":[])"),
+         "name: expected a string"},
+        {replaced(text, R"("closed":)", 0, R"("shut":)"), "closed: missing"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(failureOf<Shelf>(c.broken), c.message);
+        const QString inRuns = [&] {
+            const ParallelFrom always(0);
+            return failureOf<Shelf>(c.broken);
+        }();
         EXPECT_EQ(inRuns, c.message);
     }
 }
