@@ -95,6 +95,74 @@ QPixmap roundPicture(const QImage &image, int size)
 
 } // namespace
 
+//! The sidebar's list model: the rows of a closed group are made when the group is first opened
+//! (or something asks for them), not with the list. An organisation's team groups and "Everyone"
+//! hold hundreds of people that nobody sees until they open them.
+class SidebarModel final : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+
+    //! Makes the child items of `item` from `row`.
+    std::function<void(QStandardItem *item, const SidebarRow &row)> fill;
+
+    //! `item` stands for `row`, whose children are made later.
+    void defer(QStandardItem *item, const SidebarRow &row) { m_waiting.insert(item, &row); }
+    void forgetWaiting() { m_waiting.clear(); }
+    bool waits(const QModelIndex &parent) const { return !m_waiting.isEmpty() && waitingRow(parent); }
+    //! Makes the children of `parent` if they are waiting.
+    void fillNow(const QModelIndex &parent)
+    {
+        const SidebarRow *row = waitingRow(parent);
+        if (!row)
+            return;
+        QStandardItem *item = itemFromIndex(parent);
+        m_waiting.remove(item);
+        fill(item, *row);
+    }
+    //! The items whose children are waiting, each with its row.
+    const QHash<QStandardItem *, const SidebarRow *> &waiting() const { return m_waiting; }
+
+    bool hasChildren(const QModelIndex &parent) const override
+    {
+        return waits(parent) || QStandardItemModel::hasChildren(parent);
+    }
+    int rowCount(const QModelIndex &parent) const override
+    {
+        // Whoever counts the rows of a group sees them all: they are made now.
+        if (waits(parent))
+            const_cast<SidebarModel *>(this)->fillNow(parent);
+        return QStandardItemModel::rowCount(parent);
+    }
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        if (waits(parent))
+            const_cast<SidebarModel *>(this)->fillNow(parent);
+        return QStandardItemModel::index(row, column, parent);
+    }
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return waits(parent) || QStandardItemModel::canFetchMore(parent);
+    }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (waits(parent))
+            fillNow(parent);
+        else
+            QStandardItemModel::fetchMore(parent);
+    }
+
+private:
+    const SidebarRow *waitingRow(const QModelIndex &parent) const
+    {
+        if (!parent.isValid() || parent.column() != 0 || parent.model() != this)
+            return nullptr;
+        return m_waiting.value(itemFromIndex(parent));
+    }
+
+    QHash<QStandardItem *, const SidebarRow *> m_waiting;
+};
+
 //! Draws the sidebar's rows and tells which person rows it draws: a picture is fetched only for a
 //! row on screen. An organisation lists hundreds of people, nearly all of them in closed groups or
 //! below the fold, and the list is built again whenever a count changes.
@@ -223,7 +291,8 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_model = new QStandardItemModel(this);
+    m_model = new SidebarModel(this);
+    m_model->fill = [this](QStandardItem *item, const SidebarRow &row) { fillGroup(item, row); };
     m_list = new QTreeView(this);
     m_list->setModel(m_model);
     m_delegate = new SidebarRowDelegate(m_list);
@@ -393,6 +462,7 @@ void OrgSidebar::reload()
 void OrgSidebar::rebuildModel()
 {
     m_building = true;
+    m_model->forgetWaiting();
     m_model->clear();
     m_model->setColumnCount(2);
     m_delegate->forget();
@@ -489,8 +559,24 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
     }
 
     parent->appendRow({title, badge});
+    if (!row.expanded && !row.children.isEmpty()) {
+        m_model->defer(title, row);
+        return;
+    }
     for (const SidebarRow &child : row.children)
         appendRow(title, child, shown && row.expanded);
+}
+
+void OrgSidebar::fillGroup(QStandardItem *item, const SidebarRow &row)
+{
+    const bool wasBuilding = std::exchange(m_building, true);
+    const QModelIndex index = item->index();
+    // Made because the list opens the group: its rows are drawn next.
+    const bool shown = m_list->isExpanded(index);
+    for (const SidebarRow &child : row.children)
+        appendRow(item, child, shown);
+    applyExpansion(index);
+    m_building = wasBuilding;
 }
 
 QSize OrgSidebar::iconBox() const
@@ -510,7 +596,9 @@ void OrgSidebar::applyExpansion(const QModelIndex &parent)
         if (!row || row->children.isEmpty())
             continue;
         m_list->setExpanded(index, row->expanded);
-        applyExpansion(index);
+        // A closed group's rows are not made yet: nothing under it to open.
+        if (!m_model->waits(index))
+            applyExpansion(index);
     }
 }
 
@@ -528,6 +616,18 @@ QModelIndex OrgSidebar::indexOf(const SidebarItem &item) const
     for (int at = 0; at < m_rowOf.size(); ++at) {
         if (m_rowOf[at]->tag && *m_rowOf[at]->tag == item)
             return m_itemOf[at]->index();
+    }
+    // A row in a closed group whose rows are not made yet: the groups on its way are made.
+    const std::function<bool(const SidebarRow &)> holds = [&](const SidebarRow &row) {
+        return std::any_of(row.children.cbegin(), row.children.cend(),
+                           [&](const SidebarRow &child) { return (child.tag && *child.tag == item) || holds(child); });
+    };
+    const QHash<QStandardItem *, const SidebarRow *> &waiting = m_model->waiting();
+    for (auto group = waiting.cbegin(); group != waiting.cend(); ++group) {
+        if (holds(*group.value())) {
+            m_model->fillNow(group.key()->index());
+            return indexOf(item);
+        }
     }
     return {};
 }
