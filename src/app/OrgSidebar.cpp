@@ -469,6 +469,7 @@ void OrgSidebar::rebuildModel()
     m_rowOf.clear();
     m_itemOf.clear();
     m_waitingAvatars.clear();
+    m_avatarOf.clear();
     // Each build asks once for the pictures it shows that are not kept yet (one that failed before
     // is tried again, as it was when every row asked).
     m_askedAvatars.clear();
@@ -524,7 +525,8 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
         break;
     case SidebarRow::Kind::Person:
         if (row.avatar) {
-            if (const std::optional<QImage> image = m_avatars.cached(*row.avatar)) {
+            const QUrl avatar = row.avatar->toUrl();
+            if (const std::optional<QImage> image = m_avatars.cached(avatar)) {
                 title->setIcon(QIcon(roundPicture(*image, kAvatarSize)));
             } else {
                 title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
@@ -532,7 +534,8 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
                     Symbols::prepare(u"person.crop.circle", theme::color(ThemeColor::TextTertiary), iconBox(),
                                      m_list->devicePixelRatioF());
                 // Fetched once the list draws the row (rowDrawn).
-                m_waitingAvatars.insert(*row.avatar, title);
+                m_waitingAvatars.insert(avatar, title);
+                m_avatarOf.insert(int(m_rowOf.size()) - 1, avatar);
             }
         } else {
             title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
@@ -699,14 +702,17 @@ void OrgSidebar::preferenceChanged(const QString &key)
 
 void OrgSidebar::rowDrawn(const QModelIndex &index)
 {
-    const SidebarRow *row = rowAt(index);
-    if (!row || !row->avatar || !m_waitingAvatars.contains(*row->avatar) || m_askedAvatars.contains(*row->avatar))
+    if (m_avatarOf.isEmpty())
         return;
-    m_askedAvatars.insert(*row->avatar);
+    bool ok = false;
+    const auto avatar = m_avatarOf.constFind(index.data(kRowRole).toInt(&ok));
+    if (!ok || avatar == m_avatarOf.cend() || !m_waitingAvatars.contains(*avatar) || m_askedAvatars.contains(*avatar))
+        return;
+    m_askedAvatars.insert(*avatar);
     // Asked on the next turn of the event loop, not in the middle of the list's paint.
     if (m_avatarsToLoad.isEmpty())
         QTimer::singleShot(0, this, &OrgSidebar::loadDrawnAvatars);
-    m_avatarsToLoad.append(*row->avatar);
+    m_avatarsToLoad.append(*avatar);
 }
 
 void OrgSidebar::loadDrawnAvatars()

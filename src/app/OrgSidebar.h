@@ -138,6 +138,8 @@ private:
     QList<QStandardItem *> m_itemOf;
     //! Person items waiting for their picture.
     QMultiHash<QUrl, QStandardItem *> m_waitingAvatars;
+    //! The picture of each of those, by the number its items carry.
+    QHash<int, QUrl> m_avatarOf;
     //! The pictures this build of the list has asked for, and those to ask for on the next turn.
     QSet<QUrl> m_askedAvatars;
     QList<QUrl> m_avatarsToLoad;
