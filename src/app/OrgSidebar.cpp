@@ -120,8 +120,6 @@ public:
         m_waiting.remove(item);
         fill(item, *row);
     }
-    //! The items whose children are waiting, each with its row.
-    const QHash<QStandardItem *, const SidebarRow *> &waiting() const { return m_waiting; }
 
     bool hasChildren(const QModelIndex &parent) const override
     {
@@ -616,21 +614,28 @@ const SidebarRow *OrgSidebar::rowAt(const QModelIndex &index) const
 
 QModelIndex OrgSidebar::indexOf(const SidebarItem &item) const
 {
-    for (int at = 0; at < m_rowOf.size(); ++at) {
-        if (m_rowOf[at]->tag && *m_rowOf[at]->tag == item)
-            return m_itemOf[at]->index();
-    }
-    // A row in a closed group whose rows are not made yet: the groups on its way are made.
-    const std::function<bool(const SidebarRow &)> holds = [&](const SidebarRow &row) {
-        return std::any_of(row.children.cbegin(), row.children.cend(),
-                           [&](const SidebarRow &child) { return (child.tag && *child.tag == item) || holds(child); });
-    };
-    const QHash<QStandardItem *, const SidebarRow *> &waiting = m_model->waiting();
-    for (auto group = waiting.cbegin(); group != waiting.cend(); ++group) {
-        if (holds(*group.value())) {
-            m_model->fillNow(group.key()->index());
-            return indexOf(item);
+    // The first row of the selection in the list's order; the closed groups on its way, whose rows
+    // are made when they open, are made now.
+    QList<const SidebarRow *> path;
+    const std::function<bool(const QList<SidebarRow> &)> find = [&](const QList<SidebarRow> &rows) {
+        for (const SidebarRow &row : rows) {
+            path.append(&row);
+            if ((row.tag && *row.tag == item) || find(row.children))
+                return true;
+            path.removeLast();
         }
+        return false;
+    };
+    if (!find(m_rows))
+        return {};
+    for (const SidebarRow *row : std::as_const(path)) {
+        const qsizetype at = m_rowOf.indexOf(row);
+        if (at < 0)
+            return {};
+        const QModelIndex index = m_itemOf[at]->index();
+        if (row == path.last())
+            return index;
+        m_model->fillNow(index);
     }
     return {};
 }
