@@ -105,6 +105,18 @@ protected:
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
     }
 
+    //! A sidebar of acme whose workload is `workload`, shown 260 by 400 (wait for it to be exposed).
+    std::unique_ptr<OrgSidebar> showSidebar(FakeSources &sources, const SidebarWorkload &workload)
+    {
+        sources.workloadValue = workload;
+        auto sidebar = std::make_unique<OrgSidebar>(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources,
+                                                    m_avatars, m_preferences);
+        sidebar->setSelectedOrg(QStringLiteral("acme"));
+        sidebar->resize(260, 400);
+        sidebar->show();
+        return sidebar;
+    }
+
     Preferences m_preferences;
     AuthStore m_auth { m_preferences };
     AvatarCache m_avatars;
@@ -509,11 +521,8 @@ TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)
         pictures.append(server.url(u"/u/"_qs + login));
         workload.people.append(SidebarPersonLoad{Person{login, std::nullopt, pictures.last()}, 0, 0, 0, 0});
     }
-    sources.workloadValue = workload;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
-    sidebar.setSelectedOrg(QStringLiteral("acme"));
-    sidebar.resize(260, 400);
-    sidebar.show();
+    const std::unique_ptr<OrgSidebar> made = showSidebar(sources, workload);
+    OrgSidebar &sidebar = *made;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -560,11 +569,8 @@ TEST_F(SidebarViewsTest, AClosedGroupsRowsAreMadeWhenItOpensOrOneOfThemIsLookedF
         workload.people.append(SidebarPersonLoad{
             Person{QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt, std::nullopt}, 0, 0, 0, 0});
     workload.teams = {Team{QStringLiteral("t9"), QStringLiteral("web"), QStringLiteral("Web"), {"p07"}}};
-    sources.workloadValue = workload;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
-    sidebar.setSelectedOrg(QStringLiteral("acme"));
-    sidebar.resize(260, 400);
-    sidebar.show();
+    const std::unique_ptr<OrgSidebar> made = showSidebar(sources, workload);
+    OrgSidebar &sidebar = *made;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
     auto *model = qobject_cast<QStandardItemModel *>(sidebar.list()->model());
     ASSERT_NE(model, nullptr);
