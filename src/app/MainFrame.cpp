@@ -150,6 +150,11 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
             refreshDerived();
     });
 
+    // The first frame shows the organisation rather than a blank page followed by it a moment
+    // later: the cache's decode, under way since start-up, is given a little while to end. It is
+    // waited for here, once the parts that do not show it are made, so that the sidebar's rows and
+    // the page are made once, from it, not made empty and then again when it arrives.
+    settleSnapshot(firstFrameWait);
     buildDetail();
     if (m_stack)
         m_stack->model().setPath(m_navigation.path());
@@ -586,9 +591,8 @@ void MainFrame::showEvent(QShowEvent *event)
         return;
     }
     m_shownOnce = true;
-    // The first frame shows the organisation rather than a blank page followed by it a moment
-    // later: the cache's decode, under way since start-up, is given a little while to end.
-    settleSnapshot(firstFrameWait);
+    // A decode that ended after the window was made is shown by its first paint.
+    settleSnapshot();
     async::detach(appear(QPointer<MainFrame>(this)), lcApp(), QStringLiteral("loading the organisations"));
 }
 

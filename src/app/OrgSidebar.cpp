@@ -96,6 +96,72 @@ QPixmap roundPicture(const QImage &image, int size)
 
 } // namespace
 
+//! The sidebar's list model: the rows of a closed group are made when the group is first opened
+//! (or something asks for them), not with the list. An organisation's team groups and "Everyone"
+//! hold hundreds of people that nobody sees until they open them.
+class SidebarModel final : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+
+    //! Makes the child items of `item` from `row`.
+    std::function<void(QStandardItem *item, const SidebarRow &row)> fill;
+
+    //! `item` stands for `row`, whose children are made later.
+    void defer(QStandardItem *item, const SidebarRow &row) { m_waiting.insert(item, &row); }
+    void forgetWaiting() { m_waiting.clear(); }
+    bool waits(const QModelIndex &parent) const { return !m_waiting.isEmpty() && waitingRow(parent); }
+    //! Makes the children of `parent` if they are waiting.
+    void fillNow(const QModelIndex &parent)
+    {
+        const SidebarRow *row = waitingRow(parent);
+        if (!row)
+            return;
+        QStandardItem *item = itemFromIndex(parent);
+        m_waiting.remove(item);
+        fill(item, *row);
+    }
+
+    bool hasChildren(const QModelIndex &parent) const override
+    {
+        return waits(parent) || QStandardItemModel::hasChildren(parent);
+    }
+    int rowCount(const QModelIndex &parent) const override
+    {
+        // Whoever counts the rows of a group sees them all: they are made now.
+        if (waits(parent))
+            const_cast<SidebarModel *>(this)->fillNow(parent);
+        return QStandardItemModel::rowCount(parent);
+    }
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        if (waits(parent))
+            const_cast<SidebarModel *>(this)->fillNow(parent);
+        return QStandardItemModel::index(row, column, parent);
+    }
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return waits(parent) || QStandardItemModel::canFetchMore(parent);
+    }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (waits(parent))
+            fillNow(parent);
+        else
+            QStandardItemModel::fetchMore(parent);
+    }
+
+private:
+    const SidebarRow *waitingRow(const QModelIndex &parent) const
+    {
+        if (!parent.isValid() || parent.column() != 0 || parent.model() != this)
+            return nullptr;
+        return m_waiting.value(itemFromIndex(parent));
+    }
+
+    QHash<QStandardItem *, const SidebarRow *> m_waiting;
+};
+
 //! Draws the sidebar's rows and tells which person rows it draws: a picture is fetched only for a
 //! row on screen. An organisation lists hundreds of people, nearly all of them in closed groups or
 //! below the fold, and the list is built again whenever a count changes.
@@ -259,7 +325,8 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_model = new QStandardItemModel(this);
+    m_model = new SidebarModel(this);
+    m_model->fill = [this](QStandardItem *item, const SidebarRow &row) { fillGroup(item, row); };
     m_list = new QTreeView(this);
     m_list->setModel(m_model);
     m_delegate = new SidebarRowDelegate(m_list);
@@ -430,12 +497,14 @@ void OrgSidebar::reload()
 void OrgSidebar::rebuildModel()
 {
     m_building = true;
+    m_model->forgetWaiting();
     m_model->clear();
     m_model->setColumnCount(2);
     m_delegate->forget();
     m_rowOf.clear();
     m_itemOf.clear();
     m_waitingAvatars.clear();
+    m_avatarOf.clear();
     // Each build asks once for the pictures it shows that are not kept yet (one that failed before
     // is tried again, as it was when every row asked).
     m_askedAvatars.clear();
@@ -491,7 +560,8 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
         break;
     case SidebarRow::Kind::Person:
         if (row.avatar) {
-            if (const std::optional<QImage> image = m_avatars.cached(*row.avatar)) {
+            const QUrl avatar = row.avatar->toUrl();
+            if (const std::optional<QImage> image = m_avatars.cached(avatar)) {
                 title->setIcon(QIcon(roundPicture(*image, kAvatarSize)));
             } else {
                 title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
@@ -499,7 +569,8 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
                     Symbols::prepare(u"person.crop.circle", theme::color(ThemeColor::TextTertiary), iconBox(),
                                      m_list->devicePixelRatioF());
                 // Fetched once the list draws the row (rowDrawn).
-                m_waitingAvatars.insert(*row.avatar, title);
+                m_waitingAvatars.insert(avatar, title);
+                m_avatarOf.insert(int(m_rowOf.size()) - 1, avatar);
             }
         } else {
             title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
@@ -526,8 +597,24 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
     }
 
     parent->appendRow({title, badge});
+    if (!row.expanded && !row.children.isEmpty()) {
+        m_model->defer(title, row);
+        return;
+    }
     for (const SidebarRow &child : row.children)
         appendRow(title, child, shown && row.expanded);
+}
+
+void OrgSidebar::fillGroup(QStandardItem *item, const SidebarRow &row)
+{
+    const bool wasBuilding = std::exchange(m_building, true);
+    const QModelIndex index = item->index();
+    // Made because the list opens the group: its rows are drawn next.
+    const bool shown = m_list->isExpanded(index);
+    for (const SidebarRow &child : row.children)
+        appendRow(item, child, shown);
+    applyExpansion(index);
+    m_building = wasBuilding;
 }
 
 QSize OrgSidebar::iconBox() const
@@ -547,7 +634,9 @@ void OrgSidebar::applyExpansion(const QModelIndex &parent)
         if (!row || row->children.isEmpty())
             continue;
         m_list->setExpanded(index, row->expanded);
-        applyExpansion(index);
+        // A closed group's rows are not made yet: nothing under it to open.
+        if (!m_model->waits(index))
+            applyExpansion(index);
     }
 }
 
@@ -562,9 +651,28 @@ const SidebarRow *OrgSidebar::rowAt(const QModelIndex &index) const
 
 QModelIndex OrgSidebar::indexOf(const SidebarItem &item) const
 {
-    for (int at = 0; at < m_rowOf.size(); ++at) {
-        if (m_rowOf[at]->tag && *m_rowOf[at]->tag == item)
-            return m_itemOf[at]->index();
+    // The first row of the selection in the list's order; the closed groups on its way, whose rows
+    // are made when they open, are made now.
+    QList<const SidebarRow *> path;
+    const std::function<bool(const QList<SidebarRow> &)> find = [&](const QList<SidebarRow> &rows) {
+        for (const SidebarRow &row : rows) {
+            path.append(&row);
+            if ((row.tag && *row.tag == item) || find(row.children))
+                return true;
+            path.removeLast();
+        }
+        return false;
+    };
+    if (!find(m_rows))
+        return {};
+    for (const SidebarRow *row : std::as_const(path)) {
+        const qsizetype at = m_rowOf.indexOf(row);
+        if (at < 0)
+            return {};
+        const QModelIndex index = m_itemOf[at]->index();
+        if (row == path.last())
+            return index;
+        m_model->fillNow(index);
     }
     return {};
 }
@@ -636,14 +744,17 @@ void OrgSidebar::preferenceChanged(const QString &key)
 
 void OrgSidebar::rowDrawn(const QModelIndex &index)
 {
-    const SidebarRow *row = rowAt(index);
-    if (!row || !row->avatar || !m_waitingAvatars.contains(*row->avatar) || m_askedAvatars.contains(*row->avatar))
+    if (m_avatarOf.isEmpty())
         return;
-    m_askedAvatars.insert(*row->avatar);
+    bool ok = false;
+    const auto avatar = m_avatarOf.constFind(index.data(kRowRole).toInt(&ok));
+    if (!ok || avatar == m_avatarOf.cend() || !m_waitingAvatars.contains(*avatar) || m_askedAvatars.contains(*avatar))
+        return;
+    m_askedAvatars.insert(*avatar);
     // Asked on the next turn of the event loop, not in the middle of the list's paint.
     if (m_avatarsToLoad.isEmpty())
         QTimer::singleShot(0, this, &OrgSidebar::loadDrawnAvatars);
-    m_avatarsToLoad.append(*row->avatar);
+    m_avatarsToLoad.append(*avatar);
 }
 
 void OrgSidebar::loadDrawnAvatars()

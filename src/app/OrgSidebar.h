@@ -25,6 +25,7 @@ class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 class SidebarFooter;
+class SidebarModel;
 class SidebarRowDelegate;
 class SyncActivity;
 class SyncFooter;
@@ -100,6 +101,8 @@ private:
     void rebuildModel();
     //! `shown`: the row is on screen once its list is (every group above it is open).
     void appendRow(QStandardItem *parent, const SidebarRow &row, bool shown);
+    //! Makes the rows of a closed group, which the list opens or someone looks for.
+    void fillGroup(QStandardItem *item, const SidebarRow &row);
     //! The size of the box the list draws a row's icon in.
     QSize iconBox() const;
     void applyExpansion(const QModelIndex &parent);
@@ -135,6 +138,8 @@ private:
     QList<QStandardItem *> m_itemOf;
     //! Person items waiting for their picture.
     QMultiHash<QUrl, QStandardItem *> m_waitingAvatars;
+    //! The picture of each of those, by the number its items carry.
+    QHash<int, QUrl> m_avatarOf;
     //! The pictures this build of the list has asked for, and those to ask for on the next turn.
     QSet<QUrl> m_askedAvatars;
     QList<QUrl> m_avatarsToLoad;
@@ -142,7 +147,7 @@ private:
 
     QTreeView *m_list = nullptr;
     SidebarRowDelegate *m_delegate = nullptr;
-    QStandardItemModel *m_model = nullptr;
+    SidebarModel *m_model = nullptr;
     QWidget *m_bottom = nullptr;
     SyncFooter *m_syncFooter = nullptr;
     QList<std::function<void(const QString &)>> m_footRows;

@@ -24,17 +24,20 @@ PageTitles PageTitles::fromSnapshot(const OrgSnapshot *snapshot)
     if (!snapshot)
         return titles;
     titles.hasWorkload = true;
+    titles.pullRequests.reserve(snapshot->openPullRequests.size());
+    titles.mergedPullRequests.reserve(snapshot->mergedPullRequests.size());
+    titles.issues.reserve(snapshot->issues.size());
     for (const Person &member : snapshot->members)
         addPerson(titles.personNames, member);
     for (const PullRequest &pull : snapshot->openPullRequests) {
-        titles.pullRequestLabels.insert(pull.id, pagetitles::itemLabel(pull.repo, pull.number));
+        titles.pullRequests.insert(pull.id, {pull.repo, pull.number});
         if (pull.author)
             addPerson(titles.personNames, *pull.author);
     }
     for (const PullRequest &pull : snapshot->mergedPullRequests)
-        titles.mergedPullRequestLabels.insert(pull.id, pagetitles::itemLabel(pull.repo, pull.number));
+        titles.mergedPullRequests.insert(pull.id, {pull.repo, pull.number});
     for (const Issue &issue : snapshot->issues)
-        titles.issueLabels.insert(issue.id, pagetitles::itemLabel(issue.repo, issue.number));
+        titles.issues.insert(issue.id, {issue.repo, issue.number});
     return titles;
 }
 
@@ -53,13 +56,17 @@ QString PageTitles::title(const DetailSelection &selection) const
         QString operator()(const PersonSelection &person) const { return titles.personTitle(person.login); }
         QString operator()(const PullRequestSelection &pull) const
         {
-            if (const auto open = titles.pullRequestLabels.constFind(pull.id); open != titles.pullRequestLabels.cend())
-                return *open;
-            return titles.mergedPullRequestLabels.value(pull.id, QStringLiteral("Pull request"));
+            if (const auto open = titles.pullRequests.constFind(pull.id); open != titles.pullRequests.cend())
+                return pagetitles::itemLabel(open->repo, open->number);
+            if (const auto merged = titles.mergedPullRequests.constFind(pull.id); merged != titles.mergedPullRequests.cend())
+                return pagetitles::itemLabel(merged->repo, merged->number);
+            return QStringLiteral("Pull request");
         }
         QString operator()(const IssueSelection &issue) const
         {
-            return titles.issueLabels.value(issue.id, QStringLiteral("Issue"));
+            if (const auto found = titles.issues.constFind(issue.id); found != titles.issues.cend())
+                return pagetitles::itemLabel(found->repo, found->number);
+            return QStringLiteral("Issue");
         }
         QString operator()(const RepositorySelection &repository) const
         {

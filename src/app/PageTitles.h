@@ -20,12 +20,20 @@ struct PageTitles
     bool hasWorkload = false;
     //! login → shown name, for every person the organisation's data knows.
     QHash<QString, QString> personNames;
-    //! id → "owner/repo#12" of the open pull requests.
-    QHash<QString, QString> pullRequestLabels;
-    //! id → label of the merged pull requests (the delivery numbers' side).
-    QHash<QString, QString> mergedPullRequestLabels;
-    //! id → label of the open issues.
-    QHash<QString, QString> issueLabels;
+    //! Where an item lives; its label ("owner/repo#12") is made when a title asks for it, since
+    //! only the few pages opened ever show one.
+    struct ItemPlace
+    {
+        QString repo;
+        qint64 number = 0;
+        friend bool operator==(const ItemPlace &, const ItemPlace &) = default;
+    };
+    //! id → place of the open pull requests.
+    QHash<QString, ItemPlace> pullRequests;
+    //! id → place of the merged pull requests (the delivery numbers' side).
+    QHash<QString, ItemPlace> mergedPullRequests;
+    //! id → place of the open issues.
+    QHash<QString, ItemPlace> issues;
     //! Actions: workflow key ("owner/repo#123") → name; run id → "name #number". Empty until
     //! the Actions history is loaded.
     QHash<QString, QString> workflowNames;

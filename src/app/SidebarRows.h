@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/LazyUrl.h"
 #include "app/Navigation.h"
 #include "org/FieldView.h"
 #include "org/HarnessConfig.h"
@@ -199,8 +200,8 @@ struct SidebarRow
     //! Hover text; empty for none.
     QString help;
     bool oneLine = false;
-    //! The person's picture (person rows).
-    std::optional<QUrl> avatar;
+    //! The person's picture (person rows), kept encoded: most person rows sit in closed groups.
+    std::optional<LazyUrl> avatar;
     Menu menu = Menu::None;
     //! The preference that keeps a section or group open; empty for team groups.
     QString expansionKey;

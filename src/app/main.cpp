@@ -90,6 +90,7 @@ int main(int argc, char **argv)
     launchclock::mark("application object made");
     // The token is read from the keychain first thing; its library loads meanwhile on a worker.
     keychain::preload();
+    theme::preloadFonts();
     setIdentity();
     applyTheme(app);
     firstpaint::watchIfAsked();

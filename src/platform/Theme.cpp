@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 namespace theme {
 
@@ -162,7 +163,8 @@ std::optional<QFont> firstMonospaced(const QList<QFont> &candidates)
 
 QString monospacedFamily()
 {
-    // Lives on the main thread, like everything that draws text.
+    // Worked out by the first thread that asks (preloadFonts' worker at start-up); the others
+    // wait for it. Qt's font database and metrics may be used from any thread.
     static const QString family = [] {
         const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         // The usual answer is the system's own: the other families are looked for only when it
@@ -178,6 +180,18 @@ QString monospacedFamily()
         return firstMonospaced(candidates).value_or(system).family();
     }();
     return family;
+}
+
+void preloadFonts()
+{
+    // Reading the system's font configuration and listing its fonts costs the first text the
+    // program measures several milliseconds (the bare cost of any Qt window); on a worker it is
+    // done while the main thread claims the instance, makes the stores and builds the window. The
+    // main thread waits for it only if it needs a font sooner.
+    QThreadPool::globalInstance()->start([] {
+        QFontDatabase::families();
+        monospacedFamily();
+    });
 }
 
 QFont font(TextStyle style, QFont::Weight weight)

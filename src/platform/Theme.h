@@ -117,6 +117,10 @@ std::optional<QFont> firstMonospaced(const QList<QFont> &candidates);
 //! the same. Worked out once.
 QString monospacedFamily();
 
+//! Starts reading the system's fonts (and working out monospacedFamily()) on a worker, so that the
+//! first window does not wait for it; after the application object exists.
+void preloadFonts();
+
 //! A widget palette made of the theme's colours, for the application as a whole.
 QPalette palette(Appearance appearance);
 

@@ -105,6 +105,18 @@ protected:
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
     }
 
+    //! A sidebar of acme whose workload is `workload`, shown 260 by 400 (wait for it to be exposed).
+    std::unique_ptr<OrgSidebar> showSidebar(FakeSources &sources, const SidebarWorkload &workload)
+    {
+        sources.workloadValue = workload;
+        auto sidebar = std::make_unique<OrgSidebar>(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources,
+                                                    m_avatars, m_preferences);
+        sidebar->setSelectedOrg(QStringLiteral("acme"));
+        sidebar->resize(260, 400);
+        sidebar->show();
+        return sidebar;
+    }
+
     Preferences m_preferences;
     AuthStore m_auth { m_preferences };
     AvatarCache m_avatars;
@@ -509,11 +521,8 @@ TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)
         pictures.append(server.url(u"/u/"_qs + login));
         workload.people.append(SidebarPersonLoad{Person{login, std::nullopt, pictures.last()}, 0, 0, 0, 0});
     }
-    sources.workloadValue = workload;
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
-    sidebar.setSelectedOrg(QStringLiteral("acme"));
-    sidebar.resize(260, 400);
-    sidebar.show();
+    const std::unique_ptr<OrgSidebar> made = showSidebar(sources, workload);
+    OrgSidebar &sidebar = *made;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -550,6 +559,53 @@ TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)
     for (const StubServer::Request &request : server.requests())
         targets.insert(request.target);
     EXPECT_EQ(targets.size(), server.requests().size());
+}
+
+TEST_F(SidebarViewsTest, AClosedGroupsRowsAreMadeWhenItOpensOrOneOfThemIsLookedFor)
+{
+    FakeSources sources;
+    SidebarWorkload workload;
+    for (int i = 0; i < 30; ++i)
+        workload.people.append(SidebarPersonLoad{
+            Person{QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt, std::nullopt}, 0, 0, 0, 0});
+    workload.teams = {Team{QStringLiteral("t9"), QStringLiteral("web"), QStringLiteral("Web"), {"p07"}}};
+    const std::unique_ptr<OrgSidebar> made = showSidebar(sources, workload);
+    OrgSidebar &sidebar = *made;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    auto *model = qobject_cast<QStandardItemModel *>(sidebar.list()->model());
+    ASSERT_NE(model, nullptr);
+
+    // "Everyone" starts closed: the list offers to open it, but none of its rows is made yet.
+    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::People));
+    ASSERT_TRUE(everyone.isValid());
+    ASSERT_FALSE(sidebar.list()->isExpanded(everyone));
+    EXPECT_TRUE(model->hasChildren(everyone));
+    EXPECT_EQ(model->itemFromIndex(everyone)->rowCount(), 0);
+
+    // A person in it is found all the same, and marked as the selection.
+    sidebar.setSelection(SidebarItem::person(QStringLiteral("p07")));
+    const QModelIndex chosen = sidebar.list()->currentIndex();
+    ASSERT_TRUE(chosen.isValid());
+    EXPECT_EQ(chosen, sidebar.indexOf(SidebarItem::person(QStringLiteral("p07"))));
+    EXPECT_EQ(chosen.data().toString(), QStringLiteral("p07"));
+    EXPECT_EQ(chosen.parent(), everyone);
+    EXPECT_EQ(model->itemFromIndex(everyone)->rowCount(), 30);
+
+    // A closed team group is made when the list opens it, and shows its member.
+    QStandardItem *web = nullptr;
+    for (int i = 0; i < model->rowCount() && !web; ++i) {
+        QStandardItem *section = model->item(i);
+        for (int j = 0; j < section->rowCount() && !web; ++j)
+            if (section->child(j)->text() == u"Web")
+                web = section->child(j);
+    }
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->rowCount(), 0);
+    sidebar.list()->expand(web->parent()->index());
+    sidebar.list()->expand(web->index());
+    ASSERT_EQ(web->rowCount(), 1);
+    EXPECT_EQ(web->child(0)->text(), QStringLiteral("p07"));
+    EXPECT_TRUE(sidebar.list()->visualRect(web->child(0)->index()).isValid());
 }
 
 TEST_F(SidebarViewsTest, SidebarKeepsOpenSectionsAndTeamsInThePreferences)
