@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <QCoro/QCoroNetworkReply>
@@ -42,12 +43,21 @@ struct ReplyDeleter
 };
 
 // The body of a 200 answer to a GET of `url`, or nothing for a transport failure or another status.
-QCoro::Task<std::optional<QByteArray>> fetch(QUrl url)
+// Cancelling `token` aborts the transfer at once, inside cancel(), and the fetch ends with
+// CancelledError: the store cancels it as it is destroyed, when no later turn of the event loop
+// may come to end it.
+QCoro::Task<std::optional<QByteArray>> fetch(QUrl url, CancellationToken token)
 {
+    token.throwIfCancelled();
     QNetworkRequest request(url);
     network::setTransferTimeout(request);
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network::shared().get(request));
+    const CancellationRegistration abortOnCancel = token.onCancel([transfer = QPointer<QNetworkReply>(reply.get())] {
+        if (transfer)
+            transfer->abort();
+    });
     co_await reply.get();
+    token.throwIfCancelled();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         qCInfo(lcDates) << "the public-holidays service answered" << url.path() << "with status" << status
@@ -154,7 +164,12 @@ BankHolidayStore::BankHolidayStore(Preferences &preferences, QObject *parent)
     }
 }
 
-BankHolidayStore::~BankHolidayStore() = default;
+BankHolidayStore::~BankHolidayStore()
+{
+    // The fetches and waits under way end here, with CancelledError, while their coroutines can
+    // still run: a store goes at the end of the program too, after which nothing would end them.
+    m_lifetime.cancel();
+}
 
 QString BankHolidayStore::key(const QString &country, int year)
 {
@@ -180,11 +195,14 @@ void BankHolidayStore::endLoad(const QString &key)
 QCoro::Task<bool> BankHolidayStore::awaitLoad(QString key)
 {
     const async::Guard alive(this);
+    const CancellationToken lifetime = m_lifetime;
     bool waited = false;
     while (alive && m_loading.contains(key)) {
         waited = true;
-        async::Emission ended(this, &BankHolidayStore::loadEnded);
+        async::Emission ended(this, &BankHolidayStore::loadEnded, lifetime);
         co_await ended;
+        // Ended by the destructor, which is still running: `alive` says nothing yet.
+        lifetime.throwIfCancelled();
     }
     co_return waited;
 }
@@ -199,7 +217,8 @@ QCoro::Task<> BankHolidayStore::loadCountries()
     if (m_countriesRetryAt && m_clock() < *m_countriesRetryAt)
         co_return;
     m_loading.insert(countriesKey);
-    auto fetching = fetch(bankholidays::serviceUrl(m_preferences).resolved(QUrl(QStringLiteral("api/v3/AvailableCountries"))));
+    auto fetching = fetch(bankholidays::serviceUrl(m_preferences).resolved(QUrl(QStringLiteral("api/v3/AvailableCountries"))),
+                          m_lifetime);
     const std::optional<QByteArray> body = co_await std::move(fetching);
     if (!alive)
         co_return;
@@ -280,7 +299,7 @@ QCoro::Task<> BankHolidayStore::fetchHolidays(QString country, int year, QString
     const async::Guard alive(this);
     m_loading.insert(yearKey);
     const QString path = QStringLiteral("api/v3/PublicHolidays/%1/%2").arg(year).arg(country);
-    auto fetching = fetch(bankholidays::serviceUrl(m_preferences).resolved(QUrl(path)));
+    auto fetching = fetch(bankholidays::serviceUrl(m_preferences).resolved(QUrl(path)), m_lifetime);
     const std::optional<QByteArray> body = co_await std::move(fetching);
     if (!alive)
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Async.h"
 #include "foundation/Json.h"
 #include "org/WorkWeek.h"
 
@@ -99,7 +100,8 @@ bool isAcceptableCountry(const QString &code, const QList<HolidayCountry> &known
 //! The one source of public holidays: the countries the service covers and each country-year's
 //! holidays, fetched at most once for the life of the cache ("BankHolidays" in the data folder).
 //! It shows no failure: what does not load stays unloaded and is asked for again later, and
-//! meanwhile its holidays count as working days. Main thread only.
+//! meanwhile its holidays count as working days. Its destruction ends the loads under way, each
+//! with CancelledError, before it returns. Main thread only.
 class BankHolidayStore final : public QObject
 {
     Q_OBJECT
@@ -170,4 +172,6 @@ private:
     QSet<QString> m_loading;
     std::optional<std::chrono::steady_clock::time_point> m_countriesRetryAt;
     Clock m_clock;
+    //! Cancelled by the destructor: the fetches and the waits for another caller's load end then.
+    CancellationToken m_lifetime;
 };

@@ -8,6 +8,8 @@
 // resumes through the freed awaiter and jumps into freed memory. A store's signal (a write ended, a
 // fetch ended) is emitted once per key, so two keys ending in one turn are enough.
 
+#include "foundation/Async.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QMetaObject>
@@ -45,6 +47,16 @@ public:
         m_onSignal = QObject::connect(sender, signal, &m_receiver, [this] { end(); }, Qt::QueuedConnection);
         m_onGone = QObject::connect(sender, &QObject::destroyed, &m_receiver, [this] { end(); }, Qt::QueuedConnection);
     }
+    //! The same, and also ended at once, inside cancel(), when `ending` is cancelled. For an owner
+    //! that cancels its own waits as it is destroyed: no later turn of the event loop may come
+    //! (the program is ending), and a wait that never ends keeps its coroutines for ever.
+    template <class Sender, class Signal>
+    Emission(const Sender *sender, Signal signal, const CancellationToken &ending)
+        : Emission(sender, signal)
+    {
+        if (!m_ended)
+            m_onCancel = ending.onCancel([this] { end(); });
+    }
     ~Emission() = default;
     Q_DISABLE_COPY_MOVE(Emission)
 
@@ -68,6 +80,7 @@ private:
     QObject m_receiver;
     QMetaObject::Connection m_onSignal;
     QMetaObject::Connection m_onGone;
+    CancellationRegistration m_onCancel;
     std::coroutine_handle<> m_waiting;
     bool m_ended = false;
 };

@@ -2,7 +2,8 @@
 // with and without a subdivision, one request per country-year even when asked twice at once (and
 // the second caller waits for the first), cache files read back instead of asked for, failures
 // that store nothing, a country list that is not asked for again at every call after a failure,
-// and country codes that could lead out of the cache folder or the service's address.
+// country codes that could lead out of the cache folder or the service's address, and a store
+// destroyed with loads under way ending them (and their waiters) before it is gone.
 #include "dates/BankHolidays.h"
 
 #include "GitHubSim.h"
@@ -10,12 +11,18 @@
 #include "foundation/Async.h"
 #include "platform/Preferences.h"
 #include "support/QtPrinters.h"
+#include "support/ScopedEnvironment.h"
+#include "support/StubServer.h"
+#include "support/TaskOutcome.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -195,6 +202,29 @@ TEST_F(BankHolidayStoreTest, HostileCountryCodesReachNeitherAFileNorTheService)
     EXPECT_TRUE(bankholidays::isAcceptableCountry(QStringLiteral("DE"), store.countries()));
     EXPECT_FALSE(bankholidays::isAcceptableCountry(QStringLiteral("QQ"), store.countries()));
     EXPECT_TRUE(bankholidays::isAcceptableCountry(QStringLiteral("QQ"), {}));
+}
+
+TEST_F(BankHolidayStoreTest, DestroyingTheStoreEndsItsLoadsAndTheirWaitersAtOnce)
+{
+    StubServer service;
+    service.hold();
+    const ScopedEnvironment address("DOVRIN_HOLIDAYS_URL", service.url().toString().toUtf8());
+    auto store = std::make_unique<BankHolidayStore>(m_preferences);
+    auto countries = store->loadCountries();
+    auto fetching = store->loadHolidays(QStringLiteral("GB"), 2025);
+    auto waiting = store->ensureLoaded({region("GB")}, 2025, 2025);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.requests().size() == 2; }, 5000));
+    ASSERT_FALSE(waiting.isReady()) << "the second caller waits for the first one's fetch";
+
+    // Nothing turns the event loop from here on, as at the end of the program: what is to end must
+    // end inside the destructor, or its coroutines stay suspended for ever.
+    store.reset();
+    ASSERT_TRUE(countries.isReady());
+    ASSERT_TRUE(fetching.isReady());
+    ASSERT_TRUE(waiting.isReady());
+    EXPECT_TRUE(endsCancelled(std::move(countries)));
+    EXPECT_TRUE(endsCancelled(std::move(fetching)));
+    EXPECT_TRUE(endsCancelled(std::move(waiting)));
 }
 
 TEST_F(BankHolidayStoreTest, TheServiceAddressComesFromTheEnvironmentThenTheSetting)

@@ -1,6 +1,6 @@
 // Awaiting a signal and a worker's future: a later turn of the event loop, at most one resume
 // however often the signal comes, an end when the sender goes, and nothing touched once the
-// awaiting store is gone.
+// awaiting store is gone; with an ending token, an end at once when it is cancelled.
 #include "foundation/AsyncSignals.h"
 
 #include "foundation/Async.h"
@@ -87,6 +87,40 @@ TEST(EmissionTest, TheSenderGoneEndsTheWait)
     const QObject *none = nullptr;
     const async::Emission fromNone(none, &QObject::objectNameChanged);
     EXPECT_TRUE(fromNone.hasEnded()) << "no sender: nothing to wait for";
+}
+
+QCoro::Task<> awaitRenameUntil(QObject *sender, CancellationToken ending, bool *resumed)
+{
+    async::Emission renamed(sender, &QObject::objectNameChanged, ending);
+    co_await renamed;
+    *resumed = true;
+}
+
+TEST(EmissionTest, AnEndingTokenEndsTheWaitInsideCancel)
+{
+    QObject sender;
+    CancellationToken ending;
+    bool resumed = false;
+    auto waiting = awaitRenameUntil(&sender, ending, &resumed);
+    deliverQueued();
+    EXPECT_FALSE(resumed);
+    ending.cancel();
+    EXPECT_TRUE(resumed) << "no later turn of the event loop may come for an owner being destroyed";
+    EXPECT_TRUE(waiting.isReady());
+
+    // Cancelled before: the wait has ended before it starts; a signal later finds nothing queued.
+    const async::Emission late(&sender, &QObject::objectNameChanged, ending);
+    EXPECT_TRUE(late.hasEnded());
+
+    // A signal first: the cancel afterwards resumes nothing a second time.
+    CancellationToken unused;
+    bool renamedFirst = false;
+    auto signalled = awaitRenameUntil(&sender, unused, &renamedFirst);
+    sender.setObjectName(QStringLiteral("a"));
+    deliverQueued();
+    EXPECT_TRUE(renamedFirst);
+    EXPECT_TRUE(signalled.isReady());
+    unused.cancel();
 }
 
 TEST(EmissionTest, DeliveriesStillQueuedGoWithIt)
