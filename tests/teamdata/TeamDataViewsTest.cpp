@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -55,9 +56,12 @@ protected:
         async::runToCompletion(m_harness.refresh(acme, HarnessConfig{harnessRepo, std::nullopt, std::nullopt, {}}, true));
     }
 
-    //! Runs the event loop until the organisation's commit has ended.
+    //! Runs the event loop until the organisation's commit has ended, and after a successful one
+    //! until the harness has been read again (the reload a commit starts is nobody's to await, and
+    //! would otherwise still be running when the test ends).
     void waitForCommit()
     {
+        QSignalSpy fetched(&m_harness, &HarnessStore::fetchEnded);
         QEventLoop loop;
         QObject::connect(&m_team, &TeamDataStore::committingChanged, &loop, [&] {
             if (!m_team.isCommitting(acme))
@@ -65,6 +69,9 @@ protected:
         });
         if (m_team.isCommitting(acme))
             loop.exec();
+        if (!m_team.error(acme)) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.count() > 0; }, 20000));
+        }
     }
 
     Preferences m_preferences;
