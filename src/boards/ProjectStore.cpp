@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 namespace {
@@ -226,6 +227,13 @@ void ProjectStore::setLoading(const QString &key, bool loading)
 QCoro::Task<> ProjectStore::loadBoardList(QString login)
 {
     const async::Guard alive(this);
+    const QString owner = login.toLower();
+    ++m_listLoads[owner];
+    // Counted down however the load ends, unless the store has gone meanwhile.
+    const auto counted = qScopeGuard([this, &alive, owner] {
+        if (alive.ownerAlive() && --m_listLoads[owner] <= 0)
+            m_listLoads.remove(owner);
+    });
     auto reading = readBoardList(login);
     co_await std::move(reading);
     // The file is read on a worker: the store may have gone meanwhile.

@@ -59,6 +59,8 @@ public:
     const QList<OrgProject> *boardList(const QString &login) const;
     //! The sentence of the owner's last failed list load; empty when it succeeded.
     QString listError(const QString &login) const;
+    //! Whether a load of the owner's list is under way.
+    bool isLoadingList(const QString &login) const { return m_listLoads.value(login.toLower()) > 0; }
     const BoardCache *cache(const QString &login, qint64 number) const;
     const BoardItems *items(const QString &login, qint64 number, const QString &query) const;
     bool isLoading(const QString &login, qint64 number) const { return m_loading.contains(boardKey(login, number)); }
@@ -136,6 +138,8 @@ private:
     QHash<QString, QString> m_listErrors;
     QHash<QString, BoardCache> m_caches;
     QSet<QString> m_loading;
+    //! The list loads under way, by owner.
+    QHash<QString, int> m_listLoads;
     //! The field writes recorded while an items load of the board (by key) is under way.
     QHash<QString, QList<FieldPatch>> m_patchesDuringLoad;
     QHash<QString, QString> m_errors;

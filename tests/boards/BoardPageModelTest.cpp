@@ -267,6 +267,7 @@ TEST_F(BoardPageModelTest, TheLandingListFollowsTheStoreAndItsOrganisation)
     EXPECT_EQ(landing.emptyText(),
               QStringLiteral("No open project boards, or Dovrin can't see them yet. Reading boards needs project access."));
     landing.start();
+    EXPECT_TRUE(m_store.isLoadingList(acme));
     ASSERT_TRUE(QTest::qWaitFor([&] { return landing.rowCount() > 0; }, waitMs));
     EXPECT_TRUE(landing.emptyText().isEmpty());
     const QList<OrgProject> &stored = *m_store.boardList(acme);
@@ -284,6 +285,10 @@ TEST_F(BoardPageModelTest, TheLandingListFollowsTheStoreAndItsOrganisation)
     EXPECT_EQ(landing.rowCount(), 0);
     m_sim.clearFaults();
     landing.setOrg(acme);
+    EXPECT_EQ(landing.rows().size(), stored.size());
+    // The loads the switches started end before the test does (nothing would end them after it).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_store.isLoadingList(acme) && !m_store.isLoadingList(QStringLiteral("nobody-here")); }, waitMs));
     EXPECT_EQ(landing.rows().size(), stored.size());
 }
 
