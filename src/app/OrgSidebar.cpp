@@ -185,7 +185,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const Key key{rowNumber(index), index.column(), 0};
+        const Key key{rowNumber(index), index.column()};
         if (key.row < 0)
             return QStyledItemDelegate::sizeHint(option, index);
         if (const auto kept = m_sizes.constFind(key); kept != m_sizes.cend())
@@ -210,7 +210,7 @@ public:
         QStyle *style = widget ? widget->style() : QApplication::style();
         // Where the style puts the text and the icon in a row of this size, asked once: the style
         // lays the row's text out to answer.
-        CutText &kept = m_texts[Key{row, index.column(), 0}];
+        CutText &kept = m_texts[Key{row, index.column()}];
         // A picture that arrives later moves the text: its size is part of what they were asked for.
         const QSize iconSize = item.features & QStyleOptionViewItem::HasDecoration ? item.decorationSize : QSize();
         if (kept.rowSize != item.rect.size() || kept.iconSize != iconSize) {
@@ -248,9 +248,12 @@ public:
             return;
 
         // One width kept per row: dragging the sidebar wider would otherwise keep a text per width.
-        if (kept.width != textRect.width()) {
+        // A row whose text or font changed in place is cut again.
+        if (kept.width != textRect.width() || kept.source != text || kept.font != item.font) {
             const QString cut = QFontMetrics(item.font).elidedText(text, item.textElideMode, textRect.width());
             kept.width = textRect.width();
+            kept.source = text;
+            kept.font = item.font;
             kept.text = QStaticText(cut);
             kept.text.setTextFormat(Qt::PlainText);
             kept.text.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -283,9 +286,8 @@ private:
     {
         int row = -1;
         int column = 0;
-        int width = 0;
         friend bool operator==(const Key &, const Key &) = default;
-        friend size_t qHash(const Key &key, size_t seed = 0) { return qHashMulti(seed, key.row, key.column, key.width); }
+        friend size_t qHash(const Key &key, size_t seed = 0) { return qHashMulti(seed, key.row, key.column); }
     };
 
     static int rowNumber(const QModelIndex &index)
@@ -305,6 +307,9 @@ private:
         QRect textRect;
         QRect iconRect;
         int width = -1;
+        //! What `text` was cut from, and in which font.
+        QString source;
+        QFont font;
         QStaticText text;
     };
     mutable QHash<Key, CutText> m_texts;

@@ -97,14 +97,12 @@ QString outsideName(const QString &name, qsizetype maxLength)
     return QChar(firstStrongIsolate) + shown + QChar(popDirectionalIsolate);
 }
 
-// Sets every text colour role a label, a button or a self-drawn widget may use. Setting the
-// palette a widget has already sends no change, so calling this from a palette change does not
-// come back.
 void fillRect(QPainter &painter, const QRect &rect, const QColor &color)
 {
     // Below the height at which the engine starts sharing a blend out.
     constexpr int band = 64;
-    if (color.alpha() == 255 || rect.height() <= band) {
+    // A scale or a turn could leave seams or overlaps between bands; a move cannot.
+    if (color.alpha() == 255 || rect.height() <= band || painter.worldTransform().type() > QTransform::TxTranslate) {
         painter.fillRect(rect, color);
         return;
     }
@@ -131,6 +129,9 @@ void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color)
     }
 }
 
+// Sets every text colour role a label, a button or a self-drawn widget may use. Setting the
+// palette a widget has already sends no change, so calling this from a palette change does not
+// come back.
 void setTextColor(QWidget *widget, ThemeColor color)
 {
     const QColor shade = theme::color(color);
