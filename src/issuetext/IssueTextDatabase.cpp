@@ -32,6 +32,13 @@ constexpr const char *schema = "PRAGMA journal_mode=WAL;\n"
                                "title, body, comments, tokenize='porter unicode61', prefix='1 2 3');\n"
                                "CREATE TABLE IF NOT EXISTS synced(org TEXT PRIMARY KEY, at REAL NOT NULL);";
 
+// Searches read the index's pages straight from the operating system's file cache instead of
+// copying each into the connection's own page cache with a read call: a search touches a few
+// megabytes of pages, more than that cache keeps between searches. The mapping costs address space,
+// not memory (the pages are the file cache's, shared and dropped under pressure); past this size,
+// the rest of the file is read as before.
+constexpr const char *readMapped = "PRAGMA mmap_size=1073741824;";
+
 constexpr int defaultLockWaitMs = 5000;
 
 using Reason = IssueTextError::Reason;
@@ -116,6 +123,7 @@ void IssueTextDatabase::open()
         // A file that is not a database (or not ours) opens fine and fails here.
         failingWith(Reason::Unavailable, [this, db] {
             sqlite::exec(db, schema);
+            sqlite::exec(db, readMapped);
             m_ranking->install(db);
         });
     } catch (...) {
