@@ -5,7 +5,7 @@
 //
 // The issues are synthesised once per run with realistic words and lengths (titles of a few words,
 // descriptions of a few sentences to a few paragraphs, up to 20 comments each), written through the
-// index in batches of 50 as the text sync writes them.
+// index in batches of 50 as the text sync writes them, and the pass then marked complete.
 #include "LargeWorld.h"
 #include "foundation/Async.h"
 #include "issuetext/IssueTextDatabase.h"
@@ -253,9 +253,14 @@ void write()
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The pass is complete, as the text sync then says; the index merges what the writes left.
+    const auto marking = std::chrono::steady_clock::now();
+    async::runToCompletion(g_index.index->markSynced(orgLogin, QDateTime::currentDateTimeUtc()));
+    const double marked = std::chrono::duration<double>(std::chrono::steady_clock::now() - marking).count();
     g_index.fileBytes = QFileInfo(g_index.index->path()).size();
-    std::printf("Index: %d issues, %.1f MB of text, written in batches of %d in %.1f s; file %.1f MB\n", issueCount,
-        double(textBytes) / 1e6, batchSize, seconds, double(g_index.fileBytes) / 1e6);
+    std::printf("Index: %d issues, %.1f MB of text, written in batches of %d in %.1f s, marked synced (merged) in "
+                "%.1f s; file %.1f MB\n",
+        issueCount, double(textBytes) / 1e6, batchSize, seconds, marked, double(g_index.fileBytes) / 1e6);
 }
 
 void build()

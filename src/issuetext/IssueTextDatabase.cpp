@@ -196,6 +196,7 @@ void IssueTextDatabase::write(const QList<IssueText> &texts)
             size.reset();
         }
         transaction.commit();
+        m_writtenSinceMerge += qint64(written.size());
         for (std::size_t i = 0; i < written.size(); ++i) {
             if (written[i].previous)
                 m_ranking->drop(*written[i].previous);
@@ -256,6 +257,23 @@ void IssueTextDatabase::markSynced(const QString &org, const QDateTime &at)
     failingWith(Reason::WriteFailed, [this, &org, &at] {
         sqlite::Statement upsert(m_db, "INSERT OR REPLACE INTO synced(org, at) VALUES (?, ?)");
         upsert.text(1, org).real(2, secondsSince1970(at)).run();
+    });
+}
+
+bool IssueTextDatabase::mergeStep(int pages)
+{
+    if (!m_db)
+        return false;
+    return failingWith(Reason::WriteFailed, [this, pages] {
+        // A negative count merges every part, whatever its level, not only full levels. FTS5 tells
+        // that it did something by changing more than one row.
+        const qint64 before = sqlite3_total_changes64(m_db);
+        sqlite::Statement merge(m_db, "INSERT INTO fts(fts, rank) VALUES('merge', ?)");
+        merge.integer(1, -std::max(pages, 1)).run();
+        const bool merged = sqlite3_total_changes64(m_db) - before >= 2;
+        if (!merged)
+            m_writtenSinceMerge = 0;
+        return merged;
     });
 }
 
@@ -374,6 +392,7 @@ QList<IssueTextHit> IssueTextDatabase::search(const QStringList &phrases, const 
 void IssueTextDatabase::erase()
 {
     close();
+    m_writtenSinceMerge = 0;
     for (const QString &file : filesOf(m_path)) {
         QFile handle(file);
         if (handle.exists() && !handle.remove())

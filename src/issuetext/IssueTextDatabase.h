@@ -59,6 +59,17 @@ public:
     //! When the organisation's last complete text sync started; none before the first.
     std::optional<QDateTime> syncedAt(const QString &org);
     void markSynced(const QString &org, const QDateTime &at);
+
+    //! How many rows written since the index's parts were last merged make a merge worth its cost
+    //! (every search looks each word up in every part; a merge rewrites the whole index).
+    static constexpr qint64 defaultMergeAfter = 1000;
+    void setMergeAfter(qint64 rows) { m_mergeAfter = rows; }
+    //! Whether at least mergeAfter rows were written on this connection since its last merge.
+    bool wantsMerge() const { return m_writtenSinceMerge >= m_mergeAfter; }
+    //! Merges about `pages` pages of the index's parts towards one, in one transaction; false
+    //! when nothing was left to merge (and so the rows written since count from none again).
+    //! Does nothing and gives false when the database is closed (it is not opened for this).
+    bool mergeStep(int pages);
     //! The organisation's issues matching every phrase (as issuetext::matchPhrases writes them),
     //! best first by bm25 over every match (a title match above a description match above a
     //! comment match), at most `limit`; each with FTS5's snippet of at most 16 tokens, matches
@@ -77,6 +88,8 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     int m_lockWaitMs;
+    qint64 m_mergeAfter = defaultMergeAfter;
+    qint64 m_writtenSinceMerge = 0;
     //! What the ranking reads of every row, kept beside the connection (see RankingFacts).
     std::unique_ptr<issuetext::RankingFacts> m_ranking;
     // What the search keeps per connection: its statements, the tokenizer its excerpts use, and the

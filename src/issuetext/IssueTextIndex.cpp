@@ -172,13 +172,37 @@ QCoro::Task<std::optional<QDateTime>> IssueTextIndex::syncedAt(QString org)
     co_return co_await std::move(reading);
 }
 
+void IssueTextIndex::setMergeAfter(qint64 rows)
+{
+    QFuture<void> setting
+        = QtConcurrent::run(&m_worker, [database = m_database, rows] { database->setMergeAfter(rows); });
+    Q_UNUSED(setting) // ordered before the operations that follow; nothing waits for it
+}
+
 QCoro::Task<> IssueTextIndex::markSynced(QString org, QDateTime at)
 {
-    auto writing = onWorker<Done>([org = std::move(org), at = std::move(at)](IssueTextDatabase &database) {
+    auto writing = onWorker<bool>([org = std::move(org), at = std::move(at)](IssueTextDatabase &database) {
         database.markSynced(org, at);
-        return Done{};
+        return database.wantsMerge();
     });
-    co_await std::move(writing);
+    if (co_await std::move(writing))
+        co_await merge();
+}
+
+QCoro::Task<> IssueTextIndex::merge()
+{
+    // About 2 MB a step: a few tens of milliseconds that a search asked meanwhile waits at most.
+    constexpr int pagesPerStep = 500;
+    const QPointer<IssueTextIndex> self(this);
+    for (bool more = true; more && self;) {
+        try {
+            auto merging = onWorker<bool>([](IssueTextDatabase &database) { return database.mergeStep(pagesPerStep); });
+            more = co_await std::move(merging);
+        } catch (const IssueTextError &) {
+            // Logged as it came back; the next complete pass tries again.
+            co_return;
+        }
+    }
 }
 
 QCoro::Task<QList<IssueTextHit>> IssueTextIndex::search(QString org, QString typed, int limit)

@@ -88,8 +88,15 @@ public:
     QCoro::Task<QSet<QString>> ids(QString org);
     //! When the organisation's last complete text sync started; none before the first one.
     QCoro::Task<std::optional<QDateTime>> syncedAt(QString org);
-    //! Records `at` as the start of the organisation's last complete text sync.
+    //! Records `at` as the start of the organisation's last complete text sync. When many rows
+    //! were written since the index was last tidied (a first sync), then merges the parts the
+    //! writes left into one, so that a search looks each word up once: in steps, each its own
+    //! operation, so that the searches asked meanwhile run between them. A merge that fails is
+    //! logged and left for the next time; it does not fail the marker.
     QCoro::Task<> markSynced(QString org, QDateTime at);
+    //! How many rows written make markSynced() merge (IssueTextDatabase::defaultMergeAfter unless
+    //! set). Applies to the operations asked for after this call.
+    void setMergeAfter(qint64 rows);
     //! The organisation's issues whose texts match what the user typed (see
     //! issuetext::matchExpression), best first, at most `limit`: ranked by bm25 with a title match
     //! weighing most, then the description, then the comments; each hit's snippet marks the matched
@@ -107,6 +114,7 @@ private:
     template<typename T, typename Work>
     QCoro::Task<T> onWorker(Work work);
     void noteOutcome(const std::exception_ptr &error, bool open);
+    QCoro::Task<> merge();
 
     QString m_path;
     std::shared_ptr<IssueTextDatabase> m_database;

@@ -52,6 +52,14 @@ public:
         return value;
     }
 
+    //! How many rows running `sql` changed.
+    qint64 changes(const char *sql)
+    {
+        const qint64 before = sqlite3_total_changes64(m_db);
+        exec(sql);
+        return sqlite3_total_changes64(m_db) - before;
+    }
+
     //! The first column of every row `sql` selects, as text.
     QStringList column(const char *sql)
     {

@@ -108,6 +108,38 @@ TEST_F(IssueTextIndexTest, EraseDeletesTheFilesAndStartsAfresh)
     EXPECT_EQ(run(index.ids(acme)), QSet<QString>{QStringLiteral("I2")});
 }
 
+// Each write leaves a part of the index that every search looks its words up in. Marking a pass
+// complete merges the parts into one once enough rows were written, and the hits stay the same.
+TEST_F(IssueTextIndexTest, ACompletePassThatWroteManyRowsLeavesTheIndexInOnePart)
+{
+    struct Case
+    {
+        qint64 mergeAfter;
+        bool merged;
+    };
+    for (const Case c : {Case{6, true}, Case{7, false}}) {
+        SCOPED_TRACE(c.mergeAfter);
+        run(index.erase());
+        index.setMergeAfter(c.mergeAfter);
+        for (int batch = 0; batch < 3; ++batch) {
+            const QString first = QStringLiteral("I%1").arg(batch * 2 + 1);
+            const QString second = QStringLiteral("I%1").arg(batch * 2 + 2);
+            run(index.write({issueText(first, QStringLiteral("Login timeout %1").arg(batch)),
+                             issueText(second, QStringLiteral("Export"), QStringLiteral("a login that times out"))}));
+        }
+        const QList<IssueTextHit> before = run(index.search(acme, QStringLiteral("login time")));
+        ASSERT_EQ(before.size(), 6);
+
+        run(index.markSynced(acme, QDateTime::currentDateTimeUtc()));
+
+        EXPECT_EQ(run(index.search(acme, QStringLiteral("login time"))), before);
+        SideConnection side(index.path());
+        // FTS5 changes more than one row when it found parts to merge.
+        EXPECT_EQ(side.changes("INSERT INTO fts(fts, rank) VALUES('merge', -16)") < 2, c.merged);
+        side.exec("INSERT INTO fts(fts) VALUES('integrity-check')");
+    }
+}
+
 // --- Search -----------------------------------------------------------------------------------
 
 class IssueTextSearchTest : public IssueTextIndexTest
