@@ -1,7 +1,8 @@
 // A full-text search over 30,000 issues, as the capture panel asks for it while the user types:
 // the match expression built from the typed text, the ranked query, and marked excerpts of the 20
 // best hits, handed from the index's worker thread back to the main thread. Beside it, the floor:
-// a bare FTS5 MATCH count of the same expression on the same table, on a connection of its own.
+// a bare FTS5 MATCH count of the same expression on the same table, on a connection of its own
+// that reads the file as the index's does (through a memory map).
 //
 // The issues are synthesised once per run with realistic words and lengths (titles of a few words,
 // descriptions of a few sentences to a few paragraphs, up to 20 comments each), written through the
@@ -282,6 +283,9 @@ void build()
     if (sqlite3_open_v2(QFile::encodeName(g_index.index->path()).constData(), &g_index.floor, SQLITE_OPEN_READONLY,
             nullptr) != SQLITE_OK)
         benchFail(QStringLiteral("the index could not be opened for the floor"));
+    // Read through a memory map, as the index's own connection reads.
+    if (sqlite3_exec(g_index.floor, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr) != SQLITE_OK)
+        benchFail(QStringLiteral("the floor's connection could not map the index"));
     if (!kept.isEmpty() && !reuse) {
         const QByteArray into = "VACUUM INTO '" + QFile::encodeName(kept).replace('\'', "''") + "'";
         if (sqlite3_exec(g_index.floor, into.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
