@@ -1,17 +1,14 @@
 #include "issuetext/IssueTextIndex.h"
 
+#include "foundation/AsyncSignals.h"
 #include "foundation/Files.h"
 #include "issuetext/IssueTextDatabase.h"
 #include "issuetext/IssueTextLogging.h"
 #include "issuetext/MatchExpression.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <coroutine>
-#include <memory>
 
 
 
@@ -30,75 +27,6 @@ struct Outcome
 //! The result of an operation that gives nothing back.
 struct Done
 {
-};
-
-template<typename T>
-class HandedBack;
-
-//! How an operation's outcome comes back from the worker: one event, posted as the operation ends,
-//! to an object of the awaiting coroutine's own. A future and its watcher would post a few (the
-//! result, then the end), each a wake-up of the main thread, and make both threads wait for the
-//! future's lock; one event wakes it once.
-template<typename T>
-struct HandBack
-{
-    QMutex mutex;
-    //! Who awaits the outcome; none once the coroutine stopped awaiting (it was dropped).
-    HandedBack<T> *awaiting = nullptr;
-    Outcome<T> outcome;
-};
-
-//! Awaits a HandBack: ends on the turn of the event loop that delivers its event, so never inside
-//! the call that asked for the operation. Made in the coroutine's frame just before it is awaited,
-//! where it stays; a coroutine dropped before the event came takes the event with it, and the
-//! worker posts nothing once it is gone.
-template<typename T>
-class HandedBack final
-{
-public:
-    explicit HandedBack(std::shared_ptr<HandBack<T>> handBack)
-        : m_handBack(std::move(handBack))
-    {
-        QMutexLocker lock(&m_handBack->mutex);
-        m_handBack->awaiting = this;
-    }
-    ~HandedBack()
-    {
-        QMutexLocker lock(&m_handBack->mutex);
-        m_handBack->awaiting = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(HandedBack)
-
-    //! On the worker, as the operation ends.
-    static void post(const std::shared_ptr<HandBack<T>> &handBack, Outcome<T> outcome)
-    {
-        QMutexLocker lock(&handBack->mutex);
-        handBack->outcome = std::move(outcome);
-        if (HandedBack *awaiting = handBack->awaiting)
-            QMetaObject::invokeMethod(&awaiting->m_receiver, [awaiting] { awaiting->arrive(); }, Qt::QueuedConnection);
-    }
-
-    //! What co_await uses: a handle on this object, which itself stays where it was made.
-    struct Awaiter
-    {
-        HandedBack *self;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> waiting) const noexcept { self->m_waiting = waiting; }
-        Outcome<T> await_resume() const { return std::move(self->m_handBack->outcome); }
-    };
-    Awaiter operator co_await() noexcept { return Awaiter{this}; }
-
-private:
-    void arrive()
-    {
-        if (const std::coroutine_handle<> waiting = std::exchange(m_waiting, nullptr))
-            waiting.resume();
-    }
-
-    std::shared_ptr<HandBack<T>> m_handBack;
-    std::coroutine_handle<> m_waiting;
-    // Last, so that it goes first: the event still queued for it goes with it.
-    QObject m_receiver;
 };
 
 } // namespace
@@ -150,22 +78,22 @@ void IssueTextIndex::setLockWait(int milliseconds)
 template<typename T, typename Work>
 QCoro::Task<T> IssueTextIndex::onWorker(Work work)
 {
-    auto handBack = std::make_shared<HandBack<T>>();
-    // Awaited from here on, so that the worker posts its outcome even when it is done before this
-    // coroutine suspends; the outcome still arrives on a later turn of the event loop.
-    HandedBack<T> handedBack(handBack);
-    m_worker.start([database = m_database, work = std::make_shared<Work>(std::move(work)), handBack] {
+    QFuture<Outcome<T>> future = QtConcurrent::run(&m_worker, [database = m_database, work = std::move(work)] {
         Outcome<T> outcome;
         try {
-            outcome.value.emplace((*work)(*database));
+            outcome.value.emplace(work(*database));
         } catch (...) {
             outcome.error = std::current_exception();
         }
         outcome.open = database->isOpen();
-        HandedBack<T>::post(handBack, std::move(outcome));
+        return outcome;
     });
     const QPointer<IssueTextIndex> self(this);
-    Outcome<T> outcome = co_await handedBack;
+    // Settled, so the result always arrives on a later turn of the event loop, even when the worker
+    // was done before this coroutine got here.
+    auto finishing = async::settled(future);
+    co_await std::move(finishing);
+    Outcome<T> outcome = future.takeResult();
     if (self)
         self->noteOutcome(outcome.error, outcome.open);
     if (outcome.error)
