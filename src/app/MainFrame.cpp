@@ -13,6 +13,7 @@
 #include "boards/ProjectStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
+#include "foundation/LaunchClock.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
@@ -154,10 +155,13 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     // later: the cache's decode, under way since start-up, is given a little while to end. It is
     // waited for here, once the parts that do not show it are made, so that the sidebar's rows and
     // the page are made once, from it, not made empty and then again when it arrives.
+    launchclock::mark("window frame made");
     settleSnapshot(firstFrameWait);
+    launchclock::mark("snapshot settled");
     buildDetail();
     if (m_stack)
         m_stack->model().setPath(m_navigation.path());
+    launchclock::mark("window content made");
 }
 
 MainFrame::~MainFrame()
