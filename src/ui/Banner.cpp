@@ -3,6 +3,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -31,18 +32,38 @@ public:
         setText(m_full);
     }
 
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full), QLabel::sizeHint().height()}; }
+    // The whole text's width is measured once per font: layouts ask for it again and again.
+    QSize sizeHint() const override
+    {
+        return {qRound(fullWidth()), QLabel::sizeHint().height()};
+    }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            m_fullWidth = -1;
+        QLabel::changeEvent(event);
+    }
+
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+        // The whole text when it fits, as the cut would give it, without laying it out again.
+        setText(fullWidth() <= width() ? m_full : fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
     }
 
 private:
+    qreal fullWidth() const
+    {
+        if (m_fullWidth < 0)
+            m_fullWidth = QFontMetricsF(font(), this).horizontalAdvance(m_full);
+        return m_fullWidth;
+    }
+
     QString m_full;
+    mutable qreal m_fullWidth = -1;
 };
 
 } // namespace
