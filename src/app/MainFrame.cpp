@@ -153,9 +153,15 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
 
     // The first frame shows the organisation rather than a blank page followed by it a moment
     // later: the cache's decode, under way since start-up, is given a little while to end. It is
-    // waited for here, once the parts that do not show it are made, so that the sidebar's rows and
-    // the page are made once, from it, not made empty and then again when it arrives.
+    // waited for here, once the parts that do not show it are made, so that the page and the
+    // sidebar's counts are made once, from it, not made empty and then again when it arrives.
     launchclock::mark("window frame made");
+    if (!m_org.isEmpty()) {
+        // Meanwhile the sidebar follows the organisation (its footer, its boards, its fixed rows),
+        // and the fonts of the first frame are looked up for as long as the decode leaves time.
+        m_orgSidebar->setSelectedOrg(m_org);
+        kit::prepareWindowFonts([this] { return m_context.orgs().settleLoad(m_org); });
+    }
     settleSnapshot(firstFrameWait);
     launchclock::mark("snapshot settled");
     buildDetail();
