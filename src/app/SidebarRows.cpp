@@ -205,31 +205,58 @@ QString repositoryTitle(const QString &name)
     return pieces.isEmpty() ? name : pieces.last();
 }
 
+namespace {
+
+// Appends "3 PRs" (or "1 PR") after a comma when the count is not zero. Written out, not joined
+// from a list: the sidebar says this of every person and repository on each rebuild.
+void appendPhrase(QString &text, int count, QLatin1String singular, QLatin1String plural)
+{
+    if (count == 0)
+        return;
+    if (!text.isEmpty())
+        text += QLatin1String(", ");
+    text += QString::number(count);
+    text += u' ';
+    text += count == 1 ? singular : plural;
+}
+
+QString finish(QString text, int stale)
+{
+    if (stale >= 1)
+        appendPhrase(text, stale, QLatin1String("stale"), QLatin1String("stale"));
+    return text.isEmpty() ? QStringLiteral("Nothing in flight") : text;
+}
+
+} // namespace
+
 QString inFlightSummary(const QList<Phrase> &phrases, int stale)
 {
-    QStringList parts;
+    QString text;
     for (const Phrase &phrase : phrases) {
-        if (phrase.count != 0)
-            parts.append(QString::number(phrase.count) + u' ' + (phrase.count == 1 ? phrase.singular : phrase.plural));
+        if (phrase.count == 0)
+            continue;
+        if (!text.isEmpty())
+            text += QLatin1String(", ");
+        text += QString::number(phrase.count) + u' ' + (phrase.count == 1 ? phrase.singular : phrase.plural);
     }
-    if (stale >= 1)
-        parts.append(QString::number(stale) + QStringLiteral(" stale"));
-    return parts.isEmpty() ? QStringLiteral("Nothing in flight") : parts.join(QStringLiteral(", "));
+    return finish(std::move(text), stale);
 }
 
 QString inFlightSummary(const SidebarRepositoryLoad &repository)
 {
-    return inFlightSummary({{repository.openPullRequests, QStringLiteral("PR"), QStringLiteral("PRs")},
-                            {repository.issues, QStringLiteral("issue"), QStringLiteral("issues")}},
-                           repository.stalePullRequests);
+    QString text;
+    appendPhrase(text, repository.openPullRequests, QLatin1String("PR"), QLatin1String("PRs"));
+    appendPhrase(text, repository.issues, QLatin1String("issue"), QLatin1String("issues"));
+    return finish(std::move(text), repository.stalePullRequests);
 }
 
 QString inFlightSummary(const SidebarPersonLoad &person)
 {
-    return inFlightSummary({{person.pullRequests, QStringLiteral("PR"), QStringLiteral("PRs")},
-                            {person.reviewRequests, QStringLiteral("review"), QStringLiteral("reviews")},
-                            {person.inProgressIssues, QStringLiteral("issue"), QStringLiteral("issues")}},
-                           person.stalePullRequests);
+    QString text;
+    appendPhrase(text, person.pullRequests, QLatin1String("PR"), QLatin1String("PRs"));
+    appendPhrase(text, person.reviewRequests, QLatin1String("review"), QLatin1String("reviews"));
+    appendPhrase(text, person.inProgressIssues, QLatin1String("issue"), QLatin1String("issues"));
+    return finish(std::move(text), person.stalePullRequests);
 }
 
 int personCount(const SidebarPersonLoad &person)
