@@ -156,17 +156,22 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     // waited for here, once the parts that do not show it are made, so that the page and the
     // sidebar's counts are made once, from it, not made empty and then again when it arrives.
     launchclock::mark("window frame made");
-    if (!m_org.isEmpty()) {
-        // Meanwhile the sidebar follows the organisation (its footer, its boards, its fixed rows),
-        // and the fonts of the first frame are looked up for as long as the decode leaves time.
+    // Meanwhile the sidebar follows the organisation (its footer, its boards, its fixed rows), and
+    // the fonts of the first frame are looked up for as long as the decode leaves time.
+    if (!m_org.isEmpty())
         m_orgSidebar->setSelectedOrg(m_org);
+    // The sidebar's counts come from the workload, worked out on a worker while the page is built.
+    m_orgSidebar->holdReloads(true);
+    if (!m_org.isEmpty())
         kit::prepareWindowFonts([this] { return m_context.orgs().settleLoad(m_org); });
-    }
     settleSnapshot(firstFrameWait);
     launchclock::mark("snapshot settled");
+    if (!m_org.isEmpty())
+        m_context.workloads().prepare(m_org);
     buildDetail();
     if (m_stack)
         m_stack->model().setPath(m_navigation.path());
+    m_orgSidebar->holdReloads(false);
     launchclock::mark("window content made");
 }
 
