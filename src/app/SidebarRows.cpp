@@ -45,23 +45,34 @@ QList<SidebarTeamGroup> groupsOf(const QList<Team> &unsorted, const QList<Sideba
     QList<Team> teams = unsorted;
     sortStable(teams, [](const Team &team) { return team.name; });
 
-    QList<SidebarTeamGroup> groups;
-    QSet<QString> inSomeTeam;
-    for (const Team &team : teams) {
-        const QSet<QString> members(team.members.cbegin(), team.members.cend());
-        inSomeTeam.unite(members);
-        SidebarTeamGroup group{team.id, team.name, {}};
-        for (const SidebarPersonLoad &load : people) {
-            if (members.contains(load.person.login))
-                group.people.append(load);
+    // Each person is looked up once among the teams' members, not once per team.
+    QHash<QString, QList<qsizetype>> teamsOf;
+    for (qsizetype at = 0; at < teams.size(); ++at) {
+        for (const QString &member : teams.at(at).members) {
+            QList<qsizetype> &of = teamsOf[member];
+            if (of.isEmpty() || of.last() != at)
+                of.append(at);
         }
-        if (!group.people.isEmpty())
-            groups.append(std::move(group));
     }
+    QList<SidebarTeamGroup> all;
+    all.reserve(teams.size());
+    for (const Team &team : std::as_const(teams))
+        all.append(SidebarTeamGroup{team.id, team.name, {}});
     SidebarTeamGroup noTeam{QStringLiteral("none"), QStringLiteral("No team"), {}};
     for (const SidebarPersonLoad &load : people) {
-        if (!inSomeTeam.contains(load.person.login))
+        const auto found = teamsOf.constFind(load.person.login);
+        if (found == teamsOf.cend()) {
             noTeam.people.append(load);
+            continue;
+        }
+        for (const qsizetype at : *found)
+            all[at].people.append(load);
+    }
+
+    QList<SidebarTeamGroup> groups;
+    for (SidebarTeamGroup &group : all) {
+        if (!group.people.isEmpty())
+            groups.append(std::move(group));
     }
     if (!noTeam.people.isEmpty())
         groups.append(std::move(noTeam));
