@@ -33,6 +33,7 @@ protected:
                 continue;
             if (frame->showsSnapshot()) {
                 m_seen = true;
+                launchclock::mark("first paint begins");
                 // Noted once this paint has been drawn and flushed: the queued call comes after.
                 QTimer::singleShot(0, this, [this, org = frame->org()] { report(org); });
             }

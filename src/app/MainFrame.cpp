@@ -13,6 +13,7 @@
 #include "boards/ProjectStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
+#include "foundation/LaunchClock.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
@@ -152,12 +153,26 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
 
     // The first frame shows the organisation rather than a blank page followed by it a moment
     // later: the cache's decode, under way since start-up, is given a little while to end. It is
-    // waited for here, once the parts that do not show it are made, so that the sidebar's rows and
-    // the page are made once, from it, not made empty and then again when it arrives.
+    // waited for here, once the parts that do not show it are made, so that the page and the
+    // sidebar's counts are made once, from it, not made empty and then again when it arrives.
+    launchclock::mark("window frame made");
+    // Meanwhile the sidebar follows the organisation (its footer, its boards, its fixed rows), and
+    // the fonts of the first frame are looked up for as long as the decode leaves time.
+    if (!m_org.isEmpty())
+        m_orgSidebar->setSelectedOrg(m_org);
+    // The sidebar's counts come from the workload, worked out on a worker while the page is built.
+    m_orgSidebar->holdReloads(true);
+    if (!m_org.isEmpty())
+        kit::prepareWindowFonts([this] { return m_context.orgs().settleLoad(m_org); });
     settleSnapshot(firstFrameWait);
+    launchclock::mark("snapshot settled");
+    if (!m_org.isEmpty())
+        m_context.workloads().prepare(m_org);
     buildDetail();
     if (m_stack)
         m_stack->model().setPath(m_navigation.path());
+    m_orgSidebar->holdReloads(false);
+    launchclock::mark("window content made");
 }
 
 MainFrame::~MainFrame()

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -489,8 +490,23 @@ SidebarInput OrgSidebar::readInput() const
     return input;
 }
 
+void OrgSidebar::holdReloads(bool held)
+{
+    m_held = held;
+    if (held)
+        return;
+    if (std::exchange(m_reloadWanted, false))
+        reload();
+    if (std::exchange(m_markWanted, false))
+        markSelection();
+}
+
 void OrgSidebar::reload()
 {
+    if (m_held) {
+        m_reloadWanted = true;
+        return;
+    }
     m_input = readInput();
     QList<SidebarRow> rows = sidebar::rows(m_input);
     if (!m_rowOf.isEmpty() && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(), m_rows.cend()))
@@ -684,6 +700,10 @@ QModelIndex OrgSidebar::indexOf(const SidebarItem &item) const
 
 void OrgSidebar::markSelection()
 {
+    if (m_held) {
+        m_markWanted = true;
+        return;
+    }
     const bool wasBuilding = m_building;
     m_building = true;
     const QModelIndex index = m_selection ? indexOf(*m_selection) : QModelIndex();

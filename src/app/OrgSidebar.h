@@ -88,6 +88,10 @@ public:
 
     //! Works the rows out again from the stores.
     void reload();
+    //! While held, a reload or a new mark of the selection waits; released, the rows are worked
+    //! out once for all that changed meanwhile. A window holds it while it builds its page, so
+    //! that the counts it shows can be worked out on a worker at the same time.
+    void holdReloads(bool held);
 
 Q_SIGNALS:
     void selectedOrgChanged(const QString &login);
@@ -144,6 +148,9 @@ private:
     QSet<QUrl> m_askedAvatars;
     QList<QUrl> m_avatarsToLoad;
     bool m_building = false;
+    bool m_held = false;
+    bool m_reloadWanted = false;
+    bool m_markWanted = false;
 
     QTreeView *m_list = nullptr;
     SidebarRowDelegate *m_delegate = nullptr;

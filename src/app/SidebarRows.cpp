@@ -3,8 +3,11 @@
 #include "platform/Preferences.h"
 
 #include <QCollator>
+#include <QHash>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,11 +18,65 @@ QCollator listCollator()
     return collator;
 }
 
+// Each element's key is made once, not once per comparison: a repository's title is cut from its
+// full name, and hundreds of people are sorted on every rebuild of the list.
 template<class T, class Key> void sortStable(QList<T> &list, Key key)
 {
+    if (list.size() < 2)
+        return;
     const QCollator collator = listCollator();
-    std::stable_sort(list.begin(), list.end(),
-                     [&](const T &a, const T &b) { return collator.compare(key(a), key(b)) < 0; });
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i)
+        keys.emplace_back(key(list.at(i)), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
+    QList<T> sorted;
+    sorted.reserve(list.size());
+    for (const auto &entry : keys)
+        sorted.append(std::move(list[entry.second]));
+    list = std::move(sorted);
+}
+
+QList<SidebarTeamGroup> groupsOf(const QList<Team> &unsorted, const QList<SidebarPersonLoad> &people)
+{
+    if (unsorted.isEmpty())
+        return {};
+    QList<Team> teams = unsorted;
+    sortStable(teams, [](const Team &team) { return team.name; });
+
+    // Each person is looked up once among the teams' members, not once per team.
+    QHash<QString, QList<qsizetype>> teamsOf;
+    for (qsizetype at = 0; at < teams.size(); ++at) {
+        for (const QString &member : teams.at(at).members) {
+            QList<qsizetype> &of = teamsOf[member];
+            if (of.isEmpty() || of.last() != at)
+                of.append(at);
+        }
+    }
+    QList<SidebarTeamGroup> all;
+    all.reserve(teams.size());
+    for (const Team &team : std::as_const(teams))
+        all.append(SidebarTeamGroup{team.id, team.name, {}});
+    SidebarTeamGroup noTeam{QStringLiteral("none"), QStringLiteral("No team"), {}};
+    for (const SidebarPersonLoad &load : people) {
+        const auto found = teamsOf.constFind(load.person.login);
+        if (found == teamsOf.cend()) {
+            noTeam.people.append(load);
+            continue;
+        }
+        for (const qsizetype at : *found)
+            all[at].people.append(load);
+    }
+
+    QList<SidebarTeamGroup> groups;
+    for (SidebarTeamGroup &group : all) {
+        if (!group.people.isEmpty())
+            groups.append(std::move(group));
+    }
+    if (!noTeam.people.isEmpty())
+        groups.append(std::move(noTeam));
+    return groups;
 }
 
 SidebarRow pageRow(WorkloadTab tab, int badge = 0)
@@ -159,31 +216,58 @@ QString repositoryTitle(const QString &name)
     return pieces.isEmpty() ? name : pieces.last();
 }
 
+namespace {
+
+// Appends "3 PRs" (or "1 PR") after a comma when the count is not zero. Written out, not joined
+// from a list: the sidebar says this of every person and repository on each rebuild.
+void appendPhrase(QString &text, int count, QLatin1String singular, QLatin1String plural)
+{
+    if (count == 0)
+        return;
+    if (!text.isEmpty())
+        text += QLatin1String(", ");
+    text += QString::number(count);
+    text += u' ';
+    text += count == 1 ? singular : plural;
+}
+
+QString finish(QString text, int stale)
+{
+    if (stale >= 1)
+        appendPhrase(text, stale, QLatin1String("stale"), QLatin1String("stale"));
+    return text.isEmpty() ? QStringLiteral("Nothing in flight") : text;
+}
+
+} // namespace
+
 QString inFlightSummary(const QList<Phrase> &phrases, int stale)
 {
-    QStringList parts;
+    QString text;
     for (const Phrase &phrase : phrases) {
-        if (phrase.count != 0)
-            parts.append(QString::number(phrase.count) + u' ' + (phrase.count == 1 ? phrase.singular : phrase.plural));
+        if (phrase.count == 0)
+            continue;
+        if (!text.isEmpty())
+            text += QLatin1String(", ");
+        text += QString::number(phrase.count) + u' ' + (phrase.count == 1 ? phrase.singular : phrase.plural);
     }
-    if (stale >= 1)
-        parts.append(QString::number(stale) + QStringLiteral(" stale"));
-    return parts.isEmpty() ? QStringLiteral("Nothing in flight") : parts.join(QStringLiteral(", "));
+    return finish(std::move(text), stale);
 }
 
 QString inFlightSummary(const SidebarRepositoryLoad &repository)
 {
-    return inFlightSummary({{repository.openPullRequests, QStringLiteral("PR"), QStringLiteral("PRs")},
-                            {repository.issues, QStringLiteral("issue"), QStringLiteral("issues")}},
-                           repository.stalePullRequests);
+    QString text;
+    appendPhrase(text, repository.openPullRequests, QLatin1String("PR"), QLatin1String("PRs"));
+    appendPhrase(text, repository.issues, QLatin1String("issue"), QLatin1String("issues"));
+    return finish(std::move(text), repository.stalePullRequests);
 }
 
 QString inFlightSummary(const SidebarPersonLoad &person)
 {
-    return inFlightSummary({{person.pullRequests, QStringLiteral("PR"), QStringLiteral("PRs")},
-                            {person.reviewRequests, QStringLiteral("review"), QStringLiteral("reviews")},
-                            {person.inProgressIssues, QStringLiteral("issue"), QStringLiteral("issues")}},
-                           person.stalePullRequests);
+    QString text;
+    appendPhrase(text, person.pullRequests, QLatin1String("PR"), QLatin1String("PRs"));
+    appendPhrase(text, person.reviewRequests, QLatin1String("review"), QLatin1String("reviews"));
+    appendPhrase(text, person.inProgressIssues, QLatin1String("issue"), QLatin1String("issues"));
+    return finish(std::move(text), person.stalePullRequests);
 }
 
 int personCount(const SidebarPersonLoad &person)
@@ -211,33 +295,7 @@ QList<SidebarRepositoryLoad> sidebarRepositories(const SidebarWorkload &workload
 
 QList<SidebarTeamGroup> teamGroups(const SidebarWorkload &workload)
 {
-    if (workload.teams.isEmpty())
-        return {};
-    QList<Team> teams = workload.teams;
-    sortStable(teams, [](const Team &team) { return team.name; });
-    const QList<SidebarPersonLoad> people = sortedPeople(workload);
-
-    QList<SidebarTeamGroup> groups;
-    QSet<QString> inSomeTeam;
-    for (const Team &team : teams) {
-        const QSet<QString> members(team.members.cbegin(), team.members.cend());
-        inSomeTeam.unite(members);
-        SidebarTeamGroup group{team.id, team.name, {}};
-        for (const SidebarPersonLoad &load : people) {
-            if (members.contains(load.person.login))
-                group.people.append(load);
-        }
-        if (!group.people.isEmpty())
-            groups.append(std::move(group));
-    }
-    SidebarTeamGroup noTeam{QStringLiteral("none"), QStringLiteral("No team"), {}};
-    for (const SidebarPersonLoad &load : people) {
-        if (!inSomeTeam.contains(load.person.login))
-            noTeam.people.append(load);
-    }
-    if (!noTeam.people.isEmpty())
-        groups.append(std::move(noTeam));
-    return groups;
+    return groupsOf(workload.teams, sortedPeople(workload));
 }
 
 QSet<QString> parseTeamIds(const QString &text)
@@ -321,11 +379,17 @@ QList<SidebarRow> rows(const SidebarInput &input)
         everyone.kind = SidebarRow::Kind::Everyone;
         everyone.expansionKey = allExpandedKey;
         everyone.expanded = open.all;
-        for (const SidebarPersonLoad &load : people)
+        // A person's row is made once and copied into each team group that lists them.
+        QHash<QString, qsizetype> rowOfPerson;
+        rowOfPerson.reserve(people.size());
+        everyone.children.reserve(people.size());
+        for (const SidebarPersonLoad &load : people) {
+            rowOfPerson.insert(load.person.login, everyone.children.size());
             everyone.children.append(personRow(load));
-        team.children.append(std::move(everyone));
+        }
+        QList<SidebarRow> teamLabels;
         if (workload) {
-            for (const SidebarTeamGroup &group : teamGroups(*workload)) {
+            for (const SidebarTeamGroup &group : groupsOf(workload->teams, people)) {
                 SidebarRow label;
                 label.kind = SidebarRow::Kind::TeamLabel;
                 label.title = group.title;
@@ -334,11 +398,14 @@ QList<SidebarRow> rows(const SidebarInput &input)
                 label.badge = int(group.people.size());
                 label.teamId = group.id;
                 label.expanded = open.teams.contains(group.id);
+                label.children.reserve(group.people.size());
                 for (const SidebarPersonLoad &load : group.people)
-                    label.children.append(personRow(load));
-                team.children.append(std::move(label));
+                    label.children.append(everyone.children.at(rowOfPerson.value(load.person.login)));
+                teamLabels.append(std::move(label));
             }
         }
+        team.children.append(std::move(everyone));
+        team.children.append(std::move(teamLabels));
         team.children.append(itemRow(QStringLiteral("Activity"), QStringLiteral("circle.grid.3x3"),
                                      SidebarItem::forPeopleView(PeopleView::Activity)));
         team.children.append(itemRow(QStringLiteral("Time off"), QStringLiteral("calendar"),

@@ -3,6 +3,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -31,18 +32,49 @@ public:
         setText(m_full);
     }
 
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full), QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    // Measured once per font and style: layouts ask again and again, and QLabel forgets its own
+    // measure each time the cut text is set. One line of text is as tall whatever it is cut to.
+    QSize sizeHint() const override
+    {
+        measure();
+        return {qRound(m_fullWidth), m_height};
+    }
+    QSize minimumSizeHint() const override
+    {
+        measure();
+        return {0, m_minimumHeight};
+    }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_fullWidth = -1;
+        QLabel::changeEvent(event);
+    }
+
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+        measure();
+        // The whole text when it fits, as the cut would give it, without laying it out again.
+        setText(m_fullWidth <= width() ? m_full : fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
     }
 
 private:
+    void measure() const
+    {
+        if (m_fullWidth >= 0)
+            return;
+        m_fullWidth = QFontMetricsF(font(), this).horizontalAdvance(m_full);
+        m_height = QLabel::sizeHint().height();
+        m_minimumHeight = QLabel::minimumSizeHint().height();
+    }
+
     QString m_full;
+    mutable qreal m_fullWidth = -1;
+    mutable int m_height = 0;
+    mutable int m_minimumHeight = 0;
 };
 
 } // namespace

@@ -329,3 +329,23 @@ void paintSearchCapsule(QWidget *widget)
 }
 
 } // namespace kit
+
+void kit::prepareWindowFonts(const std::function<bool()> &enough)
+{
+    // The styles and weights of the sidebar, its footer and the top-level pages, the most used
+    // first; bold body text is also what item views measure their (hidden) headers in.
+    static const std::pair<TextStyle, QFont::Weight> fonts[] = {
+        {TextStyle::Body, QFont::Normal},       {TextStyle::Caption, QFont::Normal},
+        {TextStyle::Callout, QFont::Normal},    {TextStyle::Subheadline, QFont::DemiBold},
+        {TextStyle::Body, QFont::Bold},         {TextStyle::Title3, QFont::Normal},
+        {TextStyle::Title3, QFont::DemiBold},   {TextStyle::Title, QFont::Normal},
+        {TextStyle::Title, QFont::DemiBold},    {TextStyle::Callout, QFont::Medium},
+        {TextStyle::Monospaced, QFont::Normal},
+    };
+    for (const auto &[style, weight] : fonts) {
+        if (enough && enough())
+            return;
+        // Measuring a little text loads the font and readies its shaping.
+        QFontMetrics(theme::font(style, weight)).horizontalAdvance(QStringLiteral("Ag"));
+    }
+}

@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QPushButton>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -92,6 +93,11 @@ void fillRect(QPainter &painter, const QRect &rect, const QColor &color);
 void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color);
 //! The same with the font of a text style.
 void setTextStyle(QWidget *widget, TextStyle style, ThemeColor color);
+
+//! Looks up the fonts of the text styles a main window's first frame is drawn in, one at a time,
+//! until `enough` answers true: each font's first use asks the system's font configuration for
+//! it, which a window waiting on something else can do beforehand instead of while it lays out.
+void prepareWindowFonts(const std::function<bool()> &enough);
 
 //! A button drawn as a link: no frame and no padding, its text at the leading edge in the link
 //! colour (or another tint), the pointing hand over it. It remembers the modifiers of the click

@@ -6,6 +6,8 @@
 #include "storage/HiddenStore.h"
 #include "workload/SnapshotNumbers.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <iterator>
 
@@ -64,6 +66,7 @@ std::shared_ptr<const SnapshotNumbers> WorkloadCache::numbersOf(const QString &o
 void WorkloadCache::forget(const QString &org) const
 {
     m_numbers.remove(org);
+    m_pending.remove(org);
     for (auto it = m_cache.begin(); it != m_cache.end();)
         it = it.key().first == org ? m_cache.erase(it) : std::next(it);
 }
@@ -82,6 +85,7 @@ std::optional<Workload> WorkloadCache::workload(const QString &org, const std::o
         if (found != snapshot->teams.cend())
             team = *found;
     }
+    takePrepared(org);
     // A team the snapshot lacks gives the whole organisation: keep that once, under no team.
     const QPair<QString, QString> key{org, team ? team->id : QString()};
     const Inputs inputs = inputsOf(org);
@@ -91,4 +95,50 @@ std::optional<Workload> WorkloadCache::workload(const QString &org, const std::o
     ++m_computations;
     m_cache.insert(key, Cached{inputs, made});
     return made;
+}
+
+void WorkloadCache::prepare(const QString &org)
+{
+    const OrgSnapshot *snapshot = m_orgs.snapshot(org);
+    if (!snapshot)
+        return;
+    const Inputs inputs = inputsOf(org);
+    if (const auto kept = m_cache.constFind({org, QString()}); kept != m_cache.cend() && kept->inputs == inputs)
+        return;
+    if (const auto pending = m_pending.constFind(org); pending != m_pending.cend() && pending->inputs == inputs)
+        return;
+    // The worker reads its own copies: the snapshot's lists are shared, never changed in place, and
+    // the options are made here, where the stores they come from live.
+    std::shared_ptr<const SnapshotNumbers> numbers;
+    if (const auto found = m_numbers.constFind(org); found != m_numbers.cend() && found->revision == inputs.snapshot)
+        numbers = found->numbers;
+    m_pending.insert(org, Pending{inputs, QtConcurrent::run([numbers, copy = *snapshot, options = options(org)] {
+                                      Prepared prepared{numbers, Workload(), false};
+                                      if (!prepared.numbers) {
+                                          prepared.numbers = std::make_shared<const SnapshotNumbers>(copy);
+                                          prepared.numbered = true;
+                                      }
+                                      prepared.workload = Workload(prepared.numbers, std::nullopt, options);
+                                      return prepared;
+                                  })});
+}
+
+void WorkloadCache::takePrepared(const QString &org) const
+{
+    const auto pending = m_pending.find(org);
+    if (pending == m_pending.end())
+        return;
+    const Pending taken = *pending;
+    m_pending.erase(pending);
+    // Inputs that moved since it started make it stale: it is left to end unused.
+    const Inputs inputs = inputsOf(org);
+    if (taken.inputs != inputs)
+        return;
+    Prepared prepared = taken.result.result();
+    if (prepared.numbered) {
+        m_numbers.insert(org, Numbers{inputs.snapshot, prepared.numbers});
+        ++m_numberings;
+    }
+    ++m_computations;
+    m_cache.insert({org, QString()}, Cached{inputs, std::move(prepared.workload)});
 }

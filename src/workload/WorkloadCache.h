@@ -3,6 +3,7 @@
 #include "workload/Workload.h"
 
 #include <QHash>
+#include <QFuture>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -35,6 +36,11 @@ public:
     //! The organisation's workload, narrowed to the team with id `teamID` when the snapshot has one
     //! (a team it no longer has narrows nothing); none while it has no snapshot.
     std::optional<Workload> workload(const QString &org, const std::optional<QString> &teamID = std::nullopt) const;
+    //! Starts working out the organisation's whole workload on a worker thread when it is not kept
+    //! for the current inputs, so that a window can build its page meanwhile; the next workload()
+    //! of the organisation waits for that one instead of working it out again (a change of the
+    //! inputs in between leaves it unused). Nothing without a snapshot.
+    void prepare(const QString &org);
     //! Times a workload was worked out (tests prove it is once per change).
     int computations() const { return m_computations; }
     //! Times a snapshot was numbered for workloads: once per change of it, whatever the teams.
@@ -63,6 +69,20 @@ private:
         Inputs inputs;
         Workload workload;
     };
+    //! A workload under way on a worker, for the inputs and snapshot revision it was started with.
+    struct Prepared
+    {
+        std::shared_ptr<const SnapshotNumbers> numbers;
+        Workload workload;
+        bool numbered = false; //!< whether the numbers were made for it
+    };
+    struct Pending
+    {
+        Inputs inputs;
+        QFuture<Prepared> result;
+    };
+    //! The organisation's workload under way, waited for and kept when its inputs are still those.
+    void takePrepared(const QString &org) const;
     //! A snapshot's numbers, made once per revision and shared by its workloads of every team.
     struct Numbers
     {
@@ -82,6 +102,7 @@ private:
     //! By organisation and team id (the organisation alone without a team).
     mutable QHash<QPair<QString, QString>, Cached> m_cache;
     mutable QHash<QString, Numbers> m_numbers;
+    mutable QHash<QString, Pending> m_pending;
     mutable int m_computations = 0;
     mutable int m_numberings = 0;
 };

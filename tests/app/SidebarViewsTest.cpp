@@ -334,6 +334,37 @@ TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
     EXPECT_EQ(chosen.last().at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Settings));
 }
 
+TEST_F(SidebarViewsTest, AHeldSidebarReadsItsSourcesOnceWhenReleased)
+{
+    FakeSources sources;
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    const int reads = sources.reads;
+
+    sidebar.holdReloads(true);
+    SidebarWorkload workload;
+    workload.openPullRequests = 4;
+    sources.workloadValue = workload;
+    sources.announce(QStringLiteral("acme"));
+    sources.announce(QString());
+    sidebar.setSelection(SidebarItem::forTab(WorkloadTab::PullRequests));
+    // Nothing read or marked while held: the rows are those from before.
+    EXPECT_EQ(sources.reads, reads);
+    const QModelIndex before = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::PullRequests));
+    EXPECT_EQ(before.siblingAtColumn(1).data().toString(), QString());
+    EXPECT_FALSE(sidebar.list()->currentIndex().isValid());
+
+    sidebar.holdReloads(false);
+    EXPECT_EQ(sources.reads, reads + 1);
+    const QModelIndex prs = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::PullRequests));
+    EXPECT_EQ(prs.siblingAtColumn(1).data().toString(), QStringLiteral("4"));
+    EXPECT_EQ(sidebar.list()->currentIndex(), prs);
+    // Released with nothing waiting: nothing is read again.
+    sidebar.holdReloads(true);
+    sidebar.holdReloads(false);
+    EXPECT_EQ(sources.reads, reads + 1);
+}
+
 TEST_F(SidebarViewsTest, ARowsSymbolSizeIsKeptInTheListsData)
 {
     FakeSources sources;

@@ -139,6 +139,20 @@ TEST(Kit, ADividerIsAHairlineAlongItsOrientation)
     EXPECT_EQ(down->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
 }
 
+TEST(Kit, PreparingTheWindowFontsStopsAsSoonAsItIsToldThatItIsEnough)
+{
+    int asked = 0;
+    kit::prepareWindowFonts([&asked] { return ++asked == 3; });
+    EXPECT_EQ(asked, 3);
+    // Never told: every font is looked up, each after one question, and it returns.
+    int all = 0;
+    kit::prepareWindowFonts([&all] { return ++all < 0; });
+    EXPECT_GT(all, 3);
+    int again = 0;
+    kit::prepareWindowFonts([&again] { return ++again < 0; });
+    EXPECT_EQ(again, all);
+}
+
 TEST(Kit, OutsideNamesAreIsolatedWhenTheyCanTurnTextAndCutWhenLong)
 {
     const QString fsi(QChar(0x2068));

@@ -228,6 +228,40 @@ TEST(Banner, WithoutRetryHasNoButtonAndALongMessageIsCut)
     EXPECT_EQ(banner.toolTip(), message); // hovering shows all of it
 }
 
+TEST(Banner, ACutMessageComesBackWholeWhenWideEnoughAndIsMeasuredAgainInANewFont)
+{
+    const QString message = QStringLiteral("Showing 1,000 of 8,153 open issues.");
+    Banner banner(message, QStringLiteral("exclamationmark.triangle"), QColor(200, 0, 0));
+    const int height = banner.sizeHint().height();
+    // The banner's row lays its text out on the next turn of the event loop.
+    const auto resize = [&banner, height](int width) {
+        banner.resize(width, height);
+        QTest::qWait(1);
+    };
+    banner.show();
+    resize(2000);
+    EXPECT_EQ(banner.shownText(), message);
+    // The narrowest banner whose text fits: the row around the text, and the text.
+    QLabel *text = nullptr;
+    for (QLabel *label : banner.findChildren<QLabel *>())
+        if (label->text() == message)
+            text = label;
+    ASSERT_NE(text, nullptr);
+    const int fitting = 2000 - text->width() + int(std::ceil(QFontMetricsF(text->font()).horizontalAdvance(message)));
+    resize(fitting);
+    EXPECT_EQ(banner.shownText(), message);
+    resize(fitting / 2);
+    EXPECT_TRUE(banner.shownText().endsWith(QChar(0x2026))) << banner.shownText().toStdString();
+    resize(fitting);
+    EXPECT_EQ(banner.shownText(), message);
+    // Twice the size no longer fits the width the smaller text was measured to fit.
+    QFont larger = banner.font();
+    larger.setPixelSize(larger.pixelSize() * 2);
+    banner.setFont(larger);
+    resize(fitting + 1);
+    EXPECT_TRUE(banner.shownText().endsWith(QChar(0x2026))) << banner.shownText().toStdString();
+}
+
 TEST(Banner, MarkupInAMessageNeverBecomesALink)
 {
     const QString message = QStringLiteral("<a href=\"file:///etc/passwd\">open</a>");

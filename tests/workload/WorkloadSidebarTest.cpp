@@ -89,6 +89,38 @@ TEST_F(WorkloadSidebarTest, WorkedOutOncePerChangeOfItsInputs)
     EXPECT_EQ(m_cache.computations(), 3);
 }
 
+TEST_F(WorkloadSidebarTest, APreparedWorkloadIsTheNextOneReadUnlessItsInputsMoved)
+{
+    m_cache.prepare(acme); // no snapshot: nothing to start
+    setSnapshot();
+    m_cache.prepare(acme);
+    m_cache.prepare(acme); // the one under way is not started twice
+    const std::optional<Workload> prepared = m_cache.workload(acme);
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(m_cache.computations(), 1);
+    EXPECT_EQ(m_cache.numberings(), 1);
+    WorkloadCache here{m_orgs, m_configs, m_hidden, m_preferences};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(sidebar::sidebarWorkload(*prepared, now), sidebar::sidebarWorkload(*here.workload(acme), now));
+    m_cache.prepare(acme); // kept for these inputs already
+    EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 3);
+    EXPECT_EQ(m_cache.computations(), 1);
+
+    // Started for drafts left out, then read after they are counted again: it is left unused.
+    m_preferences.setValue(WorkloadCache::excludeDraftsKey, true);
+    m_cache.prepare(acme);
+    m_preferences.setValue(WorkloadCache::excludeDraftsKey, false);
+    EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 3);
+    EXPECT_EQ(m_cache.computations(), 1);
+
+    // Read with the inputs it started with: it is the one kept, on the snapshot's numbers.
+    m_preferences.setValue(WorkloadCache::excludeDraftsKey, true);
+    m_cache.prepare(acme);
+    EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 2);
+    EXPECT_EQ(m_cache.computations(), 2);
+    EXPECT_EQ(m_cache.numberings(), 1);
+}
+
 TEST_F(WorkloadSidebarTest, TheSidebarReadsCountsInFlight)
 {
     setSnapshot();
