@@ -16,6 +16,7 @@
 
 #include <QCollator>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
@@ -78,6 +79,14 @@ std::optional<QString> rememberedFirstOrganisation()
         if (stars->contains(org.login))
             starred.append(org);
     return OrgStore::chooseOrganisation(*orgs, starred);
+}
+
+// The snapshot file changed last, or none.
+QString newestSnapshotFile()
+{
+    const QFileInfoList files = QDir(OrgStore::snapshotFolder())
+                                    .entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Time);
+    return files.isEmpty() ? QString() : files.first().filePath();
 }
 
 // The snapshots as the storage pane lists them; their folder is where the store writes them.
@@ -352,20 +361,28 @@ QString OrgStore::snapshotPath(QStringView login)
 
 EarlySnapshotRead OrgStore::startEarlySnapshotRead()
 {
+    // The organisation a window shows is, as a rule, the one refreshed last: the newest file starts
+    // decoding at once, on a worker of its own, and is used when the choice agrees. Listing the
+    // folder here costs less than the worker's own start-up would delay it.
+    const QString guess = newestSnapshotFile();
+    QFuture<std::optional<OrgSnapshot>> guessed;
+    if (!guess.isEmpty())
+        guessed = QtConcurrent::run(readSnapshotFile, guess);
     auto chosen = std::make_shared<std::promise<std::optional<QString>>>();
     EarlySnapshotRead early;
     early.login = chosen->get_future().share();
-    early.read = QtConcurrent::run([chosen]() -> std::optional<OrgSnapshot> {
+    early.read = QtConcurrent::run([chosen, guess, guessed]() -> std::optional<OrgSnapshot> {
         std::optional<QString> login;
         try {
             login = rememberedFirstOrganisation();
         } catch (...) {
-            // Whatever stops the guess leaves the choice to the store.
+            // Whatever stops the choice leaves it to the store.
         }
         chosen->set_value(login);
         if (!login)
             return std::nullopt;
-        return readSnapshotFile(snapshotPath(*login));
+        const QString path = snapshotPath(*login);
+        return path == guess ? guessed.result() : readSnapshotFile(path);
     });
     return early;
 }

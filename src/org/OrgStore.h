@@ -154,8 +154,9 @@ public:
 
     //! Begins the read of the cached snapshot of the organisation a new window shows first, at launch
     //! before any store exists: the choice is made from the remembered list and the stars as stored,
-    //! on a worker, which then decodes the file. It reads only; nothing is moved or written (at most
-    //! the program's own data folder is made, as every cache path makes it).
+    //! on a worker, which then decodes the file; the newest snapshot file starts decoding at once
+    //! beside the choice, and serves when the choice lands on it. It reads only; nothing is moved or
+    //! written (at most the program's own data folder is made, as every cache path makes it).
     static EarlySnapshotRead startEarlySnapshotRead();
     //! Hands the store the early read: the first loadSnapshot() of the organisation it chose joins it
     //! instead of reading the file again; a load of any other organisation, or a clear, drops it.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -613,6 +614,12 @@ TEST_F(OrgStoreTest, ALaunchReadsTheFirstWindowsSnapshotBeforeAnyStoreAndTheStor
             m_database->setStarred(login, c.starred.contains(login));
         writeCache(acme, acmeSnapshot);
         writeCache(beta, betaSnapshot);
+        // Beta's file is the newest: the read starts on it before choosing, and keeps it only when
+        // the choice is beta.
+        QFile newest(OrgStore::snapshotPath(beta));
+        ASSERT_TRUE(newest.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(newest.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+        newest.close();
 
         EarlySnapshotRead early = OrgStore::startEarlySnapshotRead();
         EXPECT_EQ(early.login.get(), c.chosen);
