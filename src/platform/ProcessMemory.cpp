@@ -116,6 +116,9 @@ void endStartUpTuning()
     // The mapping threshold stays: it is where the allocator's own would end up after the first
     // large allocation freed.
     ::mallopt(M_TOP_PAD, defaultTopPad);
+    // What the start-up freed (the snapshot file's bytes, the parser's buffers) goes back to the
+    // system now rather than whenever a heap next shrinks.
+    ::malloc_trim(0);
 }
 
 #else

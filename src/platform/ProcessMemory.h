@@ -16,7 +16,7 @@ void tuneForStartUp();
 void preferLargePagesOnThisThread();
 
 //! The heaps grow in the allocator's usual steps again, for the long run once the first window has
-//! painted: freed memory at their ends goes back to the system as before.
+//! painted, and what the start-up freed goes back to the system.
 void endStartUpTuning();
 
 } // namespace processmemory
