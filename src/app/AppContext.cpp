@@ -340,8 +340,9 @@ void AppContext::makeTeamDataStore()
 void AppContext::preloadFirstSnapshot()
 {
     // The organisation a new window shows first follows from the remembered list and the stars, so
-    // its cache is read on a worker from now on, while the token is read and the window is built.
-    // The window joins this read instead of starting its own.
+    // its cache is read on a worker from now on, while the token is read and the window is built;
+    // the read main() began at launch is joined when it chose the same. The window joins this read
+    // instead of starting its own.
     const std::optional<QString> first = OrgStore::chooseOrganisation(m_orgs->orgs(), m_orgs->starredOrganisations());
     if (!first)
         return;
