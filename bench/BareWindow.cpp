@@ -41,12 +41,15 @@ private:
 
 int main(int argc, char **argv)
 {
+    launchclock::mark("main entered");
     QApplication app(argc, argv);
+    launchclock::mark("application object made");
     QMainWindow window;
     window.resize(1280, 800);
     auto *label = new QLabel(QStringLiteral("acme"), &window);
     label->installEventFilter(new PaintWatch(label));
     window.setCentralWidget(label);
     window.show();
+    launchclock::mark("first window shown");
     return app.exec();
 }

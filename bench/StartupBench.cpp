@@ -145,8 +145,9 @@ std::optional<double> timeFirstPaint(const QString &program, QString &error)
         return std::nullopt;
     }
     const QString output = QString::fromUtf8(process.readAllStandardError());
-    // The start-up marks, when asked for, go on to this program's standard error.
-    if (qEnvironmentVariable(launchclock::marksVariable) == u"1" && program == QStringLiteral(DOVRIN_PROGRAM))
+    // The start-up marks, when asked for, go on to this program's standard error: Dovrin's and the
+    // bare window's, to compare their steps.
+    if (qEnvironmentVariable(launchclock::marksVariable) == u"1")
         std::fprintf(stderr, "%s", qPrintable(output));
     static const QRegularExpression line(QStringLiteral("first paint after ([0-9.]+) ms"));
     const QRegularExpressionMatch match = line.match(output);

@@ -9,6 +9,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
 #include "foundation/Logging.h"
+#include "foundation/LaunchClock.h"
 #include "github/BundleMove.h"
 #include "github/PersonalAccounts.h"
 #include "harness/HarnessStore.h"
@@ -65,6 +66,11 @@ QCoro::Task<> AppContext::start()
         co_return;
     auto reading = takeTokenRead();
     co_await std::move(reading);
+}
+
+void AppContext::useEarlySnapshotRead(EarlySnapshotRead read)
+{
+    m_earlyRead = std::make_unique<EarlySnapshotRead>(std::move(read));
 }
 
 QCoro::Task<> AppContext::takeTokenRead()
@@ -164,6 +170,12 @@ QCoro::Task<> AppContext::makeStores()
     made("StorageSettings");
 }
 
+void AppContext::made(const char *name)
+{
+    launchclock::mark(name);
+    m_made.append(QString::fromLatin1(name));
+}
+
 void AppContext::registerUserDataHooks()
 {
     HiddenStore *hidden = m_hidden.get();
@@ -187,6 +199,8 @@ void AppContext::makeOrgStore()
 {
     m_personalAccounts = std::make_unique<PersonalAccounts>(*m_preferences);
     m_orgs = std::make_unique<OrgStore>(*m_auth, *m_activity, *m_database, *m_preferences, *m_personalAccounts);
+    if (m_earlyRead)
+        m_orgs->adoptEarlySnapshotRead(std::move(*std::exchange(m_earlyRead, nullptr)));
     // Takes over the starred organisations from the database-backed stand-in above.
     m_orgs->registerStorageHooks(*m_hooks);
 
@@ -326,8 +340,9 @@ void AppContext::makeTeamDataStore()
 void AppContext::preloadFirstSnapshot()
 {
     // The organisation a new window shows first follows from the remembered list and the stars, so
-    // its cache is read on a worker from now on, while the token is read and the window is built.
-    // The window joins this read instead of starting its own.
+    // its cache is read on a worker from now on, while the token is read and the window is built;
+    // the read main() began at launch is joined when it chose the same. The window joins this read
+    // instead of starting its own.
     const std::optional<QString> first = OrgStore::chooseOrganisation(m_orgs->orgs(), m_orgs->starredOrganisations());
     if (!first)
         return;

@@ -18,6 +18,7 @@ class AuthStore;
 class AvatarCache;
 class BankHolidayStore;
 class DetailStore;
+struct EarlySnapshotRead;
 class HarnessStore;
 class TeamDataStore;
 class SessionStore;
@@ -71,6 +72,9 @@ public:
     //! The token read makeStores() began, for its caller to await once (a window can be built
     //! meanwhile); a task that ends at once when it was taken before or never began.
     QCoro::Task<> takeTokenRead();
+    //! The cached snapshot's read main() began at launch; the organisation store joins it when it
+    //! is made, if it chose the same organisation. Before makeStores().
+    void useEarlySnapshotRead(EarlySnapshotRead read);
     bool isStarted() const { return m_started; }
 
     //! The names of what start() made, in the order it made them.
@@ -157,7 +161,8 @@ private:
     void runResets();
     // The keychain read of the token while nobody awaits it.
     std::optional<QCoro::Task<>> m_tokenRead;
-    void made(const char *name) { m_made.append(QString::fromLatin1(name)); }
+    //! Notes a step of makeStores(), in madeInOrder() and among the start-up marks.
+    void made(const char *name);
     void registerUserDataHooks();
     void makeOrgStore();
     void makeDetailStore();
@@ -203,6 +208,8 @@ private:
     std::unique_ptr<AvatarCache> m_avatars;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<StorageSettings> m_storageSettings;
+
+    std::unique_ptr<EarlySnapshotRead> m_earlyRead;
 
     PageRegistry m_pages;
     IssueListRegistry m_issueListPages;

@@ -27,6 +27,7 @@
 #include "org/OrgSettingsPage.h"
 #include "overview/OverviewView.h"
 #include "platform/Notifications.h"
+#include "platform/ProcessMemory.h"
 #include "sessions/SessionStore.h"
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
@@ -37,6 +38,7 @@
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 
@@ -121,6 +123,8 @@ QCoro::Task<> Application::start()
     co_await std::move(painting);
     if (!alive)
         co_return;
+    processmemory::endStartUpTuning();
+    QApplication::setWindowIcon(QIcon(logoPath));
     m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this), m_context.preferences());
     // The tray counts the sessions waiting on the user.
     m_menuBarExtra->setBadgeCount(m_context.sessions().badgeCount());

@@ -43,8 +43,11 @@ public:
     Application();
     ~Application() override;
 
+    //! The program's logo, the icon of its windows and of the tray.
+    static inline const QString logoPath = QStringLiteral(":/images/logo.svg");
+
     //! Start-up: the stores in their order, the delegate, the first main window, then, once it has
-    //! painted, the tray icon. Runs once.
+    //! painted, the application's icon and the tray icon. Runs once.
     QCoro::Task<> start();
 
     AppContext &context() { return m_context; }

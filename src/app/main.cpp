@@ -6,13 +6,16 @@
 #include "foundation/LaunchClock.h"
 #include "foundation/Logging.h"
 #include "foundation/Version.h"
+#include "org/OrgStore.h"
 #include "platform/Keychain.h"
+#include "platform/ProcessMemory.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstring>
@@ -51,7 +54,16 @@ void setIdentity()
     QApplication::setApplicationName(QStringLiteral("dovrin"));
     QApplication::setApplicationVersion(dovrinVersion());
     QApplication::setDesktopFileName(QStringLiteral("dev.orvik.dovrin"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo.svg")));
+    // The application's icon (for windows without their own) is set once the first window has
+    // painted; the main window carries its own from the start.
+}
+
+// The first icon drawn from an SVG file loads Qt's SVG icon engine and its library, a few
+// milliseconds: on a worker at launch, while the main thread has other things to do. The icon
+// made here is dropped; the engine stays loaded.
+void preloadIconEngine()
+{
+    QThreadPool::globalInstance()->start([] { const QIcon logo(Application::logoPath); });
 }
 
 // The desktop's palette only decides light or dark; the colours and text are the theme's.
@@ -86,19 +98,26 @@ int main(int argc, char **argv)
         return code;
 
     launchclock::mark("main entered");
+    processmemory::tuneForStartUp();
     QApplication app(argc, argv);
     launchclock::mark("application object made");
+    // The organisation the first window shows is known from the files alone: its cached snapshot is
+    // read and decoded on a worker from now on, while the stores and the window are made.
+    // A second launch, which hands over below, drops this read unused; it wrote nothing.
+    EarlySnapshotRead snapshotRead = OrgStore::startEarlySnapshotRead();
     // The token is read from the keychain first thing; its library loads meanwhile on a worker.
     keychain::preload();
     theme::preloadFonts();
+    preloadIconEngine();
     setIdentity();
     applyTheme(app);
     firstpaint::watchIfAsked();
 
     // One copy per data folder: a second launch hands its arguments to the running one and ends,
-    // before it reads or writes anything there.
+    // before it writes anything there.
     SingleInstance instance(files::dataFolder(), QDBusConnection::sessionBus());
     const SingleInstance::Claim claim = instance.claim(QApplication::arguments().mid(1));
+    launchclock::mark("instance claimed");
     if (claim.outcome == SingleInstance::Outcome::HandedOver)
         return 0;
     if (claim.outcome == SingleInstance::Outcome::Refused) {
@@ -109,6 +128,7 @@ int main(int argc, char **argv)
     // The stores and the first window are made asynchronously (the keychain answers over D-Bus);
     // the event loop runs meanwhile.
     Application application;
+    application.context().useEarlySnapshotRead(std::move(snapshotRead));
     // SIGTERM (the session ending, kill) and SIGINT (Ctrl+C) quit as the Quit command does.
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, &application,

@@ -4,16 +4,19 @@
 #include "foundation/AsyncSignals.h"
 #include "foundation/Files.h"
 #include "foundation/Logging.h"
+#include "foundation/LaunchClock.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "org/OrgListQuery.h"
 #include "platform/Preferences.h"
+#include "platform/ProcessMemory.h"
 #include "storage/SharedCacheReads.h"
 #include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
 
 #include <QCollator>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
@@ -39,7 +42,51 @@ const QString cacheStepId = QStringLiteral("cache");
 // the user's problem: the next refresh is a full fetch and replaces the file.
 std::optional<OrgSnapshot> readSnapshotFile(const QString &path)
 {
-    return decodeCacheFile<OrgSnapshot>(path, lcOrg());
+    launchclock::mark("snapshot read begins");
+    // The decode fills megabytes of fresh memory.
+    processmemory::preferLargePagesOnThisThread();
+    std::optional<OrgSnapshot> snapshot = decodeCacheFile<OrgSnapshot>(path, lcOrg());
+    launchclock::mark("snapshot decoded");
+    return snapshot;
+}
+
+// The organisation list as the preferences remember it; none when there is none or it cannot be
+// read.
+std::optional<QList<Organisation>> rememberedOrgs(const Preferences &preferences)
+{
+    if (!preferences.contains(OrgStore::orgsKey))
+        return std::nullopt;
+    try {
+        return json::decode<QList<Organisation>>(preferences.bytesValue(OrgStore::orgsKey));
+    } catch (const json::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+// The organisation a new window shows first, chosen as the store will choose it once made, from
+// what the preferences and the user's store hold; none when either cannot be read.
+std::optional<QString> rememberedFirstOrganisation()
+{
+    const std::optional<QSet<QString>> stars = UserDatabase::readStarredOrgs(UserDatabase::defaultStorePath());
+    if (!stars)
+        return std::nullopt;
+    const Preferences preferences;
+    const std::optional<QList<Organisation>> orgs = rememberedOrgs(preferences);
+    if (!orgs)
+        return std::nullopt;
+    QList<Organisation> starred;
+    for (const Organisation &org : *orgs)
+        if (stars->contains(org.login))
+            starred.append(org);
+    return OrgStore::chooseOrganisation(*orgs, starred);
+}
+
+// The snapshot file changed last, or none.
+QString newestSnapshotFile()
+{
+    const QFileInfoList files = QDir(OrgStore::snapshotFolder())
+                                    .entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Time);
+    return files.isEmpty() ? QString() : files.first().filePath();
 }
 
 // The snapshots as the storage pane lists them; their folder is where the store writes them.
@@ -93,15 +140,10 @@ OrgStore::~OrgStore()
 
 void OrgStore::loadRememberedOrgs()
 {
-    const Preferences &preferences = m_preferences;
-    if (!preferences.contains(orgsKey))
-        return;
-    QList<Organisation> orgs;
-    try {
-        orgs = json::decode<QList<Organisation>>(preferences.bytesValue(orgsKey));
-    } catch (const json::DecodeError &) {
+    std::optional<QList<Organisation>> remembered = rememberedOrgs(m_preferences);
+    if (!remembered)
         return; // stays empty until the list is loaded from GitHub
-    }
+    QList<Organisation> orgs = std::move(*remembered);
     QSet<QString> personal;
     for (const Organisation &org : std::as_const(orgs)) {
         if (org.isUser.value_or(false))
@@ -317,6 +359,39 @@ QString OrgStore::snapshotPath(QStringView login)
     return snapshotFolder() + QLatin1Char('/') + files::cacheFileName(login) + QStringLiteral(".json");
 }
 
+EarlySnapshotRead OrgStore::startEarlySnapshotRead()
+{
+    // The organisation a window shows is, as a rule, the one refreshed last: the newest file starts
+    // decoding at once, on a worker of its own, and is used when the choice agrees. Listing the
+    // folder here costs less than the worker's own start-up would delay it.
+    const QString guess = newestSnapshotFile();
+    QFuture<std::optional<OrgSnapshot>> guessed;
+    if (!guess.isEmpty())
+        guessed = QtConcurrent::run(readSnapshotFile, guess);
+    auto chosen = std::make_shared<std::promise<std::optional<QString>>>();
+    EarlySnapshotRead early;
+    early.login = chosen->get_future().share();
+    early.read = QtConcurrent::run([chosen, guess, guessed]() -> std::optional<OrgSnapshot> {
+        std::optional<QString> login;
+        try {
+            login = rememberedFirstOrganisation();
+        } catch (...) {
+            // Whatever stops the choice leaves it to the store.
+        }
+        chosen->set_value(login);
+        if (!login)
+            return std::nullopt;
+        const QString path = snapshotPath(*login);
+        return path == guess ? guessed.result() : readSnapshotFile(path);
+    });
+    return early;
+}
+
+void OrgStore::adoptEarlySnapshotRead(EarlySnapshotRead read)
+{
+    m_earlyRead = std::move(read);
+}
+
 QCoro::Task<> OrgStore::loadSnapshot(QString login)
 {
     if (m_snapshots.contains(login))
@@ -329,7 +404,13 @@ QCoro::Task<> OrgStore::loadSnapshot(QString login)
     const bool started = under == m_loads.cend();
     QFuture<std::optional<OrgSnapshot>> load;
     if (started) {
-        load = QtConcurrent::run(readSnapshotFile, path);
+        // The read begun at launch, when it chose this organisation; the choice is made in a moment
+        // of the worker's time, long before any store exists.
+        std::optional<EarlySnapshotRead> early = std::exchange(m_earlyRead, std::nullopt);
+        if (early && early->login.get() == login)
+            load = early->read;
+        else
+            load = QtConcurrent::run(readSnapshotFile, path);
         m_loads.insert(login, SnapshotLoad{load, async::Guard(this, m_generation)});
     } else {
         load = under->read;
@@ -357,8 +438,10 @@ bool OrgStore::settleLoad(const QString &login, std::chrono::milliseconds wait)
         return m_snapshots.contains(login);
     // The decode runs on its worker meanwhile; this thread has nothing better to draw.
     const QDeadlineTimer deadline(wait);
+    launchclock::mark("the first frame waits for the snapshot");
     while (!under->read.isFinished() && !deadline.hasExpired())
         QThread::usleep(200);
+    launchclock::mark("the first frame's wait ends");
     if (under->read.isFinished()) {
         // The read's own delivery comes later and finds the snapshot kept: it keeps nothing twice.
         std::optional<OrgSnapshot> snapshot = under->read.result();
@@ -545,6 +628,7 @@ void OrgStore::deleteSnapshotFolder()
 void OrgStore::removeSnapshots()
 {
     m_generation.bump();
+    m_earlyRead.reset();
     const bool hadSnapshots = !m_snapshots.isEmpty();
     m_snapshots.clear();
     for (auto it = m_revisions.begin(); it != m_revisions.end(); ++it)

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,14 @@ class AuthStore;
 class Preferences;
 class StorageHooks;
 class UserDatabase;
+
+//! A read begun at launch by OrgStore::startEarlySnapshotRead().
+struct EarlySnapshotRead
+{
+    //! The organisation chosen, set by the worker before it decodes (none: nothing to show).
+    std::shared_future<std::optional<QString>> login;
+    QFuture<std::optional<OrgSnapshot>> read;
+};
 
 //! The organisations the signed-in user can look at, and one snapshot of each.
 //!
@@ -142,6 +151,16 @@ public:
     //! AuthStore::fetchViewer(), which joins a question already on its way. Without a token nothing
     //! happens. Failures are recorded under "orgs" and leave the list as it was.
     QCoro::Task<> loadOrganisations(CancellationToken token = {});
+
+    //! Begins the read of the cached snapshot of the organisation a new window shows first, at launch
+    //! before any store exists: the choice is made from the remembered list and the stars as stored,
+    //! on a worker, which then decodes the file; the newest snapshot file starts decoding at once
+    //! beside the choice, and serves when the choice lands on it. It reads only; nothing is moved or
+    //! written (at most the program's own data folder is made, as every cache path makes it).
+    static EarlySnapshotRead startEarlySnapshotRead();
+    //! Hands the store the early read: the first loadSnapshot() of the organisation it chose joins it
+    //! instead of reading the file again; a load of any other organisation, or a clear, drops it.
+    void adoptEarlySnapshotRead(EarlySnapshotRead read);
 
     //! Reads the organisation's snapshot file into snapshots() unless a snapshot is there already.
     //! The file is decoded on a worker thread; a missing, unsafe or damaged file is ignored.
@@ -278,6 +297,8 @@ private:
         async::Guard guard;
     };
     QHash<QString, SnapshotLoad> m_loads;
+    // The read begun at launch, until the first load takes it or a clear drops it.
+    std::optional<EarlySnapshotRead> m_earlyRead;
     // Cache writes by login: the last one queued, and the number of the latest.
     struct CacheWrites
     {

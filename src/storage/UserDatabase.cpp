@@ -626,6 +626,28 @@ QSet<QString> UserDatabase::loadStarredOrgs()
     return loadKeySet(m_db, starTable);
 }
 
+std::optional<QSet<QString>> UserDatabase::readStarredOrgs(const QString &storePath)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(storePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(db, defaultLockWaitMs);
+    std::optional<QSet<QString>> starred;
+    try {
+        QSet<QString> orgs;
+        Statement rows(db, starTable.selectAll);
+        while (rows.next())
+            orgs.insert(rows.textAt(0));
+        starred = std::move(orgs);
+    } catch (const StoreError &) {
+        // An older schema, a locked or damaged file: the store, once made, knows better.
+    }
+    sqlite3_close(db);
+    return starred;
+}
+
 void UserDatabase::setStarred(const QString &org, bool starred)
 {
     write([org, starred](sqlite3 *db) { setKeyInSet(db, starTable, org, starred); });

@@ -76,6 +76,10 @@ public:
     void deleteAllHidden();
 
     QSet<QString> loadStarredOrgs();
+    //! The starred organisations as the store at `storePath` holds them, read without opening it
+    //! for writing, moving anything or making anything: for start-up, before any store is made.
+    //! None when the file is missing or cannot be read as it is.
+    static std::optional<QSet<QString>> readStarredOrgs(const QString &storePath);
     void setStarred(const QString &org, bool starred);
     void deleteAllStars();
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -580,6 +581,102 @@ TEST_F(OrgStoreTest, AReadThatHasFinishedIsKeptWhenSettledAndDeliveredOnce)
     EXPECT_FALSE(cleared->settleLoad(acme));
     async::runToCompletion(std::move(second));
     EXPECT_EQ(cleared->snapshot(acme), nullptr);
+}
+
+TEST_F(OrgStoreTest, ALaunchReadsTheFirstWindowsSnapshotBeforeAnyStoreAndTheStoreJoinsThatRead)
+{
+    const QString acme = QStringLiteral("acme");
+    const QString beta = QStringLiteral("beta");
+    const QList<Organisation> remembered {
+        OrgStore::personalEntry(Viewer { QStringLiteral("lee"), std::nullopt, std::nullopt }), org(beta), org(acme)
+    };
+    m_preferences.setValue(OrgStore::orgsKey, json::encode(remembered));
+    m_preferences.sync();
+    const OrgSnapshot acmeSnapshot = snapshotOf(acme, at("2030-01-01T10:00:00Z"));
+    const OrgSnapshot betaSnapshot = snapshotOf(beta, at("2030-01-02T10:00:00Z"));
+
+    // The organisation is chosen as a new window chooses it: the first starred, else the first
+    // organisation of the list.
+    struct Case
+    {
+        const char *name;
+        QStringList starred;
+        QString chosen;
+        OrgSnapshot snapshot;
+    };
+    const Case cases[] = {
+        { "a star", { acme }, acme, acmeSnapshot },
+        { "no star", {}, beta, betaSnapshot },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &login : { acme, beta })
+            m_database->setStarred(login, c.starred.contains(login));
+        writeCache(acme, acmeSnapshot);
+        writeCache(beta, betaSnapshot);
+        // Beta's file is the newest: the read starts on it before choosing, and keeps it only when
+        // the choice is beta.
+        QFile newest(OrgStore::snapshotPath(beta));
+        ASSERT_TRUE(newest.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(newest.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+        newest.close();
+
+        EarlySnapshotRead early = OrgStore::startEarlySnapshotRead();
+        EXPECT_EQ(early.login.get(), c.chosen);
+        early.read.waitForFinished();
+        // Damaged on disk now: only the early read still has the snapshot.
+        files::writeAtomically(OrgStore::snapshotPath(c.chosen), QByteArray("{"));
+
+        auto store = makeStore();
+        store->adoptEarlySnapshotRead(early);
+        async::runToCompletion(store->loadSnapshot(c.chosen));
+        ASSERT_NE(store->snapshot(c.chosen), nullptr) << "the store joined the read begun at launch";
+        EXPECT_EQ(json::encode(*store->snapshot(c.chosen)), json::encode(c.snapshot));
+        EXPECT_EQ(store->snapshotRevision(c.chosen), 1u);
+    }
+}
+
+TEST_F(OrgStoreTest, AnEarlyReadThatNoLoadJoinsIsDroppedAndOneWithNothingToChooseReadsNothing)
+{
+    const QString acme = QStringLiteral("acme");
+    const QString beta = QStringLiteral("beta");
+    const auto readFor = [&](const QString &chosen) {
+        writeCache(chosen, snapshotOf(chosen, at("2030-01-01T10:00:00Z")));
+        EarlySnapshotRead early = OrgStore::startEarlySnapshotRead();
+        EXPECT_EQ(early.login.get(), chosen);
+        early.read.waitForFinished();
+        files::writeAtomically(OrgStore::snapshotPath(chosen), QByteArray("{"));
+        return early;
+    };
+
+    // Nothing remembered: nothing chosen, nothing read, and the store loads as before.
+    EarlySnapshotRead nothing = OrgStore::startEarlySnapshotRead();
+    EXPECT_EQ(nothing.login.get(), std::nullopt);
+    EXPECT_EQ(nothing.read.result(), std::nullopt);
+
+    m_preferences.setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org(acme), org(beta) }));
+    m_preferences.sync();
+    writeCache(beta, snapshotOf(beta, at("2030-01-02T10:00:00Z")));
+
+    // The first load is of another organisation: the early read goes, and a later load of its
+    // organisation reads the file as it now is (damaged: nothing).
+    {
+        auto store = makeStore();
+        store->adoptEarlySnapshotRead(readFor(acme));
+        async::runToCompletion(store->loadSnapshot(beta));
+        ASSERT_NE(store->snapshot(beta), nullptr);
+        async::runToCompletion(store->loadSnapshot(acme));
+        EXPECT_EQ(store->snapshot(acme), nullptr);
+    }
+    // A clear before the first load drops it too.
+    {
+        auto store = makeStore();
+        store->adoptEarlySnapshotRead(readFor(acme));
+        store->clearCache();
+        files::writeAtomically(OrgStore::snapshotPath(acme), QByteArray("{"));
+        async::runToCompletion(store->loadSnapshot(acme));
+        EXPECT_EQ(store->snapshot(acme), nullptr);
+    }
 }
 
 TEST_F(OrgStoreTest, DamagedCacheFilesAreIgnoredAndReplaced)

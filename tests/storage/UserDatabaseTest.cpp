@@ -297,6 +297,29 @@ TEST_F(UserDatabaseTest, HiddenKeysAndStarsAreSetsOfTexts)
     }
 }
 
+TEST_F(UserDatabaseTest, StarsAreReadAtLaunchWithoutMakingOrChangingTheStore)
+{
+    EXPECT_EQ(UserDatabase::readStarredOrgs(storePath()), std::nullopt) << "no store yet";
+    EXPECT_FALSE(QFileInfo::exists(storePath())) << "and none is made";
+
+    auto database = openDatabase();
+    EXPECT_EQ(UserDatabase::readStarredOrgs(storePath()), QSet<QString>{}) << "a store without stars";
+    database->setStarred(QStringLiteral("acme"), true);
+    database->setStarred(QStringLiteral("beta"), true);
+    database->setHidden(QStringLiteral("acme/api#1"), true);
+    EXPECT_EQ(UserDatabase::readStarredOrgs(storePath()), (QSet<QString>{QStringLiteral("acme"), QStringLiteral("beta")}))
+        << "read beside the open store";
+    database.reset();
+    const QByteArray before = files::readFile(storePath());
+    EXPECT_EQ(UserDatabase::readStarredOrgs(storePath()), (QSet<QString>{QStringLiteral("acme"), QStringLiteral("beta")}));
+    EXPECT_EQ(files::readFile(storePath()), before) << "reading changes nothing";
+
+    // A file that is no store gives none rather than a guess.
+    const QString other = QDir(files::dataFolder()).filePath(QStringLiteral("NotAStore.store"));
+    files::writeAtomically(other, QByteArray("not a database"));
+    EXPECT_EQ(UserDatabase::readStarredOrgs(other), std::nullopt);
+}
+
 TEST_F(UserDatabaseTest, DuplicatePeopleMergeIntoTheNewestWithTheNewestAbsences)
 {
     auto database = openDatabase();
