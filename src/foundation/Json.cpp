@@ -1013,9 +1013,12 @@ struct RunsWalk
     struct Cursor
     {
         std::mutex lock;
+        detail::Handle array; // the member's value
         detail::Handle at; // an array iterator at the start of run `firstRun + walked`
         std::size_t firstRun = 0;
         std::size_t walked = 0;
+        // Whether the member has been visited whole, for room for its elements.
+        bool prepared = false;
     };
 
     std::vector<Run> runs;
@@ -1059,6 +1062,11 @@ void walkRun(RunsWalk &walk, std::size_t index, detail::DocumentMemo *memo)
         {
             RunsWalk::Cursor &cursor = walk.cursors[run.cursor];
             const std::lock_guard lock(cursor.lock);
+            if (!cursor.prepared) {
+                ValueAccess::setChild(child, fromHandle<dom::element>(cursor.array));
+                walk.visitPiece(walk.context, run.member, run.key, -1, child);
+                cursor.prepared = true;
+            }
             while (cursor.walked < run.part) {
                 auto at = fromHandle<dom::array::iterator>(cursor.at);
                 for (qsizetype i = walk.runs[cursor.firstRun + cursor.walked].count; i > 0; --i)
@@ -1092,10 +1100,16 @@ void walkRun(RunsWalk &walk, std::size_t index, detail::DocumentMemo *memo)
 void takeRuns(RunsWalk &walk)
 {
     const bool wasInRun = std::exchange(t_inRun, true);
-    for (std::size_t taken; (taken = walk.next.fetch_add(1)) < walk.runs.size();) {
+    // Borrowed at the first run and kept for the others this thread takes: handed from thread to
+    // thread at every run, its tables and the counts of what it keeps would move between
+    // processors with it.
+    detail::DocumentMemo *memo = nullptr;
+    std::size_t taken = walk.next.fetch_add(1);
+    while (taken < walk.runs.size()) {
         const std::size_t index = walk.order.empty() ? taken : walk.order[taken];
         if (index < walk.firstFailed.load()) {
-            detail::DocumentMemo *memo = walk.root->borrowHelper();
+            if (!memo)
+                memo = walk.root->borrowHelper();
             try {
                 walkRun(walk, index, memo);
             } catch (...) {
@@ -1104,10 +1118,13 @@ void takeRuns(RunsWalk &walk)
                 while (index < failed && !walk.firstFailed.compare_exchange_weak(failed, index)) {
                 }
             }
-            walk.root->giveBackHelper(memo);
         }
-        // Counted last: once every run is counted the decoding thread goes on, and its document
+        // The next run is taken before this one is counted, and the memory given back before the
+        // last one is: once every run is counted the decoding thread goes on, and its document
         // (with the memories) may go away.
+        taken = walk.next.fetch_add(1);
+        if (taken >= walk.runs.size() && memo)
+            walk.root->giveBackHelper(memo);
         const std::lock_guard lock(walk.lock);
         if (++walk.done == walk.runs.size())
             walk.allDone.notify_all();
@@ -1229,6 +1246,7 @@ void Value::forEachMemberInPieces(const quint8 *split, PieceVisitor visit, void 
     const std::size_t piece = std::max<std::size_t>(1, tapePlaces(elementOf(m_element)) / (4 * threads));
     std::vector<std::size_t> places;
     std::size_t cursors = 0;
+    std::vector<detail::Handle> arrays;
     qsizetype member = 0;
     const dom::object object = elementOf(m_element).get_object().value_unsafe();
     for (auto it = object.begin(); it != object.end(); ++it, ++member) {
@@ -1240,10 +1258,9 @@ void Value::forEachMemberInPieces(const quint8 *split, PieceVisitor visit, void 
         }
         const dom::array array = value.get_array().value_unsafe();
         const qsizetype count = elementCount(array);
-        if (count == 0)
-            continue;
         const std::size_t total = tapePlaces(value);
-        const qsizetype parts = std::min(count, qsizetype((total + piece - 1) / piece));
+        // An empty list is one run of no elements, for the visit that makes room for them.
+        const qsizetype parts = std::max(qsizetype(1), std::min(count, qsizetype((total + piece - 1) / piece)));
         const std::size_t firstRun = walk->runs.size();
         for (qsizetype part = 0; part < parts; ++part) {
             const qsizetype first = count * part / parts;
@@ -1252,11 +1269,13 @@ void Value::forEachMemberInPieces(const quint8 *split, PieceVisitor visit, void 
             places.push_back(total / std::size_t(parts));
         }
         walk->runs[firstRun].start = toHandle(array.begin());
+        arrays.push_back(toHandle(value));
         ++cursors;
     }
     walk->cursors = std::make_unique<RunsWalk::Cursor[]>(cursors);
     for (std::size_t r = 0, c = 0; r < walk->runs.size(); ++r) {
         if (walk->runs[r].first >= 0 && walk->runs[r].part == 0) {
+            walk->cursors[c].array = arrays[c];
             walk->cursors[c].at = walk->runs[r].start;
             walk->cursors[c].firstRun = r;
             ++c;

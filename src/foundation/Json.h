@@ -400,8 +400,10 @@ private:
     // A large record's members side by side (see Decoding::MembersSideBySide): each member is a run
     // of its own, but a member that `split` marks (by its index; it must be an array) is cut into
     // runs of its elements, so that one long list does not keep the others waiting. `visit` is called
-    // with each whole member (`element` -1) and with each element of a split one, and otherwise as
-    // forEachInRuns calls it; the runs that hold the most are taken first.
+    // with each whole member (`element` -1), and for a split one, first with the whole array
+    // (`element` -1, by the thread that takes its first run, to make room for its elements) and
+    // then with each element; otherwise as forEachInRuns calls it. The runs that hold the most
+    // are taken first.
     using PieceVisitor = void (*)(void *context, qsizetype member, std::string_view key, qsizetype element,
                                   const Value &child);
     void forEachMemberInPieces(const quint8 *split, PieceVisitor visit, void *context) const;
@@ -1969,7 +1971,8 @@ void decodeFields(const Value &v, T &out)
     if (runs > 1) {
         // The members are matched to fields here, in document order as above, then decoded on
         // several threads at once. A list the table reads as its elements' own codec does is made as
-        // long as its array here, and its elements are decoded in place, in runs of their own. Any
+        // long as its array by the first thread to reach it (making a thousand records costs as much
+        // as reading a tenth of them), and its elements are decoded in place, in runs of their own. Any
         // other member decodes into a record of its own, made by the thread that reads it, and is
         // moved into `out` afterwards: members side by side in `out` share cache lines, which the
         // threads would otherwise take from each other at every element they add to a list.
@@ -1995,8 +1998,6 @@ void decodeFields(const Value &v, T &out)
                 Matching &m = *static_cast<Matching *>(context);
                 const std::size_t field = m.walk.take(key);
                 const bool split = field < count && sizers[field] && child.isArray();
-                if (split)
-                    sizers[field](child, m.walk.out);
                 m.fieldOf.push_back(quint8(field));
                 m.split.push_back(split);
             },
@@ -2010,6 +2011,8 @@ void decodeFields(const Value &v, T &out)
                     return;
                 if (element >= 0) {
                     elements[field](m.walk.v, key, element, child, m.walk.out);
+                } else if (m.split[std::size_t(member)]) {
+                    sizers[field](child, m.walk.out);
                 } else {
                     std::unique_ptr<T> &part = m.parts[std::size_t(member)];
                     part = std::make_unique<T>();
