@@ -174,6 +174,14 @@ public:
         idleHelpers.push_back(helper);
     }
 
+    // The helpers' memories, taken out of this one (which must be done with them).
+    std::vector<std::unique_ptr<DocumentMemo>> takeHelpers()
+    {
+        const std::lock_guard lock(helperLock);
+        idleHelpers.clear();
+        return std::exchange(helpers, {});
+    }
+
 private:
     std::mutex helperLock;
     std::vector<std::unique_ptr<DocumentMemo>> helpers;
@@ -658,11 +666,17 @@ void prepareParser(dom::parser &parser, std::size_t size)
     memory::adviseHugePages(parser.doc.string_buf.get(), 5 * size / 3);
 }
 
+void forgetHelpersLater(std::vector<std::unique_ptr<detail::DocumentMemo>> helpers);
+
 } // namespace
 
 struct Document::State
 {
-    ~State() { giveBackParser(std::move(parser)); }
+    ~State()
+    {
+        giveBackParser(std::move(parser));
+        forgetHelpersLater(memo.takeHelpers());
+    }
 
     std::unique_ptr<dom::parser> parser = takeParser();
     dom::element root;
@@ -1194,6 +1208,23 @@ void runWalk(const std::shared_ptr<RunsWalk> &walk)
         if (failure)
             std::rethrow_exception(failure);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Frees the memories of the threads that helped decode a document on one of those threads if one is
+// free, else here. They hold copies of every text and record those threads shared, whose freeing
+// (thousands of counts, many of them last touched on other processors) would otherwise keep the
+// decoded value from its caller a while longer; nothing in them points into the document.
+void forgetHelpersLater(std::vector<std::unique_ptr<detail::DocumentMemo>> helpers)
+{
+    if (helpers.empty())
+        return;
+    auto held = std::make_shared<std::vector<std::unique_ptr<detail::DocumentMemo>>>(std::move(helpers));
+    if (!helperPool.isDestroyed())
+        helperPool()->tryStart([held] { held->clear(); });
 }
 
 } // namespace
