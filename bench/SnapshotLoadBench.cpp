@@ -214,7 +214,9 @@ void BM_DecodeSnapshotOnOneThread(benchmark::State &state)
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DecodeSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DecodeSnapshotOnOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_StoreLoadSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Real time: the load runs on a worker while this thread waits, so its CPU time would ask for
+// thousands of iterations.
+BENCHMARK(BM_StoreLoadSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

@@ -174,6 +174,14 @@ public:
         idleHelpers.push_back(helper);
     }
 
+    // The helpers' memories, taken out of this one (which must be done with them).
+    std::vector<std::unique_ptr<DocumentMemo>> takeHelpers()
+    {
+        const std::lock_guard lock(helperLock);
+        idleHelpers.clear();
+        return std::exchange(helpers, {});
+    }
+
 private:
     std::mutex helperLock;
     std::vector<std::unique_ptr<DocumentMemo>> helpers;
@@ -229,6 +237,20 @@ constexpr std::array<Kind, 256> kinds = [] {
 Kind kindOf(const dom::element &element)
 {
     return kinds[static_cast<unsigned char>(element.type())];
+}
+
+// The number of elements of a dom::array or members of a dom::object: simdjson keeps counts up to
+// 0xFFFFFF; above that it has to count.
+template <typename Container>
+qsizetype elementCount(const Container &container)
+{
+    std::size_t count = container.size();
+    if (count >= 0xFFFFFF) {
+        count = 0;
+        for (auto it = container.begin(); it != container.end(); ++it)
+            ++count;
+    }
+    return qsizetype(count);
 }
 
 void appendSegment(QString &path, const char *key, qsizetype segment)
@@ -644,11 +666,17 @@ void prepareParser(dom::parser &parser, std::size_t size)
     memory::adviseHugePages(parser.doc.string_buf.get(), 5 * size / 3);
 }
 
+void forgetHelpersLater(std::vector<std::unique_ptr<detail::DocumentMemo>> helpers);
+
 } // namespace
 
 struct Document::State
 {
-    ~State() { giveBackParser(std::move(parser)); }
+    ~State()
+    {
+        giveBackParser(std::move(parser));
+        forgetHelpersLater(memo.takeHelpers());
+    }
 
     std::unique_ptr<dom::parser> parser = takeParser();
     dom::element root;
@@ -781,28 +809,10 @@ Value Value::operator[](qsizetype index) const
 
 qsizetype Value::size() const
 {
-    // simdjson keeps counts up to 0xFFFFFF; above that it has to count.
-    constexpr std::size_t saturated = 0xFFFFFF;
-    if (m_kind == Kind::Array) {
-        const dom::array array = elementOf(m_element).get_array().value_unsafe();
-        std::size_t count = array.size();
-        if (count >= saturated) {
-            count = 0;
-            for (auto it = array.begin(); it != array.end(); ++it)
-                ++count;
-        }
-        return qsizetype(count);
-    }
-    if (m_kind == Kind::Object) {
-        const dom::object object = elementOf(m_element).get_object().value_unsafe();
-        std::size_t count = object.size();
-        if (count >= saturated) {
-            count = 0;
-            for (auto it = object.begin(); it != object.end(); ++it)
-                ++count;
-        }
-        return qsizetype(count);
-    }
+    if (m_kind == Kind::Array)
+        return elementCount(elementOf(m_element).get_array().value_unsafe());
+    if (m_kind == Kind::Object)
+        return elementCount(elementOf(m_element).get_object().value_unsafe());
     fail(QStringLiteral("expected an array or an object"));
 }
 
@@ -997,17 +1007,44 @@ struct RunsWalk
 {
     struct Run
     {
-        detail::Handle start; // an array or object iterator at the run's first element or member
+        // An array or object iterator at the run's first element or member; in a walk in pieces, the
+        // member's value itself when the run is a whole member.
+        detail::Handle start;
+        // In a walk in pieces, -1 for a whole member.
         qsizetype first = 0;
         qsizetype count = 0;
+        // In a walk in pieces: the member the run reads, and its key; for a run of a split member's
+        // elements, the member's cursor (see Cursor) and which of its runs this is.
+        qsizetype member = 0;
+        std::string_view key;
+        std::size_t cursor = 0;
+        std::size_t part = 0;
+    };
+    // Where a split member's elements have been walked to. Its runs are cut by count, and the thread
+    // that takes one finds where it starts by walking the elements before it (from where the last
+    // one stopped), so that the decoding thread does not touch every element before any thread
+    // starts, and each element is stepped over once.
+    struct Cursor
+    {
+        std::mutex lock;
+        detail::Handle array; // the member's value
+        detail::Handle at; // an array iterator at the start of run `firstRun + walked`
+        std::size_t firstRun = 0;
+        std::size_t walked = 0;
+        // Whether the member has been visited whole, for room for its elements.
+        bool prepared = false;
     };
 
     std::vector<Run> runs;
+    std::unique_ptr<Cursor[]> cursors;
     // The order in which runs are taken, when not their own.
     std::vector<std::size_t> order;
     bool array = true;
     KeyStyle style = KeyStyle::Plain;
     void (*visit)(void *context, qsizetype run, qsizetype index, std::string_view key, const Value &child) = nullptr;
+    // Set instead of `visit` in a walk in pieces.
+    void (*visitPiece)(void *context, qsizetype member, std::string_view key, qsizetype element,
+                       const Value &child) = nullptr;
     void *context = nullptr;
     detail::DocumentMemo *root = nullptr;
 
@@ -1029,7 +1066,36 @@ void walkRun(RunsWalk &walk, std::size_t index, detail::DocumentMemo *memo)
     const RunsWalk::Run &run = walk.runs[index];
     Value child = ValueAccess::walker(walk.style, memo);
     const auto runIndex = qsizetype(index);
-    if (walk.array) {
+    if (walk.visitPiece) {
+        if (run.first < 0) {
+            ValueAccess::setChild(child, fromHandle<dom::element>(run.start));
+            walk.visitPiece(walk.context, run.member, run.key, -1, child);
+            return;
+        }
+        dom::array::iterator it;
+        {
+            RunsWalk::Cursor &cursor = walk.cursors[run.cursor];
+            const std::lock_guard lock(cursor.lock);
+            if (!cursor.prepared) {
+                ValueAccess::setChild(child, fromHandle<dom::element>(cursor.array));
+                walk.visitPiece(walk.context, run.member, run.key, -1, child);
+                cursor.prepared = true;
+            }
+            while (cursor.walked < run.part) {
+                auto at = fromHandle<dom::array::iterator>(cursor.at);
+                for (qsizetype i = walk.runs[cursor.firstRun + cursor.walked].count; i > 0; --i)
+                    ++at;
+                cursor.at = toHandle(at);
+                ++cursor.walked;
+                walk.runs[cursor.firstRun + cursor.walked].start = cursor.at;
+            }
+            it = fromHandle<dom::array::iterator>(run.start);
+        }
+        for (qsizetype i = 0; i < run.count; ++i, ++it) {
+            ValueAccess::setChild(child, *it);
+            walk.visitPiece(walk.context, run.member, run.key, run.first + i, child);
+        }
+    } else if (walk.array) {
         auto it = fromHandle<dom::array::iterator>(run.start);
         for (qsizetype i = 0; i < run.count; ++i, ++it) {
             ValueAccess::setChild(child, *it);
@@ -1048,10 +1114,16 @@ void walkRun(RunsWalk &walk, std::size_t index, detail::DocumentMemo *memo)
 void takeRuns(RunsWalk &walk)
 {
     const bool wasInRun = std::exchange(t_inRun, true);
-    for (std::size_t taken; (taken = walk.next.fetch_add(1)) < walk.runs.size();) {
+    // Borrowed at the first run and kept for the others this thread takes: handed from thread to
+    // thread at every run, its tables and the counts of what it keeps would move between
+    // processors with it.
+    detail::DocumentMemo *memo = nullptr;
+    std::size_t taken = walk.next.fetch_add(1);
+    while (taken < walk.runs.size()) {
         const std::size_t index = walk.order.empty() ? taken : walk.order[taken];
         if (index < walk.firstFailed.load()) {
-            detail::DocumentMemo *memo = walk.root->borrowHelper();
+            if (!memo)
+                memo = walk.root->borrowHelper();
             try {
                 walkRun(walk, index, memo);
             } catch (...) {
@@ -1060,10 +1132,13 @@ void takeRuns(RunsWalk &walk)
                 while (index < failed && !walk.firstFailed.compare_exchange_weak(failed, index)) {
                 }
             }
-            walk.root->giveBackHelper(memo);
         }
-        // Counted last: once every run is counted the decoding thread goes on, and its document
+        // The next run is taken before this one is counted, and the memory given back before the
+        // last one is: once every run is counted the decoding thread goes on, and its document
         // (with the memories) may go away.
+        taken = walk.next.fetch_add(1);
+        if (taken >= walk.runs.size() && memo)
+            walk.root->giveBackHelper(memo);
         const std::lock_guard lock(walk.lock);
         if (++walk.done == walk.runs.size())
             walk.allDone.notify_all();
@@ -1114,7 +1189,47 @@ qsizetype Value::runCount() const
     return runs > 1 ? runs : 0;
 }
 
-void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context, bool largestFirst) const
+namespace {
+
+// Runs `walk`'s runs on this thread and on the helpers that are free, and returns once every run is
+// done, rethrowing the failure of the earliest run that failed.
+void runWalk(const std::shared_ptr<RunsWalk> &walk)
+{
+    g_walksInRuns.fetch_add(1, std::memory_order_relaxed);
+    walk->failures.resize(walk->runs.size());
+    walk->helpersLeft = int(std::min(walk->runs.size() - 1, std::size_t(helperPool()->maxThreadCount())));
+    callHelpers(walk);
+    takeRuns(*walk);
+    {
+        std::unique_lock lock(walk->lock);
+        walk->allDone.wait(lock, [&] { return walk->done == walk->runs.size(); });
+    }
+    for (const std::exception_ptr &failure : walk->failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Frees the memories of the threads that helped decode a document on one of those threads if one is
+// free, else here. They hold copies of every text and record those threads shared, whose freeing
+// (thousands of counts, many of them last touched on other processors) would otherwise keep the
+// decoded value from its caller a while longer; nothing in them points into the document.
+void forgetHelpersLater(std::vector<std::unique_ptr<detail::DocumentMemo>> helpers)
+{
+    if (helpers.empty())
+        return;
+    auto held = std::make_shared<std::vector<std::unique_ptr<detail::DocumentMemo>>>(std::move(helpers));
+    if (!helperPool.isDestroyed())
+        helperPool()->tryStart([held] { held->clear(); });
+}
+
+} // namespace
+
+void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const
 {
     Q_ASSERT(runs > 1 && m_memo && (m_kind == Kind::Array || m_kind == Kind::Object));
     const auto walk = std::make_shared<RunsWalk>();
@@ -1127,45 +1242,84 @@ void Value::forEachInRuns(qsizetype runs, RunVisitor visit, void *context, bool 
     // The runs: consecutive elements or members, as even in number as they can be.
     const qsizetype count = size();
     walk->runs.resize(std::size_t(runs));
-    walk->failures.resize(std::size_t(runs));
-    std::vector<std::size_t> places(largestFirst ? std::size_t(runs) : 0);
-    const auto cut = [&](auto it, auto element) {
+    const auto cut = [&](auto it) {
         qsizetype first = 0;
         for (qsizetype r = 0; r < runs; ++r) {
             RunsWalk::Run &run = walk->runs[std::size_t(r)];
             run.start = toHandle(it);
             run.first = first;
             run.count = count / runs + (r < count % runs ? 1 : 0);
-            for (qsizetype i = 0; i < run.count; ++i, ++it) {
-                if (largestFirst)
-                    places[std::size_t(r)] += tapePlaces(element(it));
-            }
+            for (qsizetype i = 0; i < run.count; ++i)
+                ++it;
             first += run.count;
         }
     };
     if (walk->array)
-        cut(elementOf(m_element).get_array().value_unsafe().begin(), [](const auto &it) { return *it; });
+        cut(elementOf(m_element).get_array().value_unsafe().begin());
     else
-        cut(elementOf(m_element).get_object().value_unsafe().begin(), [](const auto &it) { return it.value(); });
-    if (largestFirst) {
-        walk->order.resize(std::size_t(runs));
-        std::iota(walk->order.begin(), walk->order.end(), std::size_t(0));
-        std::stable_sort(walk->order.begin(), walk->order.end(),
-                         [&](std::size_t a, std::size_t b) { return places[a] > places[b]; });
-    }
-    g_walksInRuns.fetch_add(1, std::memory_order_relaxed);
+        cut(elementOf(m_element).get_object().value_unsafe().begin());
+    runWalk(walk);
+}
 
-    walk->helpersLeft = int(std::min(runs - 1, qsizetype(helperPool()->maxThreadCount())));
-    callHelpers(walk);
-    takeRuns(*walk);
-    {
-        std::unique_lock lock(walk->lock);
-        walk->allDone.wait(lock, [&] { return walk->done == walk->runs.size(); });
+void Value::forEachMemberInPieces(const quint8 *split, PieceVisitor visit, void *context) const
+{
+    Q_ASSERT(m_memo && m_kind == Kind::Object);
+    const auto walk = std::make_shared<RunsWalk>();
+    walk->array = false;
+    walk->style = m_style;
+    walk->visitPiece = visit;
+    walk->context = context;
+    walk->root = &m_memo->root();
+
+    // A split member's elements are cut into runs of about this many places (as even in number as
+    // they can be): four for each thread in all, so that one that finishes early takes another.
+    const std::size_t threads = std::size_t(helperPool()->maxThreadCount()) + 1;
+    const std::size_t piece = std::max<std::size_t>(1, tapePlaces(elementOf(m_element)) / (4 * threads));
+    std::vector<std::size_t> places;
+    std::size_t cursors = 0;
+    std::vector<detail::Handle> arrays;
+    qsizetype member = 0;
+    const dom::object object = elementOf(m_element).get_object().value_unsafe();
+    for (auto it = object.begin(); it != object.end(); ++it, ++member) {
+        const dom::element value = it.value();
+        if (!split[member] || value.type() != dom::element_type::ARRAY) {
+            walk->runs.push_back({toHandle(value), -1, 1, member, it.key()});
+            places.push_back(tapePlaces(value));
+            continue;
+        }
+        const dom::array array = value.get_array().value_unsafe();
+        const qsizetype count = elementCount(array);
+        const std::size_t total = tapePlaces(value);
+        // An empty list is one run of no elements, for the visit that makes room for them.
+        const qsizetype parts = std::max(qsizetype(1), std::min(count, qsizetype((total + piece - 1) / piece)));
+        const std::size_t firstRun = walk->runs.size();
+        for (qsizetype part = 0; part < parts; ++part) {
+            const qsizetype first = count * part / parts;
+            const qsizetype next = count * (part + 1) / parts;
+            walk->runs.push_back({{}, first, next - first, member, it.key(), cursors, std::size_t(part)});
+            places.push_back(total / std::size_t(parts));
+        }
+        walk->runs[firstRun].start = toHandle(array.begin());
+        arrays.push_back(toHandle(value));
+        ++cursors;
     }
-    for (const std::exception_ptr &failure : walk->failures) {
-        if (failure)
-            std::rethrow_exception(failure);
+    walk->cursors = std::make_unique<RunsWalk::Cursor[]>(cursors);
+    for (std::size_t r = 0, c = 0; r < walk->runs.size(); ++r) {
+        if (walk->runs[r].first >= 0 && walk->runs[r].part == 0) {
+            walk->cursors[c].array = arrays[c];
+            walk->cursors[c].at = walk->runs[r].start;
+            walk->cursors[c].firstRun = r;
+            ++c;
+        }
     }
+    if (walk->runs.empty())
+        return;
+    // The largest first: the thread that takes the largest is then not the last to start.
+    walk->order.resize(walk->runs.size());
+    std::iota(walk->order.begin(), walk->order.end(), std::size_t(0));
+    std::stable_sort(walk->order.begin(), walk->order.end(),
+                     [&](std::size_t a, std::size_t b) { return places[a] > places[b]; });
+    runWalk(walk);
 }
 
 void Value::forEachMember(MemberVisitor visit, void *context) const
@@ -1305,6 +1459,14 @@ void Value::rethrowWithin(const DecodeError &error, std::string_view key) const
 void Value::rethrowWithin(const DecodeError &error, qsizetype index) const
 {
     QString path = pathText();
+    appendSegment(path, nullptr, index);
+    throw DecodeError(joinPath(std::move(path), error.path()), error.reason());
+}
+
+void Value::rethrowWithin(const DecodeError &error, std::string_view key, qsizetype index) const
+{
+    QString path = pathText();
+    appendSegment(path, key.data(), qsizetype(key.size()));
     appendSegment(path, nullptr, index);
     throw DecodeError(joinPath(std::move(path), error.path()), error.reason());
 }

@@ -367,6 +367,8 @@ public:
     //! with the path from here.
     [[noreturn]] void rethrowWithin(const DecodeError &error, std::string_view key) const;
     [[noreturn]] void rethrowWithin(const DecodeError &error, qsizetype index) const;
+    //! The same for element `index` of this object's member `key`.
+    [[noreturn]] void rethrowWithin(const DecodeError &error, std::string_view key, qsizetype index) const;
 
 private:
     friend class ElementIterator;
@@ -394,9 +396,17 @@ private:
     // and rethrows the failure of the earliest run that failed, so the first in document order.
     using RunVisitor = void (*)(void *context, qsizetype run, qsizetype index, std::string_view key, const Value &child);
     qsizetype runCount() const;
-    // With `largestFirst`, the runs that hold the most are taken first (a record's members, which
-    // differ in size: the thread that takes the largest is then not the last to start).
-    void forEachInRuns(qsizetype runs, RunVisitor visit, void *context, bool largestFirst = false) const;
+    void forEachInRuns(qsizetype runs, RunVisitor visit, void *context) const;
+    // A large record's members side by side (see Decoding::MembersSideBySide): each member is a run
+    // of its own, but a member that `split` marks (by its index; it must be an array) is cut into
+    // runs of its elements, so that one long list does not keep the others waiting. `visit` is called
+    // with each whole member (`element` -1), and for a split one, first with the whole array
+    // (`element` -1, by the thread that takes its first run, to make room for its elements) and
+    // then with each element; otherwise as forEachInRuns calls it. The runs that hold the most
+    // are taken first.
+    using PieceVisitor = void (*)(void *context, qsizetype member, std::string_view key, qsizetype element,
+                                  const Value &child);
+    void forEachMemberInPieces(const quint8 *split, PieceVisitor visit, void *context) const;
     // Decoding a record once per document (see json::Sharing): the decoded value kept for a small
     // object equal to this one (the same members, texts and numbers in the same order), under
     // `type`, or null. keepShared() keeps `value` for it and returns the value kept (null when it
@@ -1034,10 +1044,13 @@ struct FieldAccess
         v.forEachElement(visit, context);
     }
     static qsizetype runCount(const Value &v) { return v.runCount(); }
-    static void forEachInRuns(const Value &v, qsizetype runs, Value::RunVisitor visit, void *context,
-                              bool largestFirst = false)
+    static void forEachInRuns(const Value &v, qsizetype runs, Value::RunVisitor visit, void *context)
     {
-        v.forEachInRuns(runs, visit, context, largestFirst);
+        v.forEachInRuns(runs, visit, context);
+    }
+    static void forEachMemberInPieces(const Value &v, const quint8 *split, Value::PieceVisitor visit, void *context)
+    {
+        v.forEachMemberInPieces(split, visit, context);
     }
     [[noreturn]] static void failMissing(const Value &v, std::string_view name) { v.failMissing(name); }
     static const void *shared(const Value &v, const void *type) { return v.sharedValue(type); }
@@ -1061,6 +1074,20 @@ struct KeepsOwnPath : std::is_same<T, Value>
 };
 template <typename T>
 struct KeepsOwnPath<Lossy<T>> : std::true_type
+{
+};
+
+// Lists, which a record decoded side by side may split (see splitsIntoElements).
+template <typename T>
+struct IsList : std::false_type
+{
+};
+template <typename T>
+struct IsList<QList<T>> : std::true_type
+{
+};
+template <typename T>
+struct IsList<std::vector<T>> : std::true_type
 {
 };
 
@@ -1345,6 +1372,8 @@ template <Rule R, typename RecordType, typename Member, typename Coding>
 struct Field
 {
     static constexpr Rule rule = R;
+    using MemberType = Member;
+    using CodingType = Coding;
     std::string_view name;
     Member RecordType::*member;
     [[no_unique_address]] Coding coding;
@@ -1665,6 +1694,66 @@ constexpr auto fieldMoves(std::index_sequence<I...>)
         [](RecordType &from, RecordType &to) { moveField(from, to, std::get<I>(RecordType::fields)); }...};
 }
 
+// Whether a field is a list of values read as their own codec reads them, whose elements a record
+// decoded side by side may hand to several threads (see Value::forEachMemberInPieces).
+template <typename F>
+constexpr bool splitsIntoElements()
+{
+    using M = typename F::MemberType;
+    if constexpr (F::rule != Rule::Required && F::rule != Rule::Defaulted)
+        return false;
+    else if constexpr (!std::is_same_v<typename F::CodingType, AsIs> || !IsList<M>::value)
+        return false;
+    else
+        return !std::is_same_v<M, std::vector<bool>> && !KeepsOwnPath<typename M::value_type>::value;
+}
+
+// Makes a split field's list as long as the array `child`, of default elements, for its elements to
+// be decoded in place.
+template <typename RecordType>
+using ListSizer = void (*)(const Value &child, RecordType &out);
+// Decodes element `index`, `element`, of the split field under `key` of `v` in place.
+template <typename RecordType>
+using ElementDecoder = void (*)(const Value &v, std::string_view key, qsizetype index, const Value &element,
+                                RecordType &out);
+
+template <typename RecordType, std::size_t... I>
+constexpr auto listSizers(std::index_sequence<I...>)
+{
+    return std::array<ListSizer<RecordType>, sizeof...(I)>{[]() -> ListSizer<RecordType> {
+        using F = std::tuple_element_t<I, std::remove_cvref_t<decltype(RecordType::fields)>>;
+        if constexpr (splitsIntoElements<F>()) {
+            return [](const Value &child, RecordType &out) {
+                auto &list = out.*(std::get<I>(RecordType::fields).member);
+                list.clear();
+                list.resize(child.size());
+            };
+        } else {
+            return nullptr;
+        }
+    }()...};
+}
+
+template <typename RecordType, std::size_t... I>
+constexpr auto elementDecoders(std::index_sequence<I...>)
+{
+    return std::array<ElementDecoder<RecordType>, sizeof...(I)>{[]() -> ElementDecoder<RecordType> {
+        using F = std::tuple_element_t<I, std::remove_cvref_t<decltype(RecordType::fields)>>;
+        if constexpr (splitsIntoElements<F>()) {
+            return [](const Value &v, std::string_view key, qsizetype index, const Value &element, RecordType &out) {
+                auto &list = out.*(std::get<I>(RecordType::fields).member);
+                try {
+                    Codec<typename F::MemberType::value_type>::decode(element, list.data()[index]);
+                } catch (const DecodeError &error) {
+                    v.rethrowWithin(error, key, index);
+                }
+            };
+        } else {
+            return nullptr;
+        }
+    }()...};
+}
+
 // Whether a key is a field's name: a test per member of every record, so two or four overlapping
 // word loads instead of a call.
 [[gnu::always_inline]] inline bool sameName(std::string_view key, std::string_view name)
@@ -1758,18 +1847,6 @@ inline size_t combineHash(size_t seed, size_t hash) noexcept
     return seed ^ (hash + 0x9e3779b9 + (seed << 6) + (seed >> 2));
 }
 
-template <typename T>
-struct IsList : std::false_type
-{
-};
-template <typename T>
-struct IsList<QList<T>> : std::true_type
-{
-};
-template <typename T>
-struct IsList<std::vector<T>> : std::true_type
-{
-};
 template <typename T>
 struct IsMap : std::false_type
 {
@@ -1893,45 +1970,59 @@ void decodeFields(const Value &v, T &out)
         runs = detail::FieldAccess::runCount(v);
     if (runs > 1) {
         // The members are matched to fields here, in document order as above, then decoded on
-        // several threads at once. Each run decodes into a record of its own, whose members are
+        // several threads at once. A list the table reads as its elements' own codec does is made as
+        // long as its array by the first thread to reach it (making a thousand records costs as much
+        // as reading a tenth of them), and its elements are decoded in place, in runs of their own. Any
+        // other member decodes into a record of its own, made by the thread that reads it, and is
         // moved into `out` afterwards: members side by side in `out` share cache lines, which the
         // threads would otherwise take from each other at every element they add to a list.
         struct Matching
         {
             Walk &walk;
             std::vector<quint8> fieldOf;
-            std::vector<qsizetype> runOf;
+            std::vector<quint8> split;
             std::vector<std::unique_ptr<T>> parts;
         };
         static_assert(count < 255, "a field index must fit a byte");
         static constexpr auto moves = detail::fieldMoves<T>(std::make_index_sequence<count>());
+        static constexpr auto sizers = detail::listSizers<T>(std::make_index_sequence<count>());
+        static constexpr auto elements = detail::elementDecoders<T>(std::make_index_sequence<count>());
         Matching matching{walk, {}, {}, {}};
         const qsizetype size = v.size();
         matching.fieldOf.reserve(std::size_t(size));
-        matching.runOf.resize(std::size_t(size));
-        matching.parts.resize(std::size_t(runs));
-        for (std::unique_ptr<T> &part : matching.parts)
-            part = std::make_unique<T>();
+        matching.split.reserve(std::size_t(size));
+        matching.parts.resize(std::size_t(size));
         detail::FieldAccess::forEachMember(
             v,
-            [](void *context, std::string_view key, const Value &) {
+            [](void *context, std::string_view key, const Value &child) {
                 Matching &m = *static_cast<Matching *>(context);
-                m.fieldOf.push_back(quint8(m.walk.take(key)));
+                const std::size_t field = m.walk.take(key);
+                const bool split = field < count && sizers[field] && child.isArray();
+                m.fieldOf.push_back(quint8(field));
+                m.split.push_back(split);
             },
             &matching);
-        detail::FieldAccess::forEachInRuns(
-            v, runs,
-            [](void *context, qsizetype run, qsizetype index, std::string_view key, const Value &child) {
+        detail::FieldAccess::forEachMemberInPieces(
+            v, matching.split.data(),
+            [](void *context, qsizetype member, std::string_view key, qsizetype element, const Value &child) {
                 Matching &m = *static_cast<Matching *>(context);
-                if (const std::size_t field = m.fieldOf[std::size_t(index)]; field < count) {
-                    m.runOf[std::size_t(index)] = run;
-                    present[field](m.walk.v, key, child, *m.parts[std::size_t(run)]);
+                const std::size_t field = m.fieldOf[std::size_t(member)];
+                if (field >= count)
+                    return;
+                if (element >= 0) {
+                    elements[field](m.walk.v, key, element, child, m.walk.out);
+                } else if (m.split[std::size_t(member)]) {
+                    sizers[field](child, m.walk.out);
+                } else {
+                    std::unique_ptr<T> &part = m.parts[std::size_t(member)];
+                    part = std::make_unique<T>();
+                    present[field](m.walk.v, key, child, *part);
                 }
             },
-            &matching, true);
+            &matching);
         for (std::size_t i = 0; i < matching.fieldOf.size(); ++i) {
-            if (const std::size_t field = matching.fieldOf[i]; field < count)
-                moves[field](*matching.parts[std::size_t(matching.runOf[i])], out);
+            if (const std::size_t field = matching.fieldOf[i]; field < count && !matching.split[i])
+                moves[field](*matching.parts[i], out);
         }
     } else {
         detail::FieldAccess::forEachMember(v, visit, &walk);

@@ -80,7 +80,7 @@ struct Book
         json::field("byId", &Book::byId, json::byId<Entry>)};
 };
 
-// A cache's top level: long lists, each read whole by one thread, side by side.
+// A cache's top level: long lists side by side, each cut into runs of its elements.
 struct Shelf
 {
     QString name;
@@ -362,7 +362,8 @@ TEST(JsonRuns, ARecordOfLongListsDecodesItsMembersSideBySide)
     const Shelf written = shelf(3000);
     const QByteArray text = json::encode(written);
     EXPECT_EQ(decodeOnOneThread<Shelf>(text), written);
-    // The shelf's members are split, one run each; the lists inside stay whole with their thread.
+    // The shelf's members are read side by side in one walk, its long lists in runs of their
+    // elements; what is inside an element stays with its thread.
     const Shelf sideBySide = decodeInRuns<Shelf>(text, 1);
     EXPECT_EQ(sideBySide, written);
     ASSERT_EQ(sideBySide.closed.size(), 1500);
@@ -392,6 +393,11 @@ TEST(JsonRuns, ARecordOfLongListsDecodesItsMembersSideBySide)
         {replaced(replaced(text, R"("number":2997)", 0, R"("number":"x")"), R"("number":1002)", 0, R"("number":[])"),
          "open[998].number: expected an integer"},
         {replaced(text, R"("number":1002)", 0, R"("number":[])"), "closed[1].number: expected an integer"},
+        // Two failures in one list, in an early run of its elements and a late one.
+        {replaced(replaced(text, R"("number":2981)", 0, R"("number":"x")"), R"("number":1011)", 0, R"("number":{})"),
+         "open[5].number: expected an integer"},
+        // A list that is not one is read whole, and fails as on one thread.
+        {replaced(text, R"("open":[)", 0, R"("open":7,"other":[)"), "open: expected an array"},
         {replaced(text, R"("name":"Ünï shelf")", 0, R"("name":1)"), "name: expected a string"},
         // The largest members are read first, but the failure reported is still the first.
         {replaced(replaced(text, R"("name":"Ünï shelf")", 0, R"("name":1)"), R"("number":1002)", 0, R"("number":[])"),
