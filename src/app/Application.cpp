@@ -27,7 +27,6 @@
 #include "org/OrgSettingsPage.h"
 #include "overview/OverviewView.h"
 #include "platform/Notifications.h"
-#include "platform/ProcessMemory.h"
 #include "sessions/SessionStore.h"
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
@@ -123,7 +122,6 @@ QCoro::Task<> Application::start()
     co_await std::move(painting);
     if (!alive)
         co_return;
-    processmemory::endStartUpTuning();
     QApplication::setWindowIcon(QIcon(logoPath));
     m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this), m_context.preferences());
     // The tray counts the sessions waiting on the user.

@@ -8,7 +8,6 @@
 #include "foundation/Version.h"
 #include "org/OrgStore.h"
 #include "platform/Keychain.h"
-#include "platform/ProcessMemory.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
@@ -98,7 +97,6 @@ int main(int argc, char **argv)
         return code;
 
     launchclock::mark("main entered");
-    processmemory::tuneForStartUp();
     QApplication app(argc, argv);
     launchclock::mark("application object made");
     // The organisation the first window shows is known from the files alone: its cached snapshot is

@@ -9,7 +9,6 @@
 #include "github/PersonalAccounts.h"
 #include "org/OrgListQuery.h"
 #include "platform/Preferences.h"
-#include "platform/ProcessMemory.h"
 #include "storage/SharedCacheReads.h"
 #include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
@@ -43,8 +42,6 @@ const QString cacheStepId = QStringLiteral("cache");
 std::optional<OrgSnapshot> readSnapshotFile(const QString &path)
 {
     launchclock::mark("snapshot read begins");
-    // The decode fills megabytes of fresh memory.
-    processmemory::preferLargePagesOnThisThread();
     std::optional<OrgSnapshot> snapshot = decodeCacheFile<OrgSnapshot>(path, lcOrg());
     launchclock::mark("snapshot decoded");
     return snapshot;
