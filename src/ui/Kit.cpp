@@ -232,6 +232,30 @@ QSize Label::minimumSizeHint() const
             QLabel::minimumSizeHint().height()};
 }
 
+Label::Measure Label::measure() const
+{
+    return {text(), font(), logicalDpiY(), pixmap().cacheKey(), textFormat(), alignment(), wordWrap(), margin(), indent(), frameWidth(),
+            contentsMargins(), minimumSize(), maximumSize(), layoutDirection(), textInteractionFlags()};
+}
+
+int Label::heightForWidth(int width) const
+{
+    Measure now = measure();
+    if (now != m_measured) {
+        m_measured = std::move(now);
+        m_heights.clear();
+    }
+    for (const auto &[kept, height] : m_heights)
+        if (kept == width)
+            return height;
+    const int height = QLabel::heightForWidth(width);
+    // A few widths cover a layout's passes; older ones make room.
+    if (m_heights.size() == 4)
+        m_heights.erase(m_heights.begin());
+    m_heights.append({width, height});
+    return height;
+}
+
 void Label::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);

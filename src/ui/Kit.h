@@ -2,9 +2,11 @@
 
 #include "platform/Theme.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QMargins>
 #include <QPushButton>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <limits>
@@ -59,6 +61,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    //! QLabel's answer, kept per width while what it depends on stays the same: a layout asks a
+    //! wrapping label again for the same widths each time it is activated, and each answer lays
+    //! the text out anew.
+    int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -69,8 +75,34 @@ private:
     //! Cuts the name to the width in force.
     void fitName();
 
+    //! What QLabel's height for a width depends on, to tell when the kept heights are stale:
+    //! its setters other than the font's send the label no event.
+    struct Measure
+    {
+        QString text;
+        QFont font;
+        int dpi = 0;
+        qint64 pixmap = 0;
+        Qt::TextFormat format = Qt::AutoText;
+        Qt::Alignment alignment;
+        bool wordWrap = false;
+        int margin = 0;
+        int indent = -1;
+        int frameWidth = 0;
+        QMargins contents;
+        QSize minimum;
+        QSize maximum;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        Qt::TextInteractionFlags interaction;
+        friend bool operator==(const Measure &, const Measure &) = default;
+    };
+    Measure measure() const;
+
     ThemeColor m_color;
     std::optional<QString> m_name;
+    mutable Measure m_measured;
+    //! Heights given for widths since the measure last changed, the latest last.
+    mutable QVarLengthArray<std::pair<int, int>, 4> m_heights;
 };
 
 //! A label of `style` in `color`.

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string_view>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -215,4 +218,57 @@ TEST(Kit, ALabelShowingANameCutsItToItsWidthAndNeverAsksForMore)
     label->setName(QStringLiteral("acme"));
     EXPECT_EQ(label->text(), QStringLiteral("acme"));
     EXPECT_EQ(label->toolTip(), QString());
+}
+
+// A wrapping label keeps its heights per width; every change that moves its lines gives the
+// height a plain label of the same settings gives.
+TEST(Kit, AWrappingLabelsHeightForAWidthFollowsEveryChange)
+{
+    const QString words = QStringLiteral("Investment numbers are not available in this window for the organisation");
+    kit::Label label(words, TextStyle::Body, ThemeColor::TextPrimary);
+    label.wrapping();
+    QLabel plain(words);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(label.font());
+    plain.setWordWrap(true);
+    ASSERT_TRUE(label.hasHeightForWidth());
+
+    const auto sameSettings = [&](const std::function<void(QLabel &)> &change) {
+        change(label);
+        change(plain);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(QLabel &)> change;
+    };
+    QFont larger = label.font();
+    if (larger.pixelSize() > 0)
+        larger.setPixelSize(larger.pixelSize() * 2);
+    else
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+    const std::vector<Case> cases{
+        {"longer text", [&](QLabel &l) { l.setText(words + u' ' + words); }},
+        {"larger font", [&](QLabel &l) { l.setFont(larger); }},
+        {"margin", [](QLabel &l) { l.setMargin(12); }},
+        {"indent", [](QLabel &l) { l.setIndent(70); }},
+        {"contents margins", [](QLabel &l) { l.setContentsMargins(20, 5, 40, 7); }},
+        {"no wrapping", [](QLabel &l) { l.setWordWrap(false); }},
+        {"wrapping again", [](QLabel &l) { l.setWordWrap(true); }},
+        {"short text", [](QLabel &l) { l.setText(QStringLiteral("acme")); }},
+        {"minimum height", [](QLabel &l) { l.setMinimumHeight(900); }},
+    };
+    const int widths[] = {60, 150, 400, 150, 60};
+    for (const int width : widths)
+        ASSERT_EQ(label.heightForWidth(width), plain.heightForWidth(width)) << width;
+    for (const Case &c : cases) {
+        const int before = label.heightForWidth(150);
+        sameSettings(c.change);
+        for (const int width : widths)
+            EXPECT_EQ(label.heightForWidth(width), plain.heightForWidth(width)) << c.name << " at " << width;
+        // The changes are chosen to move the lines at this width: a kept height would show.
+        if (std::string_view(c.name) != "wrapping again") {
+            EXPECT_NE(label.heightForWidth(150), before) << c.name;
+        }
+    }
 }
