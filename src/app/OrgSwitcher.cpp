@@ -27,6 +27,22 @@ namespace {
 constexpr int kIconSize = 20;
 constexpr qreal kCornerRadius = 8;
 
+//! The building that stands in for an organisation's picture while none is chosen. A window opens
+//! with its organisation chosen, so the symbol is drawn the first time it shows, not when made.
+class StandInSymbol final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (pixmap().isNull())
+            setPixmap(Symbols::icon(u"building.2", theme::color(ThemeColor::TextSecondary)).pixmap(kIconSize, kIconSize));
+        QLabel::showEvent(event);
+    }
+};
+
 } // namespace
 
 OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &avatars, QWidget *parent)
@@ -47,10 +63,9 @@ OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &a
     auto *iconLayout = new QHBoxLayout(m_icon);
     iconLayout->setContentsMargins(0, 0, 0, 0);
     m_avatar = new Avatar(std::nullopt, kIconSize, avatars, m_icon);
-    m_symbol = new QLabel(m_icon);
+    m_symbol = new StandInSymbol(m_icon);
+    m_symbol->setObjectName(QStringLiteral("orgSymbol"));
     m_symbol->setAlignment(Qt::AlignCenter);
-    m_symbol->setPixmap(Symbols::icon(u"building.2", theme::color(ThemeColor::TextSecondary))
-                            .pixmap(kIconSize, kIconSize));
     iconLayout->addWidget(m_avatar);
     iconLayout->addWidget(m_symbol);
     row->addWidget(m_icon);

@@ -10,6 +10,8 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
@@ -160,6 +162,39 @@ TEST_F(SidebarViewsTest, SwitcherListsThePersonalAccountFirstAndMovesStarredOrga
     action(switcher.menu(), QStringLiteral("Open Acme on GitHub"))->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].path() == u"/acme") << opened[0].toString().toStdString();
+}
+
+// The building stands in for the organisation's picture only while none is chosen, drawn as it
+// always was; a switcher that opens with its organisation never draws it.
+TEST_F(SidebarViewsTest, SwitchersBuildingShowsOnlyWhileNoOrganisationIsChosen)
+{
+    const QImage building =
+        Symbols::icon(u"building.2", theme::color(ThemeColor::TextSecondary)).pixmap(20, 20).toImage();
+    ASSERT_FALSE(building.isNull());
+
+    OrgSwitcher none(*m_orgs, *m_configs, m_avatars);
+    none.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&none));
+    const auto *noneSymbol = none.findChild<QLabel *>(QStringLiteral("orgSymbol"));
+    ASSERT_NE(noneSymbol, nullptr);
+    EXPECT_TRUE(noneSymbol->isVisible());
+    EXPECT_EQ(noneSymbol->pixmap().toImage(), building);
+
+    OrgSwitcher chosen(*m_orgs, *m_configs, m_avatars);
+    chosen.setSelectedOrg(QStringLiteral("acme"));
+    ASSERT_EQ(chosen.title(), QStringLiteral("Acme"));
+    chosen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chosen));
+    const auto *chosenSymbol = chosen.findChild<QLabel *>(QStringLiteral("orgSymbol"));
+    ASSERT_NE(chosenSymbol, nullptr);
+    EXPECT_FALSE(chosenSymbol->isVisible());
+    EXPECT_TRUE(chosenSymbol->pixmap().isNull());
+    // Its organisation gone, the building shows in the same place as in a switcher that never had one.
+    chosen.setSelectedOrg(QString());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chosenSymbol->isVisible());
+    EXPECT_EQ(chosenSymbol->pixmap().toImage(), building);
+    EXPECT_EQ(chosenSymbol->geometry(), noneSymbol->geometry());
 }
 
 TEST_F(SidebarViewsTest, SwitcherIsDrivenByTheKeyboard)
