@@ -71,11 +71,7 @@ std::optional<QString> rememberedFirstOrganisation()
     const std::optional<QList<Organisation>> orgs = rememberedOrgs(preferences);
     if (!orgs)
         return std::nullopt;
-    QList<Organisation> starred;
-    for (const Organisation &org : *orgs)
-        if (stars->contains(org.login))
-            starred.append(org);
-    return OrgStore::chooseOrganisation(*orgs, starred);
+    return OrgStore::chooseOrganisation(*orgs, OrgStore::starredAmong(*orgs, *stars));
 }
 
 // The snapshot file changed last, or none.
@@ -175,11 +171,11 @@ std::optional<Organisation> OrgStore::organisation(const QString &login) const
     return std::nullopt;
 }
 
-QList<Organisation> OrgStore::starredOrganisations() const
+QList<Organisation> OrgStore::starredAmong(const QList<Organisation> &orgs, const QSet<QString> &starred)
 {
     QList<Organisation> out;
-    for (const Organisation &org : m_orgs) {
-        if (m_starred.contains(org.login))
+    for (const Organisation &org : orgs) {
+        if (starred.contains(org.login))
             out.append(org);
     }
     return out;
@@ -435,10 +431,8 @@ bool OrgStore::settleLoad(const QString &login, std::chrono::milliseconds wait)
         return m_snapshots.contains(login);
     // The decode runs on its worker meanwhile; this thread has nothing better to draw.
     const QDeadlineTimer deadline(wait);
-    launchclock::mark("the first frame waits for the snapshot");
     while (!under->read.isFinished() && !deadline.hasExpired())
         QThread::usleep(200);
-    launchclock::mark("the first frame's wait ends");
     if (under->read.isFinished()) {
         // The read's own delivery comes later and finds the snapshot kept: it keeps nothing twice.
         std::optional<OrgSnapshot> snapshot = under->read.result();

@@ -138,7 +138,9 @@ public:
     //! The first entry of orgs() whose login is `login` exactly.
     std::optional<Organisation> organisation(const QString &login) const;
     //! The starred entries of orgs(), in list order.
-    QList<Organisation> starredOrganisations() const;
+    QList<Organisation> starredOrganisations() const { return starredAmong(m_orgs, m_starred); }
+    //! The entries of `orgs` whose login is in `starred`, in list order.
+    static QList<Organisation> starredAmong(const QList<Organisation> &orgs, const QSet<QString> &starred);
 
     // --- Operations -----------------------------------------------------------------------------
 

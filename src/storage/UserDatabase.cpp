@@ -352,17 +352,23 @@ constexpr KeySetTable starTable{
     R"sql(DELETE FROM "StarRecord")sql",
 };
 
-QSet<QString> loadKeySet(sqlite3 *db, const KeySetTable &table)
+// The table's keys; throws StoreError when they cannot be read.
+QSet<QString> readKeySet(sqlite3 *db, const KeySetTable &table)
 {
     QSet<QString> keys;
+    Statement rows(db, table.selectAll);
+    while (rows.next())
+        keys.insert(rows.textAt(0));
+    return keys;
+}
+
+QSet<QString> loadKeySet(sqlite3 *db, const KeySetTable &table)
+{
     try {
-        Statement rows(db, table.selectAll);
-        while (rows.next())
-            keys.insert(rows.textAt(0));
+        return readKeySet(db, table);
     } catch (const StoreError &) {
         return {};
     }
-    return keys;
 }
 
 void setKeyInSet(sqlite3 *db, const KeySetTable &table, const QString &key, bool present)
@@ -636,11 +642,7 @@ std::optional<QSet<QString>> UserDatabase::readStarredOrgs(const QString &storeP
     sqlite3_busy_timeout(db, defaultLockWaitMs);
     std::optional<QSet<QString>> starred;
     try {
-        QSet<QString> orgs;
-        Statement rows(db, starTable.selectAll);
-        while (rows.next())
-            orgs.insert(rows.textAt(0));
-        starred = std::move(orgs);
+        starred = readKeySet(db, starTable);
     } catch (const StoreError &) {
         // An older schema, a locked or damaged file: the store, once made, knows better.
     }
