@@ -182,6 +182,7 @@ public:
     {
         m_sizes.clear();
         m_texts.clear();
+        m_sharedPlaces.clear();
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -209,22 +210,9 @@ public:
         }
         const QWidget *widget = item.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
-        // Where the style puts the text and the icon in a row of this size, asked once: the style
-        // lays the row's text out to answer.
         CutText &kept = m_texts[Key{row, index.column()}];
-        // A picture that arrives later moves the text: its size is part of what they were asked for.
-        const QSize iconSize = item.features & QStyleOptionViewItem::HasDecoration ? item.decorationSize : QSize();
-        if (kept.rowSize != item.rect.size() || kept.iconSize != iconSize) {
-            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-            const QPoint origin = item.rect.topLeft();
-            kept.rowSize = item.rect.size();
-            kept.iconSize = iconSize;
-            kept.textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget)
-                                .adjusted(margin, 0, -margin, 0)
-                                .translated(-origin);
-            kept.iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, widget).translated(-origin);
-        }
-        const QRect textRect = kept.textRect.translated(item.rect.topLeft());
+        const Places &places = placesFor(item, style, kept);
+        const QRect textRect = places.text.translated(item.rect.topLeft());
         const QString text = std::exchange(item.text, QString());
         if (item.state & QStyle::State_HasFocus || item.features & QStyleOptionViewItem::HasCheckIndicator) {
             // The rarer rows (the focused one, one with a box) as the style draws them.
@@ -240,7 +228,7 @@ public:
                     : item.state & QStyle::State_Selected                      ? QIcon::Selected
                                                                                : QIcon::Normal;
                 const QIcon::State state = item.state & QStyle::State_Open ? QIcon::On : QIcon::Off;
-                item.icon.paint(painter, kept.iconRect.translated(item.rect.topLeft()), item.decorationAlignment,
+                item.icon.paint(painter, places.icon.translated(item.rect.topLeft()), item.decorationAlignment,
                                 mode, state);
             }
             painter->restore();
@@ -248,17 +236,25 @@ public:
         if (textRect.width() <= 0)
             return;
 
-        // One width kept per row: dragging the sidebar wider would otherwise keep a text per width.
-        // A row whose text or font changed in place is cut again.
-        if (kept.width != textRect.width() || kept.source != text || kept.font != item.font) {
-            const QString cut = QFontMetrics(item.font).elidedText(text, item.textElideMode, textRect.width());
-            kept.width = textRect.width();
+        // A row whose text or font changed in place is laid out again.
+        if (kept.source != text || kept.font != item.font) {
             kept.source = text;
             kept.font = item.font;
-            kept.text = QStaticText(cut);
-            kept.text.setTextFormat(Qt::PlainText);
-            kept.text.setPerformanceHint(QStaticText::AggressiveCaching);
-            kept.text.prepare(QTransform(), item.font);
+            kept.whole = preparedText(text, item.font);
+            kept.width = -1;
+        }
+        // One width kept per row: dragging the sidebar wider would otherwise keep a text per width.
+        if (kept.width != textRect.width()) {
+            kept.width = textRect.width();
+            // Most rows fit: the whole text, laid out once, is what a cut would give them. A
+            // trailing space counts towards a cut's measure but not the layout's, and a text of
+            // several lengths is cut by its own rule, so those rows are always cut.
+            const bool plain = !text.back().isSpace() && !text.contains(QChar(0x9c));
+            if (plain && kept.whole.size().width() <= textRect.width())
+                kept.text = kept.whole;
+            else
+                kept.text = preparedText(
+                    QFontMetrics(item.font).elidedText(text, item.textElideMode, textRect.width()), item.font);
         }
         const QSizeF size = kept.text.size();
         const Qt::Alignment horizontal = QStyle::visualAlignment(item.direction, item.displayAlignment) & Qt::AlignHorizontal_Mask;
@@ -291,6 +287,81 @@ private:
         friend size_t qHash(const Key &key, size_t seed = 0) { return qHashMulti(seed, key.row, key.column); }
     };
 
+    //! Where the style puts a row's text and icon, relative to the row's corner.
+    struct Places
+    {
+        QRect text;
+        QRect icon;
+    };
+    //! What the style's places for a row depend on when a row's text fills the room beside its
+    //! icon: not the text itself.
+    struct Geometry
+    {
+        QSize rowSize;
+        QSize iconSize;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QStyleOptionViewItem::Position position = QStyleOptionViewItem::Left;
+        Qt::Alignment iconAlignment;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        friend bool operator==(const Geometry &, const Geometry &) = default;
+        friend size_t qHash(const Geometry &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.rowSize.width(), key.rowSize.height(), key.iconSize.width(),
+                              key.iconSize.height(), int(key.features), int(key.position), int(key.iconAlignment),
+                              int(key.direction));
+        }
+    };
+
+    struct CutText
+    {
+        //! Where the style put the row's text and icon, for the row's size last drawn (unless it
+        //! shares its places with others).
+        QHash<Geometry, Places> places;
+        int width = -1;
+        //! What `text` was cut from, and in which font, and that whole text laid out.
+        QString source;
+        QFont font;
+        QStaticText whole;
+        QStaticText text;
+    };
+    //! The style's places for `item`'s text and icon. The style lays a row's text out to answer;
+    //! rows whose text takes all the room beside the icon (a list selecting whole rows, an icon
+    //! beside the text) share one answer per size, the others are asked once per row and size.
+    const Places &placesFor(const QStyleOptionViewItem &item, const QStyle *style, CutText &row) const
+    {
+        const QSize iconSize = item.features & QStyleOptionViewItem::HasDecoration ? item.decorationSize : QSize();
+        const Geometry geometry{item.rect.size(), iconSize, item.features, item.decorationPosition,
+                                item.decorationAlignment, item.direction};
+        const bool shared = item.showDecorationSelected
+            && (item.decorationPosition == QStyleOptionViewItem::Left
+                || item.decorationPosition == QStyleOptionViewItem::Right);
+        QHash<Geometry, Places> &places = shared ? m_sharedPlaces : row.places;
+        if (const auto found = places.constFind(geometry); found != places.cend())
+            return *found;
+        // One size kept per row, and a few dozen for all: a resize would otherwise keep a place for
+        // each width it passes.
+        if (!shared || places.size() >= 64)
+            places.clear();
+        const QWidget *widget = item.widget;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QPoint origin = item.rect.topLeft();
+        return *places.insert(
+            geometry,
+            Places{style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget)
+                       .adjusted(margin, 0, -margin, 0)
+                       .translated(-origin),
+                   style->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, widget).translated(-origin)});
+    }
+
+    static QStaticText preparedText(const QString &text, const QFont &font)
+    {
+        QStaticText prepared(text);
+        prepared.setTextFormat(Qt::PlainText);
+        prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+        prepared.prepare(QTransform(), font);
+        return prepared;
+    }
+
     static int rowNumber(const QModelIndex &index)
     {
         bool ok = false;
@@ -299,21 +370,9 @@ private:
     }
 
     mutable QHash<Key, QSize> m_sizes;
-    struct CutText
-    {
-        // The row's and its icon's sizes when the places below (relative to the row's corner)
-        // were asked for.
-        QSize rowSize;
-        QSize iconSize;
-        QRect textRect;
-        QRect iconRect;
-        int width = -1;
-        //! What `text` was cut from, and in which font.
-        QString source;
-        QFont font;
-        QStaticText text;
-    };
     mutable QHash<Key, CutText> m_texts;
+    //! The places of the rows whose text fills the room beside the icon, per size.
+    mutable QHash<Geometry, Places> m_sharedPlaces;
 };
 
 

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -830,4 +831,54 @@ TEST(SidebarPagesViewTest, RegisteringATabAgainReplacesItsPageInPlace)
     EXPECT_EQ(pages.entries().at(0).tab, WorkloadTab::Recap);
     std::unique_ptr<QWidget> page(toplevel::createPage(pages, WorkloadTab::Recap, {}));
     EXPECT_EQ(page->objectName(), QStringLiteral("second"));
+}
+
+TEST_F(SidebarViewsTest, RowsAreDrawnAsTheStyleDrawsThem)
+{
+    // Short names, one too long for the list, one right to left, under the open "Everyone" group:
+    // what the sidebar keeps of its rows between frames must not show.
+    SidebarWorkload workload;
+    workload.people = {
+        SidebarPersonLoad{Person{QStringLiteral("lee"), QStringLiteral("Lee"), std::nullopt}, 2, 0, 0, 0},
+        SidebarPersonLoad{Person{QStringLiteral("ana"),
+                                 QStringLiteral("Ana Beatriz Carvalho de Oliveira Santos Featherstonehaugh"), std::nullopt},
+                          0, 1, 0, 0},
+        SidebarPersonLoad{Person{QStringLiteral("omar"), QStringLiteral("عمر الفاروق"), std::nullopt}, 0, 0, 3, 0},
+        SidebarPersonLoad{Person{QStringLiteral("kim"), QStringLiteral("Kim 12 fixes"), std::nullopt}, 1, 1, 1, 1}};
+    FakeSources sources;
+    const std::unique_ptr<OrgSidebar> made = showSidebar(sources, workload);
+    OrgSidebar &sidebar = *made;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QTreeView *list = sidebar.list();
+    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::People));
+    ASSERT_TRUE(everyone.isValid());
+    list->expand(everyone);
+    list->scrollTo(everyone, QAbstractItemView::PositionAtTop);
+
+    QAbstractItemDelegate *own = list->itemDelegate();
+    QStyledItemDelegate plain;
+    // The people's rows: their names run short, long, right to left and with digits.
+    const auto drawnBy = [&sidebar, list](QAbstractItemDelegate *delegate) {
+        list->setItemDelegate(delegate);
+        QCoreApplication::processEvents();
+        const QRect first = list->visualRect(sidebar.indexOf(SidebarItem::person(QStringLiteral("ana"))));
+        const QRect last = list->visualRect(sidebar.indexOf(SidebarItem::person(QStringLiteral("omar"))));
+        return list->viewport()->grab(QRect(0, first.top(), list->viewport()->width(), last.bottom() + 1 - first.top())).toImage();
+    };
+    for (const int width : {260, 230, 300}) {
+        sidebar.resize(width, 400);
+        const QImage drawn = drawnBy(own);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawnBy(&plain), drawn) << width;
+        // Drawn again from what the first time kept.
+        EXPECT_EQ(drawnBy(own), drawn) << width;
+    }
+    // A chosen row, drawn again at a new width and back.
+    list->setCurrentIndex(sidebar.indexOf(SidebarItem::person(QStringLiteral("kim"))));
+    sidebar.resize(260, 400);
+    const QImage chosen = drawnBy(own);
+    sidebar.resize(230, 400);
+    EXPECT_NE(drawnBy(own), chosen);
+    sidebar.resize(260, 400);
+    EXPECT_EQ(drawnBy(own), chosen);
 }
