@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -218,6 +219,34 @@ TEST(Kit, ALabelShowingANameCutsItToItsWidthAndNeverAsksForMore)
     label->setName(QStringLiteral("acme"));
     EXPECT_EQ(label->text(), QStringLiteral("acme"));
     EXPECT_EQ(label->toolTip(), QString());
+}
+
+// A name is cut exactly where the font's own cut ends it, at its own width and around it.
+TEST(Kit, ALabelCutsANameWhereTheFontsCutDoes)
+{
+    QWidget holder;
+    auto *label = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, &holder);
+    holder.resize(400, 40);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    for (const QString &name : {QStringLiteral("Acme Corp"), QStringLiteral("Wide WWW name, with digits 0123"),
+                                QStringLiteral("عمر الفاروق and Lee")}) {
+        label->setName(name);
+        const QString shown = kit::outsideName(name, kit::wholeName);
+        const QFontMetrics metrics(label->font());
+        const int own = int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(shown)));
+        for (const int width : {own + 10, own, own - 1, own / 2, 0}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(name).arg(width).toStdString());
+            label->setFixedWidth(width);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(label->contentsRect().width(), width);
+            QString cut = metrics.elidedText(shown, Qt::ElideRight, width);
+            if (cut != shown && shown.startsWith(QChar(0x2068)) && !cut.endsWith(QChar(0x2069)))
+                cut += QChar(0x2069);
+            EXPECT_EQ(label->text(), cut);
+            EXPECT_EQ(label->toolTip(), cut == shown ? QString() : name);
+        }
+    }
 }
 
 // A wrapping label keeps its heights per width; every change that moves its lines gives the
