@@ -140,5 +140,6 @@ void WorkloadCache::takePrepared(const QString &org) const
         ++m_numberings;
     }
     ++m_computations;
+    ++m_preparedComputations;
     m_cache.insert({org, QString()}, Cached{inputs, std::move(prepared.workload)});
 }
