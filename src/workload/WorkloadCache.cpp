@@ -119,6 +119,8 @@ void WorkloadCache::prepare(const QString &org)
                                           prepared.numbered = true;
                                       }
                                       prepared.workload = Workload(prepared.numbers, std::nullopt, options);
+                                      // The sidebar's counts read the workload by repository next.
+                                      prepared.workload.repositories();
                                       return prepared;
                                   })});
 }
