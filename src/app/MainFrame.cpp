@@ -156,8 +156,16 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     // waited for here, once the parts that do not show it are made, so that the page and the
     // sidebar's counts are made once, from it, not made empty and then again when it arrives.
     launchclock::mark("window frame made");
-    // Meanwhile the sidebar follows the organisation (its footer, its boards, its fixed rows), and
-    // the fonts of the first frame are looked up for as long as the decode leaves time.
+    // A decode that ended while the frame was made is taken at once: the workload then starts on its
+    // worker now, and the sidebar's rows are made once, with its counts, rather than made here
+    // without them and again once the page is built.
+    settleSnapshot();
+    if (!m_org.isEmpty() && m_context.orgs().snapshot(m_org)) {
+        m_context.workloads().prepare(m_org);
+        m_orgSidebar->holdReloads(true);
+    }
+    // Otherwise the sidebar follows the organisation (its footer, its boards, its fixed rows) while
+    // the decode ends, and the fonts of the first frame are looked up for as long as it leaves time.
     if (!m_org.isEmpty())
         m_orgSidebar->setSelectedOrg(m_org);
     // The sidebar's counts come from the workload, worked out on a worker while the page is built.

@@ -20,15 +20,17 @@ MainWindowGroup::~MainWindowGroup()
 
 MainTab *MainWindowGroup::openMainWindow()
 {
+    // The pending parent is a platform window; the new tab joins it unless it is gone. A new window
+    // is made before its tab: the tab's frame may wait for the organisation's cache to be decoded,
+    // and the window and its menus need nothing from it.
+    auto *parent = qobject_cast<TabbedMainWindow *>(m_context.pendingNavigation().joinTab(nullptr));
+    TabbedMainWindow *window = parent ? parent : makeWindow();
     auto *tab = new MainTab(m_context);
     tab->setOpenTarget([this](const navigation::OpenTarget &target) { openTarget(target); });
     connect(tab, &MainTab::settingsWindowRequested, this, [this] {
         if (openSettings)
             openSettings();
     });
-    // The pending parent is a platform window; the new tab joins it unless it is gone.
-    auto *parent = qobject_cast<TabbedMainWindow *>(m_context.pendingNavigation().joinTab(tab));
-    TabbedMainWindow *window = parent ? parent : makeWindow();
     window->addTabAfterCurrent(tab);
     window->show();
     window->raise();

@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -224,9 +226,15 @@ void appendPhrase(QString &text, int count, QLatin1String singular, QLatin1Strin
 {
     if (count == 0)
         return;
-    if (!text.isEmpty())
+    // Room for the few phrases of a summary at once, and the count's digits written in place:
+    // growing the text and a number made apart cost more than the phrase.
+    if (text.isEmpty())
+        text.reserve(48);
+    else
         text += QLatin1String(", ");
-    text += QString::number(count);
+    char digits[16];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), count);
+    text += QLatin1String(digits, written.ptr);
     text += u' ';
     text += count == 1 ? singular : plural;
 }

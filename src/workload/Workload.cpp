@@ -42,6 +42,9 @@ struct Workload::State
     int hiddenCount = 0;
     // Main thread only, like the workload itself.
     mutable std::optional<Lookups> lookups;
+    // Made by the first that asks: the worker that prepared the workload, before handing it over,
+    // or else the main thread.
+    mutable std::optional<QList<RepositoryWork>> repositories;
 
     const Lookups &lookup() const
     {
@@ -615,6 +618,8 @@ std::optional<PersonLoad> Workload::personLoad(const QString &login) const
 
 QList<RepositoryWork> Workload::repositories() const
 {
+    if (d->repositories)
+        return *d->repositories;
     QList<RepositoryWork> repos;
     // Numbered in the order first met, which is also each repository's place in `repos`.
     TextNumbers index(128);
@@ -638,6 +643,7 @@ QList<RepositoryWork> Workload::repositories() const
             return weightA > weightB;
         return a.name < b.name;
     });
+    d->repositories = repos;
     return repos;
 }
 

@@ -130,6 +130,7 @@ public:
     //! The person's work as their column shows it; none for someone not in the workload.
     std::optional<PersonLoad> personLoad(const QString &login) const;
     //! By repository: open pull requests plus issues, larger first, then by name (case counts).
+    //! Worked out once, when first asked for, and kept with the workload.
     QList<RepositoryWork> repositories() const;
     std::optional<RepositoryItems> repository(const QString &name) const;
     //! A filtered open or merged pull request (the open one when both hold the id), or null.

@@ -119,6 +119,8 @@ void WorkloadCache::prepare(const QString &org)
                                           prepared.numbered = true;
                                       }
                                       prepared.workload = Workload(prepared.numbers, std::nullopt, options);
+                                      // The sidebar's counts read the workload by repository next.
+                                      prepared.workload.repositories();
                                       return prepared;
                                   })});
 }
@@ -140,5 +142,6 @@ void WorkloadCache::takePrepared(const QString &org) const
         ++m_numberings;
     }
     ++m_computations;
+    ++m_preparedComputations;
     m_cache.insert({org, QString()}, Cached{inputs, std::move(prepared.workload)});
 }

@@ -45,6 +45,9 @@ public:
     int computations() const { return m_computations; }
     //! Times a snapshot was numbered for workloads: once per change of it, whatever the teams.
     int numberings() const { return m_numberings; }
+    //! Of the computations, those a worker made after prepare() (tests prove the asking thread was
+    //! spared them).
+    int preparedComputations() const { return m_preparedComputations; }
 
     //! The options the workload of `org` is made with: the preferences, the hidden keys, and the
     //! settings' filters with every hidden person among the excluded authors.
@@ -104,5 +107,6 @@ private:
     mutable QHash<QString, Numbers> m_numbers;
     mutable QHash<QString, Pending> m_pending;
     mutable int m_computations = 0;
+    mutable int m_preparedComputations = 0;
     mutable int m_numberings = 0;
 };

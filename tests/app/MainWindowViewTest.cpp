@@ -39,6 +39,8 @@
 #include "storage/SyncRefresh.h"
 #include "ui/Banner.h"
 #include "workload/PeoplePage.h"
+#include "workload/Workload.h"
+#include "workload/WorkloadCache.h"
 #include "workload/WorkloadFrame.h"
 #include "workload/WorkloadPages.h"
 
@@ -969,6 +971,29 @@ TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
         ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.orgs().error(OrgStore::orgsErrorKey).has_value(); }, 10000));
         EXPECT_TRUE(frame.showsSnapshot());
     }
+}
+
+TEST_F(MainWindowViewTest, AFrameMadeWithTheSnapshotAtHandLeavesTheWorkloadToAWorker)
+{
+    fetchAcme();
+    ASSERT_NE(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
+    const WorkloadCache &workloads = m_context.workloads();
+    const int computed = workloads.computations();
+    const int prepared = workloads.preparedComputations();
+
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    // Worked out once, on the worker, while the page was built; the sidebar counts from it at once.
+    EXPECT_EQ(workloads.computations(), computed + 1);
+    EXPECT_EQ(workloads.preparedComputations(), prepared + 1);
+    const std::optional<Workload> workload = workloads.workload(QStringLiteral("acme"));
+    ASSERT_TRUE(workload.has_value());
+    ASSERT_GT(workload->openPullRequests().size(), 0);
+    EXPECT_EQ(workloads.computations(), computed + 1);
+    const QModelIndex prs = frame.sidebar()->indexOf(SidebarItem::forTab(WorkloadTab::PullRequests));
+    ASSERT_TRUE(prs.isValid());
+    EXPECT_EQ(prs.siblingAtColumn(1).data().toString(), QString::number(workload->openPullRequests().size()));
+    EXPECT_TRUE(frame.showsSnapshot());
 }
 
 TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)

@@ -98,6 +98,7 @@ TEST_F(WorkloadSidebarTest, APreparedWorkloadIsTheNextOneReadUnlessItsInputsMove
     const std::optional<Workload> prepared = m_cache.workload(acme);
     ASSERT_TRUE(prepared.has_value());
     EXPECT_EQ(m_cache.computations(), 1);
+    EXPECT_EQ(m_cache.preparedComputations(), 1);
     EXPECT_EQ(m_cache.numberings(), 1);
     WorkloadCache here{m_orgs, m_configs, m_hidden, m_preferences};
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -112,12 +113,14 @@ TEST_F(WorkloadSidebarTest, APreparedWorkloadIsTheNextOneReadUnlessItsInputsMove
     m_preferences.setValue(WorkloadCache::excludeDraftsKey, false);
     EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 3);
     EXPECT_EQ(m_cache.computations(), 1);
+    EXPECT_EQ(m_cache.preparedComputations(), 1);
 
     // Read with the inputs it started with: it is the one kept, on the snapshot's numbers.
     m_preferences.setValue(WorkloadCache::excludeDraftsKey, true);
     m_cache.prepare(acme);
     EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 2);
     EXPECT_EQ(m_cache.computations(), 2);
+    EXPECT_EQ(m_cache.preparedComputations(), 2);
     EXPECT_EQ(m_cache.numberings(), 1);
 }
 

@@ -327,6 +327,13 @@ TEST(WorkloadTest, RepositoriesByWorkThenByNameWithCaseCounting)
     // Merged pull requests do not weigh; an upper-case name sorts before a lower-case one.
     EXPECT_EQ(names, (QStringList{QStringLiteral("acme/mid"), QStringLiteral("acme/Zeta"), QStringLiteral("acme/zeta"),
                                   QStringLiteral("acme/alpha")}));
+    // Kept once worked out: a copy of the workload reads the same list.
+    const Workload copy = work;
+    QStringList again;
+    for (const RepositoryWork &repo : copy.repositories())
+        again.append(repo.name + u' ' + QString::number(repo.openPullRequests.size() + repo.issues.size()));
+    EXPECT_EQ(again, (QStringList{QStringLiteral("acme/mid 2"), QStringLiteral("acme/Zeta 1"),
+                                  QStringLiteral("acme/zeta 1"), QStringLiteral("acme/alpha 0")}));
     const auto mid = work.repository(QStringLiteral("acme/mid"));
     ASSERT_TRUE(mid.has_value());
     EXPECT_EQ(ids(mid->issues), (QStringList{QStringLiteral("I2"), QStringLiteral("I1")})); // assigned first
