@@ -8,7 +8,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -654,26 +653,24 @@ void giveBackParser(std::unique_ptr<dom::parser> parser)
 
 // Makes `parser` ready for a document of `size` bytes. A parser that grows gets its buffers fresh,
 // and faulting them in page by page as the parse fills them cost more than the parse itself (about
-// 1,300 faults for a 2 MB cache, ~14,000 for a 30 MB one). So the parts a document fills are
-// brought in at once: about three quarters of its size in the structural index, four fifths in the tape,
-// and its size in strings for documents like the caches (a document that fills more faults in the
-// rest as before). Blocks large enough to be the C library's own mappings are given huge pages
-// first; the sizes advised are the least simdjson allocates for that capacity.
+// 1,300 faults for a 2 MB cache, ~14,000 for a 30 MB one). So the blocks large enough to be the C
+// library's own mappings are given huge pages: the tape, eight bytes per byte of the document, is
+// from a 1 MB document on; the sizes advised are the least simdjson allocates for that capacity.
+// (Bringing the pages a document fills in ahead, in one call per block, saved the parse a little
+// but held the process's memory map meanwhile: the main thread's own allocations waited on it.)
 void prepareParser(dom::parser &parser, std::size_t size)
 {
-    constexpr std::size_t preparedFrom = std::size_t(256) << 10; // below, a few dozen faults
-    if (size < preparedFrom || parser.capacity() >= size)
+    if (size < memory::hugePagesFrom / sizeof(uint64_t) || parser.capacity() >= size)
         return;
     if (parser.allocate(size) != simdjson::SUCCESS || parser.doc.allocate(size) != simdjson::SUCCESS)
         return; // the parse asks again and reports the failure
-    const auto prepare = [](void *block, std::size_t blockBytes, std::size_t filled) {
-        if (blockBytes >= memory::hugePagesFrom)
-            memory::adviseHugePages(block, blockBytes);
-        memory::prefault(block, std::min(filled, blockBytes));
+    const auto advise = [](const void *block, std::size_t bytes) {
+        if (bytes >= memory::hugePagesFrom)
+            memory::adviseHugePages(block, bytes);
     };
-    prepare(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t), size * 3 / 4);
-    prepare(parser.doc.tape.get(), size * sizeof(uint64_t), size * 4 / 5);
-    prepare(parser.doc.string_buf.get(), 5 * size / 3, size);
+    advise(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
+    advise(parser.doc.tape.get(), size * sizeof(uint64_t));
+    advise(parser.doc.string_buf.get(), 5 * size / 3);
 }
 
 void forgetHelpersLater(std::vector<std::unique_ptr<detail::DocumentMemo>> helpers);

@@ -15,10 +15,4 @@ inline constexpr std::size_t hugePagesFrom = std::size_t(8) << 20;
 //! unknown, nothing changes but the speed.
 void adviseHugePages(const void *data, std::size_t bytes);
 
-//! Brings in the pages of `bytes` at `data`, writable, in one call: a buffer about to be filled
-//! page by page then takes no page fault, each of which costs a trap (dear on a virtual machine)
-//! on top of the zeroing. Pages already there stay as they are; huge pages advised before are
-//! brought in as huge pages. Only a hint, like the advice.
-void prefault(void *data, std::size_t bytes);
-
 } // namespace memory

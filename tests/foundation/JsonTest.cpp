@@ -674,13 +674,13 @@ TEST(JsonTest, LargeDocumentsReadFailAndHandOverLikeSmallOnes)
 // otherwise; either way the parse ends at their last byte, whatever follows it.
 TEST(JsonTest, BytesWithTheirRoomAreParsedUpToTheirEnd)
 {
-    // A document past the size whose parser is prepared ahead, with more numbers than that guesses.
+    // A document large enough for its parser's buffers to be made another way (see prepareParser).
     QByteArray numbers = "[";
-    constexpr int count = 150000;
+    constexpr int count = 600000;
     for (int i = 0; i < count; ++i)
         numbers += QByteArray::number(i % 10) + ',';
     numbers += "10]";
-    ASSERT_GT(numbers.size(), 256 * 1024);
+    ASSERT_GT(numbers.size(), 1024 * 1024);
     struct Case
     {
         QByteArray document;
