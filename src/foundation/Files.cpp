@@ -212,18 +212,28 @@ QByteArray readFile(const QString &path, qsizetype roomBehind)
     throw FileError(QStringLiteral("Couldn't read “%1”: %2.").arg(shown(path), reason), path);
 }
 
-std::optional<QByteArray> readIfPresent(const QString &path, qsizetype roomBehind)
+namespace {
+
+// What `read` gives for the file at `path`, or nothing. A missing file is the usual case for a cache
+// not made yet; one that is there but cannot be read is worth a line in the log.
+template <class Read>
+auto ifPresent(const QString &path, Read read) -> std::optional<decltype(read())>
 {
-    // A missing file is the usual case for a cache not made yet; one that is there but cannot be
-    // read is worth a line in the log.
     if (!QFileInfo::exists(path))
         return std::nullopt;
     try {
-        return readFile(path, roomBehind);
+        return read();
     } catch (const FileError &error) {
         qCWarning(lcFoundation).noquote() << error.message();
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<QByteArray> readIfPresent(const QString &path, qsizetype roomBehind)
+{
+    return ifPresent(path, [&] { return readFile(path, roomBehind); });
 }
 
 MappedFile::MappedFile(MappedFile &&other) noexcept
@@ -318,14 +328,7 @@ MappedFile mapFile(const QString &path, qsizetype roomBehind)
 
 std::optional<MappedFile> mapIfPresent(const QString &path, qsizetype roomBehind)
 {
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-    try {
-        return mapFile(path, roomBehind);
-    } catch (const FileError &error) {
-        qCWarning(lcFoundation).noquote() << error.message();
-        return std::nullopt;
-    }
+    return ifPresent(path, [&] { return mapFile(path, roomBehind); });
 }
 
 void copyFolder(const QString &source, const QString &destination)

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <QFuture>
 
 #include <functional>
 #include <memory>
