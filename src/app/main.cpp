@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -97,24 +99,32 @@ int main(int argc, char **argv)
         return code;
 
     launchclock::mark("main entered");
+    // The lock file the claim takes names the program: the names are set before it begins.
+    setIdentity();
+    // One copy per data folder: a second launch hands its arguments to the running one and ends,
+    // before it writes anything there. Connecting to the session bus (loading its library, the
+    // handshake) and asking for the name take several milliseconds of waiting: they are begun on a
+    // worker first thing, while this thread makes the application object and goes on with what
+    // writes nothing, and the claim is joined below, before anything is written.
+    auto instance = std::make_unique<SingleInstance>(files::dataFolder(), [] { return QDBusConnection::sessionBus(); });
+    instance->beginClaim();
     QApplication app(argc, argv);
     launchclock::mark("application object made");
+    // The instance gives its name back while the application object still exists.
+    const auto releaseInstance = qScopeGuard([&instance] { instance.reset(); });
     // The organisation the first window shows is known from the files alone: its cached snapshot is
-    // read and decoded on a worker from now on, while the stores and the window are made.
+    // read and decoded on a worker from now on, while the stores and the window are made (begun
+    // before the application object, it slowed that object's making more than it gained).
     // A second launch, which hands over below, drops this read unused; it wrote nothing.
     EarlySnapshotRead snapshotRead = OrgStore::startEarlySnapshotRead();
     // The token is read from the keychain first thing; its library loads meanwhile on a worker.
     keychain::preload();
     theme::preloadFonts();
     preloadIconEngine();
-    setIdentity();
     applyTheme(app);
     firstpaint::watchIfAsked();
 
-    // One copy per data folder: a second launch hands its arguments to the running one and ends,
-    // before it writes anything there.
-    SingleInstance instance(files::dataFolder(), QDBusConnection::sessionBus());
-    const SingleInstance::Claim claim = instance.claim(QApplication::arguments().mid(1));
+    const SingleInstance::Claim claim = instance->claim(QApplication::arguments().mid(1));
     launchclock::mark("instance claimed");
     if (claim.outcome == SingleInstance::Outcome::HandedOver)
         return 0;
@@ -133,7 +143,7 @@ int main(int argc, char **argv)
                      [&application] { application.delegate().requestQuit(); });
     // A later launch is answered as a launch: its informational options it answered itself, so
     // what is left of it asks for the program, brought to the front.
-    QObject::connect(&instance, &SingleInstance::activated, &application,
+    QObject::connect(instance.get(), &SingleInstance::activated, &application,
                      [&application](const QStringList &) { application.showMainWindow(); });
     async::detach(start(application), lcApp(), QStringLiteral("starting up"));
     return app.exec();

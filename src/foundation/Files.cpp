@@ -10,11 +10,14 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <system_error>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,18 +212,123 @@ QByteArray readFile(const QString &path, qsizetype roomBehind)
     throw FileError(QStringLiteral("Couldn't read “%1”: %2.").arg(shown(path), reason), path);
 }
 
-std::optional<QByteArray> readIfPresent(const QString &path, qsizetype roomBehind)
+namespace {
+
+// What `read` gives for the file at `path`, or nothing. A missing file is the usual case for a cache
+// not made yet; one that is there but cannot be read is worth a line in the log.
+template <class Read>
+auto ifPresent(const QString &path, Read read) -> std::optional<decltype(read())>
 {
-    // A missing file is the usual case for a cache not made yet; one that is there but cannot be
-    // read is worth a line in the log.
     if (!QFileInfo::exists(path))
         return std::nullopt;
     try {
-        return readFile(path, roomBehind);
+        return read();
     } catch (const FileError &error) {
         qCWarning(lcFoundation).noquote() << error.message();
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<QByteArray> readIfPresent(const QString &path, qsizetype roomBehind)
+{
+    return ifPresent(path, [&] { return readFile(path, roomBehind); });
+}
+
+MappedFile::MappedFile(MappedFile &&other) noexcept
+    : m_mapping(std::exchange(other.m_mapping, nullptr))
+    , m_mappingSize(std::exchange(other.m_mappingSize, 0))
+    , m_read(std::move(other.m_read))
+    , m_bytes(std::exchange(other.m_bytes, {}))
+    , m_roomBehind(std::exchange(other.m_roomBehind, 0))
+{
+    if (!m_mapping)
+        m_bytes = QByteArrayView(m_read); // the block moved; its bytes did not
+}
+
+MappedFile &MappedFile::operator=(MappedFile &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_mapping = std::exchange(other.m_mapping, nullptr);
+        m_mappingSize = std::exchange(other.m_mappingSize, 0);
+        m_read = std::move(other.m_read);
+        m_bytes = m_mapping ? std::exchange(other.m_bytes, {}) : QByteArrayView(m_read);
+        other.m_bytes = {};
+        m_roomBehind = std::exchange(other.m_roomBehind, 0);
+    }
+    return *this;
+}
+
+MappedFile::~MappedFile()
+{
+    release();
+}
+
+void MappedFile::release() noexcept
+{
+    if (m_mapping)
+        ::munmap(m_mapping, m_mappingSize);
+    m_mapping = nullptr;
+    m_mappingSize = 0;
+}
+
+namespace {
+
+// Maps `size` bytes of the open file `fd` with `roomBehind` readable bytes behind them; null when
+// the system refuses. The room is reserved first as an anonymous mapping and the file mapped over
+// its start: the end of the file's last page reads as zeros, but a page wholly past the end of a
+// file mapping may not be read at all, so what lies beyond it must be memory of its own. The pages
+// are brought in with the mapping, in one call rather than a fault each.
+void *mapWithRoom(int fd, std::size_t size, std::size_t roomBehind, std::size_t &mappingSize)
+{
+    const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+    mappingSize = (size + roomBehind + page - 1) / page * page;
+    void *reserved = ::mmap(nullptr, mappingSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED)
+        return nullptr;
+    void *mapped = ::mmap(reserved, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+        ::munmap(reserved, mappingSize);
+        return nullptr;
+    }
+    return mapped;
+}
+
+} // namespace
+
+MappedFile mapFile(const QString &path, qsizetype roomBehind)
+{
+    MappedFile file;
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+            const auto size = std::size_t(status.st_size);
+            file.m_mapping = mapWithRoom(fd, size, std::size_t(std::max<qsizetype>(roomBehind, 0)), file.m_mappingSize);
+            if (file.m_mapping) {
+                file.m_bytes = QByteArrayView(static_cast<const char *>(file.m_mapping), qsizetype(size));
+                file.m_roomBehind = qsizetype(file.m_mappingSize - size);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (!file.m_mapping) {
+        // Empty, not a regular file (procfs, a pipe), or refused: read as readFile() reads, which
+        // also words the failure.
+        file.m_read = readFile(path, roomBehind);
+        file.m_bytes = QByteArrayView(file.m_read);
+        file.m_roomBehind = file.m_read.data_ptr().freeSpaceAtEnd();
+    }
+    return file;
+}
+
+std::optional<MappedFile> mapIfPresent(const QString &path, qsizetype roomBehind)
+{
+    return ifPresent(path, [&] { return mapFile(path, roomBehind); });
 }
 
 void copyFolder(const QString &source, const QString &destination)

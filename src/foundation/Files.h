@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <QByteArrayView>
+
+#include <cstddef>
 #include <optional>
 
 //! A file or folder could not be read, written or copied. The message names the file.
@@ -27,6 +30,40 @@ private:
 
 //! Dovrin's folders and the file operations every cache and store goes through.
 namespace files {
+
+//! A file's contents as read by mapIfPresent(): mapped read-only into memory where the system
+//! allows (no copy, and no page of fresh memory to fault in), otherwise read into a block. Behind
+//! the contents lie at least roomBehind() readable bytes. Move-only; the bytes go with the object.
+//! A mapped file must not be cut short while it is mapped (reading the lost part would stop the
+//! program): the caches it is for are only ever replaced whole (writeAtomically), which leaves the
+//! mapped copy intact.
+class MappedFile final
+{
+public:
+    MappedFile() = default;
+    MappedFile(MappedFile &&other) noexcept;
+    MappedFile &operator=(MappedFile &&other) noexcept;
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+    ~MappedFile();
+
+    //! The file's contents.
+    QByteArrayView bytes() const noexcept { return m_bytes; }
+    //! How many readable bytes lie behind bytes() (zeros, or the read block's spare room).
+    qsizetype roomBehind() const noexcept { return m_roomBehind; }
+    //! Whether the contents are mapped rather than read (for tests).
+    bool isMapped() const noexcept { return m_mapping != nullptr; }
+
+private:
+    friend MappedFile mapFile(const QString &path, qsizetype roomBehind);
+    void release() noexcept;
+
+    void *m_mapping = nullptr;
+    std::size_t m_mappingSize = 0;
+    QByteArray m_read;
+    QByteArrayView m_bytes;
+    qsizetype m_roomBehind = 0;
+};
 
 //! Dovrin's own data folder, the application-support folder: $DOVRIN_DATA_DIR when set (tests and
 //! demos), otherwise $XDG_DATA_HOME/dovrin (usually ~/.local/share/dovrin). Read afresh on every
@@ -68,6 +105,15 @@ QByteArray readFile(const QString &path, qsizetype roomBehind = 0);
 //! The contents of the file at `path`, or nothing when it is missing or unreadable: for caches,
 //! which are rebuilt rather than reported when they cannot be read.
 std::optional<QByteArray> readIfPresent(const QString &path, qsizetype roomBehind = 0);
+
+//! The contents of the file at `path` like readFile(), with at least `roomBehind` readable bytes
+//! behind them, but mapped rather than copied when it is a regular file that is not empty: for a
+//! large cache parsed once, where copying it into fresh memory costs more than parsing it. Throws
+//! FileError when it is missing or unreadable.
+MappedFile mapFile(const QString &path, qsizetype roomBehind = 0);
+
+//! mapFile(), or nothing when the file is missing or unreadable (logged as readIfPresent does).
+std::optional<MappedFile> mapIfPresent(const QString &path, qsizetype roomBehind = 0);
 
 //! Copies the folder `source` with everything in it (hidden files, subfolders, symbolic links as
 //! links) to `destination`, which must not exist yet; its parent folders are created. On failure

@@ -651,19 +651,26 @@ void giveBackParser(std::unique_ptr<dom::parser> parser)
     t_spareParser = parser.release();
 }
 
-// Makes `parser` ready for a document of `size` bytes. A parser that grows for a large document gets
-// its buffers fresh, and faulting them in page by page cost several times the parse itself: ~14,000
-// page faults for a 30 MB cache. So they are given huge pages; the sizes advised are the least
-// simdjson allocates for that capacity.
+// Makes `parser` ready for a document of `size` bytes. A parser that grows gets its buffers fresh,
+// and faulting them in page by page as the parse fills them cost more than the parse itself (about
+// 1,300 faults for a 2 MB cache, ~14,000 for a 30 MB one). So the blocks large enough to be the C
+// library's own mappings are given huge pages: the tape, eight bytes per byte of the document, is
+// from a 1 MB document on; the sizes advised are the least simdjson allocates for that capacity.
+// (Bringing the pages a document fills in ahead, in one call per block, saved the parse a little
+// but held the process's memory map meanwhile: the main thread's own allocations waited on it.)
 void prepareParser(dom::parser &parser, std::size_t size)
 {
-    if (size < memory::hugePagesFrom || parser.capacity() >= size)
+    if (size < memory::hugePagesFrom / sizeof(uint64_t) || parser.capacity() >= size)
         return;
     if (parser.allocate(size) != simdjson::SUCCESS || parser.doc.allocate(size) != simdjson::SUCCESS)
         return; // the parse asks again and reports the failure
-    memory::adviseHugePages(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
-    memory::adviseHugePages(parser.doc.tape.get(), size * sizeof(uint64_t));
-    memory::adviseHugePages(parser.doc.string_buf.get(), 5 * size / 3);
+    const auto advise = [](const void *block, std::size_t bytes) {
+        if (bytes >= memory::hugePagesFrom)
+            memory::adviseHugePages(block, bytes);
+    };
+    advise(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
+    advise(parser.doc.tape.get(), size * sizeof(uint64_t));
+    advise(parser.doc.string_buf.get(), 5 * size / 3);
 }
 
 void forgetHelpersLater(std::vector<std::unique_ptr<detail::DocumentMemo>> helpers);
@@ -705,15 +712,19 @@ void reserveForParse(QByteArray &json)
 
 Document parse(const QByteArray &json, KeyStyle style)
 {
-    auto state = std::make_unique<Document::State>();
-    state->style = style;
     // The room behind the last byte is asked of the array's block: capacity() also counts room in
     // front of the data. Qt 6.4 has no const data_ptr(); the call only reads.
-    const bool padded = const_cast<QByteArray &>(json).data_ptr().freeSpaceAtEnd()
-        >= qsizetype(simdjson::SIMDJSON_PADDING);
-    prepareParser(*state->parser, std::size_t(json.size()));
+    return parse(PaddedBytes{json, const_cast<QByteArray &>(json).data_ptr().freeSpaceAtEnd()}, style);
+}
+
+Document parse(PaddedBytes json, KeyStyle style)
+{
+    auto state = std::make_unique<Document::State>();
+    state->style = style;
+    const bool padded = json.roomBehind >= qsizetype(simdjson::SIMDJSON_PADDING);
+    prepareParser(*state->parser, std::size_t(json.bytes.size()));
     const simdjson::error_code error
-        = state->parser->parse(json.constData(), std::size_t(json.size()), !padded).get(state->root);
+        = state->parser->parse(json.bytes.data(), std::size_t(json.bytes.size()), !padded).get(state->root);
     if (error != simdjson::SUCCESS) {
         throw DecodeError(QString(),
                           QStringLiteral("not valid JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(error))));

@@ -3,6 +3,7 @@
 #include "foundation/Errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -514,6 +515,13 @@ private:
     qsizetype m_sizeHint = 0;
 };
 
+//! Bytes to parse and how many readable bytes lie behind them (which the parser may read).
+struct PaddedBytes
+{
+    QByteArrayView bytes;
+    qsizetype roomBehind = 0;
+};
+
 //! A parsed document. Owns the parse; every Value from it is valid while it lives. Movable.
 class Document final
 {
@@ -525,7 +533,7 @@ public:
     Value root() const;
 
 private:
-    friend Document parse(const QByteArray &json, KeyStyle style);
+    friend Document parse(PaddedBytes json, KeyStyle style);
     struct State;
     explicit Document(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
@@ -535,6 +543,9 @@ private:
 //! past the end; when `json` has that room (see reserveForParse) it is read in place, otherwise it is
 //! copied once. The Document does not keep `json`.
 Document parse(const QByteArray &json, KeyStyle style = KeyStyle::Plain);
+//! Parses bytes that say how much readable room lies behind them (a mapped file's, see
+//! files::mapFile), as parse() above: read in place when the room is at least roomForParse.
+Document parse(PaddedBytes json, KeyStyle style = KeyStyle::Plain);
 
 //! The room behind a document's last byte that lets parse() read it in place.
 inline constexpr qsizetype roomForParse = 64;
@@ -557,6 +568,14 @@ quint64 walksInRuns();
 //! Parses `json` and decodes the whole document as a T.
 template <Decodable T>
 T decode(const QByteArray &json, KeyStyle style = KeyStyle::Plain)
+{
+    const Document document = parse(json, style);
+    return document.root().as<T>();
+}
+
+//! Parses `json` and decodes the whole document as a T.
+template <Decodable T>
+T decode(PaddedBytes json, KeyStyle style = KeyStyle::Plain)
 {
     const Document document = parse(json, style);
     return document.root().as<T>();

@@ -13,6 +13,7 @@
 #include <optional>
 
 #ifdef Q_OS_LINUX
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -65,6 +66,26 @@ inline void mark(const char *what)
     if (!on)
         return;
     std::fprintf(stderr, "launch +%.2f ms: %s\n", millisecondsSinceLaunch().value_or(-1), what);
+}
+
+//! As mark(), followed by what the calling thread has cost so far: its CPU time and its page faults
+//! (each a trap the kernel answers, dear on a virtual machine). For a worker's steps.
+inline void markThread(const char *what)
+{
+    static const bool on = qgetenv(marksVariable) == "1";
+    if (!on)
+        return;
+#ifdef Q_OS_LINUX
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    std::fprintf(stderr, "launch +%.2f ms: %s (thread: %.2f ms CPU, %ld page faults)\n",
+                 millisecondsSinceLaunch().value_or(-1), what, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6,
+                 usage.ru_minflt + usage.ru_majflt);
+#else
+    mark(what);
+#endif
 }
 
 } // namespace launchclock

@@ -41,9 +41,9 @@ const QString cacheStepId = QStringLiteral("cache");
 // the user's problem: the next refresh is a full fetch and replaces the file.
 std::optional<OrgSnapshot> readSnapshotFile(const QString &path)
 {
-    launchclock::mark("snapshot read begins");
+    launchclock::markThread("snapshot read begins");
     std::optional<OrgSnapshot> snapshot = decodeCacheFile<OrgSnapshot>(path, lcOrg());
-    launchclock::mark("snapshot decoded");
+    launchclock::markThread("snapshot decoded");
     return snapshot;
 }
 

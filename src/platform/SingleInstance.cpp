@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -58,8 +59,19 @@ SingleInstance::SingleInstance(QString dataFolder, QDBusConnection bus, QObject 
 {
 }
 
+SingleInstance::SingleInstance(QString dataFolder, std::function<QDBusConnection()> connectBus, QObject *parent)
+    : QObject(parent)
+    , m_folder(std::move(dataFolder))
+    , m_connectBus(std::move(connectBus))
+    , m_bus(QString())
+{
+}
+
 SingleInstance::~SingleInstance()
 {
+    // A claim begun and never joined still uses this object on its worker, and gives back what it took.
+    if (m_start.isValid() && !m_joined)
+        join();
     if (m_ownsService && m_bus.isConnected()) {
         m_bus.unregisterService(m_service);
         m_bus.unregisterObject(kObjectPath);
@@ -73,25 +85,53 @@ QString SingleInstance::serviceName(const QString &dataFolder)
     return QStringLiteral("dev.orvik.dovrin.folder_") + QString::fromLatin1(digest.first(16).toHex());
 }
 
-SingleInstance::Claim SingleInstance::claim(const QStringList &arguments)
+void SingleInstance::beginClaim()
 {
+    if (m_start.isValid())
+        return;
+    // Made here, so that it lives on this thread, which answers the calls made to it.
+    m_receiver = new SingleInstanceReceiver(this);
+    m_start = QtConcurrent::run([this] { return start(); });
+}
+
+SingleInstance::Start SingleInstance::start()
+{
+    Start found;
+    found.bus = m_connectBus ? m_connectBus() : m_bus;
     files::makeFolder(m_folder);
     m_service = serviceName(m_folder);
-    if (!m_bus.isConnected()) {
+    if (!found.bus.isConnected()) {
         qCInfo(lcPlatform) << "no session bus; the lock file alone keeps a second copy off the data folder";
-        return takeLock();
+        found.lock = takeLock();
+        return found;
     }
-
     // The object is in place before the name is, so a launch that sees the name can always call.
-    m_receiver = new SingleInstanceReceiver(this);
-    m_bus.registerObject(kObjectPath, m_receiver, QDBusConnection::ExportScriptableSlots);
-    const auto registered = m_bus.interface()->registerService(m_service, QDBusConnectionInterface::DontQueueService,
-                                                               QDBusConnectionInterface::DontAllowReplacement);
-    if (registered.isValid() && registered.value() == QDBusConnectionInterface::ServiceRegistered) {
-        m_ownsService = true;
-        return takeLock();
-    }
-    m_bus.unregisterObject(kObjectPath);
+    found.bus.registerObject(kObjectPath, m_receiver, QDBusConnection::ExportScriptableSlots);
+    const auto registered = found.bus.interface()->registerService(
+        m_service, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    found.owned = registered.isValid() && registered.value() == QDBusConnectionInterface::ServiceRegistered;
+    if (found.owned)
+        found.lock = takeLock();
+    else
+        found.bus.unregisterObject(kObjectPath);
+    return found;
+}
+
+SingleInstance::Start SingleInstance::join()
+{
+    Start found = m_start.result();
+    m_joined = true;
+    m_bus = found.bus;
+    m_ownsService = found.owned;
+    return found;
+}
+
+SingleInstance::Claim SingleInstance::claim(const QStringList &arguments)
+{
+    beginClaim();
+    const Start found = join();
+    if (found.owned || !m_bus.isConnected())
+        return found.lock;
     delete m_receiver;
     m_receiver = nullptr;
 

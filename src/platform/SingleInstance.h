@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -40,6 +42,9 @@ public:
     //! `dataFolder` is made (private) when missing. A `bus` that is not connected means "no session
     //! bus": only the lock file is used.
     SingleInstance(QString dataFolder, QDBusConnection bus, QObject *parent = nullptr);
+    //! As above, with the bus connected by `connectBus` when the claim begins, on the thread that
+    //! begins it (see beginClaim).
+    SingleInstance(QString dataFolder, std::function<QDBusConnection()> connectBus, QObject *parent = nullptr);
     //! Gives the name and the lock back.
     ~SingleInstance() override;
 
@@ -47,6 +52,12 @@ public:
     //! `arguments` (the launch's own, without the program name). Blocks until the other answered
     //! (its reply is awaited in a local event loop) or a few seconds passed. Once per object.
     Claim claim(const QStringList &arguments);
+
+    //! Begins the claim on a worker: connecting to the bus, asking for the name and taking the lock
+    //! (which make the data folder and its lock file, and nothing else) take several milliseconds
+    //! of round trips to the bus that the launch spends meanwhile on what writes nothing. claim()
+    //! joins it, and hands over on this thread when the name is taken. At most once, before claim().
+    void beginClaim();
 
     //! The bus name an instance on `dataFolder` owns.
     static QString serviceName(const QString &dataFolder);
@@ -57,12 +68,24 @@ Q_SIGNALS:
     void activated(const QStringList &arguments);
 
 private:
+    //! What the part of the claim that waits on no other instance found.
+    struct Start
+    {
+        QDBusConnection bus{QString()};
+        bool owned = false;
+        Claim lock;
+    };
+    Start start();
+    Start join();
     Claim takeLock();
 
     QString m_folder;
+    std::function<QDBusConnection()> m_connectBus;
+    QFuture<Start> m_start;
     QDBusConnection m_bus;
     QString m_service;
     std::unique_ptr<QLockFile> m_lock;
     QObject *m_receiver = nullptr;
     bool m_ownsService = false;
+    bool m_joined = false;
 };

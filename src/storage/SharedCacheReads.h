@@ -21,12 +21,13 @@
 template <class T>
 std::optional<T> decodeCacheFile(const QString &path, const QLoggingCategory &category)
 {
-    // Read with the room behind the bytes that lets the parser read them in place.
-    std::optional<QByteArray> bytes = files::readIfPresent(path, json::roomForParse);
-    if (!bytes)
+    // Mapped with the room behind the bytes that lets the parser read them in place: a cache is
+    // parsed once, and copying it into fresh memory first cost as much as the parse.
+    const std::optional<files::MappedFile> file = files::mapIfPresent(path, json::roomForParse);
+    if (!file)
         return std::nullopt;
     try {
-        return json::decode<T>(*bytes);
+        return json::decode<T>(json::PaddedBytes{file->bytes(), file->roomBehind()});
     } catch (const json::DecodeError &error) {
         qCInfo(category) << "Ignoring an unreadable cache file:" << error.message();
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Readable failure messages (internal linkage: other test files may print QString too).
 static void PrintTo(const QString &text, std::ostream *out)
@@ -126,6 +127,52 @@ TEST_F(FilesTest, ReadsWithRoomBehindTheContents)
         EXPECT_TRUE(files::readFile(file) == written);
     }
     EXPECT_EQ(files::readIfPresent(path(QStringLiteral("missing.json")), room), std::nullopt);
+}
+
+// A cache parsed once is mapped rather than copied: every size comes back whole with readable zeros
+// behind it, including one that ends on a page boundary (its room lies past the file's mapping)
+// and an empty one (nothing to map: read instead). What is not a regular file is read.
+TEST_F(FilesTest, MapsFilesWithRoomBehindTheContents)
+{
+    constexpr qsizetype room = 64;
+    const auto page = qsizetype(::sysconf(_SC_PAGESIZE));
+    QByteArray large(9 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char('a' + (i * 7 + i / 4093) % 26);
+    const QList<QByteArray> contents{QByteArray(), QByteArrayLiteral("{\"first\":1}"), QByteArray(page, 'p'),
+                                     QByteArray(page - 10, 'q'), large};
+    const QString file = path(QStringLiteral("mapped.json"));
+    for (const QByteArray &written : contents) {
+        SCOPED_TRACE(written.size());
+        files::writeAtomically(file, written);
+        std::optional<files::MappedFile> mapped = files::mapIfPresent(file, room);
+        ASSERT_TRUE(mapped.has_value());
+        // Moved, as a caller's optional moves it: the bytes go with it.
+        const files::MappedFile kept = std::move(*mapped);
+        mapped.reset();
+        EXPECT_TRUE(kept.bytes() == written);
+        EXPECT_EQ(kept.isMapped(), !written.isEmpty());
+        if (written.isEmpty())
+            continue;
+        ASSERT_GE(kept.roomBehind(), room);
+        const QByteArrayView behind(kept.bytes().data() + kept.bytes().size(), room);
+        EXPECT_EQ(behind.count('\0'), room);
+
+        // Replacing the file whole, as every cache is written, leaves the mapped copy as it was.
+        files::writeAtomically(file, QByteArrayLiteral("[]"));
+        EXPECT_TRUE(kept.bytes() == written);
+        EXPECT_TRUE(files::mapFile(file, room).bytes() == "[]");
+    }
+
+    const files::MappedFile status = files::mapFile(QStringLiteral("/proc/self/status"), room);
+    EXPECT_FALSE(status.isMapped());
+    EXPECT_TRUE(status.bytes().startsWith("Name:"));
+    EXPECT_GE(status.roomBehind(), room);
+
+    EXPECT_EQ(files::mapIfPresent(path(QStringLiteral("missing.json")), room), std::nullopt);
+    EXPECT_EQ(files::mapIfPresent(m_dir.path(), room), std::nullopt);
+    EXPECT_THROW(files::mapFile(m_dir.path()), FileError);
+    EXPECT_THROW(files::mapFile(path(QStringLiteral("missing.json"))), FileError);
 }
 
 TEST_F(FilesTest, WriteFailuresNameTheFile)

@@ -670,6 +670,48 @@ TEST(JsonTest, LargeDocumentsReadFailAndHandOverLikeSmallOnes)
     EXPECT_EQ(small.front().status, QStringLiteral("Done"));
 }
 
+// Bytes that say how much room lies behind them are parsed in place when it is enough and copied
+// otherwise; either way the parse ends at their last byte, whatever follows it.
+TEST(JsonTest, BytesWithTheirRoomAreParsedUpToTheirEnd)
+{
+    // A document large enough for its parser's buffers to be made another way (see prepareParser).
+    QByteArray numbers = "[";
+    constexpr int count = 600000;
+    for (int i = 0; i < count; ++i)
+        numbers += QByteArray::number(i % 10) + ',';
+    numbers += "10]";
+    ASSERT_GT(numbers.size(), 1024 * 1024);
+    struct Case
+    {
+        QByteArray document;
+        qsizetype roomBehind;
+    };
+    const Case cases[] = {
+        {R"({"status":"Open","at":"2024-03-01T10:00:00Z"})", 0},
+        {R"({"status":"Open","at":"2024-03-01T10:00:00Z"})", json::roomForParse},
+        {numbers, 0},
+        {numbers, json::roomForParse},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.document.size());
+        SCOPED_TRACE(c.roomBehind);
+        // What lies behind the document would make it invalid if it were read as part of it.
+        QByteArray buffer = c.document + QByteArray(json::roomForParse, ']');
+        const json::PaddedBytes bytes{QByteArrayView(buffer).first(c.document.size()), c.roomBehind};
+        if (c.document.startsWith('{')) {
+            const auto change = json::decode<StatusChange>(bytes);
+            EXPECT_EQ(change.status, QStringLiteral("Open"));
+        } else {
+            const auto values = json::decode<QList<qint64>>(bytes);
+            ASSERT_EQ(values.size(), count + 1);
+            EXPECT_EQ(values[count - 1], (count - 1) % 10);
+            EXPECT_EQ(values.back(), 10);
+        }
+        EXPECT_THROW(json::parse(json::PaddedBytes{QByteArrayView(buffer).first(c.document.size() - 1), c.roomBehind}),
+                     json::DecodeError);
+    }
+}
+
 namespace {
 
 // `count` status changes named "<word> <i>", each a minute after the last from midnight of `day`.

@@ -142,6 +142,45 @@ TEST_F(SingleInstanceTest, WithoutTheBusTheLockFileKeepsASecondCopyOffTheFolder)
     }
 }
 
+// A launch begins its claim on a worker, connecting to the bus there, and joins it later: the first
+// owns the folder, a second hands over from the main thread, and one begun but never joined is given
+// back whole when it ends.
+TEST_F(SingleInstanceTest, AClaimBegunOnAWorkerOwnsOrHandsOverOnceJoined)
+{
+    const QString data = folder(QStringLiteral("data"));
+    // Connected on the claim's worker; the name is listed here so that TearDown disconnects it.
+    const auto onWorker = [this](const QString &name) {
+        m_connections.append(name);
+        return [address = m_address, name] { return QDBusConnection::connectToBus(address, name); };
+    };
+
+    auto first = std::make_unique<SingleInstance>(data, onWorker(QStringLiteral("first")));
+    QSignalSpy activated(first.get(), &SingleInstance::activated);
+    first->beginClaim();
+    ASSERT_EQ(first->claim({}).outcome, Outcome::Owned);
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/dovrin.lock")));
+
+    SingleInstance second(data, onWorker(QStringLiteral("second")));
+    second.beginClaim();
+    const QStringList arguments{QStringLiteral("--from-the-second")};
+    const SingleInstance::Claim claim = second.claim(arguments);
+    EXPECT_EQ(claim.outcome, Outcome::HandedOver) << claim.message.toStdString();
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toStringList(), arguments);
+    // The second wrote nothing into the folder: the first's lock is all there is.
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("dovrin.lock")});
+
+    // Begun, never joined, gone: the name and the lock it took are given back.
+    first.reset();
+    auto abandoned = std::make_unique<SingleInstance>(data, onWorker(QStringLiteral("abandoned")));
+    abandoned->beginClaim();
+    abandoned.reset();
+    SingleInstance last(data, onWorker(QStringLiteral("last")));
+    last.beginClaim();
+    EXPECT_EQ(last.claim({}).outcome, Outcome::Owned);
+}
+
 TEST_F(SingleInstanceTest, AHolderOfTheNameThatDoesNotAnswerRefusesTheLaunchInsteadOfLettingItStart)
 {
     const QString data = folder(QStringLiteral("data"));
