@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QScopeGuard>
 #include <QThreadPool>
 
@@ -59,12 +60,16 @@ void setIdentity()
     // painted; the main window carries its own from the start.
 }
 
-// The first icon drawn from an SVG file loads Qt's SVG icon engine and its library, a few
-// milliseconds: on a worker at launch, while the main thread has other things to do. The icon
-// made here is dropped; the engine stays loaded.
-void preloadIconEngine()
+// The first icon drawn from an SVG file loads Qt's SVG icon engine and its library, and the first
+// image read (the style's own arrows in the menu bar) lists the image plugins, a few milliseconds
+// each: on a worker at launch, while the main thread has other things to do. What is made here is
+// dropped; the engine and the list stay loaded.
+void preloadImageSupport()
 {
-    QThreadPool::globalInstance()->start([] { const QIcon logo(Application::logoPath); });
+    QThreadPool::globalInstance()->start([] {
+        const QIcon logo(Application::logoPath);
+        QImageReader::supportedImageFormats();
+    });
 }
 
 // The desktop's palette only decides light or dark; the colours and text are the theme's.
@@ -120,12 +125,16 @@ int main(int argc, char **argv)
     // The token is read from the keychain first thing; its library loads meanwhile on a worker.
     keychain::preload();
     theme::preloadFonts();
-    preloadIconEngine();
+    preloadImageSupport();
     applyTheme(app);
     firstpaint::watchIfAsked();
 
     const SingleInstance::Claim claim = instance->claim(QApplication::arguments().mid(1));
     launchclock::mark("instance claimed");
+    // A launch that ends here lets the workers begun above finish first: the font and image ones
+    // use the application object, which goes when main returns.
+    if (claim.outcome != SingleInstance::Outcome::Owned)
+        QThreadPool::globalInstance()->waitForDone();
     if (claim.outcome == SingleInstance::Outcome::HandedOver)
         return 0;
     if (claim.outcome == SingleInstance::Outcome::Refused) {
