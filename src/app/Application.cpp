@@ -38,11 +38,21 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 
 namespace {
 
 // How long the tray icon waits for the first window to paint (it may open minimised).
 constexpr std::chrono::milliseconds trayDelay{500};
+
+// Lets the preferences write what waits once `window` has drawn its first frame, or a moment passed.
+QCoro::Task<> releaseWritesAfterPaint(QPointer<Preferences> preferences, QPointer<QWidget> window)
+{
+    auto painting = firstpaint::painted(window.data(), trayDelay);
+    co_await std::move(painting);
+    if (preferences)
+        preferences->holdWrites(false);
+}
 
 } // namespace
 
@@ -107,11 +117,17 @@ QCoro::Task<> Application::start()
     m_mainWindows->confirmClosingLast = [this] { return m_delegate->shouldTerminate(); };
     m_mainWindows->openSettings = [this] { openSettings(); };
 
+    // What the launch changes in the preferences (the new window's state, the earlier run's pruned)
+    // is written once the window's first frame is drawn: a write syncs the file to disk on this
+    // thread, and it came between the window being shown and its first paint.
+    m_context.preferences().holdWrites(true);
     MainTab *first = m_mainWindows->openMainWindow();
     launchclock::mark("first window shown");
 
     // Windows of an earlier run are not brought back: what they kept would only pile up.
     WindowState::prune(openWindowIds(), m_context.preferences());
+    async::detach(releaseWritesAfterPaint(&m_context.preferences(), first->window()), lcApp(),
+                  QStringLiteral("writing the preferences after the first frame"));
     qCDebug(lcApp) << "started: the first window is open";
     co_await std::move(tokenRead);
     if (!alive)

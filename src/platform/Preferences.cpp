@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QSettings>
 
 #include <optional>
@@ -78,6 +79,13 @@ Preferences::Preferences(const QString &organisation, const QString &application
         const QString file = QDir(dir).filePath(organisation + u'/' + application + QStringLiteral(".ini"));
         m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
+    // The settings object also writes by itself on the turn after a change: held, it waits too.
+    m_settings->installEventFilter(this);
+}
+
+bool Preferences::eventFilter(QObject *watched, QEvent *event)
+{
+    return m_writesHeld && watched == m_settings.get() && event->type() == QEvent::UpdateRequest;
 }
 
 Preferences::~Preferences()
@@ -91,15 +99,29 @@ void Preferences::queueWrite()
     if (m_writeQueued)
         return;
     m_writeQueued = true;
+    postWrite();
+}
+
+void Preferences::postWrite()
+{
+    if (m_writesHeld)
+        return;
     // Without an event loop to come back to, write now.
     if (!QCoreApplication::instance()) {
         sync();
         return;
     }
     QMetaObject::invokeMethod(this, [this] {
-        if (m_writeQueued)
+        if (m_writeQueued && !m_writesHeld)
             sync();
     }, Qt::QueuedConnection);
+}
+
+void Preferences::holdWrites(bool held)
+{
+    m_writesHeld = held;
+    if (!held && m_writeQueued)
+        postWrite();
 }
 
 QString Preferences::fileName() const

@@ -93,6 +93,10 @@ public:
     bool sync();
     //! Whether changes wait for the next write.
     bool hasPendingWrites() const { return m_writeQueued; }
+    //! While held, changes wait rather than being written on the next turn (a write syncs the file
+    //! to disk on this thread: a window's first frame goes first); released, what waits is written
+    //! on the next turn. A quit, sync() and the object going still write at once.
+    void holdWrites(bool held);
 
     //! The stored form of a key: "%", "/" and "\" percent-encoded, everything else unchanged.
     static QString encodeKey(const QString &key);
@@ -103,16 +107,22 @@ Q_SIGNALS:
     //! `key` was set to a different value or removed.
     void changed(const QString &key);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     //! Converts a value read back from the store to `type`; `ok` tells whether it could.
     static QVariant convert(const QVariant &stored, QMetaType type, bool *ok);
     //! Writes the changes once the event loop turns, once for all made meanwhile.
     void queueWrite();
+    //! Asks the event loop's next turn to write what waits, unless writes are held.
+    void postWrite();
 
     QString m_organisation;
     QString m_application;
     std::unique_ptr<QSettings> m_settings;
     bool m_writeQueued = false;
+    bool m_writesHeld = false;
 };
 
 template<class T> T Preferences::get(const QString &key, const T &defaultValue) const

@@ -348,3 +348,40 @@ TEST(Preferences, ChangesWaitingAtQuitAreWritten)
     EXPECT_EQ(QSettings(preferences.fileName(), QSettings::IniFormat).value(QStringLiteral("lastWindow")).toString(),
               QStringLiteral("main"));
 }
+
+TEST(Preferences, HeldWritesWaitForTheReleaseAndAreNeverLost)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("orvik/dovrin.ini"));
+    const auto onDisk = [&file](const QString &key) { return QSettings(file, QSettings::IniFormat).value(key); };
+    {
+        Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+        // A write already asked for waits too when the hold comes before its turn.
+        preferences.setValue(QStringLiteral("a"), 1);
+        preferences.holdWrites(true);
+        preferences.setValue(QStringLiteral("b"), 2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(preferences.hasPendingWrites());
+        EXPECT_FALSE(QFile::exists(file)) << "held";
+        EXPECT_EQ(preferences.intValue(QStringLiteral("b")), 2) << "read while held";
+
+        preferences.holdWrites(false);
+        EXPECT_FALSE(QFile::exists(file)) << "written on the next turn, not inside the release";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(preferences.hasPendingWrites());
+        EXPECT_EQ(onDisk(QStringLiteral("a")).toInt(), 1);
+        EXPECT_EQ(onDisk(QStringLiteral("b")).toInt(), 2);
+
+        // Held again, and the object goes before any release: what waits is written then.
+        preferences.holdWrites(true);
+        preferences.setValue(QStringLiteral("c"), 3);
+        QCoreApplication::processEvents();
+        // The file's own text: another settings object in this process would see the change
+        // before it is written.
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(written.readAll().contains("c=")) << "held";
+    }
+    EXPECT_EQ(onDisk(QStringLiteral("c")).toInt(), 3) << "written when the object went";
+}
