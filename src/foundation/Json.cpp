@@ -723,8 +723,10 @@ Document parse(PaddedBytes json, KeyStyle style)
     state->style = style;
     const bool padded = json.roomBehind >= qsizetype(simdjson::SIMDJSON_PADDING);
     prepareParser(*state->parser, std::size_t(json.bytes.size()));
+    // A view of an empty array may have no bytes at all; the parser copies from what it is given.
+    const char *bytes = json.bytes.data() ? json.bytes.data() : "";
     const simdjson::error_code error
-        = state->parser->parse(json.bytes.data(), std::size_t(json.bytes.size()), !padded).get(state->root);
+        = state->parser->parse(bytes, std::size_t(json.bytes.size()), !padded).get(state->root);
     if (error != simdjson::SUCCESS) {
         throw DecodeError(QString(),
                           QStringLiteral("not valid JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(error))));

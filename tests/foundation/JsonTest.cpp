@@ -710,6 +710,11 @@ TEST(JsonTest, BytesWithTheirRoomAreParsedUpToTheirEnd)
         EXPECT_THROW(json::parse(json::PaddedBytes{QByteArrayView(buffer).first(c.document.size() - 1), c.roomBehind}),
                      json::DecodeError);
     }
+    // Nothing at all (an empty reply's body: a view of it has no bytes, not even an address) is
+    // not JSON, and says so.
+    EXPECT_THROW(json::parse(QByteArray()), json::DecodeError);
+    EXPECT_THROW(json::parse(json::PaddedBytes{QByteArrayView(), 0}), json::DecodeError);
+    EXPECT_THROW(json::parse(json::PaddedBytes{QByteArrayView(), json::roomForParse}), json::DecodeError);
 }
 
 namespace {
