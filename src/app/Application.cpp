@@ -38,21 +38,11 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPointer>
 
 namespace {
 
 // How long the tray icon waits for the first window to paint (it may open minimised).
 constexpr std::chrono::milliseconds trayDelay{500};
-
-// Lets the preferences write what waits once `window` has drawn its first frame, or a moment passed.
-QCoro::Task<> releaseWritesAfterPaint(QPointer<Preferences> preferences, QPointer<QWidget> window)
-{
-    auto painting = firstpaint::painted(window.data(), trayDelay);
-    co_await std::move(painting);
-    if (preferences)
-        preferences->holdWrites(false);
-}
 
 } // namespace
 
@@ -126,8 +116,8 @@ QCoro::Task<> Application::start()
 
     // Windows of an earlier run are not brought back: what they kept would only pile up.
     WindowState::prune(openWindowIds(), m_context.preferences());
-    async::detach(releaseWritesAfterPaint(&m_context.preferences(), first->window()), lcApp(),
-                  QStringLiteral("writing the preferences after the first frame"));
+    firstpaint::whenPainted(first->window(), trayDelay, &m_context.preferences(),
+                            [&preferences = m_context.preferences()] { preferences.holdWrites(false); });
     qCDebug(lcApp) << "started: the first window is open";
     co_await std::move(tokenRead);
     if (!alive)

@@ -86,6 +86,19 @@ private:
 
 namespace firstpaint {
 
+void whenPainted(QWidget *window, std::chrono::milliseconds atMost, QObject *context, std::function<void()> then)
+{
+    auto *done = new QTimer(context);
+    done->setSingleShot(true);
+    if (window)
+        (new PaintWait(window, *done))->setParent(done);
+    QObject::connect(done, &QTimer::timeout, context, [done, then = std::move(then)] {
+        done->deleteLater();
+        then();
+    });
+    done->start(window ? atMost : std::chrono::milliseconds(0));
+}
+
 bool isAsked()
 {
     return qEnvironmentVariable(variable) == QLatin1String("1");

@@ -3,7 +3,9 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 
+class QObject;
 class QWidget;
 
 //! The start-up measurement switch: with DOVRIN_EXIT_AFTER_FIRST_PAINT=1 in the environment the
@@ -24,5 +26,8 @@ void watchIfAsked();
 //! drawn and flushed, or after `atMost` when it has not painted by then (a window that opens
 //! minimised); at once for no window. What start-up leaves for after the first frame waits here.
 QCoro::Task<> painted(QWidget *window, std::chrono::milliseconds atMost);
+//! Calls `then` once `window` has painted as painted() ends, unless `context` goes first: nothing
+//! is left waiting when the program quits before the first frame.
+void whenPainted(QWidget *window, std::chrono::milliseconds atMost, QObject *context, std::function<void()> then);
 
 } // namespace firstpaint
