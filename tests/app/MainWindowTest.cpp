@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/AppContext.h"
+#include "app/FirstPaint.h"
 #include "app/ItemWindows.h"
 #include "app/MenuBarExtra.h"
 #include "app/OpenElsewhereItems.h"
@@ -310,3 +311,36 @@ TEST(AppDelegate, RoutesEveryAnswerToItsHandler)
 }
 
 } // namespace
+
+TEST(FirstPaint, WhatWaitsForAWindowsFirstFrameRunsOnceItIsDrawnAndNotAfterItsOwnerWent)
+{
+    using namespace std::chrono_literals;
+    // Drawn: called once the paint is over, well before the bound.
+    QWidget window;
+    window.resize(200, 100);
+    QObject owner;
+    int called = 0;
+    firstpaint::whenPainted(&window, 60s, &owner, [&called] { ++called; });
+    EXPECT_EQ(called, 0) << "not within the call";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&called] { return called == 1; }, 10'000));
+    QTest::qWait(50);
+    EXPECT_EQ(called, 1) << "once";
+
+    // No window: on the next turn.
+    firstpaint::whenPainted(nullptr, 60s, &owner, [&called] { ++called; });
+    ASSERT_TRUE(QTest::qWaitFor([&called] { return called == 2; }, 1'000));
+
+    // A window never drawn: after the bound.
+    QWidget hidden;
+    firstpaint::whenPainted(&hidden, 20ms, &owner, [&called] { ++called; });
+    ASSERT_TRUE(QTest::qWaitFor([&called] { return called == 3; }, 5'000));
+
+    // The owner gone first: never called, and nothing is left waiting.
+    {
+        QObject gone;
+        firstpaint::whenPainted(&hidden, 20ms, &gone, [&called] { ++called; });
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(called, 3);
+}
