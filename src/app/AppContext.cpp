@@ -75,6 +75,10 @@ void AppContext::useEarlySnapshotRead(EarlySnapshotRead read)
 
 QCoro::Task<> AppContext::takeTokenRead()
 {
+    if (m_tokenReadHeld && m_auth) {
+        m_tokenReadHeld = false;
+        return m_auth->load();
+    }
     if (!m_tokenRead)
         return []() -> QCoro::Task<> { co_return; }();
     QCoro::Task<> reading = std::move(*m_tokenRead);
@@ -118,7 +122,10 @@ QCoro::Task<> AppContext::makeStores()
     // What was kept for an account whose session expired goes when someone else signs in. The
     // context outlives its stores, so the connection cannot outlive it.
     QObject::connect(m_auth.get(), &AuthStore::accountReplaced, m_auth.get(), [this] { runResets(); });
-    m_tokenRead = m_auth->load();
+    if (m_tokenReadHeld)
+        m_auth->expectLoad();
+    else
+        m_tokenRead = m_auth->load();
     made("AuthStore");
 
     m_activity = std::make_unique<SyncActivity>();

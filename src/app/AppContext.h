@@ -70,8 +70,14 @@ public:
     //! organisation store exists.
     QCoro::Task<> makeStores();
     //! The token read makeStores() began, for its caller to await once (a window can be built
-    //! meanwhile); a task that ends at once when it was taken before or never began.
+    //! meanwhile); a task that ends at once when it was taken before or never began. After
+    //! holdTokenRead(), the read begins here.
     QCoro::Task<> takeTokenRead();
+    //! Before makeStores(): the token read is not begun while the stores are made, but by
+    //! takeTokenRead(), and the store counts it as under way meanwhile. The launch begins it once its
+    //! first window has drawn: the keychain's library loads and its session's key exchange runs on
+    //! the main thread, and the first frame needs neither.
+    void holdTokenRead() { m_tokenReadHeld = true; }
     //! The cached snapshot's read main() began at launch; the organisation store joins it when it
     //! is made, if it chose the same organisation. Before makeStores().
     void useEarlySnapshotRead(EarlySnapshotRead read);
@@ -161,6 +167,7 @@ private:
     void runResets();
     // The keychain read of the token while nobody awaits it.
     std::optional<QCoro::Task<>> m_tokenRead;
+    bool m_tokenReadHeld = false;
     //! Notes a step of makeStores(), in madeInOrder() and among the start-up marks.
     void made(const char *name);
     void registerUserDataHooks();

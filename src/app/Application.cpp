@@ -65,15 +65,13 @@ QCoro::Task<> Application::start()
         co_return;
     // Quitting while the keychain is still being read deletes the application under this frame.
     const async::Guard alive(this);
+    // The token is read once the first window has drawn (see below).
+    m_context.holdTokenRead();
     auto making = m_context.makeStores();
     co_await std::move(making);
     launchclock::mark("stores made");
     if (!alive)
         co_return;
-    // The window is built and shown while the keychain still answers: a remembered account's
-    // content shows at once, and the token then decides whether it stays or the sign-in screen
-    // takes over.
-    QCoro::Task<> tokenRead = m_context.takeTokenRead();
     registerFeatures();
 
     // The delegate routes every answer to a notification; the review watcher and the session store
@@ -119,13 +117,18 @@ QCoro::Task<> Application::start()
     firstpaint::whenPainted(first->window(), trayDelay, &m_context.preferences(),
                             [&preferences = m_context.preferences()] { preferences.holdWrites(false); });
     qCDebug(lcApp) << "started: the first window is open";
-    co_await std::move(tokenRead);
-    if (!alive)
-        co_return;
 
-    // The tray icon registers with the desktop over D-Bus: it waits until the window has painted.
+    // The window is built and drawn before the token is read: a remembered account's content
+    // shows at once, and the token then decides whether it stays or the sign-in screen takes over.
+    // Reading it loads the keychain's library and runs its session's key exchange on this thread,
+    // which the first frame does not need. The tray icon registers with the desktop over D-Bus: it
+    // waits for the window too.
     auto painting = firstpaint::painted(first->window(), trayDelay);
     co_await std::move(painting);
+    if (!alive)
+        co_return;
+    QCoro::Task<> tokenRead = m_context.takeTokenRead();
+    co_await std::move(tokenRead);
     if (!alive)
         co_return;
     QApplication::setWindowIcon(QIcon(logoPath));

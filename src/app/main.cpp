@@ -7,7 +7,6 @@
 #include "foundation/Logging.h"
 #include "foundation/Version.h"
 #include "org/OrgStore.h"
-#include "platform/Keychain.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
@@ -122,8 +121,6 @@ int main(int argc, char **argv)
     // before the application object, it slowed that object's making more than it gained).
     // A second launch, which hands over below, drops this read unused; it wrote nothing.
     EarlySnapshotRead snapshotRead = OrgStore::startEarlySnapshotRead();
-    // The token is read from the keychain first thing; its library loads meanwhile on a worker.
-    keychain::preload();
     theme::preloadFonts();
     preloadImageSupport();
     applyTheme(app);

@@ -49,6 +49,9 @@ public:
     //! Reads the token from the keychain and, when there is one, the cached user (a cache that does
     //! not decode counts as none and is left as it is). Without a token the cache is not read.
     QCoro::Task<> load();
+    //! Counts the token as being read before load() is called, for a caller that begins the read a
+    //! little later: what waits for the answer (tokenRead, readyApi) waits for that load().
+    void expectLoad() { m_readingToken = true; }
     //! Whether load() is still waiting for the keychain: until it answers, nobody can tell whether
     //! someone is signed in. A store that was never loaded is not reading.
     bool isReadingToken() const { return m_readingToken; }

@@ -4,8 +4,6 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QLibrary>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -107,19 +105,6 @@ QCoro::Task<> remove(QString service, QString account)
     co_await run(*job);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw errorOf(*job, Operation::Remove);
-}
-
-void preload()
-{
-#ifdef Q_OS_LINUX
-    // The Secret Service backend is libsecret, which brings GLib's I/O library with it: loading
-    // and relocating them costs a few milliseconds that the first read would otherwise spend on
-    // the main thread, before the first window is drawn. Left loaded: the read uses it next.
-    QThreadPool::globalInstance()->start([] {
-        QLibrary library(QStringLiteral("secret-1"), 0);
-        library.load();
-    });
-#endif
 }
 
 } // namespace keychain

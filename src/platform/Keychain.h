@@ -51,8 +51,4 @@ QCoro::Task<> write(QString service, QString account, QByteArray secret);
 //! Throws KeychainError when the keychain cannot be asked.
 QCoro::Task<> remove(QString service, QString account);
 
-//! Loads the keychain's backend library on a worker, so that the first read, which would load it on
-//! the main thread, finds it in place. For start-up, before the first read; reads nothing.
-void preload();
-
 } // namespace keychain

@@ -2,6 +2,7 @@
 #include "sessions/views/SessionsWindow.h"
 
 #include "GitHubSim.h"
+#include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/ItemWindows.h"
 #include "app/MainFrame.h"
@@ -110,6 +111,30 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     EXPECT_EQ(tab->frame()->footer(), nullptr) << "no sync footer without an organisation";
 
     async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
+}
+
+TEST_F(ApplicationTest, AHeldTokenReadBeginsWhenTakenAndCountsAsUnderWayUntilThen)
+{
+    // The launch holds the read until its first window has drawn: meanwhile nothing is read, and
+    // whatever waits for the token waits for that read rather than deciding nobody is signed in.
+    async::runToCompletion(keychain::write(tokenKeychainService, tokenKeychainAccount, QByteArray("gho_held")));
+    AppContext context;
+    context.holdTokenRead();
+    async::runToCompletion(context.makeStores());
+    AuthStore &auth = context.auth();
+    EXPECT_TRUE(auth.isReadingToken());
+    QCoro::Task<> waiting = auth.tokenRead();
+    QTest::qWait(100);
+    EXPECT_FALSE(waiting.isReady()) << "nobody began the read";
+    EXPECT_EQ(auth.token(), std::nullopt);
+
+    async::runToCompletion(context.takeTokenRead());
+    EXPECT_EQ(auth.token(), QStringLiteral("gho_held"));
+    EXPECT_FALSE(auth.isReadingToken());
+    async::runToCompletion(std::move(waiting), std::chrono::seconds(5)); // the waiter ends with the read
+    QCoro::Task<> again = context.takeTokenRead();
+    EXPECT_TRUE(again.isReady()) << "a read is begun once";
+    async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
 }
 
 TEST_F(ApplicationTest, AnApplicationThatGoesDuringStartUpIsNotTouchedWhenTheKeychainAnswers)
