@@ -106,10 +106,11 @@ int main(int argc, char **argv)
     // The lock file the claim takes names the program: the names are set before it begins.
     setIdentity();
     // One copy per data folder: a second launch hands its arguments to the running one and ends,
-    // before it writes anything there. Connecting to the session bus (loading its library, the
-    // handshake) and asking for the name take several milliseconds of waiting: they are begun on a
-    // worker first thing, while this thread makes the application object and goes on with what
-    // writes nothing, and the claim is joined below, before anything is written.
+    // before it writes anything there. The claim is begun on a worker first thing: it takes the
+    // folder's lock, which decides, then connects to the session bus (loading its library, the
+    // handshake) and asks for the name the next launch hands over to, several milliseconds of
+    // waiting. This thread makes the application object meanwhile and goes on with what writes
+    // nothing; below, it waits for the lock's answer only, before anything is written.
     auto instance = std::make_unique<SingleInstance>(files::dataFolder(), [] { return QDBusConnection::sessionBus(); });
     instance->beginClaim();
     QApplication app(argc, argv);

@@ -6,6 +6,9 @@
 #include <QCryptographicHash>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -17,6 +20,8 @@ const QString kObjectPath = QStringLiteral("/dev/orvik/dovrin/Instance");
 const QString kInterface = QStringLiteral("dev.orvik.dovrin.Instance");
 // A launch that finds the folder taken waits this long for the running instance to answer.
 constexpr int kHandOverTimeoutMs = 10000;
+// ... and this long for it to own its name, which it asks for just after taking the lock.
+constexpr int kOwnerWaitMs = 3000;
 
 // The folder as the file system names it, so two spellings of one folder (a symbolic link, a
 // trailing slash) share one name and one lock.
@@ -96,24 +101,38 @@ void SingleInstance::beginClaim()
 
 SingleInstance::Start SingleInstance::start()
 {
+    // The lock decides at once, before any round trip to the bus: claim() waits for nothing more
+    // when this launch takes it.
+    bool owned = false;
+    try {
+        files::makeFolder(m_folder);
+        m_service = serviceName(m_folder);
+        Lock lock = takeLock();
+        owned = lock.claim.outcome == Outcome::Owned;
+        m_lockTaken.set_value(std::move(lock));
+    } catch (...) {
+        m_lockTaken.set_exception(std::current_exception());
+        throw;
+    }
     Start found;
     found.bus = m_connectBus ? m_connectBus() : m_bus;
-    files::makeFolder(m_folder);
-    m_service = serviceName(m_folder);
     if (!found.bus.isConnected()) {
-        qCInfo(lcPlatform) << "no session bus; the lock file alone keeps a second copy off the data folder";
-        found.lock = takeLock();
+        if (owned)
+            qCInfo(lcPlatform) << "no session bus; the lock file alone keeps a second copy off the data folder";
         return found;
     }
+    if (!owned)
+        return found;
     // The object is in place before the name is, so a launch that sees the name can always call.
     found.bus.registerObject(kObjectPath, m_receiver, QDBusConnection::ExportScriptableSlots);
     const auto registered = found.bus.interface()->registerService(
         m_service, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    found.owned = registered.isValid() && registered.value() == QDBusConnectionInterface::ServiceRegistered;
-    if (found.owned)
-        found.lock = takeLock();
-    else
+    found.ownsService = registered.isValid() && registered.value() == QDBusConnectionInterface::ServiceRegistered;
+    if (!found.ownsService) {
         found.bus.unregisterObject(kObjectPath);
+        qCWarning(lcPlatform) << "another process holds the bus name" << m_service
+                              << "without the data folder's lock: later launches will not reach this one";
+    }
     return found;
 }
 
@@ -122,16 +141,32 @@ SingleInstance::Start SingleInstance::join()
     Start found = m_start.result();
     m_joined = true;
     m_bus = found.bus;
-    m_ownsService = found.owned;
+    m_ownsService = found.ownsService;
     return found;
+}
+
+bool SingleInstance::waitForOwner() const
+{
+    const QDeadlineTimer deadline(kOwnerWaitMs);
+    for (;;) {
+        const QDBusReply<bool> registered = m_bus.interface()->isServiceRegistered(m_service);
+        if (registered.isValid() && registered.value())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
 }
 
 SingleInstance::Claim SingleInstance::claim(const QStringList &arguments)
 {
     beginClaim();
-    const Start found = join();
-    if (found.owned || !m_bus.isConnected())
-        return found.lock;
+    const Lock lock = m_lockDecision.get();
+    if (lock.claim.outcome == Outcome::Owned || !lock.heldElsewhere)
+        return lock.claim;
+    join();
+    if (!m_bus.isConnected() || !waitForOwner())
+        return lock.claim;
     delete m_receiver;
     m_receiver = nullptr;
 
@@ -148,14 +183,14 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments)
                 .arg(QDir::toNativeSeparators(m_folder), reply.errorMessage())};
 }
 
-SingleInstance::Claim SingleInstance::takeLock()
+SingleInstance::Lock SingleInstance::takeLock()
 {
     m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/dovrin.lock"));
     // A lock left by a copy that died is taken over because its process is gone, never for its age:
     // a long-running instance keeps its lock.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0))
-        return {Outcome::Owned, {}};
+        return {{Outcome::Owned, {}}};
     qint64 pid = 0;
     QString host;
     QString application;
@@ -163,15 +198,16 @@ SingleInstance::Claim SingleInstance::takeLock()
     const QLockFile::LockError error = m_lock->error();
     m_lock.reset();
     if (error == QLockFile::LockFailedError)
-        return {Outcome::Refused,
-                QStringLiteral("Dovrin is already running with the data folder “%1”%2. Only one copy may use a "
-                               "data folder at a time.")
-                    .arg(QDir::toNativeSeparators(m_folder),
-                         known ? QStringLiteral(" (process %1)").arg(pid) : QString())};
-    return {Outcome::Refused,
-            QStringLiteral("Dovrin could not lock its data folder “%1”, so it cannot be sure no other copy is "
-                           "using it.")
-                .arg(QDir::toNativeSeparators(m_folder))};
+        return {{Outcome::Refused,
+                 QStringLiteral("Dovrin is already running with the data folder “%1”%2. Only one copy may use a "
+                                "data folder at a time.")
+                     .arg(QDir::toNativeSeparators(m_folder),
+                          known ? QStringLiteral(" (process %1)").arg(pid) : QString())},
+                true};
+    return {{Outcome::Refused,
+             QStringLiteral("Dovrin could not lock its data folder “%1”, so it cannot be sure no other copy is "
+                            "using it.")
+                 .arg(QDir::toNativeSeparators(m_folder))}};
 }
 
 #include "SingleInstance.moc"

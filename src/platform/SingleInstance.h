@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QLockFile;
@@ -14,12 +15,12 @@ class QLockFile;
 //! One running Dovrin per data folder: two copies on the same folder would both sync and both
 //! write its caches.
 //!
-//! The first launch owns a well-known name on the session bus, derived from the data folder (so
-//! copies on different folders, such as parallel tests, run side by side), and a lock file inside
-//! that folder. A later launch on the same folder finds the name taken, hands its arguments to the
-//! owner over the bus (the desktop's way for single-instance applications) and is told to exit.
-//! Without a session bus, or when the owner sits on another bus, the lock file alone keeps the
-//! second copy out. Main thread only.
+//! The first launch takes a lock file inside the data folder, which decides who owns it, and then
+//! owns a well-known name on the session bus, derived from the data folder (so copies on different
+//! folders, such as parallel tests, run side by side). A later launch on the same folder finds the
+//! lock taken, hands its arguments to the name's owner over the bus (the desktop's way for
+//! single-instance applications) and is told to exit. Without a session bus, or when the owner
+//! sits on another bus, the lock file alone keeps the second copy out. Main thread only.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -51,12 +52,15 @@ public:
     //! Tries to become the instance of the data folder; when another holds it, hands it
     //! `arguments` (the launch's own, without the program name). Blocks until the other answered
     //! (its reply is awaited in a local event loop) or a few seconds passed. Once per object.
+    //! The instance that takes the lock is told so at once: its name on the bus, which later
+    //! launches hand over to, is asked for on the claim's worker meanwhile.
     Claim claim(const QStringList &arguments);
 
-    //! Begins the claim on a worker: connecting to the bus, asking for the name and taking the lock
-    //! (which make the data folder and its lock file, and nothing else) take several milliseconds
-    //! of round trips to the bus that the launch spends meanwhile on what writes nothing. claim()
-    //! joins it, and hands over on this thread when the name is taken. At most once, before claim().
+    //! Begins the claim on a worker: taking the lock (which makes the data folder and its lock
+    //! file, and nothing else), then connecting to the bus and asking for the name, several
+    //! milliseconds of round trips to the bus that the launch spends meanwhile on what writes
+    //! nothing. claim() waits for the lock, and hands over on this thread when another launch holds
+    //! it. At most once, before claim().
     void beginClaim();
 
     //! The bus name an instance on `dataFolder` owns.
@@ -72,16 +76,26 @@ private:
     struct Start
     {
         QDBusConnection bus{QString()};
-        bool owned = false;
-        Claim lock;
+        bool ownsService = false;
+    };
+    //! The lock's answer: Owned, or Refused with the sentence, and whether another launch holds it.
+    struct Lock
+    {
+        Claim claim;
+        bool heldElsewhere = false;
     };
     Start start();
     Start join();
-    Claim takeLock();
+    Lock takeLock();
+    //! Waits a little for the holder of the lock to own its name: it asks for it just after taking
+    //! the lock. Whether it does.
+    bool waitForOwner() const;
 
     QString m_folder;
     std::function<QDBusConnection()> m_connectBus;
     QFuture<Start> m_start;
+    std::promise<Lock> m_lockTaken;
+    std::future<Lock> m_lockDecision = m_lockTaken.get_future();
     QDBusConnection m_bus;
     QString m_service;
     std::unique_ptr<QLockFile> m_lock;

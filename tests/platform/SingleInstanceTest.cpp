@@ -5,7 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -60,6 +64,16 @@ protected:
 
     QString folder(const QString &name) const { return m_root.filePath(name); }
 
+    // Who owns `service` on `bus`, once somebody does (an instance asks for its name on its claim's
+    // worker, after its claim has told it that it owns the folder), or nobody after a few seconds.
+    static QString ownerOnceOwned(const QDBusConnection &bus, const QString &service)
+    {
+        const QDeadlineTimer deadline(5000);
+        while (!bus.interface()->isServiceRegistered(service).value() && !deadline.hasExpired())
+            QThread::msleep(5);
+        return bus.interface()->serviceOwner(service).value();
+    }
+
     QTemporaryDir m_root;
     QProcess m_daemon;
     QString m_address;
@@ -73,7 +87,7 @@ TEST_F(SingleInstanceTest, ASecondLaunchOnTheFolderHandsItsArgumentsToTheFirstAn
     auto first = std::make_unique<SingleInstance>(data, firstBus);
     QSignalSpy activated(first.get(), &SingleInstance::activated);
     ASSERT_EQ(first->claim({}).outcome, Outcome::Owned);
-    EXPECT_EQ(firstBus.interface()->serviceOwner(SingleInstance::serviceName(data)).value(), firstBus.baseService());
+    EXPECT_EQ(ownerOnceOwned(firstBus, SingleInstance::serviceName(data)), firstBus.baseService());
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/dovrin.lock")));
     EXPECT_EQ(activated.size(), 0);
 
@@ -183,7 +197,11 @@ TEST_F(SingleInstanceTest, AClaimBegunOnAWorkerOwnsOrHandsOverOnceJoined)
 
 TEST_F(SingleInstanceTest, AHolderOfTheNameThatDoesNotAnswerRefusesTheLaunchInsteadOfLettingItStart)
 {
+    // A copy that hangs: it holds the folder's lock and the name, and answers nothing.
     const QString data = folder(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    QLockFile hung(data + QStringLiteral("/dovrin.lock"));
+    ASSERT_TRUE(hung.tryLock(0));
     QDBusConnection squatter = connect(QStringLiteral("squatter"));
     ASSERT_TRUE(squatter.registerService(SingleInstance::serviceName(data)));
 
@@ -191,7 +209,48 @@ TEST_F(SingleInstanceTest, AHolderOfTheNameThatDoesNotAnswerRefusesTheLaunchInst
     const SingleInstance::Claim claim = launch.claim({});
     EXPECT_EQ(claim.outcome, Outcome::Refused);
     EXPECT_TRUE(claim.message.contains(QStringLiteral("did not answer"))) << claim.message.toStdString();
-    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/dovrin.lock")));
+    EXPECT_TRUE(hung.isLocked()) << "the hung copy keeps the folder";
+}
+
+TEST_F(SingleInstanceTest, TheLockDecidesWhoOwnsTheFolder)
+{
+    // A process that holds the name without the folder's lock is no copy on the folder: the launch
+    // that takes the lock owns it, and a later launch is kept off by that lock.
+    const QString data = folder(QStringLiteral("data"));
+    QDBusConnection squatter = connect(QStringLiteral("squatter"));
+    ASSERT_TRUE(squatter.registerService(SingleInstance::serviceName(data)));
+    auto owner = std::make_unique<SingleInstance>(data, connect(QStringLiteral("owner")));
+    EXPECT_EQ(owner->claim({}).outcome, Outcome::Owned);
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/dovrin.lock")));
+
+    SingleInstance later(data, noBus(QStringLiteral("later")));
+    EXPECT_EQ(later.claim({}).outcome, Outcome::Refused);
+}
+
+TEST_F(SingleInstanceTest, ALaunchRightBehindTheOwnerWaitsForItsNameAndHandsOver)
+{
+    // The owner is told it owns the folder once it has the lock, and its bus is slow to connect:
+    // a launch right behind it finds the lock taken and no name yet, and waits for the name rather
+    // than refusing.
+    const QString data = folder(QStringLiteral("data"));
+    m_connections.append(QStringLiteral("slow owner"));
+    SingleInstance owner(data, [address = m_address] {
+        QThread::msleep(300);
+        return QDBusConnection::connectToBus(address, QStringLiteral("slow owner"));
+    });
+    QSignalSpy activated(&owner, &SingleInstance::activated);
+    QElapsedTimer waited;
+    waited.start();
+    owner.beginClaim();
+    ASSERT_EQ(owner.claim({}).outcome, Outcome::Owned);
+    EXPECT_LT(waited.elapsed(), 250) << "the lock alone decided";
+
+    SingleInstance launch(data, connect(QStringLiteral("launch")));
+    const SingleInstance::Claim claim = launch.claim({QStringLiteral("--right-behind")});
+    EXPECT_EQ(claim.outcome, Outcome::HandedOver) << claim.message.toStdString();
+    EXPECT_GE(waited.elapsed(), 250) << "it waited for the name";
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toStringList(), QStringList{QStringLiteral("--right-behind")});
 }
 
 } // namespace
