@@ -124,8 +124,8 @@ QCoro::Task<> Application::start()
     // which the first frame does not need. The tray icon registers with the desktop over D-Bus: it
     // waits for the window too.
     auto painting = firstpaint::painted(first->window(), trayDelay);
-    co_await std::move(painting);
-    if (!alive)
+    const bool drawn = co_await std::move(painting);
+    if (!alive || !drawn)
         co_return;
     QCoro::Task<> tokenRead = m_context.takeTokenRead();
     co_await std::move(tokenRead);

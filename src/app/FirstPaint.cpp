@@ -1,5 +1,7 @@
 #include "app/FirstPaint.h"
 
+#include "foundation/AsyncSignals.h"
+
 #include "app/MainFrame.h"
 #include "foundation/LaunchClock.h"
 
@@ -9,7 +11,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <QCoro/QCoroTimer>
 
 #include <cstdio>
 
@@ -111,15 +112,23 @@ void watchIfAsked()
     qApp->installEventFilter(new FirstPaintWatch(qApp));
 }
 
-QCoro::Task<> painted(QWidget *window, std::chrono::milliseconds atMost)
+QCoro::Task<bool> painted(QWidget *window, std::chrono::milliseconds atMost)
 {
-    if (!window || !qApp)
-        co_return;
+    if (!qApp)
+        co_return false;
+    if (!window)
+        co_return true;
     QTimer done;
     done.setSingleShot(true);
     const PaintWait wait(window, done);
+    CancellationToken quitting;
+    const QMetaObject::Connection onQuit =
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &done, [quitting] { quitting.cancel(); });
+    async::Emission ended(&done, &QTimer::timeout, quitting);
     done.start(atMost);
-    co_await done;
+    co_await ended;
+    QObject::disconnect(onQuit);
+    co_return !quitting.isCancelled();
 }
 
 } // namespace firstpaint

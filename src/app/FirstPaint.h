@@ -25,7 +25,10 @@ void watchIfAsked();
 //! Ends once `window` (a top-level widget) has painted for the first time and that paint has been
 //! drawn and flushed, or after `atMost` when it has not painted by then (a window that opens
 //! minimised); at once for no window. What start-up leaves for after the first frame waits here.
-QCoro::Task<> painted(QWidget *window, std::chrono::milliseconds atMost);
+//! Also ends, at once, when the program begins to quit first (no later turn of the event loop
+//! would end it, and the waiting coroutine would stay for ever): then false, and the caller leaves
+//! what it waited to do.
+QCoro::Task<bool> painted(QWidget *window, std::chrono::milliseconds atMost);
 //! Calls `then` once `window` has painted as painted() ends, unless `context` goes first: nothing
 //! is left waiting when the program quits before the first frame.
 void whenPainted(QWidget *window, std::chrono::milliseconds atMost, QObject *context, std::function<void()> then);

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppContext.h"
 #include "app/FirstPaint.h"
+#include "foundation/Async.h"
 #include "app/ItemWindows.h"
 #include "app/MenuBarExtra.h"
 #include "app/OpenElsewhereItems.h"
@@ -311,6 +312,27 @@ TEST(AppDelegate, RoutesEveryAnswerToItsHandler)
 }
 
 } // namespace
+
+TEST(FirstPaint, AWaitForTheFirstFrameEndsWhenItIsDrawnOrTheBoundPassesAndAtOnceWhenTheProgramQuits)
+{
+    using namespace std::chrono_literals;
+    QWidget window;
+    window.resize(200, 100);
+    QCoro::Task<bool> drawn = firstpaint::painted(&window, 60s);
+    window.show();
+    EXPECT_TRUE(async::runToCompletion(std::move(drawn), 10s)) << "drawn";
+    QWidget hidden;
+    EXPECT_TRUE(async::runToCompletion(firstpaint::painted(&hidden, 20ms), 5s)) << "the bound passed";
+
+    // The program quits before the frame: the wait ends within the quit, since no later turn of the
+    // event loop would end it, and says so.
+    QCoro::Task<bool> quit = firstpaint::painted(&hidden, 60s);
+    EXPECT_FALSE(quit.isReady());
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    ASSERT_TRUE(quit.isReady()) << "ended by the quit";
+    EXPECT_FALSE(async::runToCompletion(std::move(quit)));
+}
 
 TEST(FirstPaint, WhatWaitsForAWindowsFirstFrameRunsOnceItIsDrawnAndNotAfterItsOwnerWent)
 {
