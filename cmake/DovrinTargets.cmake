@@ -72,14 +72,22 @@ function(dovrin_add_test name)
 endfunction()
 
 # Defines the imported target `alias` for the library pkg-config found under `prefix`: its static
-# archive lib<name>.a with what that archive needs (pkg-config's --static list) where the archive is
+# archive lib<name>.a with what that archive may need (pkg-config's --static list, those of it
+# installed: the list names optional ones too, such as zlib for SQLite) where the archive is
 # installed, the shared library otherwise.
 function(dovrin_prefer_archive alias prefix name)
   find_library(${prefix}_ARCHIVE NAMES lib${name}.a HINTS ${${prefix}_LIBRARY_DIRS} NO_CACHE)
   add_library(${alias} INTERFACE IMPORTED GLOBAL)
   if(${prefix}_ARCHIVE)
-    set(needs ${${prefix}_STATIC_LIBRARIES})
-    list(REMOVE_ITEM needs ${name})
+    set(needs "")
+    foreach(need IN LISTS ${prefix}_STATIC_LIBRARIES)
+      if(NOT need STREQUAL name)
+        find_library(${prefix}_NEEDS_${need} NAMES ${need} NO_CACHE)
+        if(${prefix}_NEEDS_${need})
+          list(APPEND needs ${need})
+        endif()
+      endif()
+    endforeach()
     target_link_libraries(${alias} INTERFACE ${${prefix}_ARCHIVE} ${needs})
     target_include_directories(${alias} SYSTEM INTERFACE ${${prefix}_INCLUDE_DIRS})
     target_compile_options(${alias} INTERFACE ${${prefix}_CFLAGS_OTHER})

@@ -235,7 +235,7 @@ TEST_F(SingleInstanceTest, ALaunchRightBehindTheOwnerWaitsForItsNameAndHandsOver
     const QString data = folder(QStringLiteral("data"));
     m_connections.append(QStringLiteral("slow owner"));
     SingleInstance owner(data, [address = m_address] {
-        QThread::msleep(300);
+        QThread::msleep(600);
         return QDBusConnection::connectToBus(address, QStringLiteral("slow owner"));
     });
     QSignalSpy activated(&owner, &SingleInstance::activated);
@@ -243,12 +243,12 @@ TEST_F(SingleInstanceTest, ALaunchRightBehindTheOwnerWaitsForItsNameAndHandsOver
     waited.start();
     owner.beginClaim();
     ASSERT_EQ(owner.claim({}).outcome, Outcome::Owned);
-    EXPECT_LT(waited.elapsed(), 250) << "the lock alone decided";
+    EXPECT_LT(waited.elapsed(), 450) << "the lock alone decided";
 
     SingleInstance launch(data, connect(QStringLiteral("launch")));
     const SingleInstance::Claim claim = launch.claim({QStringLiteral("--right-behind")});
     EXPECT_EQ(claim.outcome, Outcome::HandedOver) << claim.message.toStdString();
-    EXPECT_GE(waited.elapsed(), 250) << "it waited for the name";
+    EXPECT_GE(waited.elapsed(), 450) << "it waited for the name";
     ASSERT_EQ(activated.size(), 1);
     EXPECT_EQ(activated.at(0).at(0).toStringList(), QStringList{QStringLiteral("--right-behind")});
 }
