@@ -580,6 +580,10 @@ void OrgSidebar::rebuildModel()
     m_model->forgetWaiting();
     m_model->clear();
     m_model->setColumnCount(2);
+    // The header is hidden: it asks for no room, rather than measuring its labels (in a bold font
+    // nothing else on screen uses) whenever the counts column is sized to its contents.
+    for (int column = 0; column < 2; ++column)
+        m_model->setHeaderData(column, Qt::Horizontal, QSize(0, 0), Qt::SizeHintRole);
     m_delegate->forget();
     m_rowOf.clear();
     m_itemOf.clear();
