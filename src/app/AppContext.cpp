@@ -117,7 +117,7 @@ QCoro::Task<> AppContext::makeStores()
 
     // Reading the token takes a while (the keychain answers over D-Bus). No store needs it when it
     // is made, so they are all made meanwhile, in their order, and the first window is built
-    // before the read is awaited.
+    // before the read is awaited; a launch holds the read until that window has drawn.
     m_auth = std::make_unique<AuthStore>(*m_preferences);
     // What was kept for an account whose session expired goes when someone else signs in. The
     // context outlives its stores, so the connection cannot outlive it.

@@ -64,8 +64,9 @@ public:
     //! Runs the start-up sequence once: makeStores(), then the token read. Asynchronous only
     //! because the keychain answers over D-Bus.
     QCoro::Task<> start();
-    //! Makes every store, once, in order. The token is read from the keychain meanwhile (none of
-    //! the stores needs it when made) and may still be on its way when this ends; the cached
+    //! Makes every store, once, in order. The token is read from the keychain meanwhile, unless
+    //! the read is held (none of the stores needs it when made), and may still be on its way when
+    //! this ends; the cached
     //! snapshot of the organisation a first window shows starts loading as soon as the
     //! organisation store exists.
     QCoro::Task<> makeStores();

@@ -1,8 +1,7 @@
 #include "app/FirstPaint.h"
 
-#include "foundation/AsyncSignals.h"
-
 #include "app/MainFrame.h"
+#include "foundation/AsyncSignals.h"
 #include "foundation/LaunchClock.h"
 
 #include <QApplication>
@@ -10,7 +9,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
 
 #include <cstdio>
 

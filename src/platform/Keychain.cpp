@@ -4,7 +4,6 @@
 
 #include <qt6keychain/keychain.h>
 
-
 #include <memory>
 
 namespace {

@@ -357,14 +357,14 @@ void paintSearchCapsule(QWidget *widget)
 void kit::prepareWindowFonts(const std::function<bool()> &enough)
 {
     // The styles and weights the first frame is drawn in (the sidebar, its footer and the
-    // overview; bold body text is also what item views measure their hidden headers in) come
-    // first: a short wait spent on a font the frame does not use leaves one it does to the frame.
-    // Those of the other top-level pages follow.
+    // overview) come first: a short wait spent on a font the frame does not use leaves one it does
+    // to the frame. Those of the other top-level pages follow (bold body text is what item views
+    // measure their hidden headers in, where the header does not ask for no room).
     static const std::pair<TextStyle, QFont::Weight> fonts[] = {
         {TextStyle::Body, QFont::Normal},       {TextStyle::Callout, QFont::Normal},
         {TextStyle::Caption, QFont::Normal},    {TextStyle::Subheadline, QFont::DemiBold},
-        {TextStyle::Body, QFont::Bold},         {TextStyle::Title3, QFont::DemiBold},
-        {TextStyle::Title, QFont::DemiBold},    {TextStyle::Title3, QFont::Normal},
+        {TextStyle::Title3, QFont::DemiBold},   {TextStyle::Title, QFont::DemiBold},
+        {TextStyle::Body, QFont::Bold},         {TextStyle::Title3, QFont::Normal},
         {TextStyle::Title, QFont::Normal},      {TextStyle::Callout, QFont::Medium},
         {TextStyle::Monospaced, QFont::Normal},
     };
