@@ -2,6 +2,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/Logging.h"
+#include "platform/FolderLock.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnectionInterface>
@@ -10,7 +11,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -96,24 +96,16 @@ void SingleInstance::beginClaim()
         return;
     // Made here, so that it lives on this thread, which answers the calls made to it.
     m_receiver = new SingleInstanceReceiver(this);
-    m_start = QtConcurrent::run([this] { return start(); });
+    // The lock decides at once, here, in a few system calls; the round trips to the bus go on on a
+    // worker, which claim() waits for only when another launch holds the lock.
+    files::makeFolder(m_folder);
+    m_service = serviceName(m_folder);
+    m_lockDecision = takeLock();
+    m_start = QtConcurrent::run([this, owned = m_lockDecision.claim.outcome == Outcome::Owned] { return start(owned); });
 }
 
-SingleInstance::Start SingleInstance::start()
+SingleInstance::Start SingleInstance::start(bool owned)
 {
-    // The lock decides at once, before any round trip to the bus: claim() waits for nothing more
-    // when this launch takes it.
-    bool owned = false;
-    try {
-        files::makeFolder(m_folder);
-        m_service = serviceName(m_folder);
-        Lock lock = takeLock();
-        owned = lock.claim.outcome == Outcome::Owned;
-        m_lockTaken.set_value(std::move(lock));
-    } catch (...) {
-        m_lockTaken.set_exception(std::current_exception());
-        throw;
-    }
     Start found;
     found.bus = m_connectBus ? m_connectBus() : m_bus;
     if (!found.bus.isConnected()) {
@@ -161,7 +153,7 @@ bool SingleInstance::waitForOwner() const
 SingleInstance::Claim SingleInstance::claim(const QStringList &arguments)
 {
     beginClaim();
-    const Lock lock = m_lockDecision.get();
+    const Lock lock = m_lockDecision;
     if (lock.claim.outcome == Outcome::Owned || !lock.heldElsewhere)
         return lock.claim;
     join();
@@ -185,25 +177,20 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &arguments)
 
 SingleInstance::Lock SingleInstance::takeLock()
 {
-    m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/dovrin.lock"));
-    // A lock left by a copy that died is taken over because its process is gone, never for its age:
-    // a long-running instance keeps its lock.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    m_lock = std::make_unique<FolderLock>(m_folder + QStringLiteral("/dovrin.lock"));
+    const FolderLock::Result result = m_lock->tryLock();
+    if (result == FolderLock::Result::Taken)
         return {{Outcome::Owned, {}}};
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    const bool known = m_lock->getLockInfo(&pid, &host, &application);
-    const QLockFile::LockError error = m_lock->error();
     m_lock.reset();
-    if (error == QLockFile::LockFailedError)
+    if (result == FolderLock::Result::HeldElsewhere) {
+        const std::optional<qint64> pid = FolderLock(m_folder + QStringLiteral("/dovrin.lock")).holder();
         return {{Outcome::Refused,
                  QStringLiteral("Dovrin is already running with the data folder “%1”%2. Only one copy may use a "
                                 "data folder at a time.")
                      .arg(QDir::toNativeSeparators(m_folder),
-                          known ? QStringLiteral(" (process %1)").arg(pid) : QString())},
+                          pid ? QStringLiteral(" (process %1)").arg(*pid) : QString())},
                 true};
+    }
     return {{Outcome::Refused,
              QStringLiteral("Dovrin could not lock its data folder “%1”, so it cannot be sure no other copy is "
                             "using it.")

@@ -7,10 +7,9 @@
 #include <QStringList>
 
 #include <functional>
-#include <future>
 #include <memory>
 
-class QLockFile;
+class FolderLock;
 
 //! One running Dovrin per data folder: two copies on the same folder would both sync and both
 //! write its caches.
@@ -43,8 +42,7 @@ public:
     //! `dataFolder` is made (private) when missing. A `bus` that is not connected means "no session
     //! bus": only the lock file is used.
     SingleInstance(QString dataFolder, QDBusConnection bus, QObject *parent = nullptr);
-    //! As above, with the bus connected by `connectBus` when the claim begins, on the thread that
-    //! begins it (see beginClaim).
+    //! As above, with the bus connected by `connectBus` on the claim's worker (see beginClaim).
     SingleInstance(QString dataFolder, std::function<QDBusConnection()> connectBus, QObject *parent = nullptr);
     //! Gives the name and the lock back.
     ~SingleInstance() override;
@@ -56,11 +54,11 @@ public:
     //! launches hand over to, is asked for on the claim's worker meanwhile.
     Claim claim(const QStringList &arguments);
 
-    //! Begins the claim on a worker: taking the lock (which makes the data folder and its lock
-    //! file, and nothing else), then connecting to the bus and asking for the name, several
-    //! milliseconds of round trips to the bus that the launch spends meanwhile on what writes
-    //! nothing. claim() waits for the lock, and hands over on this thread when another launch holds
-    //! it. At most once, before claim().
+    //! Begins the claim: takes the lock here (which makes the data folder and its lock file, and
+    //! nothing else), which decides at once, then connects to the bus and asks for the name on a
+    //! worker, several milliseconds of round trips that the launch spends meanwhile on what writes
+    //! nothing. claim() waits for that worker only to hand over, when another launch holds the
+    //! lock. At most once, before claim().
     void beginClaim();
 
     //! The bus name an instance on `dataFolder` owns.
@@ -84,7 +82,7 @@ private:
         Claim claim;
         bool heldElsewhere = false;
     };
-    Start start();
+    Start start(bool owned);
     Start join();
     Lock takeLock();
     //! Waits a little for the holder of the lock to own its name: it asks for it just after taking
@@ -94,11 +92,10 @@ private:
     QString m_folder;
     std::function<QDBusConnection()> m_connectBus;
     QFuture<Start> m_start;
-    std::promise<Lock> m_lockTaken;
-    std::future<Lock> m_lockDecision = m_lockTaken.get_future();
+    Lock m_lockDecision;
     QDBusConnection m_bus;
     QString m_service;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FolderLock> m_lock;
     QObject *m_receiver = nullptr;
     bool m_ownsService = false;
     bool m_joined = false;

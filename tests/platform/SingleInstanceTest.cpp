@@ -227,6 +227,30 @@ TEST_F(SingleInstanceTest, TheLockDecidesWhoOwnsTheFolder)
     EXPECT_EQ(later.claim({}).outcome, Outcome::Refused);
 }
 
+TEST_F(SingleInstanceTest, ALockFileLeftByACopyThatCrashedKeepsNobodyOff)
+{
+    // A copy that died keeps no lock (the kernel gives it back), only its file, which still names it.
+    const QString data = folder(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    QFile left(data + QStringLiteral("/dovrin.lock"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("2147483000\ndovrin\nsomewhere\n");
+    left.close();
+
+    auto launch = std::make_unique<SingleInstance>(data, noBus(QStringLiteral("launch")));
+    ASSERT_EQ(launch->claim({}).outcome, Outcome::Owned);
+    // The file now names this process, for the sentence a later launch prints.
+    SingleInstance later(data, noBus(QStringLiteral("later")));
+    const SingleInstance::Claim refused = later.claim({});
+    EXPECT_EQ(refused.outcome, Outcome::Refused);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("(process %1)").arg(QCoreApplication::applicationPid())))
+        << refused.message.toStdString();
+
+    // Given back whole: the file goes with the lock.
+    launch.reset();
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/dovrin.lock")));
+}
+
 TEST_F(SingleInstanceTest, ALaunchRightBehindTheOwnerWaitsForItsNameAndHandsOver)
 {
     // The owner is told it owns the folder once it has the lock, and its bus is slow to connect:
