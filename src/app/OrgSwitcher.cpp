@@ -86,11 +86,9 @@ OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &a
     row->addLayout(lines, 1);
     row->addSpacing(theme::spacing::small);
 
-    auto *chevron = new QLabel(this);
-    const int chevronSize = theme::textSize(TextStyle::Caption);
-    chevron->setPixmap(Symbols::icon(u"chevron.up.chevron.down", theme::color(ThemeColor::TextSecondary))
-                           .pixmap(chevronSize, chevronSize));
-    row->addWidget(chevron);
+    row->addWidget(new kit::SymbolView(QStringLiteral("chevron.up.chevron.down"),
+                                       theme::color(ThemeColor::TextSecondary), theme::textSize(TextStyle::Caption),
+                                       this));
 
     m_menu = new QMenu(this);
     m_menu->setToolTipsVisible(true); // the whole of a name cut short

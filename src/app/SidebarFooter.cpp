@@ -136,6 +136,8 @@ void SidebarFooter::render()
     if (current)
         m_settings->setToolTip(kit::outsideName(current->displayName()) + QStringLiteral(" settings"));
     const QColor tint = theme::color(isSettingsShowing() ? ThemeColor::Accent : ThemeColor::TextSecondary);
+    // Drawn ahead on a worker; the button paints it.
+    Symbols::prepare(u"gearshape", tint, m_settings->iconSize(), m_settings->devicePixelRatioF());
     m_settings->setIcon(Symbols::icon(u"gearshape", tint));
 }
 

@@ -2,7 +2,6 @@
 
 #include "overview/FlowGeometry.h"
 #include "ui/ChartPalette.h"
-#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 
@@ -35,9 +34,8 @@ StatTileView::StatTileView(QWidget *parent)
     titleRow->setSpacing(4);
     m_title = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this);
     titleRow->addWidget(m_title);
-    m_chevron = new QLabel(this);
-    m_chevron->setPixmap(Symbols::icon(QStringLiteral("chevron.right"), theme::color(ThemeColor::TextSecondary))
-                             .pixmap(theme::textSize(TextStyle::Caption2), theme::textSize(TextStyle::Caption2)));
+    m_chevron = new kit::SymbolView(QStringLiteral("chevron.right"), theme::color(ThemeColor::TextSecondary),
+                                    theme::textSize(TextStyle::Caption2), this);
     titleRow->addWidget(m_chevron);
     titleRow->addStretch(1);
     column->addLayout(titleRow);

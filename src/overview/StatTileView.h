@@ -10,6 +10,7 @@ class QLabel;
 
 namespace kit {
 class Label;
+class SymbolView;
 }
 
 //! One stat tile: its title (with a chevron when it has a drill), its value with the change against
@@ -48,7 +49,7 @@ private:
     StatTile m_tile;
     bool m_selected = false;
     kit::Label *m_title = nullptr;
-    QLabel *m_chevron = nullptr;
+    kit::SymbolView *m_chevron = nullptr;
     kit::Label *m_value = nullptr;
     QLabel *m_change = nullptr;
     kit::Label *m_detail = nullptr;

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QTransform>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -268,13 +267,12 @@ void SyncFooter::toggleExpanded()
 void SyncFooter::renderToggle()
 {
     m_toggle->setToolTip(m_expanded ? QStringLiteral("Hide sync details") : QStringLiteral("Show sync details"));
-    // The chevron points up while collapsed and down, turned half a turn, while expanded.
-    const int size = theme::textSize(TextStyle::Caption);
-    QPixmap chevron = Symbols::pixmap(u"chevron.up", theme::color(ThemeColor::TextSecondary), QSize(size, size),
-                                      devicePixelRatioF());
-    if (m_expanded)
-        chevron = chevron.transformed(QTransform().rotate(180));
-    m_toggle->setIcon(QIcon(chevron));
+    // The chevron points up while collapsed and down while expanded. Drawn ahead on a worker; the
+    // button paints it.
+    const QStringView chevron = m_expanded ? u"chevron.down" : u"chevron.up";
+    const QColor tint = theme::color(ThemeColor::TextSecondary);
+    Symbols::prepare(chevron, tint, m_toggle->iconSize(), devicePixelRatioF());
+    m_toggle->setIcon(Symbols::icon(chevron, tint));
 }
 
 void SyncFooter::setExpanded(bool expanded)

@@ -9,6 +9,18 @@
 
 #include <cmath>
 
+namespace {
+
+// What stands in for a picture not (yet) there.
+constexpr QStringView placeholderSymbol = u"person.crop.circle.fill";
+
+QColor placeholderTint()
+{
+    return theme::color(ThemeColor::TextTertiary);
+}
+
+} // namespace
+
 Avatar::Avatar(std::optional<QUrl> url, qreal size, AvatarCache &cache, QWidget *parent)
     : QWidget(parent)
     , m_cache(cache)
@@ -26,6 +38,9 @@ Avatar::Avatar(std::optional<QUrl> url, qreal size, AvatarCache &cache, QWidget 
         if (auto image = m_cache.cached(*m_url))
             m_image = *image;
     }
+    // Until the picture arrives the placeholder shows: drawn ahead on a worker.
+    if (m_image.isNull())
+        Symbols::prepare(placeholderSymbol, placeholderTint(), QSizeF(m_size, m_size).toSize(), devicePixelRatioF());
 }
 
 void Avatar::setUrl(std::optional<QUrl> url)
@@ -97,8 +112,7 @@ void Avatar::paintPicture(QPainter &painter, const QRectF &square, const QImage 
         painter.drawImage(target, image);
     } else {
         const QSize side = square.size().toSize();
-        const QPixmap symbol = Symbols::pixmap(u"person.crop.circle.fill", theme::color(ThemeColor::TextTertiary),
-                                               side, devicePixelRatio);
+        const QPixmap symbol = Symbols::pixmap(placeholderSymbol, placeholderTint(), side, devicePixelRatio);
         painter.drawPixmap(square.topLeft(), symbol);
     }
     painter.restore();

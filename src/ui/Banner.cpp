@@ -1,7 +1,7 @@
 #include "ui/Banner.h"
 
-#include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -98,9 +98,7 @@ Banner::Banner(QString message, QString systemImage, QColor tint, std::function<
     row->setContentsMargins(kInsetX, kInsetY, kInsetX, kInsetY);
     row->setSpacing(kSpacing);
 
-    auto *icon = new QLabel(this);
-    const int side = theme::textSize(TextStyle::Caption);
-    icon->setPixmap(Symbols::pixmap(systemImage, m_tint, QSize(side, side), devicePixelRatioF()));
+    auto *icon = new kit::SymbolView(systemImage, m_tint, theme::textSize(TextStyle::Caption), this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     m_text = new ElidedLabel(m_message, this);

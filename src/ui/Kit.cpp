@@ -352,6 +352,38 @@ void paintSearchCapsule(QWidget *widget)
     painter.drawRoundedRect(QRectF(widget->rect()), radius, radius);
 }
 
+SymbolView::SymbolView(QString name, QColor tint, int side, QWidget *parent)
+    : QWidget(parent)
+    , m_name(std::move(name))
+    , m_tint(std::move(tint))
+    , m_side(side)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    prepare();
+}
+
+void SymbolView::setSymbol(QString name, QColor tint)
+{
+    if (name == m_name && tint == m_tint)
+        return;
+    m_name = std::move(name);
+    m_tint = std::move(tint);
+    prepare();
+    update();
+}
+
+void SymbolView::prepare()
+{
+    Symbols::prepare(m_name, m_tint, QSize(m_side, m_side), devicePixelRatioF());
+}
+
+void SymbolView::paintEvent(QPaintEvent *)
+{
+    const QPixmap symbol = Symbols::pixmap(m_name, m_tint, QSize(m_side, m_side), devicePixelRatioF());
+    // Centred as a label centres its pixmap, in whole points.
+    QPainter(this).drawPixmap((width() - m_side) / 2, (height() - m_side) / 2, symbol);
+}
+
 } // namespace kit
 
 void kit::prepareWindowFonts(const std::function<bool()> &enough)

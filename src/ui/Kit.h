@@ -159,6 +159,33 @@ private:
     Qt::KeyboardModifiers m_modifiers;
 };
 
+//! One symbol (see Symbols), tinted, in a square of `side` points: drawn ahead on a worker when it
+//! is made or changed and put on screen when painted, so that making a view full of them costs the
+//! thread that makes it nothing. It asks for its square and no more, as a label with the same
+//! pixmap would.
+class SymbolView final : public QWidget
+{
+    Q_OBJECT
+public:
+    SymbolView(QString name, QColor tint, int side, QWidget *parent = nullptr);
+
+    void setSymbol(QString name, QColor tint);
+    const QString &symbol() const { return m_name; }
+
+    QSize sizeHint() const override { return {m_side, m_side}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void prepare();
+
+    QString m_name;
+    QColor m_tint;
+    int m_side;
+};
+
 //! Lays out a search row in `row`: the dimmed magnifier, then `field` (borderless, see-through,
 //! showing `prompt` while empty, taking the width left), then `clear` (the tertiary
 //! "xmark.circle.fill", never focused, hidden until the owner shows it for a query). Returns the

@@ -1,10 +1,12 @@
 // The UI kit, offscreen: labels in a text style and colour, the link button and the divider, and
 // that their colours follow the appearance.
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -141,6 +143,45 @@ TEST(Kit, ADividerIsAHairlineAlongItsOrientation)
     EXPECT_EQ(down->minimumWidth(), theme::spacing::hairline);
     EXPECT_EQ(down->maximumWidth(), theme::spacing::hairline);
     EXPECT_EQ(down->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST(Kit, ASymbolViewDrawsWhatALabelWithTheSymbolsPixmapWould)
+{
+    const QColor tint(Qt::darkRed);
+    constexpr int side = 12;
+    // Alone in a row taller than the symbol, as in a title row.
+    const auto drawn = [](QWidget *content) {
+        QWidget row;
+        auto *layout = new QHBoxLayout(&row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        layout->addStretch(1);
+        row.resize(40, 21);
+        row.show();
+        QCoreApplication::processEvents();
+        return row.grab().toImage();
+    };
+    const auto label = [&](QStringView name) {
+        auto *made = new QLabel;
+        made->setPixmap(Symbols::pixmap(name, tint, QSize(side, side)));
+        return made;
+    };
+    const QImage blank = drawn(new QWidget);
+    for (const QString &name : {QStringLiteral("chevron.right"), QStringLiteral("exclamationmark.triangle.fill")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto *view = new kit::SymbolView(name, tint, side);
+        EXPECT_EQ(view->sizeHint(), QSize(side, side));
+        EXPECT_EQ(view->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        const QImage expected = drawn(label(name));
+        EXPECT_NE(expected, blank) << "the symbol shows";
+        EXPECT_EQ(drawn(view), expected);
+    }
+
+    // Another symbol, or another tint, is drawn anew.
+    auto *view = new kit::SymbolView(QStringLiteral("chevron.right"), tint, side);
+    view->setSymbol(QStringLiteral("chevron.up"), tint);
+    EXPECT_EQ(view->symbol(), QStringLiteral("chevron.up"));
+    EXPECT_EQ(drawn(view), drawn(label(u"chevron.up")));
 }
 
 TEST(Kit, PreparingTheWindowFontsStopsAsSoonAsItIsToldThatItIsEnough)
