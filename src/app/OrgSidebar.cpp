@@ -518,7 +518,7 @@ void OrgSidebar::syncFooterFor(const QString &org)
     } else {
         m_syncFooter->setOrg(org);
     }
-    m_syncFooter->show();
+    kit::showChild(m_syncFooter);
 }
 
 SidebarInput OrgSidebar::readInput() const

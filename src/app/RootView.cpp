@@ -3,6 +3,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
+#include "ui/Kit.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -82,7 +83,7 @@ void RootView::showCurrent()
             m_main->setObjectName(QStringLiteral("mainContent"));
             layout()->addWidget(m_main);
         }
-        m_main->show();
+        kit::showChild(m_main);
         return;
     }
 

@@ -183,7 +183,7 @@ void TileGrid::setTiles(const QList<StatTile> &tiles)
     while (m_tiles.size() < tiles.size()) {
         auto *tile = new StatTileView(this);
         connect(tile, &StatTileView::activated, this, &TileGrid::activated);
-        tile->show();
+        kit::showChild(tile);
         m_tiles.append(tile);
     }
     for (qsizetype i = 0; i < tiles.size(); ++i) {

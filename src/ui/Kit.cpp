@@ -352,6 +352,16 @@ void paintSearchCapsule(QWidget *widget)
     painter.drawRoundedRect(QRectF(widget->rect()), radius, radius);
 }
 
+void showChild(QWidget *child)
+{
+    if (child->isVisible())
+        return;
+    // One hidden on purpose has to be shown; any other shows with its parent.
+    const QWidget *parent = child->parentWidget();
+    if (!parent || parent->isVisible() || child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        child->show();
+}
+
 SymbolView::SymbolView(QString name, QColor tint, int side, QWidget *parent)
     : QWidget(parent)
     , m_name(std::move(name))

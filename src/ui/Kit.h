@@ -159,6 +159,12 @@ private:
     Qt::KeyboardModifiers m_modifiers;
 };
 
+//! Shows `child`, a widget new or hidden inside its parent, as the parent shows: at once when the
+//! parent shows already, else along with it. Shown inside a hidden parent, a widget is polished and
+//! laid out then and there, at a size it never has; a view being built (the first window's) did
+//! that work twice.
+void showChild(QWidget *child);
+
 //! One symbol (see Symbols), tinted, in a square of `side` points: drawn ahead on a worker when it
 //! is made or changed and put on screen when painted, so that making a view full of them costs the
 //! thread that makes it nothing. It asks for its square and no more, as a label with the same

@@ -184,6 +184,41 @@ TEST(Kit, ASymbolViewDrawsWhatALabelWithTheSymbolsPixmapWould)
     EXPECT_EQ(drawn(view), drawn(label(u"chevron.up")));
 }
 
+TEST(Kit, AChildIsShownWithItsParentAndNotLaidOutInsideAHiddenOne)
+{
+    struct Case
+    {
+        const char *name;
+        bool parentShows;
+        bool hiddenBefore;
+    };
+    const Case cases[] = {
+        {"in a hidden parent", false, false},
+        {"in a parent that shows", true, false},
+        {"hidden on purpose, in a hidden parent", false, true},
+        {"hidden on purpose, in a parent that shows", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.resize(100, 60);
+        if (c.parentShows)
+            parent.show();
+        auto *child = new QWidget(&parent);
+        if (c.hiddenBefore)
+            child->hide();
+        kit::showChild(child);
+        EXPECT_FALSE(child->isHidden());
+        EXPECT_EQ(child->isVisible(), c.parentShows);
+        // Not polished inside a parent that does not show yet: that waits for the parent.
+        if (!c.parentShows && !c.hiddenBefore) {
+            EXPECT_FALSE(child->testAttribute(Qt::WA_WState_Polished));
+        }
+        parent.show();
+        EXPECT_TRUE(child->isVisible());
+    }
+}
+
 TEST(Kit, PreparingTheWindowFontsStopsAsSoonAsItIsToldThatItIsEnough)
 {
     int asked = 0;
