@@ -62,12 +62,14 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     else
         buildDeliveryPart(stack);
     stack->addStretch(1);
-    setWidget(body);
 
     connect(m_model.get(), &OverviewModel::windowChanged, this, &OverviewView::applyCards);
     connect(m_model.get(), &OverviewModel::contentChanged, this, &OverviewView::apply);
     apply();
     applyCards();
+    // Set once filled: the scroll area measures the page when it is set, and a page measured with
+    // its first texts was measured again with these.
+    setWidget(body);
 }
 
 OverviewView::~OverviewView() = default;
