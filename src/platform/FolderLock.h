@@ -27,8 +27,8 @@ public:
 
     //! Takes the lock unless another holds it; never waits.
     Result tryLock();
-    bool isLocked() const { return m_fd >= 0; }
-    //! The process the file names as its holder; none when it names none.
+    //! The process the file names as its holder (another one's, after HeldElsewhere); none when it
+    //! names none.
     std::optional<qint64> holder() const;
 
 private:

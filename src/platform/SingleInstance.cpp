@@ -181,9 +181,9 @@ SingleInstance::Lock SingleInstance::takeLock()
     const FolderLock::Result result = m_lock->tryLock();
     if (result == FolderLock::Result::Taken)
         return {{Outcome::Owned, {}}};
+    const std::optional<qint64> pid = result == FolderLock::Result::HeldElsewhere ? m_lock->holder() : std::nullopt;
     m_lock.reset();
     if (result == FolderLock::Result::HeldElsewhere) {
-        const std::optional<qint64> pid = FolderLock(m_folder + QStringLiteral("/dovrin.lock")).holder();
         return {{Outcome::Refused,
                  QStringLiteral("Dovrin is already running with the data folder “%1”%2. Only one copy may use a "
                                 "data folder at a time.")
