@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -46,13 +47,16 @@ FolderLock::~FolderLock()
 
 FolderLock::Result FolderLock::tryLock()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 || m_byFile)
         return Result::Taken;
     const QByteArray path = QFile::encodeName(m_path);
     // A few turns: each one lost means a holder gave the lock back right then.
     for (int turn = 0; turn < 8; ++turn) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int made = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = made >= 0 ? made : ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
+            if (errno == ENOENT)
+                continue; // removed by its holder on its way out
             qCWarning(lcPlatform) << "could not open the lock file" << m_path << std::strerror(errno);
             return Result::Failed;
         }
@@ -61,6 +65,13 @@ FolderLock::Result FolderLock::tryLock()
             ::close(fd);
             if (error == EWOULDBLOCK)
                 return Result::HeldElsewhere;
+            if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) {
+                // A file system without these locks: Qt's lock file, which goes by whether the file
+                // is there and whether the process it names still runs, as earlier builds did.
+                if (made >= 0)
+                    ::unlink(path.constData());
+                return lockByFile();
+            }
             qCWarning(lcPlatform) << "could not lock" << m_path << std::strerror(error);
             return Result::Failed;
         }
@@ -77,6 +88,19 @@ FolderLock::Result FolderLock::tryLock()
     }
     qCWarning(lcPlatform) << "the lock file" << m_path << "kept being replaced";
     return Result::Failed;
+}
+
+FolderLock::Result FolderLock::lockByFile()
+{
+    qCInfo(lcPlatform) << "the file system of" << m_path << "has no file locks; going by the lock file alone";
+    auto file = std::make_unique<QLockFile>(m_path);
+    // A lock left by a copy that died is taken over because its process is gone, never for its age.
+    file->setStaleLockTime(0);
+    if (file->tryLock(0)) {
+        m_byFile = std::move(file);
+        return Result::Taken;
+    }
+    return file->error() == QLockFile::LockFailedError ? Result::HeldElsewhere : Result::Failed;
 }
 
 std::optional<qint64> FolderLock::holder() const
