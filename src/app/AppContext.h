@@ -66,9 +66,8 @@ public:
     QCoro::Task<> start();
     //! Makes every store, once, in order. The token is read from the keychain meanwhile, unless
     //! the read is held (none of the stores needs it when made), and may still be on its way when
-    //! this ends; the cached
-    //! snapshot of the organisation a first window shows starts loading as soon as the
-    //! organisation store exists.
+    //! this ends; the cached snapshot of the organisation a first window shows starts loading as
+    //! soon as the organisation store exists.
     QCoro::Task<> makeStores();
     //! The token read makeStores() began, for its caller to await once (a window can be built
     //! meanwhile); a task that ends at once when it was taken before or never began. After

@@ -106,11 +106,12 @@ int main(int argc, char **argv)
     // The lock file the claim takes names the program: the names are set before it begins.
     setIdentity();
     // One copy per data folder: a second launch hands its arguments to the running one and ends,
-    // before it writes anything there. The claim is begun on a worker first thing: it takes the
-    // folder's lock, which decides, then connects to the session bus (loading its library, the
-    // handshake) and asks for the name the next launch hands over to, several milliseconds of
-    // waiting. This thread makes the application object meanwhile and goes on with what writes
-    // nothing; below, it waits for the lock's answer only, before anything is written.
+    // before it writes anything there. The claim begins first thing: the folder's lock, which
+    // decides, is taken here in a few system calls; connecting to the session bus (loading its
+    // library, the handshake) and asking for the name the next launch hands over to, several
+    // milliseconds of waiting, go on on a worker while this thread makes the application object
+    // and goes on with what writes nothing. Below, the claim waits for that worker only to hand
+    // over to a running copy.
     auto instance = std::make_unique<SingleInstance>(files::dataFolder(), [] { return QDBusConnection::sessionBus(); });
     instance->beginClaim();
     QApplication app(argc, argv);
