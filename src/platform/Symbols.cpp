@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -179,12 +180,16 @@ Drawing drawingOf(QStringView name, const QColor &tint, const QSize &size, qreal
     return drawing;
 }
 
-//! Symbols drawn on workers ahead of their first paint, by cache key, until the paint takes them;
+//! Symbols drawn on a worker ahead of their first paint, by cache key, until the paint takes them;
 //! a key without an image is still being drawn.
 struct Prepared
 {
     QMutex mutex;
     QHash<QString, QImage> images;
+    //! Asked for and not drawn yet, the oldest first.
+    QList<std::pair<Drawing, QColor>> waiting;
+    //! A worker is drawing what waits.
+    bool drawing = false;
 };
 
 Prepared &prepared()
@@ -238,20 +243,32 @@ void Symbols::prepare(QStringView name, const QColor &tint, const QSize &size, q
     QPixmap kept;
     if (drawing.pixels.isEmpty() || QPixmapCache::find(drawing.cacheKey, &kept))
         return;
+    Prepared &ahead = prepared();
     {
-        Prepared &ahead = prepared();
         const QMutexLocker lock(&ahead.mutex);
         if (ahead.images.contains(drawing.cacheKey))
             return;
         ahead.images.insert(drawing.cacheKey, QImage());
+        ahead.waiting.append({std::move(drawing), tint});
+        if (std::exchange(ahead.drawing, true))
+            return;
     }
-    QThreadPool::globalInstance()->start([drawing = std::move(drawing), tint] {
-        QImage image = render(drawing.file, tint, drawing.pixels);
-        Prepared &ahead = prepared();
-        const QMutexLocker lock(&ahead.mutex);
-        // Kept only while nobody drew it meanwhile.
-        if (const auto waiting = ahead.images.find(drawing.cacheKey); waiting != ahead.images.end())
-            *waiting = std::move(image);
+    // One worker draws whatever waits, in turn: a window asks for a few dozen symbols while it is
+    // made, and a task each had the pool start a thread for most of them from the thread asking.
+    QThreadPool::globalInstance()->start([&ahead] {
+        QMutexLocker lock(&ahead.mutex);
+        while (!ahead.waiting.isEmpty()) {
+            const auto [next, color] = ahead.waiting.takeFirst();
+            // Not drawn when the paint drew it meanwhile.
+            if (!ahead.images.contains(next.cacheKey))
+                continue;
+            lock.unlock();
+            QImage image = render(next.file, color, next.pixels);
+            lock.relock();
+            if (const auto slot = ahead.images.find(next.cacheKey); slot != ahead.images.end())
+                *slot = std::move(image);
+        }
+        ahead.drawing = false;
     });
 }
 

@@ -8,8 +8,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
+#include <QStyle>
 #include <QToolButton>
 
 namespace kit {
@@ -218,18 +221,58 @@ void Label::fitName()
 
 QSize Label::sizeHint() const
 {
-    if (!m_name)
-        return QLabel::sizeHint();
-    return minimumSizeHint();
+    if (m_name)
+        return minimumSizeHint();
+    return showsLines() ? linesSize() : QLabel::sizeHint();
 }
 
 QSize Label::minimumSizeHint() const
 {
     if (!m_name)
-        return QLabel::minimumSizeHint();
+        return showsLines() ? linesSize() : QLabel::minimumSizeHint();
     const QMargins margins = contentsMargins();
     return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + margins.left() + margins.right(),
-            QLabel::minimumSizeHint().height()};
+            (showsLines() ? linesSize() : QLabel::minimumSizeHint()).height()};
+}
+
+bool Label::showsLines() const
+{
+    // What QLabel lays out with a text control (selectable or rich text) or measures otherwise (a
+    // picture, a mnemonic for a buddy, wrapped lines) is left to it.
+    constexpr Qt::TextInteractionFlags selecting = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    return textFormat() == Qt::PlainText && !wordWrap() && !(textInteractionFlags() & selecting) && !buddy()
+        && pixmap().isNull() && picture().isNull() && !movie();
+}
+
+QSize Label::linesSize() const
+{
+    // As QLabel measures before it is shown: with the style's polish applied.
+    ensurePolished();
+    remeasure();
+    if (m_linesSize)
+        return *m_linesSize;
+    // QLabel's measure for a text label, which for lines that do not wrap is the same at any width.
+    const QFontMetrics metrics = fontMetrics();
+    const Qt::Alignment align = QStyle::visualAlignment(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, alignment());
+    int horizontal = 2 * margin();
+    int vertical = horizontal;
+    int indentation = indent();
+    if (indentation < 0 && frameWidth())
+        indentation = metrics.horizontalAdvance(u'x') - margin() * 2;
+    if (indentation > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight))
+            horizontal += indentation;
+        if (align & (Qt::AlignTop | Qt::AlignBottom))
+            vertical += indentation;
+    }
+    const QMargins margins = contentsMargins();
+    const int width = (minimumWidth() > 0 ? minimumWidth() : 2000) - horizontal - margins.left() - margins.right();
+    const int flags = int(align & ~(Qt::AlignVCenter | Qt::AlignHCenter)) | Qt::TextExpandTabs;
+    const QRect lines = metrics.boundingRect(0, 0, width, 2000, flags, text());
+    m_linesSize = QSize(lines.width() + horizontal + margins.left() + margins.right(),
+                        lines.height() + vertical + margins.top() + margins.bottom())
+                      .expandedTo(minimumSize());
+    return *m_linesSize;
 }
 
 Label::Measure Label::measure() const
@@ -238,13 +281,19 @@ Label::Measure Label::measure() const
             contentsMargins(), minimumSize(), maximumSize(), layoutDirection(), textInteractionFlags()};
 }
 
-int Label::heightForWidth(int width) const
+void Label::remeasure() const
 {
     Measure now = measure();
-    if (now != m_measured) {
-        m_measured = std::move(now);
-        m_heights.clear();
-    }
+    if (now == m_measured)
+        return;
+    m_measured = std::move(now);
+    m_heights.clear();
+    m_linesSize.reset();
+}
+
+int Label::heightForWidth(int width) const
+{
+    remeasure();
     for (const auto &[kept, height] : m_heights)
         if (kept == width)
             return height;

@@ -59,6 +59,10 @@ public:
     //! The name setName() gave; none for a label of plain text.
     const std::optional<QString> &name() const { return m_name; }
 
+    //! For text on lines of its own (not wrapping, not selectable) QLabel's answer, worked out with
+    //! one layout of the text rather than three: QLabel lays the text out again for its least width
+    //! and its widest, which for lines that do not wrap is the same answer. Kept while what it
+    //! depends on stays the same.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     //! QLabel's answer, kept per width while what it depends on stays the same: a layout asks a
@@ -97,12 +101,20 @@ private:
         friend bool operator==(const Measure &, const Measure &) = default;
     };
     Measure measure() const;
+    //! Forgets the kept sizes when what they depend on changed.
+    void remeasure() const;
+    //! Whether the text stands on its own lines: plain, not wrapping, not selectable, no picture.
+    bool showsLines() const;
+    //! QLabel's size hint for such text.
+    QSize linesSize() const;
 
     ThemeColor m_color;
     std::optional<QString> m_name;
     mutable Measure m_measured;
     //! Heights given for widths since the measure last changed, the latest last.
     mutable QVarLengthArray<std::pair<int, int>, 4> m_heights;
+    //! The size of the text's lines since the measure last changed.
+    mutable std::optional<QSize> m_linesSize;
 };
 
 //! A label of `style` in `color`.

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <iterator>
+#include <vector>
+
 namespace {
 
 // How much of the image is drawn, and whether every drawn pixel has the tint's colour.
@@ -202,6 +205,29 @@ TEST(Symbols, APreparedSymbolIsDrawnAsIfDrawnAtPaintTime)
         Symbols::prepare(c.name, c.tint, c.size, c.ratio);
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_EQ(Symbols::pixmap(c.name, c.tint, c.size, c.ratio).cacheKey(), drawn.cacheKey());
+    }
+}
+
+// Symbols asked for together are drawn in turn by one worker; each comes out as drawn at paint
+// time, whether the worker got to it first or the paint did.
+TEST(Symbols, SymbolsPreparedTogetherAreEachDrawnAsAtPaintTime)
+{
+    const QColor tint(30, 140, 90);
+    const QSize size(13, 13);
+    const char16_t *names[] = {u"gearshape", u"person.crop.circle", u"checkmark.circle.fill", u"chevron.down",
+                               u"chevron.up", u"no.such.symbol.anywhere"};
+    for (const char16_t *name : names)
+        Symbols::prepare(name, tint, size, 1.0);
+    // The first is taken at once, likely before the worker drew it; the rest once it is done.
+    std::vector<QPixmap> drawn{Symbols::pixmap(names[0], tint, size, 1.0)};
+    QThreadPool::globalInstance()->waitForDone();
+    for (std::size_t i = 1; i < std::size(names); ++i)
+        drawn.push_back(Symbols::pixmap(names[i], tint, size, 1.0));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(QString::fromUtf16(names[i]).toStdString());
+        const QImage expected = Symbols::image(names[i], tint, size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(drawn[i].toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
     }
 }
 

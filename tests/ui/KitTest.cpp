@@ -377,3 +377,68 @@ TEST(Kit, AWrappingLabelsHeightForAWidthFollowsEveryChange)
         }
     }
 }
+
+// A label of lines that do not wrap measures itself with one layout of its text: it asks for what a
+// plain label of the same settings asks for, and follows every change of them.
+TEST(Kit, ALabelOfLinesAsksForWhatAPlainLabelAsksFor)
+{
+    kit::Label label(QStringLiteral("Awaiting first review"), TextStyle::Callout, ThemeColor::TextSecondary);
+    QLabel plain(label.text());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(label.font());
+    const auto expectSame = [&](const char *what) {
+        // QLabel keeps its answer through a change of its least size; a setter has it work it out
+        // again.
+        plain.setIndent(plain.indent());
+        EXPECT_EQ(label.sizeHint(), plain.sizeHint()) << what;
+        EXPECT_EQ(label.minimumSizeHint(), plain.minimumSizeHint()) << what;
+    };
+    expectSame("as made");
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(QLabel &)> change;
+        //! The change moves the size: a kept one would show.
+        bool moves = true;
+    };
+    QFont larger = label.font();
+    larger.setPixelSize(label.font().pixelSize() * 2);
+    const std::vector<Case> cases{
+        {"longer text", [](QLabel &l) { l.setText(QStringLiteral("Showing 1,000 of 8,214 open issues")); }},
+        {"two lines and a tab", [](QLabel &l) { l.setText(QStringLiteral("Stale PRs\tNo activity\nfor 7d")); }},
+        {"right-to-left text", [](QLabel &l) { l.setText(QStringLiteral("שלום עולם")); }},
+        {"larger font", [&](QLabel &l) { l.setFont(larger); }},
+        {"margin", [](QLabel &l) { l.setMargin(7); }},
+        {"indent", [](QLabel &l) { l.setIndent(30); }},
+        {"indent at the top", [](QLabel &l) { l.setAlignment(Qt::AlignTop | Qt::AlignHCenter); }},
+        {"frame with no indent", [](QLabel &l) {
+             l.setIndent(-1);
+             l.setFrameStyle(QFrame::Box | QFrame::Plain);
+         }},
+        {"right aligned", [](QLabel &l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }, false},
+        {"contents margins", [](QLabel &l) { l.setContentsMargins(20, 5, 40, 7); }},
+        {"empty text", [](QLabel &l) { l.setText(QString()); }},
+        {"wrapping, left to QLabel", [](QLabel &l) {
+             l.setText(QStringLiteral("Investment numbers are not available in this version yet."));
+             l.setWordWrap(true);
+         }, false},
+        {"selectable, left to QLabel", [](QLabel &l) {
+             l.setWordWrap(false);
+             l.setTextInteractionFlags(Qt::TextSelectableByMouse);
+         }, false},
+        {"plain again", [](QLabel &l) { l.setTextInteractionFlags(Qt::NoTextInteraction); }, false},
+        {"minimum width below the text's", [](QLabel &l) { l.setMinimumWidth(10); }, false},
+        {"minimum width above it", [](QLabel &l) { l.setMinimumWidth(900); }},
+        {"minimum height", [](QLabel &l) { l.setMinimumHeight(300); }},
+    };
+    for (const Case &c : cases) {
+        const QSize before = label.sizeHint();
+        c.change(label);
+        c.change(plain);
+        expectSame(c.name);
+        if (c.moves) {
+            EXPECT_NE(label.sizeHint(), before) << c.name;
+        }
+    }
+}
