@@ -79,7 +79,7 @@ private:
     //! Cuts the name to the width in force.
     void fitName();
 
-    //! What QLabel's height for a width depends on, to tell when the kept heights are stale:
+    //! What QLabel's measures depend on, to tell when the kept heights and size are stale:
     //! its setters other than the font's send the label no event.
     struct Measure
     {
