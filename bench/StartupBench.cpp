@@ -11,12 +11,14 @@
 // first painted (Dovrin: the organisation from its cache) and quits. The figures are the medians;
 // ratio_vs_bare is Dovrin's over the bare window's.
 #include "LargeWorld.h"
+#include "shell/Pages.h"
 #include "app/AppContext.h"
 #include "app/Application.h"
 #include "app/FirstPaint.h"
 #include "app/MainFrame.h"
 #include "app/PageStack.h"
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
 #include "foundation/Async.h"
 #include "foundation/LaunchClock.h"
 #include "github/AuthStore.h"
@@ -258,7 +260,7 @@ void compareFrames(benchmark::State &state, const std::function<void(MainFrame &
     std::vector<double> bareTimes;
     int turn = 0;
     // Every page is built once before timing: a page already built is what a switch meets.
-    for (; turn < 2 * int(tabs::allCases().size()); ++turn)
+    for (; turn < 2 * int(pages::all().size()); ++turn)
         timeFrame(frame, [&] { frameChange(frame, turn); });
     for (auto _ : state) {
         ++turn;
@@ -279,9 +281,9 @@ void compareFrames(benchmark::State &state, const std::function<void(MainFrame &
 // A click on another top-level page of the sidebar, the pages in turn.
 void BM_PageSwitch(benchmark::State &state)
 {
-    const QList<WorkloadTab> &pages = tabs::allCases();
+    const QList<PageId> &pages = pages::all();
     compareFrames(
-        state, [&](MainFrame &frame, int turn) { frame.setSelection(SidebarItem::forTab(pages.at(turn % pages.size()))); },
+        state, [&](MainFrame &frame, int turn) { frame.setSelection(SidebarItem::forPage(pages.at(turn % pages.size()))); },
         [](BareFrame &bare, int) { bare.change(); });
 }
 

@@ -1,6 +1,6 @@
 #include "workload/EpicsPage.h"
 
-#include "app/ItemSelections.h"
+#include "issues/ItemSelections.h"
 #include "platform/Theme.h"
 #include "ui/CentredColumn.h"
 #include "ui/Kit.h"

@@ -1,8 +1,18 @@
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
+#include "app/PageTable.h"
+#include "workload/PeopleItems.h"
 
 #include <gtest/gtest.h>
 
 #include <QObject>
+
+namespace {
+
+// The pages are described as the program describes them at start-up, before any test reads them.
+const bool pagesDescribed = (pageids::describeAll(), true);
+
+} // namespace
 
 namespace {
 
@@ -28,7 +38,7 @@ DetailSelection detail(const char *value)
     }
 }
 
-const SidebarItem workload = SidebarItem::forTab(WorkloadTab::Dashboard);
+const SidebarItem workload = SidebarItem::forPage(pageids::dashboard);
 
 class NavigationSlots : public testing::Test
 {
@@ -111,7 +121,7 @@ TEST(Navigation, OpeningElsewhereFromAPageStack)
         EXPECT_EQ(navigation::openElsewhere(place, c.destination, c.placement, resolver), c.expected);
     }
 
-    const SidebarItem person = SidebarItem::person(QStringLiteral("lin"));
+    const SidebarItem person = peopleitems::person(QStringLiteral("lin"));
     EXPECT_EQ(navigation::openSidebarElsewhere(place, person, OpenPlacement::Tab),
               (Target{Target::Kind::MainWindow, NavigationRequest{QStringLiteral("acme"), person, {}},
                       OpenPlacement::Tab, {}}))
@@ -165,7 +175,7 @@ TEST(WindowNavigation, ARequestForTheWindowsOrganisationAppliesAtOnce)
 {
     WindowNavigation window(QStringLiteral("acme"));
     window.push(detail<PersonSelection>("old"));
-    const NavigationRequest request{QStringLiteral("acme"), SidebarItem::repository(QStringLiteral("acme/app")),
+    const NavigationRequest request{QStringLiteral("acme"), peopleitems::repository(QStringLiteral("acme/app")),
                                     {detail<MetricDrillSelection>("cycle")}};
     EXPECT_FALSE(window.receive(request));
     EXPECT_EQ(window.org(), QStringLiteral("acme"));
@@ -177,7 +187,7 @@ TEST(WindowNavigation, ARequestForTheWindowsOrganisationAppliesAtOnce)
 TEST(WindowNavigation, ARequestForAnotherOrganisationSwitchesAndThenShowsTheRequestedPlace)
 {
     WindowNavigation window(QStringLiteral("acme"));
-    window.setSidebar(SidebarItem::person(QStringLiteral("mara")));
+    window.setSidebar(peopleitems::person(QStringLiteral("mara")));
     window.push(detail<PersonSelection>("mara"));
     const NavigationRequest request{QStringLiteral("globex"), workload, {detail<RepositorySelection>("globex/api")}};
     EXPECT_TRUE(window.receive(request));

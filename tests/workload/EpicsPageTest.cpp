@@ -2,7 +2,7 @@
 // the sync again) instead of spinning for ever, and the list unfolds an epic and opens an issue.
 #include "workload/EpicsPage.h"
 
-#include "app/ItemSelections.h"
+#include "issues/ItemSelections.h"
 #include "issues/IssueListFixture.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
@@ -67,7 +67,7 @@ TEST_F(EpicsPageTest, UnfoldingAnEpicAndOpeningASubIssue)
     const QModelIndex sub = page.model().index(1);
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->visualRect(sub).center());
     ASSERT_TRUE(opened.has_value());
-    const auto *issue = std::get_if<IssueReferenceSelection>(&*opened);
+    const auto *issue = opened->as<IssueReferenceSelection>();
     ASSERT_NE(issue, nullptr);
     EXPECT_EQ(issue->reference.id, QStringLiteral("A"));
 }
