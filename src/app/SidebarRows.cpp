@@ -163,10 +163,21 @@ int tabBadge(const SidebarInput &input, const PageId &tab)
 //! sidebar places itself.
 void appendDescribed(QList<SidebarRow> &rows, const QString &section, const SidebarInput &input)
 {
+    // The pages of the table have their places above, whatever a feature says of them.
+    static const QSet<QString> placed = [] {
+        QSet<QString> names;
+        for (const PageId &page : {pageids::inbox, pageids::dashboard, pageids::issues, pageids::pullRequests,
+                                   pageids::people, pageids::repositories, pageids::actions, pageids::investments,
+                                   pageids::projects, pageids::harness, pageids::views, pageids::prioritisation,
+                                   pageids::recap, pageids::scorecard, pageids::agents, pageids::ask, pageids::epics,
+                                   pageids::hygiene, pageids::delivery, pageids::issueFlow, pageids::settings})
+            names.insert(page.name());
+        return names;
+    }();
     QList<const PageDescription *> described;
     for (const PageId &page : pages::all()) {
         const PageDescription *description = pages::find(page);
-        if (description->section == section)
+        if (description->section == section && !placed.contains(page.name()))
             described.append(description);
     }
     std::stable_sort(described.begin(), described.end(),

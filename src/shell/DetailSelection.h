@@ -120,8 +120,10 @@ public:
         return !a.m_kind || a.m_value == b.m_value || a.m_kind->equal(a.m_value.get(), b.m_value.get());
     }
     //! By kind, then by the kind's own fields.
+    // The seed is not optional: with a one-argument form, Qt's own two-argument template would
+    // stand beside this one.
     template<std::same_as<DetailSelection> Selection>
-    friend size_t qHash(const Selection &selection, size_t seed = 0)
+    friend size_t qHash(const Selection &selection, size_t seed)
     {
         seed = qHashMulti(seed, quintptr(selection.m_kind));
         return selection.m_kind ? selection.m_kind->hash(selection.m_value.get(), seed) : seed;

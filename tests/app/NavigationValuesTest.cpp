@@ -119,7 +119,7 @@ TEST(NavigationValues, EqualityIsCaseAndPayloadAndHashingAgrees)
 
     // Equal values built apart are equal and hash alike, also as a set's keys.
     EXPECT_EQ(DetailSelection{WorkflowRunSelection{42}}, DetailSelection{WorkflowRunSelection{42}});
-    EXPECT_EQ(qHash(DetailSelection{WorkflowRunSelection{42}}), qHash(DetailSelection{WorkflowRunSelection{42}}));
+    EXPECT_EQ(qHash(DetailSelection{WorkflowRunSelection{42}}, 0), qHash(DetailSelection{WorkflowRunSelection{42}}, 0));
     EXPECT_TRUE(set.contains(IssueReferenceSelection{reference(QStringLiteral("Crash"))}));
     EXPECT_FALSE(set.contains(IssueReferenceSelection{reference(QStringLiteral("Crash again"))}));
 
@@ -181,12 +181,12 @@ TEST(NavigationValues, EachKindDescribesItselfOpensInItsPlaceAndIsComparedByItsO
         EXPECT_EQ(navigation::inPlaceFor(c.selection), c.drawer ? navigation::InPlace::Drawer : navigation::InPlace::Page);
 
         EXPECT_EQ(c.selection, again[i].selection);
-        EXPECT_EQ(qHash(c.selection), qHash(again[i].selection));
+        EXPECT_EQ(qHash(c.selection, 0), qHash(again[i].selection, 0));
         EXPECT_EQ(qHash(c.selection, 7), qHash(again[i].selection, 7));
         const DetailSelection &empty = c.empty;
         EXPECT_TRUE(empty.sameKind(c.selection));
         EXPECT_NE(empty, c.selection) << "the fields take part";
-        EXPECT_NE(qHash(empty), qHash(c.selection));
+        EXPECT_NE(qHash(empty, 0), qHash(c.selection, 0));
         EXPECT_EQ(navigation::describe(empty), QString::fromUtf8(c.describedEmpty));
         EXPECT_EQ(opensInDrawer(empty), c.drawer) << "the kind alone decides where it opens";
     }

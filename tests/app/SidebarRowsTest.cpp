@@ -306,12 +306,16 @@ TEST(SidebarRowsTest, PagesFeaturesDescribeJoinTheirSectionInOrderWithTheirCount
     pages::describe({review, QStringLiteral("Review"), QStringLiteral("eye"), QStringLiteral("Rituals"), 20});
     pages::describe({retro, QStringLiteral("Retro"), QStringLiteral("arrow.uturn.left"), QStringLiteral("Rituals"), 10});
     pages::describe({today, QStringLiteral("Today"), QStringLiteral("sun.max"), QString(), 0});
+    // A page of the table that a feature describes again keeps its one row where the table has it.
+    pages::describe({pageids::recap, QStringLiteral("Recap"), QStringLiteral("calendar.badge.checkmark"),
+                     QStringLiteral("Rituals"), 1});
     SidebarInput input = withOrg();
     input.pageCounts.insert(retro, 4);
     input.pageCounts.insert(pageids::recap, 2);
     const QList<SidebarRow> rows = sidebar::rows(input);
     for (const PageId &page : {retro, review, today})
         pages::forget(page);
+    pages::describe({pageids::recap, QStringLiteral("Recap"), QStringLiteral("calendar.badge.checkmark")});
 
     EXPECT_EQ(titles(rows), (QStringList{"Inbox", "Ask", "Overview", "Today", "Work", "Delivery", "Team", "Rituals",
                                          "Agents"}));

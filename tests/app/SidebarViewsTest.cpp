@@ -790,6 +790,8 @@ TEST_F(SidebarViewsTest, RowsOpenTheirOwnPlaceElsewhere)
 
 TEST(SidebarPagesViewTest, PagesNotBuiltYetShowThePlaceholder)
 {
+    pageids::describeAll();
+    ASSERT_EQ(pages::all().size(), 21);
     const PageRegistry nothingRegistered;
     for (const PageId &tab : pages::all()) {
         SCOPED_TRACE(tab.name().toStdString());

@@ -82,8 +82,9 @@ TEST(Shell, ASelectionOfAnyKindComparesHashesDescribesAndTitlesItself)
         EXPECT_EQ(navigation::inPlaceFor(c.selection), c.drawer ? navigation::InPlace::Drawer : navigation::InPlace::Page);
         const std::optional<OwnWindow> own = c.selection.ownWindow();
         EXPECT_EQ(own.has_value(), c.ownWindow.has_value());
-        if (own)
+        if (own) {
             EXPECT_EQ(own->key, c.ownWindow);
+        }
         set.insert(c.selection);
     }
     EXPECT_EQ(set.size(), 3) << "the same fields in another kind are another selection";
