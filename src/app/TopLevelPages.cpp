@@ -13,7 +13,7 @@ constexpr int kSymbolSize = 40;
 
 } // namespace
 
-UnavailablePage::UnavailablePage(PageId tab, QWidget *parent) : QWidget(parent), m_tab(std::move(tab))
+UnavailablePage::UnavailablePage(PageId tab, QWidget *parent) : QWidget(parent), m_tab(tab)
 {
     setObjectName(tab.name());
     auto *column = new QVBoxLayout(this);

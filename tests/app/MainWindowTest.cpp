@@ -210,7 +210,7 @@ TEST(OpenElsewhereItems, OfferTabAndWindowOnlyWithAnActionAndSeveralWindows)
         const auto *opened = selection.as<IssueSelection>();
         calls.append({opened ? opened->id : QString(), placement});
     };
-    action.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { calls.append({item.text, placement}); };
+    action.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { calls.append({item.value, placement}); };
 
     QMenu none;
     openelsewhere::addItems(none, std::nullopt, issue);
