@@ -299,6 +299,13 @@ QCoro::Task<std::optional<QString>> AuthStore::sentenceToKeep(std::exception_ptr
     co_return APIError::http(401, {}).message();
 }
 
+async::SentenceFilter AuthStore::sentenceFilter()
+{
+    return [this](std::exception_ptr failure, std::optional<QString> sentence) {
+        return sentenceToKeep(std::move(failure), std::move(sentence));
+    };
+}
+
 QCoro::Task<> AuthStore::refreshViewer()
 {
     if (!m_token)

@@ -323,12 +323,10 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
 
 QCoro::Task<> IssueStore::recordSyncFailure(std::exception_ptr failure, QString org)
 {
-    const async::Guard guard(this, m_generation);
-    QCoro::Task<std::optional<QString>> keeping = m_auth.sentenceToKeep(
-        failure, guard.report(failure, lcIssues(), QStringLiteral("IssueStore (%1)").arg(org)));
-    const std::optional<QString> sentence = co_await std::move(keeping);
-    if (sentence && guard)
-        setError(org, *sentence);
+    const async::Work routing(this, m_generation, lcIssues(), QStringLiteral("IssueStore (%1)").arg(org),
+                              m_auth.sentenceFilter());
+    auto failing = routing.fail(std::move(failure), [this, org](const QString &sentence) { setError(org, sentence); });
+    co_await std::move(failing);
 }
 
 QCoro::Task<IssueStore::CountedSearches> IssueStore::countAndSplit(GitHubAPI api, QString org,
