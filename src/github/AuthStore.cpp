@@ -363,12 +363,12 @@ QFuture<Viewer> AuthStore::viewerRequest()
 QCoro::Task<> AuthStore::sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch)
 {
     try {
-        QCoro::Task<ViewerReply> request = api.graphQLRetrying<ViewerReply>(viewerQuery);
-        ViewerReply reply = co_await std::move(request);
+        QCoro::Task<Viewer> request = api.graphQLRetrying<Viewer, "viewer">(viewerQuery);
+        Viewer viewer = co_await std::move(request);
         // Cached before anyone waiting hears the answer, unless the token changed meanwhile.
         if (self && self->m_token == api.token)
-            self->saveViewer(reply.viewer);
-        fetch->promise.addResult(std::move(reply.viewer));
+            self->saveViewer(viewer);
+        fetch->promise.addResult(std::move(viewer));
     } catch (...) {
         fetch->promise.setException(std::current_exception());
     }

@@ -33,9 +33,9 @@ protected:
     QList<json::Lossy<RawIssueRecord>> searchPage(const QString &query, int pageSize)
     {
         const QJsonObject variables{{QStringLiteral("q"), query}};
-        auto request = GitHubAPI(m_token).graphQL<SearchResponse<json::Lossy<RawIssueRecord>>>(
+        auto request = GitHubAPI(m_token).graphQL<PagedConnection<json::Lossy<RawIssueRecord>>, "search">(
             orgqueries::searchPageQuery(pageSize, issueNodeFragment()), variables);
-        return async::runToCompletion(std::move(request)).search.nodes;
+        return async::runToCompletion(std::move(request)).nodes;
     }
 
     GitHubSim &m_sim = GitHubSim::shared();
