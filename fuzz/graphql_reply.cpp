@@ -15,8 +15,8 @@ template <typename Raw, typename Item>
 void readPage(const json::Value &data, QList<Item> &into, Item (Raw::*convert)() const)
 {
     try {
-        const auto page = json::at<"search", PagedConnection<json::Lossy<Raw>>>(data);
-        for (const json::Lossy<Raw> &node : page.nodes) {
+        const auto page = data.as<SearchResponse<json::Lossy<Raw>>>();
+        for (const json::Lossy<Raw> &node : page.search.nodes) {
             if (node.value)
                 into.push_back(((*node.value).*convert)());
         }
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         readPage(answer, fetched.openPullRequests, &RawPullRequest::pullRequest);
         readPage(answer, fetched.issues, &RawIssue::issue);
         // The last reading fails the whole answer when it does not fit, as a request's own type does.
-        fetched.members.push_back(toPerson(json::at<"viewer", Viewer>(answer)));
+        fetched.members.push_back(toPerson(answer.as<ViewerReply>().viewer));
     };
     try {
         const GraphQLReply reply = github::readGraphQLReply(fuzz::bytes(data, size), decodeData);

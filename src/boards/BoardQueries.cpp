@@ -1,6 +1,7 @@
 #include "boards/BoardQueries.h"
 
 #include "github/Connections.h"
+#include "github/GraphQLAt.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -494,7 +495,7 @@ QCoro::Task<std::optional<Board>> fetchBoard(GitHubAPI api, QString login, Owner
                                              RequestContext ctx)
 {
     // A missing owner or board comes as null beside an error: that is "no such board".
-    auto sending = api.graphQLRetrying<RawBoard, "organization?.projectV2?", NullOnError::IsNone>(
+    auto sending = github::graphQLRetryingAt<RawBoard, "organization?.projectV2?", NullOnError::IsNone>(api,
         boardDocument(owner, number), QJsonObject{{QStringLiteral("login"), login}}, std::move(ctx));
     const std::optional<RawBoard> board = co_await std::move(sending);
     if (!board)
@@ -515,8 +516,8 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
         QJsonObject variables{{QStringLiteral("login"), login}, {QStringLiteral("query"), query}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto sending = api.graphQLRetrying<PagedConnection<json::Lossy<RawItem>>, "organization?.projectV2?.items",
-                                           NullOnError::IsNone>(document, std::move(variables), ctx);
+        auto sending = github::graphQLRetryingAt<PagedConnection<json::Lossy<RawItem>>, "organization?.projectV2?.items",
+                                           NullOnError::IsNone>(api, document, std::move(variables), ctx);
         std::optional<PagedConnection<json::Lossy<RawItem>>> page = co_await std::move(sending);
         if (!page) {
             // Gone from the first page: there is no board to show. Gone later: what came is kept,

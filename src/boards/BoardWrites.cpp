@@ -2,6 +2,7 @@
 
 #include "github/APIError.h"
 #include "github/Connections.h"
+#include "github/GraphQLAt.h"
 
 #include <cmath>
 #include <charconv>
@@ -51,7 +52,7 @@ QJsonObject ids(const QString &boardId, const QString &itemId, const QString &fi
 QCoro::Task<QString> addToBoard(GitHubAPI api, QString boardId, QString contentId, RequestContext ctx)
 {
     QJsonObject variables{{QStringLiteral("project"), boardId}, {QStringLiteral("content"), contentId}};
-    auto sending = api.graphQLRetrying<QString, "addProjectV2ItemById?.item?.id">(addMutation, std::move(variables),
+    auto sending = github::graphQLRetryingAt<QString, "addProjectV2ItemById?.item?.id">(api, addMutation, std::move(variables),
                                                                                  std::move(ctx));
     const std::optional<QString> added = co_await std::move(sending);
     if (!added || added->isEmpty())
@@ -112,7 +113,7 @@ QCoro::Task<> setFieldValue(GitHubAPI api, QString boardId, QString itemId, Proj
 {
     if (!value) {
         // The payload confirms the change, whatever its (null) mutation id.
-        auto clearing = api.graphQLRetrying<std::optional<QString>, "clearProjectV2ItemFieldValue?.clientMutationId">(
+        auto clearing = github::graphQLRetryingAt<std::optional<QString>, "clearProjectV2ItemFieldValue?.clientMutationId">(api,
             clearMutation, ids(boardId, itemId, field.id), std::move(ctx));
         const std::optional<std::optional<QString>> payload = co_await std::move(clearing);
         if (!payload)
@@ -120,7 +121,7 @@ QCoro::Task<> setFieldValue(GitHubAPI api, QString boardId, QString itemId, Proj
         co_return;
     }
     UpdateRequest request = updateRequest(boardId, itemId, field, *value);
-    auto updating = api.graphQLRetrying<std::optional<QString>, "updateProjectV2ItemFieldValue?.clientMutationId">(
+    auto updating = github::graphQLRetryingAt<std::optional<QString>, "updateProjectV2ItemFieldValue?.clientMutationId">(api,
         std::move(request.document), std::move(request.variables), std::move(ctx));
     const std::optional<std::optional<QString>> payload = co_await std::move(updating);
     if (!payload)
@@ -130,7 +131,7 @@ QCoro::Task<> setFieldValue(GitHubAPI api, QString boardId, QString itemId, Proj
 QCoro::Task<> removeFromBoard(GitHubAPI api, QString boardId, QString itemId, RequestContext ctx)
 {
     QJsonObject variables{{QStringLiteral("project"), boardId}, {QStringLiteral("item"), itemId}};
-    auto deleting = api.graphQLRetrying<std::optional<QString>, "deleteProjectV2Item?.deletedItemId">(
+    auto deleting = github::graphQLRetryingAt<std::optional<QString>, "deleteProjectV2Item?.deletedItemId">(api,
         deleteMutation, std::move(variables), std::move(ctx));
     const std::optional<std::optional<QString>> payload = co_await std::move(deleting);
     if (!payload)
@@ -152,7 +153,7 @@ QCoro::Task<QList<OrgProject>> fetchOpenBoards(GitHubAPI api, QString login, Own
         QJsonObject variables{{QStringLiteral("login"), login}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto sending = api.graphQLRetrying<PagedConnection<ListedBoard>, "organization?.projectsV2", NullOnError::IsNone>(
+        auto sending = github::graphQLRetryingAt<PagedConnection<ListedBoard>, "organization?.projectsV2", NullOnError::IsNone>(api,
             document, std::move(variables), ctx);
         const std::optional<PagedConnection<ListedBoard>> listed = co_await std::move(sending);
         if (!listed)

@@ -2,6 +2,7 @@
 
 #include "boards/BoardQueries.h"
 #include "github/Connections.h"
+#include "github/GraphQLAt.h"
 
 #include <QHash>
 
@@ -196,7 +197,7 @@ ProjectItem projectItem(const RawItem &raw)
 
 QCoro::Task<QList<ProjectItem>> fetchProjectItems(GitHubAPI api, QString issueId, RequestContext ctx)
 {
-    auto sending = api.graphQLRetrying<Connection<RawItem>, "node?.projectItems?", NullOnError::IsNone>(
+    auto sending = github::graphQLRetryingAt<Connection<RawItem>, "node?.projectItems?", NullOnError::IsNone>(api,
         query, QJsonObject{{QStringLiteral("id"), issueId}}, std::move(ctx));
     const std::optional<Connection<RawItem>> items = co_await std::move(sending);
     QList<ProjectItem> out;

@@ -3,6 +3,7 @@
 #include "boards/BoardLogging.h"
 #include "boards/BoardQueries.h"
 #include "boards/BoardWrites.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"

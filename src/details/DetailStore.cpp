@@ -3,9 +3,11 @@
 #include "details/DetailCacheFile.h"
 #include "details/DetailLogging.h"
 #include "details/ItemDetailQuery.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "github/APIError.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "storage/StorageSettings.h"
 
 #include <QFileInfo>
@@ -148,7 +150,7 @@ QCoro::Task<> DetailStore::load(QString id, std::optional<QDateTime> knownUpdate
     // The fetch has ended once its failure is routed: the item stops loading before a refused token
     // is asked about again (a confirmed refusal ends the session, and the sign-in screen says so).
     const async::Work work(this, m_generation, lcDetails(), QStringLiteral("fetching an item's detail"),
-                           [this, id, keeping = m_auth.sentenceFilter()](std::exception_ptr failure,
+                           [this, id, keeping = github::keptSentences(m_auth)](std::exception_ptr failure,
                                                                          std::optional<QString> sentence) {
                                m_loading.remove(id);
                                if (APIError::refusesToken(failure))

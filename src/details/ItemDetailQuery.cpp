@@ -1,5 +1,6 @@
 #include "details/ItemDetailQuery.h"
 
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 
 #include <utility>
@@ -84,7 +85,7 @@ QCoro::Task<std::optional<ItemDetail>> fetchItemDetail(GitHubAPI api, QString id
 {
     QJsonObject variables{{QStringLiteral("id"), id}};
     // An item GitHub no longer resolves comes back null beside its error: it has no detail.
-    auto request = api.graphQLRetrying<RawDetail, "node?", NullOnError::IsNone>(orgqueries::itemDetailQuery(),
+    auto request = github::graphQLRetryingAt<RawDetail, "node?", NullOnError::IsNone>(api, orgqueries::itemDetailQuery(),
                                                                                std::move(variables), std::move(ctx));
     const std::optional<RawDetail> reply = co_await std::move(request);
     // Both kinds select a body, so a node without one is neither an issue nor a pull request.

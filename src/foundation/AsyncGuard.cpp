@@ -1,4 +1,4 @@
-#include "foundation/AsyncGuard.h"
+#include "foundation/AsyncWork.h"
 
 #include "foundation/Errors.h"
 

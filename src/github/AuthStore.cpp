@@ -299,13 +299,6 @@ QCoro::Task<std::optional<QString>> AuthStore::sentenceToKeep(std::exception_ptr
     co_return APIError::http(401, {}).message();
 }
 
-async::SentenceFilter AuthStore::sentenceFilter()
-{
-    return [this](std::exception_ptr failure, std::optional<QString> sentence) {
-        return sentenceToKeep(std::move(failure), std::move(sentence));
-    };
-}
-
 QCoro::Task<> AuthStore::refreshViewer()
 {
     if (!m_token)
@@ -363,12 +356,12 @@ QFuture<Viewer> AuthStore::viewerRequest()
 QCoro::Task<> AuthStore::sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch)
 {
     try {
-        QCoro::Task<Viewer> request = api.graphQLRetrying<Viewer, "viewer">(viewerQuery);
-        Viewer viewer = co_await std::move(request);
+        QCoro::Task<ViewerReply> request = api.graphQLRetrying<ViewerReply>(viewerQuery);
+        ViewerReply reply = co_await std::move(request);
         // Cached before anyone waiting hears the answer, unless the token changed meanwhile.
         if (self && self->m_token == api.token)
-            self->saveViewer(viewer);
-        fetch->promise.addResult(std::move(viewer));
+            self->saveViewer(reply.viewer);
+        fetch->promise.addResult(std::move(reply.viewer));
     } catch (...) {
         fetch->promise.setException(std::current_exception());
     }

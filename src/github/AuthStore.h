@@ -112,8 +112,6 @@ public:
     //! nothing, since the session ended and the sign-in screen says so; an unconfirmed one keeps the
     //! refusal's sentence.
     QCoro::Task<std::optional<QString>> sentenceToKeep(std::exception_ptr failure, std::optional<QString> sentence);
-    //! sentenceToKeep(), as the filter of a store's async::Work. The store must not outlive this one.
-    async::SentenceFilter sentenceFilter();
 
     //! The login whose session GitHub ended, while nobody is signed in after that: the sign-in
     //! screen says the session expired, and the caches of that account are kept for when it signs

@@ -43,41 +43,12 @@ struct RequestContext
     std::optional<SyncContext::Step> step;
 };
 
-//! What an error that nulls the first member of a reply's data says, when that member is read at a
-//! key path whose first step may be null ("organization?"): that the request failed (the error's
-//! message is the failure), or that there is none, as a null without an error says.
-enum class NullOnError : quint8
-{
-    Fails,
-    IsNone,
-};
-
-namespace github::detail {
-//! A reply's data read at a key path: the envelope of a reply without a record of its own.
-template<json::KeyPath path, class T, NullOnError onError>
-struct DataAt
-{
-    json::AtPath<path, T> value {};
-
-    static_assert(onError == NullOnError::Fails || path.mayEnd(),
-                  "only a first step that may be null can be null on an error");
-    static constexpr auto nullableOnError = [] {
-        if constexpr (onError == NullOnError::IsNone)
-            return std::array{path.first()};
-        else
-            return std::array<std::string_view, 0>{};
-    }();
-
-    friend void fromJson(const json::Value &data, DataAt &out) { out.value = json::at<path, T>(data); }
-};
-} // namespace github::detail
-
 //! The application's only road to GitHub: the user's token and three optional callbacks through
 //! which every request reports what it learns about that token. A plain value: copy it freely;
 //! the callbacks are only ever called on the main thread.
 //!
 //!     GitHubAPI api{token, onRateLimit, onScopes, onRESTRateLimit};
-//!     Viewer viewer = co_await api.graphQLRetrying<Viewer, "viewer">(
+//!     ViewerReply reply = co_await api.graphQLRetrying<ViewerReply>(
 //!         QStringLiteral("query { viewer { login name avatarUrl } }"), {}, {token});
 //!
 //! Every request is sent from the main thread through the process's one HTTP client, and fails
@@ -142,27 +113,6 @@ struct GitHubAPI
     QCoro::Task<T> graphQLRetrying(QString query, QJsonObject variables = {}, RequestContext ctx = {}) const
     {
         return runGraphQLRetrying<T>(*this, std::move(query), std::move(variables), std::move(ctx));
-    }
-
-    //! graphQL() reading the data at `path` as a T, for a reply that needs no record of its own:
-    //!
-    //!     std::optional<RawBoard> board = co_await api.graphQLRetrying<RawBoard, "organization?.projectV2?",
-    //!                                                                   NullOnError::IsNone>(document, variables);
-    //!
-    //! A decoding failure names the whole path ("data.organization.projectV2.title: missing").
-    template<class T, json::KeyPath path, NullOnError onError = NullOnError::Fails>
-    QCoro::Task<json::AtPath<path, T>> graphQL(QString query, QJsonObject variables = {}, RequestContext ctx = {}) const
-    {
-        return unwrapped(runGraphQL<github::detail::DataAt<path, T, onError>>(*this, std::move(query),
-                                                                              std::move(variables), std::move(ctx)));
-    }
-    //! graphQLRetrying() reading the data at `path` as a T, as graphQL() above does.
-    template<class T, json::KeyPath path, NullOnError onError = NullOnError::Fails>
-    QCoro::Task<json::AtPath<path, T>> graphQLRetrying(QString query, QJsonObject variables = {},
-                                                       RequestContext ctx = {}) const
-    {
-        return unwrapped(runGraphQLRetrying<github::detail::DataAt<path, T, onError>>(
-            *this, std::move(query), std::move(variables), std::move(ctx)));
     }
 
     //! GETs `path` (relative to the REST root, no leading slash) with `query` as its query items,
@@ -269,13 +219,6 @@ private:
                              [&value](const json::Value &data) { value.emplace(data.as<T>()); },
                              nullableFieldsOf<T>());
         co_return std::move(*value);
-    }
-
-    template<class Envelope>
-    static QCoro::Task<decltype(Envelope::value)> unwrapped(QCoro::Task<Envelope> reading)
-    {
-        Envelope envelope = co_await std::move(reading);
-        co_return std::move(envelope.value);
     }
 
     template<class T>

@@ -145,8 +145,8 @@ QCoro::Task<> SignInFlow::run(CancellationToken token)
         // A value without callbacks: this check reports no budget or scopes to AuthStore.
         GitHubAPI api;
         api.token = accessToken;
-        auto loading = api.graphQLRetrying<Viewer, "viewer">(viewerQuery, {}, RequestContext(token));
-        const Viewer viewer = co_await std::move(loading);
+        auto loading = api.graphQLRetrying<ViewerReply>(viewerQuery, {}, RequestContext(token));
+        const ViewerReply reply = co_await std::move(loading);
         if (!guard)
             co_return;
 
@@ -157,8 +157,8 @@ QCoro::Task<> SignInFlow::run(CancellationToken token)
         co_await std::move(saving);
         if (authAlive) {
             auth->setToken(accessToken);
-            auth->saveViewer(viewer);
-            qCInfo(lcGitHub).noquote() << "signed in as" << viewer.login;
+            auth->saveViewer(reply.viewer);
+            qCInfo(lcGitHub).noquote() << "signed in as" << reply.viewer.login;
         }
     } catch (...) {
         failure = std::current_exception();

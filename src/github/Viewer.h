@@ -24,7 +24,16 @@ struct Viewer
 };
 
 //! The reply of the profile query, `query { viewer { login name avatarUrl } }`.
-//! The profile query, whose reply's "viewer" decodes as a Viewer: the sign-in state, the sign-in screen and the
+struct ViewerReply
+{
+    Viewer viewer;
+
+    friend bool operator==(const ViewerReply &, const ViewerReply &) = default;
+
+    static constexpr auto fields = std::tuple{json::field("viewer", &ViewerReply::viewer)};
+};
+
+//! The profile query that ViewerReply decodes: the sign-in state, the sign-in screen and the
 //! organisation list all send exactly this text.
 inline const QString viewerQuery = QStringLiteral("query { viewer { login name avatarUrl } }");
 

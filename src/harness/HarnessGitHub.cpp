@@ -1,3 +1,4 @@
+#include "github/GraphQLAt.h"
 #include "harness/HarnessGitHub.h"
 
 #include <QCollator>
@@ -118,7 +119,7 @@ QCoro::Task<QList<std::optional<QString>>> fetchBlobTexts(GitHubAPI api, QString
     QJsonObject variables{{QStringLiteral("owner"), owner}, {QStringLiteral("name"), name}};
     for (qsizetype i = 0; i < expressions.size(); ++i)
         variables.insert(QStringLiteral("e%1").arg(i), expressions[i]);
-    auto reading = api.graphQLRetrying<QMap<QString, std::optional<RawBlob>>, "repository?", NullOnError::IsNone>(
+    auto reading = github::graphQLRetryingAt<QMap<QString, std::optional<RawBlob>>, "repository?", NullOnError::IsNone>(api,
         blobTextsQuery(expressions.size()), variables, std::move(ctx));
     const std::optional<QMap<QString, std::optional<RawBlob>>> blobs = co_await std::move(reading);
     QList<std::optional<QString>> texts;
@@ -147,8 +148,8 @@ QCoro::Task<QStringList> fetchRepositoryNames(GitHubAPI api, QString login, Owne
         QJsonObject variables{{QStringLiteral("login"), login}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto reading = api.graphQLRetrying<PagedConnection<RawRepositoryName>, "organization?.repositories",
-                                           NullOnError::IsNone>(query, variables, ctx);
+        auto reading = github::graphQLRetryingAt<PagedConnection<RawRepositoryName>, "organization?.repositories",
+                                           NullOnError::IsNone>(api, query, variables, ctx);
         const std::optional<PagedConnection<RawRepositoryName>> page = co_await std::move(reading);
         if (!page)
             break;
@@ -175,7 +176,7 @@ QCoro::Task<HarnessBranches> fetchBranches(GitHubAPI api, QString owner, QString
         QJsonObject variables{{QStringLiteral("owner"), owner}, {QStringLiteral("name"), name}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto reading = api.graphQLRetrying<RawBranchesRepository, "repository?", NullOnError::IsNone>(branchesQuery,
+        auto reading = github::graphQLRetryingAt<RawBranchesRepository, "repository?", NullOnError::IsNone>(api, branchesQuery,
                                                                                                       variables, ctx);
         const std::optional<RawBranchesRepository> repository = co_await std::move(reading);
         if (!repository)
@@ -209,7 +210,7 @@ QCoro::Task<HarnessBranchHead> branchHead(GitHubAPI api, QString owner, QString 
     QJsonObject variables{{QStringLiteral("owner"), owner}, {QStringLiteral("name"), name}};
     if (branch)
         variables.insert(QStringLiteral("ref"), QStringLiteral("refs/heads/") + *branch);
-    auto reading = api.graphQLRetrying<RawHeadRepository, "repository?", NullOnError::IsNone>(
+    auto reading = github::graphQLRetryingAt<RawHeadRepository, "repository?", NullOnError::IsNone>(api,
         branchHeadQuery(branch.has_value()), variables, std::move(ctx));
     const std::optional<RawHeadRepository> repository = co_await std::move(reading);
     const std::optional<RawRef> picked
@@ -254,7 +255,7 @@ QCoro::Task<QString> createCommit(GitHubAPI api, QString repo, QString branch, Q
                                   HarnessChange change, RequestContext ctx)
 {
     const QJsonObject variables{{QStringLiteral("input"), commitInput(repo, branch, expectedHead, change)}};
-    auto sending = api.graphQL<QString, "createCommitOnBranch?.commit?.oid">(createCommitMutation, variables,
+    auto sending = github::graphQLAt<QString, "createCommitOnBranch?.commit?.oid">(api, createCommitMutation, variables,
                                                                             std::move(ctx));
     const std::optional<QString> made = co_await std::move(sending);
     if (!made)

@@ -2,8 +2,10 @@
 
 #include "foundation/Async.h"
 #include "foundation/AsyncSignals.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessParsing.h"
 #include "org/OrgConfigStore.h"
@@ -326,7 +328,7 @@ QCoro::Task<> HarnessStore::refresh(QString org, HarnessConfig harness, bool for
 QCoro::Task<> HarnessStore::fetch(QString org, HarnessConfig harness, GitHubAPI api)
 {
     const async::Work work(this, m_generation, lcHarness(), QStringLiteral("refreshing a harness"),
-                           m_auth.sentenceFilter());
+                           github::keptSentences(m_auth));
     const QString k = key(org, harness.repo);
     // However the fetch ends, it has ended once its outcome is stored, unless the store has gone.
     const auto ended = qScopeGuard([this, guard = work.guard(), k, org, repo = harness.repo] {

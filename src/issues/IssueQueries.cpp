@@ -1,5 +1,6 @@
 #include "issues/IssueQueries.h"
 
+#include "github/GraphQLAt.h"
 #include "issues/IssueNodes.h"
 
 #include <QJsonObject>
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<QDateTime>> fetchOldestIssueDate(GitHubAPI api, QStrin
                                                            RequestContext ctx)
 {
     const QJsonObject variables{{QStringLiteral("q"), issuequeries::oldestIssueSearch(login, owner)}};
-    auto request = api.graphQLRetrying<QList<RawCreated>, "search.nodes">(issuequeries::oldestIssueQuery(), variables,
+    auto request = github::graphQLRetryingAt<QList<RawCreated>, "search.nodes">(api, issuequeries::oldestIssueQuery(), variables,
                                                                           std::move(ctx));
     const QList<RawCreated> hits = co_await std::move(request);
     if (hits.isEmpty())

@@ -1,7 +1,9 @@
 #include "issues/IssueSync.h"
 
+#include "foundation/AsyncWork.h"
 #include "foundation/IsoCalendar.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "issues/IssueLogging.h"
 #include "issues/IssueStore.h"
 #include "org/SnapshotQueries.h"
@@ -324,7 +326,7 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
 QCoro::Task<> IssueStore::recordSyncFailure(std::exception_ptr failure, QString org)
 {
     const async::Work routing(this, m_generation, lcIssues(), QStringLiteral("IssueStore (%1)").arg(org),
-                              m_auth.sentenceFilter());
+                              github::keptSentences(m_auth));
     auto failing = routing.fail(std::move(failure), [this, org](const QString &sentence) { setError(org, sentence); });
     co_await std::move(failing);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Dates.h"
 #include "github/Connections.h"
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
 
@@ -80,7 +81,7 @@ QCoro::Task<QList<FetchedIssueText>> fetchIssueTexts(GitHubAPI api, QStringList 
 {
     const QJsonObject variables{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
     // A null node (an id that resolves to nothing) or another type's empty object is left out.
-    auto request = api.graphQL<QList<json::Lossy<RawIssueText>>, "nodes">(issuetextqueries::issueTextsQuery(), variables,
+    auto request = github::graphQLAt<QList<json::Lossy<RawIssueText>>, "nodes">(api, issuetextqueries::issueTextsQuery(), variables,
                                                                           std::move(ctx));
     const QList<json::Lossy<RawIssueText>> nodes = co_await std::move(request);
     QList<FetchedIssueText> texts;
@@ -109,7 +110,7 @@ QCoro::Task<ChangedIssueIds> fetchChangedIssueIds(GitHubAPI api, QString search,
     for (;;) {
         QJsonObject variables = orgqueries::cursorVariables(cursor);
         variables.insert(QStringLiteral("q"), search);
-        auto request = api.graphQLRetrying<PagedConnection<json::Lossy<ChangedIssue>>, "search">(
+        auto request = github::graphQLRetryingAt<PagedConnection<json::Lossy<ChangedIssue>>, "search">(api,
             query, std::move(variables), ctx);
         PagedConnection<json::Lossy<ChangedIssue>> page = co_await std::move(request);
         // A search that matches more than it can return is known from its first page: a caller that

@@ -1,5 +1,6 @@
 #include "metrics/MetricQueries.h"
 
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
 
@@ -178,7 +179,7 @@ QCoro::Task<MergedSearchResult> searchMergedPullRequests(GitHubAPI api, QString 
     while (nodes < metricqueries::searchLimit) {
         QJsonObject variables = orgqueries::cursorVariables(cursor);
         variables.insert(QStringLiteral("q"), query);
-        auto request = api.graphQLRetrying<PagedConnection<json::Lossy<RawMetricPullRequest>>, "search">(
+        auto request = github::graphQLRetryingAt<PagedConnection<json::Lossy<RawMetricPullRequest>>, "search">(api,
             metricqueries::mergedSearchDocument(), std::move(variables), ctx);
         const PagedConnection<json::Lossy<RawMetricPullRequest>> search = co_await std::move(request);
         for (const auto &node : search.nodes) {
@@ -288,7 +289,7 @@ QCoro::Task<QMap<QDateTime, qint64>> fetchOpenedPerWeek(GitHubAPI api, QString l
     for (const QDateTime &week : std::as_const(weeks)) {
         const QDateTime lastDay = calendar.addDays(week, 6);
         const QJsonObject variables{{QStringLiteral("q"), metricqueries::createdSearch(login, owner, week, lastDay)}};
-        auto request = api.graphQLRetrying<qint64, "search.issueCount">(metricqueries::countDocument(), variables, ctx);
+        auto request = github::graphQLRetryingAt<qint64, "search.issueCount">(api, metricqueries::countDocument(), variables, ctx);
         const qint64 count = co_await std::move(request);
         counts.insert(week, count);
         if (progress)

@@ -1,8 +1,10 @@
 #include "metrics/MetricsStore.h"
 
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "foundation/KeyedValues.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "metrics/MetricsLogging.h"
 #include "org/OrgListQuery.h"
 #include "storage/StorageSettings.h"
@@ -378,7 +380,7 @@ QCoro::Task<> MetricsStore::recordFailure(std::exception_ptr failure, QString or
     // A refused token is asked about again first: a confirmed one ends the session, the sign-in
     // screen says so, and the errors are left alone.
     const async::Work routing(std::move(guard), lcMetrics(), QStringLiteral("Metrics sync (%1)").arg(org),
-                              m_auth.sentenceFilter());
+                              github::keptSentences(m_auth));
     auto failing = routing.fail(std::move(failure), [this, org](const QString &sentence) { setError(org, sentence); });
     co_await std::move(failing);
 }

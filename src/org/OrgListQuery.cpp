@@ -1,5 +1,6 @@
 #include "org/OrgListQuery.h"
 
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
 
@@ -10,7 +11,7 @@ namespace {
 QCoro::Task<PagedConnection<Organisation>> organisationsPage(GitHubAPI api, std::optional<QString> cursor,
                                                              RequestContext ctx)
 {
-    auto request = api.graphQLRetrying<PagedConnection<Organisation>, "viewer.organizations">(
+    auto request = github::graphQLRetryingAt<PagedConnection<Organisation>, "viewer.organizations">(api,
         orgqueries::organisationsPageQuery(), orgqueries::cursorVariables(cursor), std::move(ctx));
     co_return co_await std::move(request);
 }

@@ -2,10 +2,12 @@
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/AsyncSignals.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "foundation/Logging.h"
 #include "foundation/LaunchClock.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "github/PersonalAccounts.h"
 #include "org/OrgListQuery.h"
 #include "platform/Preferences.h"
@@ -306,7 +308,7 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
     if (!api)
         co_return;
     const async::Work work(this, m_generation, lcOrg(), QStringLiteral("OrgStore (%1)").arg(orgsErrorKey),
-                           m_auth.sentenceFilter());
+                           github::keptSentences(m_auth));
     setLoadingOrgs(true);
     // However the load ends, unless the store has gone meanwhile.
     const auto loaded = qScopeGuard([this, guard = work.guard()] {
@@ -639,7 +641,7 @@ void OrgStore::clearCache()
 QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
 {
     const async::Work routing(this, m_generation, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key),
-                              m_auth.sentenceFilter());
+                              github::keptSentences(m_auth));
     auto failing = routing.fail(std::move(error), [this, key](const QString &sentence) { setError(key, sentence); });
     co_await std::move(failing);
 }

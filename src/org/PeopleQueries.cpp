@@ -1,5 +1,6 @@
 #include "org/PeopleQueries.h"
 
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
 
@@ -38,7 +39,7 @@ QCoro::Task<PagedConnection<Person>> membersPage(GitHubAPI api, QString login, s
     QJsonObject variables = orgqueries::cursorVariables(cursor);
     variables.insert(QStringLiteral("login"), login);
     // Reached for organisations only: a personal account's member is read with one look-up.
-    auto request = api.graphQLRetrying<PagedConnection<Person>, "organization?.membersWithRole">(
+    auto request = github::graphQLRetryingAt<PagedConnection<Person>, "organization?.membersWithRole">(api,
         orgqueries::membersPageQuery(OwnerKind::Organisation), std::move(variables), std::move(ctx));
     std::optional<PagedConnection<Person>> page = co_await std::move(request);
     if (!page)
@@ -51,7 +52,7 @@ QCoro::Task<PagedConnection<RawTeam>> teamsPage(GitHubAPI api, QString login, st
 {
     QJsonObject variables = orgqueries::cursorVariables(cursor);
     variables.insert(QStringLiteral("login"), login);
-    auto request = api.graphQLRetrying<PagedConnection<RawTeam>, "organization?.teams">(
+    auto request = github::graphQLRetryingAt<PagedConnection<RawTeam>, "organization?.teams">(api,
         orgqueries::teamsPageQuery(OwnerKind::Organisation), std::move(variables), std::move(ctx));
     std::optional<PagedConnection<RawTeam>> page = co_await std::move(request);
     if (!page)
@@ -66,7 +67,7 @@ QCoro::Task<QList<Person>> fetchMembers(GitHubAPI api, QString login, OwnerKind 
 {
     if (owner == OwnerKind::PersonalAccount) {
         QJsonObject variables{{QStringLiteral("login"), login}};
-        auto request = api.graphQLRetrying<Person, "user?">(orgqueries::userLookupQuery(), std::move(variables), ctx);
+        auto request = github::graphQLRetryingAt<Person, "user?">(api, orgqueries::userLookupQuery(), std::move(variables), ctx);
         std::optional<Person> user = co_await std::move(request);
         if (progress)
             progress(1, 1);

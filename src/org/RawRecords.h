@@ -226,3 +226,11 @@ struct CountNode
                                               json::optional("teams", &CountNode::teams)};
 };
 
+//! The data object of one search page.
+template<class Node>
+struct SearchResponse
+{
+    PagedConnection<Node> search;
+
+    static constexpr auto fields = std::tuple{json::field("search", &SearchResponse::search)};
+};

@@ -42,11 +42,11 @@ QCoro::Task<PagedConnection<json::Lossy<Raw>>> searchPage(GitHubAPI api, QString
 {
     QJsonObject variables = orgqueries::cursorVariables(cursor);
     variables.insert(QStringLiteral("q"), query);
-    auto request = api.graphQLRetrying<PagedConnection<json::Lossy<Raw>>, "search">(std::move(text),
-                                                                                    std::move(variables), std::move(ctx));
-    PagedConnection<json::Lossy<Raw>> page = co_await std::move(request);
-    *total = page.totalCount ? page.totalCount : page.issueCount;
-    co_return page;
+    auto request = api.graphQLRetrying<SearchResponse<json::Lossy<Raw>>>(std::move(text), std::move(variables),
+                                                                         std::move(ctx));
+    SearchResponse<json::Lossy<Raw>> page = co_await std::move(request);
+    *total = page.search.totalCount ? page.search.totalCount : page.search.issueCount;
+    co_return std::move(page.search);
 }
 
 //! Pages through GitHub's issue search with `fragment` as the node selection, `pageSize` a page,

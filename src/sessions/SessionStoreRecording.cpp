@@ -5,6 +5,7 @@
 #include "sessions/SessionStore.h"
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "harness/HarnessStore.h"
 #include "org/HarnessConfig.h"

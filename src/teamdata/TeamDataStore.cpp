@@ -1,6 +1,7 @@
 #include "teamdata/TeamDataStore.h"
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessStore.h"

@@ -1,6 +1,7 @@
 #include "foundation/AsyncGuard.h"
 
 #include "foundation/Async.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Logging.h"
 #include "support/CapturedLog.h"
 

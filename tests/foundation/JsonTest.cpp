@@ -1,5 +1,7 @@
 #include "foundation/Json.h"
 
+#include "foundation/JsonPath.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimeZone>

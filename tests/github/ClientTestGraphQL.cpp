@@ -4,6 +4,7 @@
 #include "GitHubSim.h"
 
 #include "github/GitHubAPI.h"
+#include "github/GraphQLAt.h"
 #include "platform/Network.h"
 
 #include <gtest/gtest.h>
@@ -526,22 +527,22 @@ TEST(StubGraphQL, ReadsTheDataAtAKeyPath)
         }
     };
     const auto mayBeNone = [](GitHubAPI api) -> QCoro::Task<std::optional<QString>> {
-        auto reading = api.graphQL<Profile, "viewer?", NullOnError::IsNone>(profileQuery);
+        auto reading = github::graphQLAt<Profile, "viewer?", NullOnError::IsNone>(api, profileQuery);
         const std::optional<Profile> viewer = co_await std::move(reading);
         co_return viewer ? std::optional(viewer->login) : std::nullopt;
     };
     const auto failsOnError = [](GitHubAPI api) -> QCoro::Task<std::optional<QString>> {
-        auto reading = api.graphQL<Profile, "viewer?">(profileQuery);
+        auto reading = github::graphQLAt<Profile, "viewer?">(api, profileQuery);
         const std::optional<Profile> viewer = co_await std::move(reading);
         co_return viewer ? std::optional(viewer->login) : std::nullopt;
     };
     const auto required = [](GitHubAPI api) -> QCoro::Task<std::optional<QString>> {
-        auto reading = api.graphQLRetrying<Profile, "viewer">(profileQuery);
+        auto reading = github::graphQLRetryingAt<Profile, "viewer">(api, profileQuery);
         const Profile viewer = co_await std::move(reading);
         co_return viewer.login;
     };
     const auto deep = [](GitHubAPI api) -> QCoro::Task<std::optional<QString>> {
-        auto reading = api.graphQL<QList<Profile>, "viewer.team.members">(profileQuery);
+        auto reading = github::graphQLAt<QList<Profile>, "viewer.team.members">(api, profileQuery);
         const QList<Profile> members = co_await std::move(reading);
         co_return members.isEmpty() ? std::nullopt : std::optional(members.last().login);
     };

@@ -65,10 +65,9 @@ TEST(Viewer, ComparesAndHashesByValue)
 
 TEST(Viewer, ProfileReplyHoldsTheViewer)
 {
-    const auto read = [](const QByteArray &reply) { return json::at<"viewer", Viewer>(json::parse(reply).root()); };
-    EXPECT_EQ(read(R"({"viewer":{"login":"octocat","name":null}})"),
-              (Viewer{ QStringLiteral("octocat"), std::nullopt, std::nullopt }));
-    EXPECT_THROW(read(R"({"user":{"login":"octocat"}})"), json::DecodeError);
+    const auto reply = json::decode<ViewerReply>(R"({"viewer":{"login":"octocat","name":null}})");
+    EXPECT_EQ(reply.viewer, (Viewer{ QStringLiteral("octocat"), std::nullopt, std::nullopt }));
+    EXPECT_THROW(json::decode<ViewerReply>(R"({"user":{"login":"octocat"}})"), json::DecodeError);
 }
 
 } // namespace

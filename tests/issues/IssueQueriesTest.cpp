@@ -33,9 +33,9 @@ protected:
     QList<json::Lossy<RawIssueRecord>> searchPage(const QString &query, int pageSize)
     {
         const QJsonObject variables{{QStringLiteral("q"), query}};
-        auto request = GitHubAPI(m_token).graphQL<PagedConnection<json::Lossy<RawIssueRecord>>, "search">(
+        auto request = GitHubAPI(m_token).graphQL<SearchResponse<json::Lossy<RawIssueRecord>>>(
             orgqueries::searchPageQuery(pageSize, issueNodeFragment()), variables);
-        return async::runToCompletion(std::move(request)).nodes;
+        return async::runToCompletion(std::move(request)).search.nodes;
     }
 
     GitHubSim &m_sim = GitHubSim::shared();

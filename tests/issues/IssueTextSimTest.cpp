@@ -54,11 +54,11 @@ protected:
         IssueHistory history;
         history.orgLogin = acme;
         const QJsonObject variables{{QStringLiteral("q"), QStringLiteral("org:acme is:issue")}};
-        auto request = GitHubAPI(m_token).graphQL<PagedConnection<json::Lossy<RawIssueRecord>>, "search">(
+        auto request = GitHubAPI(m_token).graphQL<SearchResponse<json::Lossy<RawIssueRecord>>>(
             orgqueries::searchPageQuery(100, issueNodeFragment()), variables);
         const auto page = async::runToCompletion(std::move(request));
-        EXPECT_FALSE(page.pageInfo.hasNextPage) << "the small world fits one page";
-        for (const auto &node : page.nodes) {
+        EXPECT_FALSE(page.search.pageInfo.hasNextPage) << "the small world fits one page";
+        for (const auto &node : page.search.nodes) {
             if (node.value) {
                 const IssueRecord record = node.value->issueRecord();
                 history.issues.insert(record.id, record);

@@ -191,11 +191,10 @@ TEST(MakeMetricPullRequestTest, ANodeWithoutItsRepositoryDoesNotRead)
                                   R"("title":"T","url":"https://x.example/4","createdAt":"2026-03-01T09:00:00Z",)"
                                   R"("mergedAt":"2026-03-02T09:00:00Z","additions":3,"deletions":1,"repository":null,)"
                                   R"("commits":{"nodes":[]},"timelineItems":{"nodes":[]}},{}]}})");
-    const auto page
-        = json::at<"search", PagedConnection<json::Lossy<RawMetricPullRequest>>>(json::parse(text.toUtf8()).root());
-    ASSERT_EQ(page.nodes.size(), 2);
-    EXPECT_FALSE(page.nodes[0].value.has_value());
-    EXPECT_FALSE(page.nodes[1].value.has_value()) << "a hit of another kind has no fields";
+    const auto page = json::decode<SearchResponse<json::Lossy<RawMetricPullRequest>>>(text.toUtf8());
+    ASSERT_EQ(page.search.nodes.size(), 2);
+    EXPECT_FALSE(page.search.nodes[0].value.has_value());
+    EXPECT_FALSE(page.search.nodes[1].value.has_value()) << "a hit of another kind has no fields";
 }
 
 // --- Splitting a window ----------------------------------------------------------------------------

@@ -160,24 +160,20 @@ TEST(SearchResponse, AnUnexpectedNodeIsDroppedNotThePage)
          QJsonObject{{QStringLiteral("issueCount"), 2500},
                      {QStringLiteral("pageInfo"), QJsonObject{{QStringLiteral("hasNextPage"), true}, {QStringLiteral("endCursor"), QStringLiteral("c1")}}},
                      {QStringLiteral("nodes"), QJsonArray{pullRequestNode(), QJsonObject{}, QJsonValue::Null, badDecision, noAssignees, deletedAuthor}}}}};
-    // The page as the search reads it: the data's "search".
-    const auto searchOf = [](const QJsonObject &data) {
-        const json::Document document = json::parse(QJsonDocument(data).toJson(QJsonDocument::Compact));
-        return json::at<"search", PagedConnection<json::Lossy<RawPullRequest>>>(document.root());
-    };
-    const auto response = searchOf(page);
-    ASSERT_EQ(response.nodes.size(), 6);
-    EXPECT_EQ(response.issueCount, 2500);
-    EXPECT_EQ(response.pageInfo.endCursor, QStringLiteral("c1"));
+    const auto response = decode<SearchResponse<json::Lossy<RawPullRequest>>>(page);
+    ASSERT_EQ(response.search.nodes.size(), 6);
+    EXPECT_EQ(response.search.issueCount, 2500);
+    EXPECT_EQ(response.search.pageInfo.endCursor, QStringLiteral("c1"));
     const std::vector<bool> present{true, false, false, false, false, true};
     for (std::size_t i = 0; i < present.size(); ++i)
-        EXPECT_EQ(response.nodes[qsizetype(i)].value.has_value(), present[i]) << i;
-    const PullRequest second = response.nodes[5].value->pullRequest();
+        EXPECT_EQ(response.search.nodes[qsizetype(i)].value.has_value(), present[i]) << i;
+    const PullRequest second = response.search.nodes[5].value->pullRequest();
     EXPECT_EQ(second.author, std::nullopt);
     EXPECT_EQ(second.reviewDecision, std::nullopt);
 
     // Without "search" the page itself fails.
-    EXPECT_THROW(searchOf(QJsonObject{{QStringLiteral("rateLimit"), QJsonObject{}}}), json::DecodeError);
+    EXPECT_THROW(decode<SearchResponse<json::Lossy<RawPullRequest>>>(QJsonObject{{QStringLiteral("rateLimit"), QJsonObject{}}}),
+                 json::DecodeError);
 }
 
 TEST(RawIssue, ConvertsAndDropsANodeWithABadLabel)
