@@ -9,6 +9,7 @@
 #include "claude/ClaudeFeature.h"
 #include "claude/QuestionField.h"
 #include "foundation/Async.h"
+#include "issues/IssueStore.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgStore.h"
 #include "platform/WindowState.h"

@@ -144,7 +144,8 @@ TEST_F(StandInClaudeTest, RefusesOptionsTheRealProgramDoesNot)
         claude.closeWriteChannel();
         ASSERT_TRUE(claude.waitForFinished(60000));
         EXPECT_EQ(claude.exitCode(), c.exitCode) << c.arguments.join(u' ').toStdString();
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_TRUE(claude.readAllStandardError().startsWith("error: unknown option '"));
+        }
     }
 }
