@@ -57,7 +57,7 @@ protected:
                 co_await async::settled(QtFuture::makeReadyFuture());
             }
             // As GitHub's requests do, a cancelled one ends with the cancellation.
-            ctx.token.throwIfCancelled();
+            ctx.cancel.throwIfCancelled();
             if (m_failAtSearch == m_queries.size())
                 throw APIError::http(500, QStringLiteral("boom"));
             static const QRegularExpression range(QStringLiteral(R"(merged:(\S+)\.\.(\S+)$)"));
