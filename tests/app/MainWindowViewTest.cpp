@@ -155,8 +155,14 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
 
     // The run is visible in the sync activity, with its steps and what they cost.
     const auto runs = m_context.activity().orgRuns(QStringLiteral("acme"));
-    // Beside it, the board list's run.
-    ASSERT_EQ(runs.size(), 2);
+    // Beside it, the board list's run, and the first delivery history's: the refresh brings it
+    // even to an organisation that has none yet.
+    ASSERT_EQ(runs.size(), 3);
+    const auto metrics = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run->kind() == SyncRun::Kind::Metrics; });
+    ASSERT_NE(metrics, runs.end());
+    EXPECT_TRUE((*metrics)->isFinished());
+    EXPECT_EQ((*metrics)->failure(), std::nullopt);
+    EXPECT_NE(m_context.metrics().history(QStringLiteral("acme")), nullptr);
     const auto workload = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run->kind() == SyncRun::Kind::Workload; });
     ASSERT_NE(workload, runs.end());
     EXPECT_TRUE((*workload)->isFinished());

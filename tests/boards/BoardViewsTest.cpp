@@ -145,10 +145,14 @@ TEST_F(BoardViewsTest, ABoardsRowsAreSizedByTheirKindWithoutMeasuringTheirTexts)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return page.model().viewID().has_value() && page.area() == ProjectBoardView::Area::List && !page.model().isLoading();
     }, waitMs));
+    // A table grouped by Status: headings and items.
     page.layoutButtons().at(0)->click();
+    QAction *status = nullptr;
     for (QAction *action : page.groupMenuButton()->menu()->actions())
         if (action->text() == u"Status")
-            action->trigger();
+            status = action;
+    ASSERT_NE(status, nullptr);
+    status->trigger();
     ASSERT_GT(page.model().rowCount(), 2);
 
     auto *delegate = qobject_cast<BoardRowDelegate *>(page.list()->itemDelegate());
