@@ -480,10 +480,13 @@ QString MainFrame::orgSubtitle() const
 
 PageStack::RootPage MainFrame::rootPage()
 {
-    // The top-level pages are kept once built; a person's or repository's page shows the snapshot
-    // it was built from, so it is built again with each one.
-    const bool topLevel = m_selection.kind == SidebarItem::Kind::Tab;
-    return PageStack::RootPage{[this](QWidget *parent) { return makeRootPage(parent); }, topLevel};
+    // The pages that follow their own stores (the top-level pages, a board, a harness kind, an issue
+    // list) are kept once built: a large board or list is costly to make again at every visit. A
+    // person's or repository's page shows the snapshot it was built from, so it is built again with
+    // each one.
+    const bool followsItsData
+        = m_selection.kind != SidebarItem::Kind::Person && m_selection.kind != SidebarItem::Kind::Repository;
+    return PageStack::RootPage{[this](QWidget *parent) { return makeRootPage(parent); }, followsItsData};
 }
 
 QWidget *MainFrame::makeRootPage(QWidget *parent)
@@ -635,8 +638,10 @@ QCoro::Task<> MainFrame::appear(QPointer<MainFrame> self)
     }
     if (!self || !store)
         co_return;
+    const QString before = self->m_org;
     self->orgsChanged();
-    if (self->m_org.isEmpty())
+    // A window that had no organisation got one just now, and its page tasks ran with it.
+    if (self->m_org.isEmpty() || self->m_org != before)
         co_return;
     self->loadHarnesses();
     self->runPageTasks();
@@ -684,16 +689,36 @@ qint64 MainFrame::windowCode() const
 
 void MainFrame::syncWindow()
 {
+    const qint64 days = MetricsWindow{windowCode()}.fetchDays(QDateTime::currentDateTimeUtc(),
+                                                              m_context.metrics().calendar());
+    const std::pair<QString, qint64> wanted{m_org, days};
+    // Shown again, or asked twice by one change: the sync under way already brings what is wanted.
+    if (m_windowSync && m_windowSyncFor == wanted && !m_org.isEmpty())
+        return;
     if (m_windowSync)
         m_windowSync->cancel();
     m_windowSync.reset();
     if (m_org.isEmpty())
         return;
     m_windowSync = CancellationToken();
-    const qint64 days = MetricsWindow{windowCode()}.fetchDays(QDateTime::currentDateTimeUtc(),
-                                                              m_context.metrics().calendar());
-    async::detach(m_context.metrics().sync(m_org, days, false, *m_windowSync), lcApp(),
+    m_windowSyncFor = wanted;
+    async::detach(runWindowSync(QPointer<MainFrame>(this), m_org, days, *m_windowSync), lcApp(),
                   QStringLiteral("the delivery history of %1's window").arg(m_org));
+}
+
+QCoro::Task<> MainFrame::runWindowSync(QPointer<MainFrame> self, QString org, qint64 days, CancellationToken token)
+{
+    std::exception_ptr failure;
+    try {
+        auto syncing = self->m_context.metrics().sync(org, days, false, token);
+        co_await std::move(syncing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && self->m_windowSync && self->m_windowSync->sharesStateWith(token))
+        self->m_windowSync.reset();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void MainFrame::renderToolbar()

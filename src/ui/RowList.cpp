@@ -371,7 +371,11 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const RowContent shown = content(index);
+    return contentSize(content(index));
+}
+
+QSize RowDelegate::contentSize(const RowContent &shown) const
+{
     const QFontMetrics titleMetrics(m_view->font());
     int height = titleMetrics.height();
     int width = titleMetrics.horizontalAdvance(shown.title);

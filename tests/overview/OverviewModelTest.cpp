@@ -104,6 +104,7 @@ TEST_F(OverviewModelTest, WithoutNumbersItSaysWhetherTheyAreComingOrFailed)
     EXPECT_FALSE(idle.fetchingNotice);
     EXPECT_FALSE(idle.syncError);
     EXPECT_FALSE(idle.hasMetrics);
+    EXPECT_EQ(idle.waitingNotice, overviewtext::awaitingFirstSyncNotice()) << "the section says what it waits for";
 
     std::optional<OverviewContent> during;
     m_duringSync = [&] { during = model.content(); };
@@ -113,6 +114,7 @@ TEST_F(OverviewModelTest, WithoutNumbersItSaysWhetherTheyAreComingOrFailed)
     EXPECT_TRUE(during->syncing);
     EXPECT_EQ(during->fetchingNotice, overviewtext::fetchingNotice(MetricsWindow{30}));
     EXPECT_FALSE(during->noMetricsYet);
+    EXPECT_FALSE(during->waitingNotice) << "the fetching notice says it";
 
     const OverviewContent &failed = model.content();
     EXPECT_FALSE(failed.syncing);
@@ -121,6 +123,7 @@ TEST_F(OverviewModelTest, WithoutNumbersItSaysWhetherTheyAreComingOrFailed)
     EXPECT_TRUE(failed.syncError->contains(QStringLiteral("boom")));
     EXPECT_FALSE(failed.fetchingNotice);
     EXPECT_FALSE(failed.noMetricsYet) << "the banner says it";
+    EXPECT_FALSE(failed.waitingNotice);
     EXPECT_GE(changed.count(), 2);
 }
 
@@ -128,12 +131,16 @@ TEST_F(OverviewModelTest, NumbersFillTheTilesAndEqualNumbersChangeNothing)
 {
     writeHistory(now.addDays(-100), 6);
     OverviewModel model(sources(), acme);
+    // A history at hand whose numbers are still worked out on the worker: said so, not left blank.
+    EXPECT_EQ(model.content().waitingNotice, overviewtext::computingNotice(MetricsWindow{30}));
+    EXPECT_EQ(model.content().waitingNotice, QStringLiteral("Working out the numbers of the last 30 days."));
     QSignalSpy changed(&model, &OverviewModel::contentChanged);
     model.report().settle();
     ASSERT_EQ(changed.count(), 1);
     const OverviewContent &content = model.content();
     ASSERT_TRUE(content.hasMetrics);
     EXPECT_FALSE(content.noMetricsYet);
+    EXPECT_FALSE(content.waitingNotice);
     ASSERT_EQ(content.summaryTiles.size(), 4);
     EXPECT_EQ(content.summaryTiles[0].value, QStringLiteral("6"));
     EXPECT_EQ(content.summaryTiles[1].value, QStringLiteral("2.0h")) << "every cycle took two hours";
