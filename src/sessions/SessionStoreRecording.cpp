@@ -7,7 +7,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "harness/HarnessStore.h"
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionRecord.h"
 #include "sessions/SessionRunning.h"
