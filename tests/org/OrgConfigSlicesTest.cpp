@@ -224,7 +224,7 @@ TEST(OrgConfigSlices, APlaceAndATeamFileHaveOneOwnerAndAFileHoldsOneKey)
     const Case cases[] = {
         {"a place taken", [](OrgConfigSlices &s) { return s.add<LaneSettings>({.place = 5}); }},
         {"a file taken",
-         [](OrgConfigSlices &s) { return s.add<LaneSettings>({.file = QStringLiteral(".dovrin/board.json")}); }},
+         [](OrgConfigSlices &s) { return s.add<ClashingSettings>({.file = QStringLiteral(".dovrin/board.json")}); }},
         {"a file for two keys",
          [](OrgConfigSlices &s) { return s.add<LaneSettings>({.place = 6, .file = QStringLiteral(".dovrin/lanes.json")}); }},
     };
@@ -234,6 +234,7 @@ TEST(OrgConfigSlices, APlaceAndATeamFileHaveOneOwnerAndAFileHoldsOneKey)
         ASSERT_TRUE(slices.add<BoardSettings>(boardKeeping()));
         EXPECT_FALSE(test.add(slices));
         EXPECT_FALSE(slices.contains(orgconfig::sliceId<LaneSettings>()));
+        EXPECT_FALSE(slices.contains(orgconfig::sliceId<ClashingSettings>()));
         EXPECT_EQ(slices.knownKeys().size(), 6) << "the filters' five keys and the board's";
     }
     OrgConfigSlices slices;

@@ -75,7 +75,13 @@ TEST(TeamFilesStoredForm, TheFilesReadBackAsTheRecordsSettingsAndAreWrittenAgain
 
     const HarnessTeamData data = HarnessTeamData::parse(registered(), stored, QTimeZone::utc());
     const OrgConfig applied = data.apply(registered(), OrgConfig{});
-    EXPECT_EQ(applied, teamPart(record)) << "every file read, none left at its defaults";
+    // Every file read, none left at its defaults. The investments' tracking is kept as the text it
+    // was read from, and the file's has its keys sorted.
+    OrgConfig expected = teamPart(record);
+    expected.change<InvestmentSettings>([](InvestmentSettings &s) {
+        s.investments->tracking = json::RawJson{R"({"projectField":{"field":"Investment","projectNumber":4}})"};
+    });
+    EXPECT_EQ(applied, expected);
 
     // Written again from what was read: the same files, and each changed file's text the same too.
     EXPECT_EQ(HarnessTeamData::files(registered(), applied, {}, QTimeZone::utc()), stored);
