@@ -1,7 +1,9 @@
 #include "issues/OpenIssuesPage.h"
 
 #include "issues/IssueWorkflowSettings.h"
+#include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
+
 #include "app/AppContext.h"
 #include "github/GitHubHosts.h"
 #include "issues/IssueFilterBar.h"
@@ -81,6 +83,7 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
                                QWidget *parent)
     : QWidget(parent)
     , m_preferences(preferences)
+    , m_windowId(window ? window->windowId() : QString())
     , m_orgs(orgs)
     , m_hidden(hidden)
     , m_openUrl([](const QUrl &url) { desktop::openUrl(url); })
@@ -206,7 +209,9 @@ void OpenIssuesPage::showEvent(QShowEvent *event)
     if (m_syncStarted || !m_startSync)
         return;
     m_syncStarted = true;
-    m_startSync(m_org, syncDays, m_sync);
+    // The window is read now: a later change of it does not start another.
+    const MetricsWindow window = chosenMetricsWindow(m_preferences, m_windowId);
+    m_startSync(m_org, int(window.fetchDays(QDateTime::currentDateTimeUtc())), m_sync);
 }
 
 namespace issueviews {
