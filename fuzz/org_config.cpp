@@ -5,6 +5,7 @@
 
 #include "org/OrgConfig.h"
 #include "org/OrgConfigSlices.h"
+#include "support/FeatureSlices.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ const OrgConfigSlices &registeredSlices()
 {
     static const OrgConfigSlices registered = [] {
         OrgConfigSlices made;
-        orgsettings::registerSlices(made);
+        registerFeatureSlices(made);
         return made;
     }();
     return registered;

@@ -329,6 +329,8 @@ void AppContext::makeTeamDataStore()
 {
     m_teamData = std::make_unique<TeamDataStore>(*m_harnesses);
     m_teamData->registerStorageHooks(*m_hooks);
+    // Each slice's file comes from its registration, which the features make after this.
+    m_teamData->setSlices(&m_configs->slices());
     // The harness as stored on this machine: the effective settings are themselves made from the
     // team data.
     QPointer<OrgConfigStore> configs = m_configs.get();

@@ -15,6 +15,9 @@
 #include "boards/BoardPages.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
+#include "fieldviews/FieldViewSettings.h"
+#include "investments/InvestmentSettings.h"
+#include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
 #include "teamdata/TeamDataViews.h"
@@ -150,8 +153,10 @@ QStringList Application::openWindowIds() const
 void features::registerAll(AppContext &context, std::function<void()> openSessionsWindow)
 {
     // Each feature adds its pages, settings sections and slice of the organisation settings here,
-    // one line each. Slices come first: the settings store reads its records again with them.
-    context.configs().addSlices(orgsettings::registerSlices);
+    // one line each; the slices of features that have no registration of their own yet come first.
+    context.configs().addSlices(metricssettings::registerSlices);
+    context.configs().addSlices(investments::registerSlices);
+    context.configs().addSlices(fieldviews::registerSlices);
     settings::registerSections(context.settingsSections(), context.auth(), context.storageSettings(),
                                context.preferences(), &context.updater());
     orgsettings::registerPendingSections(context.orgSettingsSections());

@@ -10,6 +10,7 @@
 #include "app/PageStack.h"
 #include "app/SidebarRows.h"
 #include "app/TopLevelPages.h"
+#include "fieldviews/FieldViewSettings.h"
 #include "boards/ProjectStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
@@ -428,7 +429,7 @@ void MainFrame::refreshDerived(bool force)
 
     pagetitles::RootLookups lookups;
     lookups.fieldViewName = [configs, org = m_org](const QUuid &id) -> std::optional<QString> {
-        const std::optional<FieldView> view = configs->fieldView(id, org);
+        const std::optional<FieldView> view = fieldviews::find(*configs, org, id);
         return view ? std::optional<QString>(view->name) : std::nullopt;
     };
     lookups.projectTitle = [projects = &m_context.projects(), org = m_org](qint64 number) -> std::optional<QString> {

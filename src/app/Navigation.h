@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DetailSelection.h"
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 
 #include <QList>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "foundation/LazyUrl.h"
 #include "app/Navigation.h"
-#include "org/FieldView.h"
-#include "org/HarnessConfig.h"
+#include "fieldviews/FieldView.h"
+#include "harness/HarnessConfig.h"
 #include "org/OrgRecords.h"
 
 #include <QColor>

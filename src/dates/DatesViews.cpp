@@ -1,5 +1,7 @@
 #include "dates/DatesViews.h"
 
+#include "dates/DatesSettings.h"
+#include "org/OrgConfigStore.h"
 #include "dates/WorkWeekSection.h"
 
 #include <QMenu>
@@ -9,6 +11,7 @@ namespace datesviews {
 
 void registerSections(OrgSettingsSectionRegistry &sections, DatesEnvironment environment, OrgStore &orgs)
 {
+    environment.configs.addSlices(datessettings::registerSlices);
     sections.add({QStringLiteral("workWeek"), OrgSettingsPane::WorkingTime, [environment](const QString &org) -> QWidget * {
                       return new WorkWeekSection(environment.configs, environment.holidays, org);
                   }});

@@ -1,5 +1,6 @@
 #include "harness/HarnessViews.h"
 
+#include "harness/HarnessSettings.h"
 #include "app/AppContext.h"
 #include "github/GitHubHosts.h"
 #include "harness/HarnessDocumentList.h"
@@ -213,7 +214,7 @@ void HarnessSettingsSection::add(const QString &repo)
         return;
     }
     m_message->hide();
-    m_configs.addHarness(m_org, text);
+    harnesssettings::addHarness(m_configs, m_org, text);
     const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
     async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading a new harness"));
 }
@@ -254,7 +255,7 @@ void HarnessSettingsSection::rebuild()
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(kit::label(texts[i], TextStyle::Body, ThemeColor::TextPrimary, row)->wrapping(), 1);
         auto *remove = new kit::LinkButton(QStringLiteral("Remove"), row);
-        connect(remove, &QPushButton::clicked, this, [this, repo = harnesses[i].repo] { m_configs.removeHarness(m_org, repo); });
+        connect(remove, &QPushButton::clicked, this, [this, repo = harnesses[i].repo] { harnesssettings::removeHarness(m_configs, m_org, repo); });
         line->addWidget(remove);
         layout->addWidget(row);
     }
@@ -266,6 +267,7 @@ void registerViews(AppContext &context)
 {
     HarnessStore &store = context.harnesses();
     OrgConfigStore &configs = context.configs();
+    configs.addSlices(harnesssettings::registerSlices);
     IssueStore &issues = context.issues();
     Preferences &preferences = context.preferences();
     AvatarCache &avatars = context.avatars();

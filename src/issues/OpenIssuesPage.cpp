@@ -1,6 +1,8 @@
 #include "issues/OpenIssuesPage.h"
 
+#include "issues/IssueWorkflowSettings.h"
 #include "metrics/MetricsWindow.h"
+#include "org/OrgConfigStore.h"
 
 #include "app/AppContext.h"
 #include "github/GitHubHosts.h"
@@ -216,6 +218,7 @@ namespace issueviews {
 
 void registerPages(PageRegistry &pages, AppContext &context)
 {
+    context.configs().addSlices(issueworkflow::registerSlices);
     const OpenIssuesPage::StartSync startSync = [&context](const QString &org, int days, CancellationToken token) {
         async::detach(context.issues().sync(org, days, false, std::move(token)), lcIssues(),
                       QStringLiteral("the issue sync of the All issues page"));

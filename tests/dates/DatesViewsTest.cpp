@@ -3,6 +3,8 @@
 // section writes its hour rule and resets; a person's dates sections list time off and remove it,
 // and say where the dates are kept.
 #include "dates/AbsenceSheet.h"
+#include "support/FeatureSlices.h"
+#include "dates/DatesSettings.h"
 #include "dates/DatesViews.h"
 #include "dates/BankHolidays.h"
 #include "dates/PeopleDatesStore.h"
@@ -60,8 +62,8 @@ protected:
                                R"({"date":"2025-06-03","name":"Scottish Tuesday","global":false,"counties":["GB-SCT"]}])");
         files::writeAtomically(folder.filePath(QStringLiteral("GB 2026.json")), "[]");
         m_holidays = std::make_unique<BankHolidayStore>(m_preferences);
-        m_configs->addSlices(orgsettings::registerSlices);
-        m_configs->updateWorkWeek(acme, [](WorkWeek &w) { w.holidays = BankHolidayRegion{QStringLiteral("GB"), std::nullopt}; });
+        m_configs->addSlices(registerFeatureSlices);
+        datessettings::updateWorkWeek(*m_configs, acme, [](WorkWeek &w) { w.holidays = BankHolidayRegion{QStringLiteral("GB"), std::nullopt}; });
     }
 
     QDateTime day(int y, int m, int d) const { return dates::startOfDay(QDate(y, m, d), m_zone); }

@@ -2,6 +2,7 @@
 // Someone", moving between them as records fill and empty, the sheet it opens, and the harness's
 // people replacing the local ones with a footer that says they are shared.
 #include "dates/PeopleDatesStore.h"
+#include "support/FeatureSlices.h"
 #include "dates/PersonDatesSheet.h"
 
 #include "foundation/Async.h"
@@ -51,7 +52,7 @@ TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
     PersonalAccounts accounts(preferences);
     UserDatabase database(preferences);
     OrgConfigStore configs(database, preferences);
-    configs.addSlices(orgsettings::registerSlices);
+    configs.addSlices(registerFeatureSlices);
     OrgStore orgs(auth, activity, database, preferences, accounts);
     OrgSnapshot snapshot;
     snapshot.orgLogin = acme;

@@ -4,6 +4,8 @@
 // reaches the issue opener.
 #include "HarnessIndexSamples.h"
 #include "harness/HarnessDocumentList.h"
+#include "support/FeatureSlices.h"
+#include "harness/HarnessSettings.h"
 #include "harness/HarnessParsing.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
@@ -38,8 +40,8 @@ class HarnessViewsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_configs.addSlices(orgsettings::registerSlices);
-        m_configs.addHarness(acme, u"acme/harness"_qs);
+        m_configs.addSlices(registerFeatureSlices);
+        harnesssettings::addHarness(m_configs, acme, u"acme/harness"_qs);
         write(indexWith({{u"plans/2024-05-01-search.md"_qs, u"---\nstatus: in-progress\nsummary: Search for all\n---\n# Search\nSee #12."_qs},
                          {u"plans/billing.md"_qs, u"# Billing"_qs},
                          {u"findings/slow.md"_qs, u"# Slow"_qs}},
@@ -131,7 +133,7 @@ TEST_F(HarnessViewsTest, TheSettingsSectionAddsAndRemovesHarnesses)
     EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses().size(), 1) << "not owner/name: refused";
     section.add(u" acme/other "_qs);
     EXPECT_EQ(section.lines(), (QStringList{u"acme/harness · primary"_qs, u"acme/other"_qs}));
-    m_configs.removeHarness(acme, u"acme/harness"_qs);
+    harnesssettings::removeHarness(m_configs, acme, u"acme/harness"_qs);
     EXPECT_EQ(section.lines(), QStringList{u"acme/other"_qs});
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "org/OrgConfigSlices.h"
+#include "support/FeatureSlices.h"
 
 //! The slices of the organisation settings registered as the application registers them.
 inline const OrgConfigSlices &registeredSlices()
 {
     static const OrgConfigSlices registered = [] {
         OrgConfigSlices made;
-        orgsettings::registerSlices(made);
+        registerFeatureSlices(made);
         return made;
     }();
     return registered;

@@ -1,6 +1,8 @@
 // The overview's content as its stores change: the sync state, the delivery numbers handed in, the
 // goals and the window, with GitHub played by fakes.
 #include "overview/OverviewModel.h"
+#include "support/FeatureSlices.h"
+#include "metrics/MetricsSettings.h"
 
 #include "foundation/Async.h"
 #include "foundation/Files.h"
@@ -44,7 +46,7 @@ protected:
         m_store = std::make_unique<MetricsStore>(m_auth, m_activity, m_accounts, std::move(dependencies));
         m_store->setClock([] { return now; });
         m_store->setCalendar(IsoCalendar{});
-        m_configs->addSlices(orgsettings::registerSlices);
+        m_configs->addSlices(registerFeatureSlices);
     }
 
     OverviewModel::Sources sources(QString windowId = QStringLiteral("main-1"))
@@ -173,7 +175,7 @@ TEST_F(OverviewModelTest, TheGoalsLineCountsTheGoalsInForce)
     writeHistory(now.addDays(-100), 6);
     OverviewModel model(sources(), acme);
     model.report().settle();
-    m_configs->updateGoals(acme, QString(), [](MetricGoals::Targets &targets) {
+    metricssettings::updateGoals(*m_configs, acme, QString(), [](MetricGoals::Targets &targets) {
         targets.cycleTimeHours = 24;
         targets.firstReviewHours = 0.5;
     });
@@ -183,7 +185,7 @@ TEST_F(OverviewModelTest, TheGoalsLineCountsTheGoalsInForce)
         << "two hours of cycle time meet a day; an hour to the first review misses half an hour";
 
     // A team's own threshold replaces the organisation's.
-    m_configs->updateGoals(acme, QStringLiteral("core"), [](MetricGoals::Targets &targets) { targets.firstReviewHours = 2; });
+    metricssettings::updateGoals(*m_configs, acme, QStringLiteral("core"), [](MetricGoals::Targets &targets) { targets.firstReviewHours = 2; });
     Team team;
     team.slug = QStringLiteral("core");
     team.members = {QStringLiteral("ana"), QStringLiteral("ben")};

@@ -4,6 +4,8 @@
 // including arrays of texts merged as sets.
 #include "teamdata/TeamFiles.h"
 
+#include "support/FeatureSlices.h"
+
 #include "foundation/Dates.h"
 #include "support/QtPrinters.h"
 
@@ -16,6 +18,16 @@
 namespace {
 
 const QTimeZone berlin("Europe/Berlin");
+
+const OrgConfigSlices &registered()
+{
+    static const OrgConfigSlices slices = [] {
+        OrgConfigSlices made;
+        registerFeatureSlices(made);
+        return made;
+    }();
+    return slices;
+}
 
 std::optional<QJsonValue> json(const char *text)
 {
@@ -71,18 +83,18 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
 {
     const QMap<QString, QString> files{
         {teamfiles::exclusionsPath, u"{\"repos\": [\"acme/old\"], \"people\": []}"_qs}, // no "includedPeople"
-        {teamfiles::goalsPath, u"{\"org\": {\"cycleTimeHours\": 48}, \"teams\": {}}"_qs},
-        {teamfiles::recapPath, u"{\"days\": 7, \"anchor\": \"2024-3-1\"}"_qs},
+        {u".dovrin/goals.json"_qs, u"{\"org\": {\"cycleTimeHours\": 48}, \"teams\": {}}"_qs},
+        {u".dovrin/recap.json"_qs, u"{\"days\": 7, \"anchor\": \"2024-3-1\"}"_qs},
         {teamfiles::personPath(u"mara"_qs), u"{\"absences\": [], \"startDate\": \"2024-03-01\"}"_qs},
         {teamfiles::personPath(u"team/lead"_qs), u"{\"absences\": []}"_qs},
         {teamfiles::personPath(u"broken"_qs), u"{\"absences\": [], \"startDate\": \"soon\"}"_qs},
         {u".dovrin/people.json"_qs, u"{\"absences\": []}"_qs},
         {u".dovrin/notes.json"_qs, u"{}"_qs},
     };
-    const HarnessTeamData data = HarnessTeamData::parse(files, berlin);
+    const HarnessTeamData data = HarnessTeamData::parse(registered(), files, berlin);
     EXPECT_FALSE(data.exclusions) << "an exclusions file without includedPeople does not read";
-    ASSERT_TRUE(data.goals);
-    EXPECT_FALSE(data.recap) << "2024-3-1 is not a date of a team file";
+    ASSERT_TRUE(data.slices.get<GoalSettings>().goals);
+    EXPECT_FALSE(data.slices.get<RecapSettings>().recap) << "2024-3-1 is not a date of a team file";
     EXPECT_EQ(data.people.keys(), (QStringList{u"mara"_qs, u"team/lead"_qs}));
     EXPECT_EQ(data.people.value(u"mara"_qs).startDate, dates::startOfDay(QDate(2024, 3, 1), berlin));
 
@@ -90,10 +102,10 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
     local.excludedRepos = NameSet{u"acme/local"_qs};
     local.set(FieldViewSettings{{FieldView{}}});
     local.set(HarnessSettings{HarnessConfig{u"acme/harness"_qs, std::nullopt, std::nullopt, {}}, {}});
-    const OrgConfig applied = data.apply(local);
+    const OrgConfig applied = data.apply(registered(), local);
     EXPECT_TRUE(applied.excludedRepos.isEmpty()) << "team data wins, also where it has no file";
     EXPECT_TRUE(applied.get<FieldViewSettings>().fieldViews.isEmpty());
-    EXPECT_EQ(applied.get<GoalSettings>().goals, data.goals);
+    EXPECT_EQ(applied.get<GoalSettings>().goals, data.slices.get<GoalSettings>().goals);
     EXPECT_EQ(applied.get<HarnessSettings>(), local.get<HarnessSettings>()) << "the harnesses stay local";
 }
 
@@ -122,21 +134,21 @@ TEST(TeamFilesTest, AChangeOfOneSettingTouchesOneFile)
     before.set(FieldViewSettings{{FieldView{}}});
     OrgConfig after = before;
     after.set(FieldViewSettings{});
-    EXPECT_EQ(HarnessTeamData::changedFiles(before, after, berlin),
-              (QMap<QString, std::optional<QString>>{{teamfiles::viewsPath, std::nullopt}}))
+    EXPECT_EQ(HarnessTeamData::changedFiles(registered(), before, after, berlin),
+              (QMap<QString, std::optional<QString>>{{u".dovrin/views.json"_qs, std::nullopt}}))
         << "emptied views remove the file";
 
     OrgConfig scored = before;
     scored.set(ScorecardSettings{QList<Measurable>{}});
-    EXPECT_EQ(HarnessTeamData::changedFiles(before, scored, berlin),
-              (QMap<QString, std::optional<QString>>{{teamfiles::scorecardPath, u"[]\n"_qs}}));
+    EXPECT_EQ(HarnessTeamData::changedFiles(registered(), before, scored, berlin),
+              (QMap<QString, std::optional<QString>>{{u".dovrin/scorecard.json"_qs, u"[]\n"_qs}}));
 
     OrgConfig excluded = before;
     excluded.excludedAuthors.insert(u"bot"_qs);
-    const auto changes = HarnessTeamData::changedFiles(before, excluded, berlin);
+    const auto changes = HarnessTeamData::changedFiles(registered(), before, excluded, berlin);
     EXPECT_EQ(changes.keys(), QStringList{teamfiles::exclusionsPath});
     EXPECT_EQ(changes.value(teamfiles::exclusionsPath), teamfiles::exclusionsText(excluded));
-    EXPECT_TRUE(HarnessTeamData::changedFiles(before, before, berlin).isEmpty());
+    EXPECT_TRUE(HarnessTeamData::changedFiles(registered(), before, before, berlin).isEmpty());
 }
 
 TEST(TeamFilesTest, TheFilesOfAMoveWriteDefaultsAndSkipWhatIsEmpty)
@@ -144,14 +156,14 @@ TEST(TeamFilesTest, TheFilesOfAMoveWriteDefaultsAndSkipWhatIsEmpty)
     PersonDates mara;
     mara.allowance = 20;
     const QMap<QString, QString> files = HarnessTeamData::files(
-        OrgConfig{}, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}, berlin);
-    EXPECT_EQ(files.keys(), (QStringList{teamfiles::investmentsPath, teamfiles::leavePath, teamfiles::personPath(u"mara"_qs),
-                                         teamfiles::workflowPath, teamfiles::workingWeekPath}));
-    const HarnessTeamData read = HarnessTeamData::parse(files, berlin);
-    EXPECT_EQ(read.workWeek, WorkWeek{}) << "Monday to Friday, 9 to 17";
-    ASSERT_TRUE(read.leave);
-    EXPECT_EQ(read.leave->allowance, 25.0);
-    EXPECT_EQ(read.workflow, IssueWorkflow{});
+        registered(), OrgConfig{}, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}, berlin);
+    EXPECT_EQ(files.keys(), (QStringList{u".dovrin/investments.json"_qs, u".dovrin/leave.json"_qs, teamfiles::personPath(u"mara"_qs),
+                                         u".dovrin/workflow.json"_qs, u".dovrin/working-week.json"_qs}));
+    const HarnessTeamData read = HarnessTeamData::parse(registered(), files, berlin);
+    EXPECT_EQ(read.slices.get<WorkWeekSettings>().workWeek, WorkWeek{}) << "Monday to Friday, 9 to 17";
+    ASSERT_TRUE(read.slices.get<LeaveSettings>().leave);
+    EXPECT_EQ(read.slices.get<LeaveSettings>().leave->allowance, 25.0);
+    EXPECT_EQ(read.slices.get<IssueWorkflowSettings>().issueWorkflow, IssueWorkflow{});
     EXPECT_EQ(read.people.value(u"mara"_qs).allowance, 20);
 }
 

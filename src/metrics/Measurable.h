@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Json.h"
-#include "org/MetricGoals.h"
+#include "metrics/MetricGoals.h"
 #include "org/OrgConfigJson.h"
 
 #include <QList>
