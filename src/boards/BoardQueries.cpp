@@ -424,6 +424,26 @@ BoardItem boardItem(const RawItem &raw)
     return item;
 }
 
+std::optional<Board> boardOf(const BoardReply &reply)
+{
+    if (!reply.organization || !reply.organization->projectV2)
+        return std::nullopt;
+    return toBoard(*reply.organization->projectV2);
+}
+
+std::optional<ItemsPage> itemsPage(ItemsReply reply)
+{
+    if (!reply.organization || !reply.organization->projectV2)
+        return std::nullopt;
+    auto &items = reply.organization->projectV2->items;
+    ItemsPage page{.nodes = {}, .total = items.totalCount ? items.totalCount : items.issueCount,
+                   .pageInfo = std::move(items.pageInfo)};
+    page.nodes.reserve(items.nodes.size());
+    for (const auto &node : items.nodes)
+        page.nodes.append(node.value ? std::optional<BoardItem>(boardItem(*node.value)) : std::nullopt);
+    return page;
+}
+
 QString ownerHead(QStringView head, OwnerKind owner, qint64 number)
 {
     return head.toString() + QStringLiteral("\n  ") + ownerQueryField(owner) + QStringLiteral(" {\n    projectV2(number: ")
@@ -528,10 +548,17 @@ QCoro::Task<std::optional<Board>> fetchBoard(GitHubAPI api, QString login, Owner
 {
     auto sending = api.graphQLRetrying<BoardReply>(boardDocument(owner, number),
                                                    QJsonObject{{QStringLiteral("login"), login}}, std::move(ctx));
-    const BoardReply reply = co_await std::move(sending);
-    if (!reply.organization || !reply.organization->projectV2)
-        co_return std::nullopt;
-    co_return toBoard(*reply.organization->projectV2);
+    co_return boardOf(co_await std::move(sending));
+}
+
+std::optional<Board> readBoard(const json::Value &data)
+{
+    return boardOf(data.as<BoardReply>());
+}
+
+std::optional<ItemsPage> readItemsPage(const json::Value &data)
+{
+    return itemsPage(data.as<ItemsReply>());
 }
 
 QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind owner, qint64 number, QString query,
@@ -539,7 +566,7 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
                                         qint64 limit)
 {
     const QString document = itemsDocument(owner, number);
-    QList<json::Lossy<RawItem>> gathered;
+    QList<std::optional<BoardItem>> gathered;
     std::optional<QString> cursor;
     BoardItems out;
     bool first = true;
@@ -548,8 +575,8 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
         auto sending = api.graphQLRetrying<ItemsReply>(document, std::move(variables), ctx);
-        ItemsReply reply = co_await std::move(sending);
-        if (!reply.organization || !reply.organization->projectV2) {
+        std::optional<ItemsPage> page = itemsPage(co_await std::move(sending));
+        if (!page) {
             // Gone from the first page: there is no board to show. Gone later: what came is kept,
             // and the list says it is not whole.
             if (!first)
@@ -557,15 +584,13 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
             break;
         }
         first = false;
-        auto &items = reply.organization->projectV2->items;
-        const std::optional<qint64> total = items.totalCount ? items.totalCount : items.issueCount;
-        gathered += std::move(items.nodes);
+        gathered += std::move(page->nodes);
         if (progress)
             progress(std::min<qint64>(gathered.size(), limit),
-                     total ? std::optional<qint64>(std::min<qint64>(*total, limit)) : std::nullopt);
-        if (!items.pageInfo.hasNextPage || !items.pageInfo.endCursor)
+                     page->total ? std::optional<qint64>(std::min<qint64>(*page->total, limit)) : std::nullopt);
+        if (!page->pageInfo.hasNextPage || !page->pageInfo.endCursor)
             break;
-        cursor = items.pageInfo.endCursor;
+        cursor = page->pageInfo.endCursor;
         if (gathered.size() >= limit)
             out.gap = BoardItemsGap::Capped;
     }
@@ -573,9 +598,9 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
         gathered.resize(limit);
         out.gap = BoardItemsGap::Capped;
     }
-    for (const auto &node : gathered) {
-        if (node.value)
-            out.items.append(boardItem(*node.value));
+    for (std::optional<BoardItem> &node : gathered) {
+        if (node)
+            out.items.append(std::move(*node));
     }
     co_return out;
 }
