@@ -18,7 +18,7 @@ void checkErrorBody(const QByteArray &bytes)
     if (!body.isEmpty())
         fuzz::check(body.toUtf8() == bytes || QByteArray("\xEF\xBB\xBF") + body.toUtf8() == bytes,
                     "an error body read as other text", bytes);
-    for (const QByteArray contentType : {QByteArray(), QByteArray("application/json; charset=utf-8"), QByteArray("text/html")}) {
+    for (const QByteArray &contentType : {QByteArray(), QByteArray("application/json; charset=utf-8"), QByteArray("text/html")}) {
         const QString shown = replytext::shownBody(body, contentType);
         fuzz::check(shown.size() <= replytext::shownBodyLength + 1, "an error body shown whole", bytes);
         if (replytext::isHtml(body, contentType))

@@ -31,8 +31,7 @@ void checkFiles(const QMap<QString, QString> &files)
     fuzz::check(moved.people == data.people, "people's dates written to team files read back as others");
     const OrgConfig movedSettings = moved.apply(OrgConfig());
     const HarnessTeamData again = HarnessTeamData::parse(HarnessTeamData::files(movedSettings, moved.people, zone), zone);
-    fuzz::check(again.apply(OrgConfig()) == movedSettings, "team files written from settings read back as others",
-                json::encode(movedSettings));
+    fuzz::check(again.apply(OrgConfig()) == movedSettings, "team files written from settings read back as others");
 
     // What a change of settings writes, laid over the same harness, gives those settings.
     QMap<QString, QString> changed = files;
@@ -43,7 +42,7 @@ void checkFiles(const QMap<QString, QString> &files)
             changed.remove(path);
     }
     fuzz::check(HarnessTeamData::parse(changed, zone).apply(OrgConfig()) == settings,
-                "the files of a change read back as other settings", json::encode(settings));
+                "the files of a change read back as other settings");
 
     for (const QString &text : files) {
         const QString normal = teamfiles::normalised(text);
