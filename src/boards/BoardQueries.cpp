@@ -1,6 +1,7 @@
 #include "boards/BoardQueries.h"
 
 #include "github/Connections.h"
+#include "github/GraphQLAt.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -102,20 +103,6 @@ struct RawBoard
     static constexpr auto fields = std::tuple{
         json::field("id", &RawBoard::id), json::field("number", &RawBoard::number), json::field("title", &RawBoard::title),
         json::field("url", &RawBoard::url), json::field("fields", &RawBoard::fieldNodes), json::field("views", &RawBoard::views)};
-};
-
-struct BoardOwner
-{
-    std::optional<RawBoard> projectV2;
-    static constexpr auto fields = std::tuple{json::optional("projectV2", &BoardOwner::projectV2)};
-};
-
-struct BoardReply
-{
-    std::optional<BoardOwner> organization;
-    static constexpr auto fields = std::tuple{json::optional("organization", &BoardReply::organization)};
-    // A missing owner or board comes as null beside an error: that is "no such board".
-    static constexpr std::array nullableOnError{std::string_view("organization")};
 };
 
 QStringList names(const std::optional<Connection<RawNamed>> &connection)
@@ -329,25 +316,6 @@ struct RawItem
         json::field("fieldValues", &RawItem::fieldValues)};
 };
 
-struct ItemsProject
-{
-    PagedConnection<json::Lossy<RawItem>> items;
-    static constexpr auto fields = std::tuple{json::field("items", &ItemsProject::items)};
-};
-
-struct ItemsOwner
-{
-    std::optional<ItemsProject> projectV2;
-    static constexpr auto fields = std::tuple{json::optional("projectV2", &ItemsOwner::projectV2)};
-};
-
-struct ItemsReply
-{
-    std::optional<ItemsOwner> organization;
-    static constexpr auto fields = std::tuple{json::optional("organization", &ItemsReply::organization)};
-    static constexpr std::array nullableOnError{std::string_view("organization")};
-};
-
 std::optional<IssueFieldValue> itemValue(const RawFieldValue &raw, const RawValueField &field)
 {
     const QString &type = *field.dataType;
@@ -424,22 +392,19 @@ BoardItem boardItem(const RawItem &raw)
     return item;
 }
 
-std::optional<Board> boardOf(const BoardReply &reply)
-{
-    if (!reply.organization || !reply.organization->projectV2)
-        return std::nullopt;
-    return toBoard(*reply.organization->projectV2);
-}
+// Where the two reads find their answer in a reply's data; the owner or the board may be null.
+constexpr json::KeyPath boardPath{"organization?.projectV2?"};
+constexpr json::KeyPath itemsPath{"organization?.projectV2?.items"};
+using RawItems = PagedConnection<json::Lossy<RawItem>>;
 
-std::optional<ItemsPage> itemsPage(ItemsReply reply)
+std::optional<ItemsPage> itemsPage(std::optional<RawItems> items)
 {
-    if (!reply.organization || !reply.organization->projectV2)
+    if (!items)
         return std::nullopt;
-    auto &items = reply.organization->projectV2->items;
-    ItemsPage page{.nodes = {}, .total = items.totalCount ? items.totalCount : items.issueCount,
-                   .pageInfo = std::move(items.pageInfo)};
-    page.nodes.reserve(items.nodes.size());
-    for (const auto &node : items.nodes)
+    ItemsPage page{.nodes = {}, .total = items->totalCount ? items->totalCount : items->issueCount,
+                   .pageInfo = std::move(items->pageInfo)};
+    page.nodes.reserve(items->nodes.size());
+    for (const auto &node : items->nodes)
         page.nodes.append(node.value ? std::optional<BoardItem>(boardItem(*node.value)) : std::nullopt);
     return page;
 }
@@ -546,19 +511,26 @@ QString itemsDocument(OwnerKind owner, qint64 number)
 QCoro::Task<std::optional<Board>> fetchBoard(GitHubAPI api, QString login, OwnerKind owner, qint64 number,
                                              RequestContext ctx)
 {
-    auto sending = api.graphQLRetrying<BoardReply>(boardDocument(owner, number),
-                                                   QJsonObject{{QStringLiteral("login"), login}}, std::move(ctx));
-    co_return boardOf(co_await std::move(sending));
+    // A missing owner or board comes as null beside an error: that is "no such board".
+    auto sending = github::graphQLRetryingAt<RawBoard, boardPath, NullOnError::IsNone>(api,
+        boardDocument(owner, number), QJsonObject{{QStringLiteral("login"), login}}, std::move(ctx));
+    const std::optional<RawBoard> board = co_await std::move(sending);
+    if (!board)
+        co_return std::nullopt;
+    co_return toBoard(*board);
 }
 
 std::optional<Board> readBoard(const json::Value &data)
 {
-    return boardOf(data.as<BoardReply>());
+    const std::optional<RawBoard> board = json::at<boardPath, RawBoard>(data);
+    if (!board)
+        return std::nullopt;
+    return toBoard(*board);
 }
 
 std::optional<ItemsPage> readItemsPage(const json::Value &data)
 {
-    return itemsPage(data.as<ItemsReply>());
+    return itemsPage(json::at<itemsPath, RawItems>(data));
 }
 
 QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind owner, qint64 number, QString query,
@@ -574,7 +546,8 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
         QJsonObject variables{{QStringLiteral("login"), login}, {QStringLiteral("query"), query}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto sending = api.graphQLRetrying<ItemsReply>(document, std::move(variables), ctx);
+        auto sending = github::graphQLRetryingAt<RawItems, itemsPath, NullOnError::IsNone>(api, document,
+                                                                                      std::move(variables), ctx);
         std::optional<ItemsPage> page = itemsPage(co_await std::move(sending));
         if (!page) {
             // Gone from the first page: there is no board to show. Gone later: what came is kept,
