@@ -1,6 +1,8 @@
 #include "teamdata/TeamFiles.h"
 
 #include "foundation/Dates.h"
+#include "foundation/Files.h"
+#include "harness/HarnessLogging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -272,19 +274,20 @@ QJsonValue mergedTexts(const std::optional<QJsonValue> &base, const QStringList 
 
 } // namespace
 
-QString personPath(const QString &login)
+std::optional<QString> personPath(const QString &login)
 {
-    return peopleFolder + login + QStringLiteral(".json");
+    // A login is a file name here: one that could lead elsewhere in the repository has no file.
+    const std::optional<QString> name = files::safeFileName(login);
+    if (!name)
+        return std::nullopt;
+    return peopleFolder + *name + QStringLiteral(".json");
 }
 
 std::optional<QString> personLogin(const QString &path)
 {
     if (!path.startsWith(peopleFolder) || !path.endsWith(u".json"))
         return std::nullopt;
-    const QString login = path.mid(peopleFolder.size(), path.size() - peopleFolder.size() - 5);
-    if (login.isEmpty())
-        return std::nullopt;
-    return login;
+    return files::safeFileName(QStringView(path).sliced(peopleFolder.size(), path.size() - peopleFolder.size() - 5));
 }
 
 QString dateText(const QDateTime &instant, const QTimeZone &zone)
@@ -518,8 +521,12 @@ QMap<QString, QString> HarnessTeamData::files(const OrgConfig &config, const QMa
     texts.insert(scorecardPath, optionalText(config.get<ScorecardSettings>().scorecard, zone));
     texts.insert(repoProjectsPath, listText(config.get<RepoProjectSettings>().repoProjects, zone));
     for (auto it = people.constBegin(); it != people.constEnd(); ++it) {
-        if (!it->isEmpty())
-            texts.insert(personPath(it.key()), personText(*it, zone));
+        if (it->isEmpty())
+            continue;
+        if (const std::optional<QString> path = personPath(it.key()))
+            texts.insert(*path, personText(*it, zone));
+        else
+            qCWarning(lcHarness).noquote() << "A person's dates are not written: their login is no file name";
     }
     QMap<QString, QString> out;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
