@@ -2,6 +2,7 @@
 
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/OutsideName.h"
 #include "ui/ScrollBars.h"
 
 #include <QContextMenuEvent>
@@ -248,8 +249,11 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     }
     painter->setFont(m_view->font());
     painter->setPen(option.palette.color(colorGroup(option, true), QPalette::WindowText));
+    // The title is usually an outside name: on a line of its own, and unable to turn the text
+    // after it (the cut's ellipsis).
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        painter->fontMetrics().elidedText(shown.title, Qt::ElideRight, titleRect.width()));
+        painter->fontMetrics().elidedText(outside::name(shown.title, outside::wholeName), Qt::ElideRight,
+                                          titleRect.width()));
     if (!shown.detail.isEmpty()) {
         painter->setFont(theme::font(TextStyle::Caption));
         painter->setPen(theme::color(ThemeColor::TextSecondary));
@@ -277,11 +281,13 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &ind
     const RowContent shown = content(index);
     const QFontMetrics titleMetrics(m_view->font());
     int height = titleMetrics.height();
-    int width = titleMetrics.horizontalAdvance(shown.title);
+    // The texts are cut to the row's width, so they ask for no more than an ellipsis: a name
+    // hundreds of characters long would otherwise widen the list past its view.
+    int width = shown.title.isEmpty() ? 0 : titleMetrics.horizontalAdvance(QChar(u'…'));
     if (!shown.detail.isEmpty()) {
         const QFontMetrics detailMetrics(theme::font(TextStyle::Caption));
         height += theme::spacing::hairline + detailMetrics.height();
-        width = std::max(width, detailMetrics.horizontalAdvance(shown.detail));
+        width = std::max(width, detailMetrics.horizontalAdvance(QChar(u'…')));
     }
     const auto take = [&](QSize size, int spacing) {
         height = std::max(height, size.height());
