@@ -6,6 +6,7 @@
 #include "metrics/MetricsLogging.h"
 #include "org/OrgListQuery.h"
 #include "storage/StorageSettings.h"
+#include "storage/CacheStep.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncRefresh.h"
 
@@ -304,8 +305,11 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         work.syncedAt = started;
         putHistory(std::move(work));
         setError(org, std::nullopt);
-        run->finish();
         setSyncing(org, false);
+        // The run ends once the history is on disk (the pages have it already).
+        auto saving = cachestep::written(m_cacheWrites, {org}, run);
+        co_await std::move(saving);
+        run->finish();
         co_return;
     } catch (...) {
         failure = std::current_exception();
