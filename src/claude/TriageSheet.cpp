@@ -6,14 +6,20 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/RowList.h"
 #include "ui/Spinner.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,13 +29,225 @@ QString columnTitle(const QString &column)
     return column == triage::Choices::categoryColumn ? QStringLiteral("Category") : column;
 }
 
+constexpr int symbolSize = 14;
+constexpr int columnSpacing = 10;
+constexpr int titleWidth = 420;
+// Around a chip's text, as its button was padded.
+constexpr int chipPaddingH = 8;
+constexpr int chipPaddingV = 3;
+constexpr int chipRadius = 5;
+
+const QString agentHelp = QStringLiteral("Good for an agent");
+
 QLabel *star()
 {
     auto *label = new QLabel;
-    label->setPixmap(Symbols::icon(QStringLiteral("star.fill"), theme::color(ThemeColor::Orange)).pixmap(14, 14));
-    label->setToolTip(QStringLiteral("Good for an agent"));
+    label->setPixmap(Symbols::icon(QStringLiteral("star.fill"), theme::color(ThemeColor::Orange)).pixmap(symbolSize, symbolSize));
+    label->setToolTip(agentHelp);
     return label;
 }
+
+} // namespace
+
+//! Paints the triage sheet's rows in its columns: the issue's number, title and Claude's reasons
+//! (a symbol whose help they are), the star of an issue good for an agent, and a chip per column,
+//! ticked on an accent fill or struck through on a grey one; a click on a chip ticks or unticks it.
+class TriageRowDelegate final : public QStyledItemDelegate
+{
+public:
+    TriageRowDelegate(QAbstractItemView *view, const TriageRowsModel &model)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+        , m_model(model)
+    {
+    }
+
+    //! The widths of the issue column, the star column and each chip column.
+    void setWidths(int issue, int star, QList<int> chips)
+    {
+        m_issueWidth = issue;
+        m_starWidth = star;
+        m_chipWidths = std::move(chips);
+    }
+    int totalWidth() const
+    {
+        int width = m_issueWidth + columnSpacing + m_starWidth;
+        for (const int chip : m_chipWidths)
+            width += columnSpacing + chip;
+        return width;
+    }
+
+    //! The size of a chip showing `value`.
+    QSize chipSize(const QString &value) const
+    {
+        const QFontMetrics metrics(m_view->font());
+        return {metrics.horizontalAdvance(value) + 2 * chipPaddingH, metrics.height() + 2 * chipPaddingV};
+    }
+    //! The width the issue cell of `row` asks for.
+    int issueWidth(const TriageRow &row) const
+    {
+        const QFontMetrics metrics(m_view->font());
+        return metrics.horizontalAdvance(number(row)) + theme::spacing::standard
+            + std::min(titleWidth, metrics.horizontalAdvance(row.title))
+            + (row.why ? theme::spacing::standard + symbolSize : 0);
+    }
+
+    //! Where the chip of `column` is drawn in the row drawn in `rowRect`; empty without one.
+    QRect chipRect(const QRect &rowRect, const QModelIndex &index, qsizetype column) const
+    {
+        const TriageRow *row = m_model.rowAt(index);
+        if (!row || column < 0 || column >= row->chips.size() || column >= m_chipWidths.size()
+            || !row->chips.at(column).value)
+            return {};
+        const QRect cell = chipCell(cellsOf(rowRect), column);
+        const QSize size = chipSize(*row->chips.at(column).value);
+        return {QPoint(cell.left(), cell.top() + (cell.height() - size.height()) / 2), size};
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        const QFontMetrics metrics(m_view->font());
+        const int cell = std::max(metrics.height() + 2 * theme::spacing::standard, metrics.height() + 2 * chipPaddingV);
+        return {totalWidth(), 1 + cell};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const TriageRow *row = m_model.rowAt(index);
+        if (!row)
+            return;
+        painter->save();
+        painter->fillRect(QRect(option.rect.left(), option.rect.top(), totalWidth(), 1), theme::color(ThemeColor::Separator));
+        const QRect cells = cellsOf(option.rect);
+        const QFontMetrics metrics(m_view->font());
+        painter->setFont(m_view->font());
+
+        // The issue: its number, its title and the symbol of Claude's reasons.
+        QRect text(cells.left(), cells.top(), metrics.horizontalAdvance(number(*row)), cells.height());
+        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, number(*row));
+        const int titleLeft = text.right() + 1 + theme::spacing::standard;
+        const int titleRight = cells.left() + m_issueWidth - (row->why ? theme::spacing::standard + symbolSize : 0);
+        const QRect title(titleLeft, cells.top(), std::min(titleWidth, std::max(0, titleRight - titleLeft)), cells.height());
+        painter->setPen(theme::color(ThemeColor::TextPrimary));
+        painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          metrics.elidedText(row->title, Qt::ElideRight, title.width()));
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        if (row->why)
+            painter->drawPixmap(whyRect(cells, *row), Symbols::pixmap(u"info.circle", theme::color(ThemeColor::TextPrimary),
+                                                                      QSize(symbolSize, symbolSize), ratio));
+        if (row->agent)
+            painter->drawPixmap(starRect(cells), Symbols::pixmap(u"star.fill", theme::color(ThemeColor::Orange),
+                                                                 QSize(symbolSize, symbolSize), ratio));
+
+        const QColor accent = theme::color(ThemeColor::Accent);
+        const QColor secondary = theme::color(ThemeColor::TextSecondary);
+        for (qsizetype c = 0; c < row->chips.size(); ++c) {
+            const TriageChip &chip = row->chips.at(c);
+            const QRect box = chipRect(option.rect, index, c);
+            if (box.isEmpty())
+                continue;
+            QColor fill = chip.ticked ? accent : secondary;
+            fill.setAlphaF(chip.ticked ? 0.16f : 0.08f);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(box), chipRadius, chipRadius);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->fillPath(path, fill);
+            QFont font = m_view->font();
+            font.setStrikeOut(!chip.ticked);
+            painter->setFont(font);
+            painter->setPen(option.palette.color(chip.valid ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+            painter->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, *chip.value);
+        }
+        painter->restore();
+    }
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease
+            && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const qsizetype column = chipAt(option.rect, index, mouse->position().toPoint());
+        if (column < 0)
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease)
+            model->setData(index, true, int(triageroles::Chip + column));
+        return true;
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const TriageRow *row = m_model.rowAt(index);
+        if (event->type() != QEvent::ToolTip || !row)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QRect cells = cellsOf(option.rect);
+        QString help;
+        if (const qsizetype column = chipAt(option.rect, index, event->pos()); column >= 0)
+            help = row->chips.at(column).help();
+        else if (row->why && whyRect(cells, *row).contains(event->pos()))
+            help = *row->why;
+        else if (row->agent && starRect(cells).contains(event->pos()))
+            help = agentHelp;
+        else if (event->pos().x() < cells.left() + m_issueWidth)
+            help = row->title;
+        if (help.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), help, view);
+        return true;
+    }
+
+private:
+    static QString number(const TriageRow &row) { return u'#' + QString::number(row.number); }
+
+    //! The row below its divider.
+    static QRect cellsOf(const QRect &rowRect) { return rowRect.adjusted(0, 1, 0, 0); }
+    QRect whyRect(const QRect &cells, const TriageRow &row) const
+    {
+        const QFontMetrics metrics(m_view->font());
+        const int titleLeft = cells.left() + metrics.horizontalAdvance(number(row)) + theme::spacing::standard;
+        const int left = titleLeft + std::min(titleWidth, metrics.horizontalAdvance(row.title)) + theme::spacing::standard;
+        return {std::min(left, cells.left() + m_issueWidth - symbolSize), cells.top() + (cells.height() - symbolSize) / 2,
+                symbolSize, symbolSize};
+    }
+    QRect starRect(const QRect &cells) const
+    {
+        return {cells.left() + m_issueWidth + columnSpacing, cells.top() + (cells.height() - symbolSize) / 2, symbolSize,
+                symbolSize};
+    }
+    QRect chipCell(const QRect &cells, qsizetype column) const
+    {
+        int left = cells.left() + m_issueWidth + columnSpacing + m_starWidth + columnSpacing;
+        for (qsizetype c = 0; c < column; ++c)
+            left += m_chipWidths.at(c) + columnSpacing;
+        return {left, cells.top(), m_chipWidths.at(column), cells.height()};
+    }
+    //! The column of the chip at `pos` that takes a click, or -1.
+    qsizetype chipAt(const QRect &rowRect, const QModelIndex &index, const QPoint &pos) const
+    {
+        const TriageRow *row = m_model.rowAt(index);
+        if (!row)
+            return -1;
+        for (qsizetype c = 0; c < row->chips.size(); ++c)
+            if (chipRect(rowRect, index, c).contains(pos))
+                return c;
+        return -1;
+    }
+
+    QAbstractItemView *m_view;
+    const TriageRowsModel &m_model;
+    int m_issueWidth = 0;
+    int m_starWidth = symbolSize;
+    QList<int> m_chipWidths;
+};
+
+namespace {
 
 QCoro::Task<triage::Setup> ready(triage::Setup setup)
 {
@@ -49,7 +267,7 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices choices, 
 TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Prepare prepare, Apply apply,
                          QWidget *parent)
     : QDialog(parent)
-    , m_choices(std::move(shown))
+    , m_rows(new TriageRowsModel(std::move(shown), this))
     , m_onApply(std::move(apply))
 {
     setWindowTitle(QStringLiteral("Triage"));
@@ -65,7 +283,7 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Pr
                                   theme::spacing::medium);
     headerRow->addWidget(kit::label(QStringLiteral("Triage"), TextStyle::Headline));
     m_spinner = new Spinner(10);
-    m_status = kit::label(QStringLiteral("Claude is reading %1 issues").arg(m_choices.issues.size()), TextStyle::Body,
+    m_status = kit::label(QStringLiteral("Claude is reading %1 issues").arg(choices().issues.size()), TextStyle::Body,
                           ThemeColor::TextSecondary);
     headerRow->addWidget(m_spinner);
     headerRow->addWidget(m_status);
@@ -98,12 +316,20 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Pr
         m_raw->setVisible(open);
         m_rawToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     });
-    m_grid = new QWidget;
-    m_cells = new QGridLayout(m_grid);
-    m_cells->setContentsMargins(0, 0, 0, 0);
-    m_cells->setHorizontalSpacing(10);
-    m_cells->setVerticalSpacing(0);
-    blocks->addWidget(m_grid);
+    // The columns' titles, then the issues' rows painted beneath them in the same columns.
+    auto *grid = new QVBoxLayout;
+    grid->setSpacing(0);
+    m_header = new QWidget;
+    m_headerRow = new QHBoxLayout(m_header);
+    m_headerRow->setContentsMargins(0, 0, 0, 0);
+    m_headerRow->setSpacing(columnSpacing);
+    grid->addWidget(m_header);
+    m_list = new RowListView(RowListView::Sizing::FitsContent);
+    m_list->setModel(m_rows);
+    m_delegate = new TriageRowDelegate(m_list, *m_rows);
+    m_list->setItemDelegate(m_delegate);
+    grid->addWidget(m_list);
+    blocks->addLayout(grid);
     blocks->addStretch();
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
@@ -113,7 +339,7 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Pr
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(theme::spacing::medium, theme::spacing::medium, theme::spacing::medium,
                                   theme::spacing::medium);
-    m_note = kit::label(QStringLiteral("Board fields are written to GitHub. ") + m_choices.categoryNote(),
+    m_note = kit::label(QStringLiteral("Board fields are written to GitHub. ") + choices().categoryNote(),
                         TextStyle::Caption, ThemeColor::TextSecondary);
     footerRow->addWidget(m_note, 1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -127,11 +353,16 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Pr
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] {
         if (m_onApply)
-            m_onApply(m_choices, m_choices.fieldChanges(), m_choices.categoryChoices());
+            m_onApply(choices(), choices().fieldChanges(), choices().categoryChoices());
         accept();
     });
 
-    rebuild();
+    connect(m_rows, &TriageRowsModel::choicesChanged, this, [this] {
+        rebuildHeader();
+        updateApply();
+    });
+    rebuildHeader();
+    updateApply();
     async::detach(run(runner, std::move(prepare)), lcClaude(), QStringLiteral("triaging issues with Claude"));
 }
 
@@ -159,19 +390,23 @@ QCoro::Task<> TriageSheet::run(claude::ClaudeRunner &runner, Prepare prepare)
         co_return;
     // Nothing can be ticked before the suggestions come, so the prepared choices replace the shown
     // ones whole.
-    m_choices = std::move(setup.choices);
-    m_note->setText(QStringLiteral("Board fields are written to GitHub. ") + m_choices.categoryNote());
+    m_rows->setChoices(std::move(setup.choices));
+    m_note->setText(QStringLiteral("Board fields are written to GitHub. ") + choices().categoryNote());
 
-    auto suggesting = triage::suggest(runner, std::move(setup.prompt), m_choices.issues, token);
+    auto suggesting = triage::suggest(runner, std::move(setup.prompt), choices().issues, token);
     const triage::Outcome outcome = co_await std::move(suggesting);
     if (!self)
         co_return;
-    m_choices.suggestions = outcome.suggestions;
+    triage::Choices answered = choices();
+    answered.suggestions = outcome.suggestions;
     QStringList sentences;
     if (outcome.error)
         sentences.append(*outcome.error);
     if (const QString dropped = triage::droppedSentence(outcome.dropped); !dropped.isEmpty())
         sentences.append(dropped);
+    // The suggestions arrive with the end of the run, so that Apply counts them only then.
+    m_working = false;
+    m_rows->setChoices(std::move(answered));
     finish(sentences, outcome.rawReply);
 }
 
@@ -186,110 +421,79 @@ void TriageSheet::finish(const QStringList &sentences, const std::optional<QStri
     m_working = false;
     m_spinner->hide();
     m_status->hide();
-    rebuild();
+    updateApply();
 }
 
-void TriageSheet::rebuild()
+void TriageSheet::rebuildHeader()
 {
-    while (QLayoutItem *item = m_cells->takeAt(0)) {
+    const QStringList &columns = m_rows->columns();
+    QList<int> chipWidths(columns.size(), 0);
+    int issueWidth = 0;
+    const auto *title = kit::label(QStringLiteral("Issue"), TextStyle::Caption, ThemeColor::TextSecondary);
+    issueWidth = title->sizeHint().width();
+    delete title;
+    for (const TriageRow &row : m_rows->rows()) {
+        issueWidth = std::max(issueWidth, m_delegate->issueWidth(row));
+        for (qsizetype c = 0; c < row.chips.size() && c < chipWidths.size(); ++c)
+            if (row.chips.at(c).value)
+                chipWidths[c] = std::max(chipWidths[c], m_delegate->chipSize(*row.chips.at(c).value).width());
+    }
+
+    // The header is a handful of widgets: made again whole.
+    while (QLayoutItem *item = m_headerRow->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    m_chips.clear();
     m_columnButtons.clear();
-    const QStringList columns = m_choices.columns();
-
-    auto *issueHeader = kit::label(QStringLiteral("Issue"), TextStyle::Caption, ThemeColor::TextSecondary);
-    m_cells->addWidget(issueHeader, 0, 0);
-    m_cells->addWidget(star(), 0, 1);
     for (qsizetype c = 0; c < columns.size(); ++c) {
         const QString column = columns[c];
         auto *button = new QPushButton(columnTitle(column));
         button->setFlat(true);
         button->setToolTip(QStringLiteral("Tick or untick ") + columnTitle(column) + QStringLiteral(" for every issue"));
-        connect(button, &QPushButton::clicked, this, [this, column] {
-            m_choices.toggleColumn(column);
-            updateChips();
-        });
+        connect(button, &QPushButton::clicked, this, [this, column] { m_rows->toggleColumn(column); });
         m_columnButtons.insert(column, button);
-        m_cells->addWidget(button, 0, int(c) + 2);
+        chipWidths[c] = std::max(chipWidths[c], button->sizeHint().width());
     }
+    auto *issueHeader = kit::label(QStringLiteral("Issue"), TextStyle::Caption, ThemeColor::TextSecondary);
+    issueHeader->setFixedWidth(issueWidth);
+    m_headerRow->addWidget(issueHeader);
+    QLabel *agent = star();
+    agent->setFixedWidth(symbolSize);
+    m_headerRow->addWidget(agent);
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        QPushButton *button = m_columnButtons.value(columns[c]);
+        button->setFixedWidth(chipWidths[c]);
+        m_headerRow->addWidget(button);
+    }
+    m_headerRow->addStretch();
 
-    int row = 1;
-    for (const IssueRecord &issue : std::as_const(m_choices.issues)) {
-        m_cells->addWidget(kit::divider(), row++, 0, 1, int(columns.size()) + 2);
-        const auto suggestion = m_choices.suggestions.constFind(issue.id);
-        auto *cell = new QWidget;
-        cell->setToolTip(issue.title);
-        auto *cellRow = new QHBoxLayout(cell);
-        cellRow->setContentsMargins(0, theme::spacing::standard, 0, theme::spacing::standard);
-        cellRow->addWidget(kit::label(u'#' + QString::number(issue.number), TextStyle::Body, ThemeColor::TextSecondary));
-        auto *title = kit::label(issue.title);
-        title->setMaximumWidth(420);
-        cellRow->addWidget(title);
-        if (suggestion != m_choices.suggestions.cend() && suggestion->why) {
-            auto *why = new QLabel;
-            why->setPixmap(Symbols::icon(QStringLiteral("info.circle")).pixmap(14, 14));
-            why->setToolTip(*suggestion->why);
-            cellRow->addWidget(why);
-        }
-        m_cells->addWidget(cell, row, 0);
-        if (suggestion != m_choices.suggestions.cend() && suggestion->agent.value_or(false))
-            m_cells->addWidget(star(), row, 1);
-        for (qsizetype c = 0; c < columns.size() && suggestion != m_choices.suggestions.cend(); ++c) {
-            const QString column = columns[c];
-            const std::optional<QString> value = column == triage::Choices::categoryColumn
-                                                     ? suggestion->category
-                                                     : (suggestion->fields.contains(column)
-                                                            ? std::optional<QString>(suggestion->fields.value(column))
-                                                            : std::nullopt);
-            if (!value)
-                continue;
-            auto *chip = new QPushButton(*value);
-            chip->setFlat(true);
-            const QString id = issue.id;
-            connect(chip, &QPushButton::clicked, this, [this, id, column] {
-                m_choices.toggle(id, column);
-                updateChips();
-            });
-            m_chips.insert(triage::Choices::chipKey(issue.id, column), chip);
-            m_cells->addWidget(chip, row, int(c) + 2);
-        }
-        ++row;
-    }
-    updateChips();
+    m_delegate->setWidths(issueWidth, symbolSize, chipWidths);
+    m_list->setMinimumWidth(m_delegate->totalWidth());
+    m_list->viewport()->update();
 }
 
-void TriageSheet::updateChips()
+void TriageSheet::updateApply()
 {
-    const QColor accent = theme::color(ThemeColor::Accent);
-    const QColor secondary = theme::color(ThemeColor::TextSecondary);
-    for (const IssueRecord &issue : std::as_const(m_choices.issues)) {
-        for (const QString &column : m_choices.columns()) {
-            QPushButton *chip = m_chips.value(triage::Choices::chipKey(issue.id, column));
-            if (!chip)
-                continue;
-            const bool valid = m_choices.isValid(issue.id, column);
-            const bool ticked = m_choices.isTicked(issue.id, column);
-            QColor fill = ticked ? accent : secondary;
-            fill.setAlphaF(ticked ? 0.16 : 0.08);
-            chip->setEnabled(valid);
-            chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 5px; padding: 3px 8px; %2 }")
-                                    .arg(fill.name(QColor::HexArgb),
-                                         ticked ? QString() : QStringLiteral("text-decoration: line-through;")));
-            chip->setToolTip(!valid   ? QStringLiteral("Not an option on the board")
-                             : ticked ? QStringLiteral("Click to leave it out")
-                                      : QStringLiteral("Click to keep it"));
-        }
-    }
-    const int count = m_working ? 0 : m_choices.applyCount();
+    const int count = m_working ? 0 : choices().applyCount();
     m_apply->setText(QStringLiteral("Apply %1").arg(count));
     m_apply->setEnabled(!m_working && count > 0);
 }
 
-QPushButton *TriageSheet::chip(const QString &issueId, const QString &column) const
+const TriageChip *TriageSheet::chip(const QString &issueId, const QString &column) const
 {
-    return m_chips.value(triage::Choices::chipKey(issueId, column));
+    const TriageRow *row = m_rows->rowAt(m_rows->indexOf(issueId));
+    const qsizetype at = m_rows->columns().indexOf(column);
+    if (!row || at < 0 || at >= row->chips.size() || !row->chips.at(at).value)
+        return nullptr;
+    return &row->chips.at(at);
+}
+
+QRect TriageSheet::chipRect(const QString &issueId, const QString &column) const
+{
+    const QModelIndex index = m_rows->indexOf(issueId);
+    if (!index.isValid())
+        return {};
+    return m_delegate->chipRect(m_list->visualRect(index), index, m_rows->columns().indexOf(column));
 }
 
 QPushButton *TriageSheet::columnButton(const QString &column) const

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "claude/TriageChoices.h"
+#include "claude/TriageRows.h"
 
 #include <QDialog>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
-class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class RowListView;
+class TriageRowDelegate;
 
 namespace claude {
 class ClaudeRunner;
@@ -44,11 +48,16 @@ public:
                 QWidget *parent = nullptr);
     ~TriageSheet() override;
 
-    const triage::Choices &choices() const { return m_choices; }
+    const triage::Choices &choices() const { return m_rows->choices(); }
     bool isWorking() const { return m_working; }
     QPushButton *applyButton() const { return m_apply; }
+    //! The issues' rows, painted in `list()`.
+    TriageRowsModel *rows() const { return m_rows; }
+    RowListView *list() const { return m_list; }
     //! The chip of an issue in a column, or null when it has none.
-    QPushButton *chip(const QString &issueId, const QString &column) const;
+    const TriageChip *chip(const QString &issueId, const QString &column) const;
+    //! Where that chip is drawn in the list's viewport; empty when it has none.
+    QRect chipRect(const QString &issueId, const QString &column) const;
     QPushButton *columnButton(const QString &column) const;
     QString errorText() const;
     QString rawReply() const;
@@ -59,10 +68,11 @@ private:
     QCoro::Task<> run(claude::ClaudeRunner &runner, Prepare prepare);
     //! The run has ended: what went wrong (sentences) and the reply's start, when there is one.
     void finish(const QStringList &sentences, const std::optional<QString> &rawReply);
-    void rebuild();
-    void updateChips();
+    //! The header's buttons for the model's columns, and the columns' widths.
+    void rebuildHeader();
+    void updateApply();
 
-    triage::Choices m_choices;
+    TriageRowsModel *m_rows = nullptr;
     Apply m_onApply;
     CancellationToken m_token;
     bool m_working = true;
@@ -71,10 +81,11 @@ private:
     QLabel *m_error = nullptr;
     QToolButton *m_rawToggle = nullptr;
     QLabel *m_raw = nullptr;
-    QWidget *m_grid = nullptr;
-    QGridLayout *m_cells = nullptr;
+    QWidget *m_header = nullptr;
+    QHBoxLayout *m_headerRow = nullptr;
+    RowListView *m_list = nullptr;
+    TriageRowDelegate *m_delegate = nullptr;
     QLabel *m_note = nullptr;
     QPushButton *m_apply = nullptr;
-    QHash<QString, QPushButton *> m_chips;
     QHash<QString, QPushButton *> m_columnButtons;
 };

@@ -117,10 +117,20 @@ void IssueTimelineSection::clear()
 
 void IssueTimelineSection::rebuild(const QList<issuetimeline::DayGroup> &groups)
 {
-    clear();
     qsizetype count = 0;
     for (const issuetimeline::DayGroup &group : groups)
         count += group.items.size();
+    // The same days: each day's list takes its entries in place and tells its view only what changed.
+    bool sameDays = m_shown && m_header && m_shown->size() == groups.size();
+    for (qsizetype i = 0; sameDays && i < groups.size(); ++i)
+        sameDays = m_shown->at(i).day == groups.at(i).day && m_lists.at(i)->org() == m_reference.org;
+    if (sameDays) {
+        m_header->setCount(count);
+        for (qsizetype i = 0; i < groups.size(); ++i)
+            m_lists.at(i)->model()->setItems(groups.at(i).items);
+        return;
+    }
+    clear();
     m_header = new SectionHeader(QStringLiteral("Timeline"), count, this);
     m_layout->addWidget(m_header);
     const QLocale locale;

@@ -1,18 +1,11 @@
 #include "issues/StandupTimelineList.h"
 
 #include "org/OrgSelections.h"
-#include "platform/Symbols.h"
 #include "platform/Theme.h"
-#include "ui/Avatar.h"
 #include "ui/Kit.h"
+#include "ui/RowList.h"
 
 #include <QDesktopServices>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLocale>
-#include <QPushButton>
-#include <QTimeZone>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,128 +13,80 @@ namespace {
 constexpr int avatarSize = 18;
 constexpr int symbolSize = 14;
 
-QString timeText(const QDateTime &at)
+class TimelineRowDelegate final : public RowDelegate
 {
-    return QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
-}
+public:
+    TimelineRowDelegate(QAbstractItemView *view, AvatarCache &avatars, const TimelineListModel &model)
+        : RowDelegate(view, avatars)
+        , m_model(model)
+    {
+        setVerticalPadding(theme::spacing::tiny);
+    }
 
-QString shownName(const Person &person)
-{
-    if (person.login.isEmpty())
-        return person.name.value_or(QString());
-    return person.login;
-}
+    RowContent content(const QModelIndex &index) const override
+    {
+        RowContent content;
+        const TimelineRow *row = m_model.rowAt(index);
+        if (!row)
+            return content;
+        const StandupItem &item = row->item;
+        content.alignTop = true;
+        if (m_model.options().showAvatars) {
+            content.avatar = item.person.avatarUrl ? QUrl(*item.person.avatarUrl) : QUrl();
+            content.avatarSize = avatarSize;
+            content.avatarRole = timelineroles::Person;
+            content.avatarToolTip = row->personName();
+            content.avatarEnabled = !item.person.login.isEmpty();
+        }
+        content.symbol = StandupItem::symbol(item.kind);
+        content.symbolSize = symbolSize;
+        content.title = kit::outsideName(row->title, kit::wholeName);
+        content.titleRole = timelineroles::Link;
+        content.detail = row->actionLine();
+        if (row->listsCommits) {
+            for (const WorkLogCommit &commit : item.commits) {
+                const QString message = commit.message.value_or(QStringLiteral("Commit"));
+                content.lines.append(kit::outsideName(message, kit::wholeName) + QStringLiteral(" · ")
+                                     + commit.author.value_or(row->personName()) + QStringLiteral(" · ")
+                                     + timelineTimeText(commit.authoredAt));
+            }
+        }
+        if (row->foldable) {
+            content.trailing = {RowControl::symbolButton(
+                timelineroles::Unfolded, !row->listsCommits,
+                row->listsCommits ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                row->listsCommits ? QStringLiteral("Fold the commits") : QStringLiteral("List the commits"))};
+        }
+        return content;
+    }
+
+private:
+    const TimelineListModel &m_model;
+};
 
 } // namespace
-
-StandupTimelineRow::StandupTimelineRow(const StandupItem &item, bool showAllCommits, bool showAvatars, bool unfolded,
-                                       AvatarCache &avatars, QWidget *parent)
-    : QWidget(parent)
-    , m_item(item)
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, theme::spacing::tiny, 0, theme::spacing::tiny);
-    row->setSpacing(theme::spacing::standard);
-    row->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-
-    if (showAvatars) {
-        m_avatar = new QPushButton(this);
-        m_avatar->setObjectName(QStringLiteral("avatarButton"));
-        m_avatar->setFlat(true);
-        m_avatar->setFixedSize(avatarSize, avatarSize);
-        m_avatar->setCursor(Qt::PointingHandCursor);
-        m_avatar->setToolTip(shownName(item.person));
-        auto *picture = new Avatar(item.person.avatarUrl, avatarSize, avatars, m_avatar);
-        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_avatar->setEnabled(!item.person.login.isEmpty());
-        connect(m_avatar, &QPushButton::clicked, this, [this] { Q_EMIT personClicked(m_item.person.login); });
-        row->addWidget(m_avatar, 0, Qt::AlignTop);
-    }
-
-    auto *symbol = new QLabel(this);
-    symbol->setPixmap(Symbols::icon(StandupItem::symbol(item.kind), theme::color(ThemeColor::TextSecondary))
-                          .pixmap(symbolSize, symbolSize));
-    row->addWidget(symbol, 0, Qt::AlignTop);
-
-    auto *text = new QVBoxLayout;
-    text->setSpacing(theme::spacing::tiny);
-    m_title = new kit::LinkButton(kit::outsideName(item.rowTitle(showAllCommits), kit::wholeName), this);
-    m_title->setObjectName(QStringLiteral("entryTitle"));
-    m_title->setTint(ThemeColor::TextPrimary);
-    connect(m_title, &QPushButton::clicked, this, [this] { Q_EMIT titleClicked(m_item.subject.url()); });
-    text->addWidget(m_title);
-
-    QString line = shownName(item.person);
-    line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + item.action();
-    line += QStringLiteral(" · ") + item.subjectReference() + QStringLiteral(" · ") + timeText(item.at);
-    m_action = kit::label(line, TextStyle::Caption, ThemeColor::TextSecondary, this);
-    m_action->setObjectName(QStringLiteral("entryAction"));
-    text->addWidget(m_action);
-
-    if (item.kind == StandupItem::Kind::Commits && (showAllCommits || unfolded)) {
-        for (const WorkLogCommit &commit : item.commits) {
-            const QString message = commit.message.value_or(QStringLiteral("Commit"));
-            auto *label = kit::label(kit::outsideName(message, kit::wholeName) + QStringLiteral(" · ")
-                                         + commit.author.value_or(shownName(item.person)) + QStringLiteral(" · ")
-                                         + timeText(commit.authoredAt),
-                                     TextStyle::Caption, ThemeColor::TextSecondary, this);
-            label->setObjectName(QStringLiteral("commitLine"));
-            text->addWidget(label);
-            m_commits.append(label);
-        }
-    }
-    row->addLayout(text, 1);
-
-    if (item.kind == StandupItem::Kind::Commits && item.commits.size() >= 2 && !showAllCommits) {
-        m_fold = new QToolButton(this);
-        m_fold->setObjectName(QStringLiteral("foldButton"));
-        m_fold->setAutoRaise(true);
-        m_fold->setIcon(Symbols::icon(unfolded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down")));
-        m_fold->setToolTip(unfolded ? QStringLiteral("Fold the commits") : QStringLiteral("List the commits"));
-        connect(m_fold, &QToolButton::clicked, this, [this] { Q_EMIT foldToggled(m_item.identity()); });
-        row->addWidget(m_fold, 0, Qt::AlignTop);
-    }
-}
 
 StandupTimelineList::StandupTimelineList(QString org, QList<StandupItem> items, Options options, AvatarCache &avatars,
                                          QWidget *parent)
     : QWidget(parent)
     , m_org(std::move(org))
-    , m_items(std::move(items))
-    , m_options(options)
-    , m_avatars(avatars)
-    , m_layout(new QVBoxLayout(this))
+    , m_model(new TimelineListModel(std::move(items), options, this))
+    , m_list(new RowListView(RowListView::Sizing::FitsContent, this))
+    , m_delegate(new TimelineRowDelegate(m_list, avatars, *m_model))
     , m_open([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-    m_layout->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    rebuild();
-}
-
-void StandupTimelineList::rebuild()
-{
-    qDeleteAll(m_rows);
-    m_rows.clear();
-    for (const StandupItem &item : std::as_const(m_items)) {
-        const bool unfolded = m_unfolded.contains(item.identity());
-        auto *row = new StandupTimelineRow(item, m_options.showAllCommits, m_options.showAvatars, unfolded, m_avatars,
-                                           this);
-        connect(row, &StandupTimelineRow::personClicked, this, [this](const QString &login) {
-            if (m_navigate && !login.isEmpty())
-                m_navigate(PersonSelection{login});
-        });
-        connect(row, &StandupTimelineRow::titleClicked, this, [this](const QUrl &url) {
-            if (m_open && url.isValid())
-                m_open(url);
-        });
-        connect(row, &StandupTimelineRow::foldToggled, this, [this](const QString &identity) {
-            if (!m_unfolded.remove(identity))
-                m_unfolded.insert(identity);
-            // Rebuilt after the click that asked for it has returned.
-            QMetaObject::invokeMethod(this, &StandupTimelineList::rebuild, Qt::QueuedConnection);
-        });
-        m_layout->addWidget(row);
-        m_rows.append(row);
-    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    layout->addWidget(m_list);
+    connect(m_model, &TimelineListModel::personOpened, this, [this](const QString &login) {
+        if (m_navigate && !login.isEmpty())
+            m_navigate(PersonSelection{login});
+    });
+    connect(m_model, &TimelineListModel::linkOpened, this, [this](const QUrl &url) {
+        if (m_open && url.isValid())
+            m_open(url);
+    });
 }

@@ -5,12 +5,16 @@
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 #include "storage/SyncStatus.h"
+#include "storage/SyncStepsModel.h"
+#include "ui/RowList.h"
 
 #include <QEasingCurve>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QTimerEvent>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -36,68 +40,97 @@ constexpr int highlightAnimationMs = 300;
 const QString nothingSyncedText = QStringLiteral("Nothing synced yet this session.");
 const QString nothingToFetchText = QStringLiteral("Nothing to fetch");
 
-// One line of text, cut at the tail with "…" when the row is too narrow.
-class ElidedLabel final : public QWidget
+//! Paints a step's row as the panel shows it: the highlight of a running step, its state icon (a
+//! spinner while it runs), its title cut with "…" and its count in digits of even width.
+class SyncStepDelegate final : public QStyledItemDelegate
 {
 public:
-    explicit ElidedLabel(QWidget *parent)
-        : QWidget(parent)
+    SyncStepDelegate(const SyncRunSection &section, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_section(section)
     {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
-    void setText(const QString &text)
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        if (text == m_text)
-            return;
-        m_text = text;
-        updateGeometry();
-        update();
+        const int content = std::max({QFontMetrics(titleFont()).height(), QFontMetrics(countFont()).height(), iconSize});
+        const QString count = index.data(syncsteproles::Count).toString();
+        const int width = rowInsetH + iconFrameWidth + rowSpacing + QFontMetrics(titleFont()).horizontalAdvance(index.data().toString())
+            + (count.isEmpty() ? 0 : minimumGap + rowSpacing + QFontMetrics(countFont()).horizontalAdvance(count)) + rowInsetH;
+        return {width, content + 2 * rowInsetV + gapBelow(index)};
     }
-    const QString &text() const { return m_text; }
 
-    QSize sizeHint() const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(m_text), metrics.height()};
-    }
-    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).height()}; }
+        QRect row = option.rect;
+        row.setHeight(row.height() - gapBelow(index));
+        const bool running = index.data(syncsteproles::Running).toBool();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const double shown = m_section.shownFraction(index.data(syncsteproles::Key).toString());
+        if (running && shown > 0) {
+            QColor fill = theme::color(ThemeColor::Accent);
+            fill.setAlphaF(0.2);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(row.left(), row.top(), row.width() * std::min(1.0, shown), row.height()),
+                                theme::radius::small, theme::radius::small);
+            painter->fillPath(path, fill);
+        }
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        const QRect inner = row.adjusted(rowInsetH, rowInsetV, -rowInsetH, -rowInsetV);
+        const QRect iconFrame(inner.left(), inner.top(), iconFrameWidth, inner.height());
+        if (running) {
+            const QRect spinner(QPoint(iconFrame.center().x() - spinnerSize / 2 + 1, iconFrame.center().y() - spinnerSize / 2 + 1),
+                                QSize(spinnerSize, spinnerSize));
+            Spinner::paintSpokes(*painter, QRectF(spinner), m_section.spinnerStep());
+        } else {
+            const qreal ratio = painter->device()->devicePixelRatioF();
+            const QPixmap symbol = Symbols::pixmap(index.data(syncsteproles::Symbol).toString(),
+                                                   theme::color(ThemeColor(index.data(syncsteproles::SymbolColor).toInt())),
+                                                   QSize(iconSize, iconSize), ratio);
+            const QRect box(QPoint(iconFrame.center().x() - iconSize / 2 + 1, iconFrame.center().y() - iconSize / 2 + 1),
+                            QSize(iconSize, iconSize));
+            painter->drawPixmap(box, symbol);
+        }
+
+        int right = inner.right() + 1;
+        const QString count = index.data(syncsteproles::Count).toString();
+        if (!count.isEmpty()) {
+            const QFont digits = countFont();
+            const int width = QFontMetrics(digits).horizontalAdvance(count);
+            const QRect countRect(right - width, inner.top(), width, inner.height());
+            painter->setFont(digits);
+            painter->setPen(theme::color(ThemeColor::TextSecondary));
+            painter->drawText(countRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, count);
+            right = countRect.left() - rowSpacing - minimumGap;
+        }
+        const int left = iconFrame.right() + 1 + rowSpacing;
+        const QRect titleRect(left, inner.top(), std::max(0, right - left), inner.height());
+        const QFont title = titleFont();
+        painter->setFont(title);
+        painter->setPen(theme::color(index.data(syncsteproles::Muted).toBool() ? ThemeColor::TextSecondary
+                                                                               : ThemeColor::TextPrimary));
+        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, titleRect.width()));
+        painter->restore();
     }
 
 private:
-    QString m_text;
+    static QFont titleFont() { return theme::font(TextStyle::Callout); }
+    static QFont countFont()
+    {
+        QFont digits = theme::font(TextStyle::Monospaced);
+        digits.setPixelSize(theme::textSize(TextStyle::Callout));
+        return digits;
+    }
+    //! The rows stand apart as the section's parts do; none after the last.
+    static int gapBelow(const QModelIndex &index)
+    {
+        return index.row() + 1 < index.model()->rowCount() ? sectionSpacing : 0;
+    }
+
+    const SyncRunSection &m_section;
 };
-
-QString symbolOf(SyncStep::Status status)
-{
-    switch (status) {
-    case SyncStep::Status::Pending: return QStringLiteral("circle.dashed");
-    case SyncStep::Status::Running: return {};
-    case SyncStep::Status::Done: return QStringLiteral("checkmark.circle.fill");
-    case SyncStep::Status::Skipped: return QStringLiteral("minus.circle");
-    case SyncStep::Status::Failed: return QStringLiteral("xmark.circle.fill");
-    case SyncStep::Status::Warning: return QStringLiteral("exclamationmark.triangle.fill");
-    }
-    return {};
-}
-
-ThemeColor symbolColour(SyncStep::Status status)
-{
-    switch (status) {
-    case SyncStep::Status::Done: return ThemeColor::Green;
-    case SyncStep::Status::Failed: return ThemeColor::Red;
-    case SyncStep::Status::Warning: return ThemeColor::Orange;
-    default: return ThemeColor::TextTertiary;
-    }
-}
 
 } // namespace
 
@@ -258,10 +291,11 @@ SyncRunSection::SyncRunSection(std::shared_ptr<SyncRun> run, QWidget *parent)
     m_empty->setContentsMargins(rowInsetH, 0, rowInsetH, 0);
     layout->addWidget(m_empty);
 
-    m_rowsLayout = new QVBoxLayout;
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(sectionSpacing);
-    layout->addLayout(m_rowsLayout);
+    m_model = new SyncStepsModel(m_run, this);
+    m_list = new RowListView(RowListView::Sizing::FitsContent, this);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new SyncStepDelegate(*this, m_list));
+    layout->addWidget(m_list);
 
     m_failure = new QWidget(this);
     auto *failureRow = new QHBoxLayout(m_failure);
@@ -278,9 +312,14 @@ SyncRunSection::SyncRunSection(std::shared_ptr<SyncRun> run, QWidget *parent)
     failureRow->addWidget(m_failureText, 1);
     layout->addWidget(m_failure);
 
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &SyncRunSection::followSteps);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SyncRunSection::followSteps);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SyncRunSection::followSteps);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SyncRunSection::followSteps);
     const auto follow = [this] { refresh(); };
     connect(m_run.get(), &SyncRun::stepsChanged, this, follow);
     connect(m_run.get(), &SyncRun::failureChanged, this, follow);
+    followSteps();
     refresh();
 }
 
@@ -291,27 +330,9 @@ bool SyncRunSection::showsFailure() const
 
 void SyncRunSection::refresh()
 {
-    const QList<SyncStep> &steps = m_run->steps();
-    bool sameSteps = steps.size() == m_rows.size();
-    for (qsizetype i = 0; sameSteps && i < steps.size(); ++i)
-        sameSteps = steps.at(i).id == m_rows.at(i)->step().id;
-    if (sameSteps) {
-        for (qsizetype i = 0; i < steps.size(); ++i)
-            m_rows.at(i)->setStep(steps.at(i));
-    } else {
-        for (SyncStepRow *row : std::as_const(m_rows)) {
-            m_rowsLayout->removeWidget(row);
-            row->hide();
-            row->deleteLater();
-        }
-        m_rows.clear();
-        for (const SyncStep &step : steps) {
-            auto *row = new SyncStepRow(step, this);
-            m_rowsLayout->addWidget(row);
-            m_rows.push_back(row);
-        }
-    }
-    m_empty->setVisible(steps.isEmpty());
+    const bool steps = m_model->rowCount() > 0;
+    m_empty->setVisible(!steps);
+    m_list->setVisible(steps);
     const std::optional<QString> &failure = m_run->failure();
     m_failure->setVisible(failure.has_value());
     m_failureText->setText(failure.value_or(QString()));
@@ -319,122 +340,87 @@ void SyncRunSection::refresh()
     Q_EMIT contentChanged();
 }
 
-// SyncStepRow
-
-SyncStepRow::SyncStepRow(const SyncStep &step, QWidget *parent)
-    : QWidget(parent)
-    , m_step(step)
+void SyncRunSection::followSteps()
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(rowInsetH, rowInsetV, rowInsetH, rowInsetV);
-    layout->setSpacing(rowSpacing);
-
-    auto *iconFrame = new QWidget(this);
-    iconFrame->setFixedWidth(iconFrameWidth);
-    auto *iconLayout = new QHBoxLayout(iconFrame);
-    iconLayout->setContentsMargins(0, 0, 0, 0);
-    iconLayout->setSpacing(0);
-    m_icon = new QLabel(iconFrame);
-    m_icon->setAlignment(Qt::AlignCenter);
-    iconLayout->addWidget(m_icon, 0, Qt::AlignCenter);
-    m_spinner = new Spinner(spinnerSize, iconFrame);
-    iconLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
-    layout->addWidget(iconFrame);
-
-    m_title = new ElidedLabel(this);
-    m_title->setFont(theme::font(TextStyle::Callout));
-    layout->addWidget(m_title, 1);
-    layout->addSpacing(minimumGap);
-
-    m_count = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this);
-    QFont digits = theme::font(TextStyle::Monospaced);
-    digits.setPixelSize(theme::textSize(TextStyle::Callout));
-    m_count->setFont(digits);
-    layout->addWidget(m_count);
-
-    m_highlight = new QVariantAnimation(this);
-    m_highlight->setDuration(highlightAnimationMs);
-    m_highlight->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_highlight, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_shownFraction = value.toDouble();
-        QWidget::update();
-    });
-    apply();
-}
-
-void SyncStepRow::setStep(const SyncStep &step)
-{
-    if (step == m_step)
-        return;
-    m_step = step;
-    apply();
-}
-
-QString SyncStepRow::stateSymbol() const
-{
-    return symbolOf(m_step.state.status);
-}
-
-double SyncStepRow::highlightFraction() const
-{
-    return m_step.state.status == SyncStep::Status::Running ? m_step.progress() : 0.0;
-}
-
-QString SyncStepRow::titleText() const
-{
-    return static_cast<const ElidedLabel *>(m_title)->text();
-}
-
-QString SyncStepRow::countText() const
-{
-    return m_count->isHidden() ? QString() : m_count->text();
-}
-
-void SyncStepRow::apply()
-{
-    const SyncStep::Status status = m_step.state.status;
-    const bool running = status == SyncStep::Status::Running;
-    m_spinner->setVisible(running);
-    m_icon->setVisible(!running);
-    if (!running) {
-        m_icon->setPixmap(Symbols::pixmap(symbolOf(status), theme::color(symbolColour(status)),
-                                          QSize(iconSize, iconSize), devicePixelRatioF()));
+    bool anyRunning = false;
+    QHash<QString, double> shown;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        const QString id = index.data(syncsteproles::Key).toString();
+        const bool running = index.data(syncsteproles::Running).toBool();
+        const double target = index.data(syncsteproles::Progress).toDouble();
+        anyRunning = anyRunning || running;
+        QVariantAnimation *&highlight = m_highlights[id];
+        if (!running || !isVisible()) {
+            if (highlight)
+                highlight->stop();
+            shown.insert(id, target);
+            continue;
+        }
+        shown.insert(id, m_shownFractions.value(id));
+        if (!highlight) {
+            highlight = new QVariantAnimation(this);
+            highlight->setDuration(highlightAnimationMs);
+            highlight->setEasingCurve(QEasingCurve::OutCubic);
+            connect(highlight, &QVariantAnimation::valueChanged, this, [this, id](const QVariant &value) {
+                m_shownFractions[id] = value.toDouble();
+                m_list->viewport()->update();
+            });
+        }
+        if (highlight->endValue().toDouble() != target || highlight->state() != QAbstractAnimation::Running) {
+            highlight->stop();
+            highlight->setStartValue(shown.value(id));
+            highlight->setEndValue(target);
+            highlight->start();
+        }
     }
-
-    static_cast<ElidedLabel *>(m_title)->setText(m_step.title);
-    const bool muted = status == SyncStep::Status::Pending || status == SyncStep::Status::Skipped;
-    kit::setTextStyle(m_title, TextStyle::Callout, muted ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
-
-    m_count->setVisible(m_step.count.has_value());
-    m_count->setText(m_step.count ? QString::number(*m_step.count) : QString());
-
-    setToolTip(syncstatus::stepHelpText(m_step));
-
-    const double target = highlightFraction();
-    if (!running || !isVisible()) {
-        m_highlight->stop();
-        m_shownFraction = target;
-        QWidget::update();
-    } else if (m_highlight->endValue().toDouble() != target || m_highlight->state() != QAbstractAnimation::Running) {
-        m_highlight->stop();
-        m_highlight->setStartValue(m_shownFraction);
-        m_highlight->setEndValue(target);
-        m_highlight->start();
+    // The animations of steps that are gone go with them.
+    for (auto it = m_highlights.begin(); it != m_highlights.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = m_highlights.erase(it);
     }
+    m_shownFractions = std::move(shown);
+    if (anyRunning && isVisible()) {
+        if (!m_spinner.isActive())
+            m_spinner.start(Spinner::tickMs, this);
+    } else {
+        m_spinner.stop();
+    }
+    m_list->viewport()->update();
 }
 
-void SyncStepRow::paintEvent(QPaintEvent *)
+// The list of steps settles its height after the turn that changed its rows: whoever sizes the
+// panel measures again then.
+bool SyncRunSection::event(QEvent *event)
 {
-    if (m_step.state.status != SyncStep::Status::Running || m_shownFraction <= 0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = theme::color(ThemeColor::Accent);
-    fill.setAlphaF(0.2);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, width() * std::min(1.0, m_shownFraction), height()), theme::radius::small,
-                        theme::radius::small);
-    painter.fillPath(path, fill);
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        Q_EMIT contentChanged();
+    return handled;
+}
+
+void SyncRunSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followSteps();
+}
+
+void SyncRunSection::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_spinner.stop();
+}
+
+void SyncRunSection::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_spinner.timerId())
+        return QWidget::timerEvent(event);
+    m_spinnerStep = (m_spinnerStep + 1) % Spinner::spokes;
+    m_list->viewport()->update();
 }
 
 // RateLimitBadge

@@ -3,6 +3,8 @@
 #include "github/RateLimit.h"
 #include "storage/SyncActivity.h"
 
+#include <QBasicTimer>
+#include <QHash>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -12,8 +14,9 @@
 
 class QVariantAnimation;
 class QVBoxLayout;
+class RowListView;
 class SyncRunSection;
-class SyncStepRow;
+class SyncStepsModel;
 
 //! The sync runs of one organisation, as the sync footer's panel lists them: one section per run
 //! in the order given, or "Nothing synced yet this session.". No scrolling: as tall as its content.
@@ -74,8 +77,10 @@ private:
     int m_maxLines;
 };
 
-//! One run: its steps, "Nothing to fetch" when it has none, and its failure in red. Follows its
-//! run as it changes.
+//! One run: its steps as a painted list (SyncStepsModel), "Nothing to fetch" when it has none, and
+//! its failure in red. Follows its run as it changes. A step's row shows its state icon (a spinner
+//! while it runs), its title and its count, over a highlight as wide as its progress while it runs
+//! (eased towards a new progress while shown); its help tells the step's details.
 class SyncRunSection final : public QWidget
 {
     Q_OBJECT
@@ -84,61 +89,43 @@ public:
     explicit SyncRunSection(std::shared_ptr<SyncRun> run, QWidget *parent = nullptr);
 
     const std::shared_ptr<SyncRun> &run() const { return m_run; }
-    QList<SyncStepRow *> rows() const { return m_rows; }
+    SyncStepsModel *model() const { return m_model; }
+    RowListView *list() const { return m_list; }
     //! "Nothing to fetch"; hidden while the run has steps.
     QLabel *emptyLabel() const { return m_empty; }
     //! The failure text, at most two lines, with the whole text as its help; hidden without one.
     ClampedLabel *failureLabel() const { return m_failureText; }
     bool showsFailure() const;
+    //! The share of the row of step `id` the highlight covers now.
+    double shownFraction(const QString &id) const { return m_shownFractions.value(id); }
+    //! The spoke of the running steps' spinners that is brightest now.
+    int spinnerStep() const { return m_spinnerStep; }
 
 Q_SIGNALS:
     void contentChanged();
 
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     void refresh();
+    //! Moves each step's highlight towards its progress and keeps the spinners turning while a
+    //! step runs.
+    void followSteps();
 
     std::shared_ptr<SyncRun> m_run;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    SyncStepsModel *m_model = nullptr;
+    RowListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
     QWidget *m_failure = nullptr;
     ClampedLabel *m_failureText = nullptr;
-    QList<SyncStepRow *> m_rows;
-};
-
-//! One step: its state icon, its title and its count, over a highlight as wide as its progress
-//! while it runs. Its help tells the step's details.
-class SyncStepRow final : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit SyncStepRow(const SyncStep &step, QWidget *parent = nullptr);
-
-    void setStep(const SyncStep &step);
-    const SyncStep &step() const { return m_step; }
-
-    //! The symbol the state icon shows; empty while running (a spinner turns instead).
-    QString stateSymbol() const;
-    //! The share of the row the highlight is heading for: the step's progress while it runs, 0
-    //! otherwise.
-    double highlightFraction() const;
-    QString titleText() const;
-    //! The count as shown; empty when the step has none.
-    QString countText() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void apply();
-
-    SyncStep m_step;
-    QLabel *m_icon = nullptr;
-    QWidget *m_spinner = nullptr;
-    QWidget *m_title = nullptr;
-    QLabel *m_count = nullptr;
-    QVariantAnimation *m_highlight = nullptr;
-    double m_shownFraction = 0;
+    QHash<QString, double> m_shownFractions;
+    QHash<QString, QVariantAnimation *> m_highlights;
+    QBasicTimer m_spinner;
+    int m_spinnerStep = 0;
 };
 
 //! The GraphQL budget left and when it renews ("87% · 42m"), orange while it is low.

@@ -1,5 +1,6 @@
 #include "ui/RowList.h"
 
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/OutsideName.h"
@@ -65,13 +66,35 @@ RowControl RowControl::button(int role, QVariant setTo, QString text)
     return control;
 }
 
+RowControl RowControl::symbolButton(int role, QVariant setTo, QString symbol, QString toolTip)
+{
+    RowControl control = button(role, std::move(setTo), QString());
+    control.flat = true;
+    control.symbol = std::move(symbol);
+    control.toolTip = std::move(toolTip);
+    return control;
+}
+
 struct RowDelegate::Geometry
 {
     QRect leading;
     QRect avatar;
+    QRect symbol;
     QRect title;
+    //! The title's text as drawn: where a title that is a link takes clicks.
+    QRect titleText;
     QRect detail;
+    QList<QRect> lines;
     QList<QRect> trailing;
+};
+
+//! A control of a row and where it is drawn.
+struct RowDelegate::Hit
+{
+    QRect rect;
+    RowControl control;
+    //! A picture or a title: the pointer shows a hand over it.
+    bool link = false;
 };
 
 RowPictures::RowPictures(QAbstractItemView *view, AvatarCache &avatars, QObject *parent)
@@ -120,6 +143,7 @@ RowDelegate::RowDelegate(QAbstractItemView *view, AvatarCache &avatars)
     : QStyledItemDelegate(view)
     , m_view(view)
     , m_pictures(new RowPictures(view, avatars, this))
+    , m_verticalPadding(kRowPadding)
 {
 }
 
@@ -130,6 +154,11 @@ QSize RowDelegate::controlSize(const RowControl &control) const
     option.text = control.text;
     const QSize text = control.text.isEmpty() ? QSize(0, 0)
                                               : option.fontMetrics.size(Qt::TextShowMnemonic, control.text);
+    if (!control.symbol.isEmpty()) {
+        // As an auto-raised tool button sizes itself around its icon.
+        const int icon = m_view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_view);
+        return QSize(icon, icon) + QSize(6, 6);
+    }
     if (control.flat && control.kind == RowControl::Kind::Button)
         return text + QSize(2 * theme::spacing::standard, theme::spacing::standard);
     const QStyle::ContentsType type
@@ -140,62 +169,100 @@ QSize RowDelegate::controlSize(const RowControl &control) const
 RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent &content) const
 {
     Geometry geometry;
-    const QRect inner = rowRect.adjusted(m_horizontalInset, kRowPadding, -m_horizontalInset, -kRowPadding);
-    const auto centred = [&](int x, QSize size) {
-        return QRect(QPoint(x, inner.top() + (inner.height() - size.height()) / 2), size);
+    const QRect inner = rowRect.adjusted(m_horizontalInset, m_verticalPadding, -m_horizontalInset, -m_verticalPadding);
+    const int titleHeight = QFontMetrics(m_view->font()).height();
+    const int detailHeight = QFontMetrics(theme::font(TextStyle::Caption)).height();
+    // Beside the title when the row stands at the top, else in the row's middle.
+    const auto placed = [&](int x, QSize size) {
+        const int top = content.alignTop ? inner.top() + std::max(0, (titleHeight - size.height()) / 2)
+                                         : inner.top() + (inner.height() - size.height()) / 2;
+        return QRect(QPoint(x, top), size);
     };
 
     int left = inner.left();
     if (content.leading) {
-        geometry.leading = centred(left, controlSize(*content.leading));
+        geometry.leading = placed(left, controlSize(*content.leading));
         left = geometry.leading.right() + 1 + theme::spacing::standard;
     }
     if (content.avatar) {
-        geometry.avatar = centred(left, QSize(content.avatarSize, content.avatarSize));
+        geometry.avatar = placed(left, QSize(content.avatarSize, content.avatarSize));
         left = geometry.avatar.right() + 1 + theme::spacing::standard;
+    }
+    if (!content.symbol.isEmpty()) {
+        geometry.symbol = placed(left, QSize(content.symbolSize, content.symbolSize));
+        left = geometry.symbol.right() + 1 + theme::spacing::standard;
     }
 
     int right = inner.right() + 1;
     geometry.trailing.resize(content.trailing.size());
     for (qsizetype i = content.trailing.size() - 1; i >= 0; --i) {
         const QSize size = controlSize(content.trailing.at(i));
-        geometry.trailing[i] = centred(right - size.width(), size);
+        geometry.trailing[i] = placed(right - size.width(), size);
         right = geometry.trailing.at(i).left() - theme::spacing::large;
     }
     if (!content.trailing.isEmpty())
         right += theme::spacing::large - theme::spacing::standard;
 
-    const int titleHeight = QFontMetrics(m_view->font()).height();
-    const int detailHeight = QFontMetrics(theme::font(TextStyle::Caption)).height();
-    const int height = titleHeight + (content.detail.isEmpty() ? 0 : theme::spacing::hairline + detailHeight);
-    const int top = inner.top() + (inner.height() - height) / 2;
+    const int below = (content.detail.isEmpty() ? 0 : 1) + int(content.lines.size());
+    const int height = titleHeight + below * (theme::spacing::hairline + detailHeight);
+    const int top = content.alignTop ? inner.top() : inner.top() + (inner.height() - height) / 2;
     const int width = std::max(0, right - left);
     geometry.title = QRect(left, top, width, titleHeight);
-    if (!content.detail.isEmpty())
-        geometry.detail = QRect(left, geometry.title.bottom() + 1 + theme::spacing::hairline, width, detailHeight);
+    const int titleWidth = QFontMetrics(m_view->font()).horizontalAdvance(content.title);
+    geometry.titleText = QRect(left, top, std::min(width, titleWidth), titleHeight);
+    int next = geometry.title.bottom() + 1 + theme::spacing::hairline;
+    if (!content.detail.isEmpty()) {
+        geometry.detail = QRect(left, next, width, detailHeight);
+        next = geometry.detail.bottom() + 1 + theme::spacing::hairline;
+    }
+    for (qsizetype i = 0; i < content.lines.size(); ++i) {
+        geometry.lines.append(QRect(left, next, width, detailHeight));
+        next += detailHeight + theme::spacing::hairline;
+    }
     return geometry;
+}
+
+QList<RowDelegate::Hit> RowDelegate::controls(const Geometry &geometry, const RowContent &content) const
+{
+    QList<Hit> hits;
+    if (content.leading)
+        hits.append({geometry.leading, *content.leading});
+    if (content.avatar && content.avatarRole != 0) {
+        RowControl picture = RowControl::button(content.avatarRole, true, QString());
+        picture.enabled = content.avatarEnabled;
+        picture.toolTip = content.avatarToolTip;
+        hits.append({geometry.avatar, picture, true});
+    }
+    if (content.titleRole != 0)
+        hits.append({geometry.titleText, RowControl::button(content.titleRole, true, QString()), true});
+    for (qsizetype i = 0; i < content.trailing.size(); ++i)
+        hits.append({geometry.trailing.at(i), content.trailing.at(i)});
+    return hits;
 }
 
 QRect RowDelegate::controlRect(const QRect &rowRect, const QModelIndex &index, int role) const
 {
     const RowContent shown = content(index);
-    const Geometry geometry = layout(rowRect, shown);
-    if (shown.leading && shown.leading->role == role)
-        return geometry.leading;
-    for (qsizetype i = 0; i < shown.trailing.size(); ++i)
-        if (shown.trailing.at(i).role == role)
-            return geometry.trailing.at(i);
+    for (const Hit &hit : controls(layout(rowRect, shown), shown))
+        if (hit.control.role == role)
+            return hit.rect;
     return {};
 }
 
-const RowControl *RowDelegate::controlAt(const Geometry &geometry, const RowContent &content, const QPoint &pos) const
+bool RowDelegate::isOverLink(const QRect &rowRect, const QModelIndex &index, const QPoint &pos) const
 {
-    if (content.leading && geometry.leading.contains(pos))
-        return &*content.leading;
-    for (qsizetype i = 0; i < content.trailing.size(); ++i)
-        if (geometry.trailing.at(i).contains(pos))
-            return &content.trailing.at(i);
-    return nullptr;
+    const RowContent shown = content(index);
+    const std::optional<Hit> hit = controlAt(layout(rowRect, shown), shown, pos);
+    return hit && hit->link && hit->control.enabled;
+}
+
+std::optional<RowDelegate::Hit> RowDelegate::controlAt(const Geometry &geometry, const RowContent &content,
+    const QPoint &pos) const
+{
+    for (const Hit &hit : controls(geometry, content))
+        if (hit.rect.contains(pos))
+            return hit;
+    return std::nullopt;
 }
 
 void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &item, const QRect &rect,
@@ -215,7 +282,12 @@ void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &it
         option.state |= QStyle::State_Enabled;
     if (item.state.testFlag(QStyle::State_Active))
         option.state |= QStyle::State_Active;
-    if (control.kind == RowControl::Kind::Button && control.flat) {
+    if (!control.symbol.isEmpty()) {
+        const int icon = m_view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_view);
+        Symbols::icon(control.symbol)
+            .paint(painter, QRect(rect.center() - QPoint(icon / 2, icon / 2), QSize(icon, icon)), Qt::AlignCenter,
+                enabled ? QIcon::Normal : QIcon::Disabled);
+    } else if (control.kind == RowControl::Kind::Button && control.flat) {
         painter->setPen(option.palette.color(QPalette::ButtonText));
         painter->drawText(rect, Qt::AlignCenter, control.text);
     } else if (control.kind == RowControl::Kind::Button) {
@@ -239,6 +311,10 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     if (shown.avatar)
         Avatar::paintPicture(*painter, QRectF(geometry.avatar), m_pictures->picture(*shown.avatar),
             painter->device()->devicePixelRatioF());
+    if (!shown.symbol.isEmpty())
+        painter->drawPixmap(geometry.symbol.topLeft(),
+            Symbols::pixmap(shown.symbol, theme::color(ThemeColor::TextSecondary), geometry.symbol.size(),
+                painter->device()->devicePixelRatioF()));
 
     QRect titleRect = geometry.title;
     if (!shown.pill.isEmpty()) {
@@ -254,11 +330,17 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         painter->fontMetrics().elidedText(outside::name(shown.title, outside::wholeName), Qt::ElideRight,
                                           titleRect.width()));
-    if (!shown.detail.isEmpty()) {
+    if (!shown.detail.isEmpty() || !shown.lines.isEmpty()) {
         painter->setFont(theme::font(TextStyle::Caption));
         painter->setPen(theme::color(ThemeColor::TextSecondary));
-        painter->drawText(geometry.detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            painter->fontMetrics().elidedText(shown.detail, Qt::ElideRight, geometry.detail.width()));
+        const auto caption = [painter](const QRect &rect, const QString &text) {
+            painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+        };
+        if (!shown.detail.isEmpty())
+            caption(geometry.detail, shown.detail);
+        for (qsizetype i = 0; i < shown.lines.size(); ++i)
+            caption(geometry.lines.at(i), shown.lines.at(i));
     }
 
     for (qsizetype i = 0; i < shown.trailing.size(); ++i)
@@ -284,8 +366,12 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &ind
     // The texts are cut to the row's width, so they ask for no more than an ellipsis: a name
     // hundreds of characters long would otherwise widen the list past its view.
     int width = shown.title.isEmpty() ? 0 : titleMetrics.horizontalAdvance(QChar(u'…'));
+    const QFontMetrics detailMetrics(theme::font(TextStyle::Caption));
     if (!shown.detail.isEmpty()) {
-        const QFontMetrics detailMetrics(theme::font(TextStyle::Caption));
+        height += theme::spacing::hairline + detailMetrics.height();
+        width = std::max(width, detailMetrics.horizontalAdvance(QChar(u'…')));
+    }
+    for (const QString &line : shown.lines) {
         height += theme::spacing::hairline + detailMetrics.height();
         width = std::max(width, detailMetrics.horizontalAdvance(QChar(u'…')));
     }
@@ -297,9 +383,11 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &ind
         take(controlSize(*shown.leading), theme::spacing::standard);
     if (shown.avatar)
         take(QSize(shown.avatarSize, shown.avatarSize), theme::spacing::standard);
+    if (!shown.symbol.isEmpty())
+        take(QSize(shown.symbolSize, shown.symbolSize), theme::spacing::standard);
     for (const RowControl &control : shown.trailing)
         take(controlSize(control), theme::spacing::large);
-    return { width + 2 * m_horizontalInset, height + 2 * kRowPadding };
+    return { width + 2 * m_horizontalInset, height + 2 * m_verticalPadding };
 }
 
 bool RowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -313,12 +401,12 @@ bool RowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QS
         if (mouse->button() != Qt::LeftButton)
             return false;
         const RowContent shown = content(index);
-        const RowControl *hit = controlAt(layout(option.rect, shown), shown, mouse->position().toPoint());
+        const std::optional<Hit> hit = controlAt(layout(option.rect, shown), shown, mouse->position().toPoint());
         if (!hit)
             return false;
         // A press on a control is the control's: the row neither selects nor starts anything else.
-        if (event->type() == QEvent::MouseButtonRelease && hit->enabled)
-            model->setData(index, hit->setTo, hit->role);
+        if (event->type() == QEvent::MouseButtonRelease && hit->control.enabled)
+            model->setData(index, hit->control.setTo, hit->control.role);
         return true;
     }
     case QEvent::KeyPress: {
@@ -342,9 +430,9 @@ bool RowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QS
 {
     if (event->type() == QEvent::ToolTip) {
         const RowContent shown = content(index);
-        const RowControl *hit = controlAt(layout(option.rect, shown), shown, event->pos());
-        if (hit && !hit->toolTip.isEmpty()) {
-            QToolTip::showText(event->globalPos(), hit->toolTip, view, controlRect(option.rect, index, hit->role));
+        const std::optional<Hit> hit = controlAt(layout(option.rect, shown), shown, event->pos());
+        if (hit && !hit->control.toolTip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), hit->control.toolTip, view, hit->rect);
             return true;
         }
     }
@@ -364,6 +452,8 @@ RowListView::RowListView(Sizing sizing, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     kit::flatScrollBars(this);
     viewport()->setAutoFillBackground(false);
+    // The pointer shows a hand over a row's links.
+    setMouseTracking(true);
     if (m_sizing == Sizing::FitsContent) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -407,6 +497,38 @@ void RowListView::contextMenuEvent(QContextMenuEvent *event)
         return;
     }
     QListView::contextMenuEvent(event);
+}
+
+void RowListView::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    const auto *delegate = qobject_cast<const RowDelegate *>(itemDelegate());
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const bool link = delegate && index.isValid() && delegate->isOverLink(visualRect(index), index, pos);
+    if (link)
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+// A row whose content grew or shrank (commits unfolded) is laid out again; rows that keep their
+// height are only repainted.
+void RowListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const QModelIndex index = topLeft.siblingAtRow(row);
+        const QRect shown = visualRect(index);
+        if (shown.isValid() && itemDelegateForIndex(index)->sizeHint(option, index).height() != shown.height()) {
+            scheduleDelayedItemsLayout();
+            return;
+        }
+    }
 }
 
 // Laid out afresh after every change of rows: a list that fits its content asks for its new

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QListView>
 #include <QSet>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVariant>
@@ -33,6 +34,8 @@ struct RowControl
     //! A button drawn as its text alone (a disclosure arrow), sized to it rather than to a push
     //! button's minimum width.
     bool flat = false;
+    //! A flat button showing this symbol rather than a text (a fold chevron); empty for none.
+    QString symbol;
     QString toolTip;
 
     //! A check box showing `role` of the row (a Qt::CheckState for Qt::CheckStateRole, a Boolean
@@ -40,23 +43,42 @@ struct RowControl
     static RowControl checkBox(const QModelIndex &index, int role, QString text = {}, QString toolTip = {});
     //! A push button titled `text` whose click writes `setTo` into `role`.
     static RowControl button(int role, QVariant setTo, QString text);
+    //! A flat button showing `symbol`, with `toolTip` as its help, whose click writes `setTo` into
+    //! `role`.
+    static RowControl symbolButton(int role, QVariant setTo, QString symbol, QString toolTip);
 };
 
-//! What a row shows, left to right: a leading control, a picture, a title with an optional
-//! secondary line beneath it, and trailing controls.
+//! What a row shows, left to right: a leading control, a picture, a symbol, a title with an
+//! optional secondary line and further lines beneath it, and trailing controls.
 struct RowContent
 {
     std::optional<RowControl> leading;
     //! A person's picture, drawn in a circle of avatarSize; none: no picture column.
     std::optional<QUrl> avatar;
     int avatarSize = 22;
+    //! The picture is a control when this is a role: a click writes true into it (opens the
+    //! person). `avatarEnabled` false shows the picture but takes no click.
+    int avatarRole = 0;
+    QString avatarToolTip;
+    bool avatarEnabled = true;
+    //! A symbol after the picture, in the secondary colour, `symbolSize` points square; empty for
+    //! none.
+    QString symbol;
+    int symbolSize = 14;
     QString title;
+    //! The title is a link when this is a role: a click on its text writes true into it.
+    int titleRole = 0;
     //! A capsule before the title (an item's state), in `pillColor` on a faint fill of it; empty
     //! for none.
     QString pill;
     QColor pillColor;
     //! The line beneath the title, in caption size and the secondary colour; empty: one line.
     QString detail;
+    //! Further lines beneath the detail, each like it.
+    QStringList lines;
+    //! The picture, symbol and controls stand at the top, beside the title, rather than in the
+    //! middle of the row (for rows of several lines).
+    bool alignTop = false;
     QList<RowControl> trailing;
 };
 
@@ -99,10 +121,16 @@ public:
 
     //! Space kept clear at both ends of every row, for a list that runs to the edges of its page.
     void setHorizontalInset(int inset) { m_horizontalInset = inset; }
+    //! Space above and below every row's content; a settings form's by default.
+    void setVerticalPadding(int padding) { m_verticalPadding = padding; }
 
-    //! Where the control writing `role` is drawn in the row of `index` drawn in `rowRect`; an
-    //! empty rectangle when the row has no such control.
+    //! Where the control writing `role` is drawn in the row of `index` drawn in `rowRect` (a
+    //! picture or a title that is a control included); an empty rectangle when the row has no such
+    //! control.
     QRect controlRect(const QRect &rowRect, const QModelIndex &index, int role) const;
+    //! Whether `pos` is over a link (a picture or a title that is a control) of the row of `index`
+    //! drawn in `rowRect`: the pointer shows a hand there.
+    bool isOverLink(const QRect &rowRect, const QModelIndex &index, const QPoint &pos) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -115,15 +143,20 @@ protected:
 
 private:
     struct Geometry;
+    struct Hit;
     Geometry layout(const QRect &rowRect, const RowContent &content) const;
     QSize controlSize(const RowControl &control) const;
-    const RowControl *controlAt(const Geometry &geometry, const RowContent &content, const QPoint &pos) const;
+    //! The controls of a row where they are drawn: its leading and trailing controls, and its
+    //! picture and title where they are controls.
+    QList<Hit> controls(const Geometry &geometry, const RowContent &content) const;
+    std::optional<Hit> controlAt(const Geometry &geometry, const RowContent &content, const QPoint &pos) const;
     void paintControl(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
         const RowControl &control) const;
 
     QAbstractItemView *m_view;
     RowPictures *m_pictures;
     int m_horizontalInset = 0;
+    int m_verticalPadding;
 };
 
 //! A list view for painted rows: no selection, no frame, drawn over the page's background.
@@ -150,6 +183,9 @@ public:
 protected:
     void updateGeometries() override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+        const QList<int> &roles = QList<int>()) override;
 
 private:
     Sizing m_sizing;

@@ -15,7 +15,7 @@ Spinner::Spinner(int size, QWidget *parent)
 
 void Spinner::showEvent(QShowEvent *)
 {
-    m_timer.start(80, this);
+    m_timer.start(tickMs, this);
 }
 
 void Spinner::hideEvent(QHideEvent *)
@@ -34,16 +34,22 @@ void Spinner::timerEvent(QTimerEvent *event)
 void Spinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintSpokes(painter, QRectF(rect()), m_step);
+}
+
+void Spinner::paintSpokes(QPainter &painter, const QRectF &square, int step)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
+    painter.translate(square.center());
     QColor colour = theme::color(ThemeColor::TextSecondary);
     const qreal baseAlpha = colour.alphaF();
-    const qreal outer = qMin(width(), height()) / 2.0;
+    const qreal outer = qMin(square.width(), square.height()) / 2.0;
     QPen pen;
     pen.setWidthF(outer / 4.5);
     pen.setCapStyle(Qt::RoundCap);
     for (int i = 0; i < spokes; ++i) {
-        const int age = (m_step - i + spokes) % spokes;
+        const int age = (step - i + spokes) % spokes;
         colour.setAlphaF(baseAlpha * (1.0 - 0.75 * age / spokes));
         pen.setColor(colour);
         painter.setPen(pen);
@@ -52,4 +58,5 @@ void Spinner::paintEvent(QPaintEvent *)
         painter.drawLine(QPointF(0, -outer * 0.45), QPointF(0, -outer * 0.85));
         painter.restore();
     }
+    painter.restore();
 }

@@ -3,6 +3,8 @@
 #include <QBasicTimer>
 #include <QWidget>
 
+class QPainter;
+
 //! The small indeterminate progress spinner: twelve spokes, the brightest going round. It only
 //! ticks while it is visible, and lets clicks through.
 class Spinner final : public QWidget
@@ -12,6 +14,13 @@ public:
     //! mini one).
     explicit Spinner(int size, QWidget *parent = nullptr);
 
+    static constexpr int spokes = 12;
+    //! How often the brightest spoke moves on.
+    static constexpr int tickMs = 80;
+    //! Draws the spinner in `square` with spoke `step` (0 to spokes - 1) the brightest, as the
+    //! widget does; painted lists draw their spinners with it.
+    static void paintSpokes(QPainter &painter, const QRectF &square, int step);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -19,7 +28,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static constexpr int spokes = 12;
     QBasicTimer m_timer;
     int m_step = 0;
 };

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PaintRecorder.h"
 #include "support/StubServer.h"
 
 #include <QBoxLayout>
@@ -836,7 +837,9 @@ TEST(SidebarPagesViewTest, RegisteringATabAgainReplacesItsPageInPlace)
 TEST_F(SidebarViewsTest, RowsAreDrawnAsTheStyleDrawsThem)
 {
     // Short names, one too long for the list, one right to left, under the open "Everyone" group:
-    // what the sidebar keeps of its rows between frames must not show.
+    // what the sidebar keeps of its rows between frames must not show. Against the style's own
+    // drawing, what the rows show is compared (their texts as cut, where each text and icon goes),
+    // not pixels: the two paths may rasterise a text a shade apart with some fonts.
     SidebarWorkload workload;
     workload.people = {
         SidebarPersonLoad{Person{QStringLiteral("lee"), QStringLiteral("Lee"), std::nullopt}, 2, 0, 0, 0},
@@ -858,20 +861,60 @@ TEST_F(SidebarViewsTest, RowsAreDrawnAsTheStyleDrawsThem)
     QAbstractItemDelegate *own = list->itemDelegate();
     QStyledItemDelegate plain;
     // The people's rows: their names run short, long, right to left and with digits.
-    const auto drawnBy = [&sidebar, list](QAbstractItemDelegate *delegate) {
-        list->setItemDelegate(delegate);
-        QCoreApplication::processEvents();
+    const auto peopleRows = [&sidebar, list] {
         const QRect first = list->visualRect(sidebar.indexOf(SidebarItem::person(QStringLiteral("ana"))));
         const QRect last = list->visualRect(sidebar.indexOf(SidebarItem::person(QStringLiteral("omar"))));
-        return list->viewport()->grab(QRect(0, first.top(), list->viewport()->width(), last.bottom() + 1 - first.top())).toImage();
+        return QRect(0, first.top(), list->viewport()->width(), last.bottom() + 1 - first.top());
     };
+    const auto drawnBy = [&peopleRows, list](QAbstractItemDelegate *delegate) {
+        list->setItemDelegate(delegate);
+        QCoreApplication::processEvents();
+        return list->viewport()->grab(peopleRows()).toImage();
+    };
+    const auto shownBy = [&peopleRows, list](QAbstractItemDelegate *delegate) {
+        list->setItemDelegate(delegate);
+        QCoreApplication::processEvents();
+        return PaintRecorder::record(list->viewport(), QRegion(peopleRows()));
+    };
+    const QStringList names{QStringLiteral("Ana Beatriz Carvalho de Oliveira Santos Featherstonehaugh"),
+                            QStringLiteral("Kim 12 fixes"), QStringLiteral("Lee"), QStringLiteral("عمر الفاروق")};
     for (const int width : {260, 230, 300}) {
+        SCOPED_TRACE(width);
         sidebar.resize(width, 400);
+        const PaintRecord styled = shownBy(&plain);
+        ASSERT_FALSE(styled.texts.isEmpty());
+        QString joined;
+        for (const DrawnText &text : styled.texts)
+            joined += text.text;
+        // The long name is cut at this width, the others are whole.
+        EXPECT_TRUE(joined.contains(QChar(0x2026))) << joined.toStdString();
+        for (const QString &name : names.mid(1))
+            EXPECT_TRUE(joined.contains(name)) << name.toStdString();
+        EXPECT_FALSE(joined.contains(names.first()));
+        // Drawn at a new width, then again from what that kept.
+        for (const int pass : {1, 2}) {
+            SCOPED_TRACE(pass);
+            const PaintRecord kept = shownBy(own);
+            // The same texts, cut the same way, in the same order, each where the style puts it.
+            ASSERT_EQ(kept.texts.size(), styled.texts.size());
+            for (qsizetype i = 0; i < styled.texts.size(); ++i) {
+                SCOPED_TRACE(styled.texts[i].text.toStdString());
+                EXPECT_EQ(kept.texts[i].text, styled.texts[i].text);
+                EXPECT_NEAR(kept.texts[i].box.left(), styled.texts[i].box.left(), 0.5);
+                EXPECT_NEAR(kept.texts[i].box.width(), styled.texts[i].box.width(), 0.5);
+                // A line's leading may be placed a pixel apart, never more.
+                EXPECT_NEAR(kept.texts[i].box.center().y(), styled.texts[i].box.center().y(), 1.0);
+            }
+            // The pictures (symbols, avatars) in the same places.
+            ASSERT_EQ(kept.pictures.size(), styled.pictures.size());
+            for (qsizetype i = 0; i < styled.pictures.size(); ++i)
+                EXPECT_EQ(kept.pictures[i].target, styled.pictures[i].target) << i;
+        }
+
+        // Drawn again from what the first time kept: the same pixels, through the same path.
         const QImage drawn = drawnBy(own);
         ASSERT_FALSE(drawn.isNull());
-        EXPECT_EQ(drawnBy(&plain), drawn) << width;
-        // Drawn again from what the first time kept.
-        EXPECT_EQ(drawnBy(own), drawn) << width;
+        EXPECT_EQ(drawnBy(own), drawn);
     }
     // A chosen row, drawn again at a new width and back.
     list->setCurrentIndex(sidebar.indexOf(SidebarItem::person(QStringLiteral("kim"))));

@@ -219,7 +219,7 @@ TEST_F(TriageOpenerTest, ApplyWritesTheTickedFieldToTheBoardAndNeverAValueTheFie
     EXPECT_EQ(sheet->errorText(), QString());
     ASSERT_NE(sheet->chip(m_records.at(0).id, m_field.name), nullptr);
     ASSERT_NE(sheet->chip(m_records.at(1).id, m_field.name), nullptr);
-    EXPECT_FALSE(sheet->chip(m_records.at(1).id, m_field.name)->isEnabled());
+    EXPECT_FALSE(sheet->chip(m_records.at(1).id, m_field.name)->valid);
     EXPECT_EQ(sheet->applyButton()->text(), u"Apply 1");
     sheet->applyButton()->click();
 

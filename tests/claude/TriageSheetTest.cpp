@@ -1,9 +1,12 @@
 #include "claude/TriageSheet.h"
 
 #include "FakeClaude.h"
+#include "TriageSamples.h"
 #include "support/QtPrinters.h"
+#include "ui/RowList.h"
 
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -11,26 +14,12 @@ using namespace triage;
 
 namespace {
 
-IssueRecord issue(QString id, qint64 number)
+//! Clicks the middle of where the sheet paints the chip of an issue in a column.
+void clickChip(const TriageSheet &sheet, const QString &issueId, const QString &column)
 {
-    IssueRecord record;
-    record.id = std::move(id);
-    record.repo = QStringLiteral("acme/api");
-    record.number = number;
-    record.title = QStringLiteral("Issue %1").arg(number);
-    return record;
-}
-
-Choices sheetChoices()
-{
-    Choices choices;
-    choices.fields = {{"Size", "SINGLE_SELECT", {"S", "M"}}};
-    InvestmentCategory bugs;
-    bugs.id = QUuid::createUuid();
-    bugs.name = QStringLiteral("Bugs");
-    choices.categories = {bugs};
-    choices.issues = {issue("A", 1), issue("B", 2), issue("C", 3)};
-    return choices;
+    const QRect chip = sheet.chipRect(issueId, column);
+    ASSERT_FALSE(chip.isEmpty()) << issueId.toStdString() << " shows no chip in " << column.toStdString();
+    QTest::mouseClick(sheet.list()->viewport(), Qt::LeftButton, {}, chip.center());
 }
 
 } // namespace
@@ -43,7 +32,7 @@ TEST(TriageSheetTest, ShowsChipsThatTickAndApplyWhatIsTicked)
     claude::ClaudeRunner runner{{}};
     QList<FieldChange> written;
     QList<CategoryChoice> recorded;
-    TriageSheet sheet(runner, sheetChoices(), QStringLiteral("Triage these"),
+    TriageSheet sheet(runner, triageSheetChoices(), QStringLiteral("Triage these"),
                       [&](const Choices &, const QList<FieldChange> &changes, const QList<CategoryChoice> &choices) {
                           written = changes;
                           recorded = choices;
@@ -56,21 +45,36 @@ TEST(TriageSheetTest, ShowsChipsThatTickAndApplyWhatIsTicked)
 
     EXPECT_EQ(sheet.errorText(), u"1 suggestion named no issue of this list and was left out.");
     ASSERT_NE(sheet.chip("A", "Size"), nullptr);
-    EXPECT_EQ(sheet.chip("A", "Size")->toolTip(), u"Click to leave it out");
+    EXPECT_EQ(sheet.chip("A", "Size")->help(), u"Click to leave it out");
     ASSERT_NE(sheet.chip("B", "Size"), nullptr);
-    EXPECT_FALSE(sheet.chip("B", "Size")->isEnabled());
-    EXPECT_EQ(sheet.chip("B", "Size")->toolTip(), u"Not an option on the board");
+    EXPECT_FALSE(sheet.chip("B", "Size")->valid);
+    EXPECT_EQ(sheet.chip("B", "Size")->help(), u"Not an option on the board");
     EXPECT_EQ(sheet.chip("C", "Size"), nullptr);
+    EXPECT_TRUE(sheet.chipRect("C", "Size").isEmpty());
     EXPECT_EQ(sheet.applyButton()->text(), u"Apply 2");
+    // The chips of one column stand one above the other, each where its column's title stands once
+    // the header is laid out.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet.columnButton("Size")->isVisible());
+    const QRect a = sheet.chipRect("A", "Size");
+    const QRect b = sheet.chipRect("B", "Size");
+    EXPECT_EQ(a.left(), b.left());
+    EXPECT_GT(b.top(), a.bottom());
+    EXPECT_EQ(sheet.list()->viewport()->mapTo(&sheet, a.topLeft()).x(),
+              sheet.columnButton("Size")->mapTo(&sheet, QPoint(0, 0)).x());
 
-    sheet.chip("A", "Size")->click();
-    EXPECT_EQ(sheet.chip("A", "Size")->toolTip(), u"Click to keep it");
+    clickChip(sheet, "A", "Size");
+    EXPECT_EQ(sheet.chip("A", "Size")->help(), u"Click to keep it");
+    EXPECT_EQ(sheet.applyButton()->text(), u"Apply 1");
+    // A chip that is not an option on the board takes no click.
+    clickChip(sheet, "B", "Size");
+    EXPECT_EQ(sheet.chip("B", "Size")->help(), u"Not an option on the board");
     EXPECT_EQ(sheet.applyButton()->text(), u"Apply 1");
     sheet.columnButton(Choices::categoryColumn)->click();
     EXPECT_EQ(sheet.applyButton()->text(), u"Apply 0");
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
     sheet.columnButton(Choices::categoryColumn)->click();
-    sheet.chip("A", "Size")->click();
+    clickChip(sheet, "A", "Size");
     sheet.applyButton()->click();
     EXPECT_EQ(written, (QList<FieldChange>{{"A", "Size", "S"}}));
     EXPECT_EQ(recorded, (QList<CategoryChoice>{{"A", sheet.choices().categories.first().id}}));
@@ -82,7 +86,7 @@ TEST(TriageSheetTest, AReplyWithoutSuggestionsShowsWhatClaudeSaid)
     FakeClaude fake;
     fake.setReply("Sorry, I can't.");
     claude::ClaudeRunner runner{{}};
-    TriageSheet sheet(runner, sheetChoices(), QStringLiteral("Triage these"), {});
+    TriageSheet sheet(runner, triageSheetChoices(), QStringLiteral("Triage these"), {});
     ASSERT_TRUE(turnUntil([&] { return !sheet.isWorking(); }));
     EXPECT_EQ(sheet.errorText(), notAListSentence);
     EXPECT_EQ(sheet.rawReply(), u"Sorry, I can't.");

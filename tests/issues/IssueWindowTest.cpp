@@ -13,6 +13,7 @@
 #include "github/PersonalAccounts.h"
 #include "issues/IssueStore.h"
 #include "issues/StandupTimelineList.h"
+#include "ui/RowList.h"
 #include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
@@ -252,15 +253,21 @@ TEST_F(IssueWindowTest, TheTimelineShowsTheRecordsEventsByDayWithTheirPeople)
     ASSERT_EQ(timeline->dayLabels().size(), 3);
     EXPECT_EQ(timeline->dayLabels()[0]->text(), IssueTimelineSection::dayText(QDate(2025, 3, 1), QLocale()));
     ASSERT_EQ(timeline->lists().size(), 3);
-    const auto &lastDay = timeline->lists()[2]->rows();
-    ASSERT_EQ(lastDay.size(), 3);
+    const StandupTimelineList *lastDay = timeline->lists()[2];
+    const TimelineListModel *rows = lastDay->model();
+    ASSERT_EQ(rows->rowCount(), 3);
+    const auto item = [rows](int row) { return rows->rowAt(rows->index(row))->item; };
     // The placeholder of a pull request the work log does not hold, then the issue's own events.
-    EXPECT_EQ(lastDay[0]->titleButton()->text(), QStringLiteral("Pull request #7"));
-    EXPECT_EQ(lastDay[0]->item().kind, StandupItem::Kind::Merged);
-    EXPECT_EQ(lastDay[1]->item().kind, StandupItem::Kind::Moved);
-    EXPECT_EQ(lastDay[1]->item().person.login, QStringLiteral("ola"));
-    EXPECT_EQ(lastDay[2]->item().kind, StandupItem::Kind::IssueClosed);
-    ASSERT_NE(lastDay[2]->avatarButton(), nullptr);
+    EXPECT_EQ(lastDay->delegate()->content(rows->index(0)).title, QStringLiteral("Pull request #7"));
+    EXPECT_EQ(item(0).kind, StandupItem::Kind::Merged);
+    EXPECT_EQ(item(1).kind, StandupItem::Kind::Moved);
+    EXPECT_EQ(item(1).person.login, QStringLiteral("ola"));
+    EXPECT_EQ(item(2).kind, StandupItem::Kind::IssueClosed);
+    const RowContent closed = lastDay->delegate()->content(rows->index(2));
+    ASSERT_TRUE(closed.avatar.has_value());
+    EXPECT_FALSE(lastDay->delegate()
+                     ->controlRect(lastDay->list()->visualRect(rows->index(2)), rows->index(2), timelineroles::Person)
+                     .isEmpty());
 }
 
 TEST_F(IssueWindowTest, TheDetailLoadsWhenShownAndItsCommentsJoinTheTimeline)
@@ -283,9 +290,10 @@ TEST_F(IssueWindowTest, TheDetailLoadsWhenShownAndItsCommentsJoinTheTimeline)
     m_github.gate.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->description()->state() == DescriptionSections::State::Loaded; }));
     EXPECT_EQ(view->timeline()->header()->count(), 2);
-    const StandupTimelineRow *said = view->timeline()->lists().last()->rows().last();
-    EXPECT_EQ(said->item().kind, StandupItem::Kind::Comment);
-    EXPECT_EQ(said->titleButton()->text(), QStringLiteral("Seen it too"));
+    const StandupTimelineList *lastDay = view->timeline()->lists().last();
+    const QModelIndex said = lastDay->model()->index(lastDay->model()->rowCount() - 1);
+    EXPECT_EQ(lastDay->model()->rowAt(said)->item.kind, StandupItem::Kind::Comment);
+    EXPECT_EQ(lastDay->delegate()->content(said).title, QStringLiteral("Seen it too"));
     EXPECT_EQ(m_github.asked.size(), 1) << "the detail is not asked for again";
 }
 

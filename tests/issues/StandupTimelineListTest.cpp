@@ -1,15 +1,14 @@
-#include "issues/IssueTimeline.h"
+// The timeline list offscreen, driven as a user would: clicks land where the rows paint their
+// picture, title and fold toggle, and what a row shows is read from its delegate.
 #include "issues/StandupTimelineList.h"
 
-#include "IssueSamples.h"
+#include "TimelineEntries.h"
 
 #include "org/OrgSelections.h"
 #include "ui/AvatarCache.h"
-#include "ui/Kit.h"
+#include "ui/RowList.h"
 
-#include <QPushButton>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -17,38 +16,36 @@ namespace {
 
 using Kind = StandupItem::Kind;
 
-//! An issue whose pull request has a run of three commits, then a lone one after a review.
-QList<StandupItem> entries()
+//! A list of the sample entries, shown wide enough for its titles.
+std::unique_ptr<StandupTimelineList> shownList(StandupTimelineList::Options options, AvatarCache &avatars)
 {
-    IssueRecord record = bareIssue(QStringLiteral("I_1"));
-    record.author = QStringLiteral("mara");
-    record.linkedPullRequests = {IssueLinkedPullRequest{7, QUrl(QStringLiteral("https://github.com/acme/api/pull/7")),
-                                                        utc(2025, 3, 1, 8), std::nullopt, QStringLiteral("OPEN"), {}}};
-    WorkLogPullRequest pull;
-    pull.id = QStringLiteral("PR_7");
-    pull.number = 7;
-    pull.title = QStringLiteral("Fix the timeout");
-    pull.url = QUrl(QStringLiteral("https://github.com/acme/api/pull/7"));
-    pull.repo = QStringLiteral("acme/api");
-    pull.author = QStringLiteral("ola");
-    pull.createdAt = utc(2025, 3, 1, 8);
-    pull.commits = {WorkLogCommit{utc(2025, 3, 2, 9), std::nullopt, QStringLiteral("First")},
-                    WorkLogCommit{utc(2025, 3, 2, 10), std::nullopt, QStringLiteral("Second")},
-                    WorkLogCommit{utc(2025, 3, 2, 11), std::nullopt, QStringLiteral("Third")},
-                    WorkLogCommit{utc(2025, 3, 3, 11), std::nullopt, QStringLiteral("Lone")}};
-    pull.reviews = {WorkLogReview{utc(2025, 3, 2, 12), QStringLiteral("kim")}};
-    issuetimeline::Sources sources;
-    sources.org = QStringLiteral("acme");
-    sources.cachedPullRequest = [pull](const QString &, const QUrl &) { return std::optional(pull); };
-    return issuetimeline::timelineItems(record, sources);
+    auto list = std::make_unique<StandupTimelineList>(QStringLiteral("acme"), timelineEntries(), options, avatars);
+    list->resize(640, list->sizeHint().height());
+    list->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    return list;
+}
+
+RowContent shown(const StandupTimelineList &list, int row)
+{
+    return list.delegate()->content(list.model()->index(row));
 }
 
 QStringList titles(const StandupTimelineList &list)
 {
     QStringList out;
-    for (const StandupTimelineRow *row : list.rows())
-        out.append(row->titleButton()->text());
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        out.append(shown(list, row).title);
     return out;
+}
+
+//! Clicks the middle of where row `row` paints the control writing `role`.
+void click(const StandupTimelineList &list, int row, int role)
+{
+    const QModelIndex index = list.model()->index(row);
+    const QRect rect = list.delegate()->controlRect(list.list()->visualRect(index), index, role);
+    ASSERT_FALSE(rect.isEmpty()) << "row " << row << " paints no control for role " << role;
+    QTest::mouseClick(list.list()->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 } // namespace
@@ -56,54 +53,81 @@ QStringList titles(const StandupTimelineList &list)
 TEST(StandupTimelineList, ShowingAllCommitsListsThemAndOffersNoFold)
 {
     AvatarCache avatars;
-    StandupTimelineList list(QStringLiteral("acme"), entries(), {true, true}, avatars);
-    ASSERT_EQ(list.rows().size(), 5);
-    EXPECT_EQ(titles(list), (QStringList{"Fix the timeout", "Issue 1", "Fix the timeout", "Fix the timeout",
-                                         "Fix the timeout"}));
-    const StandupTimelineRow *run = list.rows()[2];
-    EXPECT_EQ(run->item().kind, Kind::Commits);
-    EXPECT_EQ(run->commitLabels().size(), 3);
-    EXPECT_TRUE(run->commitLabels()[1]->text().startsWith(QStringLiteral("Second")));
-    EXPECT_EQ(run->foldButton(), nullptr);
-    EXPECT_TRUE(run->actionLabel()->text().startsWith(QStringLiteral("ola pushed 3 commits · acme/api#7")));
-    EXPECT_EQ(list.rows()[4]->commitLabels().size(), 1);
+    const auto list = shownList({true, true}, avatars);
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    EXPECT_EQ(titles(*list), (QStringList{"Fix the timeout", "Issue 1", "Fix the timeout", "Fix the timeout",
+                                          "Fix the timeout"}));
+    const RowContent run = shown(*list, 2);
+    EXPECT_EQ(list->model()->rowAt(list->model()->index(2))->item.kind, Kind::Commits);
+    EXPECT_EQ(run.symbol, StandupItem::symbol(Kind::Commits));
+    ASSERT_EQ(run.lines.size(), 3);
+    EXPECT_TRUE(run.lines[1].startsWith(QStringLiteral("Second · ola · "))) << run.lines[1].toStdString();
+    EXPECT_TRUE(run.trailing.isEmpty());
+    EXPECT_TRUE(run.detail.startsWith(QStringLiteral("ola pushed 3 commits · acme/api#7"))) << run.detail.toStdString();
+    EXPECT_TRUE(run.avatar.has_value());
+    EXPECT_EQ(run.avatarToolTip, QStringLiteral("ola"));
+    EXPECT_EQ(shown(*list, 4).lines.size(), 1);
+    // The run's three lines make its row taller than a row of one entry.
+    EXPECT_GT(list->list()->visualRect(list->model()->index(2)).height(),
+              list->list()->visualRect(list->model()->index(3)).height());
 }
 
 TEST(StandupTimelineList, FoldedRunsUnfoldOnTheirToggleAndALoneCommitIsTitledByItsMessage)
 {
     AvatarCache avatars;
-    StandupTimelineList list(QStringLiteral("acme"), entries(), {false, false}, avatars);
-    ASSERT_EQ(list.rows().size(), 5);
-    EXPECT_EQ(list.rows()[4]->titleButton()->text(), QStringLiteral("Lone"));
-    EXPECT_EQ(list.rows()[4]->foldButton(), nullptr);
-    EXPECT_EQ(list.rows()[0]->avatarButton(), nullptr);
+    const auto list = shownList({false, false}, avatars);
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    EXPECT_EQ(shown(*list, 4).title, QStringLiteral("Lone"));
+    EXPECT_TRUE(shown(*list, 4).trailing.isEmpty());
+    EXPECT_FALSE(shown(*list, 0).avatar.has_value());
+    EXPECT_TRUE(list->delegate()
+                    ->controlRect(list->list()->visualRect(list->model()->index(0)), list->model()->index(0),
+                                  timelineroles::Person)
+                    .isEmpty());
 
-    QToolButton *fold = list.rows()[2]->foldButton();
-    ASSERT_NE(fold, nullptr);
-    EXPECT_EQ(fold->toolTip(), QStringLiteral("List the commits"));
-    EXPECT_TRUE(list.rows()[2]->commitLabels().isEmpty());
-    fold->click();
+    ASSERT_EQ(shown(*list, 2).trailing.size(), 1);
+    EXPECT_EQ(shown(*list, 2).trailing[0].toolTip, QStringLiteral("List the commits"));
+    EXPECT_TRUE(shown(*list, 2).lines.isEmpty());
+    const int foldedHeight = list->list()->visualRect(list->model()->index(2)).height();
+    const int foldedList = list->list()->sizeHint().height();
+
+    click(*list, 2, timelineroles::Unfolded);
     QCoreApplication::processEvents();
-    ASSERT_EQ(list.rows().size(), 5);
-    EXPECT_EQ(list.rows()[2]->commitLabels().size(), 3);
-    EXPECT_EQ(list.rows()[2]->foldButton()->toolTip(), QStringLiteral("Fold the commits"));
-    EXPECT_TRUE(list.unfolded().contains(list.rows()[2]->item().identity()));
-    list.rows()[2]->foldButton()->click();
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    ASSERT_EQ(shown(*list, 2).lines.size(), 3);
+    EXPECT_EQ(shown(*list, 2).trailing[0].toolTip, QStringLiteral("Fold the commits"));
+    EXPECT_TRUE(list->unfolded().contains(list->items()[2].identity()));
+    // The row and the list grow to show the commits.
+    EXPECT_GT(list->list()->visualRect(list->model()->index(2)).height(), foldedHeight);
+    EXPECT_GT(list->list()->sizeHint().height(), foldedList);
+
+    click(*list, 2, timelineroles::Unfolded);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(list.rows()[2]->commitLabels().isEmpty());
+    EXPECT_TRUE(shown(*list, 2).lines.isEmpty());
+    EXPECT_EQ(list->list()->visualRect(list->model()->index(2)).height(), foldedHeight);
+    EXPECT_EQ(list->list()->sizeHint().height(), foldedList);
 }
 
 TEST(StandupTimelineList, PicturesOpenThePersonAndTitlesTheItem)
 {
     AvatarCache avatars;
-    StandupTimelineList list(QStringLiteral("acme"), entries(), {true, true}, avatars);
+    const auto list = shownList({true, true}, avatars);
     QList<DetailSelection> opened;
     QList<QUrl> visited;
-    list.setNavigate([&opened](const DetailSelection &selection) { opened.append(selection); });
-    list.setUrlOpener([&visited](const QUrl &url) { visited.append(url); });
-    list.rows()[1]->avatarButton()->click();
-    list.rows()[0]->titleButton()->click();
+    list->setNavigate([&opened](const DetailSelection &selection) { opened.append(selection); });
+    list->setUrlOpener([&visited](const QUrl &url) { visited.append(url); });
+
+    click(*list, 1, timelineroles::Person);
+    click(*list, 0, timelineroles::Link);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], DetailSelection(PersonSelection{QStringLiteral("mara")}));
     EXPECT_EQ(visited, (QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/api/pull/7"))}));
+
+    // Past the end of a title the row takes no click.
+    const QModelIndex first = list->model()->index(0);
+    const QRect row = list->list()->visualRect(first);
+    const QRect title = list->delegate()->controlRect(row, first, timelineroles::Link);
+    QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, QPoint(title.right() + 40, title.center().y()));
+    EXPECT_EQ(visited.size(), 1);
+    EXPECT_EQ(opened.size(), 1);
 }

@@ -2,12 +2,16 @@
 #include "platform/Theme.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncPanel.h"
+#include "storage/SyncStepsModel.h"
+#include "ui/RowList.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QTest>
 
 #include <memory>
 
@@ -36,6 +40,27 @@ SyncStep makeStep(const QString &id, SyncStep::State state, std::optional<qint64
     step.total = total;
     step.parts = parts;
     return step;
+}
+
+//! What the row of a section's list shows, read from what its view is given.
+struct ShownStep
+{
+    QString title;
+    QString symbol;
+    QString count;
+    QString help;
+};
+
+int shownSteps(const SyncRunSection &section)
+{
+    return section.list()->model()->rowCount();
+}
+
+ShownStep shownStep(const SyncRunSection &section, int row)
+{
+    const QModelIndex index = section.list()->model()->index(row, 0);
+    return {index.data().toString(), index.data(syncsteproles::Symbol).toString(),
+            index.data(syncsteproles::Count).toString(), index.data(Qt::ToolTipRole).toString()};
 }
 
 // Whether the pixel at (x, middle) of the row differs from the same row drawn without a highlight.
@@ -81,7 +106,7 @@ TEST(SyncPanelView, ShowsEachRunsStepsStatesCountsAndCostsAndFollowsChanges)
     ASSERT_EQ(panel.sections().size(), 2);
     const SyncRunSection *first = panel.sections().at(0);
     EXPECT_EQ(first->run(), workload);
-    ASSERT_EQ(first->rows().size(), 3);
+    ASSERT_EQ(shownSteps(*first), 3);
 
     struct Expected
     {
@@ -98,31 +123,33 @@ TEST(SyncPanelView, ShowsEachRunsStepsStatesCountsAndCostsAndFollowsChanges)
         {QStringLiteral("Issues"), QStringLiteral("circle.dashed"), QString(), QStringLiteral("Issues\nWaiting")},
     };
     for (int i = 0; i < 3; ++i) {
-        const SyncStepRow *row = first->rows().at(i);
-        EXPECT_EQ(row->titleText(), expected[i].title) << i;
-        EXPECT_EQ(row->stateSymbol(), expected[i].symbol) << i;
-        EXPECT_EQ(row->countText(), expected[i].count) << i;
+        const ShownStep row = shownStep(*first, i);
+        EXPECT_EQ(row.title, expected[i].title) << i;
+        EXPECT_EQ(row.symbol, expected[i].symbol) << i;
+        EXPECT_EQ(row.count, expected[i].count) << i;
         QString help = expected[i].help;
         help.replace(QStringLiteral("0.0s"), QLocale().toString(0.0, 'f', 1) + QLatin1Char('s'));
-        EXPECT_EQ(row->toolTip(), help) << i;
+        EXPECT_EQ(row.help, help) << i;
     }
     EXPECT_FALSE(first->emptyLabel()->isVisible());
+    EXPECT_TRUE(first->list()->isVisible());
     EXPECT_FALSE(first->showsFailure());
 
     // The metrics run has no steps.
     const SyncRunSection *second = panel.sections().at(1);
     EXPECT_TRUE(second->emptyLabel()->isVisible());
     EXPECT_EQ(second->emptyLabel()->text(), QStringLiteral("Nothing to fetch"));
-    EXPECT_TRUE(second->rows().isEmpty());
+    EXPECT_EQ(shownSteps(*second), 0);
+    EXPECT_FALSE(second->list()->isVisible());
 
     // The panel follows its runs as they change: a failed run shows its failure in red under its
     // steps, and the cost of a request reaches its step's help.
     workload->addCost(2, QStringLiteral("prs"));
     workload->finish(std::make_exception_ptr(AppError(QStringLiteral("GitHub timed out."))));
     QApplication::processEvents();
-    EXPECT_EQ(first->rows().at(1)->stateSymbol(), QStringLiteral("minus.circle"));
-    EXPECT_EQ(first->rows().at(1)->toolTip(), QStringLiteral("Open pull requests\nlast 14 days\nSkipped"));
-    EXPECT_EQ(first->rows().at(1)->step().cost, 2);
+    EXPECT_EQ(shownStep(*first, 1).symbol, QStringLiteral("minus.circle"));
+    EXPECT_EQ(shownStep(*first, 1).help, QStringLiteral("Open pull requests\nlast 14 days\nSkipped"));
+    EXPECT_EQ(first->model()->rowAt(first->model()->index(1))->step.cost, 2);
     EXPECT_TRUE(first->showsFailure());
     EXPECT_EQ(first->failureLabel()->text(), QStringLiteral("GitHub timed out."));
     EXPECT_EQ(first->failureLabel()->palette().color(QPalette::WindowText), theme::color(ThemeColor::Red));
@@ -130,10 +157,12 @@ TEST(SyncPanelView, ShowsEachRunsStepsStatesCountsAndCostsAndFollowsChanges)
     metrics->addStep(QStringLiteral("merged"), QStringLiteral("Merged pull requests"));
     metrics->failStep(QStringLiteral("merged"), std::make_exception_ptr(AppError(QStringLiteral("No access."))));
     QApplication::processEvents();
-    ASSERT_EQ(second->rows().size(), 1);
+    ASSERT_EQ(shownSteps(*second), 1);
     EXPECT_FALSE(second->emptyLabel()->isVisible());
-    EXPECT_EQ(second->rows().at(0)->stateSymbol(), QStringLiteral("xmark.circle.fill"));
-    EXPECT_EQ(second->rows().at(0)->toolTip(), QStringLiteral("Merged pull requests\nNo access."));
+    // The section makes room for the row it now lists.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->list()->height() > 0 && second->list()->isVisible(); }));
+    EXPECT_EQ(shownStep(*second, 0).symbol, QStringLiteral("xmark.circle.fill"));
+    EXPECT_EQ(shownStep(*second, 0).help, QStringLiteral("Merged pull requests\nNo access."));
 
     // A new run of a kind replaces the section of the old one.
     panel.setRuns(activity.orgRuns(org));
@@ -179,20 +208,44 @@ TEST(SyncPanelView, TheRunningHighlightIsAsWideAsTheProgress)
         {"neither", makeStep(QStringLiteral("d"), SyncStep::State::running(), 40), 0.0},
         {"done steps have none", makeStep(QStringLiteral("e"), SyncStep::State::done(), 30, 120), 0.0},
     };
+    // A section of one step, laid out 400 wide; its row as drawn.
+    SyncActivity activity;
+    const auto drawn = [&activity](const SyncStep &step, double *shownFraction) {
+        const std::shared_ptr<SyncRun> run = activity.begin(SyncRun::Kind::Workload, org);
+        run->addStep(step.id, step.title);
+        run->updateStep(step.id, [&step](SyncStep &s) {
+            s.state = step.state;
+            s.count = step.count;
+            s.total = step.total;
+            s.parts = step.parts;
+        });
+        SyncRunSection section(run);
+        // Laid out as a panel lays it out, without showing it: shown, its highlight would ease in.
+        section.resize(400, section.sizeHint().height());
+        section.layout()->activate();
+        section.list()->doItemsLayout();
+        section.resize(400, section.sizeHint().height());
+        section.layout()->activate();
+        if (shownFraction)
+            *shownFraction = section.shownFraction(step.id);
+        const QModelIndex index = section.list()->model()->index(0, 0);
+        return section.list()->viewport()->grab(section.list()->visualRect(index)).toImage();
+    };
     for (const Case &c : cases) {
-        SyncStepRow row(c.step);
-        row.resize(400, row.sizeHint().height());
         // The same row without a highlight, and without title or count in the way.
         SyncStep bare = c.step;
         bare.state = SyncStep::State::pending();
         bare.title.clear();
         bare.count.reset();
-        SyncStepRow plainRow(bare);
-        plainRow.resize(row.size());
-        const QImage plain = plainRow.grab().toImage();
-        EXPECT_DOUBLE_EQ(row.highlightFraction(), c.fraction) << c.name;
+        bare.total.reset();
+        bare.parts.reset();
+        const QImage plain = drawn(bare, nullptr);
+        double shown = -1;
+        const QImage image = drawn(c.step, &shown);
+        ASSERT_FALSE(image.isNull()) << c.name;
+        ASSERT_EQ(image.size(), plain.size()) << c.name;
+        EXPECT_DOUBLE_EQ(shown, c.fraction) << c.name;
         // What is painted: tinted up to the fraction of the width, plain beyond it.
-        const QImage image = row.grab().toImage();
         const int width = image.width();
         if (c.fraction > 0) {
             EXPECT_TRUE(tintedAt(image, plain, int(width * c.fraction) - 3)) << c.name;
