@@ -371,8 +371,8 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &ind
         height += theme::spacing::hairline + detailMetrics.height();
         width = std::max(width, detailMetrics.horizontalAdvance(QChar(u'…')));
     }
-    for (const QString &line : shown.lines) {
-        height += theme::spacing::hairline + detailMetrics.height();
+    if (!shown.lines.isEmpty()) {
+        height += int(shown.lines.size()) * (theme::spacing::hairline + detailMetrics.height());
         width = std::max(width, detailMetrics.horizontalAdvance(QChar(u'…')));
     }
     const auto take = [&](QSize size, int spacing) {
