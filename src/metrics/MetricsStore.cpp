@@ -306,10 +306,8 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         putHistory(std::move(work));
         setError(org, std::nullopt);
         setSyncing(org, false);
-        // The run ends once the history is on disk (the pages have it already).
-        auto saving = cachestep::written(m_cacheWrites, {org}, run);
-        co_await std::move(saving);
-        run->finish();
+        // The sync is done once the history is in memory; its run ends once it is on disk.
+        cachestep::finishWhenWritten(m_cacheWrites, {org}, run);
         co_return;
     } catch (...) {
         failure = std::current_exception();

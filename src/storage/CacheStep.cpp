@@ -1,5 +1,7 @@
 #include "storage/CacheStep.h"
 
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
 #include "storage/CacheWriteQueue.h"
 #include "sync/SyncRun.h"
 
@@ -32,6 +34,23 @@ QCoro::Task<> written(CacheWriteQueue &queue, QStringList keys, std::shared_ptr<
             failure = queue.error(key);
     }
     end(*run, failure);
+}
+
+namespace {
+
+QCoro::Task<> writtenThenFinished(CacheWriteQueue &queue, QStringList keys, std::shared_ptr<SyncRun> run)
+{
+    auto waiting = written(queue, std::move(keys), run);
+    co_await std::move(waiting);
+    run->finish();
+}
+
+} // namespace
+
+void finishWhenWritten(CacheWriteQueue &queue, QStringList keys, std::shared_ptr<SyncRun> run)
+{
+    async::detach(writtenThenFinished(queue, std::move(keys), std::move(run)), lcStorage(),
+                  QStringLiteral("writing a refresh's cache"));
 }
 
 } // namespace cachestep

@@ -26,5 +26,8 @@ void end(SyncRun &run, const std::optional<QString> &failure);
 //! The writes queued so far for each of `keys` as the step: begun now, ended once they have all
 //! ended, with the first key's failure as its warning. Ends at once when the queue goes.
 QCoro::Task<> written(CacheWriteQueue &queue, QStringList keys, std::shared_ptr<SyncRun> run);
+//! written(), then the run finishes, on its own: for a refresh that is done once its data is in
+//! memory, while its run (and the footer's sync) lasts until the data is on disk.
+void finishWhenWritten(CacheWriteQueue &queue, QStringList keys, std::shared_ptr<SyncRun> run);
 
 } // namespace cachestep

@@ -192,7 +192,8 @@ TEST_F(IssueSyncTest, TheCacheWriteIsAStepThatSaysWhenItFailed)
         sync(30, true);
         const std::shared_ptr<SyncRun> recorded = run();
         ASSERT_TRUE(recorded);
-        EXPECT_TRUE(recorded->isFinished());
+        // The sync is done once the history is in memory; its run, once it is on disk.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorded->isFinished(); }));
         EXPECT_EQ(recorded->failure(), std::nullopt);
         EXPECT_EQ(recorded->step(issuesStep)->state, SyncStep::State::done());
         const std::optional<SyncStep> cache = recorded->step(QStringLiteral("cache"));
