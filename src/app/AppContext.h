@@ -137,6 +137,8 @@ public:
     const IssueViews &issueViews() const { return m_issueViews; }
     HarnessViews &harnessViews() { return m_harnessViews; }
     const HarnessViews &harnessViews() const { return m_harnessViews; }
+    PersonViews &personViews() { return m_personViews; }
+    const PersonViews &personViews() const { return m_personViews; }
     const PageRegistry &pages() const { return m_pages; }
     IssueListRegistry &issueListPages() { return m_issueListPages; }
     const IssueListRegistry &issueListPages() const { return m_issueListPages; }
@@ -222,6 +224,7 @@ private:
     IssueListRegistry m_issueListPages;
     IssueViews m_issueViews;
     HarnessViews m_harnessViews;
+    PersonViews m_personViews;
     SettingsSectionRegistry m_settingsSections;
     OrgSettingsSectionRegistry m_orgSettingsSections;
     PendingNavigation m_pendingNavigation;

@@ -155,10 +155,10 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     settings::registerSections(context.settingsSections(), context.auth(), context.storageSettings(),
                                context.preferences(), &context.updater());
     orgsettings::registerPendingSections(context.orgSettingsSections());
-    datesviews::registerSections(context.orgSettingsSections(),
-                                 {context.peopleDates(), context.configs(), context.bankHolidays(), &context.avatars(),
-                                  &context.preferences()},
-                                 context.orgs());
+    const DatesEnvironment dates{context.peopleDates(), context.configs(), context.bankHolidays(), &context.avatars(),
+                                 &context.preferences()};
+    datesviews::registerSections(context.orgSettingsSections(), dates, context.orgs());
+    context.personViews() = {datesviews::personSections(dates), datesviews::personMenuItems(dates)};
     orgsettings::registerPages(context.pages(), context.configs(), context.orgs(), context.hidden(),
                                context.orgSettingsSections(), context.avatars());
     issuesync::registerRefresh(context.refresh(), context.issues());

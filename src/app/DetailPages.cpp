@@ -31,6 +31,10 @@ std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &c
         environment.openElsewhere = [action = context.openElsewhere](QMenu &menu, const DetailSelection &destination) {
             openelsewhere::addItems(menu, action, destination);
         };
+    if (context.personViews) {
+        environment.personDates = context.personViews->makeDates;
+        environment.personMenu = context.personViews->addMenuItems;
+    }
     return environment;
 }
 

@@ -369,6 +369,7 @@ void MainFrame::buildDetail()
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setHarnessViews(&m_context.harnessViews());
+        m_stack->setPersonViews(&m_context.personViews());
         m_stack->setHiddenStore(&m_context.hidden());
         // A person or repository opened from a page is looked up in the window's workload, as the
         // sidebar's are, not in the snapshot's whole one.
@@ -559,6 +560,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, WorkloadT
                                          &m_context.harnessViews(), workload ? &*workload : nullptr,
                                          &m_context.hidden()};
             context.openElsewhere = m_openElsewhere;
+            context.personViews = &m_context.personViews();
             return detailpages::make(selection, context, host);
         },
         refresh, parent);

@@ -21,6 +21,7 @@ class QToolButton;
 class QVBoxLayout;
 struct HarnessViews;
 struct IssueViews;
+struct PersonViews;
 struct OrgSnapshot;
 
 //! The detail side of a main window: the root page of the sidebar's selection or, above it, the
@@ -71,6 +72,7 @@ public:
     //! How pages of issue references are built (it must outlive the stack); null: stand-ins.
     void setIssueViews(const IssueViews *views) { m_issueViews = views; }
     void setHarnessViews(const HarnessViews *views) { m_harnessViews = views; }
+    void setPersonViews(const PersonViews *views) { m_personViews = views; }
     //! The hidden items the pages' lists dim and hide (it must outlive the stack); null: no hiding.
     void setHiddenStore(HiddenStore *hidden) { m_hidden = hidden; }
     //! Builds a pushed page that reads the window's workload (a person's or a repository's), so it
@@ -135,6 +137,7 @@ private:
     Preferences *m_preferences = nullptr;
     const IssueViews *m_issueViews = nullptr;
     const HarnessViews *m_harnessViews = nullptr;
+    const PersonViews *m_personViews = nullptr;
     HiddenStore *m_hidden = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;

@@ -9,8 +9,10 @@
 
 #include <functional>
 
+class QMenu;
 class QWidget;
 class TeamChoice;
+struct Person;
 
 //! What a top-level page is built with: the window's organisation, the way to open a detail page on
 //! top of it and the window's own stored values.
@@ -96,6 +98,15 @@ struct HarnessViews
     std::function<QWidget *(const HarnessDocumentSelection &selection, const QString &org,
                             const std::function<void(const DetailSelection &)> &navigate, QWidget *parent)>
         makeDocument;
+};
+
+//! What the dates feature shows of a person on their page: their dates sections (the time-off
+//! part's details) and the items it adds to their menu ("Dates and Time Off"). Unset until it
+//! provides them, and then the page offers neither.
+struct PersonViews
+{
+    std::function<QWidget *(const QString &org, const Person &person, QWidget *parent)> makeDates;
+    std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> addMenuItems;
 };
 
 //! A page of the settings window: its tab title and symbol, and the factory of its view.

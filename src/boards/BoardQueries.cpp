@@ -1,6 +1,7 @@
 #include "boards/BoardQueries.h"
 
 #include "github/Connections.h"
+#include "github/GraphQLAt.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -102,20 +103,6 @@ struct RawBoard
     static constexpr auto fields = std::tuple{
         json::field("id", &RawBoard::id), json::field("number", &RawBoard::number), json::field("title", &RawBoard::title),
         json::field("url", &RawBoard::url), json::field("fields", &RawBoard::fieldNodes), json::field("views", &RawBoard::views)};
-};
-
-struct BoardOwner
-{
-    std::optional<RawBoard> projectV2;
-    static constexpr auto fields = std::tuple{json::optional("projectV2", &BoardOwner::projectV2)};
-};
-
-struct BoardReply
-{
-    std::optional<BoardOwner> organization;
-    static constexpr auto fields = std::tuple{json::optional("organization", &BoardReply::organization)};
-    // A missing owner or board comes as null beside an error: that is "no such board".
-    static constexpr std::array nullableOnError{std::string_view("organization")};
 };
 
 QStringList names(const std::optional<Connection<RawNamed>> &connection)
@@ -329,25 +316,6 @@ struct RawItem
         json::field("fieldValues", &RawItem::fieldValues)};
 };
 
-struct ItemsProject
-{
-    PagedConnection<json::Lossy<RawItem>> items;
-    static constexpr auto fields = std::tuple{json::field("items", &ItemsProject::items)};
-};
-
-struct ItemsOwner
-{
-    std::optional<ItemsProject> projectV2;
-    static constexpr auto fields = std::tuple{json::optional("projectV2", &ItemsOwner::projectV2)};
-};
-
-struct ItemsReply
-{
-    std::optional<ItemsOwner> organization;
-    static constexpr auto fields = std::tuple{json::optional("organization", &ItemsReply::organization)};
-    static constexpr std::array nullableOnError{std::string_view("organization")};
-};
-
 std::optional<IssueFieldValue> itemValue(const RawFieldValue &raw, const RawValueField &field)
 {
     const QString &type = *field.dataType;
@@ -526,12 +494,13 @@ QString itemsDocument(OwnerKind owner, qint64 number)
 QCoro::Task<std::optional<Board>> fetchBoard(GitHubAPI api, QString login, OwnerKind owner, qint64 number,
                                              RequestContext ctx)
 {
-    auto sending = api.graphQLRetrying<BoardReply>(boardDocument(owner, number),
-                                                   QJsonObject{{QStringLiteral("login"), login}}, std::move(ctx));
-    const BoardReply reply = co_await std::move(sending);
-    if (!reply.organization || !reply.organization->projectV2)
+    // A missing owner or board comes as null beside an error: that is "no such board".
+    auto sending = github::graphQLRetryingAt<RawBoard, "organization?.projectV2?", NullOnError::IsNone>(api,
+        boardDocument(owner, number), QJsonObject{{QStringLiteral("login"), login}}, std::move(ctx));
+    const std::optional<RawBoard> board = co_await std::move(sending);
+    if (!board)
         co_return std::nullopt;
-    co_return toBoard(*reply.organization->projectV2);
+    co_return toBoard(*board);
 }
 
 QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind owner, qint64 number, QString query,
@@ -547,9 +516,10 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
         QJsonObject variables{{QStringLiteral("login"), login}, {QStringLiteral("query"), query}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto sending = api.graphQLRetrying<ItemsReply>(document, std::move(variables), ctx);
-        ItemsReply reply = co_await std::move(sending);
-        if (!reply.organization || !reply.organization->projectV2) {
+        auto sending = github::graphQLRetryingAt<PagedConnection<json::Lossy<RawItem>>, "organization?.projectV2?.items",
+                                           NullOnError::IsNone>(api, document, std::move(variables), ctx);
+        std::optional<PagedConnection<json::Lossy<RawItem>>> page = co_await std::move(sending);
+        if (!page) {
             // Gone from the first page: there is no board to show. Gone later: what came is kept,
             // and the list says it is not whole.
             if (!first)
@@ -557,7 +527,7 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
             break;
         }
         first = false;
-        auto &items = reply.organization->projectV2->items;
+        auto &items = *page;
         const std::optional<qint64> total = items.totalCount ? items.totalCount : items.issueCount;
         gathered += std::move(items.nodes);
         if (progress)

@@ -2,6 +2,7 @@
 
 #include "github/APIError.h"
 #include "github/Connections.h"
+#include "github/GraphQLAt.h"
 
 #include <cmath>
 #include <charconv>
@@ -25,56 +26,6 @@ const QString deleteMutation = QStringLiteral(
 
 namespace {
 
-struct AddedItem
-{
-    QString id;
-    static constexpr auto fields = std::tuple{json::field("id", &AddedItem::id)};
-};
-
-struct AddPayload
-{
-    std::optional<AddedItem> item;
-    static constexpr auto fields = std::tuple{json::optional("item", &AddPayload::item)};
-};
-
-struct AddReply
-{
-    std::optional<AddPayload> addProjectV2ItemById;
-    static constexpr auto fields = std::tuple{json::optional("addProjectV2ItemById", &AddReply::addProjectV2ItemById)};
-};
-
-struct ChangePayload
-{
-    std::optional<QString> clientMutationId;
-    static constexpr auto fields = std::tuple{json::optional("clientMutationId", &ChangePayload::clientMutationId)};
-};
-
-struct UpdateReply
-{
-    std::optional<ChangePayload> updateProjectV2ItemFieldValue;
-    static constexpr auto fields = std::tuple{
-        json::optional("updateProjectV2ItemFieldValue", &UpdateReply::updateProjectV2ItemFieldValue)};
-};
-
-struct ClearReply
-{
-    std::optional<ChangePayload> clearProjectV2ItemFieldValue;
-    static constexpr auto fields = std::tuple{
-        json::optional("clearProjectV2ItemFieldValue", &ClearReply::clearProjectV2ItemFieldValue)};
-};
-
-struct DeletePayload
-{
-    std::optional<QString> deletedItemId;
-    static constexpr auto fields = std::tuple{json::optional("deletedItemId", &DeletePayload::deletedItemId)};
-};
-
-struct DeleteReply
-{
-    std::optional<DeletePayload> deleteProjectV2Item;
-    static constexpr auto fields = std::tuple{json::optional("deleteProjectV2Item", &DeleteReply::deleteProjectV2Item)};
-};
-
 struct ListedBoard
 {
     QString id;
@@ -84,19 +35,6 @@ struct ListedBoard
     static constexpr auto fields = std::tuple{json::field("id", &ListedBoard::id), json::field("number", &ListedBoard::number),
                                               json::field("title", &ListedBoard::title),
                                               json::field("closed", &ListedBoard::closed)};
-};
-
-struct ListOwner
-{
-    PagedConnection<ListedBoard> projectsV2;
-    static constexpr auto fields = std::tuple{json::field("projectsV2", &ListOwner::projectsV2)};
-};
-
-struct ListReply
-{
-    std::optional<ListOwner> organization;
-    static constexpr auto fields = std::tuple{json::optional("organization", &ListReply::organization)};
-    static constexpr std::array nullableOnError{std::string_view("organization")};
 };
 
 QJsonObject ids(const QString &boardId, const QString &itemId, const QString &fieldId)
@@ -114,11 +52,12 @@ QJsonObject ids(const QString &boardId, const QString &itemId, const QString &fi
 QCoro::Task<QString> addToBoard(GitHubAPI api, QString boardId, QString contentId, RequestContext ctx)
 {
     QJsonObject variables{{QStringLiteral("project"), boardId}, {QStringLiteral("content"), contentId}};
-    auto sending = api.graphQLRetrying<AddReply>(addMutation, std::move(variables), std::move(ctx));
-    const AddReply reply = co_await std::move(sending);
-    if (!reply.addProjectV2ItemById || !reply.addProjectV2ItemById->item || reply.addProjectV2ItemById->item->id.isEmpty())
+    auto sending = github::graphQLRetryingAt<QString, "addProjectV2ItemById?.item?.id">(api, addMutation, std::move(variables),
+                                                                                 std::move(ctx));
+    const std::optional<QString> added = co_await std::move(sending);
+    if (!added || added->isEmpty())
         throw BoardWriteError(QStringLiteral("GitHub did not confirm the issue on the board."));
-    co_return reply.addProjectV2ItemById->item->id;
+    co_return *added;
 }
 
 QString numberLiteral(double number)
@@ -173,25 +112,29 @@ QCoro::Task<> setFieldValue(GitHubAPI api, QString boardId, QString itemId, Proj
                             std::optional<ProjectFieldValue> value, RequestContext ctx)
 {
     if (!value) {
-        auto clearing = api.graphQLRetrying<ClearReply>(clearMutation, ids(boardId, itemId, field.id), std::move(ctx));
-        const ClearReply reply = co_await std::move(clearing);
-        if (!reply.clearProjectV2ItemFieldValue)
+        // The payload confirms the change, whatever its (null) mutation id.
+        auto clearing = github::graphQLRetryingAt<std::optional<QString>, "clearProjectV2ItemFieldValue?.clientMutationId">(api,
+            clearMutation, ids(boardId, itemId, field.id), std::move(ctx));
+        const std::optional<std::optional<QString>> payload = co_await std::move(clearing);
+        if (!payload)
             unconfirmed();
         co_return;
     }
     UpdateRequest request = updateRequest(boardId, itemId, field, *value);
-    auto updating = api.graphQLRetrying<UpdateReply>(std::move(request.document), std::move(request.variables), std::move(ctx));
-    const UpdateReply reply = co_await std::move(updating);
-    if (!reply.updateProjectV2ItemFieldValue)
+    auto updating = github::graphQLRetryingAt<std::optional<QString>, "updateProjectV2ItemFieldValue?.clientMutationId">(api,
+        std::move(request.document), std::move(request.variables), std::move(ctx));
+    const std::optional<std::optional<QString>> payload = co_await std::move(updating);
+    if (!payload)
         unconfirmed();
 }
 
 QCoro::Task<> removeFromBoard(GitHubAPI api, QString boardId, QString itemId, RequestContext ctx)
 {
     QJsonObject variables{{QStringLiteral("project"), boardId}, {QStringLiteral("item"), itemId}};
-    auto deleting = api.graphQLRetrying<DeleteReply>(deleteMutation, std::move(variables), std::move(ctx));
-    const DeleteReply reply = co_await std::move(deleting);
-    if (!reply.deleteProjectV2Item)
+    auto deleting = github::graphQLRetryingAt<std::optional<QString>, "deleteProjectV2Item?.deletedItemId">(api,
+        deleteMutation, std::move(variables), std::move(ctx));
+    const std::optional<std::optional<QString>> payload = co_await std::move(deleting);
+    if (!payload)
         unconfirmed();
 }
 
@@ -210,11 +153,12 @@ QCoro::Task<QList<OrgProject>> fetchOpenBoards(GitHubAPI api, QString login, Own
         QJsonObject variables{{QStringLiteral("login"), login}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto sending = api.graphQLRetrying<ListReply>(document, std::move(variables), ctx);
-        const ListReply reply = co_await std::move(sending);
-        if (!reply.organization)
+        auto sending = github::graphQLRetryingAt<PagedConnection<ListedBoard>, "organization?.projectsV2", NullOnError::IsNone>(api,
+            document, std::move(variables), ctx);
+        const std::optional<PagedConnection<ListedBoard>> listed = co_await std::move(sending);
+        if (!listed)
             break;
-        const auto &page = reply.organization->projectsV2;
+        const auto &page = *listed;
         for (const ListedBoard &board : page.nodes) {
             if (!board.closed)
                 out.append(OrgProject{board.id, board.number, board.title});

@@ -2,6 +2,7 @@
 
 #include "boards/BoardQueries.h"
 #include "github/Connections.h"
+#include "github/GraphQLAt.h"
 
 #include <QHash>
 
@@ -128,19 +129,6 @@ struct RawItem
                                               json::field("fieldValues", &RawItem::fieldValues)};
 };
 
-struct RawIssue
-{
-    std::optional<Connection<RawItem>> projectItems;
-    static constexpr auto fields = std::tuple{json::optional("projectItems", &RawIssue::projectItems)};
-};
-
-struct Reply
-{
-    std::optional<RawIssue> node;
-    static constexpr auto fields = std::tuple{json::optional("node", &Reply::node)};
-    static constexpr std::array nullableOnError{std::string_view("node")};
-};
-
 std::optional<QDate> day(const std::optional<QString> &text)
 {
     if (!text)
@@ -209,12 +197,13 @@ ProjectItem projectItem(const RawItem &raw)
 
 QCoro::Task<QList<ProjectItem>> fetchProjectItems(GitHubAPI api, QString issueId, RequestContext ctx)
 {
-    auto sending = api.graphQLRetrying<Reply>(query, QJsonObject{{QStringLiteral("id"), issueId}}, std::move(ctx));
-    const Reply reply = co_await std::move(sending);
+    auto sending = github::graphQLRetryingAt<Connection<RawItem>, "node?.projectItems?", NullOnError::IsNone>(api,
+        query, QJsonObject{{QStringLiteral("id"), issueId}}, std::move(ctx));
+    const std::optional<Connection<RawItem>> items = co_await std::move(sending);
     QList<ProjectItem> out;
-    if (!reply.node || !reply.node->projectItems)
+    if (!items)
         co_return out;
-    for (const RawItem &raw : reply.node->projectItems->nodes)
+    for (const RawItem &raw : items->nodes)
         out.append(projectItem(raw));
     co_return out;
 }

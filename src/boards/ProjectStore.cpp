@@ -3,6 +3,7 @@
 #include "boards/BoardLogging.h"
 #include "boards/BoardQueries.h"
 #include "boards/BoardWrites.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
@@ -246,22 +247,16 @@ QCoro::Task<> ProjectStore::loadBoardList(QString login)
         co_return;
     if (!api)
         co_return;
-    const async::Guard guard(this, m_generation);
-    std::exception_ptr failure;
-    try {
-        auto fetching = boardwrites::fetchOpenBoards(*api, login, m_accounts.ownerKind(login));
-        QList<OrgProject> list = co_await std::move(fetching);
-        if (!guard)
-            co_return;
-        storeBoardList(login, std::move(list));
-        setListError(login, {});
-    } catch (const CancelledError &) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (const auto sentence = guard.report(failure, lcBoards(), u"loading the board list"))
-        setListError(login, *sentence);
+    const async::Work work(this, m_generation, lcBoards(), QStringLiteral("loading the board list"));
+    auto fetching = boardwrites::fetchOpenBoards(*api, login, m_accounts.ownerKind(login));
+    auto loading = work.then(
+        std::move(fetching),
+        [&](QList<OrgProject> list) {
+            storeBoardList(login, std::move(list));
+            setListError(login, {});
+        },
+        [&](const QString &sentence) { setListError(login, sentence); });
+    co_await std::move(loading);
 }
 
 QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
@@ -282,29 +277,23 @@ QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
         if (const BoardCache *entry = cache(login, number); entry && entry->fetchedAt.secsTo(m_now()) < freshSeconds)
             co_return;
     }
-    const async::Guard guard(this, m_generation);
-    std::exception_ptr failure;
-    try {
-        auto fetching = boardqueries::fetchBoard(*api, login, m_accounts.ownerKind(login), number);
-        std::optional<Board> board = co_await std::move(fetching);
-        if (!guard)
-            co_return;
-        if (!board) {
-            setError(key, notFound(number));
-            co_return;
-        }
-        BoardCache entry = m_caches.value(key);
-        entry.board = std::move(*board);
-        entry.fetchedAt = m_now();
-        storeCache(login, number, std::move(entry));
-        setError(key, {});
-    } catch (const CancelledError &) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (const auto sentence = guard.report(failure, lcBoards(), u"loading a board"))
-        setError(key, *sentence);
+    const async::Work work(this, m_generation, lcBoards(), QStringLiteral("loading a board"));
+    auto fetching = boardqueries::fetchBoard(*api, login, m_accounts.ownerKind(login), number);
+    auto loading = work.then(
+        std::move(fetching),
+        [&](std::optional<Board> board) {
+            if (!board) {
+                setError(key, notFound(number));
+                return;
+            }
+            BoardCache entry = m_caches.value(key);
+            entry.board = std::move(*board);
+            entry.fetchedAt = m_now();
+            storeCache(login, number, std::move(entry));
+            setError(key, {});
+        },
+        [&](const QString &sentence) { setError(key, sentence); });
+    co_await std::move(loading);
 }
 
 QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString query, bool force)
@@ -332,7 +321,8 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
     const bool fetchStructure = stale || force;
     setLoading(key, true);
 
-    const async::Guard guard(this, m_generation);
+    const async::Work work(this, m_generation, lcBoards(), QStringLiteral("loading board items"));
+    const async::Guard &guard = work.guard();
     const OwnerKind owner = m_accounts.ownerKind(login);
     const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Projects, login);
     if (fetchStructure)
@@ -402,8 +392,8 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
     if (fetchedBoard)
         storeLoaded(login, number, std::move(fetchedBoard), start, query, std::nullopt);
     setLoading(key, false);
-    if (const auto sentence = guard.report(failure, lcBoards(), u"loading board items"))
-        setError(key, *sentence);
+    auto failing = work.fail(failure, [&](const QString &sentence) { setError(key, sentence); });
+    co_await std::move(failing);
 }
 
 QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)

@@ -151,4 +151,18 @@ QMap<QString, QByteArray> contextFiles(const Stores &stores, const QString &org,
     return files(inputs);
 }
 
+QCoro::Task<> gatherIssueHistory(IssueStore &issues, QString org, MetricsWindow window, CancellationToken token)
+{
+    if (!issues.history(org)) {
+        auto loading = issues.load(org);
+        co_await std::move(loading);
+    }
+    if (issues.history(org))
+        co_return;
+    token.throwIfCancelled();
+    const int days = int(window.fetchDays(QDateTime::currentDateTimeUtc()));
+    auto syncing = issues.sync(org, days, false, token);
+    co_await std::move(syncing);
+}
+
 } // namespace orgcontext

@@ -27,10 +27,12 @@ const QString workspacePrefix = QStringLiteral("dovrin-ask-");
 
 } // namespace
 
-AskConversations::AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, QObject *parent)
+AskConversations::AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, Gather gather,
+                                   QObject *parent)
     : QObject(parent)
     , m_runner(runner)
     , m_contextFiles(std::move(contextFiles))
+    , m_gather(std::move(gather))
 {
     // A run that was killed could not remove its workspaces, which hold the organisation's data:
     // they go now. Only names of this page's own form are taken from the file.
@@ -160,8 +162,6 @@ bool AskConversations::ask(const QString &org, const QString &text, const Scope 
 
     claude::RunRequest request;
     request.prompt = first ? firstPrompt(org, question) : question;
-    if (first && m_contextFiles)
-        request.files = m_contextFiles(org, scope);
     request.workspace = workspaceName(org, conversation.id);
     request.allowedTools = allowedTools();
     request.sessionId = conversation.id;
@@ -176,16 +176,31 @@ bool AskConversations::ask(const QString &org, const QString &text, const Scope 
     CancellationToken token;
     m_running.insert(org, token);
     Q_EMIT changed(org);
-    async::detach(send(org, id, std::move(request), token), lcClaude(), QStringLiteral("asking Claude about ") + org);
+    async::detach(send(org, id, std::move(request), first ? std::optional<Scope>(scope) : std::nullopt, token),
+                  lcClaude(), QStringLiteral("asking Claude about ") + org);
     return true;
 }
 
-QCoro::Task<> AskConversations::send(QString org, QString id, claude::RunRequest request, CancellationToken token)
+QCoro::Task<> AskConversations::send(QString org, QString id, claude::RunRequest request, std::optional<Scope> context,
+                                     CancellationToken token)
 {
     const QPointer<AskConversations> self(this);
     std::optional<QString> reply;
     QString failure;
     try {
+        if (context) {
+            // The context is complete from the first question: what the files are read from comes
+            // into the stores first, whatever the pages have loaded so far.
+            if (m_gather) {
+                auto gathering = m_gather(org, *context, token);
+                co_await std::move(gathering);
+                if (!self)
+                    co_return;
+            }
+            token.throwIfCancelled();
+            if (m_contextFiles)
+                request.files = m_contextFiles(org, *context);
+        }
         auto running = m_runner.run(std::move(request), token);
         reply = co_await std::move(running);
     } catch (const CancelledError &) {

@@ -61,8 +61,12 @@ public:
     //! The context files of an organisation at the moment of a conversation's first question, for
     //! the asking page's scope.
     using ContextFiles = std::function<QMap<QString, QByteArray>(const QString &org, const Scope &scope)>;
+    //! Brings into the stores what a first question's context files are read from (the issue
+    //! history loaded or synced), awaited before they are read; a stop cancels `token`.
+    using Gather = std::function<QCoro::Task<>(const QString &org, const Scope &scope, CancellationToken token)>;
 
-    AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, QObject *parent = nullptr);
+    AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, Gather gather = {},
+                     QObject *parent = nullptr);
     //! Removes the workspaces still there.
     ~AskConversations() override;
 
@@ -94,7 +98,10 @@ Q_SIGNALS:
     void changed(const QString &org);
 
 private:
-    QCoro::Task<> send(QString org, QString id, claude::RunRequest request, CancellationToken token);
+    //! Runs the question; with `context`, the first question's, after gathering and writing the
+    //! context files of that scope.
+    QCoro::Task<> send(QString org, QString id, claude::RunRequest request, std::optional<Scope> context,
+                       CancellationToken token);
     void forgetWorkspace(const QString &name);
     QCoro::Task<> removeLeftovers();
     QCoro::Task<> removeLeftover(QString name);
@@ -102,6 +109,7 @@ private:
 
     claude::ClaudeRunner &m_runner;
     ContextFiles m_contextFiles;
+    Gather m_gather;
     QHash<QString, Conversation> m_conversations;
     QHash<QString, CancellationToken> m_running;
     QSet<QString> m_workspaces;

@@ -67,6 +67,9 @@ struct Feature
             const orgcontext::Stores stores{context.configs(), context.issues(), context.workloads(), context.metrics(),
                                             context.orgs(), context.hidden(), context.harnesses(), context.peopleDates()};
             return orgcontext::contextFiles(stores, org, scope.window, scope.teamID, QDateTime::currentDateTimeUtc());
+        },
+        [&context](const QString &org, const AskConversations::Scope &scope, CancellationToken token) {
+            return orgcontext::gatherIssueHistory(context.issues(), org, scope.window, std::move(token));
         })
     {
     }
@@ -97,10 +100,8 @@ void registerFeature(AppContext &context)
                              const QPointer<const TeamChoice> team = environment.team;
                              Preferences &preferences = context.preferences();
                              const AskOrgPage::ScopeSource scope = [&preferences, windowId, team] {
-                                 qint64 code = metricsWindowSetting.get(preferences);
-                                 if (!windowId.isEmpty())
-                                     code = WindowState(windowId, preferences).get<qint64>(metricsWindowSetting.name(), code);
-                                 return AskConversations::Scope{MetricsWindow{code}, team ? team->id() : std::nullopt};
+                                 return AskConversations::Scope{chosenMetricsWindow(preferences, windowId),
+                                                                team ? team->id() : std::nullopt};
                              };
                              auto *page = new AskOrgPage(feature->conversations, environment.org,
                                                          displayName(context, environment.org), scope, parent);

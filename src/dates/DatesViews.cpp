@@ -29,4 +29,20 @@ QAction *addDatesMenuItem(QMenu &menu, DatesEnvironment environment, const QStri
                           });
 }
 
+std::function<QWidget *(const QString &org, const Person &person, QWidget *parent)>
+personSections(DatesEnvironment environment)
+{
+    return [environment](const QString &org, const Person &person, QWidget *parent) -> QWidget * {
+        return new PersonDatesSections(environment, org, person, parent);
+    };
+}
+
+std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)>
+personMenuItems(DatesEnvironment environment)
+{
+    return [environment](QMenu &menu, const QString &org, const Person &person, QWidget *parent) {
+        addDatesMenuItem(menu, environment, org, person, parent);
+    };
+}
+
 } // namespace datesviews

@@ -3,9 +3,11 @@
 #include "details/DetailCacheFile.h"
 #include "details/DetailLogging.h"
 #include "details/ItemDetailQuery.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "github/APIError.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "storage/StorageSettings.h"
 
 #include <QFileInfo>
@@ -145,52 +147,42 @@ QCoro::Task<> DetailStore::load(QString id, std::optional<QDateTime> knownUpdate
     m_loading.insert(id);
     Q_EMIT itemChanged(id);
 
-    const async::Guard guard(this, m_generation);
-    std::optional<ItemDetail> fetched;
-    std::exception_ptr failure;
-    bool cancelled = false;
+    // The fetch has ended once its failure is routed: the item stops loading before a refused token
+    // is asked about again (a confirmed refusal ends the session, and the sign-in screen says so).
+    const async::Work work(this, m_generation, lcDetails(), QStringLiteral("fetching an item's detail"),
+                           [this, id, keeping = github::keptSentences(m_auth)](std::exception_ptr failure,
+                                                                         std::optional<QString> sentence) {
+                               m_loading.remove(id);
+                               if (APIError::refusesToken(failure))
+                                   Q_EMIT itemChanged(id);
+                               return keeping(std::move(failure), std::move(sentence));
+                           });
+    // Signed out or cleared meanwhile, nothing is written: the answer belongs to the account before,
+    // and the clear has forgotten this fetch already.
+    auto fetching = m_dependencies.fetch(std::move(*api), id, token);
+    auto loading = work.then(
+        std::move(fetching),
+        [&](std::optional<ItemDetail> fetched) {
+            m_loading.remove(id);
+            if (fetched)
+                keep(id, std::move(*fetched), now());
+            m_errors.remove(id);
+            Q_EMIT itemChanged(id);
+        },
+        [&](const QString &sentence) {
+            m_errors.insert(id, sentence);
+            Q_EMIT itemChanged(id);
+        });
     try {
-        auto fetching = m_dependencies.fetch(std::move(*api), id, token);
-        fetched = co_await std::move(fetching);
+        co_await std::move(loading);
     } catch (const CancelledError &) {
-        cancelled = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Signed out or cleared meanwhile: the answer belongs to the account before, and the clear
-    // has forgotten this fetch already.
-    if (!guard) {
-        if (cancelled)
-            throw CancelledError();
-        co_return;
-    }
-    m_loading.remove(id);
-    if (cancelled) {
         // The page that asked has gone: nothing to record, and a later load is not blocked.
-        Q_EMIT itemChanged(id);
-        throw CancelledError();
+        if (work) {
+            m_loading.remove(id);
+            Q_EMIT itemChanged(id);
+        }
+        throw;
     }
-    if (!failure) {
-        if (fetched)
-            keep(id, std::move(*fetched), now());
-        m_errors.remove(id);
-        Q_EMIT itemChanged(id);
-        co_return;
-    }
-    std::optional<QString> sentence = guard.report(failure, lcDetails(), u"fetching an item's detail");
-    if (APIError::refusesToken(failure)) {
-        Q_EMIT itemChanged(id);
-        // One refusal is asked about again; a confirmed one ends the session, and the sign-in
-        // screen says so. One GitHub does not confirm is this item's failure, not an expiry.
-        QCoro::Task<bool> confirming = m_auth.confirmRefusedToken();
-        const bool expired = co_await std::move(confirming);
-        if (expired || !guard)
-            co_return;
-        sentence = APIError::http(401, {}).message();
-    }
-    if (sentence)
-        m_errors.insert(id, *sentence);
-    Q_EMIT itemChanged(id);
 }
 
 void DetailStore::keep(const QString &id, ItemDetail detail, const QDateTime &at)

@@ -1,12 +1,14 @@
 #include "details/ItemDetailQuery.h"
 
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 
 #include <utility>
 
 namespace {
 
-struct DetailReply
+// The node an item's detail is read from.
+struct RawDetail
 {
     struct Comments
     {
@@ -46,29 +48,20 @@ struct DetailReply
 
         static constexpr auto fields = std::tuple{json::field("commit", &CommitNode::commit)};
     };
-    struct Node
-    {
-        std::optional<QString> body;
-        std::optional<QDateTime> updatedAt;
-        std::optional<Comments> comments;
-        std::optional<QString> headRefName;
-        std::optional<QString> baseRefName;
-        std::optional<Connection<CommitNode>> commits;
+    std::optional<QString> body;
+    std::optional<QDateTime> updatedAt;
+    std::optional<Comments> comments;
+    std::optional<QString> headRefName;
+    std::optional<QString> baseRefName;
+    std::optional<Connection<CommitNode>> commits;
 
-        static constexpr auto fields = std::tuple{
-            json::optional("body", &Node::body),
-            json::optional("updatedAt", &Node::updatedAt),
-            json::optional("comments", &Node::comments),
-            json::optional("headRefName", &Node::headRefName),
-            json::optional("baseRefName", &Node::baseRefName),
-            json::optional("commits", &Node::commits)};
-    };
-
-    std::optional<Node> node;
-
-    static constexpr auto fields = std::tuple{json::optional("node", &DetailReply::node)};
-    // An item GitHub no longer resolves comes back null beside its error: it has no detail.
-    static constexpr std::array<std::string_view, 1> nullableOnError{"node"};
+    static constexpr auto fields = std::tuple{
+        json::optional("body", &RawDetail::body),
+        json::optional("updatedAt", &RawDetail::updatedAt),
+        json::optional("comments", &RawDetail::comments),
+        json::optional("headRefName", &RawDetail::headRefName),
+        json::optional("baseRefName", &RawDetail::baseRefName),
+        json::optional("commits", &RawDetail::commits)};
 };
 
 const QString &commentsSelection()
@@ -91,13 +84,14 @@ QString orgqueries::itemDetailQuery()
 QCoro::Task<std::optional<ItemDetail>> fetchItemDetail(GitHubAPI api, QString id, RequestContext ctx)
 {
     QJsonObject variables{{QStringLiteral("id"), id}};
-    auto request = api.graphQLRetrying<DetailReply>(orgqueries::itemDetailQuery(), std::move(variables),
-                                                    std::move(ctx));
-    const DetailReply reply = co_await std::move(request);
+    // An item GitHub no longer resolves comes back null beside its error: it has no detail.
+    auto request = github::graphQLRetryingAt<RawDetail, "node?", NullOnError::IsNone>(api, orgqueries::itemDetailQuery(),
+                                                                               std::move(variables), std::move(ctx));
+    const std::optional<RawDetail> reply = co_await std::move(request);
     // Both kinds select a body, so a node without one is neither an issue nor a pull request.
-    if (!reply.node || !reply.node->body)
+    if (!reply || !reply->body)
         co_return std::nullopt;
-    const DetailReply::Node &node = *reply.node;
+    const RawDetail &node = *reply;
     ItemDetail detail;
     detail.body = *node.body;
     if (node.comments) {

@@ -1,4 +1,4 @@
-#include "foundation/AsyncGuard.h"
+#include "foundation/AsyncWork.h"
 
 #include "foundation/Errors.h"
 
@@ -89,6 +89,46 @@ std::optional<QString> Guard::report(const std::exception_ptr &error, const QLog
     if (!isCurrent())
         return std::nullopt;
     return sentence;
+}
+
+Work::Work(const QObject *owner, const Generation &generation, const QLoggingCategory &category, QString what,
+           SentenceFilter filter)
+    : m_guard(owner, generation)
+    , m_category(&category)
+    , m_what(std::move(what))
+    , m_filter(std::move(filter))
+{
+}
+
+Work::Work(const QObject *owner, const QLoggingCategory &category, QString what)
+    : m_guard(owner)
+    , m_category(&category)
+    , m_what(std::move(what))
+{
+}
+
+Work::Work(Guard guard, const QLoggingCategory &category, QString what, SentenceFilter filter)
+    : m_guard(std::move(guard))
+    , m_category(&category)
+    , m_what(std::move(what))
+    , m_filter(std::move(filter))
+{
+}
+
+QCoro::Task<std::optional<QString>> Work::sentenceFor(std::exception_ptr failure) const
+{
+    // The category is one of the program's own, which live as long as the program.
+    const Work work = *this;
+    std::optional<QString> sentence = work.m_guard.report(failure, *work.m_category, work.m_what);
+    if (!sentence)
+        co_return std::nullopt;
+    if (work.m_filter) {
+        auto filtering = work.m_filter(std::move(failure), std::move(sentence));
+        sentence = co_await std::move(filtering);
+    }
+    if (!work.m_guard)
+        co_return std::nullopt;
+    co_return sentence;
 }
 
 std::optional<QString> failureSentence(const std::exception_ptr &error, const QLoggingCategory &category)

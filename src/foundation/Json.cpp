@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <array>
+#include <bit>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -425,10 +426,9 @@ bool sameText(std::string_view a, std::string_view b)
 
 // The key of a small object (at most 32 places and two numbers, strings packed as the parse
 // packs them); false for any other, which is simply not shared. The texts are taken as one run of
-// the string buffer only after checking that each string follows the last where the buffer's
-// layout (length, bytes, terminator) puts it. Read from the tape directly: a handful of word loads
-// instead of an iterator per member.
-// The four-bit code of each kind of tape place a shared object may hold; 0 for any other.
+// the parse's string buffer only when each string follows the last where the buffer's documented
+// layout (length, bytes, terminator) puts it, so the run holds each text's length as well.
+// The four-bit code of each kind of place a shared object may hold; 0 for any other.
 constexpr std::array<quint8, 256> placeCodes = [] {
     std::array<quint8, 256> codes{};
     const char kinds[] = {'"', 'l', 'u', 'd', 'n', 't', 'f', '{', '}', '[', ']'};
@@ -436,49 +436,117 @@ constexpr std::array<quint8, 256> placeCodes = [] {
         codes[static_cast<unsigned char>(kinds[i])] = quint8(i + 1);
     return codes;
 }();
-constexpr quint8 stringPlace = 1;
-constexpr quint8 lastNumberPlace = 4;
+
+// Walks a small object in document order, place by place, into its key; stops at the first place
+// past what a shared object may hold.
+class FlatWalk final
+{
+public:
+    explicit FlatWalk(detail::DocumentMemo::FlatKey &key)
+        : m_key(key)
+    {
+    }
+
+    bool object(const dom::object &object)
+    {
+        if (!place('{'))
+            return false;
+        for (const dom::key_value_pair member : object) {
+            if (!text(member.key) || !element(member.value))
+                return false;
+        }
+        return place('}');
+    }
+
+    void finish()
+    {
+        m_key.texts = m_start ? std::string_view(m_start, std::size_t(m_end - m_start)) : std::string_view();
+        m_key.shape = m_shape;
+        m_key.places = m_places;
+    }
+
+private:
+    // At most as many words of the parse as places, a number taking two words and one place.
+    static constexpr std::size_t mostWords = 32;
+
+    bool place(char kind, std::size_t words = 1)
+    {
+        m_words += words;
+        if (m_words > mostWords)
+            return false;
+        m_shape[m_places / 16] |= quint64(placeCodes[static_cast<unsigned char>(kind)]) << (4 * (m_places % 16));
+        ++m_places;
+        return true;
+    }
+
+    bool text(std::string_view text)
+    {
+        const char *at = text.data() - sizeof(quint32);
+        if (!m_start)
+            m_start = at;
+        else if (at != m_end + 1)
+            return false;
+        m_end = text.data() + text.size();
+        return place('"');
+    }
+
+    bool number(char kind, quint64 bits)
+    {
+        if (m_numbers == m_key.numbers.size())
+            return false;
+        m_key.numbers[m_numbers++] = bits;
+        return place(kind, 2);
+    }
+
+    bool element(const dom::element &value)
+    {
+        switch (value.type()) {
+        case dom::element_type::OBJECT: {
+            const dom::object inner = value.get_object().value_unsafe();
+            return object(inner);
+        }
+        case dom::element_type::ARRAY: {
+            if (!place('['))
+                return false;
+            const dom::array array = value.get_array().value_unsafe();
+            for (const dom::element item : array) {
+                if (!element(item))
+                    return false;
+            }
+            return place(']');
+        }
+        case dom::element_type::STRING:
+            return text(value.get_string().value_unsafe());
+        case dom::element_type::INT64:
+            return number('l', std::bit_cast<quint64>(value.get_int64().value_unsafe()));
+        case dom::element_type::UINT64:
+            return number('u', value.get_uint64().value_unsafe());
+        case dom::element_type::DOUBLE:
+            return number('d', std::bit_cast<quint64>(value.get_double().value_unsafe()));
+        case dom::element_type::BOOL:
+            return place(value.get_bool().value_unsafe() ? 't' : 'f');
+        case dom::element_type::NULL_VALUE:
+            return place('n');
+        }
+        return false;
+    }
+
+    detail::DocumentMemo::FlatKey &m_key;
+    const char *m_start = nullptr;
+    const char *m_end = nullptr;
+    std::size_t m_numbers = 0;
+    std::size_t m_words = 0;
+    quint32 m_places = 0;
+    std::array<quint64, 2> m_shape{};
+};
 
 bool flatKey(const dom::element &object, detail::DocumentMemo::FlatKey &key)
 {
-    using TapeRef = simdjson::internal::tape_ref;
-    TapeRef ref;
-    std::memcpy(static_cast<void *>(&ref), &object, sizeof ref);
-    const std::size_t first = ref.json_index;
-    const std::size_t after = ref.after_element();
-    constexpr std::size_t mostPlaces = 32;
-    // At most as many tape words as places (a number takes two words and one place).
-    if (after - first > mostPlaces)
+    FlatWalk walk(key);
+    const dom::object members = object.get_object().value_unsafe();
+    if (!walk.object(members))
         return false;
-    const std::uint64_t *tape = ref.doc->tape.get();
-    const char *strings = reinterpret_cast<const char *>(ref.doc->string_buf.get());
-    const char *start = nullptr;
-    const char *end = nullptr;
-    std::size_t numberCount = 0;
-    quint32 places = 0;
-    std::array<quint64, 2> shape{};
-    for (std::size_t i = first; i < after; ++i, ++places) {
-        const std::uint64_t word = tape[i];
-        const quint8 code = placeCodes[word >> 56];
-        if (code == stringPlace) {
-            const char *at = strings + (word & simdjson::internal::JSON_VALUE_MASK);
-            if (!start)
-                start = at;
-            else if (at != end + 1)
-                return false;
-            quint32 length;
-            std::memcpy(&length, at, sizeof length);
-            end = at + sizeof length + length;
-        } else if (code <= lastNumberPlace) {
-            if (code == 0 || numberCount == key.numbers.size())
-                return false;
-            key.numbers[numberCount++] = tape[++i];
-        }
-        shape[places / 16] |= quint64(code) << (4 * (places % 16));
-    }
-    key.texts = start ? std::string_view(start, std::size_t(end - start)) : std::string_view();
-    key.shape = shape;
-    key.places = places;
+    walk.finish();
     return true;
 }
 
@@ -992,15 +1060,33 @@ std::atomic<quint64> g_walksInRuns{0};
 // a run never waits for other runs (and a helper thread never waits for the pool it belongs to).
 thread_local bool t_inRun = false;
 
-// The places `element` takes on simdjson's tape, inside it included: how much decoding it holds.
-// dom::element is a tape reference and nothing else (its only member), which these checks hold to.
-std::size_t tapePlaces(const dom::element &element)
+// The places `element` takes in its document's parse, inside it included (see setParallelFrom): how
+// much decoding it holds. Counted up to `atMost` places past which nobody asks how many more: an
+// array knows its own, an object is added up member by member.
+std::size_t tapePlaces(const dom::element &element, std::size_t atMost = std::numeric_limits<std::size_t>::max())
 {
-    using TapeRef = simdjson::internal::tape_ref;
-    static_assert(sizeof(TapeRef) == sizeof(dom::element) && std::is_trivially_copyable_v<TapeRef>);
-    TapeRef tape;
-    std::memcpy(static_cast<void *>(&tape), &element, sizeof tape);
-    return tape.after_element() - tape.json_index;
+    switch (element.type()) {
+    case dom::element_type::ARRAY: {
+        const dom::array array = element.get_array().value_unsafe();
+        return array.number_of_slots() + 1;
+    }
+    case dom::element_type::OBJECT: {
+        std::size_t places = 2;
+        const dom::object object = element.get_object().value_unsafe();
+        for (const dom::key_value_pair member : object) {
+            places += 1 + tapePlaces(member.value, atMost - std::min(atMost, places));
+            if (places >= atMost)
+                break;
+        }
+        return places;
+    }
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE:
+        return 2;
+    default:
+        return 1;
+    }
 }
 
 // The threads that help decode large arrays and objects, beside the thread that decodes. Kept apart
@@ -1190,8 +1276,11 @@ qsizetype Value::runCount() const
     // Asked of every list and map a document holds, nearly all of them small: their size first.
     if ((m_kind != Kind::Array && m_kind != Kind::Object) || !m_memo)
         return 0;
-    const std::size_t places = tapePlaces(elementOf(m_element));
-    if (places < g_parallelFrom.load(std::memory_order_relaxed) || t_inRun || helperPool.isDestroyed())
+    const std::size_t from = g_parallelFrom.load(std::memory_order_relaxed);
+    if (t_inRun || helperPool.isDestroyed())
+        return 0;
+    const std::size_t places = tapePlaces(elementOf(m_element), from);
+    if (places < from)
         return 0;
     const qsizetype count = size();
     // Four runs for each thread, so that one that finishes early takes another, and none shorter than

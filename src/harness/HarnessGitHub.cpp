@@ -1,3 +1,4 @@
+#include "github/GraphQLAt.h"
 #include "harness/HarnessGitHub.h"
 
 #include <QCollator>
@@ -33,13 +34,6 @@ struct RawBlob
     static constexpr auto fields = std::tuple{json::optional("text", &RawBlob::text)};
 };
 
-struct BlobsReply
-{
-    std::optional<QMap<QString, std::optional<RawBlob>>> repository;
-    static constexpr std::array nullableOnError{std::string_view("repository")};
-    static constexpr auto fields = std::tuple{json::optional("repository", &BlobsReply::repository)};
-};
-
 struct RawName
 {
     QString name;
@@ -52,32 +46,12 @@ struct RawRepositoryName
     static constexpr auto fields = std::tuple{json::field("nameWithOwner", &RawRepositoryName::nameWithOwner)};
 };
 
-struct RawOwnerRepositories
-{
-    PagedConnection<RawRepositoryName> repositories;
-    static constexpr auto fields = std::tuple{json::field("repositories", &RawOwnerRepositories::repositories)};
-};
-
-struct RepositoryNamesReply
-{
-    std::optional<RawOwnerRepositories> organization;
-    static constexpr std::array nullableOnError{std::string_view("organization")};
-    static constexpr auto fields = std::tuple{json::optional("organization", &RepositoryNamesReply::organization)};
-};
-
 struct RawBranchesRepository
 {
     PagedConnection<RawName> refs;
     std::optional<RawName> defaultBranchRef;
     static constexpr auto fields = std::tuple{json::field("refs", &RawBranchesRepository::refs),
                                               json::optional("defaultBranchRef", &RawBranchesRepository::defaultBranchRef)};
-};
-
-struct BranchesReply
-{
-    std::optional<RawBranchesRepository> repository;
-    static constexpr std::array nullableOnError{std::string_view("repository")};
-    static constexpr auto fields = std::tuple{json::optional("repository", &BranchesReply::repository)};
 };
 
 struct RawTarget
@@ -99,31 +73,6 @@ struct RawHeadRepository
     std::optional<RawRef> ref;
     static constexpr auto fields = std::tuple{json::optional("defaultBranchRef", &RawHeadRepository::defaultBranchRef),
                                               json::optional("ref", &RawHeadRepository::ref)};
-};
-
-struct BranchHeadReply
-{
-    std::optional<RawHeadRepository> repository;
-    static constexpr std::array nullableOnError{std::string_view("repository")};
-    static constexpr auto fields = std::tuple{json::optional("repository", &BranchHeadReply::repository)};
-};
-
-struct RawCommit
-{
-    QString oid;
-    static constexpr auto fields = std::tuple{json::field("oid", &RawCommit::oid)};
-};
-
-struct RawCommitPayload
-{
-    std::optional<RawCommit> commit;
-    static constexpr auto fields = std::tuple{json::optional("commit", &RawCommitPayload::commit)};
-};
-
-struct CommitReply
-{
-    std::optional<RawCommitPayload> createCommitOnBranch;
-    static constexpr auto fields = std::tuple{json::optional("createCommitOnBranch", &CommitReply::createCommitOnBranch)};
 };
 
 constexpr qsizetype branchLimit = 1000;
@@ -170,14 +119,15 @@ QCoro::Task<QList<std::optional<QString>>> fetchBlobTexts(GitHubAPI api, QString
     QJsonObject variables{{QStringLiteral("owner"), owner}, {QStringLiteral("name"), name}};
     for (qsizetype i = 0; i < expressions.size(); ++i)
         variables.insert(QStringLiteral("e%1").arg(i), expressions[i]);
-    auto reading = api.graphQLRetrying<BlobsReply>(blobTextsQuery(expressions.size()), variables, std::move(ctx));
-    const BlobsReply reply = co_await std::move(reading);
+    auto reading = github::graphQLRetryingAt<QMap<QString, std::optional<RawBlob>>, "repository?", NullOnError::IsNone>(api,
+        blobTextsQuery(expressions.size()), variables, std::move(ctx));
+    const std::optional<QMap<QString, std::optional<RawBlob>>> blobs = co_await std::move(reading);
     QList<std::optional<QString>> texts;
     for (qsizetype i = 0; i < expressions.size(); ++i) {
         std::optional<QString> text;
-        if (reply.repository) {
-            const auto it = reply.repository->constFind(QStringLiteral("f%1").arg(i));
-            if (it != reply.repository->cend() && it.value())
+        if (blobs) {
+            const auto it = blobs->constFind(QStringLiteral("f%1").arg(i));
+            if (it != blobs->cend() && it.value())
                 text = it.value()->text;
         }
         texts.append(std::move(text));
@@ -198,13 +148,14 @@ QCoro::Task<QStringList> fetchRepositoryNames(GitHubAPI api, QString login, Owne
         QJsonObject variables{{QStringLiteral("login"), login}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto reading = api.graphQLRetrying<RepositoryNamesReply>(query, variables, ctx);
-        RepositoryNamesReply page = co_await std::move(reading);
-        if (!page.organization)
+        auto reading = github::graphQLRetryingAt<PagedConnection<RawRepositoryName>, "organization?.repositories",
+                                           NullOnError::IsNone>(api, query, variables, ctx);
+        const std::optional<PagedConnection<RawRepositoryName>> page = co_await std::move(reading);
+        if (!page)
             break;
-        for (const RawRepositoryName &node : page.organization->repositories.nodes)
+        for (const RawRepositoryName &node : page->nodes)
             names.append(node.nameWithOwner);
-        const PageInfo &info = page.organization->repositories.pageInfo;
+        const PageInfo &info = page->pageInfo;
         if (!info.hasNextPage || !info.endCursor || names.size() >= repositoryNameLimit)
             break;
         cursor = info.endCursor;
@@ -225,15 +176,16 @@ QCoro::Task<HarnessBranches> fetchBranches(GitHubAPI api, QString owner, QString
         QJsonObject variables{{QStringLiteral("owner"), owner}, {QStringLiteral("name"), name}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto reading = api.graphQLRetrying<BranchesReply>(branchesQuery, variables, ctx);
-        BranchesReply page = co_await std::move(reading);
-        if (!page.repository)
+        auto reading = github::graphQLRetryingAt<RawBranchesRepository, "repository?", NullOnError::IsNone>(api, branchesQuery,
+                                                                                                      variables, ctx);
+        const std::optional<RawBranchesRepository> repository = co_await std::move(reading);
+        if (!repository)
             break;
-        if (!branches.defaultBranch && page.repository->defaultBranchRef)
-            branches.defaultBranch = page.repository->defaultBranchRef->name;
-        for (const RawName &node : page.repository->refs.nodes)
+        if (!branches.defaultBranch && repository->defaultBranchRef)
+            branches.defaultBranch = repository->defaultBranchRef->name;
+        for (const RawName &node : repository->refs.nodes)
             branches.all.append(node.name);
-        const PageInfo &info = page.repository->refs.pageInfo;
+        const PageInfo &info = repository->refs.pageInfo;
         if (!info.hasNextPage || !info.endCursor || branches.all.size() >= branchLimit)
             break;
         cursor = info.endCursor;
@@ -258,10 +210,11 @@ QCoro::Task<HarnessBranchHead> branchHead(GitHubAPI api, QString owner, QString 
     QJsonObject variables{{QStringLiteral("owner"), owner}, {QStringLiteral("name"), name}};
     if (branch)
         variables.insert(QStringLiteral("ref"), QStringLiteral("refs/heads/") + *branch);
-    auto reading = api.graphQLRetrying<BranchHeadReply>(branchHeadQuery(branch.has_value()), variables, std::move(ctx));
-    const BranchHeadReply reply = co_await std::move(reading);
+    auto reading = github::graphQLRetryingAt<RawHeadRepository, "repository?", NullOnError::IsNone>(api,
+        branchHeadQuery(branch.has_value()), variables, std::move(ctx));
+    const std::optional<RawHeadRepository> repository = co_await std::move(reading);
     const std::optional<RawRef> picked
-        = reply.repository ? (branch ? reply.repository->ref : reply.repository->defaultBranchRef) : std::nullopt;
+        = repository ? (branch ? repository->ref : repository->defaultBranchRef) : std::nullopt;
     if (!picked) {
         throw APIError::graphQL({branch ? QStringLiteral("Couldn't find the branch %1 in %2/%3.").arg(*branch, owner, name)
                                         : QStringLiteral("Couldn't find %1/%2, or it has no default branch.").arg(owner, name)});
@@ -302,11 +255,12 @@ QCoro::Task<QString> createCommit(GitHubAPI api, QString repo, QString branch, Q
                                   HarnessChange change, RequestContext ctx)
 {
     const QJsonObject variables{{QStringLiteral("input"), commitInput(repo, branch, expectedHead, change)}};
-    auto sending = api.graphQL<CommitReply>(createCommitMutation, variables, std::move(ctx));
-    const CommitReply reply = co_await std::move(sending);
-    if (!reply.createCommitOnBranch || !reply.createCommitOnBranch->commit)
+    auto sending = github::graphQLAt<QString, "createCommitOnBranch?.commit?.oid">(api, createCommitMutation, variables,
+                                                                            std::move(ctx));
+    const std::optional<QString> made = co_await std::move(sending);
+    if (!made)
         throw APIError::graphQL({QStringLiteral("GitHub didn't make the commit.")});
-    co_return reply.createCommitOnBranch->commit->oid;
+    co_return *made;
 }
 
 bool isHeadMovedError(const APIError &error)

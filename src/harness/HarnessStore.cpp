@@ -2,8 +2,10 @@
 
 #include "foundation/Async.h"
 #include "foundation/AsyncSignals.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessParsing.h"
 #include "org/OrgConfigStore.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
@@ -324,33 +327,28 @@ QCoro::Task<> HarnessStore::refresh(QString org, HarnessConfig harness, bool for
 
 QCoro::Task<> HarnessStore::fetch(QString org, HarnessConfig harness, GitHubAPI api)
 {
-    const async::Guard guard(this, m_generation);
+    const async::Work work(this, m_generation, lcHarness(), QStringLiteral("refreshing a harness"),
+                           github::keptSentences(m_auth));
     const QString k = key(org, harness.repo);
-    std::exception_ptr failure;
-    try {
-        auto reading = fetchHarnessIndex(api, harness, m_indexes.value(k), now());
-        HarnessIndex fresh = co_await std::move(reading);
-        if (guard) {
+    // However the fetch ends, it has ended once its outcome is stored, unless the store has gone.
+    const auto ended = qScopeGuard([this, guard = work.guard(), k, org, repo = harness.repo] {
+        if (!guard.ownerAlive())
+            return;
+        m_fetching.remove(k);
+        if (m_loading.remove(k))
+            Q_EMIT loadingChanged(org, repo);
+        Q_EMIT fetchEnded(k);
+    });
+    auto reading = fetchHarnessIndex(api, harness, m_indexes.value(k), now());
+    auto fetching = work.then(
+        std::move(reading),
+        [&](HarnessIndex fresh) {
             setIndex(org, harness.repo, std::move(fresh));
             setError(org, harness.repo, std::nullopt);
             saveIndex(org, harness.repo);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && guard.ownerAlive()) {
-        std::optional<QString> sentence = guard.report(failure, lcHarness(), u"refreshing a harness");
-        auto keeping = m_auth.sentenceToKeep(failure, std::move(sentence));
-        const std::optional<QString> kept = co_await std::move(keeping);
-        if (guard && kept)
-            setError(org, harness.repo, kept);
-    }
-    if (!guard.ownerAlive())
-        co_return;
-    m_fetching.remove(k);
-    if (m_loading.remove(k))
-        Q_EMIT loadingChanged(org, harness.repo);
-    Q_EMIT fetchEnded(k);
+        },
+        [&](const QString &sentence) { setError(org, harness.repo, sentence); });
+    co_await std::move(fetching);
 }
 
 QCoro::Task<> HarnessStore::loadConfigs(QString org, QList<HarnessConfig> harnesses, bool force)

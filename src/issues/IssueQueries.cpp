@@ -1,25 +1,17 @@
 #include "issues/IssueQueries.h"
 
+#include "github/GraphQLAt.h"
 #include "issues/IssueNodes.h"
 
 #include <QJsonObject>
 
 namespace {
 
-struct OldestIssueReply
+// A hit of the oldest-issue search (another kind's is empty).
+struct RawCreated
 {
-    struct Node
-    {
-        std::optional<QDateTime> createdAt;
-        static constexpr auto fields = std::tuple{json::optional("createdAt", &Node::createdAt)};
-    };
-    struct Search
-    {
-        QList<Node> nodes;
-        static constexpr auto fields = std::tuple{json::field("nodes", &Search::nodes)};
-    };
-    Search search;
-    static constexpr auto fields = std::tuple{json::field("search", &OldestIssueReply::search)};
+    std::optional<QDateTime> createdAt;
+    static constexpr auto fields = std::tuple{json::optional("createdAt", &RawCreated::createdAt)};
 };
 
 } // namespace
@@ -40,11 +32,12 @@ QCoro::Task<std::optional<QDateTime>> fetchOldestIssueDate(GitHubAPI api, QStrin
                                                            RequestContext ctx)
 {
     const QJsonObject variables{{QStringLiteral("q"), issuequeries::oldestIssueSearch(login, owner)}};
-    auto request = api.graphQLRetrying<OldestIssueReply>(issuequeries::oldestIssueQuery(), variables, std::move(ctx));
-    const OldestIssueReply reply = co_await std::move(request);
-    if (reply.search.nodes.isEmpty())
+    auto request = github::graphQLRetryingAt<QList<RawCreated>, "search.nodes">(api, issuequeries::oldestIssueQuery(), variables,
+                                                                          std::move(ctx));
+    const QList<RawCreated> hits = co_await std::move(request);
+    if (hits.isEmpty())
         co_return std::nullopt;
-    co_return reply.search.nodes.first().createdAt;
+    co_return hits.first().createdAt;
 }
 
 QCoro::Task<SearchResult<IssueRecord>> fetchIssueRecords(GitHubAPI api, QString query, RequestContext ctx,

@@ -1,7 +1,9 @@
 #include "issues/IssueSync.h"
 
+#include "foundation/AsyncWork.h"
 #include "foundation/IsoCalendar.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "issues/IssueLogging.h"
 #include "issues/IssueStore.h"
 #include "org/SnapshotQueries.h"
@@ -359,12 +361,10 @@ void IssueStore::takeUpAsked(const QString &login)
 
 QCoro::Task<> IssueStore::recordSyncFailure(std::exception_ptr failure, QString org)
 {
-    const async::Guard guard(this, m_generation);
-    QCoro::Task<std::optional<QString>> keeping = m_auth.sentenceToKeep(
-        failure, guard.report(failure, lcIssues(), QStringLiteral("IssueStore (%1)").arg(org)));
-    const std::optional<QString> sentence = co_await std::move(keeping);
-    if (sentence && guard)
-        setError(org, *sentence);
+    const async::Work routing(this, m_generation, lcIssues(), QStringLiteral("IssueStore (%1)").arg(org),
+                              github::keptSentences(m_auth));
+    auto failing = routing.fail(std::move(failure), [this, org](const QString &sentence) { setError(org, sentence); });
+    co_await std::move(failing);
 }
 
 QCoro::Task<IssueStore::CountedSearches> IssueStore::countAndSplit(GitHubAPI api, QString org,

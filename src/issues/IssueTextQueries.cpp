@@ -2,6 +2,7 @@
 
 #include "foundation/Dates.h"
 #include "github/Connections.h"
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
 
@@ -10,29 +11,24 @@
 
 namespace {
 
-struct TextsReply
+struct RawTextComment
 {
-    struct Comment
-    {
-        // A deleted account answers as no author; one without a login reads the same.
-        std::optional<RawActor> author;
-        QString body;
-        static constexpr auto fields
-            = std::tuple{json::optional("author", &Comment::author), json::field("body", &Comment::body)};
-    };
-    struct Node
-    {
-        QString id;
-        QDateTime updatedAt;
-        QString body;
-        Connection<Comment> comments;
-        static constexpr auto fields
-            = std::tuple{json::field("id", &Node::id), json::field("updatedAt", &Node::updatedAt),
-                         json::field("body", &Node::body), json::field("comments", &Node::comments)};
-    };
-    // A null node (an id that resolves to nothing) or another type's empty object is left out.
-    QList<json::Lossy<Node>> nodes;
-    static constexpr auto fields = std::tuple{json::field("nodes", &TextsReply::nodes)};
+    // A deleted account answers as no author; one without a login reads the same.
+    std::optional<RawActor> author;
+    QString body;
+    static constexpr auto fields
+        = std::tuple{json::optional("author", &RawTextComment::author), json::field("body", &RawTextComment::body)};
+};
+
+struct RawIssueText
+{
+    QString id;
+    QDateTime updatedAt;
+    QString body;
+    Connection<RawTextComment> comments;
+    static constexpr auto fields
+        = std::tuple{json::field("id", &RawIssueText::id), json::field("updatedAt", &RawIssueText::updatedAt),
+                     json::field("body", &RawIssueText::body), json::field("comments", &RawIssueText::comments)};
 };
 
 struct ChangedIssue
@@ -40,8 +36,6 @@ struct ChangedIssue
     QString id;
     static constexpr auto fields = std::tuple{json::field("id", &ChangedIssue::id)};
 };
-
-using ChangedPage = SearchResponse<json::Lossy<ChangedIssue>>;
 
 } // namespace
 
@@ -86,16 +80,18 @@ QString issuetextqueries::commentsText(const QList<CommentLine> &comments)
 QCoro::Task<QList<FetchedIssueText>> fetchIssueTexts(GitHubAPI api, QStringList ids, RequestContext ctx)
 {
     const QJsonObject variables{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}};
-    auto request = api.graphQL<TextsReply>(issuetextqueries::issueTextsQuery(), variables, std::move(ctx));
-    const TextsReply reply = co_await std::move(request);
+    // A null node (an id that resolves to nothing) or another type's empty object is left out.
+    auto request = github::graphQLAt<QList<json::Lossy<RawIssueText>>, "nodes">(api, issuetextqueries::issueTextsQuery(), variables,
+                                                                          std::move(ctx));
+    const QList<json::Lossy<RawIssueText>> nodes = co_await std::move(request);
     QList<FetchedIssueText> texts;
-    texts.reserve(reply.nodes.size());
-    for (const json::Lossy<TextsReply::Node> &node : reply.nodes) {
+    texts.reserve(nodes.size());
+    for (const json::Lossy<RawIssueText> &node : nodes) {
         if (!node.value)
             continue;
         QList<issuetextqueries::CommentLine> comments;
         comments.reserve(node.value->comments.nodes.size());
-        for (const TextsReply::Comment &comment : node.value->comments.nodes)
+        for (const RawTextComment &comment : node.value->comments.nodes)
             comments.append({comment.author ? comment.author->login : std::nullopt, comment.body});
         texts.append({node.value->id, node.value->body, issuetextqueries::commentsText(comments),
                       node.value->updatedAt});
@@ -114,28 +110,29 @@ QCoro::Task<ChangedIssueIds> fetchChangedIssueIds(GitHubAPI api, QString search,
     for (;;) {
         QJsonObject variables = orgqueries::cursorVariables(cursor);
         variables.insert(QStringLiteral("q"), search);
-        auto request = api.graphQLRetrying<ChangedPage>(query, std::move(variables), ctx);
-        ChangedPage page = co_await std::move(request);
+        auto request = github::graphQLRetryingAt<PagedConnection<json::Lossy<ChangedIssue>>, "search">(api,
+            query, std::move(variables), ctx);
+        PagedConnection<json::Lossy<ChangedIssue>> page = co_await std::move(request);
         // A search that matches more than it can return is known from its first page: a caller that
         // can narrow it does so instead of reading ten pages of it.
-        if (stopWhenOver && read == 0 && page.search.issueCount.value_or(0) > changedIdsLimit) {
+        if (stopWhenOver && read == 0 && page.issueCount.value_or(0) > changedIdsLimit) {
             result.complete = false;
             break;
         }
-        for (const json::Lossy<ChangedIssue> &node : std::as_const(page.search.nodes)) {
+        for (const json::Lossy<ChangedIssue> &node : std::as_const(page.nodes)) {
             if (read++ >= changedIdsLimit)
                 break;
             if (node.value)
                 result.ids.append(node.value->id);
         }
-        const bool more = page.search.pageInfo.hasNextPage && page.search.pageInfo.endCursor;
+        const bool more = page.pageInfo.hasNextPage && page.pageInfo.endCursor;
         if (read >= changedIdsLimit) {
             result.complete = !more && read == changedIdsLimit;
             break;
         }
         if (!more)
             break;
-        cursor = std::move(page.search.pageInfo.endCursor);
+        cursor = std::move(page.pageInfo.endCursor);
     }
     co_return result;
 }

@@ -1,5 +1,7 @@
 #include "issues/OpenIssuesPage.h"
 
+#include "metrics/MetricsWindow.h"
+
 #include "app/AppContext.h"
 #include "github/GitHubHosts.h"
 #include "issues/IssueFilterBar.h"
@@ -79,6 +81,7 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
                                QWidget *parent)
     : QWidget(parent)
     , m_preferences(preferences)
+    , m_windowId(window ? window->windowId() : QString())
     , m_orgs(orgs)
     , m_hidden(hidden)
     , m_openUrl([](const QUrl &url) { desktop::openUrl(url); })
@@ -204,7 +207,9 @@ void OpenIssuesPage::showEvent(QShowEvent *event)
     if (m_syncStarted || !m_startSync)
         return;
     m_syncStarted = true;
-    m_startSync(m_org, syncDays, m_sync);
+    // The window is read now: a later change of it does not start another.
+    const MetricsWindow window = chosenMetricsWindow(m_preferences, m_windowId);
+    m_startSync(m_org, int(window.fetchDays(QDateTime::currentDateTimeUtc())), m_sync);
 }
 
 namespace issueviews {

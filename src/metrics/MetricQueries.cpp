@@ -1,5 +1,6 @@
 #include "metrics/MetricQueries.h"
 
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
 
@@ -90,17 +91,6 @@ QList<SearchWindow> mergedSearchWindows(const IsoCalendar &calendar, const QDate
 namespace {
 
 // The answer of the count document.
-struct CountReply
-{
-    struct Search
-    {
-        qint64 issueCount = 0;
-        static constexpr auto fields = std::tuple{json::field("issueCount", &Search::issueCount)};
-    };
-    Search search;
-    static constexpr auto fields = std::tuple{json::field("search", &CountReply::search)};
-};
-
 bool isBot(const RawMetricPullRequest::Author &author)
 {
     return author.typeName == u"Bot";
@@ -183,16 +173,15 @@ QCoro::Task<MergedSearchResult> searchMergedPullRequests(GitHubAPI api, QString 
                                                          GitHubAPI::ProgressCallback progress,
                                                          bool stopWhenOverLimit)
 {
-    using Page = SearchResponse<json::Lossy<RawMetricPullRequest>>;
     MergedSearchResult result;
     std::optional<QString> cursor;
     qint64 nodes = 0;
     while (nodes < metricqueries::searchLimit) {
         QJsonObject variables = orgqueries::cursorVariables(cursor);
         variables.insert(QStringLiteral("q"), query);
-        auto request = api.graphQLRetrying<Page>(metricqueries::mergedSearchDocument(), std::move(variables), ctx);
-        Page page = co_await std::move(request);
-        PagedConnection<json::Lossy<RawMetricPullRequest>> &search = page.search;
+        auto request = github::graphQLRetryingAt<PagedConnection<json::Lossy<RawMetricPullRequest>>, "search">(api,
+            metricqueries::mergedSearchDocument(), std::move(variables), ctx);
+        const PagedConnection<json::Lossy<RawMetricPullRequest>> search = co_await std::move(request);
         for (const auto &node : search.nodes) {
             if (nodes == metricqueries::searchLimit)
                 break;
@@ -300,9 +289,9 @@ QCoro::Task<QMap<QDateTime, qint64>> fetchOpenedPerWeek(GitHubAPI api, QString l
     for (const QDateTime &week : std::as_const(weeks)) {
         const QDateTime lastDay = calendar.addDays(week, 6);
         const QJsonObject variables{{QStringLiteral("q"), metricqueries::createdSearch(login, owner, week, lastDay)}};
-        auto request = api.graphQLRetrying<CountReply>(metricqueries::countDocument(), variables, ctx);
-        const CountReply reply = co_await std::move(request);
-        counts.insert(week, reply.search.issueCount);
+        auto request = github::graphQLRetryingAt<qint64, "search.issueCount">(api, metricqueries::countDocument(), variables, ctx);
+        const qint64 count = co_await std::move(request);
+        counts.insert(week, count);
         if (progress)
             progress(counts.size(), weeks.size());
     }

@@ -1,8 +1,10 @@
 #include "metrics/MetricsStore.h"
 
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "foundation/KeyedValues.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "metrics/MetricsLogging.h"
 #include "org/OrgListQuery.h"
 #include "storage/StorageSettings.h"
@@ -377,19 +379,12 @@ QCoro::Task<qint64> MetricsStore::fetchMergedWindows(GitHubAPI api, QString org,
 
 QCoro::Task<> MetricsStore::recordFailure(std::exception_ptr failure, QString org, async::Guard guard)
 {
-    const std::optional<QString> sentence = guard.report(failure, lcMetrics(), QStringLiteral("Metrics sync (%1)").arg(org));
-    if (APIError::refusesToken(failure)) {
-        // One refusal is asked about again; a confirmed one ends the session, and the sign-in
-        // screen says so. The errors are left alone then.
-        auto confirming = m_auth.confirmRefusedToken();
-        const bool expired = co_await std::move(confirming);
-        if (expired || !guard)
-            co_return;
-        setError(org, APIError::http(401, {}).message());
-        co_return;
-    }
-    if (sentence)
-        setError(org, *sentence);
+    // A refused token is asked about again first: a confirmed one ends the session, the sign-in
+    // screen says so, and the errors are left alone.
+    const async::Work routing(std::move(guard), lcMetrics(), QStringLiteral("Metrics sync (%1)").arg(org),
+                              github::keptSentences(m_auth));
+    auto failing = routing.fail(std::move(failure), [this, org](const QString &sentence) { setError(org, sentence); });
+    co_await std::move(failing);
 }
 
 // --- The cache -----------------------------------------------------------------------------------

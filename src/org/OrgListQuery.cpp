@@ -1,5 +1,6 @@
 #include "org/OrgListQuery.h"
 
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
 
@@ -7,26 +8,12 @@
 
 namespace {
 
-struct OrganisationsReply
-{
-    struct ViewerOrgs
-    {
-        PagedConnection<Organisation> organizations;
-
-        static constexpr auto fields = std::tuple{json::field("organizations", &ViewerOrgs::organizations)};
-    };
-    ViewerOrgs viewer;
-
-    static constexpr auto fields = std::tuple{json::field("viewer", &OrganisationsReply::viewer)};
-};
-
 QCoro::Task<PagedConnection<Organisation>> organisationsPage(GitHubAPI api, std::optional<QString> cursor,
                                                              RequestContext ctx)
 {
-    auto request = api.graphQLRetrying<OrganisationsReply>(orgqueries::organisationsPageQuery(),
-                                                           orgqueries::cursorVariables(cursor), std::move(ctx));
-    OrganisationsReply reply = co_await std::move(request);
-    co_return std::move(reply.viewer.organizations);
+    auto request = github::graphQLRetryingAt<PagedConnection<Organisation>, "viewer.organizations">(api,
+        orgqueries::organisationsPageQuery(), orgqueries::cursorVariables(cursor), std::move(ctx));
+    co_return co_await std::move(request);
 }
 
 // Every alias of a counts request, by name.

@@ -2,10 +2,12 @@
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/AsyncSignals.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "foundation/Logging.h"
 #include "foundation/LaunchClock.h"
 #include "github/AuthStore.h"
+#include "github/KeptSentences.h"
 #include "github/PersonalAccounts.h"
 #include "org/OrgListQuery.h"
 #include "platform/Preferences.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -304,40 +307,34 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
         co_return;
     if (!api)
         co_return;
-    const async::Guard guard(this, m_generation);
+    const async::Work work(this, m_generation, lcOrg(), QStringLiteral("OrgStore (%1)").arg(orgsErrorKey),
+                           github::keptSentences(m_auth));
     setLoadingOrgs(true);
-    std::exception_ptr failure;
-    try {
-        // The user and the list side by side. The user is the auth store's fetch, joined when the
-        // window has asked for it already, so start-up sends the question once. Tasks are named
-        // before they are awaited: GCC 12 may destroy temporaries of an awaited expression twice.
-        AuthStore *auth = &m_auth;
-        QCoro::Task<std::tuple<Viewer, QList<Organisation>>> both = async::whenAll(
-            token, [auth](CancellationToken child) { return auth->fetchViewer(std::move(child)); },
-            [api = *api, fetch = m_fetchers.organisations](CancellationToken child) { return fetch(api, std::move(child)); });
-        auto [viewer, fetched] = co_await std::move(both);
-        if (guard) {
+    // However the load ends, unless the store has gone meanwhile.
+    const auto loaded = qScopeGuard([this, guard = work.guard()] {
+        if (guard.ownerAlive())
+            setLoadingOrgs(false);
+    });
+    // The user and the list side by side. The user is the auth store's fetch, joined when the
+    // window has asked for it already, so start-up sends the question once. Tasks are named
+    // before they are awaited: GCC 12 may destroy temporaries of an awaited expression twice.
+    AuthStore *auth = &m_auth;
+    QCoro::Task<std::tuple<Viewer, QList<Organisation>>> both = async::whenAll(
+        token, [auth](CancellationToken child) { return auth->fetchViewer(std::move(child)); },
+        [api = *api, fetch = m_fetchers.organisations](CancellationToken child) { return fetch(api, std::move(child)); });
+    auto loading = work.then(
+        std::move(both),
+        [&](std::tuple<Viewer, QList<Organisation>> answer) {
+            auto &[viewer, fetched] = answer;
             QList<Organisation> orgs { personalEntry(viewer) };
             orgs.append(sortedByDisplayName(std::move(fetched)));
             m_accounts.set({ viewer.login });
             setError(orgsErrorKey, std::nullopt);
             m_preferences.setValue(orgsKey, json::encode(orgs));
             setOrgs(std::move(orgs));
-        }
-    } catch (const CancelledError &) {
-        if (guard.ownerAlive())
-            setLoadingOrgs(false);
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard.ownerAlive())
-        co_return;
-    setLoadingOrgs(false);
-    if (failure && guard) {
-        QCoro::Task<> recording = recordError(failure, orgsErrorKey);
-        co_await std::move(recording);
-    }
+        },
+        [&](const QString &sentence) { setError(orgsErrorKey, sentence); });
+    co_await std::move(loading);
 }
 
 // --- Snapshots ------------------------------------------------------------------------------
@@ -642,12 +639,10 @@ void OrgStore::clearCache()
 
 QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
 {
-    const async::Guard guard(this, m_generation);
-    QCoro::Task<std::optional<QString>> keeping
-        = m_auth.sentenceToKeep(error, guard.report(error, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key)));
-    const std::optional<QString> sentence = co_await std::move(keeping);
-    if (sentence && guard)
-        setError(key, *sentence);
+    const async::Work routing(this, m_generation, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key),
+                              github::keptSentences(m_auth));
+    auto failing = routing.fail(std::move(error), [this, key](const QString &sentence) { setError(key, sentence); });
+    co_await std::move(failing);
 }
 
 void OrgStore::registerStorageHooks(StorageHooks &hooks)

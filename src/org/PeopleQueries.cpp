@@ -1,5 +1,6 @@
 #include "org/PeopleQueries.h"
 
+#include "github/GraphQLAt.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
 
@@ -7,39 +8,6 @@
 #include <utility>
 
 namespace {
-
-struct MembersReply
-{
-    struct Org
-    {
-        PagedConnection<Person> membersWithRole;
-
-        static constexpr auto fields = std::tuple{json::field("membersWithRole", &Org::membersWithRole)};
-    };
-    std::optional<Org> organization;
-
-    static constexpr auto fields = std::tuple{json::optional("organization", &MembersReply::organization)};
-};
-
-struct TeamsReply
-{
-    struct Org
-    {
-        PagedConnection<RawTeam> teams;
-
-        static constexpr auto fields = std::tuple{json::field("teams", &Org::teams)};
-    };
-    std::optional<Org> organization;
-
-    static constexpr auto fields = std::tuple{json::optional("organization", &TeamsReply::organization)};
-};
-
-struct UserReply
-{
-    std::optional<Person> user;
-
-    static constexpr auto fields = std::tuple{json::optional("user", &UserReply::user)};
-};
 
 // An organisation GitHub does not resolve ends the paging without a progress report for it: the
 // page function hands back an empty last page and raises `ended`, and the report is held back.
@@ -71,12 +39,12 @@ QCoro::Task<PagedConnection<Person>> membersPage(GitHubAPI api, QString login, s
     QJsonObject variables = orgqueries::cursorVariables(cursor);
     variables.insert(QStringLiteral("login"), login);
     // Reached for organisations only: a personal account's member is read with one look-up.
-    auto request = api.graphQLRetrying<MembersReply>(orgqueries::membersPageQuery(OwnerKind::Organisation),
-                                                     std::move(variables), std::move(ctx));
-    MembersReply reply = co_await std::move(request);
-    if (!reply.organization)
+    auto request = github::graphQLRetryingAt<PagedConnection<Person>, "organization?.membersWithRole">(api,
+        orgqueries::membersPageQuery(OwnerKind::Organisation), std::move(variables), std::move(ctx));
+    std::optional<PagedConnection<Person>> page = co_await std::move(request);
+    if (!page)
         co_return lastPage<Person>(*end);
-    co_return std::move(reply.organization->membersWithRole);
+    co_return std::move(*page);
 }
 
 QCoro::Task<PagedConnection<RawTeam>> teamsPage(GitHubAPI api, QString login, std::optional<QString> cursor,
@@ -84,12 +52,12 @@ QCoro::Task<PagedConnection<RawTeam>> teamsPage(GitHubAPI api, QString login, st
 {
     QJsonObject variables = orgqueries::cursorVariables(cursor);
     variables.insert(QStringLiteral("login"), login);
-    auto request = api.graphQLRetrying<TeamsReply>(orgqueries::teamsPageQuery(OwnerKind::Organisation),
-                                                   std::move(variables), std::move(ctx));
-    TeamsReply reply = co_await std::move(request);
-    if (!reply.organization)
+    auto request = github::graphQLRetryingAt<PagedConnection<RawTeam>, "organization?.teams">(api,
+        orgqueries::teamsPageQuery(OwnerKind::Organisation), std::move(variables), std::move(ctx));
+    std::optional<PagedConnection<RawTeam>> page = co_await std::move(request);
+    if (!page)
         co_return lastPage<RawTeam>(*end);
-    co_return std::move(reply.organization->teams);
+    co_return std::move(*page);
 }
 
 } // namespace
@@ -99,13 +67,13 @@ QCoro::Task<QList<Person>> fetchMembers(GitHubAPI api, QString login, OwnerKind 
 {
     if (owner == OwnerKind::PersonalAccount) {
         QJsonObject variables{{QStringLiteral("login"), login}};
-        auto request = api.graphQLRetrying<UserReply>(orgqueries::userLookupQuery(), std::move(variables), ctx);
-        UserReply reply = co_await std::move(request);
+        auto request = github::graphQLRetryingAt<Person, "user?">(api, orgqueries::userLookupQuery(), std::move(variables), ctx);
+        std::optional<Person> user = co_await std::move(request);
         if (progress)
             progress(1, 1);
         QList<Person> members;
-        if (reply.user)
-            members.push_back(std::move(*reply.user));
+        if (user)
+            members.push_back(std::move(*user));
         co_return members;
     }
     auto end = std::make_shared<PagingEnd>();

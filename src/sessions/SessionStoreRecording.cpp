@@ -5,6 +5,7 @@
 #include "sessions/SessionStore.h"
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "harness/HarnessStore.h"
 #include "org/HarnessConfig.h"
@@ -94,27 +95,20 @@ QCoro::Task<> SessionStore::recordInHarness(QUuid id, std::optional<QString> sta
          {folder + QStringLiteral("/session.json"), QString::fromUtf8(record)}},
     };
 
-    const async::Guard guard(this);
-    std::exception_ptr failure;
-    try {
-        auto committing = m_harness->commit(session.issue.org, defaultBranchOf(*session.harnessRepo), false,
-                                            [change](QString) -> QCoro::Task<std::optional<HarnessChange>> {
-                                                co_return change;
-                                            });
-        co_await std::move(committing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard.ownerAlive())
-        co_return;
-    if (failure) {
-        if (const std::optional<QString> sentence = async::failureSentence(failure, lcSessions()))
-            setRecordError(id, *sentence);
-        co_return;
-    }
-    updateSession(id, [&folder](CodeSession &recorded) { recorded.harnessFolder = folder; });
-    setRecordError(id, std::nullopt);
-    saveSessions();
+    const async::Work work(this, lcSessions(), QStringLiteral("recording a session in the harness"));
+    auto committing = m_harness->commit(session.issue.org, defaultBranchOf(*session.harnessRepo), false,
+                                        [change](QString) -> QCoro::Task<std::optional<HarnessChange>> {
+                                            co_return change;
+                                        });
+    auto recording = work.then(
+        std::move(committing),
+        [&](const std::optional<QString> &) {
+            updateSession(id, [&folder](CodeSession &recorded) { recorded.harnessFolder = folder; });
+            setRecordError(id, std::nullopt);
+            saveSessions();
+        },
+        [&](const QString &sentence) { setRecordError(id, sentence); });
+    co_await std::move(recording);
 }
 
 void SessionStore::recordPullRequestInHarness(const QUrl &url, const QUuid &id)
@@ -127,36 +121,28 @@ void SessionStore::recordPullRequestInHarness(const QUrl &url, const QUuid &id)
     HarnessStore *harness = m_harness;
 
     auto work = [](SessionStore *store, HarnessStore *harnessStore, CodeSession recorded, QString recordPath, QUrl pullRequest) -> QCoro::Task<> {
-        const async::Guard guard(store);
+        const async::Work job(store, lcSessions(), QStringLiteral("recording a pull request in the harness"));
         const QString repo = *recorded.harnessRepo;
-        std::exception_ptr failure;
-        try {
-            auto committing = harnessStore->commit(
-                recorded.issue.org, defaultBranchOf(repo), false,
-                [harnessStore, repo, recordPath, pullRequest, recorded](QString head) -> QCoro::Task<std::optional<HarnessChange>> {
-                    auto reading = harnessStore->fetchTexts(repo, head, {recordPath});
-                    const QMap<QString, std::optional<QString>> texts = co_await std::move(reading);
-                    const std::optional<QString> text = texts.value(recordPath);
-                    if (!text)
-                        co_return std::nullopt;
-                    std::optional<SessionRecord> record = SessionRecord::fromJsonText(text->toUtf8());
-                    if (!record || record->pullRequests.contains(pullRequest))
-                        co_return std::nullopt;
-                    record->pullRequests.append(pullRequest);
-                    co_return HarnessChange{QStringLiteral("Dovrin: ") + reference(recorded.issue)
-                                                + QStringLiteral(" has a pull request\n\n") + pullRequest.toString(),
-                                            {{recordPath, QString::fromUtf8(record->jsonText())}}};
-                });
-            co_await std::move(committing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!guard.ownerAlive())
-            co_return;
-        if (!failure)
-            store->setRecordError(recorded.id, std::nullopt);
-        else if (const std::optional<QString> sentence = async::failureSentence(failure, lcSessions()))
-            store->setRecordError(recorded.id, *sentence);
+        auto committing = harnessStore->commit(
+            recorded.issue.org, defaultBranchOf(repo), false,
+            [harnessStore, repo, recordPath, pullRequest, recorded](QString head) -> QCoro::Task<std::optional<HarnessChange>> {
+                auto reading = harnessStore->fetchTexts(repo, head, {recordPath});
+                const QMap<QString, std::optional<QString>> texts = co_await std::move(reading);
+                const std::optional<QString> text = texts.value(recordPath);
+                if (!text)
+                    co_return std::nullopt;
+                std::optional<SessionRecord> record = SessionRecord::fromJsonText(text->toUtf8());
+                if (!record || record->pullRequests.contains(pullRequest))
+                    co_return std::nullopt;
+                record->pullRequests.append(pullRequest);
+                co_return HarnessChange{QStringLiteral("Dovrin: ") + reference(recorded.issue)
+                                            + QStringLiteral(" has a pull request\n\n") + pullRequest.toString(),
+                                        {{recordPath, QString::fromUtf8(record->jsonText())}}};
+            });
+        auto recording = job.then(
+            std::move(committing), [&](const std::optional<QString> &) { store->setRecordError(recorded.id, std::nullopt); },
+            [&](const QString &sentence) { store->setRecordError(recorded.id, sentence); });
+        co_await std::move(recording);
     };
     async::detach(work(this, harness, session, path, url), lcSessions(), QStringLiteral("recording a pull request"));
 }

@@ -397,15 +397,9 @@ void StorageSettings::clearNow(const CacheEntry &cache)
         // which must outlive the task it started.
         auto finishing = [](CacheEntry which, StorageSettings *owner) -> QCoro::Task<> {
             const async::Guard guard(owner);
-            std::exception_ptr failure;
-            try {
-                QCoro::Task<> running = which.erase();
-                co_await std::move(running);
-            } catch (...) {
-                failure = std::current_exception();
-            }
             // A failed erase is only logged; what is left on disk shows in the next measure.
-            guard.report(failure, lcStorage(), u"erasing a cache");
+            QCoro::Task<> running = async::logged(which.erase(), lcStorage(), QStringLiteral("erasing a cache"));
+            co_await std::move(running);
             for (const QString &path : which.pathsToRemove())
                 storage::removeInsideDataFolder(path);
             if (guard) {

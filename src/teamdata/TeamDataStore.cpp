@@ -1,6 +1,7 @@
 #include "teamdata/TeamDataStore.h"
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessStore.h"
@@ -285,13 +286,14 @@ QCoro::Task<> TeamDataStore::commit(QString org)
     m_committing.insert(org);
     Q_EMIT committingChanged(org);
 
-    const QPointer<TeamDataStore> self(this);
+    const async::Work work(this, lcHarness(), QStringLiteral("committing team data"));
+    const async::Guard &self = work.guard();
     const QString message = teamchanges::commitMessage(teamchanges::describe(snapshot, m_zone));
     const std::shared_ptr<const HarnessIndex> index = m_harness.index(org, *config);
     const std::optional<QString> indexCommit = index ? std::optional(index->commit) : std::nullopt;
     QString lastHead;
     QMap<QString, std::optional<QString>> lastFiles;
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         HarnessStore::ChangeFunction build = [&, repo = config->repo](QString head) -> QCoro::Task<std::optional<HarnessChange>> {
             auto reading = m_harness.fetchTexts(repo, head, snapshot.keys());
@@ -316,19 +318,17 @@ QCoro::Task<> TeamDataStore::commit(QString org)
         if (self)
             m_committing.remove(org);
         throw;
-    } catch (const AppError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        qCWarning(lcHarness) << "committing team data failed:" << error.what();
-        failure = QStringLiteral("Something went wrong.");
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        qCInfo(lcHarness) << "committing team data failed:" << *failure;
         m_committing.remove(org);
-        setError(org, failure);
-        Q_EMIT committingChanged(org);
+        auto failing = work.fail(failure, [this, org](const QString &sentence) { setError(org, sentence); });
+        co_await std::move(failing);
+        if (self)
+            Q_EMIT committingChanged(org);
         co_return;
     }
 

@@ -3,6 +3,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/LabelColor.h"
 #include "ui/OutsideName.h"
 #include "ui/ScrollBars.h"
 
@@ -126,17 +127,31 @@ QSize capsuleSize(const QString &text)
     return {metrics.horizontalAdvance(text) + 2 * 6, metrics.height() + 2};
 }
 
-void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color)
+namespace {
+
+void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &fill, const QColor &ink)
 {
-    QColor fill = color;
-    fill.setAlphaF(color.alphaF() * 0.15f);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
-    painter.setPen(color);
+    painter.setPen(ink);
     painter.setFont(theme::font(TextStyle::Caption2));
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+} // namespace
+
+void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color)
+{
+    QColor fill = color;
+    fill.setAlphaF(color.alphaF() * 0.15f);
+    paintCapsule(painter, box, text, fill, color);
+}
+
+void paintLabelCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &labelColor)
+{
+    paintCapsule(painter, box, text, labelColor, labelTextColor(labelColor));
 }
 
 RowDelegate::RowDelegate(QAbstractItemView *view, AvatarCache &avatars)

@@ -49,6 +49,18 @@ QList<const IssueRecord *> candidates(const IssueHistory &history, IssueFilters:
     return out;
 }
 
+std::optional<QSet<QString>> teamMembers(const OrgSnapshot *snapshot, const std::optional<QString> &teamID)
+{
+    if (!teamID)
+        return std::nullopt;
+    QSet<QString> members;
+    if (snapshot)
+        for (const Team &team : snapshot->teams)
+            if (team.id == *teamID)
+                members = QSet<QString>(team.members.cbegin(), team.members.cend());
+    return members;
+}
+
 std::optional<QString> boardTitle(std::optional<qint64> board, const QList<OrgBoard> &boards)
 {
     if (!board)

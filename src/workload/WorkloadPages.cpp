@@ -6,7 +6,6 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "issues/IssueStore.h"
-#include "issues/OpenIssuesPage.h"
 #include "workload/EpicsPage.h"
 #include "workload/OffBoardPage.h"
 #include "workload/PeoplePage.h"
@@ -39,10 +38,10 @@ void addTriageButton(const std::function<void(const QString &, const QStringList
 
 void registerPages(AppContext &context)
 {
-    // The pages size the issue sync as the issues page does: the metrics window and the period
-    // before it.
-    const auto startSync = [&context](const QString &org, CancellationToken token) {
-        async::detach(context.issues().sync(org, OpenIssuesPage::syncDays, false, std::move(token)), lcApp(),
+    // The pages size the issue sync as the issues page does: the window's metrics window and the
+    // period before it.
+    const auto startSync = [&context](const QString &org, int days, CancellationToken token) {
+        async::detach(context.issues().sync(org, days, false, std::move(token)), lcApp(),
                       QStringLiteral("the issue sync of the epics or off-board page"));
     };
     const WorkloadFrame::Refresh refresh = [&context](const QString &org) {
@@ -71,8 +70,9 @@ void registerPages(AppContext &context)
                              return frame;
                          }});
     context.pages().add({WorkloadTab::Epics, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
-                             return new EpicsPage(context.issues(), context.configs(), context.avatars(), environment.org,
-                                                  environment.navigate, startSync, parent);
+                             return new EpicsPage(context.issues(), context.configs(), &context.harnesses(),
+                                                  context.preferences(), context.avatars(), environment.org,
+                                                  environment.windowId, environment.navigate, startSync, parent);
                          }});
     context.issueListPages().add(
         {IssueList::NotOnBoard, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
@@ -81,15 +81,17 @@ void registerPages(AppContext &context)
                  window.emplace(environment.windowId, context.preferences());
              // The board list is read before the issues, so the picker and the add menus fill
              // while the history loads.
-             const OffBoardPage::StartSync start = [&context, startSync](const QString &org, CancellationToken token) {
+             const OffBoardPage::StartSync start = [&context, startSync](const QString &org, int days,
+                                                                         CancellationToken token) {
                  async::detach(context.projects().loadBoardList(org), lcApp(),
                                QStringLiteral("loading the boards of the off-board page"));
-                 startSync(org, std::move(token));
+                 startSync(org, days, std::move(token));
              };
              auto *page = new OffBoardPage(context.issues(), context.hidden(), context.auth(), context.preferences(),
                                            context.avatars(), environment.org, std::move(window),
                                            boardList(context.projects()), environment.navigate, start, parent);
              followBoardList(context.projects(), page->model());
+             followTeam(context.orgs(), environment.team, page->model());
              addTriageButton(context.issueViews().triage, *page);
              return page;
          }});
@@ -106,6 +108,24 @@ OffBoardModel::BoardList boardList(const ProjectStore &projects)
         }
         return boards;
     };
+}
+
+void followTeam(OrgStore &orgs, const TeamChoice *team, OffBoardModel &model)
+{
+    if (!team)
+        return;
+    const QPointer<const TeamChoice> choice(team);
+    const auto narrow = [&orgs, choice, &model] {
+        if (choice)
+            model.setTeam(offboard::teamMembers(orgs.snapshot(model.org()), choice->id()));
+    };
+    QObject::connect(team, &TeamChoice::changed, &model, narrow);
+    // The team's members come with the snapshot.
+    QObject::connect(&orgs, &OrgStore::snapshotChanged, &model, [&model, narrow](const QString &login) {
+        if (login.compare(model.org(), Qt::CaseInsensitive) == 0)
+            narrow();
+    });
+    narrow();
 }
 
 void followBoardList(ProjectStore &projects, OffBoardModel &model)

@@ -164,3 +164,34 @@ TEST_F(AskConversationsTest, StopEndsTheRunAndSaysSo)
     EXPECT_EQ(acme().messages.size(), 1);
     EXPECT_FALSE(acme().answered);
 }
+
+TEST_F(AskConversationsTest, TheFirstQuestionGathersItsContextBeforeReadingIt)
+{
+    // What the gathering brings (the issue history, as the app's does) is in the files written.
+    QStringList order;
+    QByteArray gathered;
+    AskConversations gathering(
+        runner,
+        [&](const QString &org, const AskConversations::Scope &) {
+            order.append(QStringLiteral("files"));
+            return QMap<QString, QByteArray>{{QStringLiteral("README.md"), "# " + org.toUtf8()},
+                                             {QStringLiteral("issues.json"), gathered}};
+        },
+        [&](const QString &org, const AskConversations::Scope &scope, CancellationToken) -> QCoro::Task<> {
+            order.append(QStringLiteral("gather ") + org + u' ' + QString::number(scope.window.code));
+            gathered = "[{\"number\":1}]";
+            co_return;
+        });
+    fake.setReply("One issue.");
+    ASSERT_TRUE(gathering.ask(QStringLiteral("acme"), QStringLiteral("What is open?"), {MetricsWindow{90}, std::nullopt}));
+    ASSERT_TRUE(turnUntil([&] { return !gathering.conversation(QStringLiteral("acme"))->working; }));
+    EXPECT_EQ(order, (QStringList{u"gather acme 90"_qs, u"files"_qs}));
+    QFile issues(fake.workingFolder() + QStringLiteral("/issues.json"));
+    ASSERT_TRUE(issues.open(QIODevice::ReadOnly));
+    EXPECT_EQ(issues.readAll(), QByteArray("[{\"number\":1}]"));
+
+    // A follow-up resumes the session: nothing is gathered or written again.
+    ASSERT_TRUE(gathering.ask(QStringLiteral("acme"), QStringLiteral("And closed?")));
+    ASSERT_TRUE(turnUntil([&] { return !gathering.conversation(QStringLiteral("acme"))->working; }));
+    EXPECT_EQ(order.size(), 2);
+}

@@ -1,6 +1,7 @@
 #include "foundation/AsyncGuard.h"
 
 #include "foundation/Async.h"
+#include "foundation/AsyncWork.h"
 #include "foundation/Logging.h"
 #include "support/CapturedLog.h"
 
@@ -227,6 +228,225 @@ TEST(AsyncGuard, AGuardWithoutAGenerationFollowsItsOwnerOnly)
     generation.bump();
     EXPECT_FALSE(watching.isCurrent());
     EXPECT_TRUE(watching.ownerAlive());
+}
+
+namespace {
+
+// The smallest store that runs its work through async::Work; `write` is what it does with a value
+// (it may fail too), and `filter` what a failure's sentence passes through.
+class WorkStore final : public QObject
+{
+public:
+    WorkStore(CounterStore::Fetch fetch, std::shared_ptr<Writes> writes, async::SentenceFilter filter = {})
+        : m_fetch(std::move(fetch))
+        , m_writes(std::move(writes))
+        , m_filter(std::move(filter))
+    {
+    }
+
+    std::function<void(int)> write = [this](int value) {
+        m_writes->value = value;
+        ++m_writes->count;
+    };
+
+    QCoro::Task<> refresh()
+    {
+        const async::Work work(this, m_generation, lcFoundation(), QStringLiteral("refreshing the counter"), m_filter);
+        auto fetching = m_fetch();
+        auto refreshing = work.then(
+            std::move(fetching), [this](int value) { write(value); },
+            [writes = m_writes](const QString &sentence) {
+                writes->error = sentence;
+                ++writes->count;
+            });
+        co_await std::move(refreshing);
+    }
+
+    // A failure caught by hand, routed as then() routes one; `clearedMeanwhile`: the store was
+    // cleared between the work's start and its failure.
+    QCoro::Task<> route(std::exception_ptr failure, bool clearedMeanwhile)
+    {
+        const async::Work work(this, m_generation, lcFoundation(), QStringLiteral("counting by hand"), m_filter);
+        if (clearedMeanwhile)
+            clear();
+        auto routing = work.fail(std::move(failure), [writes = m_writes](const QString &sentence) {
+            writes->error = sentence;
+            ++writes->count;
+        });
+        co_await std::move(routing);
+    }
+
+    void clear() { m_generation.bump(); }
+
+private:
+    CounterStore::Fetch m_fetch;
+    std::shared_ptr<Writes> m_writes;
+    async::SentenceFilter m_filter;
+    async::Generation m_generation;
+};
+
+QCoro::Task<int> answerAtOnce(std::function<int()> answer)
+{
+    co_return answer();
+}
+
+} // namespace
+
+TEST(AsyncWork, HowTheWorkEndsIsRoutedByItsKind)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<int()> answer;
+        std::function<void(int)> write; // none: the store's own
+        std::optional<int> value;
+        std::optional<QString> shown;
+        std::optional<QString> warning; // the one warning under dovrin.foundation
+        bool cancelled = false;
+    };
+    const auto appError = [] () -> int { throw AppError(QStringLiteral("GitHub timed out.")); };
+    const Case cases[] = {
+        {"a success writes its value", [] { return 7; }, {}, 7, std::nullopt, std::nullopt},
+        {"an app error shows its sentence", appError, {}, std::nullopt, QStringLiteral("GitHub timed out."),
+         QStringLiteral("refreshing the counter failed: GitHub timed out.")},
+        {"anything else shows the generic sentence, and its text goes to the log",
+         [] () -> int { throw std::runtime_error("index 12 out of range"); }, {}, std::nullopt,
+         async::genericFailureSentence(), QStringLiteral("refreshing the counter failed unexpectedly: index 12 out of range")},
+        {"a failure while writing the value is routed too", [] { return 7; },
+         [](int) { throw AppError(QStringLiteral("The cache could not be written.")); }, std::nullopt,
+         QStringLiteral("The cache could not be written."),
+         QStringLiteral("refreshing the counter failed: The cache could not be written.")},
+        {"a cancellation passes through and shows nothing", [] () -> int { throw CancelledError(); }, {},
+         std::nullopt, std::nullopt, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedLog log;
+        HeldFetch fetch;
+        fetch.answer = c.answer;
+        auto writes = std::make_shared<Writes>();
+        WorkStore store(fetch.fetch(), writes);
+        if (c.write)
+            store.write = c.write;
+        QCoro::Task<> refreshing = store.refresh();
+        EXPECT_EQ(writes->count, 0) << "nothing before the fetch answers";
+        fetch.release();
+        if (c.cancelled)
+            EXPECT_THROW(async::runToCompletion(std::move(refreshing)), CancelledError);
+        else
+            EXPECT_NO_THROW(async::runToCompletion(std::move(refreshing)));
+
+        EXPECT_EQ(writes->value, c.value);
+        EXPECT_EQ(writes->error, c.shown);
+        EXPECT_EQ(writes->count, c.value || c.shown ? 1 : 0);
+        const QStringList warnings = log.texts(foundationCategory, QtWarningMsg);
+        EXPECT_EQ(warnings, c.warning ? QStringList{*c.warning} : QStringList()) << warnings.join(u'\n').toStdString();
+    }
+}
+
+TEST(AsyncWork, StaleWorkWritesNothingButIsLogged)
+{
+    const std::function<int()> answers[] = {
+        [] { return 7; },
+        [] () -> int { throw AppError(QStringLiteral("GitHub timed out.")); },
+    };
+    enum class Staling { Cleared, OwnerGone };
+    for (const Staling staling : {Staling::Cleared, Staling::OwnerGone}) {
+        for (std::size_t a = 0; a < std::size(answers); ++a) {
+            SCOPED_TRACE(testing::Message() << (staling == Staling::Cleared ? "cleared" : "owner gone") << ", answer " << a);
+            const CapturedLog log;
+            HeldFetch fetch;
+            fetch.answer = answers[a];
+            auto writes = std::make_shared<Writes>();
+            auto store = std::make_unique<WorkStore>(fetch.fetch(), writes);
+            QCoro::Task<> refreshing = store->refresh();
+            if (staling == Staling::Cleared)
+                store->clear(); // signed out while the fetch was under way
+            else
+                store.reset();
+            fetch.release();
+            EXPECT_NO_THROW(async::runToCompletion(std::move(refreshing)));
+            EXPECT_EQ(writes->count, 0);
+            EXPECT_EQ(writes->value, std::nullopt);
+            EXPECT_EQ(writes->error, std::nullopt);
+            // The failure still reaches the log: only its sentence has nobody to show it.
+            EXPECT_EQ(log.texts(foundationCategory, QtWarningMsg).size(), a == 1 ? 1 : 0);
+        }
+    }
+}
+
+TEST(AsyncWork, AFailureSentencePassesThroughTheFilter)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::optional<QString>(std::optional<QString>)> filter;
+        bool clearsMeanwhile = false;
+        std::optional<QString> shown;
+    };
+    const Case cases[] = {
+        {"kept", [](std::optional<QString> sentence) { return sentence; }, false, QStringLiteral("GitHub timed out.")},
+        {"said otherwise", [](std::optional<QString>) { return std::optional(QStringLiteral("Sign in again.")); },
+         false, QStringLiteral("Sign in again.")},
+        {"dropped", [](std::optional<QString>) { return std::optional<QString>(); }, false, std::nullopt},
+        {"cleared while the filter asked", [](std::optional<QString> sentence) { return sentence; }, true, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldFetch asking; // what the filter waits on
+        auto writes = std::make_shared<Writes>();
+        std::exception_ptr seen;
+        WorkStore *storePointer = nullptr;
+        async::SentenceFilter filter = [&](std::exception_ptr failure,
+                                           std::optional<QString> sentence) -> QCoro::Task<std::optional<QString>> {
+            seen = failure;
+            auto waiting = asking.fetch()();
+            co_await std::move(waiting);
+            if (c.clearsMeanwhile)
+                storePointer->clear();
+            co_return c.filter(std::move(sentence));
+        };
+        WorkStore store([] { return answerAtOnce([] () -> int { throw AppError(QStringLiteral("GitHub timed out.")); }); },
+                        writes, filter);
+        storePointer = &store;
+        QCoro::Task<> refreshing = store.refresh();
+        EXPECT_EQ(writes->count, 0) << "nothing before the filter answers";
+        ASSERT_TRUE(seen);
+        EXPECT_THROW(std::rethrow_exception(seen), AppError);
+        asking.release();
+        async::runToCompletion(std::move(refreshing));
+        EXPECT_EQ(writes->error, c.shown);
+    }
+}
+
+TEST(AsyncWork, AFailureCaughtByHandIsRoutedTheSameWay)
+{
+    struct Case
+    {
+        const char *name;
+        std::exception_ptr failure;
+        bool cleared;
+        std::optional<QString> shown;
+        qsizetype warnings;
+    };
+    const Case cases[] = {
+        {"no failure", nullptr, false, std::nullopt, 0},
+        {"a cancellation", std::make_exception_ptr(CancelledError()), false, std::nullopt, 0},
+        {"an app error", std::make_exception_ptr(AppError(QStringLiteral("Not found."))), false,
+         QStringLiteral("Not found."), 1},
+        {"an app error after a clear", std::make_exception_ptr(AppError(QStringLiteral("Not found."))), true,
+         std::nullopt, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CapturedLog log;
+        auto writes = std::make_shared<Writes>();
+        WorkStore store([] { return answerAtOnce([] { return 1; }); }, writes);
+        QCoro::Task<> routing = store.route(c.failure, c.cleared);
+        async::runToCompletion(std::move(routing));
+        EXPECT_EQ(writes->error, c.shown);
+        EXPECT_EQ(log.texts(foundationCategory, QtWarningMsg).size(), c.warnings);
+    }
 }
 
 TEST(AsyncDetach, AFailureNobodyCaughtIsLogged)

@@ -1,5 +1,7 @@
 #include "foundation/Json.h"
 
+#include "foundation/JsonPath.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
@@ -237,6 +239,50 @@ TEST(JsonTest, FailuresNameTheKeyPathAndTheReason)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failureOf([&] { json::decode<Board>(c.json); }), QString::fromUtf8(c.message));
     }
+}
+
+TEST(JsonTest, KeyPathsReadWhatTheyNameAndFailWithTheWholePath)
+{
+    const QByteArray good = R"({"number":1,"title":"a"})";
+    struct Case
+    {
+        const char *name;
+        QByteArray json;
+        std::optional<qsizetype> issues; // how many were read; none: the walk ended early
+        const char *failure = nullptr;
+    };
+    const Case cases[] = {
+        {"every step there", R"({"org":{"board":{"issues":[)" + good + "," + good + "]}}}", 2},
+        {"a step that may be null is null", R"({"org":null})", std::nullopt},
+        {"a step that may be absent is absent", R"({"org":{}})", std::nullopt},
+        {"a step that must be there is missing", R"({"org":{"board":{}}})", std::nullopt, "org.board.issues: missing"},
+        {"a step that must be there is null", R"({"org":{"board":{"issues":null}}})", std::nullopt,
+         "org.board.issues: expected an array"},
+        {"a step that is no object", R"({"org":{"board":[]}})", std::nullopt, "org.board: expected an object"},
+        {"a failure deep inside", R"({"org":{"board":{"issues":[)" + good + R"(,{"number":2}]}}})", std::nullopt,
+         "org.board.issues[1].title: missing"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const json::Document document = json::parse(c.json);
+        if (c.failure) {
+            EXPECT_EQ(failureOf([&] { json::at<"org?.board?.issues", QList<Issue>>(document.root()); }),
+                      QString::fromUtf8(c.failure));
+            continue;
+        }
+        const std::optional<QList<Issue>> read = json::at<"org?.board?.issues", QList<Issue>>(document.root());
+        EXPECT_EQ(read ? std::optional(read->size()) : std::nullopt, c.issues);
+    }
+
+    // Without a step that may end the walk, the value itself; a missing first step is a failure.
+    const json::Document counted = json::parse(R"({"search":{"issueCount":7}})");
+    static_assert(std::is_same_v<decltype(json::at<"search.issueCount", qint64>(counted.root())), qint64>);
+    EXPECT_EQ((json::at<"search.issueCount", qint64>(counted.root())), 7);
+    EXPECT_EQ(failureOf([&] { json::at<"viewer.login", QString>(counted.root()); }), QStringLiteral("viewer: missing"));
+    // What a path says of itself.
+    static_assert(json::KeyPath("organization?.projectV2").first() == "organization");
+    static_assert(json::KeyPath("organization?.projectV2").mayEnd());
+    static_assert(!json::KeyPath("search.issueCount").mayEnd());
 }
 
 TEST(JsonTest, NavigatedValuesKeepTheirPathAfterTheirParentsAreGone)

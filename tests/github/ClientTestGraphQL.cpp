@@ -4,6 +4,7 @@
 #include "GitHubSim.h"
 
 #include "github/GitHubAPI.h"
+#include "github/GraphQLAt.h"
 #include "platform/Network.h"
 
 #include <gtest/gtest.h>
@@ -508,6 +509,56 @@ TEST(StubGraphQL, DecodesTheEnvelope)
         EXPECT_EQ(run.overheadCost(), c.budgetReported ? 2 : 0);
         EXPECT_EQ(reports.scopes, (QList<QSet<QString>>{{QStringLiteral("repo")}}));
     }
+}
+
+TEST(StubGraphQL, ReadsTheDataAtAKeyPath)
+{
+    // What a read gave: the login, "none", or the failure's kind and sentence.
+    const auto outcome = [](const QByteArray &body, auto read) -> QString {
+        StubServer stub;
+        const ScopedApiHost host(stub.url());
+        stub.addJson(200, body);
+        try {
+            const std::optional<QString> login = async::runToCompletion(read(GitHubAPI{QStringLiteral("t")}));
+            return login.value_or(QStringLiteral("none"));
+        } catch (const APIError &error) {
+            return (error.kind() == APIError::Kind::Decoding ? QStringLiteral("decoding: ") : QStringLiteral("failed: "))
+                + error.message();
+        }
+    };
+    const auto mayBeNone = [](GitHubAPI api) -> QCoro::Task<std::optional<QString>> {
+        auto reading = github::graphQLAt<Profile, "viewer?", NullOnError::IsNone>(api, profileQuery);
+        const std::optional<Profile> viewer = co_await std::move(reading);
+        co_return viewer ? std::optional(viewer->login) : std::nullopt;
+    };
+    const auto failsOnError = [](GitHubAPI api) -> QCoro::Task<std::optional<QString>> {
+        auto reading = github::graphQLAt<Profile, "viewer?">(api, profileQuery);
+        const std::optional<Profile> viewer = co_await std::move(reading);
+        co_return viewer ? std::optional(viewer->login) : std::nullopt;
+    };
+    const auto required = [](GitHubAPI api) -> QCoro::Task<std::optional<QString>> {
+        auto reading = github::graphQLRetryingAt<Profile, "viewer">(api, profileQuery);
+        const Profile viewer = co_await std::move(reading);
+        co_return viewer.login;
+    };
+    const auto deep = [](GitHubAPI api) -> QCoro::Task<std::optional<QString>> {
+        auto reading = github::graphQLAt<QList<Profile>, "viewer.team.members">(api, profileQuery);
+        const QList<Profile> members = co_await std::move(reading);
+        co_return members.isEmpty() ? std::nullopt : std::optional(members.last().login);
+    };
+    const QByteArray nulledBesideItsError
+        = R"({"data":{"viewer":null},"errors":[{"type":"FORBIDDEN","path":["viewer"],"message":"SAML"}]})";
+    EXPECT_EQ(outcome(R"({"data":{"viewer":{"login":"mara"}}})", mayBeNone), QStringLiteral("mara"));
+    EXPECT_EQ(outcome(nulledBesideItsError, mayBeNone), QStringLiteral("none"));
+    EXPECT_EQ(outcome(nulledBesideItsError, failsOnError), QStringLiteral("failed: SAML"));
+    EXPECT_EQ(outcome(R"({"data":{"viewer":null}})", failsOnError), QStringLiteral("none"));
+    EXPECT_EQ(outcome(R"({"data":{"viewer":{"login":"mara"}}})", required), QStringLiteral("mara"));
+    EXPECT_EQ(outcome(R"({"data":{"viewer":{"name":"Mara"}}})", required),
+              QStringLiteral("decoding: Could not read GitHub's response: data.viewer.login: missing"));
+    EXPECT_EQ(outcome(R"({"data":{"viewer":{"team":{"members":[{"login":"a"},{"login":"b"}]}}}})", deep),
+              QStringLiteral("b"));
+    EXPECT_EQ(outcome(R"({"data":{"viewer":{"team":{"members":[{"login":"a"},{"name":"b"}]}}}})", deep),
+              QStringLiteral("decoding: Could not read GitHub's response: data.viewer.team.members[1].login: missing"));
 }
 
 TEST(StubGraphQL, ScopesOnlyWhenTheHeaderIsThere)

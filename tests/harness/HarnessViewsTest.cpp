@@ -2,6 +2,7 @@
 // harnesses (changed in place when the index changes), a click opening the document, the line
 // above the list, and the document page's links: issue references open the issue, nothing else
 // reaches the issue opener.
+#include "HarnessIndexSamples.h"
 #include "harness/HarnessDocumentList.h"
 #include "harness/HarnessParsing.h"
 #include "harness/HarnessStore.h"
@@ -29,16 +30,7 @@ const QString acme = QStringLiteral("acme");
 
 HarnessIndex indexWith(const QList<std::pair<QString, QString>> &files, const QString &commit)
 {
-    HarnessIndex index;
-    index.parserVersion = HarnessIndex::currentParserVersion;
-    index.repo = u"acme/harness"_qs;
-    index.branch = u"main"_qs;
-    index.commit = commit;
-    index.fetchedAt = QDateTime::currentDateTimeUtc();
-    index.dataFiles = QList<HarnessDataFile>{};
-    for (const auto &[path, text] : files)
-        index.documents.append(harnessparse::parseDocument(path, u"s-"_qs + path, *harnessparse::kindForPath(path), text));
-    return index;
+    return harnessIndexWith(files, commit);
 }
 
 class HarnessViewsTest : public testing::Test
@@ -55,11 +47,7 @@ protected:
         m_store = std::make_unique<HarnessStore>(m_auth);
     }
 
-    static void write(const HarnessIndex &index)
-    {
-        files::writeAtomically(HarnessStore::cacheFolder() + u'/' + HarnessStore::cacheFileName(acme, index.repo),
-                               json::encode(index));
-    }
+    static void write(const HarnessIndex &index) { writeHarnessIndex(acme, index); }
 
     Preferences m_preferences;
     AuthStore m_auth{m_preferences};

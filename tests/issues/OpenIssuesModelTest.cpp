@@ -1,5 +1,6 @@
 #include "IssueListFixture.h"
 #include "issues/OpenIssuesModel.h"
+#include "storage/SyncStatus.h"
 
 #include <QAbstractItemModelTester>
 #include <QLocale>
@@ -93,8 +94,10 @@ TEST_F(OpenIssuesModelTest, StatesPickThePoolLatestFirst)
     EXPECT_EQ(model->data(model->index(0), OpenIssuesModel::StateRole).toString(), u"Closed"_qs);
     EXPECT_EQ(model->data(model->index(1), OpenIssuesModel::StateRole).toString(), u"Not planned"_qs);
     EXPECT_EQ(model->data(model->index(0), OpenIssuesModel::DateRole).toDateTime(), utc(2025, 4, 5, 9));
-    EXPECT_TRUE(model->footerText().startsWith(u"Closed issues since "_qs)) << model->footerText().toStdString();
-    EXPECT_TRUE(model->footerText().endsWith(u", as far back as the issue history goes (Investments' All time fetches everything)."_qs));
+    // The history was covered from 6 January 2025; the footer cites no page that isn't there.
+    EXPECT_EQ(model->footerText(),
+              u"Closed issues since "_qs + syncstatus::abbreviatedDate(utc(2025, 1, 6, 12).toLocalTime().date())
+                  + u", as far back as the issue history goes."_qs);
 
     // All: closed ones by closing date, open ones by opening date, mixed.
     setState(*model, State::All);
