@@ -29,7 +29,9 @@ struct AskScope
 //! the life of the program. The first question of a conversation writes the organisation's context
 //! files into a workspace named after it and starts a Claude session whose id is the
 //! conversation's; later questions resume that session there. A workspace is removed when its
-//! conversation is started over and when the program quits.
+//! conversation is started over and when the program quits. The names of the workspaces that may
+//! exist are kept in "AskWorkspaces.json" in the bundle folder, so those of a run that was killed
+//! are removed when the next one starts.
 class AskConversations final : public QObject
 {
     Q_OBJECT
@@ -85,6 +87,8 @@ public:
     QStringList workspaces() const;
 
     static QString workspaceName(const QString &org, const QString &conversationId);
+    //! The file that names the workspaces that may exist.
+    static QString recordPath();
     static QString firstPrompt(const QString &org, const QString &question);
     static const QStringList &allowedTools();
     static const QString &stoppedSentence();
@@ -99,6 +103,9 @@ private:
     QCoro::Task<> send(QString org, QString id, claude::RunRequest request, std::optional<Scope> context,
                        CancellationToken token);
     void forgetWorkspace(const QString &name);
+    QCoro::Task<> removeLeftovers();
+    QCoro::Task<> removeLeftover(QString name);
+    void saveRecord() const;
 
     claude::ClaudeRunner &m_runner;
     ContextFiles m_contextFiles;
@@ -106,4 +113,7 @@ private:
     QHash<QString, Conversation> m_conversations;
     QHash<QString, CancellationToken> m_running;
     QSet<QString> m_workspaces;
+    //! Workspaces no conversation has any more that may still be there: an earlier run's, or
+    //! those being removed.
+    QSet<QString> m_leftovers;
 };

@@ -8,6 +8,7 @@
 #include "metrics/MetricsLogging.h"
 #include "org/OrgListQuery.h"
 #include "storage/StorageSettings.h"
+#include "storage/CacheStep.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncRefresh.h"
 
@@ -334,8 +335,9 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         work.syncedAt = started;
         putHistory(std::move(work));
         setError(org, std::nullopt);
-        run->finish();
         release(org, claimed);
+        // The sync is done once the history is in memory; its run ends once it is on disk.
+        cachestep::finishWhenWritten(m_cacheWrites, {org}, run);
         co_return;
     } catch (...) {
         failure = std::current_exception();

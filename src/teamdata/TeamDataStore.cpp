@@ -215,11 +215,9 @@ std::optional<QString> TeamDataStore::error(const QString &org) const
 
 void TeamDataStore::savePending(const QString &org)
 {
-    // The file is named by the login, which is how it is found again at start-up.
-    const std::optional<QString> name = files::safeFileName(org);
-    if (!name)
-        return;
-    const QString path = QDir(m_folder).filePath(*name + QStringLiteral(".json"));
+    // The file is named by the login as every cache names it, which is how it is found again at
+    // start-up (pendingLogin()).
+    const QString path = files::cacheFilePath(m_folder, org);
     const auto it = m_pending.constFind(org);
     if (it == m_pending.constEnd()) {
         QFile::remove(path);
@@ -234,6 +232,19 @@ void TeamDataStore::savePending(const QString &org)
     }
 }
 
+std::optional<QString> TeamDataStore::pendingLogin(const QString &fileName)
+{
+    if (files::safeFileName(fileName))
+        return fileName;
+    // A login that is no safe name was percent-encoded; one hashed cannot be named again.
+    if (fileName.startsWith(QStringLiteral("%%")))
+        return std::nullopt;
+    const QString login = QString::fromUtf8(QByteArray::fromPercentEncoding(fileName.toLatin1()));
+    if (files::cacheFileName(login) != fileName)
+        return std::nullopt;
+    return login;
+}
+
 void TeamDataStore::restorePending()
 {
     const QFileInfoList entries = QDir(m_folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
@@ -244,9 +255,14 @@ void TeamDataStore::restorePending()
         if (!bytes)
             continue;
         try {
+            const std::optional<QString> org = pendingLogin(entry.completeBaseName());
+            if (!org) {
+                qCWarning(lcHarness).noquote() << "A pending team-data file names no organisation:" << entry.fileName();
+                continue;
+            }
             PendingTeamFiles edits = json::decode<PendingTeamFiles>(*bytes);
             if (!edits.isEmpty())
-                m_pending.insert(entry.completeBaseName(), std::move(edits));
+                m_pending.insert(*org, std::move(edits));
         } catch (const json::DecodeError &) {
             qCInfo(lcHarness) << "skipping an unreadable pending team-data file";
         }

@@ -132,6 +132,8 @@ private:
     QMap<QString, QString> knownFiles(const QString &org, const HarnessIndex &index) const;
     void savePending(const QString &org);
     void restorePending();
+    //! The organisation a pending edits file (its name without ".json") was saved for.
+    static std::optional<QString> pendingLogin(const QString &fileName);
     void changed(const QString &org);
     void setError(const QString &org, std::optional<QString> sentence);
     void recordWrite(const QString &org, QMap<QString, std::optional<QString>> files, QSet<QString> before);

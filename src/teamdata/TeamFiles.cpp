@@ -1,6 +1,8 @@
 #include "teamdata/TeamFiles.h"
 
 #include "foundation/Dates.h"
+#include "foundation/Files.h"
+#include "harness/HarnessLogging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -292,19 +294,20 @@ QHash<QString, QString> fileLabels(const OrgConfigSlices &registered)
     return labels;
 }
 
-QString personPath(const QString &login)
+std::optional<QString> personPath(const QString &login)
 {
-    return peopleFolder + login + QStringLiteral(".json");
+    // A login is a file name here: one that could lead elsewhere in the repository has no file.
+    const std::optional<QString> name = files::safeFileName(login);
+    if (!name)
+        return std::nullopt;
+    return peopleFolder + *name + QStringLiteral(".json");
 }
 
 std::optional<QString> personLogin(const QString &path)
 {
     if (!path.startsWith(peopleFolder) || !path.endsWith(u".json"))
         return std::nullopt;
-    const QString login = path.mid(peopleFolder.size(), path.size() - peopleFolder.size() - 5);
-    if (login.isEmpty())
-        return std::nullopt;
-    return login;
+    return files::safeFileName(QStringView(path).sliced(peopleFolder.size(), path.size() - peopleFolder.size() - 5));
 }
 
 QString dateText(const QDateTime &instant, const QTimeZone &zone)
@@ -500,8 +503,12 @@ QMap<QString, QString> HarnessTeamData::files(const OrgConfigSlices &registered,
         texts.insert(file.path, sliceText(registered, file, seeded, zone));
     texts.insert(exclusionsPath, exclusionsText(config));
     for (auto it = people.constBegin(); it != people.constEnd(); ++it) {
-        if (!it->isEmpty())
-            texts.insert(personPath(it.key()), personText(*it, zone));
+        if (it->isEmpty())
+            continue;
+        if (const std::optional<QString> path = personPath(it.key()))
+            texts.insert(*path, personText(*it, zone));
+        else
+            qCWarning(lcHarness).noquote() << "A person's dates are not written: their login is no file name";
     }
     QMap<QString, QString> out;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {

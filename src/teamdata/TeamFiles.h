@@ -78,9 +78,10 @@ inline const QString exclusionsPath = QStringLiteral(".dovrin/exclusions.json");
 //! exclusions' and each registered slice's.
 QHash<QString, QString> fileLabels(const OrgConfigSlices &registered);
 
-//! ".dovrin/people/<login>.json".
-QString personPath(const QString &login);
-//! The login of a people file's path; none for any other path.
+//! ".dovrin/people/<login>.json"; none for a login that is no safe file name (files::safeFileName).
+std::optional<QString> personPath(const QString &login);
+//! The login of a people file's path; none for any other path, and for a name that is no safe file
+//! name (a file in a folder below, "..").
 std::optional<QString> personLogin(const QString &path);
 
 //! A date as team files write it: "2024-03-01" at the start of its day in `zone`, else

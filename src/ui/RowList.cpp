@@ -4,6 +4,7 @@
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/LabelColor.h"
+#include "ui/OutsideName.h"
 #include "ui/ScrollBars.h"
 
 #include <QContextMenuEvent>
@@ -339,8 +340,11 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     }
     painter->setFont(m_view->font());
     painter->setPen(option.palette.color(colorGroup(option, true), QPalette::WindowText));
+    // The title is usually an outside name: on a line of its own, and unable to turn the text
+    // after it (the cut's ellipsis).
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        painter->fontMetrics().elidedText(shown.title, Qt::ElideRight, titleRect.width()));
+        painter->fontMetrics().elidedText(outside::name(shown.title, outside::wholeName), Qt::ElideRight,
+                                          titleRect.width()));
     if (!shown.detail.isEmpty() || !shown.lines.isEmpty()) {
         painter->setFont(theme::font(TextStyle::Caption));
         painter->setPen(theme::color(ThemeColor::TextSecondary));
@@ -378,15 +382,17 @@ QSize RowDelegate::contentSize(const RowContent &shown) const
 {
     const QFontMetrics titleMetrics(m_view->font());
     int height = titleMetrics.height();
-    int width = titleMetrics.horizontalAdvance(shown.title);
+    // The texts are cut to the row's width, so they ask for no more than an ellipsis: a name
+    // hundreds of characters long would otherwise widen the list past its view.
+    int width = shown.title.isEmpty() ? 0 : titleMetrics.horizontalAdvance(QChar(u'…'));
     const QFontMetrics detailMetrics(theme::font(TextStyle::Caption));
     if (!shown.detail.isEmpty()) {
         height += theme::spacing::hairline + detailMetrics.height();
-        width = std::max(width, detailMetrics.horizontalAdvance(shown.detail));
+        width = std::max(width, detailMetrics.horizontalAdvance(QChar(u'…')));
     }
-    for (const QString &line : shown.lines) {
-        height += theme::spacing::hairline + detailMetrics.height();
-        width = std::max(width, detailMetrics.horizontalAdvance(line));
+    if (!shown.lines.isEmpty()) {
+        height += int(shown.lines.size()) * (theme::spacing::hairline + detailMetrics.height());
+        width = std::max(width, detailMetrics.horizontalAdvance(QChar(u'…')));
     }
     const auto take = [&](QSize size, int spacing) {
         height = std::max(height, size.height());

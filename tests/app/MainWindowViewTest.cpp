@@ -414,7 +414,8 @@ TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
     async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
     ASSERT_GT(m_context.orgs().snapshotRevision(QStringLiteral("acme")), revision);
     EXPECT_EQ(frame.derivedComputations(), before + 1) << "once per new snapshot";
-    EXPECT_FALSE(m_context.activity().isSyncing(QStringLiteral("acme")));
+    // The runs end once their caches are on disk.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_context.activity().isSyncing(QStringLiteral("acme")); }, 15000));
 }
 
 TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)

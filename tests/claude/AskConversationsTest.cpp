@@ -4,6 +4,8 @@
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,37 @@ TEST_F(AskConversationsTest, StartingOverAndQuittingRemoveTheWorkspaces)
     ASSERT_TRUE(QFileInfo::exists(second));
     store.reset();
     EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+// A run killed while a conversation's workspace exists leaves its name in the record; the next
+// start removes that workspace (and only names of the page's own form), then forgets the record.
+TEST_F(AskConversationsTest, AKilledRunsWorkspacesGoAtTheNextStart)
+{
+    store->ask(QStringLiteral("acme"), QStringLiteral("One?"));
+    ASSERT_TRUE(answered());
+    const QString left = workspaceOf(acme().id);
+    ASSERT_TRUE(QFileInfo::exists(left));
+    QFile record(AskConversations::recordPath());
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray recorded = record.readAll();
+    record.close();
+    EXPECT_TRUE(recorded.contains(AskConversations::workspaceName(QStringLiteral("acme"), acme().id).toUtf8()));
+
+    // The kill, played afterwards: the workspace and its record are as the store left them while
+    // running. An outside folder named in the record is no workspace of Dovrin's and stays.
+    store.reset();
+    ASSERT_FALSE(QFileInfo::exists(left));
+    ASSERT_TRUE(QDir().mkpath(left));
+    const QString outside = fake.runtimeFolder() + QStringLiteral("/keep");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    record.write(recorded.left(recorded.lastIndexOf(']')) + ",\"../keep\",\"dovrin-ask-x/../../keep\"]}");
+    record.close();
+
+    AskConversations next(runner, {});
+    EXPECT_TRUE(turnUntil([&] { return !QFileInfo::exists(left); }));
+    EXPECT_TRUE(turnUntil([&] { return !QFileInfo::exists(AskConversations::recordPath()); }));
+    EXPECT_TRUE(QFileInfo::exists(outside));
 }
 
 TEST_F(AskConversationsTest, StopEndsTheRunAndSaysSo)

@@ -299,6 +299,23 @@ TEST_F(SessionsWindowTest, ThePlusMenuListsClosedSessionsAndMarksStaleOnes)
     EXPECT_FALSE(bar.plusMenu()->actions().first()->isEnabled());
 }
 
+// A title that turns the text's direction turns only itself: in the closed sessions' list, the
+// window's title and a tab's help, the words around it keep their order.
+TEST_F(SessionsWindowTest, AnIssueTitleCannotTurnTheWordsAroundIt)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString hostile = QStringLiteral("Fix \u202Enigol");
+    const QString isolated = QStringLiteral("\u2068Fix \u202Enigol\u2069");
+    const CodeSession old = add(42, hostile, now.addSecs(-259201));
+    const CodeSession open = add(9, QStringLiteral("Open"), now);
+    store.openTab(open.id);
+
+    SessionTabBar bar(environment());
+    EXPECT_EQ(menuTexts(bar.plusMenu()), QStringList{QStringLiteral("#42 ") + isolated + QStringLiteral(" (stale)")});
+    EXPECT_EQ(sessionviews::windowTitles(false, &old).subtitle, isolated);
+    EXPECT_TRUE(sessionviews::tabHelp(old, std::nullopt).contains(isolated + QStringLiteral(". ")));
+}
+
 TEST_F(SessionsWindowTest, StaleIsThreeDaysWithoutActivity)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();

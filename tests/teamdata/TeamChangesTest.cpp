@@ -100,7 +100,7 @@ TEST(TeamChangesTest, FilesAreDescribedInPathOrder)
     const std::optional<QString> person = teamfiles::personText(
         with({absence(QDate(2025, 3, 5), QDate(2025, 3, 5), Absence::Kind::Sick)}), utc);
     ASSERT_TRUE(person);
-    files.insert(teamfiles::personPath(mara), PendingTeamFile{u"not json"_qs, person});
+    files.insert(*teamfiles::personPath(mara), PendingTeamFile{u"not json"_qs, person});
     OrgConfigSlices registered;
     registerFeatureSlices(registered);
     EXPECT_EQ(teamchanges::describe(files, teamfiles::fileLabels(registered), utc, british),

@@ -85,9 +85,9 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
         {teamfiles::exclusionsPath, u"{\"repos\": [\"acme/old\"], \"people\": []}"_qs}, // no "includedPeople"
         {u".dovrin/goals.json"_qs, u"{\"org\": {\"cycleTimeHours\": 48}, \"teams\": {}}"_qs},
         {u".dovrin/recap.json"_qs, u"{\"days\": 7, \"anchor\": \"2024-3-1\"}"_qs},
-        {teamfiles::personPath(u"mara"_qs), u"{\"absences\": [], \"startDate\": \"2024-03-01\"}"_qs},
-        {teamfiles::personPath(u"team/lead"_qs), u"{\"absences\": []}"_qs},
-        {teamfiles::personPath(u"broken"_qs), u"{\"absences\": [], \"startDate\": \"soon\"}"_qs},
+        {*teamfiles::personPath(u"mara"_qs), u"{\"absences\": [], \"startDate\": \"2024-03-01\"}"_qs},
+        {u".dovrin/people/team/lead.json"_qs, u"{\"absences\": []}"_qs},
+        {*teamfiles::personPath(u"broken"_qs), u"{\"absences\": [], \"startDate\": \"soon\"}"_qs},
         {u".dovrin/people.json"_qs, u"{\"absences\": []}"_qs},
         {u".dovrin/notes.json"_qs, u"{}"_qs},
     };
@@ -95,7 +95,7 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
     EXPECT_FALSE(data.exclusions) << "an exclusions file without includedPeople does not read";
     ASSERT_TRUE(data.slices.get<GoalSettings>().goals);
     EXPECT_FALSE(data.slices.get<RecapSettings>().recap) << "2024-3-1 is not a date of a team file";
-    EXPECT_EQ(data.people.keys(), (QStringList{u"mara"_qs, u"team/lead"_qs}));
+    EXPECT_EQ(data.people.keys(), QStringList{u"mara"_qs}) << "a file in a folder below names no login";
     EXPECT_EQ(data.people.value(u"mara"_qs).startDate, dates::startOfDay(QDate(2024, 3, 1), berlin));
 
     OrgConfig local;
@@ -107,6 +107,37 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
     EXPECT_TRUE(applied.get<FieldViewSettings>().fieldViews.isEmpty());
     EXPECT_EQ(applied.get<GoalSettings>().goals, data.slices.get<GoalSettings>().goals);
     EXPECT_EQ(applied.get<HarnessSettings>(), local.get<HarnessSettings>()) << "the harnesses stay local";
+}
+
+// A login becomes a file name in the harness only when it is a safe one: a hostile login neither
+// leads a person's file elsewhere in the repository nor is read from a path that is not its own.
+TEST(TeamFilesTest, OnlySafeLoginsNameAPersonsFile)
+{
+    const struct
+    {
+        QString login;
+        bool safe;
+    } logins[] = {
+        {u"mara"_qs, true},         {u"mara-k_2.dev"_qs, true}, {u"../goals"_qs, false},
+        {u"team/lead"_qs, false},   {u".."_qs, false},          {QString(), false},
+        {u"m\u202Eara"_qs, false}, {QString(101, u'a'), false},
+    };
+    PersonDates dates;
+    dates.startDate = dates::startOfDay(QDate(2024, 3, 1), berlin);
+    for (const auto &c : logins) {
+        SCOPED_TRACE(c.login.toStdString());
+        const std::optional<QString> path = teamfiles::personPath(c.login);
+        EXPECT_EQ(path.has_value(), c.safe);
+        if (path) {
+            EXPECT_EQ(*path, u".dovrin/people/"_qs + c.login + u".json"_qs);
+            EXPECT_EQ(teamfiles::personLogin(*path), c.login);
+        }
+        EXPECT_EQ(teamfiles::personLogin(u".dovrin/people/"_qs + c.login + u".json"_qs).has_value(), c.safe);
+        const QMap<QString, QString> written = HarnessTeamData::files(OrgConfig{}, {{c.login, dates}}, berlin);
+        for (const QString &file : written.keys())
+            EXPECT_TRUE(!file.startsWith(teamfiles::peopleFolder) || c.safe) << file.toStdString();
+        EXPECT_EQ(written.contains(u".dovrin/people/"_qs + c.login + u".json"_qs), c.safe);
+    }
 }
 
 TEST(TeamFilesTest, APersonsDatesReadBackAsTheyWereWritten)
@@ -157,7 +188,7 @@ TEST(TeamFilesTest, TheFilesOfAMoveWriteDefaultsAndSkipWhatIsEmpty)
     mara.allowance = 20;
     const QMap<QString, QString> files = HarnessTeamData::files(
         registered(), OrgConfig{}, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}, berlin);
-    EXPECT_EQ(files.keys(), (QStringList{u".dovrin/investments.json"_qs, u".dovrin/leave.json"_qs, teamfiles::personPath(u"mara"_qs),
+    EXPECT_EQ(files.keys(), (QStringList{u".dovrin/investments.json"_qs, u".dovrin/leave.json"_qs, *teamfiles::personPath(u"mara"_qs),
                                          u".dovrin/workflow.json"_qs, u".dovrin/working-week.json"_qs}));
     const HarnessTeamData read = HarnessTeamData::parse(registered(), files, berlin);
     EXPECT_EQ(read.slices.get<WorkWeekSettings>().workWeek, WorkWeek{}) << "Monday to Friday, 9 to 17";
