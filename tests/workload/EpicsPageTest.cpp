@@ -4,6 +4,7 @@
 
 #include "app/ItemSelections.h"
 #include "harness/HarnessIndexSamples.h"
+#include "harness/HarnessSettings.h"
 #include "metrics/MetricsWindow.h"
 #include "platform/WindowState.h"
 #include "issues/IssueListFixture.h"
@@ -114,7 +115,7 @@ TEST_F(EpicsPageTest, PlansAreCountedFromTheHarnessIndexAndFollowIt)
     IssueRecord child = record(QStringLiteral("A"), 11, 2);
     child.parentID = QStringLiteral("E1");
     setIssues({parent, child});
-    m_configs.addHarness(acme, u"acme/harness"_qs);
+    harnesssettings::addHarness(m_configs, acme, u"acme/harness"_qs);
     // Two documents make acme/api#10 their subject with a summary; one has no summary, one only
     // mentions it.
     writeIndex({{u"plans/search.md"_qs, u"---\nsummary: Search for all\nissue: acme/api#10\n---\n# Search"_qs},
