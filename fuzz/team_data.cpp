@@ -3,6 +3,7 @@
 // same settings, and a merge where one side kept the base must give the other side.
 #include "FuzzCheck.h"
 
+#include "support/FeatureSlices.h"
 #include "teamdata/TeamDataStore.h"
 #include "teamdata/TeamFiles.h"
 
@@ -10,38 +11,51 @@
 
 namespace {
 
+// Every feature's slice, registered as the application registers them.
+const OrgConfigSlices &registered()
+{
+    static const OrgConfigSlices slices = [] {
+        OrgConfigSlices made;
+        registerFeatureSlices(made);
+        return made;
+    }();
+    return slices;
+}
+
 const QStringList &teamPaths()
 {
-    using namespace teamfiles;
-    static const QStringList paths{viewsPath,     investmentsPath, workflowPath,  workingWeekPath,
-                                   leavePath,     exclusionsPath,  goalsPath,     authoringPath,
-                                   recapPath,     scorecardPath,   repoProjectsPath};
+    static const QStringList paths = [] {
+        QStringList made{teamfiles::exclusionsPath};
+        for (const OrgConfigSlices::TeamFile &file : registered().teamFiles())
+            made.append(file.path);
+        return made;
+    }();
     return paths;
 }
 
 void checkFiles(const QMap<QString, QString> &files)
 {
     const QTimeZone zone = QTimeZone::utc();
-    const HarnessTeamData data = HarnessTeamData::parse(files, zone);
-    const OrgConfig settings = data.apply(OrgConfig());
+    const HarnessTeamData data = HarnessTeamData::parse(registered(), files, zone);
+    const OrgConfig settings = data.apply(registered(), OrgConfig());
 
     // The settings written as team files, as a move into a harness writes them (unset ones as
     // their defaults), read back the same from then on.
-    const HarnessTeamData moved = HarnessTeamData::parse(HarnessTeamData::files(settings, data.people, zone), zone);
+    const HarnessTeamData moved = HarnessTeamData::parse(registered(), HarnessTeamData::files(registered(), settings, data.people, zone), zone);
     fuzz::check(moved.people == data.people, "people's dates written to team files read back as others");
-    const OrgConfig movedSettings = moved.apply(OrgConfig());
-    const HarnessTeamData again = HarnessTeamData::parse(HarnessTeamData::files(movedSettings, moved.people, zone), zone);
-    fuzz::check(again.apply(OrgConfig()) == movedSettings, "team files written from settings read back as others");
+    const OrgConfig movedSettings = moved.apply(registered(), OrgConfig());
+    const HarnessTeamData again = HarnessTeamData::parse(registered(), HarnessTeamData::files(registered(), movedSettings, moved.people, zone), zone);
+    fuzz::check(again.apply(registered(), OrgConfig()) == movedSettings, "team files written from settings read back as others");
 
     // What a change of settings writes, laid over the same harness, gives those settings.
     QMap<QString, QString> changed = files;
-    for (const auto &[path, text] : HarnessTeamData::changedFiles(OrgConfig(), settings, zone).asKeyValueRange()) {
+    for (const auto &[path, text] : HarnessTeamData::changedFiles(registered(), OrgConfig(), settings, zone).asKeyValueRange()) {
         if (text)
             changed.insert(path, *text);
         else
             changed.remove(path);
     }
-    fuzz::check(HarnessTeamData::parse(changed, zone).apply(OrgConfig()) == settings,
+    fuzz::check(HarnessTeamData::parse(registered(), changed, zone).apply(registered(), OrgConfig()) == settings,
                 "the files of a change read back as other settings");
 
     for (const QString &text : files) {
@@ -86,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QMap<QString, QString> files;
     for (const QString &path : teamPaths())
         files.insert(path, text);
-    files.insert(teamfiles::personPath(QStringLiteral("someone")), text);
+    files.insert(*teamfiles::personPath(QStringLiteral("someone")), text);
     checkFiles(files);
     checkMerge(std::nullopt, text);
     return 0;

@@ -160,7 +160,8 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     ASSERT_EQ(runs.size(), 3);
     const auto metrics = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run->kind() == SyncRun::Kind::Metrics; });
     ASSERT_NE(metrics, runs.end());
-    EXPECT_TRUE((*metrics)->isFinished());
+    // Its run ends once the history is on disk.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (*metrics)->isFinished(); }, 15000));
     EXPECT_EQ((*metrics)->failure(), std::nullopt);
     EXPECT_NE(m_context.metrics().history(QStringLiteral("acme")), nullptr);
     const auto workload = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run->kind() == SyncRun::Kind::Workload; });

@@ -133,7 +133,7 @@ TEST(TeamFilesTest, OnlySafeLoginsNameAPersonsFile)
             EXPECT_EQ(teamfiles::personLogin(*path), c.login);
         }
         EXPECT_EQ(teamfiles::personLogin(u".dovrin/people/"_qs + c.login + u".json"_qs).has_value(), c.safe);
-        const QMap<QString, QString> written = HarnessTeamData::files(OrgConfig{}, {{c.login, dates}}, berlin);
+        const QMap<QString, QString> written = HarnessTeamData::files(registered(), OrgConfig{}, {{c.login, dates}}, berlin);
         for (const QString &file : written.keys())
             EXPECT_TRUE(!file.startsWith(teamfiles::peopleFolder) || c.safe) << file.toStdString();
         EXPECT_EQ(written.contains(u".dovrin/people/"_qs + c.login + u".json"_qs), c.safe);
