@@ -9,16 +9,6 @@
 
 namespace {
 
-const OrgConfigSlices &registeredSlices()
-{
-    static const OrgConfigSlices registered = [] {
-        OrgConfigSlices made;
-        registerFeatureSlices(made);
-        return made;
-    }();
-    return registered;
-}
-
 void decodeSettings(const QByteArray &input)
 {
     const OrgConfigSlices &slices = registeredSlices();

@@ -11,22 +11,11 @@
 
 namespace {
 
-// Every feature's slice, registered as the application registers them.
-const OrgConfigSlices &registered()
-{
-    static const OrgConfigSlices slices = [] {
-        OrgConfigSlices made;
-        registerFeatureSlices(made);
-        return made;
-    }();
-    return slices;
-}
-
 const QStringList &teamPaths()
 {
     static const QStringList paths = [] {
         QStringList made{teamfiles::exclusionsPath};
-        for (const OrgConfigSlices::TeamFile &file : registered().teamFiles())
+        for (const OrgConfigSlices::TeamFile &file : registeredSlices().teamFiles())
             made.append(file.path);
         return made;
     }();
@@ -36,26 +25,26 @@ const QStringList &teamPaths()
 void checkFiles(const QMap<QString, QString> &files)
 {
     const QTimeZone zone = QTimeZone::utc();
-    const HarnessTeamData data = HarnessTeamData::parse(registered(), files, zone);
-    const OrgConfig settings = data.apply(registered(), OrgConfig());
+    const HarnessTeamData data = HarnessTeamData::parse(registeredSlices(), files, zone);
+    const OrgConfig settings = data.apply(registeredSlices(), OrgConfig());
 
     // The settings written as team files, as a move into a harness writes them (unset ones as
     // their defaults), read back the same from then on.
-    const HarnessTeamData moved = HarnessTeamData::parse(registered(), HarnessTeamData::files(registered(), settings, data.people, zone), zone);
+    const HarnessTeamData moved = HarnessTeamData::parse(registeredSlices(), HarnessTeamData::files(registeredSlices(), settings, data.people, zone), zone);
     fuzz::check(moved.people == data.people, "people's dates written to team files read back as others");
-    const OrgConfig movedSettings = moved.apply(registered(), OrgConfig());
-    const HarnessTeamData again = HarnessTeamData::parse(registered(), HarnessTeamData::files(registered(), movedSettings, moved.people, zone), zone);
-    fuzz::check(again.apply(registered(), OrgConfig()) == movedSettings, "team files written from settings read back as others");
+    const OrgConfig movedSettings = moved.apply(registeredSlices(), OrgConfig());
+    const HarnessTeamData again = HarnessTeamData::parse(registeredSlices(), HarnessTeamData::files(registeredSlices(), movedSettings, moved.people, zone), zone);
+    fuzz::check(again.apply(registeredSlices(), OrgConfig()) == movedSettings, "team files written from settings read back as others");
 
     // What a change of settings writes, laid over the same harness, gives those settings.
     QMap<QString, QString> changed = files;
-    for (const auto &[path, text] : HarnessTeamData::changedFiles(registered(), OrgConfig(), settings, zone).asKeyValueRange()) {
+    for (const auto &[path, text] : HarnessTeamData::changedFiles(registeredSlices(), OrgConfig(), settings, zone).asKeyValueRange()) {
         if (text)
             changed.insert(path, *text);
         else
             changed.remove(path);
     }
-    fuzz::check(HarnessTeamData::parse(registered(), changed, zone).apply(registered(), OrgConfig()) == settings,
+    fuzz::check(HarnessTeamData::parse(registeredSlices(), changed, zone).apply(registeredSlices(), OrgConfig()) == settings,
                 "the files of a change read back as other settings");
 
     for (const QString &text : files) {

@@ -21,3 +21,14 @@ inline void registerFeatureSlices(OrgConfigSlices &slices)
     investments::registerSlices(slices);
     fieldviews::registerSlices(slices);
 }
+
+//! The slices registered once that way, for tests that only read through them.
+inline const OrgConfigSlices &registeredSlices()
+{
+    static const OrgConfigSlices registered = [] {
+        OrgConfigSlices made;
+        registerFeatureSlices(made);
+        return made;
+    }();
+    return registered;
+}

@@ -16,16 +16,6 @@
 
 namespace {
 
-const OrgConfigSlices &registered()
-{
-    static const OrgConfigSlices slices = [] {
-        OrgConfigSlices made;
-        registerFeatureSlices(made);
-        return made;
-    }();
-    return slices;
-}
-
 //! Team file path → the text an earlier build wrote, from data/team-files.
 QMap<QString, QString> storedTeamFiles()
 {
@@ -41,7 +31,7 @@ OrgConfig teamPart(const OrgConfig &config)
 {
     OrgConfig out;
     static_cast<OrgFilters &>(out) = config;
-    registered().copyTeamSlices(config, out);
+    registeredSlices().copyTeamSlices(config, out);
     return out;
 }
 
@@ -51,18 +41,18 @@ TEST(TeamFilesStoredForm, TheRecordReadsAndIsWrittenAgainByteForByte)
 {
     const QByteArray stored = testData(QStringLiteral("org-settings.json"));
     ASSERT_FALSE(stored.isEmpty());
-    const OrgConfig record = registered().decode(stored);
+    const OrgConfig record = registeredSlices().decode(stored);
     EXPECT_TRUE(record.otherMembers().isEmpty()) << "every key has its slice";
-    EXPECT_EQ(registered().encode(record), stored);
+    EXPECT_EQ(registeredSlices().encode(record), stored);
 }
 
 TEST(TeamFilesStoredForm, MovingTheRecordWritesTheFilesAnEarlierBuildWrote)
 {
     const QMap<QString, QString> stored = storedTeamFiles();
     ASSERT_EQ(stored.size(), 11) << "the exclusions and ten slices' files";
-    const OrgConfig record = registered().decode(testData(QStringLiteral("org-settings.json")));
+    const OrgConfig record = registeredSlices().decode(testData(QStringLiteral("org-settings.json")));
 
-    const QMap<QString, QString> moved = HarnessTeamData::files(registered(), record, {}, QTimeZone::utc());
+    const QMap<QString, QString> moved = HarnessTeamData::files(registeredSlices(), record, {}, QTimeZone::utc());
     EXPECT_EQ(moved.keys(), stored.keys());
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         EXPECT_EQ(moved.value(it.key()), it.value()) << it.key().toStdString();
@@ -71,10 +61,10 @@ TEST(TeamFilesStoredForm, MovingTheRecordWritesTheFilesAnEarlierBuildWrote)
 TEST(TeamFilesStoredForm, TheFilesReadBackAsTheRecordsSettingsAndAreWrittenAgainByteForByte)
 {
     const QMap<QString, QString> stored = storedTeamFiles();
-    const OrgConfig record = registered().decode(testData(QStringLiteral("org-settings.json")));
+    const OrgConfig record = registeredSlices().decode(testData(QStringLiteral("org-settings.json")));
 
-    const HarnessTeamData data = HarnessTeamData::parse(registered(), stored, QTimeZone::utc());
-    const OrgConfig applied = data.apply(registered(), OrgConfig{});
+    const HarnessTeamData data = HarnessTeamData::parse(registeredSlices(), stored, QTimeZone::utc());
+    const OrgConfig applied = data.apply(registeredSlices(), OrgConfig{});
     // Every file read, none left at its defaults. The investments' tracking is kept as the text it
     // was read from, and the file's has its keys sorted.
     OrgConfig expected = teamPart(record);
@@ -84,9 +74,9 @@ TEST(TeamFilesStoredForm, TheFilesReadBackAsTheRecordsSettingsAndAreWrittenAgain
     EXPECT_EQ(applied, expected);
 
     // Written again from what was read: the same files, and each changed file's text the same too.
-    EXPECT_EQ(HarnessTeamData::files(registered(), applied, {}, QTimeZone::utc()), stored);
+    EXPECT_EQ(HarnessTeamData::files(registeredSlices(), applied, {}, QTimeZone::utc()), stored);
     const QMap<QString, std::optional<QString>> changed
-        = HarnessTeamData::changedFiles(registered(), OrgConfig{}, applied, QTimeZone::utc());
+        = HarnessTeamData::changedFiles(registeredSlices(), OrgConfig{}, applied, QTimeZone::utc());
     EXPECT_EQ(changed.keys(), stored.keys());
     for (auto it = changed.cbegin(); it != changed.cend(); ++it)
         EXPECT_EQ(*it, stored.value(it.key())) << it.key().toStdString();

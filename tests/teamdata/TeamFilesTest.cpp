@@ -19,16 +19,6 @@ namespace {
 
 const QTimeZone berlin("Europe/Berlin");
 
-const OrgConfigSlices &registered()
-{
-    static const OrgConfigSlices slices = [] {
-        OrgConfigSlices made;
-        registerFeatureSlices(made);
-        return made;
-    }();
-    return slices;
-}
-
 std::optional<QJsonValue> json(const char *text)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text));
@@ -91,7 +81,7 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
         {u".dovrin/people.json"_qs, u"{\"absences\": []}"_qs},
         {u".dovrin/notes.json"_qs, u"{}"_qs},
     };
-    const HarnessTeamData data = HarnessTeamData::parse(registered(), files, berlin);
+    const HarnessTeamData data = HarnessTeamData::parse(registeredSlices(), files, berlin);
     EXPECT_FALSE(data.exclusions) << "an exclusions file without includedPeople does not read";
     ASSERT_TRUE(data.slices.get<GoalSettings>().goals);
     EXPECT_FALSE(data.slices.get<RecapSettings>().recap) << "2024-3-1 is not a date of a team file";
@@ -102,7 +92,7 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
     local.excludedRepos = NameSet{u"acme/local"_qs};
     local.set(FieldViewSettings{{FieldView{}}});
     local.set(HarnessSettings{HarnessConfig{u"acme/harness"_qs, std::nullopt, std::nullopt, {}}, {}});
-    const OrgConfig applied = data.apply(registered(), local);
+    const OrgConfig applied = data.apply(registeredSlices(), local);
     EXPECT_TRUE(applied.excludedRepos.isEmpty()) << "team data wins, also where it has no file";
     EXPECT_TRUE(applied.get<FieldViewSettings>().fieldViews.isEmpty());
     EXPECT_EQ(applied.get<GoalSettings>().goals, data.slices.get<GoalSettings>().goals);
@@ -133,7 +123,7 @@ TEST(TeamFilesTest, OnlySafeLoginsNameAPersonsFile)
             EXPECT_EQ(teamfiles::personLogin(*path), c.login);
         }
         EXPECT_EQ(teamfiles::personLogin(u".dovrin/people/"_qs + c.login + u".json"_qs).has_value(), c.safe);
-        const QMap<QString, QString> written = HarnessTeamData::files(registered(), OrgConfig{}, {{c.login, dates}}, berlin);
+        const QMap<QString, QString> written = HarnessTeamData::files(registeredSlices(), OrgConfig{}, {{c.login, dates}}, berlin);
         for (const QString &file : written.keys())
             EXPECT_TRUE(!file.startsWith(teamfiles::peopleFolder) || c.safe) << file.toStdString();
         EXPECT_EQ(written.contains(u".dovrin/people/"_qs + c.login + u".json"_qs), c.safe);
@@ -165,21 +155,21 @@ TEST(TeamFilesTest, AChangeOfOneSettingTouchesOneFile)
     before.set(FieldViewSettings{{FieldView{}}});
     OrgConfig after = before;
     after.set(FieldViewSettings{});
-    EXPECT_EQ(HarnessTeamData::changedFiles(registered(), before, after, berlin),
+    EXPECT_EQ(HarnessTeamData::changedFiles(registeredSlices(), before, after, berlin),
               (QMap<QString, std::optional<QString>>{{u".dovrin/views.json"_qs, std::nullopt}}))
         << "emptied views remove the file";
 
     OrgConfig scored = before;
     scored.set(ScorecardSettings{QList<Measurable>{}});
-    EXPECT_EQ(HarnessTeamData::changedFiles(registered(), before, scored, berlin),
+    EXPECT_EQ(HarnessTeamData::changedFiles(registeredSlices(), before, scored, berlin),
               (QMap<QString, std::optional<QString>>{{u".dovrin/scorecard.json"_qs, u"[]\n"_qs}}));
 
     OrgConfig excluded = before;
     excluded.excludedAuthors.insert(u"bot"_qs);
-    const auto changes = HarnessTeamData::changedFiles(registered(), before, excluded, berlin);
+    const auto changes = HarnessTeamData::changedFiles(registeredSlices(), before, excluded, berlin);
     EXPECT_EQ(changes.keys(), QStringList{teamfiles::exclusionsPath});
     EXPECT_EQ(changes.value(teamfiles::exclusionsPath), teamfiles::exclusionsText(excluded));
-    EXPECT_TRUE(HarnessTeamData::changedFiles(registered(), before, before, berlin).isEmpty());
+    EXPECT_TRUE(HarnessTeamData::changedFiles(registeredSlices(), before, before, berlin).isEmpty());
 }
 
 TEST(TeamFilesTest, TheFilesOfAMoveWriteDefaultsAndSkipWhatIsEmpty)
@@ -187,10 +177,10 @@ TEST(TeamFilesTest, TheFilesOfAMoveWriteDefaultsAndSkipWhatIsEmpty)
     PersonDates mara;
     mara.allowance = 20;
     const QMap<QString, QString> files = HarnessTeamData::files(
-        registered(), OrgConfig{}, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}, berlin);
+        registeredSlices(), OrgConfig{}, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}, berlin);
     EXPECT_EQ(files.keys(), (QStringList{u".dovrin/investments.json"_qs, u".dovrin/leave.json"_qs, *teamfiles::personPath(u"mara"_qs),
                                          u".dovrin/workflow.json"_qs, u".dovrin/working-week.json"_qs}));
-    const HarnessTeamData read = HarnessTeamData::parse(registered(), files, berlin);
+    const HarnessTeamData read = HarnessTeamData::parse(registeredSlices(), files, berlin);
     EXPECT_EQ(read.slices.get<WorkWeekSettings>().workWeek, WorkWeek{}) << "Monday to Friday, 9 to 17";
     ASSERT_TRUE(read.slices.get<LeaveSettings>().leave);
     EXPECT_EQ(read.slices.get<LeaveSettings>().leave->allowance, 25.0);
