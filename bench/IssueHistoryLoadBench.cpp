@@ -41,17 +41,8 @@ CacheFile g_cache;
 //! Writes the history through the store, as a sync would, and keeps the file's bytes.
 void makeCacheFile()
 {
-    Preferences preferences;
-    AuthStore auth(preferences);
-    SyncActivity activity;
-    {
-        PersonalAccounts accounts(preferences);
-        IssueStore store(auth, activity, preferences, accounts);
-        store.setHistory(largehistory::make(orgLogin));
-        async::runToCompletion(store.cacheWritten(orgLogin), std::chrono::minutes(2));
-        if (const std::optional<QString> error = store.cacheError(orgLogin))
-            benchFail(QStringLiteral("the history could not be written: %1").arg(*error));
-    }
+    if (const std::optional<QString> error = largehistory::writeCache(orgLogin))
+        benchFail(QStringLiteral("the history could not be written: %1").arg(*error));
     const QString path = IssueStore::cachePath(orgLogin);
     g_cache.path = path;
     g_cache.bytes = cacheBytes(path);

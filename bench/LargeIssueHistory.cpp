@@ -1,5 +1,11 @@
 #include "LargeIssueHistory.h"
 
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "issues/IssueStore.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+
 #include <QTimeZone>
 
 #include <random>
@@ -141,6 +147,18 @@ private:
 IssueHistory make(const QString &orgLogin)
 {
     return Maker().history(orgLogin);
+}
+
+std::optional<QString> writeCache(const QString &orgLogin)
+{
+    Preferences preferences;
+    AuthStore auth(preferences);
+    SyncActivity activity;
+    PersonalAccounts accounts(preferences);
+    IssueStore store(auth, activity, preferences, accounts);
+    store.setHistory(make(orgLogin));
+    async::runToCompletion(store.cacheWritten(orgLogin), std::chrono::minutes(2));
+    return store.cacheError(orgLogin);
 }
 
 } // namespace largehistory

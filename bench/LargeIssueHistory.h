@@ -7,6 +7,8 @@
 
 #include "issues/IssueRecords.h"
 
+#include <optional>
+
 namespace largehistory {
 
 constexpr int issueCount = 30000;
@@ -15,5 +17,9 @@ constexpr int peopleCount = 200;
 constexpr int boardCount = 8;
 
 IssueHistory make(const QString &orgLogin);
+
+//! Writes make()'s history through the issue store, as a sync would, into the store's cache file;
+//! the store's sentence when the write failed.
+std::optional<QString> writeCache(const QString &orgLogin);
 
 } // namespace largehistory

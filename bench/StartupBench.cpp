@@ -7,9 +7,16 @@
 // at a loopback port where nothing answers. Every start is therefore offline and finds only its
 // caches, as after a restart on a train.
 //
+// Beside the snapshot, the data folder gets the large world's biggest board, fetched as the
+// project store fetches it, and an issue history of the large world's shape written by the issue
+// store, so that a page switch meets the board page, the issues on no board and the epics with
+// what a large organisation fills them with.
+//
 // BM_ColdStart launches the bare window and Dovrin in turn; each notes how long after its launch it
 // first painted (Dovrin: the organisation from its cache) and quits. The figures are the medians;
 // ratio_vs_bare is Dovrin's over the bare window's.
+#include "LargeBoard.h"
+#include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "shell/Pages.h"
 #include "app/AppContext.h"
@@ -19,6 +26,9 @@
 #include "app/PageStack.h"
 #include "shell/Navigation.h"
 #include "app/DetailKinds.h"
+#include "boards/BoardItems.h"
+#include "issues/IssueLists.h"
+#include "workload/WorkloadPages.h"
 #include "foundation/Async.h"
 #include "foundation/LaunchClock.h"
 #include "github/AuthStore.h"
@@ -104,6 +114,18 @@ void seedCaches()
                 static_cast<long long>(snapshot->issues.size()));
     std::fflush(stdout);
     preferences.sync();
+}
+
+//! The large world's biggest board, once its cache is written.
+qint64 g_boardNumber = 0;
+
+//! Writes the large organisation's issue history through the issue store and fetches its biggest
+//! board into the project store's cache.
+void seedIssuesAndBoard()
+{
+    if (const std::optional<QString> error = largehistory::writeCache(orgLogin))
+        benchFail(QStringLiteral("the issue history could not be written: %1").arg(*error));
+    g_boardNumber = fetchLargestBoard().number;
 }
 
 //! Points the API at a loopback port nobody listens on: every request fails at once.
@@ -247,7 +269,8 @@ AppContext &startedStores()
 //! Times `frameChange` on a main window showing acme beside `bareChange` on the bare window, turn
 //! about; reports both medians and their ratio.
 void compareFrames(benchmark::State &state, const std::function<void(MainFrame &, int turn)> &frameChange,
-                   const std::function<void(BareFrame &, int turn)> &bareChange)
+                   const std::function<void(BareFrame &, int turn)> &bareChange, int warmUpTurns,
+                   const std::function<void(int turn, double ms)> &timed = {})
 {
     AppContext &stores = startedStores();
     WindowNavigation navigation(orgLogin);
@@ -260,13 +283,15 @@ void compareFrames(benchmark::State &state, const std::function<void(MainFrame &
     std::vector<double> bareTimes;
     int turn = 0;
     // Every page is built once before timing: a page already built is what a switch meets.
-    for (; turn < 2 * int(pages::all().size()); ++turn)
+    for (; turn < warmUpTurns; ++turn)
         timeFrame(frame, [&] { frameChange(frame, turn); });
     for (auto _ : state) {
         ++turn;
         bareTimes.push_back(timeFrame(bare.window(), [&] { bareChange(bare, turn); }));
         const double frameTime = timeFrame(frame, [&] { frameChange(frame, turn); });
         frameTimes.push_back(frameTime);
+        if (timed)
+            timed(turn, frameTime);
         state.SetIterationTime(frameTime / 1000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -278,13 +303,63 @@ void compareFrames(benchmark::State &state, const std::function<void(MainFrame &
     state.counters["ratio_vs_bare"] = bareMedian > 0 ? frameMedian / bareMedian : 0;
 }
 
-// A click on another top-level page of the sidebar, the pages in turn.
+//! The sidebar's pages a switch goes through: every top-level page, the biggest board and the
+//! issues on no board.
+QList<SidebarItem> switchedPages()
+{
+    QList<SidebarItem> pages;
+    for (const PageId &page : pages::all())
+        pages.append(SidebarItem::forPage(page));
+    pages.append(boarditems::item(g_boardNumber));
+    pages.append(issuelists::item(IssueList::NotOnBoard));
+    return pages;
+}
+
+// A click on another page of the sidebar, the pages in turn; besides the medians, the slowest
+// switch to the board, to the issues on no board and to the epics.
 void BM_PageSwitch(benchmark::State &state)
 {
-    const QList<PageId> &pages = pages::all();
+    const QList<SidebarItem> pages = switchedPages();
+    const QList<SidebarItem> watched{boarditems::item(g_boardNumber), issuelists::item(IssueList::NotOnBoard),
+                                     SidebarItem::forPage(workloadviews::epicsPage)};
+    std::vector<double> slowest(watched.size(), 0);
     compareFrames(
-        state, [&](MainFrame &frame, int turn) { frame.setSelection(SidebarItem::forPage(pages.at(turn % pages.size()))); },
-        [](BareFrame &bare, int) { bare.change(); });
+        state, [&](MainFrame &frame, int turn) { frame.setSelection(pages.at(turn % pages.size())); },
+        [](BareFrame &bare, int) { bare.change(); }, 2 * int(pages.size()),
+        [&](int turn, double ms) {
+            const qsizetype at = watched.indexOf(pages.at(turn % pages.size()));
+            if (at >= 0)
+                slowest[size_t(at)] = std::max(slowest[size_t(at)], ms);
+        });
+    state.counters["board_max_ms"] = slowest[0];
+    state.counters["off_board_max_ms"] = slowest[1];
+    state.counters["epics_max_ms"] = slowest[2];
+}
+
+// The first visit of a page a large organisation fills (the biggest board, the issues on no board,
+// the epics) in a window just opened on the Overview: each iteration opens a new window.
+void BM_FirstVisit(benchmark::State &state)
+{
+    AppContext &stores = startedStores();
+    const QList<SidebarItem> heavy{boarditems::item(g_boardNumber), issuelists::item(IssueList::NotOnBoard),
+                                   SidebarItem::forPage(workloadviews::epicsPage)};
+    const SidebarItem &visited = heavy.at(state.range(0));
+    std::vector<double> times;
+    for (auto _ : state) {
+        WindowNavigation navigation(orgLogin);
+        MainFrame frame(stores, navigation);
+        frame.resize(BareFrame::windowSize);
+        frame.show();
+        QCoreApplication::processEvents();
+        const double ms = timeFrame(frame, [&] { frame.setSelection(visited); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.SetLabel(navigation::describe(visited).toStdString());
+    state.counters["dovrin_ms"] = median(times);
+    state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
 }
 
 // The window made 40 points wider and narrower in turn.
@@ -293,10 +368,11 @@ void BM_Resize(benchmark::State &state)
     const auto sizeAt = [](int turn) { return BareFrame::windowSize + QSize(turn % 2 ? 40 : 0, turn % 2 ? 20 : 0); };
     compareFrames(
         state, [&](MainFrame &frame, int turn) { frame.resize(sizeAt(turn)); },
-        [&](BareFrame &bare, int turn) { bare.window().resize(sizeAt(turn)); });
+        [&](BareFrame &bare, int turn) { bare.window().resize(sizeAt(turn)); }, 2 * int(pages::all().size()));
 }
 
 BENCHMARK(BM_PageSwitch)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstVisit)->DenseRange(0, 2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resize)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -329,6 +405,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     seedCaches();
+    seedIssuesAndBoard();
     goOffline();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

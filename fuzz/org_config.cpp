@@ -5,18 +5,9 @@
 
 #include "org/OrgConfig.h"
 #include "org/OrgConfigSlices.h"
+#include "support/FeatureSlices.h"
 
 namespace {
-
-const OrgConfigSlices &registeredSlices()
-{
-    static const OrgConfigSlices registered = [] {
-        OrgConfigSlices made;
-        orgsettings::registerSlices(made);
-        return made;
-    }();
-    return registered;
-}
 
 void decodeSettings(const QByteArray &input)
 {

@@ -333,6 +333,12 @@ void AppContext::makeIssueTextIndex()
         if (textSync)
             async::detach(textSync->sync(login), lcApp(), QStringLiteral("syncing issue texts"));
     });
+    // A history's first arrival (its cache read at launch) takes up a pass an earlier run left
+    // undone; later changes cost a look at a set.
+    QObject::connect(m_issues.get(), &IssueStore::historyChanged, m_issueTextSync.get(), [textSync, this](const QString &login) {
+        if (textSync && !login.isEmpty() && m_issues->history(login))
+            async::detach(textSync->resume(login), lcApp(), QStringLiteral("resuming the issue text sync"));
+    });
     // The texts were fetched with the signed-out user's token: erased, and a pass under way
     // writes nothing more (its generation moved).
     addSignOutReset(QStringLiteral("IssueTextIndex"), [textSync] {
@@ -366,6 +372,8 @@ void AppContext::makeTeamDataStore()
 {
     m_teamData = std::make_unique<TeamDataStore>(*m_harnesses);
     m_teamData->registerStorageHooks(*m_hooks);
+    // Each slice's file comes from its registration, which the features make after this.
+    m_teamData->setSlices(&m_configs->slices());
     // The harness as stored on this machine: the effective settings are themselves made from the
     // team data.
     QPointer<OrgConfigStore> configs = m_configs.get();

@@ -36,7 +36,8 @@ bool AppDelegate::shouldTerminate(QWidget *parent)
     m_question = &box;
     box.exec();
     m_question = nullptr;
-    m_quitConfirmed = box.clickedButton() == quit;
+    // A signal from the system may have quit while the question was open.
+    m_quitConfirmed = m_quitConfirmed || box.clickedButton() == quit;
     return m_quitConfirmed;
 }
 
@@ -44,6 +45,16 @@ void AppDelegate::requestQuit()
 {
     if (shouldTerminate(QApplication::activeWindow()))
         QApplication::quit();
+}
+
+void AppDelegate::quitWithoutAsking()
+{
+    // The system (the session ending, a service manager) is not there to answer: the sessions go
+    // as a confirmed Quit ends them, and a question already open closes.
+    m_quitConfirmed = true;
+    if (m_question)
+        m_question->reject();
+    QApplication::quit();
 }
 
 void AppDelegate::attach(Notifications &notifications)

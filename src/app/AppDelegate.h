@@ -38,6 +38,9 @@ public:
     bool shouldTerminate(QWidget *parent = nullptr);
     //! Quits after shouldTerminate().
     void requestQuit();
+    //! Quits as a confirmed quit does, without a question (closing one that is open): for the
+    //! signals that ask the program to end.
+    void quitWithoutAsking();
     //! The question while it is on screen, else null (tests answer it).
     QMessageBox *quitQuestion() const { return m_question; }
 

@@ -15,6 +15,9 @@
 #include "boards/BoardPages.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
+#include "fieldviews/FieldViewSettings.h"
+#include "investments/InvestmentSettings.h"
+#include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
 #include "issues/ItemSelections.h"
@@ -152,15 +155,17 @@ QStringList Application::openWindowIds() const
 void features::registerAll(AppContext &context, std::function<void()> openSessionsWindow)
 {
     // Each feature adds its pages, settings sections and slice of the organisation settings here,
-    // one line each. Slices come first: the settings store reads its records again with them.
-    context.configs().addSlices(orgsettings::registerSlices);
+    // one line each; the slices of features that have no registration of their own yet come first.
+    context.configs().addSlices(metricssettings::registerSlices);
+    context.configs().addSlices(investments::registerSlices);
+    context.configs().addSlices(fieldviews::registerSlices);
     settings::registerSections(context.settingsSections(), context.auth(), context.storageSettings(),
                                context.preferences(), &context.updater());
     orgsettings::registerPendingSections(context.orgSettingsSections());
-    datesviews::registerSections(context.orgSettingsSections(),
-                                 {context.peopleDates(), context.configs(), context.bankHolidays(), &context.avatars(),
-                                  &context.preferences()},
-                                 context.orgs());
+    const DatesEnvironment dates{context.peopleDates(), context.configs(), context.bankHolidays(), &context.avatars(),
+                                 &context.preferences()};
+    datesviews::registerSections(context.orgSettingsSections(), dates, context.orgs());
+    context.personViews() = {datesviews::personSections(dates), datesviews::personMenuItems(dates)};
     orgsettings::registerPages(context.pages(), context.configs(), context.orgs(), context.hidden(),
                                context.orgSettingsSections(), context.avatars());
     issuesync::registerRefresh(context.refresh(), context.issues());

@@ -1,6 +1,7 @@
 #include "app/DetailPages.h"
 
 #include "app/OpenElsewhereItems.h"
+#include "app/PersonViews.h"
 
 #include "issues/IssueViews.h"
 #include "issues/ItemSelections.h"
@@ -34,6 +35,10 @@ std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &c
         environment.openElsewhere = [action = context.openElsewhere](QMenu &menu, const DetailSelection &destination) {
             openelsewhere::addItems(menu, action, destination);
         };
+    if (context.personViews) {
+        environment.personDates = context.personViews->makeDates;
+        environment.personMenu = context.personViews->addMenuItems;
+    }
     return environment;
 }
 

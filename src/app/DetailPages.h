@@ -14,6 +14,7 @@ class Preferences;
 class QWidget;
 class DetailPageRegistry;
 struct IssueViews;
+struct PersonViews;
 struct OrgSnapshot;
 class HiddenStore;
 class Workload;
@@ -45,6 +46,8 @@ struct Context
     HiddenStore *hidden = nullptr;
     //! How the rows of its lists open an item in another tab or window; none: they don't offer to.
     std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
+    //! A person's dates and the items of their menu; null or unset: the person's page has neither.
+    const PersonViews *personViews = nullptr;
 };
 
 //! The item behind a selection was not found.

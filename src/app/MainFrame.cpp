@@ -15,6 +15,7 @@
 #include "workload/PeopleItems.h"
 #include "app/SidebarRows.h"
 #include "app/TopLevelPages.h"
+#include "fieldviews/FieldViewSettings.h"
 #include "boards/ProjectStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
@@ -375,6 +376,7 @@ void MainFrame::buildDetail()
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setDetailPages(&m_context.detailPages());
+        m_stack->setPersonViews(&m_context.personViews());
         m_stack->setHiddenStore(&m_context.hidden());
         // A person or repository opened from a page is looked up in the window's workload, as the
         // sidebar's are, not in the snapshot's whole one.
@@ -433,7 +435,7 @@ void MainFrame::refreshDerived(bool force)
 
     pagetitles::RootLookups lookups;
     lookups.fieldViewName = [configs, org = m_org](const QUuid &id) -> std::optional<QString> {
-        const std::optional<FieldView> view = configs->fieldView(id, org);
+        const std::optional<FieldView> view = fieldviews::find(*configs, org, id);
         return view ? std::optional<QString>(view->name) : std::nullopt;
     };
     lookups.projectTitle = [projects = &m_context.projects(), org = m_org](qint64 number) -> std::optional<QString> {
@@ -485,10 +487,13 @@ QString MainFrame::orgSubtitle() const
 
 PageStack::RootPage MainFrame::rootPage()
 {
-    // The top-level pages are kept once built; a person's or repository's page shows the snapshot
-    // it was built from, so it is built again with each one.
-    const bool topLevel = m_selection.isPage();
-    return PageStack::RootPage{[this](QWidget *parent) { return makeRootPage(parent); }, topLevel};
+    // The pages that follow their own stores (the top-level pages, a board, a harness kind, an issue
+    // list) are kept once built: a large board or list is costly to make again at every visit. A
+    // person's or repository's page shows the snapshot it was built from, so it is built again with
+    // each one.
+    const bool followsItsData
+        = !m_selection.is(peopleitems::personKind) && !m_selection.is(peopleitems::repositoryKind);
+    return PageStack::RootPage{[this](QWidget *parent) { return makeRootPage(parent); }, followsItsData};
 }
 
 QWidget *MainFrame::makeRootPage(QWidget *parent)
@@ -553,6 +558,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const Pag
                                          &m_context.detailPages(), workload ? &*workload : nullptr,
                                          &m_context.hidden()};
             context.openElsewhere = m_openElsewhere;
+            context.personViews = &m_context.personViews();
             return detailpages::make(selection, context, host);
         },
         refresh, parent);
@@ -627,8 +633,10 @@ QCoro::Task<> MainFrame::appear(QPointer<MainFrame> self)
     }
     if (!self || !store)
         co_return;
+    const QString before = self->m_org;
     self->orgsChanged();
-    if (self->m_org.isEmpty())
+    // A window that had no organisation got one just now, and its page tasks ran with it.
+    if (self->m_org.isEmpty() || self->m_org != before)
         co_return;
     self->loadHarnesses();
     self->runPageTasks();
@@ -676,16 +684,36 @@ qint64 MainFrame::windowCode() const
 
 void MainFrame::syncWindow()
 {
+    const qint64 days = MetricsWindow{windowCode()}.fetchDays(QDateTime::currentDateTimeUtc(),
+                                                              m_context.metrics().calendar());
+    const std::pair<QString, qint64> wanted{m_org, days};
+    // Shown again, or asked twice by one change: the sync under way already brings what is wanted.
+    if (m_windowSync && m_windowSyncFor == wanted && !m_org.isEmpty())
+        return;
     if (m_windowSync)
         m_windowSync->cancel();
     m_windowSync.reset();
     if (m_org.isEmpty())
         return;
     m_windowSync = CancellationToken();
-    const qint64 days = MetricsWindow{windowCode()}.fetchDays(QDateTime::currentDateTimeUtc(),
-                                                              m_context.metrics().calendar());
-    async::detach(m_context.metrics().sync(m_org, days, false, *m_windowSync), lcApp(),
+    m_windowSyncFor = wanted;
+    async::detach(runWindowSync(QPointer<MainFrame>(this), m_org, days, *m_windowSync), lcApp(),
                   QStringLiteral("the delivery history of %1's window").arg(m_org));
+}
+
+QCoro::Task<> MainFrame::runWindowSync(QPointer<MainFrame> self, QString org, qint64 days, CancellationToken token)
+{
+    std::exception_ptr failure;
+    try {
+        auto syncing = self->m_context.metrics().sync(org, days, false, token);
+        co_await std::move(syncing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && self->m_windowSync && self->m_windowSync->sharesStateWith(token))
+        self->m_windowSync.reset();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void MainFrame::renderToolbar()

@@ -124,8 +124,11 @@ private:
     //! counts by.
     void runPageTasks();
     static QCoro::Task<> refreshShown(QPointer<MainFrame> self, QString org);
-    //! Brings the delivery history up to the window's period, cancelling the sync of an earlier one.
+    //! Brings the delivery history up to the window's period, cancelling the sync of an earlier
+    //! organisation or period; the sync of the same ones, still under way, is left to run.
     void syncWindow();
+    //! One such sync; the window forgets it when it ends.
+    static QCoro::Task<> runWindowSync(QPointer<MainFrame> self, QString org, qint64 days, CancellationToken token);
     QString windowKey() const;
     void renderToolbar();
     std::optional<QString> pickOrg();
@@ -172,6 +175,8 @@ private:
     QWidget *m_toolbar = nullptr;
     MetricsWindowPicker *m_picker = nullptr;
     std::optional<CancellationToken> m_windowSync;
+    //! The organisation and days of that sync.
+    std::pair<QString, qint64> m_windowSyncFor;
     //! Whether the root page was on screen when the path last changed.
     bool m_atRoot = true;
 

@@ -280,6 +280,7 @@ void PageStack::showPage()
                 detailpages::Context context{m_org, m_snapshot, navigate, m_details, m_avatars, m_preferences,
                                              m_issueViews, m_detailPages, nullptr, m_hidden};
                 context.openElsewhere = m_openElsewhere;
+                context.personViews = m_personViews;
                 m_built = detailpages::make(path.last(), context, m_host);
             }
         }
@@ -399,6 +400,7 @@ QWidget *PageStack::makeDrawer(int index)
                                  m_details, m_avatars, m_preferences, m_issueViews, m_detailPages,
                                          nullptr, m_hidden};
     context.openElsewhere = m_openElsewhere;
+    context.personViews = m_personViews;
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
 }

@@ -22,6 +22,7 @@ class QToolButton;
 class QVBoxLayout;
 class DetailPageRegistry;
 struct IssueViews;
+struct PersonViews;
 struct OrgSnapshot;
 
 //! The detail side of a main window: the root page of the sidebar's selection or, above it, the
@@ -73,6 +74,7 @@ public:
     void setIssueViews(const IssueViews *views) { m_issueViews = views; }
     //! The detail pages features registered; null: only the built-in ones.
     void setDetailPages(const DetailPageRegistry *pages) { m_detailPages = pages; }
+    void setPersonViews(const PersonViews *views) { m_personViews = views; }
     //! The hidden items the pages' lists dim and hide (it must outlive the stack); null: no hiding.
     void setHiddenStore(HiddenStore *hidden) { m_hidden = hidden; }
     //! Builds a pushed page that reads the window's workload (a person's or a repository's), so it
@@ -137,6 +139,7 @@ private:
     Preferences *m_preferences = nullptr;
     const IssueViews *m_issueViews = nullptr;
     const DetailPageRegistry *m_detailPages = nullptr;
+    const PersonViews *m_personViews = nullptr;
     HiddenStore *m_hidden = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;

@@ -4,8 +4,8 @@
 #include "shell/Navigation.h"
 #include "app/DetailKinds.h"
 #include "shell/SidebarRow.h"
-#include "org/FieldView.h"
-#include "org/HarnessConfig.h"
+#include "fieldviews/FieldView.h"
+#include "harness/HarnessConfig.h"
 #include "org/OrgRecords.h"
 
 #include <QColor>

@@ -7,6 +7,7 @@
 #include "foundation/Logging.h"
 #include "foundation/Version.h"
 #include "org/OrgStore.h"
+#include "platform/CoreDumps.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
@@ -99,6 +100,8 @@ QCoro::Task<> start(Application &application)
 
 int main(int argc, char **argv)
 {
+    // Once read, the token is in this process's memory: a crash must not leave it in a core file.
+    coredumps::disable();
     if (const int code = answerInformationalOptions(argc, argv); code >= 0)
         return code;
 
@@ -145,10 +148,11 @@ int main(int argc, char **argv)
     // the event loop runs meanwhile.
     Application application;
     application.context().useEarlySnapshotRead(std::move(snapshotRead));
-    // SIGTERM (the session ending, kill) and SIGINT (Ctrl+C) quit as the Quit command does.
+    // SIGTERM (the session ending, kill) and SIGINT (Ctrl+C) quit as a confirmed Quit does: nobody
+    // is there to answer a question.
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, &application,
-                     [&application] { application.delegate().requestQuit(); });
+                     [&application] { application.delegate().quitWithoutAsking(); });
     // A later launch is answered as a launch: its informational options it answered itself, so
     // what is left of it asks for the program, brought to the front.
     QObject::connect(instance.get(), &SingleInstance::activated, &application,

@@ -139,8 +139,11 @@ const std::vector<qsizetype> &ItemOrder::ranks(const QString &field)
     }
     std::vector<qsizetype> order(size_t(distinct.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
-    std::sort(order.begin(), order.end(),
-              [&distinct](qsizetype a, qsizetype b) { return distinct.at(a).sortsBefore(distinct.at(b)); });
+    // A stable sort: values of several kinds in one field (a damaged cache, two fields named alike)
+    // do not order consistently, and std::sort may then read past the list's ends; a merge sort
+    // only ever compares elements inside it.
+    std::stable_sort(order.begin(), order.end(),
+                     [&distinct](qsizetype a, qsizetype b) { return distinct.at(a).sortsBefore(distinct.at(b)); });
     std::vector<qsizetype> rankOfValue(order.size());
     qsizetype current = 0;
     for (size_t i = 0; i < order.size(); ++i) {

@@ -392,6 +392,23 @@ BoardItem boardItem(const RawItem &raw)
     return item;
 }
 
+// Where the two reads find their answer in a reply's data; the owner or the board may be null.
+constexpr json::KeyPath boardPath{"organization?.projectV2?"};
+constexpr json::KeyPath itemsPath{"organization?.projectV2?.items"};
+using RawItems = PagedConnection<json::Lossy<RawItem>>;
+
+std::optional<ItemsPage> itemsPage(std::optional<RawItems> items)
+{
+    if (!items)
+        return std::nullopt;
+    ItemsPage page{.nodes = {}, .total = items->totalCount ? items->totalCount : items->issueCount,
+                   .pageInfo = std::move(items->pageInfo)};
+    page.nodes.reserve(items->nodes.size());
+    for (const auto &node : items->nodes)
+        page.nodes.append(node.value ? std::optional<BoardItem>(boardItem(*node.value)) : std::nullopt);
+    return page;
+}
+
 QString ownerHead(QStringView head, OwnerKind owner, qint64 number)
 {
     return head.toString() + QStringLiteral("\n  ") + ownerQueryField(owner) + QStringLiteral(" {\n    projectV2(number: ")
@@ -495,7 +512,7 @@ QCoro::Task<std::optional<Board>> fetchBoard(GitHubAPI api, QString login, Owner
                                              RequestContext ctx)
 {
     // A missing owner or board comes as null beside an error: that is "no such board".
-    auto sending = github::graphQLRetryingAt<RawBoard, "organization?.projectV2?", NullOnError::IsNone>(api,
+    auto sending = github::graphQLRetryingAt<RawBoard, boardPath, NullOnError::IsNone>(api,
         boardDocument(owner, number), QJsonObject{{QStringLiteral("login"), login}}, std::move(ctx));
     const std::optional<RawBoard> board = co_await std::move(sending);
     if (!board)
@@ -503,12 +520,25 @@ QCoro::Task<std::optional<Board>> fetchBoard(GitHubAPI api, QString login, Owner
     co_return toBoard(*board);
 }
 
+std::optional<Board> readBoard(const json::Value &data)
+{
+    const std::optional<RawBoard> board = json::at<boardPath, RawBoard>(data);
+    if (!board)
+        return std::nullopt;
+    return toBoard(*board);
+}
+
+std::optional<ItemsPage> readItemsPage(const json::Value &data)
+{
+    return itemsPage(json::at<itemsPath, RawItems>(data));
+}
+
 QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind owner, qint64 number, QString query,
                                         ItemsProgress progress, RequestContext ctx,
                                         qint64 limit)
 {
     const QString document = itemsDocument(owner, number);
-    QList<json::Lossy<RawItem>> gathered;
+    QList<std::optional<BoardItem>> gathered;
     std::optional<QString> cursor;
     BoardItems out;
     bool first = true;
@@ -516,9 +546,9 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
         QJsonObject variables{{QStringLiteral("login"), login}, {QStringLiteral("query"), query}};
         if (cursor)
             variables.insert(QStringLiteral("cursor"), *cursor);
-        auto sending = github::graphQLRetryingAt<PagedConnection<json::Lossy<RawItem>>, "organization?.projectV2?.items",
-                                           NullOnError::IsNone>(api, document, std::move(variables), ctx);
-        std::optional<PagedConnection<json::Lossy<RawItem>>> page = co_await std::move(sending);
+        auto sending = github::graphQLRetryingAt<RawItems, itemsPath, NullOnError::IsNone>(api, document,
+                                                                                      std::move(variables), ctx);
+        std::optional<ItemsPage> page = itemsPage(co_await std::move(sending));
         if (!page) {
             // Gone from the first page: there is no board to show. Gone later: what came is kept,
             // and the list says it is not whole.
@@ -527,15 +557,13 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
             break;
         }
         first = false;
-        auto &items = *page;
-        const std::optional<qint64> total = items.totalCount ? items.totalCount : items.issueCount;
-        gathered += std::move(items.nodes);
+        gathered += std::move(page->nodes);
         if (progress)
             progress(std::min<qint64>(gathered.size(), limit),
-                     total ? std::optional<qint64>(std::min<qint64>(*total, limit)) : std::nullopt);
-        if (!items.pageInfo.hasNextPage || !items.pageInfo.endCursor)
+                     page->total ? std::optional<qint64>(std::min<qint64>(*page->total, limit)) : std::nullopt);
+        if (!page->pageInfo.hasNextPage || !page->pageInfo.endCursor)
             break;
-        cursor = items.pageInfo.endCursor;
+        cursor = page->pageInfo.endCursor;
         if (gathered.size() >= limit)
             out.gap = BoardItemsGap::Capped;
     }
@@ -543,9 +571,9 @@ QCoro::Task<BoardItems> fetchBoardItems(GitHubAPI api, QString login, OwnerKind 
         gathered.resize(limit);
         out.gap = BoardItemsGap::Capped;
     }
-    for (const auto &node : gathered) {
-        if (node.value)
-            out.items.append(boardItem(*node.value));
+    for (std::optional<BoardItem> &node : gathered) {
+        if (node)
+            out.items.append(std::move(*node));
     }
     co_return out;
 }

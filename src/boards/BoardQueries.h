@@ -20,6 +20,23 @@ QString itemsDocument(OwnerKind owner, qint64 number);
 //! A calendar day GitHub gives ("2024-03-15") at 00:00 UTC; none for any other text.
 std::optional<QDateTime> boardDay(QStringView text);
 
+//! One page of an answer to itemsDocument(), converted as fetchBoardItems() converts it.
+struct ItemsPage
+{
+    //! Each node in GitHub's order: its item, or none for a node that does not read.
+    QList<std::optional<BoardItem>> nodes;
+    //! The connection's totalCount, else its issueCount.
+    std::optional<qint64> total;
+    PageInfo pageInfo;
+};
+
+//! The "data" of an answer to boardDocument(), as fetchBoard() reads it: none when the owner or
+//! the board is gone. Throws json::DecodeError when the board itself does not read.
+std::optional<Board> readBoard(const json::Value &data);
+//! The "data" of an answer to itemsDocument(), as fetchBoardItems() reads each page: none when the
+//! owner or the board is gone. Throws json::DecodeError when the page itself does not read.
+std::optional<ItemsPage> readItemsPage(const json::Value &data);
+
 //! Board `number` of `login`, or none when GitHub has no such owner or board. Field and view nodes
 //! that do not read are dropped; the board itself must read.
 QCoro::Task<std::optional<Board>> fetchBoard(GitHubAPI api, QString login, OwnerKind owner, qint64 number,

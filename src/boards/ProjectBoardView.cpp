@@ -81,6 +81,24 @@ RowContent BoardRowDelegate::content(const QModelIndex &index) const
     return row;
 }
 
+QSize BoardRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QFont &font = option.widget ? option.widget->font() : option.font;
+    if (m_sizedFor != font) {
+        // Texts of no width: the heights come from the fonts, the width from the list.
+        RowContent line;
+        m_oneLine = contentSize(line);
+        line.detail = QStringLiteral(" ");
+        m_twoLines = contentSize(line);
+        m_twoLines.setWidth(m_oneLine.width());
+        m_sizedFor = font;
+    }
+    const auto *model = qobject_cast<const BoardPageModel *>(index.model());
+    const BoardPageRow *shown = model ? model->rowAt(index) : nullptr;
+    const bool twoLines = shown && shown->kind == BoardPageRow::Kind::Item && !shown->detail.isEmpty();
+    return twoLines ? m_twoLines : m_oneLine;
+}
+
 std::optional<DetailSelection> boardItemSelection(const BoardItem &item, const QString &org)
 {
     const std::optional<boardlayout::ItemReference> opened = boardlayout::reference(item, org);

@@ -31,6 +31,15 @@ class BoardRowDelegate final : public RowDelegate
 public:
     using RowDelegate::RowDelegate;
     RowContent content(const QModelIndex &index) const override;
+    //! A board lists thousands of rows: a row's size follows from its kind alone (a heading's one
+    //! line, an item's two), worked out once per font; its width is the list's. No row's text is
+    //! laid out to size it.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    mutable std::optional<QFont> m_sizedFor;
+    mutable QSize m_oneLine;
+    mutable QSize m_twoLines;
 };
 
 //! What opening a board item opens: the page of an issue or pull request by reference; none for a

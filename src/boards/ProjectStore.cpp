@@ -8,6 +8,7 @@
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "storage/StorageSettings.h"
+#include "storage/CacheStep.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncRefresh.h"
 #include "sync/SyncRun.h"
@@ -373,8 +374,11 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
         }
         storeLoaded(login, number, std::move(fetchedBoard), start, query, std::move(got));
         setError(key, {});
-        run->finish();
         setLoading(key, false);
+        // The run ends once the board is on disk (the page has it already).
+        auto saving = cachestep::written(m_cacheWrites, {boardLocation(login, number)}, run);
+        co_await std::move(saving);
+        run->finish();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -447,6 +451,11 @@ QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
                 storeCache(login, number, std::move(entry));
             }
         }
+        QStringList written{listLocation(login)};
+        for (const qint64 number : std::as_const(numbers))
+            written.append(boardLocation(login, number));
+        auto saving = cachestep::written(m_cacheWrites, written, run);
+        co_await std::move(saving);
         run->finish();
     } catch (...) {
         if (guard)

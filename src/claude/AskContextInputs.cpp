@@ -5,8 +5,8 @@
 #include "issues/IssueStore.h"
 #include "metrics/DeliveryComputation.h"
 #include "metrics/MetricsStore.h"
-#include "org/HarnessConfig.h"
-#include "org/InvestmentConfig.h"
+#include "harness/HarnessConfig.h"
+#include "investments/InvestmentConfig.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "storage/HiddenStore.h"
@@ -149,6 +149,20 @@ QMap<QString, QByteArray> contextFiles(const Stores &stores, const QString &org,
     inputs.timeOff = timeOffOf(stores.peopleDates.orgDates(org));
     inputs.now = now;
     return files(inputs);
+}
+
+QCoro::Task<> gatherIssueHistory(IssueStore &issues, QString org, MetricsWindow window, CancellationToken token)
+{
+    if (!issues.history(org)) {
+        auto loading = issues.load(org);
+        co_await std::move(loading);
+    }
+    if (issues.history(org))
+        co_return;
+    token.throwIfCancelled();
+    const int days = int(window.fetchDays(QDateTime::currentDateTimeUtc()));
+    auto syncing = issues.sync(org, days, false, token);
+    co_await std::move(syncing);
 }
 
 } // namespace orgcontext

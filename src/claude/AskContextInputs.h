@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claude/OrgContext.h"
+#include "foundation/Async.h"
 #include "harness/HarnessModels.h"
 #include "metrics/MetricStats.h"
 #include "metrics/MetricsWindow.h"
@@ -62,5 +63,11 @@ struct Stores
 //! off. What a store lacks is left out.
 QMap<QString, QByteArray> contextFiles(const Stores &stores, const QString &org, const MetricsWindow &window,
                                        const std::optional<QString> &teamID, const QDateTime &now);
+
+//! Brings the organisation's issue history into `issues` for a question, whatever the pages have
+//! loaded: read from its cache file when it is not in memory, else synced for `window` and the
+//! period before it when there is none. A history already there is used as it is; a failed sync
+//! leaves the question without one (issues.json is then left out).
+QCoro::Task<> gatherIssueHistory(IssueStore &issues, QString org, MetricsWindow window, CancellationToken token);
 
 } // namespace orgcontext

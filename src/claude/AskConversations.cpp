@@ -2,7 +2,11 @@
 
 #include "claude/ClaudeLogging.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 
 namespace {
@@ -12,13 +16,85 @@ QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
+//! The workspaces that may be left where Claude runs, as written beside Dovrin's other files.
+struct WorkspaceRecord
+{
+    QStringList workspaces;
+    static constexpr auto fields = std::tuple{json::defaulted("workspaces", &WorkspaceRecord::workspaces)};
+};
+
+const QString workspacePrefix = QStringLiteral("dovrin-ask-");
+
 } // namespace
 
-AskConversations::AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, QObject *parent)
+AskConversations::AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, Gather gather,
+                                   QObject *parent)
     : QObject(parent)
     , m_runner(runner)
     , m_contextFiles(std::move(contextFiles))
+    , m_gather(std::move(gather))
 {
+    // A run that was killed could not remove its workspaces, which hold the organisation's data:
+    // they go now. Only names of this page's own form are taken from the file.
+    if (const std::optional<QByteArray> bytes = files::readIfPresent(recordPath())) {
+        try {
+            for (const QString &name : json::decode<WorkspaceRecord>(*bytes).workspaces)
+                if (name.startsWith(workspacePrefix) && claude::cleanWorkspaceName(name) == name)
+                    m_leftovers.insert(name);
+        } catch (const json::DecodeError &error) {
+            qCWarning(lcClaude).noquote() << "The list of ask workspaces cannot be read:" << error.message();
+        }
+    }
+    if (!m_leftovers.isEmpty())
+        async::detach(removeLeftovers(), lcClaude(), QStringLiteral("removing the ask workspaces of an earlier run"));
+}
+
+QString AskConversations::recordPath()
+{
+    return QDir(files::bundleFolder()).filePath(QStringLiteral("AskWorkspaces.json"));
+}
+
+QCoro::Task<> AskConversations::removeLeftovers()
+{
+    const QPointer<AskConversations> self(this);
+    auto targeting = m_runner.target();
+    co_await std::move(targeting);
+    if (!self)
+        co_return;
+    const QSet<QString> leftovers = m_leftovers;
+    for (const QString &name : leftovers) {
+        auto removing = m_runner.removeWorkspace(name);
+        co_await std::move(removing);
+        if (!self)
+            co_return;
+        m_leftovers.remove(name);
+    }
+    saveRecord();
+}
+
+QCoro::Task<> AskConversations::removeLeftover(QString name)
+{
+    const QPointer<AskConversations> self(this);
+    auto removing = m_runner.removeWorkspace(name);
+    co_await std::move(removing);
+    if (self && m_leftovers.remove(name))
+        saveRecord();
+}
+
+void AskConversations::saveRecord() const
+{
+    QStringList names = workspaces();
+    for (const QString &name : m_leftovers)
+        if (!m_workspaces.contains(name))
+            names.append(name);
+    try {
+        if (names.isEmpty())
+            QFile::remove(recordPath());
+        else
+            files::writeAtomically(recordPath(), json::encode(WorkspaceRecord{names}));
+    } catch (const FileError &error) {
+        qCWarning(lcClaude).noquote() << error.message();
+    }
 }
 
 AskConversations::~AskConversations()
@@ -86,29 +162,45 @@ bool AskConversations::ask(const QString &org, const QString &text, const Scope 
 
     claude::RunRequest request;
     request.prompt = first ? firstPrompt(org, question) : question;
-    if (first && m_contextFiles)
-        request.files = m_contextFiles(org, scope);
     request.workspace = workspaceName(org, conversation.id);
     request.allowedTools = allowedTools();
     request.sessionId = conversation.id;
     request.resume = !first;
-    m_workspaces.insert(*request.workspace);
+    if (!m_workspaces.contains(*request.workspace)) {
+        m_workspaces.insert(*request.workspace);
+        saveRecord();
+    }
 
     const QString id = conversation.id;
     m_conversations.insert(org, std::move(conversation));
     CancellationToken token;
     m_running.insert(org, token);
     Q_EMIT changed(org);
-    async::detach(send(org, id, std::move(request), token), lcClaude(), QStringLiteral("asking Claude about ") + org);
+    async::detach(send(org, id, std::move(request), first ? std::optional<Scope>(scope) : std::nullopt, token),
+                  lcClaude(), QStringLiteral("asking Claude about ") + org);
     return true;
 }
 
-QCoro::Task<> AskConversations::send(QString org, QString id, claude::RunRequest request, CancellationToken token)
+QCoro::Task<> AskConversations::send(QString org, QString id, claude::RunRequest request, std::optional<Scope> context,
+                                     CancellationToken token)
 {
     const QPointer<AskConversations> self(this);
     std::optional<QString> reply;
     QString failure;
     try {
+        if (context) {
+            // The context is complete from the first question: what the files are read from comes
+            // into the stores first, whatever the pages have loaded so far.
+            if (m_gather) {
+                auto gathering = m_gather(org, *context, token);
+                co_await std::move(gathering);
+                if (!self)
+                    co_return;
+            }
+            token.throwIfCancelled();
+            if (m_contextFiles)
+                request.files = m_contextFiles(org, *context);
+        }
         auto running = m_runner.run(std::move(request), token);
         reply = co_await std::move(running);
     } catch (const CancelledError &) {
@@ -158,15 +250,23 @@ void AskConversations::forgetWorkspace(const QString &name)
 {
     if (!m_workspaces.remove(name))
         return;
-    async::detach(m_runner.removeWorkspace(name), lcClaude(), QStringLiteral("removing an ask workspace"));
+    // Kept in the record until it is gone.
+    m_leftovers.insert(name);
+    async::detach(removeLeftover(name), lcClaude(), QStringLiteral("removing an ask workspace"));
 }
 
 void AskConversations::removeWorkspacesNow()
 {
-    if (m_workspaces.isEmpty())
+    if (m_workspaces.isEmpty() && m_leftovers.isEmpty())
         return;
-    m_runner.removeWorkspacesNow(workspaces());
+    QStringList names = workspaces();
+    for (const QString &name : std::as_const(m_leftovers))
+        if (!m_workspaces.contains(name))
+            names.append(name);
+    m_runner.removeWorkspacesNow(names);
     m_workspaces.clear();
+    m_leftovers.clear();
+    saveRecord();
 }
 
 QStringList AskConversations::workspaces() const

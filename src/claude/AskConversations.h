@@ -29,7 +29,9 @@ struct AskScope
 //! the life of the program. The first question of a conversation writes the organisation's context
 //! files into a workspace named after it and starts a Claude session whose id is the
 //! conversation's; later questions resume that session there. A workspace is removed when its
-//! conversation is started over and when the program quits.
+//! conversation is started over and when the program quits. The names of the workspaces that may
+//! exist are kept in "AskWorkspaces.json" in the bundle folder, so those of a run that was killed
+//! are removed when the next one starts.
 class AskConversations final : public QObject
 {
     Q_OBJECT
@@ -59,8 +61,12 @@ public:
     //! The context files of an organisation at the moment of a conversation's first question, for
     //! the asking page's scope.
     using ContextFiles = std::function<QMap<QString, QByteArray>(const QString &org, const Scope &scope)>;
+    //! Brings into the stores what a first question's context files are read from (the issue
+    //! history loaded or synced), awaited before they are read; a stop cancels `token`.
+    using Gather = std::function<QCoro::Task<>(const QString &org, const Scope &scope, CancellationToken token)>;
 
-    AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, QObject *parent = nullptr);
+    AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, Gather gather = {},
+                     QObject *parent = nullptr);
     //! Removes the workspaces still there.
     ~AskConversations() override;
 
@@ -81,6 +87,8 @@ public:
     QStringList workspaces() const;
 
     static QString workspaceName(const QString &org, const QString &conversationId);
+    //! The file that names the workspaces that may exist.
+    static QString recordPath();
     static QString firstPrompt(const QString &org, const QString &question);
     static const QStringList &allowedTools();
     static const QString &stoppedSentence();
@@ -90,12 +98,22 @@ Q_SIGNALS:
     void changed(const QString &org);
 
 private:
-    QCoro::Task<> send(QString org, QString id, claude::RunRequest request, CancellationToken token);
+    //! Runs the question; with `context`, the first question's, after gathering and writing the
+    //! context files of that scope.
+    QCoro::Task<> send(QString org, QString id, claude::RunRequest request, std::optional<Scope> context,
+                       CancellationToken token);
     void forgetWorkspace(const QString &name);
+    QCoro::Task<> removeLeftovers();
+    QCoro::Task<> removeLeftover(QString name);
+    void saveRecord() const;
 
     claude::ClaudeRunner &m_runner;
     ContextFiles m_contextFiles;
+    Gather m_gather;
     QHash<QString, Conversation> m_conversations;
     QHash<QString, CancellationToken> m_running;
     QSet<QString> m_workspaces;
+    //! Workspaces no conversation has any more that may still be there: an earlier run's, or
+    //! those being removed.
+    QSet<QString> m_leftovers;
 };

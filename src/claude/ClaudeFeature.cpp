@@ -81,6 +81,9 @@ struct Feature
             const orgcontext::Stores stores{context.get<OrgConfigStore>(), context.get<IssueStore>(), context.get<WorkloadCache>(), context.get<MetricsStore>(),
                                             context.get<OrgStore>(), context.get<HiddenStore>(), context.get<HarnessStore>(), context.get<PeopleDatesStore>()};
             return orgcontext::contextFiles(stores, org, scope.window, scope.teamID, QDateTime::currentDateTimeUtc());
+        },
+        [&context](const QString &org, const AskConversations::Scope &scope, CancellationToken token) {
+            return orgcontext::gatherIssueHistory(context.get<IssueStore>(), org, scope.window, std::move(token));
         })
     {
     }
@@ -111,10 +114,8 @@ void registerFeature(Shell &context)
                              const QPointer<const TeamChoice> team = environment.team;
                              Preferences &preferences = context.get<Preferences>();
                              const AskOrgPage::ScopeSource scope = [&preferences, windowId, team] {
-                                 qint64 code = metricsWindowSetting.get(preferences);
-                                 if (!windowId.isEmpty())
-                                     code = WindowState(windowId, preferences).get<qint64>(metricsWindowSetting.name(), code);
-                                 return AskConversations::Scope{MetricsWindow{code}, team ? team->id() : std::nullopt};
+                                 return AskConversations::Scope{chosenMetricsWindow(preferences, windowId),
+                                                                team ? team->id() : std::nullopt};
                              };
                              auto *page = new AskOrgPage(feature->conversations, environment.org,
                                                          displayName(context, environment.org), scope, parent);

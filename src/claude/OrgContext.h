@@ -2,7 +2,7 @@
 
 #include "issues/IssueRecords.h"
 #include "metrics/MetricRecords.h"
-#include "org/InvestmentConfig.h"
+#include "investments/InvestmentConfig.h"
 #include "org/OrgConfig.h"
 #include "org/OrgRecords.h"
 

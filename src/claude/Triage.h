@@ -1,7 +1,7 @@
 #pragma once
 
 #include "issues/IssueRecords.h"
-#include "org/InvestmentConfig.h"
+#include "investments/InvestmentConfig.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -1,4 +1,5 @@
 #include "claude/TriageOpener.h"
+#include "investments/InvestmentSettings.h"
 
 #include "boards/BoardWrites.h"
 #include "boards/BulkWriteSheet.h"
@@ -10,7 +11,7 @@
 #include "foundation/AsyncGuard.h"
 #include "github/AuthStore.h"
 #include "issues/IssueStore.h"
-#include "org/IssueWorkflow.h"
+#include "issues/IssueWorkflow.h"
 #include "org/OrgConfigStore.h"
 
 #include <QHash>
@@ -86,7 +87,7 @@ void recordCategories(OrgConfigStore &configs, const QString &org, const QList<I
     if (choices.isEmpty())
         return;
     const bool starter = !configs.config(org).get<InvestmentSettings>().investments;
-    configs.updateInvestments(org, [&](InvestmentConfig &investments) {
+    investments::update(configs, org, [&](InvestmentConfig &investments) {
         if (starter)
             investments.categories = categories;
         for (const triage::CategoryChoice &choice : choices)

@@ -3,7 +3,7 @@
 #include "boards/BoardModel.h"
 #include "claude/TriageChoices.h"
 #include "foundation/Async.h"
-#include "org/InvestmentConfig.h"
+#include "investments/InvestmentConfig.h"
 #include "org/OrgConfig.h"
 
 #include <QPointer>

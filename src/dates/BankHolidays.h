@@ -2,7 +2,7 @@
 
 #include "foundation/Async.h"
 #include "foundation/Json.h"
-#include "org/WorkWeek.h"
+#include "dates/WorkWeek.h"
 
 #include <QCoro/QCoroTask>
 

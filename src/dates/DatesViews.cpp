@@ -1,5 +1,7 @@
 #include "dates/DatesViews.h"
 
+#include "dates/DatesSettings.h"
+#include "org/OrgConfigStore.h"
 #include "dates/WorkWeekSection.h"
 
 #include <QMenu>
@@ -9,6 +11,7 @@ namespace datesviews {
 
 void registerSections(OrgSettingsSectionRegistry &sections, DatesEnvironment environment, OrgStore &orgs)
 {
+    environment.configs.addSlices(datessettings::registerSlices);
     sections.add({QStringLiteral("workWeek"), OrgSettingsPane::WorkingTime, [environment](const QString &org) -> QWidget * {
                       return new WorkWeekSection(environment.configs, environment.holidays, org);
                   }});
@@ -27,6 +30,22 @@ QAction *addDatesMenuItem(QMenu &menu, DatesEnvironment environment, const QStri
                               sheet->setAttribute(Qt::WA_DeleteOnClose);
                               sheet->open();
                           });
+}
+
+std::function<QWidget *(const QString &org, const Person &person, QWidget *parent)>
+personSections(DatesEnvironment environment)
+{
+    return [environment](const QString &org, const Person &person, QWidget *parent) -> QWidget * {
+        return new PersonDatesSections(environment, org, person, parent);
+    };
+}
+
+std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)>
+personMenuItems(DatesEnvironment environment)
+{
+    return [environment](QMenu &menu, const QString &org, const Person &person, QWidget *parent) {
+        addDatesMenuItem(menu, environment, org, person, parent);
+    };
 }
 
 } // namespace datesviews

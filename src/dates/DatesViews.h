@@ -3,6 +3,8 @@
 #include "dates/PersonDatesSheet.h"
 #include "org/OrgSettingsSections.h"
 
+#include <functional>
+
 class OrgStore;
 class QAction;
 class QMenu;
@@ -16,5 +18,12 @@ void registerSections(OrgSettingsSectionRegistry &sections, DatesEnvironment env
 //! sheet over `parent`.
 QAction *addDatesMenuItem(QMenu &menu, DatesEnvironment environment, const QString &org, const Person &person,
                           QWidget *parent);
+
+//! The person page's dates sections of a person of an organisation, over `environment`'s stores.
+std::function<QWidget *(const QString &org, const Person &person, QWidget *parent)>
+personSections(DatesEnvironment environment);
+//! What a person's menu gets from the dates: "Dates and Time Off", opening their dates sheet.
+std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)>
+personMenuItems(DatesEnvironment environment);
 
 } // namespace datesviews

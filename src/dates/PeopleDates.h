@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dates/BankHolidays.h"
-#include "org/WorkWeek.h"
+#include "dates/WorkWeek.h"
 #include "storage/UserRecords.h"
 
 #include <QDateTime>

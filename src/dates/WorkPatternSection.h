@@ -1,7 +1,7 @@
 #pragma once
 
 #include "org/OrgRecords.h"
-#include "org/WorkWeek.h"
+#include "dates/WorkWeek.h"
 
 #include <QWidget>
 

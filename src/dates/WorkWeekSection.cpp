@@ -1,4 +1,5 @@
 #include "dates/WorkWeekSection.h"
+#include "dates/DatesSettings.h"
 
 #include "dates/BankHolidays.h"
 #include "dates/PeopleDates.h"
@@ -30,7 +31,7 @@ WorkWeekSection::WorkWeekSection(OrgConfigStore &configs, BankHolidayStore &holi
         m_days[size_t(i)] = new QCheckBox(workweek::shortDayName(weekday));
         dayRow->addWidget(m_days[size_t(i)]);
         connect(m_days[size_t(i)], &QCheckBox::clicked, this, [this, weekday](bool on) {
-            m_configs.updateWorkWeek(m_org, [weekday, on](WorkWeek &w) {
+            datessettings::updateWorkWeek(m_configs, m_org, [weekday, on](WorkWeek &w) {
                 if (on)
                     w.days.insert(weekday);
                 else
@@ -52,12 +53,12 @@ WorkWeekSection::WorkWeekSection(OrgConfigStore &configs, BankHolidayStore &holi
 
     m_region = new BankHolidayRegionPicker(holidays, QStringLiteral("Bank holidays"), QStringLiteral("None"));
     m_region->onChange = [this](const std::optional<BankHolidayRegion> &region) {
-        m_configs.updateWorkWeek(m_org, [&region](WorkWeek &w) { w.holidays = region; });
+        datessettings::updateWorkWeek(m_configs, m_org, [&region](WorkWeek &w) { w.holidays = region; });
     };
     section.form->addRow(m_region);
 
     m_reset = new QPushButton(QStringLiteral("Reset to Monday to Friday, 09:00 - 17:00"));
-    connect(m_reset, &QPushButton::clicked, this, [this] { m_configs.resetWorkWeek(m_org, shownWeek()); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { datessettings::resetWorkWeek(m_configs, m_org, shownWeek()); });
     section.form->addRow(m_reset);
 
     settingsform::footer(QStringLiteral("Hours are in each person's own time, taken from their commits. Bank holidays "
@@ -89,7 +90,7 @@ QCheckBox *WorkWeekSection::dayBox(int weekday) const
 
 void WorkWeekSection::setHour(bool start, int hour)
 {
-    m_configs.updateWorkWeek(m_org, [start, hour](WorkWeek &w) {
+    datessettings::updateWorkWeek(m_configs, m_org, [start, hour](WorkWeek &w) {
         (start ? w.startHour : w.endHour) = hour;
         if (w.startHour >= w.endHour)
             w.endHour = std::min(w.startHour + 1, 24);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "org/WorkWeek.h"
+#include "dates/WorkWeek.h"
 
 #include <QWidget>
 

@@ -38,6 +38,12 @@ struct ColumnEnvironment
     //! Puts the items that open `destination` in another tab or window at the top of a row's
     //! context menu; unset where the window offers no such action.
     std::function<void(QMenu &menu, const DetailSelection &destination)> openElsewhere {};
+    //! The person column's dates sections (its time-off details) for a person of `org`; unset:
+    //! the details show the person alone.
+    std::function<QWidget *(const QString &org, const Person &person, QWidget *parent)> personDates {};
+    //! Adds what a person's menu offers ("Dates and Time Off") to `menu`, over `parent`; unset:
+    //! the person column offers no menu.
+    std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> personMenu {};
 };
 
 //! Paints a row of a detail column's list: the symbol in its colour, the title with its line

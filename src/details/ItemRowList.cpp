@@ -201,7 +201,7 @@ void ItemRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             break;
         }
         case Layout::Kind::Chip:
-            paintCapsule(*painter, piece.rect, piece.text, piece.color);
+            paintLabelCapsule(*painter, piece.rect, piece.text, piece.color);
             break;
         case Layout::Kind::Face:
             Avatar::paintPicture(*painter, QRectF(piece.rect), m_pictures->picture(piece.picture),

@@ -12,6 +12,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -167,6 +168,7 @@ void PersonColumn::rebuild()
     m_title = nullptr;
     m_profile = nullptr;
     m_inFlight = nullptr;
+    m_dates = nullptr;
     auto *body = new QWidget;
     auto *content = new QVBoxLayout(body);
     content->setContentsMargins(theme::spacing::xlarge, theme::spacing::large, theme::spacing::xlarge,
@@ -176,8 +178,11 @@ void PersonColumn::rebuild()
         content->addWidget(personHeader(body));
         content->addWidget(workList(body));
     } else if (timeOffPart == personwork::TimeOffPart::Details) {
-        // The dates form joins the header once people's dates are kept.
         content->addWidget(personHeader(body));
+        if (m_environment.personDates) {
+            m_dates = m_environment.personDates(m_environment.org, m_load.person, body);
+            content->addWidget(m_dates);
+        }
     }
     // The calendar and the leave report join here once time off is kept.
     content->addStretch(1);
@@ -221,7 +226,24 @@ QWidget *PersonColumn::personHeader(QWidget *parent)
     caption->setAlignment(Qt::AlignTrailing);
     count->addWidget(caption);
     line->addLayout(count);
+    // Right-clicking who they are offers what the person's menu holds ("Dates and Time Off").
+    if (m_environment.personMenu && !m_environment.org.isEmpty()) {
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint &at) {
+            const std::unique_ptr<QMenu> menu = personMenu();
+            menu->exec(header->mapToGlobal(at));
+        });
+    }
     return header;
+}
+
+std::unique_ptr<QMenu> PersonColumn::personMenu()
+{
+    if (!m_environment.personMenu || m_environment.org.isEmpty())
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    m_environment.personMenu(*menu, m_environment.org, m_load.person, this);
+    return menu;
 }
 
 QWidget *PersonColumn::workList(QWidget *parent)

@@ -7,7 +7,10 @@
 #include <QHash>
 #include <QWidget>
 
+#include <memory>
+
 class QButtonGroup;
+class QMenu;
 class QScrollArea;
 
 //! The column of one member: who they are and how much they have in flight, then their work as
@@ -43,6 +46,10 @@ public:
     const QList<ItemSection *> &sections() const { return m_sections; }
     //! The hint shown when no filter is on; null otherwise.
     kit::Label *hint() const { return m_hint; }
+    //! The person's dates sections in the time-off details; null elsewhere or where none are given.
+    QWidget *datesSections() const { return m_dates; }
+    //! The menu a right-click on the person header opens; null where the page offers none.
+    std::unique_ptr<QMenu> personMenu();
 
 private:
     void preferenceChanged(const QString &key);
@@ -73,4 +80,5 @@ private:
     kit::Label *m_inFlight = nullptr;
     QList<ItemSection *> m_sections;
     kit::Label *m_hint = nullptr;
+    QWidget *m_dates = nullptr;
 };

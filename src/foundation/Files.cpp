@@ -1,4 +1,5 @@
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 
 #include "foundation/Logging.h"
 #include "foundation/Memory.h"
@@ -7,10 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <utility>
 #include <system_error>
@@ -138,25 +139,110 @@ void makePrivate(const QString &path)
         fix(it->path());
 }
 
+namespace {
+
+std::atomic<const testing::WriteFault *> writeFault {nullptr};
+
+// write(2), or the failure a test asked for once `offset` bytes are written.
+ssize_t writeAt(int fd, const char *bytes, std::size_t size, qint64 offset)
+{
+    const testing::WriteFault *fault = writeFault.load();
+    if (fault && fault->step == testing::WriteStep::Write && offset + qint64(size) > fault->after) {
+        if (offset < fault->after)
+            return ::write(fd, bytes, std::size_t(fault->after - offset));
+        errno = fault->error;
+        return -1;
+    }
+    return ::write(fd, bytes, size);
+}
+
+int syncFile(int fd)
+{
+    const testing::WriteFault *fault = writeFault.load();
+    if (fault && fault->step == testing::WriteStep::Sync) {
+        errno = fault->error;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// The cause of a failed write as the sentence's second half: a full disk said plainly, anything
+// else in the system's words.
+[[noreturn]] void failToWrite(const QString &path, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        throw FileError(QStringLiteral("Couldn't save “%1”. The disk is full.").arg(shown(path)), path);
+    QString reason = reasonOf(std::error_code(error, std::generic_category()));
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toLower();
+    failToSave(path, reason);
+}
+
+} // namespace
+
 void writeAtomically(const QString &path, const QByteArray &contents)
 {
     const QString parent = QFileInfo(path).absolutePath();
     if (!makeFolder(parent))
         failToSave(path, QStringLiteral("the folder “%1” could not be created").arg(shown(parent)));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        failToSave(path, file.errorString());
-    // QSaveFile would keep the mode of the file it replaces, or give a new one the usual 0644.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(contents) != contents.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        failToSave(path, reason);
+    // The new contents go to a file of their own beside the old one, which is replaced only once
+    // every byte is known to be on the disk: a buffered write can fail late (a full disk says so
+    // at the sync, or only in the size), and a failure keeps the old file as it was.
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + QByteArrayLiteral(".XXXXXX");
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // made 0600
+    if (fd < 0)
+        failToWrite(path, errno);
+    const auto fail = [&](int error, bool open) {
+        if (open)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        failToWrite(path, error);
+    };
+    qint64 written = 0;
+    while (written < contents.size()) {
+        const ssize_t done = writeAt(fd, contents.constData() + written,
+                                     std::size_t(std::min<qint64>(contents.size() - written, qint64(1) << 30)), written);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            fail(done < 0 ? errno : EIO, true);
+        written += done;
     }
-    if (!file.commit())
-        failToSave(path, file.errorString());
+    if (syncFile(fd) != 0)
+        fail(errno, true);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        fail(errno, true);
+    if (info.st_size != contents.size())
+        fail(EIO, true);
+    if (::close(fd) != 0)
+        fail(errno, false);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        fail(errno, false);
+    // The rename itself is on the disk once the folder is synced; a folder that cannot be synced
+    // still holds the new file.
+    if (const int folder = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
+
+namespace testing {
+
+ScopedWriteFault::ScopedWriteFault(WriteFault fault)
+    : m_fault(fault)
+    , m_previous(writeFault.exchange(&m_fault))
+{
+}
+
+ScopedWriteFault::~ScopedWriteFault()
+{
+    writeFault.store(m_previous);
+}
+
+} // namespace testing
 
 namespace {
 

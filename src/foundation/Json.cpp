@@ -1277,7 +1277,8 @@ qsizetype Value::runCount() const
     if ((m_kind != Kind::Array && m_kind != Kind::Object) || !m_memo)
         return 0;
     const std::size_t from = g_parallelFrom.load(std::memory_order_relaxed);
-    if (t_inRun || helperPool.isDestroyed())
+    // An object's places are added up member by member: not at all while nothing is split.
+    if (from == std::numeric_limits<std::size_t>::max() || t_inRun || helperPool.isDestroyed())
         return 0;
     const std::size_t places = tapePlaces(elementOf(m_element), from);
     if (places < from)

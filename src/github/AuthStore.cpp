@@ -111,9 +111,18 @@ void AuthStore::setToken(std::optional<QString> token)
     if (token == m_token)
         return;
     m_tokenGeneration.bump();
+    m_signInAnswer.reset();
     m_token = std::move(token);
     Q_EMIT tokenChanged();
     updateSignedIn();
+}
+
+void AuthStore::signIn(QString token, Viewer viewer)
+{
+    setToken(token);
+    // Kept before the user is saved: signing in builds the window, which asks at once.
+    m_signInAnswer.emplace(std::move(token), viewer);
+    saveViewer(std::move(viewer));
 }
 
 void AuthStore::setViewer(std::optional<Viewer> viewer)
@@ -342,6 +351,16 @@ QCoro::Task<Viewer> AuthStore::fetchViewer(CancellationToken token)
 
 QFuture<Viewer> AuthStore::viewerRequest()
 {
+    if (m_signInAnswer) {
+        const std::pair<QString, Viewer> answer = *std::exchange(m_signInAnswer, std::nullopt);
+        if (answer.first == *m_token) {
+            QPromise<Viewer> given;
+            given.start();
+            given.addResult(answer.second);
+            given.finish();
+            return given.future();
+        }
+    }
     if (m_viewerFetch && m_viewerFetch->token == *m_token)
         return m_viewerFetch->promise.future();
     auto fetch = std::make_shared<ViewerFetch>();

@@ -74,6 +74,10 @@ public:
 
     //! Sets the token in memory only: the sign-in screen saves it in the keychain first.
     void setToken(std::optional<QString> token);
+    //! Sets the token, as setToken(), and the user GitHub gave for it a moment ago, as
+    //! saveViewer(). That answer serves the next fetchViewer() with this token (the organisation
+    //! list's, as the window appears), so a sign-in asks GitHub who is signed in once.
+    void signIn(QString token, Viewer viewer);
 
     //! A token and a user are both present.
     bool isSignedIn() const { return m_token.has_value() && m_viewer.has_value(); }
@@ -178,4 +182,6 @@ private:
     async::Generation m_tokenGeneration;
     // The fetch of the user under way, while there is one.
     std::shared_ptr<ViewerFetch> m_viewerFetch;
+    // The user the sign-in was given with its token, until the next fetch of the user takes it.
+    std::optional<std::pair<QString, Viewer>> m_signInAnswer;
 };

@@ -146,6 +146,51 @@ QByteArray formBody(const QHash<QString, QString> &fields)
     return body;
 }
 
+json::Document readReply(const QByteArray &body)
+{
+    try {
+        json::Document document = json::parse(body);
+        if (!document.root().isObject())
+            throw AuthError::parse(AuthError::notAnObject);
+        return document;
+    } catch (const json::DecodeError &) {
+        throw AuthError::parse(AuthError::notAnObject);
+    }
+}
+
+DeviceCode readDeviceCode(const json::Value &root)
+{
+    const std::optional<QString> deviceCode = stringMember(root, "device_code");
+    const std::optional<QString> userCode = stringMember(root, "user_code");
+    const std::optional<QString> verification = stringMember(root, "verification_uri");
+    const std::optional<qint64> expiresIn = integerMember(root, "expires_in");
+    const std::optional<qint64> interval = integerMember(root, "interval");
+    const QUrl verificationURI = verification ? QUrl(*verification, QUrl::StrictMode) : QUrl();
+    if (!deviceCode || !userCode || !expiresIn || !interval || !verification || verification->isEmpty()
+        || !verificationURI.isValid())
+        throw AuthError::parse(AuthError::deviceCodeFieldsMissing);
+    return DeviceCode{*deviceCode, *userCode, verificationURI, *expiresIn, *interval};
+}
+
+TokenReply readTokenReply(const json::Value &root)
+{
+    // A token wins over an error in the same reply.
+    if (std::optional<QString> token = stringMember(root, "access_token"))
+        return TokenReply{TokenReply::Kind::Granted, std::move(*token), std::nullopt};
+    const std::optional<QString> error = stringMember(root, "error");
+    if (!error)
+        throw AuthError::parse(AuthError::tokenFieldsMissing);
+    if (*error == QLatin1String("authorization_pending"))
+        return TokenReply{TokenReply::Kind::Pending, {}, std::nullopt};
+    if (*error == QLatin1String("slow_down"))
+        return TokenReply{TokenReply::Kind::SlowDown, {}, integerMember(root, "interval")};
+    if (*error == QLatin1String("expired_token"))
+        throw AuthError::expired();
+    if (*error == QLatin1String("access_denied"))
+        throw AuthError::denied();
+    throw AuthError::server(stringMember(root, "error_description").value_or(*error));
+}
+
 } // namespace deviceflow
 
 QCoro::Task<json::Document> postForm(QUrl endpoint, QHash<QString, QString> fields, CancellationToken cancel)
@@ -181,14 +226,7 @@ QCoro::Task<json::Document> postForm(QUrl endpoint, QHash<QString, QString> fiel
     if (code < 200 || code > 299)
         throw AuthError::http(code, replytext::utf8OrEmpty(body), reply->rawHeader("Content-Type"));
 
-    try {
-        json::Document document = json::parse(body);
-        if (!document.root().isObject())
-            throw AuthError::parse(AuthError::notAnObject);
-        co_return document;
-    } catch (const json::DecodeError &) {
-        throw AuthError::parse(AuthError::notAnObject);
-    }
+    co_return deviceflow::readReply(body);
 }
 
 QCoro::Task<DeviceCode> requestDeviceCode(const Preferences &preferences, CancellationToken cancel)
@@ -197,18 +235,7 @@ QCoro::Task<DeviceCode> requestDeviceCode(const Preferences &preferences, Cancel
     fields.insert(QStringLiteral("client_id"), github::clientId(preferences));
     fields.insert(QStringLiteral("scope"), deviceflow::scope);
     const json::Document reply = co_await postForm(deviceflow::deviceCodeEndpoint(preferences), std::move(fields), cancel);
-    const json::Value root = reply.root();
-
-    const std::optional<QString> deviceCode = stringMember(root, "device_code");
-    const std::optional<QString> userCode = stringMember(root, "user_code");
-    const std::optional<QString> verification = stringMember(root, "verification_uri");
-    const std::optional<qint64> expiresIn = integerMember(root, "expires_in");
-    const std::optional<qint64> interval = integerMember(root, "interval");
-    const QUrl verificationURI = verification ? QUrl(*verification, QUrl::StrictMode) : QUrl();
-    if (!deviceCode || !userCode || !expiresIn || !interval || !verification || verification->isEmpty()
-        || !verificationURI.isValid())
-        throw AuthError::parse(AuthError::deviceCodeFieldsMissing);
-    co_return DeviceCode{*deviceCode, *userCode, verificationURI, *expiresIn, *interval};
+    co_return deviceflow::readDeviceCode(reply.root());
 }
 
 QCoro::Task<QString> pollForToken(const Preferences &preferences, DeviceCode code, CancellationToken cancel)
@@ -235,26 +262,17 @@ QCoro::Task<QString> pollForToken(const Preferences &preferences, DeviceCode cod
                 continue;
             throw AuthError::expired();
         }
-        const json::Value root = reply->root();
-
-        // A token wins over an error in the same reply.
-        if (std::optional<QString> token = stringMember(root, "access_token"))
-            co_return *token;
-        const std::optional<QString> error = stringMember(root, "error");
-        if (!error)
-            throw AuthError::parse(AuthError::tokenFieldsMissing);
-        if (*error == QLatin1String("authorization_pending"))
-            continue;
-        if (*error == QLatin1String("slow_down")) {
+        const deviceflow::TokenReply answer = deviceflow::readTokenReply(reply->root());
+        switch (answer.kind) {
+        case deviceflow::TokenReply::Kind::Granted:
+            co_return answer.token;
+        case deviceflow::TokenReply::Kind::Pending:
+            break;
+        case deviceflow::TokenReply::Kind::SlowDown:
             interval = saturatingAdd(interval, slowDownStep);
-            if (const std::optional<qint64> asked = integerMember(root, "interval"))
-                interval = std::max(interval, *asked);
-            continue;
+            if (answer.interval)
+                interval = std::max(interval, *answer.interval);
+            break;
         }
-        if (*error == QLatin1String("expired_token"))
-            throw AuthError::expired();
-        if (*error == QLatin1String("access_denied"))
-            throw AuthError::denied();
-        throw AuthError::server(stringMember(root, "error_description").value_or(*error));
     }
 }

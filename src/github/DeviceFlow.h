@@ -89,6 +89,30 @@ QUrl tokenEndpoint(const Preferences &preferences);
 //! component where only letters, digits and "-._~:" stay as they are (a space is %20, never "+").
 QByteArray formBody(const QHash<QString, QString> &fields);
 
+//! The body of a reply of either endpoint as postForm() reads it: a JSON object, else AuthError
+//! Parse (notAnObject).
+json::Document readReply(const QByteArray &body);
+
+//! The device code of the device-code endpoint's reply (its root object). Fails with AuthError
+//! Parse (deviceCodeFieldsMissing) when a field is missing or of another type.
+DeviceCode readDeviceCode(const json::Value &root);
+
+//! What one reply of the token endpoint says when the flow goes on.
+struct TokenReply
+{
+    enum class Kind { Granted, Pending, SlowDown };
+    Kind kind = Kind::Pending;
+    //! Granted: the access token, as it came.
+    QString token;
+    //! SlowDown: the interval GitHub asks for, when it names one.
+    std::optional<qint64> interval;
+};
+
+//! The token endpoint's reply (its root object): a token wins over an error in the same reply.
+//! Fails with AuthError Expired, Denied, Server (the error's description, else its code) or Parse
+//! (tokenFieldsMissing) when the flow ends there.
+TokenReply readTokenReply(const json::Value &root);
+
 } // namespace deviceflow
 
 //! POSTs `fields` form-encoded to `endpoint` (60 s time-out, asking for JSON) and returns the reply,

@@ -156,8 +156,7 @@ QCoro::Task<> SignInFlow::run(CancellationToken token)
         auto saving = saveKeychainToken(accessToken);
         co_await std::move(saving);
         if (authAlive) {
-            auth->setToken(accessToken);
-            auth->saveViewer(reply.viewer);
+            auth->signIn(accessToken, reply.viewer);
             qCInfo(lcGitHub).noquote() << "signed in as" << reply.viewer.login;
         }
     } catch (...) {

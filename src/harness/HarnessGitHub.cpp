@@ -20,14 +20,6 @@ namespace harnessgithub {
 
 namespace {
 
-struct TreeReply
-{
-    QList<HarnessTreeEntry> tree;
-    bool truncated = false;
-    static constexpr auto fields = std::tuple{json::field("tree", &TreeReply::tree),
-                                              json::field("truncated", &TreeReply::truncated)};
-};
-
 struct RawBlob
 {
     std::optional<QString> text;

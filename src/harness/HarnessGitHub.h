@@ -80,6 +80,15 @@ private:
 //! The reads and the commit of harness repositories.
 namespace harnessgithub {
 
+//! GitHub's REST answer to a tree read, as fetchTree() decodes it.
+struct TreeReply
+{
+    QList<HarnessTreeEntry> tree;
+    bool truncated = false;
+    static constexpr auto fields = std::tuple{json::field("tree", &TreeReply::tree),
+                                              json::field("truncated", &TreeReply::truncated)};
+};
+
 //! Batches of blob texts: expressions per request.
 inline constexpr qsizetype blobBatchSize = 30;
 

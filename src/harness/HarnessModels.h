@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Json.h"
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,6 +2,7 @@
 #include "issues/ItemSelections.h"
 
 #include "harness/HarnessItems.h"
+#include "harness/HarnessSettings.h"
 #include "shell/Shell.h"
 #include "org/OrgSettingsSections.h"
 #include "github/GitHubHosts.h"
@@ -222,7 +223,7 @@ void HarnessSettingsSection::add(const QString &repo)
         return;
     }
     m_message->hide();
-    m_configs.addHarness(m_org, text);
+    harnesssettings::addHarness(m_configs, m_org, text);
     const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
     async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading a new harness"));
 }
@@ -263,7 +264,7 @@ void HarnessSettingsSection::rebuild()
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(kit::label(texts[i], TextStyle::Body, ThemeColor::TextPrimary, row)->wrapping(), 1);
         auto *remove = new kit::LinkButton(QStringLiteral("Remove"), row);
-        connect(remove, &QPushButton::clicked, this, [this, repo = harnesses[i].repo] { m_configs.removeHarness(m_org, repo); });
+        connect(remove, &QPushButton::clicked, this, [this, repo = harnesses[i].repo] { harnesssettings::removeHarness(m_configs, m_org, repo); });
         line->addWidget(remove);
         layout->addWidget(row);
     }
@@ -275,6 +276,7 @@ void registerViews(Shell &context)
 {
     HarnessStore &store = context.get<HarnessStore>();
     OrgConfigStore &configs = context.get<OrgConfigStore>();
+    configs.addSlices(harnesssettings::registerSlices);
     IssueStore &issues = context.get<IssueStore>();
     Preferences &preferences = context.get<Preferences>();
     AvatarCache &avatars = context.get<AvatarCache>();

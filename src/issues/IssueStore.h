@@ -109,9 +109,13 @@ public:
     const QSet<QString> &syncing() const { return m_syncing; }
     //! Organisations whose issue text sync is under way.
     const QSet<QString> &deepSyncing() const { return m_deepSyncing; }
-    //! The failure sentence of each organisation's last failed issue sync.
+    //! The sentence of each organisation's last issue sync that failed or stopped before it
+    //! finished (unfinishedSentence).
     const QHash<QString, QString> &errors() const { return m_errors; }
     std::optional<QString> error(const QString &login) const;
+    //! What a sync that was stopped before it finished leaves as its organisation's error.
+    static inline const QString unfinishedSentence
+        = QStringLiteral("The issue sync stopped before it finished. It starts again when a page asks for the issues.");
     //! Why the organisation's cache file could not be written the last time; none once a write
     //! has succeeded since.
     std::optional<QString> cacheError(const QString &login) const;
@@ -208,6 +212,8 @@ public:
     // --- What the sync maintains ----------------------------------------------------------------
 
     void setSyncing(const QString &login, bool syncing);
+    //! Starts the sync asked for while the organisation's last one ran, unless its asker has gone.
+    void takeUpAsked(const QString &login);
     void setDeepSyncing(const QString &login, bool syncing);
     //! Keeps (or, with none, removes) the organisation's sync failure sentence.
     void setError(const QString &login, std::optional<QString> sentence);
@@ -275,6 +281,15 @@ private:
     };
     QHash<QString, KeptTree> m_trees;
     QSet<QString> m_syncing;
+    //! A sync asked for while one of the organisation ran (the widest days, forced if any was):
+    //! the one under way may end without finishing (its asker gone), and this one still wants it.
+    struct Asked
+    {
+        int days = 0;
+        bool force = false;
+        CancellationToken token;
+    };
+    QHash<QString, Asked> m_asked;
     QSet<QString> m_deepSyncing;
     QHash<QString, QString> m_errors;
     QHash<QString, QDateTime> m_earliest;

@@ -7,6 +7,7 @@
 #include "issues/IssueLogging.h"
 #include "issues/IssueStore.h"
 #include "org/SnapshotQueries.h"
+#include "storage/CacheStep.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncRefresh.h"
 
@@ -238,8 +239,17 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
     const std::optional<GitHubAPI> api = co_await std::move(asking);
     if (!alive)
         co_return;
-    if (!api || m_syncing.contains(org))
+    if (!api)
         co_return;
+    if (m_syncing.contains(org)) {
+        // The sync under way serves this asker too, unless it ends without finishing.
+        Asked &asked = m_asked[org];
+        asked.days = std::max(asked.days, days);
+        asked.force = asked.force || force;
+        asked.token = token;
+        co_return;
+    }
+    m_asked.remove(org);
 
     const QDateTime now = this->now();
     const issuesync::Plan plan
@@ -306,21 +316,47 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
             current = *held;
         setHistory(issuesync::merge(std::move(current), org, plan, outcomes, now));
         setError(org, std::nullopt);
-        run->finish();
         setSyncing(org, false);
         Q_EMIT historySynced(org);
+        // The run ends once the history is on disk (the pages have it already).
+        auto saving = cachestep::written(m_cacheWrites, {org}, run);
+        co_await std::move(saving);
+        run->finish();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     run->finish(failure);
+    const bool stopped = !SyncStep::failureText(failure).has_value();
+    // Stopped (its asker gone): nothing was written, and without a word the page would wait for
+    // ever. The step and the store say so, and whoever asked meanwhile gets the sync again.
+    if (stopped)
+        run->endStep(issuesync::stepId, IssueStore::unfinishedSentence);
     if (!guard.ownerAlive())
         co_return;
     setSyncing(org, false);
-    if (guard) {
-        QCoro::Task<> recording = recordSyncFailure(failure, org);
-        co_await std::move(recording);
+    if (!guard)
+        co_return;
+    if (stopped) {
+        setError(org, unfinishedSentence);
+        takeUpAsked(org);
+        co_return;
     }
+    QCoro::Task<> recording = recordSyncFailure(failure, org);
+    co_await std::move(recording);
+}
+
+void IssueStore::takeUpAsked(const QString &login)
+{
+    const auto asked = m_asked.constFind(login);
+    if (asked == m_asked.cend())
+        return;
+    const Asked again = *asked;
+    m_asked.erase(asked);
+    if (again.token.isCancelled())
+        return;
+    async::detach(sync(login, again.days, again.force, again.token), lcIssues(),
+                  QStringLiteral("the issue sync asked for while another ran"));
 }
 
 QCoro::Task<> IssueStore::recordSyncFailure(std::exception_ptr failure, QString org)

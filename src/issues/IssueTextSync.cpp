@@ -70,6 +70,13 @@ IssueTextSync::IssueTextSync(IssueStore &store, IssueTextIndex &index, const Per
         if (m_index.isAvailable())
             m_saidUnavailable = false;
     });
+    // A damaged index begun again holds nothing: what each organisation's history holds is
+    // fetched again (a pass under way fetches its own organisation's already).
+    connect(&m_index, &IssueTextIndex::rebuilt, this, [this] {
+        m_resumed.clear();
+        for (const QString &org : m_store.histories().keys())
+            async::detach(resume(org), lcIssues(), QStringLiteral("rebuilding the issue search index"));
+    });
 }
 
 IssueTextSync::~IssueTextSync() = default;
@@ -85,6 +92,26 @@ QDateTime IssueTextSync::now() const
 }
 
 QCoro::Task<> IssueTextSync::sync(QString org, CancellationToken token)
+{
+    auto passing = pass(std::move(org), std::move(token), Pass::Full);
+    co_await std::move(passing);
+}
+
+QCoro::Task<> IssueTextSync::resume(QString org)
+{
+    if (m_resumed.contains(org))
+        co_return;
+    m_resumed.insert(org);
+    const async::Guard guard(this, m_generation);
+    auto asking = m_store.auth().readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(asking);
+    if (!guard || !api)
+        co_return;
+    auto passing = pass(std::move(org), {}, Pass::MissingOnly);
+    co_await std::move(passing);
+}
+
+QCoro::Task<> IssueTextSync::pass(QString org, CancellationToken token, Pass kind)
 {
     AuthStore &auth = m_store.auth();
     const std::optional<GitHubAPI> api = auth.api();
@@ -127,9 +154,13 @@ QCoro::Task<> IssueTextSync::sync(QString org, CancellationToken token)
         if (!have.contains(it.key()))
             wanted.insert(it.key());
     }
-    // Never completed before: every issue without a row is fetched, nothing is searched.
-    bool searchComplete = true;
-    if (syncedAt) {
+    // Never completed before: every issue without a row is fetched, nothing is searched. A pass
+    // that only takes up what an earlier one left searches nothing either, and so completes nothing
+    // that had been completed before.
+    bool searchComplete = kind == Pass::Full || !syncedAt;
+    if (kind == Pass::MissingOnly && wanted.isEmpty())
+        co_return;
+    if (syncedAt && kind == Pass::Full) {
         Search changed;
         try {
             auto searching = searchChanged(*api, org, owner, syncedAt->addSecs(-overlapSeconds), started, token);
@@ -283,6 +314,7 @@ void IssueTextSync::sayUnavailable(const QString &org, const std::exception_ptr 
 QCoro::Task<> IssueTextSync::clear()
 {
     m_generation.bump();
+    m_resumed.clear();
     auto erasing = m_index.erase();
     co_await std::move(erasing);
 }
@@ -296,7 +328,8 @@ void IssueTextSync::registerStorageHooks(StorageHooks &hooks)
                                   .detail = QStringLiteral(
                                       "Issues' descriptions and recent comments, for searching them"),
                                   .location = file,
-                                  .companions = {file + QStringLiteral("-wal"), file + QStringLiteral("-shm")},
+                                  .companions = {file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                                                 file + QStringLiteral(".damaged")},
                                   .erase = [this] { return clear(); },
                               });
 }

@@ -90,6 +90,12 @@ public:
     //! while the GraphQL budget is low. Never fails: how it went shows in its sync run. A cancelled
     //! token ends the pass before its next request.
     QCoro::Task<> sync(QString org, CancellationToken token = {});
+    //! Takes up what earlier passes left undone, once per organisation (and again after the index
+    //! was found damaged and begun again): when the index holds no texts for some of the issues of
+    //! the organisation's history, a pass fetches them, without searching for changed issues. It
+    //! waits for the keychain's answer; otherwise it runs as sync() does. The history's first
+    //! arrival at launch calls it, so a pass that was killed goes on at the next launch.
+    QCoro::Task<> resume(QString org);
 
     //! Erases the index (every organisation's rows and synced times) and advances the generation:
     //! a pass under way stops writing. Sign-out and clearing the cache call it.
@@ -104,6 +110,15 @@ public:
     void setClock(std::function<QDateTime()> now);
 
 private:
+    enum class Pass
+    {
+        //! The missing texts and those GitHub reports changed since the last complete pass.
+        Full,
+        //! The missing texts only.
+        MissingOnly,
+    };
+    QCoro::Task<> pass(QString org, CancellationToken token, Pass kind);
+
     struct Search
     {
         QSet<QString> ids;
@@ -123,4 +138,6 @@ private:
     std::function<QDateTime()> m_now;
     async::Generation m_generation;
     bool m_saidUnavailable = false;
+    //! The organisations resume() has looked at.
+    QSet<QString> m_resumed;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "issues/IssueRecords.h"
-#include "org/IssueWorkflow.h"
+#include "issues/IssueWorkflow.h"
 
 #include <QDateTime>
 

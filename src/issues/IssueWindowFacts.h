@@ -2,7 +2,7 @@
 
 #include "issues/IssueRecords.h"
 #include "issues/IssueTiming.h"
-#include "org/IssueWorkflow.h"
+#include "issues/IssueWorkflow.h"
 
 #include <QDateTime>
 #include <QList>

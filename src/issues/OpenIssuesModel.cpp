@@ -8,8 +8,10 @@
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncStatus.h"
+#include "ui/OutsideName.h"
 
 #include <QFutureWatcher>
+#include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -22,6 +24,16 @@ struct OpenIssuesModel::Indexed
 
 namespace {
 
+
+// Labels are anybody's text: each on its own, so none can turn the others or the line around.
+QStringList outsideNames(const QStringList &names)
+{
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString &name : names)
+        shown.append(outside::name(name));
+    return shown;
+}
 
 QString repositoryName(const QString &repo)
 {
@@ -82,6 +94,13 @@ OpenIssuesModel::OpenIssuesModel(IssueStore &issues, OrgConfigStore &configs, Hi
         readMe();
         recomputeResult();
     });
+    // Without a history the line says why: a failed or stopped sync, a spent rate budget.
+    const auto waitingChanged = [this] {
+        if (!hasHistory())
+            Q_EMIT resultChanged();
+    };
+    connect(&m_issues, &IssueStore::errorsChanged, this, waitingChanged);
+    connect(&m_auth, &AuthStore::rateLimitChanged, this, waitingChanged);
 }
 
 void OpenIssuesModel::setFilters(const IssueFilters &filters)
@@ -111,6 +130,12 @@ QString OpenIssuesModel::displayName(const QString &login) const
 IssueFilters::Names OpenIssuesModel::names() const
 {
     return [this](const QString &login) { return displayName(login); };
+}
+
+IssueFilters::Names OpenIssuesModel::namesByValue() const
+{
+    // A copy of the names, for a worker: the model may go, or read the names again, meanwhile.
+    return [names = m_names](const QString &login) { return names.value(login, login); };
 }
 
 void OpenIssuesModel::readNames()
@@ -178,7 +203,9 @@ void OpenIssuesModel::rebuildIndex()
         if (generation == m_indexGeneration)
             takeIndex(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&OpenIssuesModel::indexHistory, *history, names()));
+    // The worker reads only what it is handed; the watcher goes with the model, and with it the
+    // result of a model that is gone.
+    watcher->setFuture(QtConcurrent::run(&OpenIssuesModel::indexHistory, *history, namesByValue()));
 }
 
 void OpenIssuesModel::takeIndex(Indexed indexed)
@@ -254,8 +281,16 @@ QString OpenIssuesModel::emptyText() const
 {
     if (!m_result.shown.isEmpty())
         return {};
-    if (!hasHistory())
+    if (!hasHistory()) {
+        // What keeps the history from coming is said, not a "Loading" that never ends.
+        if (const std::optional<QString> failed = m_issues.error(m_org))
+            return *failed;
+        const std::optional<RateLimit> &budget = m_auth.rateLimit();
+        if (budget && AuthStore::isBudgetLow(budget, QDateTime::currentDateTimeUtc()))
+            return QStringLiteral("GitHub's rate limit is spent until %1: the issues load after that.")
+                .arg(QLocale().toString(budget->resetAt.toLocalTime().time(), QLocale::ShortFormat));
         return QStringLiteral("Loading issues.");
+    }
     const QString kind = issueKindWord(m_filters.state);
     return m_pool.isEmpty() ? QStringLiteral("No %1.").arg(kind) : QStringLiteral("No %1 match.").arg(kind);
 }
@@ -269,8 +304,7 @@ QString openissues::footerText(const IssueHistory *history, IssueFilters::State 
 {
     if (!history || state == IssueFilters::State::Open)
         return {};
-    return QStringLiteral("Closed issues since %1, as far back as the issue history goes (Investments' All time "
-                          "fetches everything).")
+    return QStringLiteral("Closed issues since %1, as far back as the issue history goes.")
         .arg(syncstatus::abbreviatedDate(history->coveredFrom.toLocalTime().date()));
 }
 
@@ -325,7 +359,7 @@ QVariant OpenIssuesModel::data(const QModelIndex &index, int role) const
     case DetailSuffixRole:
         if (record->labels.isEmpty())
             return QString();
-        return QStringLiteral("· ") + QStringList(record->labels.mid(0, 3)).join(QStringLiteral(", "));
+        return QStringLiteral("· ") + outsideNames(record->labels.mid(0, 3)).join(QStringLiteral(", "));
     case LinkedCountRole: return int(record->linkedPullRequests.size());
     case AssigneesRole: return record->assignees;
     default: return {};

@@ -91,11 +91,14 @@ public:
     const std::optional<QString> &me() const { return m_me; }
     //! The name a person is shown by: the snapshot member's non-empty name, else the login.
     QString displayName(const QString &login) const;
+    //! displayName() as a function, for work on the main thread: it reads the model.
     IssueFilters::Names names() const;
 
     //! "12 open issues", or "3 of 12 open issues" while the filters hide some.
     QString headerText() const;
-    //! The line shown instead of rows: "Loading issues." without a history, "No open issues." for
+    //! The line shown instead of rows: without a history, the sentence of the last sync when it
+    //! failed or stopped before it finished, else the time a spent rate budget comes back, else
+    //! "Loading issues."; "No open issues." for
     //! an empty pool, "No open issues match." when the filters hide all; empty while rows show.
     QString emptyText() const;
     //! For the closed and all states with a history: since when closed issues are known.
@@ -118,6 +121,8 @@ Q_SIGNALS:
 private:
     struct Indexed;
     static Indexed indexHistory(IssueHistory history, const IssueFilters::Names &names);
+    //! The names as they are now, held by the function itself.
+    IssueFilters::Names namesByValue() const;
     void rebuildIndex();
     void takeIndex(Indexed indexed);
     void recomputePool();

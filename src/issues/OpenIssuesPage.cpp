@@ -2,6 +2,9 @@
 #include "issues/ItemSelections.h"
 
 #include "issues/IssueLists.h"
+#include "issues/IssueWorkflowSettings.h"
+#include "metrics/MetricsWindow.h"
+#include "org/OrgConfigStore.h"
 #include "shell/Shell.h"
 #include "github/GitHubHosts.h"
 #include "issues/IssueFilterBar.h"
@@ -89,6 +92,7 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
                                QWidget *parent)
     : QWidget(parent)
     , m_preferences(preferences)
+    , m_windowId(window ? window->windowId() : QString())
     , m_orgs(orgs)
     , m_hidden(hidden)
     , m_openUrl([](const QUrl &url) { desktop::openUrl(url); })
@@ -214,13 +218,16 @@ void OpenIssuesPage::showEvent(QShowEvent *event)
     if (m_syncStarted || !m_startSync)
         return;
     m_syncStarted = true;
-    m_startSync(m_org, syncDays, m_sync);
+    // The window is read now: a later change of it does not start another.
+    const MetricsWindow window = chosenMetricsWindow(m_preferences, m_windowId);
+    m_startSync(m_org, int(window.fetchDays(QDateTime::currentDateTimeUtc())), m_sync);
 }
 
 namespace issueviews {
 
 void registerPages(Shell &context)
 {
+    context.get<OrgConfigStore>().addSlices(issueworkflow::registerSlices);
     const OpenIssuesPage::StartSync startSync = [&context](const QString &org, int days, CancellationToken token) {
         async::detach(context.get<IssueStore>().sync(org, days, false, std::move(token)), lcIssues(),
                       QStringLiteral("the issue sync of the All issues page"));

@@ -54,8 +54,8 @@ class OpenIssuesPage final : public QWidget
     Q_OBJECT
 
 public:
-    //! Starts the issue sync of an organisation for the given number of days back; the page
-    //! cancels `token` when it goes.
+    //! Starts the issue sync of an organisation for the given number of days back (the window's
+    //! metrics window and the period before it); the page cancels `token` when it goes.
     using StartSync = std::function<void(const QString &org, int days, CancellationToken token)>;
     using Navigate = std::function<void(const DetailSelection &)>;
 
@@ -80,10 +80,6 @@ public:
     QString emptyText() const;
     QString footerText() const;
 
-    //! The days of history the page asks the sync for: the 30-day metrics window and the period
-    //! before it.
-    static constexpr int syncDays = 60;
-
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -92,6 +88,8 @@ private:
     void open(const QModelIndex &index);
 
     Preferences &m_preferences;
+    //! The window whose metrics window sizes the sync; empty: the user's.
+    QString m_windowId;
     OrgStore &m_orgs;
     HiddenStore &m_hidden;
     std::function<void(const QUrl &)> m_openUrl;

@@ -1,5 +1,6 @@
 #include "issuetext/IssueTextDatabase.h"
 
+#include "foundation/Files.h"
 #include "issuetext/IssueRanking.h"
 #include "issuetext/IssueSnippet.h"
 #include "issuetext/IssueTextLogging.h"
@@ -105,32 +106,83 @@ void IssueTextDatabase::setLockWait(int milliseconds)
         sqlite3_busy_timeout(m_db, m_lockWaitMs);
 }
 
+namespace {
+
+// Whether SQLite's last failure on `db` says the file is not a database, or a damaged one.
+bool isDamaged(sqlite3 *db)
+{
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+} // namespace
+
 void IssueTextDatabase::open()
 {
     if (m_db)
         return;
-    // A folder that cannot be made shows as the open failing.
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    try {
+        openFile();
+    } catch (const Damaged &damaged) {
+        // The index is a cache of what GitHub holds: a damaged one is put aside (for a look at
+        // what happened) and begun again empty; the text sync fills it from the issue history.
+        qCWarning(lcIssueText).noquote() << "The issue text index at" << m_path << "is damaged (" << damaged.detail
+                                          << "); it is moved aside and rebuilt";
+        moveAside();
+        try {
+            openFile();
+        } catch (const Damaged &still) {
+            throw IssueTextError(Reason::Unavailable, still.detail);
+        }
+        ++m_rebuilt;
+    }
+}
+
+void IssueTextDatabase::openFile()
+{
+    // A folder that cannot be made shows as the open failing. The file is made private before
+    // SQLite opens it: SQLite gives the "-wal" and "-shm" files it makes the database's own mode.
+    files::preparePrivateFile(m_path);
+    for (const QString &companion : filesOf(m_path).mid(1))
+        files::makePrivate(companion);
     sqlite3 *db = nullptr;
     const QByteArray path = QFile::encodeName(m_path);
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         QString detail = db ? sqlite::lastError(db) : QStringLiteral("out of memory");
+        const bool damaged = db && isDamaged(db);
         sqlite3_close(db);
+        if (damaged)
+            throw Damaged{std::move(detail)};
         throw IssueTextError(Reason::Unavailable, std::move(detail));
     }
     sqlite3_busy_timeout(db, m_lockWaitMs);
     try {
         // A file that is not a database (or not ours) opens fine and fails here.
-        failingWith(Reason::Unavailable, [this, db] {
-            sqlite::exec(db, schema);
-            sqlite::exec(db, readMapped);
-            m_ranking->install(db);
-        });
+        sqlite::exec(db, schema);
+        sqlite::exec(db, readMapped);
+        m_ranking->install(db);
+    } catch (const sqlite::Error &failure) {
+        const bool damaged = isDamaged(db);
+        sqlite3_close(db);
+        if (damaged)
+            throw Damaged{failure.message()};
+        throw IssueTextError(Reason::Unavailable, failure.message());
     } catch (...) {
         sqlite3_close(db);
         throw;
     }
     m_db = db;
+}
+
+void IssueTextDatabase::moveAside()
+{
+    const QString aside = damagedPath(m_path);
+    QFile::remove(aside);
+    if (!QFile::rename(m_path, aside))
+        qCWarning(lcIssueText).noquote() << "Couldn't move" << m_path << "aside; it is deleted";
+    // The log and the shared memory of the damaged file would be read into the new one.
+    for (const QString &file : filesOf(m_path))
+        QFile::remove(file);
 }
 
 void IssueTextDatabase::close()
@@ -393,11 +445,18 @@ void IssueTextDatabase::erase()
 {
     close();
     m_writtenSinceMerge = 0;
-    for (const QString &file : filesOf(m_path)) {
+    QStringList paths = filesOf(m_path);
+    paths.append(damagedPath(m_path));
+    for (const QString &file : std::as_const(paths)) {
         QFile handle(file);
         if (handle.exists() && !handle.remove())
             qCWarning(lcIssueText) << "could not delete" << file << ":" << handle.errorString();
     }
+}
+
+QString IssueTextDatabase::damagedPath(const QString &path)
+{
+    return path + QStringLiteral(".damaged");
 }
 
 QStringList IssueTextDatabase::filesOf(const QString &path)

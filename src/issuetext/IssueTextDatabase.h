@@ -30,9 +30,9 @@ class Statement;
 //!
 //! Plain and synchronous; not thread-safe. IssueTextIndex owns the one instance and uses it only
 //! from its worker thread. Every operation but erase() opens the file first when it is not open
-//! (creating its folder, the file and the tables); failures throw IssueTextError:
-//! Unavailable when the file cannot be opened or is not a database (the next operation tries
-//! again), ReadFailed or WriteFailed when a statement fails on an open database. A write is one
+//! (creating its folder, the file, readable by the user only, and the tables); failures throw IssueTextError:
+//! Unavailable when the file cannot be opened (the next operation tries again; a file that is no
+//! database, or a damaged one, is put aside and begun again instead), ReadFailed or WriteFailed when a statement fails on an open database. A write is one
 //! transaction: it is kept whole or not at all.
 class IssueTextDatabase final
 {
@@ -48,7 +48,11 @@ public:
     //! How long a write waits for another connection's lock before it fails (milliseconds).
     void setLockWait(int milliseconds);
 
+    //! Opens the file (see above). A file that is not a database, or a damaged one, is moved aside
+    //! to damagedPath() and a new, empty index begun in its place (rebuilt() counts those).
     void open();
+    //! How many times open() found the file damaged and began it again.
+    int rebuilt() const { return m_rebuilt; }
     //! Replaces each issue's row with the given texts (by id), in one transaction. An empty list
     //! opens the database and writes nothing.
     void write(const QList<IssueText> &texts);
@@ -83,13 +87,24 @@ public:
 
     //! The file and its two companions, in the order erase() deletes them.
     static QStringList filesOf(const QString &path);
+    //! Where a damaged file is put aside: "<path>.damaged", the one before replaced.
+    static QString damagedPath(const QString &path);
 
 private:
+    struct Damaged
+    {
+        QString detail;
+    };
+    //! Opens the file as it is; throws Damaged when SQLite calls it no database or a damaged one.
+    void openFile();
+    void moveAside();
+
     QString m_path;
     sqlite3 *m_db = nullptr;
     int m_lockWaitMs;
     qint64 m_mergeAfter = defaultMergeAfter;
     qint64 m_writtenSinceMerge = 0;
+    int m_rebuilt = 0;
     //! What the ranking reads of every row, kept beside the connection (see RankingFacts).
     std::unique_ptr<issuetext::RankingFacts> m_ranking;
     // What the search keeps per connection: its statements, the tokenizer its excerpts use, and the

@@ -22,6 +22,8 @@ struct Outcome
     std::exception_ptr error;
     //! Whether the database was open when the operation ended.
     bool open = false;
+    //! How many times the database had been begun again after damage by then.
+    int rebuilt = 0;
 };
 
 //! The result of an operation that gives nothing back.
@@ -86,6 +88,7 @@ QCoro::Task<T> IssueTextIndex::onWorker(Work work)
             outcome.error = std::current_exception();
         }
         outcome.open = database->isOpen();
+        outcome.rebuilt = database->rebuilt();
         return outcome;
     });
     const QPointer<IssueTextIndex> self(this);
@@ -95,14 +98,18 @@ QCoro::Task<T> IssueTextIndex::onWorker(Work work)
     co_await std::move(finishing);
     Outcome<T> outcome = future.takeResult();
     if (self)
-        self->noteOutcome(outcome.error, outcome.open);
+        self->noteOutcome(outcome.error, outcome.open, outcome.rebuilt);
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.value);
 }
 
-void IssueTextIndex::noteOutcome(const std::exception_ptr &error, bool open)
+void IssueTextIndex::noteOutcome(const std::exception_ptr &error, bool open, int rebuilt)
 {
+    if (rebuilt > m_rebuilt) {
+        m_rebuilt = rebuilt;
+        Q_EMIT this->rebuilt();
+    }
     bool unavailable = false;
     QString detail;
     if (error) {

@@ -109,15 +109,19 @@ public:
 
 Q_SIGNALS:
     void availabilityChanged();
+    //! The file was found damaged, put aside and begun again empty: every organisation's texts are
+    //! to be fetched again.
+    void rebuilt();
 
 private:
     template<typename T, typename Work>
     QCoro::Task<T> onWorker(Work work);
-    void noteOutcome(const std::exception_ptr &error, bool open);
+    void noteOutcome(const std::exception_ptr &error, bool open, int rebuilt);
     QCoro::Task<> merge();
 
     QString m_path;
     std::shared_ptr<IssueTextDatabase> m_database;
     QThreadPool m_worker;
     bool m_unavailable = false;
+    int m_rebuilt = 0;
 };

@@ -3,7 +3,7 @@
 #include "metrics/DeliveryComputation.h"
 #include "metrics/MetricRecords.h"
 #include "metrics/MetricStats.h"
-#include "org/MetricGoals.h"
+#include "metrics/MetricGoals.h"
 
 #include <QDateTime>
 #include <QFuture>

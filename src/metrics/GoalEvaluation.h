@@ -1,7 +1,7 @@
 #pragma once
 
 #include "metrics/MetricStats.h"
-#include "org/MetricGoals.h"
+#include "metrics/MetricGoals.h"
 
 #include <QList>
 #include <QLocale>
@@ -9,7 +9,7 @@
 
 #include <optional>
 
-// The delivery goals held in the organisation's settings (org/MetricGoals.h, a slice the settings
+// The delivery goals held in the organisation's settings (metrics/MetricGoals.h, a slice the settings
 // read and write) judged against a window's numbers.
 
 //! The thresholds in force: the organisation's, each replaced by the team's entry where that sets

@@ -8,6 +8,7 @@
 #include "metrics/MetricsLogging.h"
 #include "org/OrgListQuery.h"
 #include "storage/StorageSettings.h"
+#include "storage/CacheStep.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncRefresh.h"
 
@@ -140,6 +141,22 @@ void MetricsStore::setSyncing(const QString &login, bool syncing)
         Q_EMIT syncingChanged();
 }
 
+quint64 MetricsStore::claim(const QString &login)
+{
+    m_claims.insert(login, ++m_lastClaim);
+    setSyncing(login, true);
+    return m_lastClaim;
+}
+
+void MetricsStore::release(const QString &login, quint64 claim)
+{
+    const auto held = m_claims.constFind(login);
+    if (held == m_claims.cend() || *held != claim)
+        return;
+    m_claims.erase(held);
+    setSyncing(login, false);
+}
+
 void MetricsStore::setError(const QString &login, std::optional<QString> sentence)
 {
     if (keyed::put(m_errors, login, sentence))
@@ -181,8 +198,9 @@ QCoro::Task<> MetricsStore::refresh(QString org, MetricsWindow window, Cancellat
     const async::Guard alive(this);
     auto loading = load(org);
     co_await std::move(loading);
-    // Only an organisation someone has looked at is refreshed: the others have no history to keep.
-    if (!alive || !history(org))
+    // The refresh is of the organisation the window shows: one without a history yet gets its
+    // first one here, rather than waiting for a page to ask.
+    if (!alive)
         co_return;
     auto syncing = sync(org, window.fetchDays(now(), m_calendar), true, std::move(token));
     co_await std::move(syncing);
@@ -201,6 +219,8 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         co_return;
     if (!api || m_syncing.contains(org))
         co_return;
+    // Cancelled while the cache was read: the sync that replaces this one takes the organisation.
+    token.throwIfCancelled();
 
     const QDateTime started = now();
     const QDateTime wantedStart = m_calendar.weekStartDaysBefore(windowDays, started);
@@ -235,7 +255,13 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         run->addStep(openedStep, QStringLiteral("Opened per week"), weeksText(plan.weeks.size()));
         run->setStepTotal(openedStep, plan.weeks.size());
     }
-    setSyncing(org, true);
+    const quint64 claimed = claim(org);
+    // A cancelled sync stops claiming the organisation there and then, not once its request has
+    // wound down: the sync that replaces it would otherwise find it still syncing and give up.
+    const CancellationRegistration releasing = token.onCancel([self = QPointer<MetricsStore>(this), org, claimed] {
+        if (self)
+            self->release(org, claimed);
+    });
 
     const async::Guard guard(this, m_generation);
     const OwnerKind owner = m_accounts.ownerKind(org);
@@ -264,9 +290,10 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
             }
         }
 
-        // Cleared, or gone, while the totals were asked for: nothing of this sync comes back.
+        // Cleared, gone or cancelled while the totals were asked for: nothing of this sync comes back.
         if (!guard)
             throw CancelledError();
+        token.throwIfCancelled();
         if (windowCount > 0) {
             auto merging = run->performStep(
                 mergedStep, token,
@@ -283,6 +310,7 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         if (!plan.weeks.isEmpty()) {
             if (!guard)
                 throw CancelledError();
+            token.throwIfCancelled();
             auto counting = run->performStep(
                 openedStep, token,
                 [&](SyncContext::Step step, SyncRun::Reporter report) {
@@ -300,14 +328,16 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
             // Cleared (or the store is gone) meanwhile: nothing of this sync comes back.
             run->finish();
             if (guard.ownerAlive())
-                setSyncing(org, false);
+                release(org, claimed);
             co_return;
         }
+        token.throwIfCancelled();
         work.syncedAt = started;
         putHistory(std::move(work));
         setError(org, std::nullopt);
-        run->finish();
-        setSyncing(org, false);
+        release(org, claimed);
+        // The sync is done once the history is in memory; its run ends once it is on disk.
+        cachestep::finishWhenWritten(m_cacheWrites, {org}, run);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -317,7 +347,7 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
     run->finish(failure);
     if (!guard.ownerAlive())
         co_return;
-    setSyncing(org, false);
+    release(org, claimed);
     if (token.isCancelled())
         std::rethrow_exception(failure);
     if (!guard)
@@ -353,6 +383,8 @@ QCoro::Task<qint64> MetricsStore::fetchMergedWindows(GitHubAPI api, QString org,
         MergedWindowResult fetched = co_await std::move(fetching);
         if (!guard)
             throw CancelledError(); // cleared meanwhile: stop here and put nothing back
+        // Cancelled: the sync that replaced this one keeps the history from here.
+        token.throwIfCancelled();
         total += fetched.pullRequests.size();
         for (MetricPullRequest &pr : fetched.pullRequests) {
             QString id = pr.id;

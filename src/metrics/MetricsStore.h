@@ -117,10 +117,12 @@ public:
     //! before now. Reads the cache file first. Does nothing without a token, while the organisation
     //! is syncing already, and, unless `force`, when the history is fresh and reaches back far
     //! enough or the GraphQL budget is low while a history is at hand. Failures end in the run and
-    //! errors(), never here; a cancelled `token` ends it with CancelledError.
+    //! errors(), never here; a cancelled `token` ends it with CancelledError. A cancelled sync
+    //! gives its organisation up at once (syncing() no longer holds it, so the sync that replaces
+    //! it may start while it winds down) and puts nothing more into the history.
     QCoro::Task<> sync(QString org, qint64 windowDays, bool force, CancellationToken token = {});
-    //! The manual refresh: a forced sync of an organisation that has a history (in memory or on
-    //! disk), reaching back as far as `window` needs.
+    //! The manual refresh: a forced sync of the organisation, reaching back as far as `window`
+    //! needs; the first sync of an organisation without a history yet is this one too.
     QCoro::Task<> refresh(QString org, MetricsWindow window, CancellationToken token = {});
 
     //! "3 weeks of history, 1 week since the last sync": the detail of the "merged" step.
@@ -177,6 +179,10 @@ private:
     void putHistory(MetricsHistory history);
     std::optional<CacheWriteQueue::Job> cacheJob(const QString &login) const;
     void setSyncing(const QString &login, bool syncing);
+    //! Takes the organisation for one sync; the number names the claim.
+    quint64 claim(const QString &login);
+    //! Gives the organisation up, unless a later sync has claimed it since.
+    void release(const QString &login, quint64 claim);
     void setError(const QString &login, std::optional<QString> sentence);
 
     AuthStore &m_auth;
@@ -188,6 +194,10 @@ private:
 
     OrgHistories<MetricsHistory> m_histories;
     QSet<QString> m_syncing;
+    // Who holds each organisation of m_syncing: a sync cancelled meanwhile must not end the claim
+    // of the sync that replaced it.
+    QHash<QString, quint64> m_claims;
+    quint64 m_lastClaim = 0;
     QHash<QString, QString> m_errors;
 
     async::Generation m_generation;

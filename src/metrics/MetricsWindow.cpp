@@ -1,6 +1,7 @@
 #include "metrics/MetricsWindow.h"
 
 #include "foundation/Dates.h"
+#include "platform/WindowState.h"
 
 #include <cmath>
 
@@ -112,4 +113,12 @@ MetricsWindow storedMetricsWindow(const Preferences &preferences)
 void storeMetricsWindow(const MetricsWindow &window, Preferences &preferences)
 {
     metricsWindowSetting.set(window.code, preferences);
+}
+
+MetricsWindow chosenMetricsWindow(const Preferences &preferences, const QString &windowId)
+{
+    const qint64 user = metricsWindowSetting.get(preferences);
+    if (windowId.isEmpty())
+        return MetricsWindow{user};
+    return MetricsWindow{preferences.get<qint64>(WindowState::storedKey(windowId, metricsWindowSetting.name()), user)};
 }

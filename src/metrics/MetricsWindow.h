@@ -73,3 +73,6 @@ inline const Setting<qint64> metricsWindowSetting{"metricsWindowDays", 30};
 //! The stored window of the given preferences.
 MetricsWindow storedMetricsWindow(const Preferences &preferences);
 void storeMetricsWindow(const MetricsWindow &window, Preferences &preferences);
+//! The window a main window has chosen: the code it keeps with its own values, else the user's,
+//! else the last 30 days. An empty `windowId` (a window that keeps no values) reads the user's.
+MetricsWindow chosenMetricsWindow(const Preferences &preferences, const QString &windowId);

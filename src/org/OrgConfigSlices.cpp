@@ -1,15 +1,8 @@
 #include "org/OrgConfigSlices.h"
 
-#include "org/FieldView.h"
-#include "org/HarnessConfig.h"
-#include "org/InvestmentConfig.h"
-#include "org/IssueWorkflow.h"
-#include "org/LeavePolicy.h"
-#include "org/Measurable.h"
-#include "org/MetricGoals.h"
-#include "org/RecapCadence.h"
 #include "org/RepoProject.h"
-#include "org/WorkWeek.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,8 +24,29 @@ bool OrgConfigSlices::add(Entry entry)
     }
     if (contains(entry.id))
         return false;
-    m_entries.append(std::move(entry));
+    const bool travels = !entry.file.path.isEmpty();
+    if (travels && (entry.keys.size() != 1 || travellingIn(entry.file.path)))
+        return false;
+    if (!entry.place) {
+        m_entries.append(std::move(entry));
+        return true;
+    }
+    // Placed slices come first, in the order of their places.
+    const auto at = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [place = *entry.place](const Entry &e) { return !e.place || *e.place >= place; });
+    if (at != m_entries.end() && at->place == entry.place)
+        return false;
+    m_entries.insert(at, std::move(entry));
     return true;
+}
+
+const OrgConfigSlices::Entry *OrgConfigSlices::travellingIn(const QString &path) const
+{
+    for (const Entry &entry : m_entries) {
+        if (!entry.file.path.isEmpty() && entry.file.path == path)
+            return &entry;
+    }
+    return nullptr;
 }
 
 bool OrgConfigSlices::contains(orgconfig::SliceId id) const
@@ -118,32 +132,98 @@ QByteArray OrgConfigSlices::encode(const OrgConfig &config) const
     return w.take();
 }
 
+// --- Team data -----------------------------------------------------------------------------------
+
+QList<OrgConfigSlices::TeamFile> OrgConfigSlices::teamFiles() const
+{
+    QList<TeamFile> files;
+    for (const Entry &entry : m_entries) {
+        if (!entry.file.path.isEmpty())
+            files.append(entry.file);
+    }
+    return files;
+}
+
+std::optional<QByteArray> OrgConfigSlices::teamFileValue(const QString &path, const OrgConfig &config) const
+{
+    const Entry *entry = travellingIn(path);
+    if (!entry || !config.holds(entry->id))
+        return std::nullopt;
+    json::Writer w;
+    w.beginObject();
+    entry->encode(w, config);
+    w.endObject();
+    const json::Document document = json::parse(w.take());
+    const std::optional<json::Value> value = document.root().find(entry->keys.first().toStdString());
+    if (!value)
+        return std::nullopt;
+    return value->rawJson();
+}
+
+void OrgConfigSlices::readTeamFile(const QString &path, const QByteArray &value, OrgConfig &out) const
+{
+    const Entry *entry = travellingIn(path);
+    if (!entry)
+        return;
+    // The file holds the value of the slice's one key: read it as the stored record would hold it.
+    json::Writer w;
+    w.beginObject();
+    w.key(entry->keys.first());
+    w.writeRaw(std::string_view(value.constData(), std::size_t(value.size())));
+    w.endObject();
+    const json::Document document = json::parse(w.take());
+    entry->decode(document.root(), out);
+}
+
+void OrgConfigSlices::copyTeamSlices(const OrgConfig &from, OrgConfig &to) const
+{
+    for (const Entry &entry : m_entries) {
+        if (!entry.file.path.isEmpty())
+            entry.copy(from, to);
+    }
+}
+
+QStringList OrgConfigSlices::changedTeamFiles(const OrgConfig &before, const OrgConfig &after) const
+{
+    QStringList paths;
+    for (const Entry &entry : m_entries) {
+        if (!entry.file.path.isEmpty() && !entry.same(before, after))
+            paths.append(entry.file.path);
+    }
+    return paths;
+}
+
+OrgConfig OrgConfigSlices::seeded(const OrgConfig &config) const
+{
+    OrgConfig out = config;
+    for (const Entry &entry : m_entries) {
+        if (entry.seed)
+            entry.seed(out);
+    }
+    return out;
+}
+
+bool OrgConfigSlices::localSlicesDiffer(const OrgConfig &a, const OrgConfig &b) const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [&](const Entry &entry) { return entry.file.path.isEmpty() && !entry.same(a, b); });
+}
+
+void OrgConfigSlices::copyLocalSlices(const OrgConfig &from, OrgConfig &to) const
+{
+    for (const Entry &entry : m_entries) {
+        if (entry.file.path.isEmpty())
+            entry.copy(from, to);
+    }
+}
+
 namespace orgsettings {
 
 void registerSlices(OrgConfigSlices &slices)
 {
-    // Investment categories.
-    slices.add<InvestmentSettings>();
-    // Issue history.
-    slices.add<IssueWorkflowSettings>();
-    // People's dates and the working week.
-    slices.add<WorkWeekSettings>();
-    // Leave.
-    slices.add<LeaveSettings>();
-    // The harness repositories.
-    slices.add<HarnessSettings>();
-    // Field views.
-    slices.add<FieldViewSettings>();
-    // Delivery goals.
-    slices.add<GoalSettings>();
-    // Harness authoring.
-    slices.add<AuthoringSettings>();
-    // Recap.
-    slices.add<RecapSettings>();
-    // Repository projects: the organisation module's own.
-    slices.add<RepoProjectSettings>();
-    // Scorecard.
-    slices.add<ScorecardSettings>();
+    slices.add<RepoProjectSettings>({.place = 100,
+                                     .file = QStringLiteral(".dovrin/repo-projects.json"),
+                                     .label = QStringLiteral("projects")});
 }
 
 } // namespace orgsettings

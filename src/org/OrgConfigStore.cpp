@@ -149,10 +149,11 @@ bool OrgConfigStore::update(const QString &org, const Change &change)
 
     if (m_team && m_team->hasTeamData(org)) {
         m_team->stageChanges(org, before, after);
-        // The harnesses are this machine's own: they stay in the local record.
-        if (after.get<HarnessSettings>() != before.get<HarnessSettings>()) {
+        // Slices that travel in no team file (the harnesses) are this device's own: they stay in
+        // the local record.
+        if (m_slices.localSlicesDiffer(before, after)) {
             OrgConfig local = m_configs.value(org);
-            local.set(after.get<HarnessSettings>());
+            m_slices.copyLocalSlices(after, local);
             store(org, local);
         } else {
             changed(org);
@@ -303,13 +304,4 @@ std::optional<RepoProject> OrgConfigStore::focusedProject(const QString &org) co
     if (it == m_focus.cend())
         return std::nullopt;
     return repoProjects::find(mergedConfig(org).get<RepoProjectSettings>().repoProjects, *it);
-}
-
-std::optional<FieldView> OrgConfigStore::fieldView(const QUuid &id, const QString &org) const
-{
-    for (const FieldView &view : config(org).get<FieldViewSettings>().fieldViews) {
-        if (view.id == id)
-            return view;
-    }
-    return std::nullopt;
 }

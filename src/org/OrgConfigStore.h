@@ -1,17 +1,8 @@
 #pragma once
 
-#include "org/FieldView.h"
-#include "org/HarnessConfig.h"
-#include "org/InvestmentConfig.h"
-#include "org/IssueWorkflow.h"
-#include "org/LeavePolicy.h"
-#include "org/Measurable.h"
-#include "org/MetricGoals.h"
 #include "org/OrgConfig.h"
 #include "org/OrgConfigSlices.h"
-#include "org/RecapCadence.h"
 #include "org/RepoProject.h"
-#include "org/WorkWeek.h"
 
 #include <QHash>
 #include <QMap>
@@ -38,7 +29,7 @@ public:
     virtual bool hasTeamData(const QString &org) const = 0;
     //! Changes whenever what apply() gives for `org` changes.
     virtual quint64 revision(const QString &org) const = 0;
-    //! `base` with every team field replaced from the team data; harness fields stay the base's.
+    //! `base` with every slice that travels in team data replaced from it; the others stay the base's.
     virtual OrgConfig apply(const QString &org, const OrgConfig &base) const = 0;
     //! Records the team files that differ between the two records as pending harness changes.
     virtual void stageChanges(const QString &org, const OrgConfig &before, const OrgConfig &after) = 0;
@@ -75,10 +66,10 @@ public:
     //! Registers the slice T (see OrgConfigSlices::add), then reads the stored records again so that
     //! they hold it. False, and nothing changes, when it is refused.
     template<typename T>
-    bool addSlice()
+    bool addSlice(SliceKeeping<T> keeping = {})
     {
         bool added = false;
-        addSlices([&added](OrgConfigSlices &slices) { added = slices.add<T>(); });
+        addSlices([&added, &keeping](OrgConfigSlices &slices) { added = slices.add<T>(std::move(keeping)); });
         return added;
     }
     //! Lets `add` register slices, then reads the stored records again once.
@@ -132,7 +123,6 @@ public:
     //! Sets or clears the organisation's focus and writes the "repoFocus" preference.
     void setFocus(const std::optional<QUuid> &project, const QString &org);
     std::optional<RepoProject> focusedProject(const QString &org) const;
-    std::optional<FieldView> fieldView(const QUuid &id, const QString &org) const;
     //! The "repoFocus" preference: login → project id; entries that are not UUIDs are dropped,
     //! and a value of the wrong kind gives none at all.
     static QMap<QString, QUuid> loadFocus(const Preferences &preferences);
@@ -144,34 +134,12 @@ public:
     void toggleExcludedRepo(const QString &org, const QString &repo);
     void toggleRepoWithoutReview(const QString &org, const QString &repo);
     void toggleExcludedPerson(const QString &org, const QString &login);
-    //! The goals of the team with that slug, or of the organisation when `team` is empty.
-    void updateGoals(
-        const QString &org, const QString &team, const std::function<void(MetricGoals::Targets &)> &change);
-    void setInProgressStatus(const QString &org, const QString &status, bool on);
-    void updateWorkWeek(const QString &org, const std::function<void(WorkWeek &)> &change);
-    //! Monday to Friday, 9 to 17, keeping the holiday region of `shown` (the week on screen).
-    void resetWorkWeek(const QString &org, const WorkWeek &shown);
-    void addHarness(const QString &org, const QString &repo);
-    void makePrimaryHarness(const QString &org, const QString &repo);
-    void removeHarness(const QString &org, const QString &repo);
-    void updateHarness(
-        const QString &org, const QString &repo, const std::function<void(HarnessConfig &)> &change);
-    //! Stores the instruction, or removes it when empty or equal to the built-in one.
-    void setAuthoringPrompt(const QString &org, HarnessKind kind, const QString &text);
-    void resetAuthoringPrompt(const QString &org, HarnessKind kind);
-    void updateInvestments(const QString &org, const std::function<void(InvestmentConfig &)> &change);
-    void clearManualCategories(const QString &org);
-    void updateRecapCadence(const QString &org, const std::function<void(RecapCadence &)> &change);
-    void updateScorecard(const QString &org, const std::function<void(QList<Measurable> &)> &change);
     //! One update() of the slice T.
     template<typename T>
     bool updateSlice(const QString &org, const std::function<void(T &)> &change)
     {
         return update(org, [&change](OrgConfig &c) { c.change<T>(change); });
     }
-
-    //! The built-in drafting instruction of each kind; the harness authoring feature sets it.
-    void setBuiltInAuthoringPrompts(std::function<QString(HarnessKind)> prompts);
 
     // --- Repository projects ---------------------------------------------------------------------
 
@@ -215,7 +183,6 @@ private:
     QMap<QString, OrgConfig> m_configs;
     QMap<QString, Unreadable> m_unreadable;
     QMap<QString, QUuid> m_focus;
-    std::function<QString(HarnessKind)> m_builtInPrompts;
 
     // Revisions: one counter; an organisation's own changes and changes of all at once each take
     // the next number.

@@ -456,6 +456,7 @@ namespace orgsettings {
 void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
                    const OrgSettingsSectionRegistry &sections, AvatarCache &avatars)
 {
+    configs.addSlices(registerSlices);
     pages.add({orgsettings::page,
                [&configs, &orgs, &hidden, &sections, &avatars](const PageEnvironment &environment, QWidget *parent) {
                    return new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, avatars, parent);

@@ -11,6 +11,7 @@
 #include "github/PersonalAccounts.h"
 #include "org/OrgListQuery.h"
 #include "platform/Preferences.h"
+#include "storage/CacheStep.h"
 #include "storage/SharedCacheReads.h"
 #include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
@@ -37,7 +38,6 @@ constexpr qint64 fullFetchMaxAgeSeconds = 86400;
 // A delta reaches back a little before the last fetch, so edits made during it are not missed.
 constexpr qint64 deltaOverlapSeconds = 300;
 // The step of a run that saves its snapshot on this computer.
-const QString cacheStepId = QStringLiteral("cache");
 
 // Runs on a worker thread: reads and decodes one snapshot file. The json values live and die
 // here, on the thread that parsed them; only the plain record crosses back. A damaged cache is not
@@ -504,8 +504,7 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
             putSnapshot(login, fetched);
             setError(login, std::nullopt);
             written = queueCacheWrite(login, std::move(fetched));
-            run->addStep(cacheStepId, QStringLiteral("Cache"), QStringLiteral("Saved on this computer"));
-            run->startStep(cacheStepId);
+            cachestep::begin(*run);
         }
         setRefreshing(login, false);
         // The refresh ends once the cache is on disk; the window has the snapshot already, and the
@@ -513,7 +512,7 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
         // must not pass for a success either: the run ends with its sentence as a warning.
         if (written) {
             const std::optional<QString> unsaved = co_await *written;
-            run->endStep(cacheStepId, unsaved);
+            cachestep::end(*run, unsaved);
         }
         run->finish();
         co_return;

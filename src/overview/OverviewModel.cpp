@@ -171,6 +171,11 @@ OverviewContent OverviewModel::compute() const
     if (!metrics && content.syncing)
         content.fetchingNotice = overviewtext::fetchingNotice(content.window);
     content.noMetricsYet = !metrics && !content.syncing && !content.syncError;
+    if (content.noMetricsYet) {
+        const bool historyAtHand = m_sources.metrics && m_sources.metrics->history(m_org);
+        content.waitingNotice = historyAtHand ? overviewtext::computingNotice(content.window)
+                                              : overviewtext::awaitingFirstSyncNotice();
+    }
 
     if (const OrgSnapshot *snapshot = m_sources.orgs ? m_sources.orgs->snapshot(m_org) : nullptr) {
         content.attention = overviewtiles::attentionTiles(*snapshot, m_team, now, calendar);

@@ -50,6 +50,9 @@ struct OverviewContent
     std::optional<QString> fetchingNotice;
     //! No numbers, no sync and no error.
     bool noMetricsYet = false;
+    //! What the overview's delivery section says in that case: what it waits for (the numbers of a
+    //! history at hand, or the first sync) rather than nothing.
+    std::optional<QString> waitingNotice;
     //! The snapshot's lists GitHub's search cut short, each a sentence.
     QStringList shortfalls;
 

@@ -84,6 +84,16 @@ QString fetchingNotice(const MetricsWindow &window)
         + QStringLiteral(". The first sync of a large org can take a minute.");
 }
 
+QString computingNotice(const MetricsWindow &window)
+{
+    return QStringLiteral("Working out the numbers of ") + window.phrase() + u'.';
+}
+
+QString awaitingFirstSyncNotice()
+{
+    return QStringLiteral("Waiting for the first sync of merged PRs. Refresh (Ctrl+R) starts it now.");
+}
+
 QString comparisonCaption(const MetricsWindow &stored, std::optional<MetricsWindow> metricsWindow, bool hasPrevious)
 {
     if (metricsWindow && !hasPrevious)

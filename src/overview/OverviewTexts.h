@@ -44,6 +44,11 @@ double windowDays(const MetricsWindow &window, const QDateTime &now, const IsoCa
 QString sectionTitle(const QString &name, const MetricsWindow &window);
 //! "Fetching merged PRs for the last 30 days. The first sync of a large org can take a minute."
 QString fetchingNotice(const MetricsWindow &window);
+//! Said while a history is at hand and its numbers are being worked out: "Working out the numbers of
+//! the last 30 days."
+QString computingNotice(const MetricsWindow &window);
+//! Said while no history has been synced, nor is being synced, and no sync failed.
+QString awaitingFirstSyncNotice();
 //! What the delivery header compares with: "No history for the 30 days before yet" when the
 //! metrics have no previous period, else "Changes against …" of the stored window.
 QString comparisonCaption(const MetricsWindow &stored, std::optional<MetricsWindow> metricsWindow, bool hasPrevious);

@@ -170,6 +170,10 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
     makeBody(delivery, 12, QStringLiteral("deliveryTiles"));
     deliveryColumn->addWidget(m_body);
     deliveryColumn->addWidget(makeFetching(delivery));
+    // Without numbers the section says what it waits for, never nothing at all.
+    m_waiting = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, delivery)->wrapping();
+    m_waiting->setObjectName(QStringLiteral("deliveryWaiting"));
+    deliveryColumn->addWidget(m_waiting);
     m_deliveryHeader = addSection(stack, QString(), delivery);
     linkHeader(m_deliveryHeader, QStringLiteral("PR flow"), overview::deliveryPage);
 
@@ -304,6 +308,10 @@ void OverviewView::apply()
     m_fetchingText->setText(content.fetchingNotice.value_or(QString()));
     if (m_noMetrics)
         m_noMetrics->setVisible(content.noMetricsYet);
+    if (m_waiting) {
+        m_waiting->setText(content.waitingNotice.value_or(QString()));
+        m_waiting->setVisible(content.waitingNotice.has_value());
+    }
 
     if (m_fade) {
         const double target = content.syncing ? syncingOpacity : 1.0;
@@ -387,6 +395,11 @@ QStringList OverviewView::notes() const
 QString OverviewView::fetchingNotice() const
 {
     return m_fetching->isVisibleTo(this) ? m_fetchingText->text() : QString();
+}
+
+QString OverviewView::waitingNotice() const
+{
+    return m_waiting && m_waiting->isVisibleTo(this) ? m_waiting->text() : QString();
 }
 
 QString OverviewView::comparisonCaption() const

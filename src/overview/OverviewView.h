@@ -68,6 +68,8 @@ public:
     Banner *syncBanner() const;
     QStringList notes() const;
     QString fetchingNotice() const;
+    //! What the overview's delivery section waits for while it has no numbers; empty while hidden.
+    QString waitingNotice() const;
     QString comparisonCaption() const;
     bool showsNoMetricsYet() const;
     StageBlock *stages() const { return m_stages; }
@@ -116,6 +118,7 @@ private:
     QWidget *m_fetching = nullptr;
     kit::Label *m_fetchingText = nullptr;
     kit::Label *m_noMetrics = nullptr;
+    kit::Label *m_waiting = nullptr;
     QWidget *m_body = nullptr;
     QGraphicsOpacityEffect *m_fade = nullptr;
     QPropertyAnimation *m_fading = nullptr;

@@ -1,6 +1,7 @@
 #include "sessions/QuitGuard.h"
 
 #include "platform/Notifications.h"
+#include "ui/OutsideName.h"
 
 #include <QUuid>
 
@@ -41,7 +42,7 @@ std::optional<QuitAlert> alertFor(const QList<RunningSession> &sessions)
         if (i < listed)
             lines.append(QStringLiteral("• #%1 %2: %3")
                              .arg(session.issueNumber)
-                             .arg(session.issueTitle, stateLabel(session.state)));
+                             .arg(outside::name(session.issueTitle), stateLabel(session.state)));
     }
     if (count > listed)
         lines.append(QStringLiteral("• and %1 more").arg(count - listed));

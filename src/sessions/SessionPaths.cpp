@@ -4,7 +4,7 @@
 #include "github/GitHubHosts.h"
 #include "harness/GitCheckout.h"
 #include "issues/IssueReference.h"
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 #include "sessions/CodeSession.h"
 
 #include <QDir>

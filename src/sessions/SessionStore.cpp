@@ -3,7 +3,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 #include "platform/Notifications.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionLogging.h"

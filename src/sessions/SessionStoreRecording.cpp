@@ -8,7 +8,7 @@
 #include "foundation/AsyncWork.h"
 #include "foundation/Files.h"
 #include "harness/HarnessStore.h"
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionRecord.h"
 #include "sessions/SessionRunning.h"

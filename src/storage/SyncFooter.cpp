@@ -40,6 +40,7 @@ constexpr std::chrono::seconds closeDelay{3};
 
 const QString refreshText = QStringLiteral("Refresh");
 const QString retryText = QStringLiteral("Retry");
+const QString notSavedText = QStringLiteral("Not saved");
 
 // A thin separator; while a sync runs, an accent bar as wide as the progress lies over it.
 class ProgressLine final : public QWidget
@@ -141,6 +142,11 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     button->addAction(m_fullRefreshAction);
     button->setContextMenuPolicy(Qt::ActionsContextMenu);
     rowLayout->addWidget(button);
+    // A cache that could not be written is said where the eye goes, not only in the panel.
+    m_warning = kit::label(QString(), TextStyle::Callout, ThemeColor::Orange, row);
+    m_warning->setObjectName(QStringLiteral("cacheWarning"));
+    m_warning->hide();
+    rowLayout->addWidget(m_warning);
     rowLayout->addStretch(1);
 
     m_badge = new RateLimitBadge(row);
@@ -305,6 +311,10 @@ void SyncFooter::render()
     button->setToolTip(refreshHelpText());
     m_refreshAction->setEnabled(!syncing);
     m_fullRefreshAction->setEnabled(!syncing);
+    const std::optional<QString> warning = failure ? std::nullopt : syncstatus::firstWarning(runs);
+    m_warning->setVisible(!syncing && warning.has_value());
+    m_warning->setText(warning ? notSavedText : QString());
+    m_warning->setToolTip(warning.value_or(QString()));
 
     m_progress = syncing ? syncstatus::progress(current) : 0;
     static_cast<ProgressLine *>(m_progressLine)->setProgress(syncing, m_progress);

@@ -111,6 +111,8 @@ private:
     SyncPanel *m_panel = nullptr;
     QWidget *m_progressLine = nullptr;
     QLabel *m_syncingLabel = nullptr;
+    //! "Not saved" after a run whose cache could not be written; the sentence in its tooltip.
+    QLabel *m_warning = nullptr;
     QAbstractButton *m_refreshButton = nullptr;
     RateLimitBadge *m_badge = nullptr;
     QAbstractButton *m_toggle = nullptr;

@@ -70,6 +70,15 @@ std::optional<QString> firstFailure(const RunList &runs)
     return std::nullopt;
 }
 
+std::optional<QString> firstWarning(const RunList &runs)
+{
+    for (const std::shared_ptr<SyncRun> &run : runs)
+        for (const SyncStep &step : run->steps())
+            if (step.state.status == SyncStep::Status::Warning)
+                return step.state.message;
+    return std::nullopt;
+}
+
 QString abbreviatedDate(const QDate &date, const QLocale &locale)
 {
     // The locale's long form with the month shortened and the weekday left out keeps the locale's

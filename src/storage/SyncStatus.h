@@ -41,6 +41,9 @@ QString syncingText(const StepTally &tally);
 
 //! The failure of the first failed run, in the given order.
 std::optional<QString> firstFailure(const RunList &runs);
+//! The warning of the first step that ended with one (a cache that could not be written), in the
+//! runs' and their steps' order.
+std::optional<QString> firstWarning(const RunList &runs);
 
 //! How long ago `date` was: "just now" (also for the future), "5m ago", "3h ago", and from a day
 //! on the date in the locale's abbreviated style.

@@ -48,40 +48,29 @@ qsizetype graphemes(const QString &text)
 
 } // namespace
 
-QString fileLabel(const QString &path)
+QString fileLabel(const QString &path, const FileLabels &labels)
 {
-    static const QHash<QString, QString> labels{
-        {teamfiles::viewsPath, QStringLiteral("views")},
-        {teamfiles::investmentsPath, QStringLiteral("investment categories")},
-        {teamfiles::workflowPath, QStringLiteral("issue workflow")},
-        {teamfiles::workingWeekPath, QStringLiteral("working week")},
-        {teamfiles::leavePath, QStringLiteral("leave policy")},
-        {teamfiles::exclusionsPath, QStringLiteral("repos and people left out, and repos without review")},
-        {teamfiles::goalsPath, QStringLiteral("delivery goals")},
-        {teamfiles::authoringPath, QStringLiteral("prompts for drafting harness documents")},
-        {teamfiles::recapPath, QStringLiteral("how often the team recaps")},
-        {teamfiles::scorecardPath, QStringLiteral("the scorecard")},
-        {teamfiles::repoProjectsPath, QStringLiteral("projects")},
-    };
     return labels.value(path, path);
 }
 
-QStringList describe(const PendingTeamFiles &files, const QTimeZone &zone, const QLocale &locale)
+QStringList describe(const PendingTeamFiles &files, const FileLabels &labels, const QTimeZone &zone,
+                     const QLocale &locale)
 {
     QStringList lines;
     // QMap keeps its paths in ascending order of their UTF-16 code units.
     for (auto it = files.constBegin(); it != files.constEnd(); ++it)
-        lines += describeFile(it.key(), it.value(), zone, locale);
+        lines += describeFile(it.key(), it.value(), labels, zone, locale);
     return lines;
 }
 
-QStringList describeFile(const QString &path, const PendingTeamFile &edit, const QTimeZone &zone, const QLocale &locale)
+QStringList describeFile(const QString &path, const PendingTeamFile &edit, const FileLabels &labels,
+                         const QTimeZone &zone, const QLocale &locale)
 {
     if (const std::optional<QString> login = teamfiles::personLogin(path))
         return describePersonDates(*login, decoded(edit.base, zone), decoded(edit.ours, zone), zone, locale);
     if (!edit.ours)
-        return {fileLabel(path) + QStringLiteral(" back to the default")};
-    return {fileLabel(path)};
+        return {fileLabel(path, labels) + QStringLiteral(" back to the default")};
+    return {fileLabel(path, labels)};
 }
 
 QStringList describePersonDates(const QString &login, const PersonDates &before, const PersonDates &after,

@@ -2,6 +2,7 @@
 
 #include "teamdata/TeamDataStore.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -11,13 +12,17 @@
 // commit message built from those lines.
 namespace teamchanges {
 
-//! "views", "working week", …; any other path as it is.
-QString fileLabel(const QString &path);
+//! Path → what a change of the file is called ("views", "working week", …; TeamDataStore::fileLabels).
+using FileLabels = QHash<QString, QString>;
+
+//! The file's label; any other path as it is.
+QString fileLabel(const QString &path, const FileLabels &labels);
 //! The lines of every edit, paths in ascending order.
-QStringList describe(const PendingTeamFiles &files, const QTimeZone &zone, const QLocale &locale = QLocale());
+QStringList describe(const PendingTeamFiles &files, const FileLabels &labels, const QTimeZone &zone,
+                     const QLocale &locale = QLocale());
 //! The lines of one file's edit.
-QStringList describeFile(const QString &path, const PendingTeamFile &edit, const QTimeZone &zone,
-                         const QLocale &locale = QLocale());
+QStringList describeFile(const QString &path, const PendingTeamFile &edit, const FileLabels &labels,
+                         const QTimeZone &zone, const QLocale &locale = QLocale());
 //! "time off for mara, 5 Mar", "sick removed for mara, 5 to 8 Mar", "dates for mara", …
 QStringList describePersonDates(const QString &login, const PersonDates &before, const PersonDates &after,
                                 const QTimeZone &zone, const QLocale &locale = QLocale());

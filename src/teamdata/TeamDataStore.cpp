@@ -117,13 +117,31 @@ std::optional<QMap<QString, QString>> TeamDataStore::harnessFiles(const QString 
     return files;
 }
 
+void TeamDataStore::setSlices(const OrgConfigSlices *slices)
+{
+    m_slices = slices;
+    ++m_revision;
+}
+
+const OrgConfigSlices &TeamDataStore::slices() const
+{
+    static const OrgConfigSlices none;
+    return m_slices ? *m_slices : none;
+}
+
+QHash<QString, QString> TeamDataStore::fileLabels() const
+{
+    return teamfiles::fileLabels(slices());
+}
+
 std::optional<HarnessTeamData> TeamDataStore::teamData(const QString &org) const
 {
     const std::shared_ptr<const HarnessIndex> index = indexOf(org);
     if (!index)
         return std::nullopt;
     const QString key = QStringList{index->commit, QString::number(index->fetchedAt.toSecsSinceEpoch()),
-                                    QString::number(m_revision), QString::number(m_pending.value(org).size())}
+                                    QString::number(m_revision), QString::number(m_pending.value(org).size()),
+                                    QString::number(slices().teamFiles().size())}
                             .join(u'|');
     const auto cached = m_cache.constFind(org);
     if (cached != m_cache.constEnd() && cached->key == key)
@@ -134,7 +152,7 @@ std::optional<HarnessTeamData> TeamDataStore::teamData(const QString &org) const
         return std::nullopt;
     }
     ++m_parses;
-    HarnessTeamData data = HarnessTeamData::parse(*files, m_zone);
+    HarnessTeamData data = HarnessTeamData::parse(slices(), *files, m_zone);
     m_cache.insert(org, Cached{key, data});
     return data;
 }
@@ -197,11 +215,9 @@ std::optional<QString> TeamDataStore::error(const QString &org) const
 
 void TeamDataStore::savePending(const QString &org)
 {
-    // The file is named by the login, which is how it is found again at start-up.
-    const std::optional<QString> name = files::safeFileName(org);
-    if (!name)
-        return;
-    const QString path = QDir(m_folder).filePath(*name + QStringLiteral(".json"));
+    // The file is named by the login as every cache names it, which is how it is found again at
+    // start-up (pendingLogin()).
+    const QString path = files::cacheFilePath(m_folder, org);
     const auto it = m_pending.constFind(org);
     if (it == m_pending.constEnd()) {
         QFile::remove(path);
@@ -216,6 +232,19 @@ void TeamDataStore::savePending(const QString &org)
     }
 }
 
+std::optional<QString> TeamDataStore::pendingLogin(const QString &fileName)
+{
+    if (files::safeFileName(fileName))
+        return fileName;
+    // A login that is no safe name was percent-encoded; one hashed cannot be named again.
+    if (fileName.startsWith(QStringLiteral("%%")))
+        return std::nullopt;
+    const QString login = QString::fromUtf8(QByteArray::fromPercentEncoding(fileName.toLatin1()));
+    if (files::cacheFileName(login) != fileName)
+        return std::nullopt;
+    return login;
+}
+
 void TeamDataStore::restorePending()
 {
     const QFileInfoList entries = QDir(m_folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
@@ -226,9 +255,14 @@ void TeamDataStore::restorePending()
         if (!bytes)
             continue;
         try {
+            const std::optional<QString> org = pendingLogin(entry.completeBaseName());
+            if (!org) {
+                qCWarning(lcHarness).noquote() << "A pending team-data file names no organisation:" << entry.fileName();
+                continue;
+            }
             PendingTeamFiles edits = json::decode<PendingTeamFiles>(*bytes);
             if (!edits.isEmpty())
-                m_pending.insert(entry.completeBaseName(), std::move(edits));
+                m_pending.insert(*org, std::move(edits));
         } catch (const json::DecodeError &) {
             qCInfo(lcHarness) << "skipping an unreadable pending team-data file";
         }
@@ -272,7 +306,7 @@ QCoro::Task<> TeamDataStore::commit(QString org)
 
     const async::Work work(this, lcHarness(), QStringLiteral("committing team data"));
     const async::Guard &self = work.guard();
-    const QString message = teamchanges::commitMessage(teamchanges::describe(snapshot, m_zone));
+    const QString message = teamchanges::commitMessage(teamchanges::describe(snapshot, fileLabels(), m_zone));
     const std::shared_ptr<const HarnessIndex> index = m_harness.index(org, *config);
     const std::optional<QString> indexCommit = index ? std::optional(index->commit) : std::nullopt;
     QString lastHead;
@@ -363,7 +397,7 @@ QCoro::Task<> TeamDataStore::moveIntoHarness(QString org, OrgConfig config, QMap
     const std::optional<HarnessConfig> harness = m_setup ? m_setup(org) : std::nullopt;
     if (!harness)
         co_return;
-    auto writing = writeFiles(org, *harness, HarnessTeamData::files(config, people, m_zone), moveMessage);
+    auto writing = writeFiles(org, *harness, HarnessTeamData::files(slices(), config, people, m_zone), moveMessage);
     if (co_await std::move(writing))
         changed(org);
 }
@@ -409,10 +443,10 @@ void TeamDataStore::stageChanges(const QString &org, const QMap<QString, std::op
 OrgConfig TeamDataStore::apply(const QString &org, const OrgConfig &base) const
 {
     const std::optional<HarnessTeamData> data = teamData(org);
-    return data ? data->apply(base) : base;
+    return data ? data->apply(slices(), base) : base;
 }
 
 void TeamDataStore::stageChanges(const QString &org, const OrgConfig &before, const OrgConfig &after)
 {
-    stageChanges(org, HarnessTeamData::changedFiles(before, after, m_zone));
+    stageChanges(org, HarnessTeamData::changedFiles(slices(), before, after, m_zone));
 }

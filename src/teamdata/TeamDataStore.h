@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dates/PeopleDatesStore.h"
+#include "harness/HarnessConfig.h"
 #include "org/OrgConfigStore.h"
 #include "teamdata/TeamFiles.h"
 
@@ -57,6 +58,12 @@ public:
 
     //! Where an organisation's harness comes from (its stored settings); none for every one until set.
     void setSetup(Setup setup);
+    //! The slices of the organisation settings, whose files the team data reads and writes; not
+    //! owned. Until set, only the filters' and the people's files.
+    void setSlices(const OrgConfigSlices *slices);
+    const OrgConfigSlices &slices() const;
+    //! What each team file's change is called in change lines and commit messages: path → label.
+    QHash<QString, QString> fileLabels() const;
     //! The zone days in team files are written and read in (the user's own by default).
     void setZone(const QTimeZone &zone);
     const QTimeZone &zone() const { return m_zone; }
@@ -125,6 +132,8 @@ private:
     QMap<QString, QString> knownFiles(const QString &org, const HarnessIndex &index) const;
     void savePending(const QString &org);
     void restorePending();
+    //! The organisation a pending edits file (its name without ".json") was saved for.
+    static std::optional<QString> pendingLogin(const QString &fileName);
     void changed(const QString &org);
     void setError(const QString &org, std::optional<QString> sentence);
     void recordWrite(const QString &org, QMap<QString, std::optional<QString>> files, QSet<QString> before);
@@ -132,6 +141,7 @@ private:
     QCoro::Task<bool> writeFiles(QString org, HarnessConfig harness, QMap<QString, QString> files, QString message);
 
     HarnessStore &m_harness;
+    const OrgConfigSlices *m_slices = nullptr;
     QString m_folder;
     Setup m_setup;
     QTimeZone m_zone = QTimeZone::systemTimeZone();

@@ -1,4 +1,5 @@
 #include "teamdata/TeamDataViews.h"
+#include "harness/HarnessSettings.h"
 
 #include "shell/Shell.h"
 #include "org/OrgSettingsSections.h"
@@ -115,7 +116,7 @@ QString TeamCommitSheet::harnessName(const OrgConfigStore &configs, const QStrin
 
 void TeamCommitSheet::update()
 {
-    const QStringList lines = teamchanges::describe(m_team.pending(m_org), m_team.zone());
+    const QStringList lines = teamchanges::describe(m_team.pending(m_org), m_team.fileLabels(), m_team.zone());
     m_list->clear();
     for (const QString &line : lines)
         m_list->addItem(capitalised(line));
@@ -222,7 +223,7 @@ void TeamPendingRow::setOrg(const QString &org)
 
 void TeamPendingRow::update()
 {
-    const QStringList lines = m_org.isEmpty() ? QStringList() : teamchanges::describe(m_team.pending(m_org), m_team.zone());
+    const QStringList lines = m_org.isEmpty() ? QStringList() : teamchanges::describe(m_team.pending(m_org), m_team.fileLabels(), m_team.zone());
     setVisible(!lines.isEmpty());
     if (lines.isEmpty())
         return;
@@ -340,7 +341,7 @@ void TeamDataSection::copyTo(const HarnessConfig &to)
 {
     OrgConfigStore *configs = &m_configs;
     runWrite(m_team.copyTeamData(m_org, to), QStringLiteral("Couldn't copy the team's data: "),
-             [configs, org = m_org, repo = to.repo] { configs->makePrimaryHarness(org, repo); });
+             [configs, org = m_org, repo = to.repo] { harnesssettings::makePrimaryHarness(*configs, org, repo); });
 }
 
 void TeamDataSection::runWrite(QCoro::Task<> write, QString failurePrefix, std::function<void()> succeeded)
@@ -397,7 +398,7 @@ void TeamDataSection::update()
     m_copy->setEnabled(!m_moving);
     m_error->setText(m_moveError);
     m_error->setVisible(!m_moveError.isEmpty());
-    const QStringList lines = teamchanges::describe(m_team.pending(m_org), m_team.zone());
+    const QStringList lines = teamchanges::describe(m_team.pending(m_org), m_team.fileLabels(), m_team.zone());
     m_pending->setText(changesText(lines.size()));
     m_pending->setToolTip(lines.join(u'\n'));
     m_pending->setVisible(!lines.isEmpty());

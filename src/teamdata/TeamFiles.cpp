@@ -1,6 +1,8 @@
 #include "teamdata/TeamFiles.h"
 
 #include "foundation/Dates.h"
+#include "foundation/Files.h"
+#include "harness/HarnessLogging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,7 +22,6 @@ struct DateKeys
     QStringList inList;
 };
 const DateKeys noDates;
-const DateKeys recapDates{{QStringLiteral("anchor")}, {}, {}};
 const DateKeys personDates{{QStringLiteral("startDate"), QStringLiteral("endDate")}, QStringLiteral("absences"),
                            {QStringLiteral("start"), QStringLiteral("end")}};
 
@@ -84,25 +85,38 @@ std::optional<QJsonValue> parseJson(const QString &text)
     return std::nullopt;
 }
 
-template<typename T>
-std::optional<QString> valueText(const T &value, const DateKeys &keys, const QTimeZone &zone)
+std::optional<QString> jsonText(const QByteArray &json, const DateKeys &keys, const QTimeZone &zone)
 {
-    std::optional<QJsonValue> parsed = parseJson(QString::fromUtf8(json::encode(value)));
+    std::optional<QJsonValue> parsed = parseJson(QString::fromUtf8(json));
     if (!parsed || !convertDates(*parsed, keys, true, zone))
         return std::nullopt;
     return text(*parsed);
 }
 
 template<typename T>
-std::optional<T> readValue(const QString &fileText, const DateKeys &keys, const QTimeZone &zone)
+std::optional<QString> valueText(const T &value, const DateKeys &keys, const QTimeZone &zone)
+{
+    return jsonText(json::encode(value), keys, zone);
+}
+
+// The file's text as compact JSON with its dates in the stored form; none when it does not read.
+std::optional<QByteArray> storedJson(const QString &fileText, const DateKeys &keys, const QTimeZone &zone)
 {
     std::optional<QJsonValue> parsed = parseJson(fileText);
     if (!parsed || !convertDates(*parsed, keys, false, zone))
         return std::nullopt;
-    const QByteArray bytes = parsed->isObject() ? QJsonDocument(parsed->toObject()).toJson(QJsonDocument::Compact)
-                                                : QJsonDocument(parsed->toArray()).toJson(QJsonDocument::Compact);
+    return parsed->isObject() ? QJsonDocument(parsed->toObject()).toJson(QJsonDocument::Compact)
+                              : QJsonDocument(parsed->toArray()).toJson(QJsonDocument::Compact);
+}
+
+template<typename T>
+std::optional<T> readValue(const QString &fileText, const DateKeys &keys, const QTimeZone &zone)
+{
+    const std::optional<QByteArray> bytes = storedJson(fileText, keys, zone);
+    if (!bytes)
+        return std::nullopt;
     try {
-        return json::decode<T>(bytes);
+        return json::decode<T>(*bytes);
     } catch (const json::DecodeError &) {
         return std::nullopt;
     }
@@ -272,19 +286,28 @@ QJsonValue mergedTexts(const std::optional<QJsonValue> &base, const QStringList 
 
 } // namespace
 
-QString personPath(const QString &login)
+QHash<QString, QString> fileLabels(const OrgConfigSlices &registered)
 {
-    return peopleFolder + login + QStringLiteral(".json");
+    QHash<QString, QString> labels{{exclusionsPath, QStringLiteral("repos and people left out, and repos without review")}};
+    for (const OrgConfigSlices::TeamFile &file : registered.teamFiles())
+        labels.insert(file.path, file.label);
+    return labels;
+}
+
+std::optional<QString> personPath(const QString &login)
+{
+    // A login is a file name here: one that could lead elsewhere in the repository has no file.
+    const std::optional<QString> name = files::safeFileName(login);
+    if (!name)
+        return std::nullopt;
+    return peopleFolder + *name + QStringLiteral(".json");
 }
 
 std::optional<QString> personLogin(const QString &path)
 {
     if (!path.startsWith(peopleFolder) || !path.endsWith(u".json"))
         return std::nullopt;
-    const QString login = path.mid(peopleFolder.size(), path.size() - peopleFolder.size() - 5);
-    if (login.isEmpty())
-        return std::nullopt;
-    return login;
+    return files::safeFileName(QStringView(path).sliced(peopleFolder.size(), path.size() - peopleFolder.size() - 5));
 }
 
 QString dateText(const QDateTime &instant, const QTimeZone &zone)
@@ -391,30 +414,22 @@ using namespace teamfiles;
 
 namespace {
 
-template<typename T>
-void readInto(const QMap<QString, QString> &files, const QString &path, std::optional<T> &out, const QTimeZone &zone,
-              const DateKeys &keys = noDates)
+DateKeys datesOf(const OrgConfigSlices::TeamFile &file)
 {
-    const auto it = files.constFind(path);
-    if (it != files.constEnd())
-        out = readValue<T>(*it, keys, zone);
+    return DateKeys{file.dateKeys, {}, {}};
+}
+
+// The text of the slice's file for `config`; none: no file.
+std::optional<QString> sliceText(const OrgConfigSlices &registered, const OrgConfigSlices::TeamFile &file,
+                                 const OrgConfig &config, const QTimeZone &zone)
+{
+    const std::optional<QByteArray> value = registered.teamFileValue(file.path, config);
+    return value ? jsonText(*value, datesOf(file), zone) : std::nullopt;
 }
 
 NameSet nameSet(const std::optional<TeamExclusions> &exclusions, QStringList TeamExclusions::*member)
 {
     return exclusions ? NameSet(*exclusions.*member) : NameSet();
-}
-
-template<typename T>
-std::optional<QString> optionalText(const std::optional<T> &value, const QTimeZone &zone, const DateKeys &keys = noDates)
-{
-    return value ? valueText(*value, keys, zone) : std::nullopt;
-}
-
-template<typename T>
-std::optional<QString> listText(const QList<T> &list, const QTimeZone &zone)
-{
-    return list.isEmpty() ? std::nullopt : valueText(list, noDates, zone);
 }
 
 bool sameFilters(const OrgFilters &a, const OrgFilters &b)
@@ -425,20 +440,25 @@ bool sameFilters(const OrgFilters &a, const OrgFilters &b)
 
 } // namespace
 
-HarnessTeamData HarnessTeamData::parse(const QMap<QString, QString> &files, const QTimeZone &zone)
+HarnessTeamData HarnessTeamData::parse(const OrgConfigSlices &registered, const QMap<QString, QString> &files,
+                                       const QTimeZone &zone)
 {
     HarnessTeamData data;
-    readInto(files, viewsPath, data.views, zone);
-    readInto(files, investmentsPath, data.investments, zone);
-    readInto(files, workflowPath, data.workflow, zone);
-    readInto(files, workingWeekPath, data.workWeek, zone);
-    readInto(files, leavePath, data.leave, zone);
-    readInto(files, exclusionsPath, data.exclusions, zone);
-    readInto(files, goalsPath, data.goals, zone);
-    readInto(files, authoringPath, data.authoring, zone);
-    readInto(files, recapPath, data.recap, zone, recapDates);
-    readInto(files, scorecardPath, data.scorecard, zone);
-    readInto(files, repoProjectsPath, data.repoProjects, zone);
+    for (const OrgConfigSlices::TeamFile &file : registered.teamFiles()) {
+        const auto it = files.constFind(file.path);
+        if (it == files.constEnd())
+            continue;
+        const std::optional<QByteArray> value = storedJson(*it, datesOf(file), zone);
+        if (!value)
+            continue;
+        try {
+            registered.readTeamFile(file.path, *value, data.slices);
+        } catch (const json::DecodeError &) {
+            // A file that does not read counts as none: its slice keeps its defaults.
+        }
+    }
+    if (const auto it = files.constFind(exclusionsPath); it != files.constEnd())
+        data.exclusions = readValue<TeamExclusions>(*it, noDates, zone);
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         if (const std::optional<QString> login = personLogin(it.key()))
             if (std::optional<PersonDates> dates = readPerson(it.value(), zone))
@@ -447,19 +467,10 @@ HarnessTeamData HarnessTeamData::parse(const QMap<QString, QString> &files, cons
     return data;
 }
 
-OrgConfig HarnessTeamData::apply(const OrgConfig &config) const
+OrgConfig HarnessTeamData::apply(const OrgConfigSlices &registered, const OrgConfig &config) const
 {
     OrgConfig out = config;
-    out.set(FieldViewSettings{views.value_or(QList<FieldView>())});
-    out.set(InvestmentSettings{investments});
-    out.set(IssueWorkflowSettings{workflow});
-    out.set(WorkWeekSettings{workWeek});
-    out.set(LeaveSettings{leave});
-    out.set(GoalSettings{goals});
-    out.set(AuthoringSettings{authoring});
-    out.set(RecapSettings{recap});
-    out.set(ScorecardSettings{scorecard});
-    out.set(RepoProjectSettings{repoProjects.value_or(QList<RepoProject>())});
+    registered.copyTeamSlices(slices, out);
     out.excludedRepos = nameSet(exclusions, &TeamExclusions::repos);
     out.excludedAuthors = nameSet(exclusions, &TeamExclusions::people);
     out.includedAuthors = nameSet(exclusions, &TeamExclusions::includedPeople);
@@ -468,58 +479,36 @@ OrgConfig HarnessTeamData::apply(const OrgConfig &config) const
     return out;
 }
 
-QMap<QString, std::optional<QString>> HarnessTeamData::changedFiles(const OrgConfig &before, const OrgConfig &after,
+QMap<QString, std::optional<QString>> HarnessTeamData::changedFiles(const OrgConfigSlices &registered,
+                                                                    const OrgConfig &before, const OrgConfig &after,
                                                                     const QTimeZone &zone)
 {
     QMap<QString, std::optional<QString>> out;
-    const auto compare = [&]<typename Slice>(const QString &path, std::type_identity<Slice>, auto makeText) {
-        if (!(before.get<Slice>() == after.get<Slice>()))
-            out.insert(path, makeText(after.get<Slice>()));
-    };
-    compare(viewsPath, std::type_identity<FieldViewSettings>(),
-            [&](const FieldViewSettings &s) { return listText(s.fieldViews, zone); });
-    compare(investmentsPath, std::type_identity<InvestmentSettings>(),
-            [&](const InvestmentSettings &s) { return optionalText(s.investments, zone); });
-    compare(workflowPath, std::type_identity<IssueWorkflowSettings>(),
-            [&](const IssueWorkflowSettings &s) { return optionalText(s.issueWorkflow, zone); });
-    compare(workingWeekPath, std::type_identity<WorkWeekSettings>(),
-            [&](const WorkWeekSettings &s) { return optionalText(s.workWeek, zone); });
-    compare(goalsPath, std::type_identity<GoalSettings>(), [&](const GoalSettings &s) { return optionalText(s.goals, zone); });
-    compare(authoringPath, std::type_identity<AuthoringSettings>(),
-            [&](const AuthoringSettings &s) { return optionalText(s.authoring, zone); });
-    compare(recapPath, std::type_identity<RecapSettings>(),
-            [&](const RecapSettings &s) { return optionalText(s.recap, zone, recapDates); });
-    compare(scorecardPath, std::type_identity<ScorecardSettings>(),
-            [&](const ScorecardSettings &s) { return optionalText(s.scorecard, zone); });
-    compare(repoProjectsPath, std::type_identity<RepoProjectSettings>(),
-            [&](const RepoProjectSettings &s) { return listText(s.repoProjects, zone); });
-    compare(leavePath, std::type_identity<LeaveSettings>(), [&](const LeaveSettings &s) { return optionalText(s.leave, zone); });
+    const QStringList changed = registered.changedTeamFiles(before, after);
+    for (const OrgConfigSlices::TeamFile &file : registered.teamFiles()) {
+        if (changed.contains(file.path))
+            out.insert(file.path, sliceText(registered, file, after, zone));
+    }
     if (!sameFilters(before, after))
         out.insert(exclusionsPath, exclusionsText(after));
     return out;
 }
 
-QMap<QString, QString> HarnessTeamData::files(const OrgConfig &config, const QMap<QString, PersonDates> &people,
-                                              const QTimeZone &zone)
+QMap<QString, QString> HarnessTeamData::files(const OrgConfigSlices &registered, const OrgConfig &config,
+                                              const QMap<QString, PersonDates> &people, const QTimeZone &zone)
 {
     QMap<QString, std::optional<QString>> texts;
-    texts.insert(viewsPath, listText(config.get<FieldViewSettings>().fieldViews, zone));
-    texts.insert(investmentsPath, valueText(config.get<InvestmentSettings>().investments.value_or(InvestmentConfig::defaultConfig()),
-                                            noDates, zone));
-    texts.insert(workflowPath, valueText(config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
-                                         noDates, zone));
-    texts.insert(workingWeekPath, valueText(config.get<WorkWeekSettings>().workWeek.value_or(WorkWeek{}), noDates, zone));
-    texts.insert(leavePath, valueText(config.get<LeaveSettings>().leave.value_or(LeavePolicy{1, 25.0, true, {}}),
-                                      noDates, zone));
+    const OrgConfig seeded = registered.seeded(config);
+    for (const OrgConfigSlices::TeamFile &file : registered.teamFiles())
+        texts.insert(file.path, sliceText(registered, file, seeded, zone));
     texts.insert(exclusionsPath, exclusionsText(config));
-    texts.insert(goalsPath, optionalText(config.get<GoalSettings>().goals, zone));
-    texts.insert(authoringPath, optionalText(config.get<AuthoringSettings>().authoring, zone));
-    texts.insert(recapPath, optionalText(config.get<RecapSettings>().recap, zone, recapDates));
-    texts.insert(scorecardPath, optionalText(config.get<ScorecardSettings>().scorecard, zone));
-    texts.insert(repoProjectsPath, listText(config.get<RepoProjectSettings>().repoProjects, zone));
     for (auto it = people.constBegin(); it != people.constEnd(); ++it) {
-        if (!it->isEmpty())
-            texts.insert(personPath(it.key()), personText(*it, zone));
+        if (it->isEmpty())
+            continue;
+        if (const std::optional<QString> path = personPath(it.key()))
+            texts.insert(*path, personText(*it, zone));
+        else
+            qCWarning(lcHarness).noquote() << "A person's dates are not written: their login is no file name";
     }
     QMap<QString, QString> out;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {

@@ -1,19 +1,11 @@
 #pragma once
 
 #include "foundation/Json.h"
-#include "org/FieldView.h"
-#include "org/HarnessConfig.h"
-#include "org/InvestmentConfig.h"
-#include "org/IssueWorkflow.h"
-#include "org/LeavePolicy.h"
-#include "org/Measurable.h"
-#include "org/MetricGoals.h"
 #include "org/OrgConfig.h"
-#include "org/RecapCadence.h"
-#include "org/RepoProject.h"
-#include "org/WorkWeek.h"
+#include "org/OrgConfigSlices.h"
 #include "storage/UserRecords.h"
 
+#include <QHash>
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
@@ -22,8 +14,9 @@
 
 #include <optional>
 
-// The team's shared settings and people's dates as JSON files under ".dovrin/" in a harness: their
-// paths, their text form (pretty, keys sorted, "/" plain, one final newline), the date form inside
+// The team's shared settings and people's dates as JSON files under ".dovrin/" in a harness: the
+// paths of the filters' and the people's files (each slice's file is in its registration, see
+// OrgConfigSlices), their text form (pretty, keys sorted, "/" plain, one final newline), the date form inside
 // them (a day at local midnight as "YYYY-MM-DD", any other instant as ISO 8601 in UTC), reading
 // them into one value, laying that over an organisation's settings, the files a change of settings
 // touches, and the three-way merge of one file. Pure functions over values; a "zone" is the
@@ -45,59 +38,50 @@ struct TeamExclusions
                                               json::optional("reposWithoutReview", &TeamExclusions::reposWithoutReview)};
 };
 
-//! Team data as read from one harness; an absent member had no file, or one that did not read.
+//! Team data as read from one harness.
 struct HarnessTeamData
 {
-    std::optional<QList<FieldView>> views;
-    std::optional<InvestmentConfig> investments;
-    std::optional<IssueWorkflow> workflow;
-    std::optional<WorkWeek> workWeek;
-    std::optional<LeavePolicy> leave;
+    //! The slices whose files read, as their files hold them; a slice without a file, or whose
+    //! file did not read, has its defaults.
+    OrgConfig slices;
+    //! None: no exclusions file, or one that did not read.
     std::optional<TeamExclusions> exclusions;
-    std::optional<MetricGoals> goals;
-    std::optional<QMap<QString, QString>> authoring;
-    std::optional<RecapCadence> recap;
-    std::optional<QList<Measurable>> scorecard;
-    std::optional<QList<RepoProject>> repoProjects;
     //! Login → dates of every people file that read.
     QMap<QString, PersonDates> people;
 
     friend bool operator==(const HarnessTeamData &, const HarnessTeamData &) = default;
 
-    //! Every team file of `files` (path → text); other paths are ignored.
-    static HarnessTeamData parse(const QMap<QString, QString> &files, const QTimeZone &zone);
-    //! `config` with every team-held field replaced by this data (absent: empty or unset); the
-    //! harnesses stay the local ones.
-    OrgConfig apply(const OrgConfig &config) const;
+    //! Every team file of `files` (path → text) that the filters, the people or a registered slice
+    //! travel in; other paths are ignored.
+    static HarnessTeamData parse(const OrgConfigSlices &registered, const QMap<QString, QString> &files,
+                                 const QTimeZone &zone);
+    //! `config` with the filters and every slice that travels in a file replaced by this data; the
+    //! slices that stay on this device (the harnesses) stay the local ones.
+    OrgConfig apply(const OrgConfigSlices &registered, const OrgConfig &config) const;
     //! The team files whose content differs between two settings: path → new text, none to remove
     //! the file. People files never appear.
-    static QMap<QString, std::optional<QString>> changedFiles(const OrgConfig &before, const OrgConfig &after,
-                                                              const QTimeZone &zone);
+    static QMap<QString, std::optional<QString>> changedFiles(const OrgConfigSlices &registered, const OrgConfig &before,
+                                                              const OrgConfig &after, const QTimeZone &zone);
     //! Every team file of the settings and people's dates kept on this device, to move them into a
-    //! harness; unset working settings are written as their defaults.
-    static QMap<QString, QString> files(const OrgConfig &config, const QMap<QString, PersonDates> &people,
-                                        const QTimeZone &zone);
+    //! harness; a slice left at its defaults writes its seed, if it has one.
+    static QMap<QString, QString> files(const OrgConfigSlices &registered, const OrgConfig &config,
+                                        const QMap<QString, PersonDates> &people, const QTimeZone &zone);
 };
 
 namespace teamfiles {
 
 inline const QString folder = QStringLiteral(".dovrin/");
 inline const QString peopleFolder = QStringLiteral(".dovrin/people/");
-inline const QString viewsPath = QStringLiteral(".dovrin/views.json");
-inline const QString investmentsPath = QStringLiteral(".dovrin/investments.json");
-inline const QString workflowPath = QStringLiteral(".dovrin/workflow.json");
-inline const QString workingWeekPath = QStringLiteral(".dovrin/working-week.json");
-inline const QString leavePath = QStringLiteral(".dovrin/leave.json");
 inline const QString exclusionsPath = QStringLiteral(".dovrin/exclusions.json");
-inline const QString goalsPath = QStringLiteral(".dovrin/goals.json");
-inline const QString authoringPath = QStringLiteral(".dovrin/authoring.json");
-inline const QString recapPath = QStringLiteral(".dovrin/recap.json");
-inline const QString scorecardPath = QStringLiteral(".dovrin/scorecard.json");
-inline const QString repoProjectsPath = QStringLiteral(".dovrin/repo-projects.json");
 
-//! ".dovrin/people/<login>.json".
-QString personPath(const QString &login);
-//! The login of a people file's path; none for any other path.
+//! What a change of each file is called in change lines and commit messages, path → label: the
+//! exclusions' and each registered slice's.
+QHash<QString, QString> fileLabels(const OrgConfigSlices &registered);
+
+//! ".dovrin/people/<login>.json"; none for a login that is no safe file name (files::safeFileName).
+std::optional<QString> personPath(const QString &login);
+//! The login of a people file's path; none for any other path, and for a name that is no safe file
+//! name (a file in a folder below, "..").
 std::optional<QString> personLogin(const QString &path);
 
 //! A date as team files write it: "2024-03-01" at the start of its day in `zone`, else

@@ -210,6 +210,7 @@ void TerminalScreen::feed(const QByteArray &bytes)
             } else if (c == '[') {
                 m_scan = Scan::Csi;
                 m_sequence.clear();
+                m_csiSeparators = 0;
             } else if (c == '\x1b') {
                 pass("\x1b", 1); // the first escape led nowhere; the second one starts afresh
             } else {
@@ -226,7 +227,9 @@ void TerminalScreen::feed(const QByteArray &bytes)
             if (c >= 0x20 && c <= 0x3f) {
                 m_sequence.append(char(c));
                 ++p;
-                if (m_sequence.size() > 256) {
+                if ((c == ';' || c == ':') && ++m_csiSeparators >= maxCsiParameters) {
+                    m_scan = Scan::CsiDropped;
+                } else if (m_sequence.size() > 256) {
                     pass("\x1b[", 2);
                     pass(m_sequence.constData(), m_sequence.size());
                     m_scan = Scan::Ground;
@@ -240,6 +243,18 @@ void TerminalScreen::feed(const QByteArray &bytes)
                 // A control character inside the sequence: libvterm knows what to make of it.
                 pass("\x1b[", 2);
                 pass(m_sequence.constData(), m_sequence.size());
+                m_scan = Scan::Ground;
+            }
+            break;
+        }
+        case Scan::CsiDropped: {
+            // The rest of a sequence with too many parameters, up to and with its final byte.
+            const auto c = static_cast<unsigned char>(*p);
+            if (c >= 0x20 && c <= 0x3f) {
+                ++p;
+            } else {
+                if (c >= 0x40 && c <= 0x7e)
+                    ++p;
                 m_scan = Scan::Ground;
             }
             break;

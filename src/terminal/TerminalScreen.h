@@ -53,6 +53,9 @@ public:
     static constexpr int defaultScrollbackLimit = 10000;
     //! A longer operating-system-command message is dropped rather than held without end.
     static constexpr int maxMessageBytes = 1 << 20;
+    //! libvterm holds this many parameters of a control sequence and writes past them when given
+    //! more; a sequence with more is dropped whole.
+    static constexpr int maxCsiParameters = 16;
 
     TerminalScreen(int rows, int cols, int scrollbackLimit = defaultScrollbackLimit);
     ~TerminalScreen();
@@ -111,7 +114,7 @@ private:
     {
         std::vector<TerminalCell> cells;
     };
-    enum class Scan { Ground, Escape, Csi, Osc, OscEscape };
+    enum class Scan { Ground, Escape, Csi, CsiDropped, Osc, OscEscape };
 
     void damage(int startRow, int endRow, int startCol, int endCol);
     void pushScrollback(int cols, const void *cells);
@@ -153,6 +156,7 @@ private:
     Scan m_scan = Scan::Ground;
     QByteArray m_sequence; //!< the control sequence or message being read
     bool m_sequenceTooLong = false;
+    int m_csiSeparators = 0; //!< parameter separators of the control sequence being read
     bool m_bracketedPaste = false;
     bool m_applicationCursorKeys = false;
     std::vector<int> m_keyboardFlags {0}; //!< a stack; the back is in force

@@ -1,6 +1,7 @@
 #include "ui/Kit.h"
 
 #include "platform/Symbols.h"
+#include "ui/OutsideName.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -44,60 +45,13 @@ protected:
     }
 };
 
-constexpr char16_t firstStrongIsolate = 0x2068;
-constexpr char16_t popDirectionalIsolate = 0x2069;
-
-// Whether `c` can make text run right to left, or change how the text around it is ordered.
-bool turnsDirection(char32_t c)
-{
-    switch (QChar::direction(c)) {
-    case QChar::DirR:
-    case QChar::DirAL:
-    case QChar::DirAN:
-    case QChar::DirLRE:
-    case QChar::DirLRO:
-    case QChar::DirRLE:
-    case QChar::DirRLO:
-    case QChar::DirPDF:
-    case QChar::DirLRI:
-    case QChar::DirRLI:
-    case QChar::DirFSI:
-    case QChar::DirPDI:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
+
+static_assert(outsideNameLength == outside::nameLength && wholeName == outside::wholeName);
 
 QString outsideName(const QString &name, qsizetype maxLength)
 {
-    QString shown;
-    shown.reserve(std::min(name.size(), maxLength) + 3);
-    bool turns = false;
-    qsizetype kept = 0;
-    for (const char32_t c : QStringView(name).toUcs4()) {
-        const QChar::Direction direction = QChar::direction(c);
-        turns = turns || turnsDirection(c);
-        // Isolate marks could end ours early; line breaks have no place in a one-line name.
-        if (direction == QChar::DirLRI || direction == QChar::DirRLI || direction == QChar::DirFSI
-            || direction == QChar::DirPDI)
-            continue;
-        if (kept == maxLength) {
-            shown.append(u'…');
-            break;
-        }
-        const bool lineBreak = direction == QChar::DirB || c == u'\n' || c == u'\r';
-        if (lineBreak)
-            shown.append(u' ');
-        else
-            shown.append(QStringView(QChar::fromUcs4(c)));
-        ++kept;
-    }
-    if (!turns)
-        return shown;
-    return QChar(firstStrongIsolate) + shown + QChar(popDirectionalIsolate);
+    return outside::name(name, maxLength);
 }
 
 void fillRect(QPainter &painter, const QRect &rect, const QColor &color)
@@ -213,8 +167,10 @@ void Label::fitName()
     const QString cut = fontMetrics().elidedText(whole, Qt::ElideRight, std::max(0, contentsRect().width()));
     const bool isCut = cut != whole;
     // The cut is made on the isolated text; put back a closing mark the cut may have taken.
-    setText(isCut && whole.startsWith(QChar(firstStrongIsolate)) && !cut.endsWith(QChar(popDirectionalIsolate))
-                ? cut + QChar(popDirectionalIsolate)
+    const QChar opening(outside::firstStrongIsolate);
+    const QChar closing(outside::popDirectionalIsolate);
+    setText(isCut && whole.startsWith(opening) && !cut.endsWith(closing)
+                ? cut + closing
                 : cut);
     setToolTip(isCut ? *m_name : QString());
 }

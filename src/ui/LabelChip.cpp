@@ -10,6 +10,7 @@ LabelChip::LabelChip(const QString &name, const QString &color, QWidget *parent)
     : QWidget(parent)
     , m_pill(new Pill(name, hexColor(color).value_or(theme::color(ThemeColor::TextSecondary)), this))
 {
+    m_pill->setTextColor(labelTextColor(m_pill->color()));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_pill);

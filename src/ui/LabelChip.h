@@ -5,8 +5,9 @@
 
 class Pill;
 
-//! An issue label as a Pill: its name, in the colour of its six-digit hexadecimal colour text, or
-//! in the secondary colour when that text is not a colour.
+//! An issue label as a Pill: its name on a capsule of the colour of its six-digit hexadecimal
+//! colour text (or the secondary colour when that text is not a colour), in black or white as that
+//! colour is light or dark.
 class LabelChip final : public QWidget
 {
     Q_OBJECT

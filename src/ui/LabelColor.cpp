@@ -19,3 +19,10 @@ std::optional<QColor> hexColor(QStringView text)
     return QColor::fromRgb(static_cast<int>(value >> 16 & 0xff), static_cast<int>(value >> 8 & 0xff),
                            static_cast<int>(value & 0xff));
 }
+
+QColor labelTextColor(const QColor &labelColor)
+{
+    const QColor rgb = labelColor.toRgb();
+    const double lightness = (0.2126 * rgb.red() + 0.7152 * rgb.green() + 0.0722 * rgb.blue()) / 255.0;
+    return lightness < 0.453 ? QColor(Qt::white) : QColor(Qt::black);
+}

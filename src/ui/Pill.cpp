@@ -39,6 +39,12 @@ void Pill::setColor(QColor color)
     update();
 }
 
+void Pill::setTextColor(std::optional<QColor> color)
+{
+    m_textColor = std::move(color);
+    update();
+}
+
 void Pill::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -49,6 +55,8 @@ void Pill::changeEvent(QEvent *event)
 
 QColor Pill::fillColor() const
 {
+    if (m_textColor)
+        return m_color;
     QColor fill = m_color;
     fill.setAlphaF(m_color.alphaF() * 0.15f);
     return fill;
@@ -70,7 +78,7 @@ void Pill::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
     painter.drawRoundedRect(box, radius, radius);
-    painter.setPen(m_color);
+    painter.setPen(textColor());
     painter.setFont(font());
     // Drawn as given: a label's name is never translated or interpreted.
     const QRect inner = rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY);

@@ -4,8 +4,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 //! A short coloured tag: `text` in the semibold second caption font, in `color`, on a capsule of
-//! the same colour at 15% opacity.
+//! the same colour at 15% opacity; or, with a text colour of its own (a label chip), on a capsule
+//! filled with `color` itself.
 class Pill final : public QWidget
 {
     Q_OBJECT
@@ -16,6 +19,10 @@ public:
     const QColor &color() const { return m_color; }
     void setText(QString text);
     void setColor(QColor color);
+    //! The text's own colour on a capsule filled with color(); none: the faint capsule.
+    void setTextColor(std::optional<QColor> color);
+    //! The colour the text is drawn in.
+    QColor textColor() const { return m_textColor.value_or(m_color); }
     //! The capsule's fill.
     QColor fillColor() const;
 
@@ -29,4 +36,5 @@ protected:
 private:
     QString m_text;
     QColor m_color;
+    std::optional<QColor> m_textColor;
 };

@@ -3,6 +3,8 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/LabelColor.h"
+#include "ui/OutsideName.h"
 #include "ui/ScrollBars.h"
 
 #include <QContextMenuEvent>
@@ -125,17 +127,31 @@ QSize capsuleSize(const QString &text)
     return {metrics.horizontalAdvance(text) + 2 * 6, metrics.height() + 2};
 }
 
-void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color)
+namespace {
+
+void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &fill, const QColor &ink)
 {
-    QColor fill = color;
-    fill.setAlphaF(color.alphaF() * 0.15f);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
-    painter.setPen(color);
+    painter.setPen(ink);
     painter.setFont(theme::font(TextStyle::Caption2));
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+} // namespace
+
+void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color)
+{
+    QColor fill = color;
+    fill.setAlphaF(color.alphaF() * 0.15f);
+    paintCapsule(painter, box, text, fill, color);
+}
+
+void paintLabelCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &labelColor)
+{
+    paintCapsule(painter, box, text, labelColor, labelTextColor(labelColor));
 }
 
 RowDelegate::RowDelegate(QAbstractItemView *view, AvatarCache &avatars)
@@ -324,8 +340,11 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     }
     painter->setFont(m_view->font());
     painter->setPen(option.palette.color(colorGroup(option, true), QPalette::WindowText));
+    // The title is usually an outside name: on a line of its own, and unable to turn the text
+    // after it (the cut's ellipsis).
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        painter->fontMetrics().elidedText(shown.title, Qt::ElideRight, titleRect.width()));
+        painter->fontMetrics().elidedText(outside::name(shown.title, outside::wholeName), Qt::ElideRight,
+                                          titleRect.width()));
     if (!shown.detail.isEmpty() || !shown.lines.isEmpty()) {
         painter->setFont(theme::font(TextStyle::Caption));
         painter->setPen(theme::color(ThemeColor::TextSecondary));
@@ -356,18 +375,24 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const RowContent shown = content(index);
+    return contentSize(content(index));
+}
+
+QSize RowDelegate::contentSize(const RowContent &shown) const
+{
     const QFontMetrics titleMetrics(m_view->font());
     int height = titleMetrics.height();
-    int width = titleMetrics.horizontalAdvance(shown.title);
+    // The texts are cut to the row's width, so they ask for no more than an ellipsis: a name
+    // hundreds of characters long would otherwise widen the list past its view.
+    int width = shown.title.isEmpty() ? 0 : titleMetrics.horizontalAdvance(QChar(u'…'));
     const QFontMetrics detailMetrics(theme::font(TextStyle::Caption));
     if (!shown.detail.isEmpty()) {
         height += theme::spacing::hairline + detailMetrics.height();
-        width = std::max(width, detailMetrics.horizontalAdvance(shown.detail));
+        width = std::max(width, detailMetrics.horizontalAdvance(QChar(u'…')));
     }
-    for (const QString &line : shown.lines) {
-        height += theme::spacing::hairline + detailMetrics.height();
-        width = std::max(width, detailMetrics.horizontalAdvance(line));
+    if (!shown.lines.isEmpty()) {
+        height += int(shown.lines.size()) * (theme::spacing::hairline + detailMetrics.height());
+        width = std::max(width, detailMetrics.horizontalAdvance(QChar(u'…')));
     }
     const auto take = [&](QSize size, int spacing) {
         height = std::max(height, size.height());

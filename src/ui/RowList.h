@@ -103,6 +103,9 @@ private:
 //! and `color`, on a faint fill of that colour.
 QSize capsuleSize(const QString &text);
 void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color);
+//! A label's capsule, as LabelChip draws it: filled with `labelColor`, the text in black or white
+//! as that colour is light or dark (labelTextColor).
+void paintLabelCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &labelColor);
 
 //! The delegate of a list whose rows are painted rather than made of widgets: a subclass says what
 //! a row shows (content()), and this lays it out, paints it with the style's own check boxes and
@@ -136,6 +139,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 protected:
+    //! The size a row showing `content` asks for: its texts measured, beside its controls.
+    QSize contentSize(const RowContent &content) const;
+
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
         const QModelIndex &index) override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

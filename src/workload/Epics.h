@@ -2,7 +2,7 @@
 
 #include "issues/IssueRecords.h"
 #include "issues/IssueTree.h"
-#include "org/IssueWorkflow.h"
+#include "issues/IssueWorkflow.h"
 #include "org/OrgConfig.h"
 
 #include <QDateTime>

@@ -49,6 +49,14 @@ void EpicsModel::toggleExpanded(const QString &epicId)
     refilter();
 }
 
+void EpicsModel::setPlans(epics::PlanCount plans)
+{
+    m_plans = std::move(plans);
+    // The history and settings may be as they were: the counts are not.
+    m_computed = false;
+    recomputeAll();
+}
+
 EpicsModel::Content EpicsModel::content() const
 {
     if (!m_issues.history(m_org))

@@ -72,6 +72,8 @@ public:
     void setShowsClosed(bool shows);
     bool isExpanded(const QString &epicId) const { return m_expanded.contains(epicId); }
     void toggleExpanded(const QString &epicId);
+    //! Counts plans with `plans` from now on, and works the epics out again with it.
+    void setPlans(epics::PlanCount plans);
 
     Content content() const;
     //! The failed first sync's sentence while there is no history.

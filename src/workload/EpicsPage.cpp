@@ -1,6 +1,9 @@
 #include "workload/EpicsPage.h"
 
 #include "issues/ItemSelections.h"
+#include "harness/HarnessStore.h"
+#include "metrics/MetricsWindow.h"
+#include "org/OrgConfigStore.h"
 #include "platform/Theme.h"
 #include "ui/CentredColumn.h"
 #include "ui/Kit.h"
@@ -70,9 +73,14 @@ RowContent EpicRowDelegate::content(const QModelIndex &index) const
     return row;
 }
 
-EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, AvatarCache &avatars, const QString &org,
-                     Navigate navigate, StartSync startSync, QWidget *parent)
+EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *harnesses, Preferences &preferences,
+                     AvatarCache &avatars, const QString &org, QString windowId, Navigate navigate,
+                     StartSync startSync, QWidget *parent)
     : QWidget(parent)
+    , m_configs(configs)
+    , m_harnesses(harnesses)
+    , m_preferences(preferences)
+    , m_windowId(std::move(windowId))
     , m_org(org)
     , m_navigate(std::move(navigate))
     , m_startSync(std::move(startSync))
@@ -129,7 +137,38 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, AvatarCache &a
     connect(m_model, &EpicsModel::summaryChanged, this, &EpicsPage::summaryChanged);
     connect(m_list, &QListView::clicked, this, &EpicsPage::open);
     connect(m_list, &QListView::activated, this, &EpicsPage::open);
+    if (m_harnesses) {
+        connect(m_harnesses, &HarnessStore::indexChanged, this, [this](const QString &changed) {
+            if (changed.isEmpty() || changed == m_org)
+                followHarnesses();
+        });
+        connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+            if (changed == m_org)
+                followHarnesses();
+        });
+        followHarnesses();
+    }
     summaryChanged();
+}
+
+void EpicsPage::followHarnesses()
+{
+    std::shared_ptr<const HarnessLookups> lookups
+        = m_harnesses->combinedLookups(m_org, harness::configured(m_configs, m_org));
+    if (lookups == m_lookups)
+        return;
+    m_lookups = lookups;
+    epics::PlanCount plans;
+    if (lookups)
+        // Only documents with a summary that make the epic their subject: a mention is no plan.
+        plans = [lookups](const IssueRecord &issue) {
+            int count = 0;
+            for (const HarnessMatch &match : lookups->matches(issue.repo, issue.number))
+                if (match.isSubject && match.document.hasFrontMatter.value_or(false) && match.document.summary)
+                    ++count;
+            return count;
+        };
+    m_model->setPlans(std::move(plans));
 }
 
 EpicsPage::~EpicsPage()
@@ -214,5 +253,7 @@ void EpicsPage::startSync()
     if (!m_startSync)
         return;
     // A retry comes after the failed sync has ended; the store ignores a sync already under way.
-    m_startSync(m_org, m_sync);
+    // The window is read now: a later change of it does not start another.
+    const MetricsWindow window = chosenMetricsWindow(m_preferences, m_windowId);
+    m_startSync(m_org, int(window.fetchDays(QDateTime::currentDateTimeUtc())), m_sync);
 }

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+class HarnessLookups;
+class HarnessStore;
+class Preferences;
 class QCheckBox;
 class QLineEdit;
 class QListView;
@@ -40,11 +43,15 @@ class EpicsPage final : public QWidget
 
 public:
     using Navigate = std::function<void(const DetailSelection &)>;
-    //! Starts the organisation's issue sync; the page cancels `token` when it goes.
-    using StartSync = std::function<void(const QString &org, CancellationToken token)>;
+    //! Starts the organisation's issue sync for `days` back; the page cancels `token` when it goes.
+    using StartSync = std::function<void(const QString &org, int days, CancellationToken token)>;
 
-    EpicsPage(IssueStore &issues, OrgConfigStore &configs, AvatarCache &avatars, const QString &org,
-              Navigate navigate, StartSync startSync, QWidget *parent = nullptr);
+    //! The sync covers the metrics window of the window `windowId` (empty: the user's) and the
+    //! period before it. Plans are counted from the harness indexes `harnesses` holds (none: no
+    //! plans); the page never fetches one.
+    EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *harnesses, Preferences &preferences,
+              AvatarCache &avatars, const QString &org, QString windowId, Navigate navigate, StartSync startSync,
+              QWidget *parent = nullptr);
     ~EpicsPage() override;
 
     EpicsModel &model() const { return *m_model; }
@@ -66,7 +73,14 @@ private:
     void summaryChanged();
     void open(const QModelIndex &index);
     void startSync();
+    void followHarnesses();
 
+    OrgConfigStore &m_configs;
+    HarnessStore *m_harnesses = nullptr;
+    //! What the plans are counted from now; null without a harness index.
+    std::shared_ptr<const HarnessLookups> m_lookups;
+    Preferences &m_preferences;
+    QString m_windowId;
     QString m_org;
     Navigate m_navigate;
     StartSync m_startSync;

@@ -1,5 +1,7 @@
 #include "workload/OffBoard.h"
 
+#include "ui/OutsideName.h"
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -45,6 +47,18 @@ QList<const IssueRecord *> candidates(const IssueHistory &history, IssueFilters:
     for (const Kept &entry : kept)
         out.append(entry.record);
     return out;
+}
+
+std::optional<QSet<QString>> teamMembers(const OrgSnapshot *snapshot, const std::optional<QString> &teamID)
+{
+    if (!teamID)
+        return std::nullopt;
+    QSet<QString> members;
+    if (snapshot)
+        for (const Team &team : snapshot->teams)
+            if (team.id == *teamID)
+                members = QSet<QString>(team.members.cbegin(), team.members.cend());
+    return members;
 }
 
 std::optional<QString> boardTitle(std::optional<qint64> board, const QList<OrgBoard> &boards)
@@ -93,11 +107,15 @@ QString detailSuffix(const IssueRecord &record)
     if (!record.projectFields.isEmpty()) {
         QStringList titles;
         for (const IssueProjectFields &fields : record.projectFields)
-            titles.append(fields.projectTitle);
+            titles.append(outside::name(fields.projectTitle));
         text += QStringLiteral(" · on ") + titles.join(QStringLiteral(", "));
     }
-    if (!record.labels.isEmpty())
-        text += QStringLiteral(" · ") + record.labels.mid(0, 3).join(QStringLiteral(", "));
+    // Each label on its own, so that none can turn the others or the line around.
+    QStringList labels;
+    for (const QString &label : record.labels.mid(0, 3))
+        labels.append(outside::name(label));
+    if (!labels.isEmpty())
+        text += QStringLiteral(" · ") + labels.join(QStringLiteral(", "));
     return text;
 }
 

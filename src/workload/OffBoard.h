@@ -2,6 +2,7 @@
 
 #include "issues/IssueFilters.h"
 #include "issues/IssueRecords.h"
+#include "org/OrgRecords.h"
 
 #include <QDateTime>
 #include <QList>
@@ -43,6 +44,10 @@ namespace offboard {
 //! latest closed, else opened, first.
 QList<const IssueRecord *> candidates(const IssueHistory &history, IssueFilters::State state,
                                       const OffBoardScope &scope);
+
+//! The members of the team with id `teamID` as the snapshot lists them; none without a team. A
+//! team the snapshot does not list (none loaded yet, or gone) has nobody in it.
+std::optional<QSet<QString>> teamMembers(const OrgSnapshot *snapshot, const std::optional<QString> &teamID);
 
 //! The chosen board's title: the board list's, else "project <number>"; none without a board.
 std::optional<QString> boardTitle(std::optional<qint64> board, const QList<OrgBoard> &boards);

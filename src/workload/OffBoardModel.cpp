@@ -57,6 +57,15 @@ void OffBoardModel::setBoard(std::optional<qint64> board)
     recomputeCandidates();
 }
 
+void OffBoardModel::setTeam(std::optional<QSet<QString>> team)
+{
+    if (team == m_team)
+        return;
+    m_team = std::move(team);
+    clearSelection();
+    recomputeCandidates();
+}
+
 QList<OrgBoard> OffBoardModel::boards() const
 {
     return m_boards ? m_boards(m_org) : QList<OrgBoard>{};

@@ -66,6 +66,10 @@ public:
     QList<OrgBoard> boards() const;
     //! Tells the model the board list may read differently.
     void boardsChanged();
+    const std::optional<QSet<QString>> &team() const { return m_team; }
+    //! Lists only issues assigned to one of `team` (none: every issue); another team empties the
+    //! selection.
+    void setTeam(std::optional<QSet<QString>> team);
 
     // --- What was worked out ---------------------------------------------------------------------
 

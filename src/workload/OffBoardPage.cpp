@@ -4,6 +4,7 @@
 #include "github/AuthStore.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"
+#include "metrics/MetricsWindow.h"
 #include "platform/OpenUrl.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
@@ -45,12 +46,14 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     : QWidget(parent)
     , m_issues(issues)
     , m_auth(auth)
+    , m_preferences(preferences)
+    , m_windowId(window ? window->windowId() : QString())
     , m_org(org)
     , m_navigate(std::move(navigate))
     , m_startSync(std::move(startSync))
     , m_openUrl([](const QUrl &url) { desktop::openUrl(url); })
 {
-    // The team of the window does not reach top-level pages yet: every issue is listed.
+    // Every issue until the window's team, if any, is handed to the model.
     m_model = new OffBoardModel(issues, hidden, preferences, org, std::nullopt, std::move(window), std::move(boards), this);
 
     auto *column = new QVBoxLayout(this);
@@ -237,8 +240,11 @@ void OffBoardPage::showEvent(QShowEvent *event)
 
 void OffBoardPage::startSync()
 {
-    if (m_startSync)
-        m_startSync(m_org, m_sync);
+    if (!m_startSync)
+        return;
+    // The window is read now: a later change of it does not start another.
+    const MetricsWindow window = chosenMetricsWindow(m_preferences, m_windowId);
+    m_startSync(m_org, int(window.fetchDays(QDateTime::currentDateTimeUtc())), m_sync);
 }
 
 void OffBoardPage::summaryChanged()

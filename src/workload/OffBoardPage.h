@@ -47,8 +47,11 @@ class OffBoardPage final : public QWidget
 
 public:
     using Navigate = std::function<void(const DetailSelection &)>;
-    using StartSync = std::function<void(const QString &org, CancellationToken token)>;
+    //! Starts the organisation's issue sync for `days` back; the page cancels `token` when it goes.
+    using StartSync = std::function<void(const QString &org, int days, CancellationToken token)>;
 
+    //! The sync covers the metrics window `window` keeps (none: the user's) and the period before
+    //! it.
     OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &auth, Preferences &preferences,
                  AvatarCache &avatars, const QString &org, std::optional<WindowState> window,
                  OffBoardModel::BoardList boards, Navigate navigate, StartSync startSync, QWidget *parent = nullptr);
@@ -87,6 +90,8 @@ private:
 
     IssueStore &m_issues;
     AuthStore &m_auth;
+    Preferences &m_preferences;
+    QString m_windowId;
     QString m_org;
     Navigate m_navigate;
     StartSync m_startSync;

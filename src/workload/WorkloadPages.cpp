@@ -9,7 +9,6 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "issues/IssueStore.h"
-#include "issues/OpenIssuesPage.h"
 #include "workload/EpicsPage.h"
 #include "workload/OffBoardPage.h"
 #include "workload/PeoplePage.h"
@@ -52,10 +51,10 @@ void addTriageButton(const std::function<void(const QString &, const QStringList
 
 void registerPages(Shell &context)
 {
-    // The pages size the issue sync as the issues page does: the metrics window and the period
-    // before it.
-    const auto startSync = [&context](const QString &org, CancellationToken token) {
-        async::detach(context.get<IssueStore>().sync(org, OpenIssuesPage::syncDays, false, std::move(token)), lcApp(),
+    // The pages size the issue sync as the issues page does: the window's metrics window and the
+    // period before it.
+    const auto startSync = [&context](const QString &org, int days, CancellationToken token) {
+        async::detach(context.get<IssueStore>().sync(org, days, false, std::move(token)), lcApp(),
                       QStringLiteral("the issue sync of the epics or off-board page"));
     };
     const WorkloadFrame::Refresh refresh = [&context](const QString &org) {
@@ -84,7 +83,9 @@ void registerPages(Shell &context)
                              return frame;
                          }});
     context.pages().add({workloadviews::epicsPage, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
-                             return new EpicsPage(context.get<IssueStore>(), context.get<OrgConfigStore>(), context.get<AvatarCache>(), environment.org,
+                             return new EpicsPage(context.get<IssueStore>(), context.get<OrgConfigStore>(),
+                                                  context.find<HarnessStore>(), context.get<Preferences>(),
+                                                  context.get<AvatarCache>(), environment.org, environment.windowId,
                                                   environment.navigate, startSync, parent);
                          }});
     context.issueListPages().add(
@@ -94,15 +95,17 @@ void registerPages(Shell &context)
                  window.emplace(environment.windowId, context.get<Preferences>());
              // The board list is read before the issues, so the picker and the add menus fill
              // while the history loads.
-             const OffBoardPage::StartSync start = [&context, startSync](const QString &org, CancellationToken token) {
+             const OffBoardPage::StartSync start = [&context, startSync](const QString &org, int days,
+                                                                         CancellationToken token) {
                  async::detach(context.get<ProjectStore>().loadBoardList(org), lcApp(),
                                QStringLiteral("loading the boards of the off-board page"));
-                 startSync(org, std::move(token));
+                 startSync(org, days, std::move(token));
              };
              auto *page = new OffBoardPage(context.get<IssueStore>(), context.get<HiddenStore>(), context.get<AuthStore>(), context.get<Preferences>(),
                                            context.get<AvatarCache>(), environment.org, std::move(window),
                                            boardList(context.get<ProjectStore>()), environment.navigate, start, parent);
              followBoardList(context.get<ProjectStore>(), page->model());
+             followTeam(context.get<OrgStore>(), environment.team, page->model());
              addTriageButton(context.get<IssueViews>().triage, *page);
              return page;
          }});
@@ -119,6 +122,24 @@ OffBoardModel::BoardList boardList(const ProjectStore &projects)
         }
         return boards;
     };
+}
+
+void followTeam(OrgStore &orgs, const TeamChoice *team, OffBoardModel &model)
+{
+    if (!team)
+        return;
+    const QPointer<const TeamChoice> choice(team);
+    const auto narrow = [&orgs, choice, &model] {
+        if (choice)
+            model.setTeam(offboard::teamMembers(orgs.snapshot(model.org()), choice->id()));
+    };
+    QObject::connect(team, &TeamChoice::changed, &model, narrow);
+    // The team's members come with the snapshot.
+    QObject::connect(&orgs, &OrgStore::snapshotChanged, &model, [&model, narrow](const QString &login) {
+        if (login.compare(model.org(), Qt::CaseInsensitive) == 0)
+            narrow();
+    });
+    narrow();
 }
 
 void followBoardList(ProjectStore &projects, OffBoardModel &model)

@@ -10,6 +10,8 @@
 
 class Shell;
 class OffBoardPage;
+class OrgStore;
+class TeamChoice;
 class ProjectStore;
 
 namespace workloadviews {
@@ -27,6 +29,9 @@ void registerPages(Shell &context);
 OffBoardModel::BoardList boardList(const ProjectStore &projects);
 //! Tells `model` whenever its organisation's board list changes, for as long as both live.
 void followBoardList(ProjectStore &projects, OffBoardModel &model);
+//! Narrows `model` to the members of the team `team` chooses (null: no choice, every issue), and
+//! follows the choice and the organisation's snapshot, which lists the members.
+void followTeam(OrgStore &orgs, const TeamChoice *team, OffBoardModel &model);
 //! Offers "Triage with Claude…" for the selected issues in the page's selection bar when `triage`
 //! is set (the Claude feature sets it).
 void addTriageButton(const std::function<void(const QString &org, const QStringList &issueIds, QWidget *parent)> &triage,

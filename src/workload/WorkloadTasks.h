@@ -1,6 +1,6 @@
 #pragma once
 
-#include "org/InvestmentConfig.h"
+#include "investments/InvestmentConfig.h"
 
 #include <QtGlobal>
 

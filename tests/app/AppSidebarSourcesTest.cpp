@@ -1,4 +1,6 @@
 #include "app/AppSidebarSources.h"
+#include "support/FeatureSlices.h"
+#include "harness/HarnessSettings.h"
 
 #include "boards/ProjectStore.h"
 
@@ -90,7 +92,7 @@ TEST_F(AppSidebarSourcesTest, NotOnABoardCountsOpenIssuesOnNoBoard)
 
 TEST_F(AppSidebarSourcesTest, HarnessCountsAreDescribedDocumentsOfTheOrganisationsHarnesses)
 {
-    m_configs.addSlices(orgsettings::registerSlices);
+    m_configs.addSlices(registerFeatureSlices);
     HarnessIndex index;
     index.parserVersion = HarnessIndex::currentParserVersion;
     index.repo = u"acme/harness"_qs;
@@ -106,7 +108,7 @@ TEST_F(AppSidebarSourcesTest, HarnessCountsAreDescribedDocumentsOfTheOrganisatio
     HarnessStore harnesses(m_auth);
     AppSidebarSources sources(m_issues, harnesses, m_configs);
     EXPECT_EQ(sources.harnessCount(acme, HarnessKind::plans), 0) << "no harness configured";
-    m_configs.addHarness(acme, u"acme/harness"_qs);
+    harnesssettings::addHarness(m_configs, acme, u"acme/harness"_qs);
     EXPECT_EQ(sources.harnessCount(acme, HarnessKind::plans), 1);
     EXPECT_EQ(sources.harnessCount(acme, HarnessKind::skills), 1);
     EXPECT_EQ(sources.harnessCount(acme, HarnessKind::findings), 0);

@@ -291,6 +291,43 @@ TEST(AppDelegate, AQuitEventWaitsForTheAnswer)
     EXPECT_TRUE(details.contains(QStringLiteral("One is working now")));
 }
 
+// A signal from the system quits while sessions run: no question is asked, and one already on
+// screen closes and lets the quit through.
+TEST(AppDelegate, ASignalFromTheSystemQuitsWithoutAQuestion)
+{
+    const QList<RunningSession> running{{7, QStringLiteral("Cache"), RunningSession::State::Idle, false}};
+    {
+        AppDelegate delegate;
+        delegate.setLiveSessions([&] { return running; });
+        delegate.quitWithoutAsking();
+        QEvent quit(QEvent::Quit);
+        EXPECT_FALSE(delegate.eventFilter(qApp, &quit)) << "the quit goes through";
+        EXPECT_EQ(delegate.quitQuestion(), nullptr);
+    }
+    AppDelegate delegate;
+    delegate.setLiveSessions([&] { return running; });
+    bool signalled = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.quitQuestion() && delegate.quitQuestion()->isVisible(); }));
+        signalled = true;
+        delegate.quitWithoutAsking();
+    });
+    EXPECT_TRUE(delegate.shouldTerminate());
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(delegate.quitQuestion(), nullptr);
+}
+
+// An outside title turning its direction stays inside its own line of the question.
+TEST(QuitGuard, AnIssueTitleCannotReverseTheQuestionsWords)
+{
+    const QString hostile = QStringLiteral("Fix \u202Eeht nigol");
+    const std::optional<QuitAlert> alert
+        = quitguard::alertFor({{4, hostile, RunningSession::State::Idle, false}});
+    ASSERT_TRUE(alert);
+    const QString line = alert->informativeText.section(u'\n', 0, 0);
+    EXPECT_EQ(line, QStringLiteral("• #4 \u2068Fix \u202Eeht nigol\u2069: Your turn"));
+}
+
 TEST(AppDelegate, RoutesEveryAnswerToItsHandler)
 {
     AppDelegate delegate;

@@ -160,8 +160,15 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
 
     // The run is visible in the sync activity, with its steps and what they cost.
     const auto runs = m_context.activity().orgRuns(QStringLiteral("acme"));
-    // Beside it, the board list's run.
-    ASSERT_EQ(runs.size(), 2);
+    // Beside it, the board list's run, and the first delivery history's: the refresh brings it
+    // even to an organisation that has none yet.
+    ASSERT_EQ(runs.size(), 3);
+    const auto metrics = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run->kind() == SyncRun::Kind::Metrics; });
+    ASSERT_NE(metrics, runs.end());
+    // Its run ends once the history is on disk.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (*metrics)->isFinished(); }, 15000));
+    EXPECT_EQ((*metrics)->failure(), std::nullopt);
+    EXPECT_NE(m_context.metrics().history(QStringLiteral("acme")), nullptr);
     const auto workload = std::find_if(runs.begin(), runs.end(), [](const auto &run) { return run->kind() == SyncRun::Kind::Workload; });
     ASSERT_NE(workload, runs.end());
     EXPECT_TRUE((*workload)->isFinished());
@@ -413,7 +420,8 @@ TEST_F(MainWindowViewTest, AManualRefreshUpdatesTheShownSnapshotOnce)
     async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
     ASSERT_GT(m_context.orgs().snapshotRevision(QStringLiteral("acme")), revision);
     EXPECT_EQ(frame.derivedComputations(), before + 1) << "once per new snapshot";
-    EXPECT_FALSE(m_context.activity().isSyncing(QStringLiteral("acme")));
+    // The runs end once their caches are on disk.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_context.activity().isSyncing(QStringLiteral("acme")); }, 15000));
 }
 
 TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
@@ -508,6 +516,30 @@ TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)
     EXPECT_EQ(frame.org(), *expected) << "the list's choice, once the list is there";
     EXPECT_NE(frame.pageStack(), nullptr);
     EXPECT_GE(choices.count(), 1) << "the window remembers the pick";
+}
+
+TEST_F(MainWindowViewTest, AWindowThatPicksItsOrganisationAtLaunchSyncsItsDeliveryHistoryOnce)
+{
+    // The first launch: no organisation list yet, so the window picks one once the list loads,
+    // and its page tasks run for it then.
+    ASSERT_TRUE(m_context.orgs().orgs().isEmpty());
+    QSet<const SyncRun *> metricsRuns;
+    QObject::connect(&m_context.activity(), &SyncActivity::orgChanged, &m_context.activity(), [&](const QString &org) {
+        if (const std::shared_ptr<SyncRun> run = m_context.activity().runs().value(org).value(SyncRun::Kind::Metrics))
+            metricsRuns.insert(run.get());
+    });
+    WindowNavigation navigation;
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.org().isEmpty(); }, 20000));
+    const QString org = frame.org();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_context.metrics().history(org) && !m_context.metrics().syncing().contains(org); }, 30000))
+        << "the delivery history of the picked organisation arrives without touching the picker";
+    EXPECT_NE(m_context.metrics().history(org)->syncedAt, MetricsHistory::neverSynced()) << "a whole sync, not a checkpoint";
+    EXPECT_EQ(m_context.metrics().error(org), std::nullopt);
+    EXPECT_EQ(metricsRuns.size(), 1) << "one sync for the one change of organisation";
 }
 
 TEST_F(MainWindowViewTest, AWindowKeepsItsTabHarnessKindBoardAndFieldView)
@@ -1106,4 +1138,18 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     // The kept pages stay while others come and go.
     EXPECT_EQ(stack->keptPage(SidebarItem::forPage(pageids::people)), people);
     EXPECT_EQ(stack->keptPage(SidebarItem::forPage(pageids::issues)), issues);
+
+    // So do the pages of a board, a harness kind and an issue list, which follow their own stores:
+    // a visit shows the page built at the first one.
+    for (const SidebarItem &item : {boarditems::item(7), harnessitems::item(HarnessKind::plans),
+                                    issuelists::item(IssueList::NotOnBoard)}) {
+        SCOPED_TRACE(navigation::describe(item).toStdString());
+        frame.setSelection(item);
+        const QPointer<QWidget> built = stack->currentPage();
+        ASSERT_FALSE(built.isNull());
+        EXPECT_EQ(stack->keptPage(item), built.data());
+        frame.setSelection(SidebarItem::forPage(pageids::people));
+        frame.setSelection(item);
+        EXPECT_EQ(stack->currentPage(), built.data()) << "shown again, not built again";
+    }
 }

@@ -1,4 +1,5 @@
 #include "app/OrgSwitcher.h"
+#include "support/FeatureSlices.h"
 #include "app/SidebarFooter.h"
 #include "ui/AvatarCache.h"
 
@@ -40,7 +41,7 @@ protected:
         GitHubSim::shared().useForApplication();
         m_database = std::make_unique<UserDatabase>(m_preferences);
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
-        m_configs->addSlices(orgsettings::registerSlices);
+        m_configs->addSlices(registerFeatureSlices);
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
     }
 

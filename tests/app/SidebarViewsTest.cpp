@@ -4,6 +4,7 @@
 #include "boards/BoardItems.h"
 #include "workload/PeopleItems.h"
 #include "issues/IssueLists.h"
+#include "support/FeatureSlices.h"
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
 #include "app/TopLevelPages.h"
@@ -110,7 +111,7 @@ protected:
         m_preferences.setValue(OrgStore::orgsKey, json::encode(remembered));
         m_database = std::make_unique<UserDatabase>(m_preferences);
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
-        m_configs->addSlices(orgsettings::registerSlices);
+        m_configs->addSlices(registerFeatureSlices);
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
     }
 

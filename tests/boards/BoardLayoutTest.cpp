@@ -291,6 +291,28 @@ TEST(BoardLayoutSortTest, TextsThatCompareAlikeTieAndDigitsCountByValue)
               (QStringList{"item 10", "item 9", "b", "B", "a", "none"}));
 }
 
+TEST(BoardLayoutSortTest, ValuesOfMixedKindsInOneFieldSortWithEveryItemOnce)
+{
+    // A damaged cache (or two fields whose names differ only in case) gives one field values of
+    // several kinds, which do not order consistently: options by position, an option against a
+    // text by display text. The order is then the sort's own, but every item comes back once.
+    const QString size = QStringLiteral("Size");
+    QList<BoardItem> items;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QChar(u'a' + i % 26) + QString::number(i);
+        items.append(item(QString::number(i), {{size, i % 2 ? IssueFieldValue::option(name, 300 - i)
+                                                             : IssueFieldValue::text(name)}}));
+    }
+    const auto all = boardlayout::pointers(items);
+    QStringList expected = ids(all);
+    expected.sort();
+    for (const bool descending : {false, true}) {
+        QStringList sorted = ids(boardlayout::sorted(all, {{size, descending}}));
+        sorted.sort();
+        EXPECT_EQ(sorted, expected) << descending;
+    }
+}
+
 TEST(BoardLayoutColourTest, GitHubNamesMatchExactlyAndEverythingElseIsGray)
 {
     const QColor gray = boardlayout::optionColor(QStringLiteral("GRAY"));

@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -115,6 +116,70 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     EXPECT_EQ(page.model().viewID(), page.model().board()->views.at(1).id);
     EXPECT_TRUE(page.tabs().at(1)->isChecked());
     EXPECT_FALSE(page.tabs().first()->isChecked());
+}
+
+namespace {
+
+//! A list's rows as any painted list measures them: by their texts.
+class MeasuringDelegate final : public RowDelegate
+{
+public:
+    MeasuringDelegate(QAbstractItemView *view, AvatarCache &avatars, const BoardRowDelegate &board)
+        : RowDelegate(view, avatars)
+        , m_board(board)
+    {
+    }
+    RowContent content(const QModelIndex &index) const override { return m_board.content(index); }
+
+private:
+    const BoardRowDelegate &m_board;
+};
+
+} // namespace
+
+TEST_F(BoardViewsTest, ABoardsRowsAreSizedByTheirKindWithoutMeasuringTheirTexts)
+{
+    ProjectBoardView page(m_store, m_avatars, acme, 1, {}, {});
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page.model().viewID().has_value() && page.area() == ProjectBoardView::Area::List && !page.model().isLoading();
+    }, waitMs));
+    // A table grouped by Status: headings and items.
+    page.layoutButtons().at(0)->click();
+    QAction *status = nullptr;
+    for (QAction *action : page.groupMenuButton()->menu()->actions())
+        if (action->text() == u"Status")
+            status = action;
+    ASSERT_NE(status, nullptr);
+    status->trigger();
+    ASSERT_GT(page.model().rowCount(), 2);
+
+    auto *delegate = qobject_cast<BoardRowDelegate *>(page.list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const MeasuringDelegate measuring(page.list(), m_avatars, *delegate);
+    QStyleOptionViewItem option;
+    option.initFrom(page.list());
+    option.widget = page.list();
+    std::optional<QSize> heading;
+    std::optional<QSize> item;
+    QSet<qsizetype> titleLengths;
+    for (int row = 0; row < page.model().rowCount(); ++row) {
+        const QModelIndex index = page.model().index(row);
+        const BoardPageRow &shown = page.model().rows().at(row);
+        const QSize size = delegate->sizeHint(option, index);
+        std::optional<QSize> &kind = shown.kind == BoardPageRow::Kind::Heading || shown.detail.isEmpty() ? heading : item;
+        if (!kind)
+            kind = size;
+        EXPECT_EQ(size, *kind) << "row " << row << ": " << shown.title.toStdString();
+        // As tall as measuring its texts makes it, never cut.
+        EXPECT_EQ(size.height(), measuring.sizeHint(option, index).height()) << "row " << row;
+        titleLengths.insert(shown.title.size());
+    }
+    ASSERT_TRUE(heading && item);
+    EXPECT_GT(item->height(), heading->height()) << "an item's second line";
+    EXPECT_GT(titleLengths.size(), 1) << "titles of several lengths, one size";
+    EXPECT_LE(item->width(), page.list()->viewport()->width()) << "the list's width; long titles are cut to it";
 }
 
 TEST_F(BoardViewsTest, AFilterTypedAndSubmittedShowsResetAndTheFailurePanelRetries)

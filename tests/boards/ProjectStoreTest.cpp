@@ -94,8 +94,9 @@ TEST_F(ProjectStoreTest, AnItemsLoadRunsItsStepsKeepsTheBoardOnDiskAndStaysFresh
 {
     async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
     ASSERT_TRUE(run());
-    ASSERT_EQ(run()->steps().size(), 2);
+    ASSERT_EQ(run()->steps().size(), 3);
     EXPECT_EQ(run()->steps().at(1).detail, QStringLiteral("Everything"));
+    EXPECT_EQ(run()->steps().at(2).title, QStringLiteral("Cache")) << "the board's file is written as a step";
     EXPECT_FALSE(run()->failure().has_value());
     ASSERT_NE(m_store->items(acme, 1, QString()), nullptr);
     const QList<BoardItem> fetched = m_store->items(acme, 1, QString())->items;

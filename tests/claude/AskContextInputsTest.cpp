@@ -311,4 +311,33 @@ TEST_F(AskContextStoresTest, WorkloadJsonIsTheChosenTeamsAsTheWorkloadPagesKeepI
     EXPECT_EQ(workloadLogins(QStringLiteral("T_web")), QStringList{QStringLiteral("cy")});
 }
 
+TEST_F(AskContextStoresTest, AQuestionReadsTheIssueHistoryFromItsCacheWhenNoPageHasLoadedIt)
+{
+    const auto issuesFile = [this] {
+        const orgcontext::Stores stores{m_configs, m_issues, m_workloads, m_metrics, m_orgs, m_hidden, m_harnesses, m_peopleDates};
+        return orgcontext::contextFiles(stores, acme, MetricsWindow{30}, std::nullopt, now).value(QStringLiteral("issues.json"));
+    };
+    // A history cached by an earlier run, not in memory: the files alone would leave it out.
+    IssueHistory cached;
+    cached.orgLogin = acme;
+    cached.coveredFrom = utc(2025, 1, 6, 12);
+    cached.syncedAt = utc(2025, 5, 1);
+    cached.openFetchedAt = utc(2025, 5, 1);
+    for (const IssueRecord &r : {record(QStringLiteral("I_1"), 1, 3), record(QStringLiteral("I_2"), 2, 4)})
+        cached.issues.insert(r.id, r);
+    files::writeAtomically(IssueStore::cachePath(acme), json::encode(cached));
+    ASSERT_EQ(m_issues.history(acme), nullptr);
+    EXPECT_TRUE(issuesFile().isEmpty());
+
+    async::runToCompletion(orgcontext::gatherIssueHistory(m_issues, acme, MetricsWindow{30}, {}));
+    ASSERT_NE(m_issues.history(acme), nullptr);
+    const QJsonArray rows = QJsonDocument::fromJson(issuesFile()).array();
+    EXPECT_EQ(rows.size(), 2);
+
+    // What is in memory is used as it is: nothing is read again.
+    setIssues({record(QStringLiteral("I_3"), 3, 5)});
+    async::runToCompletion(orgcontext::gatherIssueHistory(m_issues, acme, MetricsWindow{30}, {}));
+    EXPECT_EQ(QJsonDocument::fromJson(issuesFile()).array().size(), 1);
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -120,6 +122,37 @@ TEST_F(AskConversationsTest, StartingOverAndQuittingRemoveTheWorkspaces)
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 
+// A run killed while a conversation's workspace exists leaves its name in the record; the next
+// start removes that workspace (and only names of the page's own form), then forgets the record.
+TEST_F(AskConversationsTest, AKilledRunsWorkspacesGoAtTheNextStart)
+{
+    store->ask(QStringLiteral("acme"), QStringLiteral("One?"));
+    ASSERT_TRUE(answered());
+    const QString left = workspaceOf(acme().id);
+    ASSERT_TRUE(QFileInfo::exists(left));
+    QFile record(AskConversations::recordPath());
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray recorded = record.readAll();
+    record.close();
+    EXPECT_TRUE(recorded.contains(AskConversations::workspaceName(QStringLiteral("acme"), acme().id).toUtf8()));
+
+    // The kill, played afterwards: the workspace and its record are as the store left them while
+    // running. An outside folder named in the record is no workspace of Dovrin's and stays.
+    store.reset();
+    ASSERT_FALSE(QFileInfo::exists(left));
+    ASSERT_TRUE(QDir().mkpath(left));
+    const QString outside = fake.runtimeFolder() + QStringLiteral("/keep");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    record.write(recorded.left(recorded.lastIndexOf(']')) + ",\"../keep\",\"dovrin-ask-x/../../keep\"]}");
+    record.close();
+
+    AskConversations next(runner, {});
+    EXPECT_TRUE(turnUntil([&] { return !QFileInfo::exists(left); }));
+    EXPECT_TRUE(turnUntil([&] { return !QFileInfo::exists(AskConversations::recordPath()); }));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
 TEST_F(AskConversationsTest, StopEndsTheRunAndSaysSo)
 {
     fake.setMode("hang");
@@ -130,4 +163,35 @@ TEST_F(AskConversationsTest, StopEndsTheRunAndSaysSo)
     EXPECT_EQ(acme().error, AskConversations::stoppedSentence());
     EXPECT_EQ(acme().messages.size(), 1);
     EXPECT_FALSE(acme().answered);
+}
+
+TEST_F(AskConversationsTest, TheFirstQuestionGathersItsContextBeforeReadingIt)
+{
+    // What the gathering brings (the issue history, as the app's does) is in the files written.
+    QStringList order;
+    QByteArray gathered;
+    AskConversations gathering(
+        runner,
+        [&](const QString &org, const AskConversations::Scope &) {
+            order.append(QStringLiteral("files"));
+            return QMap<QString, QByteArray>{{QStringLiteral("README.md"), "# " + org.toUtf8()},
+                                             {QStringLiteral("issues.json"), gathered}};
+        },
+        [&](const QString &org, const AskConversations::Scope &scope, CancellationToken) -> QCoro::Task<> {
+            order.append(QStringLiteral("gather ") + org + u' ' + QString::number(scope.window.code));
+            gathered = "[{\"number\":1}]";
+            co_return;
+        });
+    fake.setReply("One issue.");
+    ASSERT_TRUE(gathering.ask(QStringLiteral("acme"), QStringLiteral("What is open?"), {MetricsWindow{90}, std::nullopt}));
+    ASSERT_TRUE(turnUntil([&] { return !gathering.conversation(QStringLiteral("acme"))->working; }));
+    EXPECT_EQ(order, (QStringList{u"gather acme 90"_qs, u"files"_qs}));
+    QFile issues(fake.workingFolder() + QStringLiteral("/issues.json"));
+    ASSERT_TRUE(issues.open(QIODevice::ReadOnly));
+    EXPECT_EQ(issues.readAll(), QByteArray("[{\"number\":1}]"));
+
+    // A follow-up resumes the session: nothing is gathered or written again.
+    ASSERT_TRUE(gathering.ask(QStringLiteral("acme"), QStringLiteral("And closed?")));
+    ASSERT_TRUE(turnUntil([&] { return !gathering.conversation(QStringLiteral("acme"))->working; }));
+    EXPECT_EQ(order.size(), 2);
 }

@@ -10,6 +10,7 @@
 #include "claude/ClaudeFeature.h"
 #include "claude/QuestionField.h"
 #include "foundation/Async.h"
+#include "issues/IssueStore.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgStore.h"
 #include "platform/WindowState.h"
@@ -148,4 +149,28 @@ TEST_F(AskTeamTest, TheFirstQuestionWritesTheWorkloadOfTheTeamChosenThen)
     page->newConversationButton()->click();
     ASSERT_TRUE(ask(QStringLiteral("And everyone?")));
     EXPECT_EQ(writtenLogins(), workloadOf(std::nullopt));
+}
+
+TEST_F(AskTeamTest, AQuestionRightAfterLaunchWritesTheIssueHistory)
+{
+    // No issues page has been opened: the store holds no history of acme yet.
+    ASSERT_EQ(m_context.issues().history(acme), nullptr);
+    m_fake.setReply("Fine.");
+    PageEnvironment environment;
+    environment.org = acme;
+    std::unique_ptr<QWidget> made(m_context.pages().find(pageids::ask)->make(environment, nullptr));
+    auto *page = qobject_cast<AskOrgPage *>(made.get());
+    ASSERT_NE(page, nullptr);
+    page->show();
+    page->questionField()->setText(QStringLiteral("What is open?"));
+    page->askButton()->click();
+    ASSERT_TRUE(turnUntil([page] { return page->stopButton()->isHidden(); }));
+
+    const IssueHistory *history = m_context.issues().history(acme);
+    ASSERT_NE(history, nullptr) << "the question synced the history";
+    QFile file(m_fake.workingFolder() + QStringLiteral("/issues.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the first question's context has the issue history";
+    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
+    EXPECT_FALSE(rows.isEmpty());
+    EXPECT_LE(rows.size(), history->issues.size());
 }

@@ -12,7 +12,7 @@
 #include "details/DetailStore.h"
 #include "issues/IssueListFixture.h"
 #include "issues/SimIssueRecords.h"
-#include "org/IssueWorkflow.h"
+#include "issues/IssueWorkflow.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>

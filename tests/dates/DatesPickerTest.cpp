@@ -3,6 +3,7 @@
 // a year is loaded, a change of country clears the subdivision; an own pattern copies the
 // organisation's week, keeps its hours through edits and reads its share of the week.
 #include "dates/PeopleDatesStore.h"
+#include "support/FeatureSlices.h"
 #include "dates/RegionPicker.h"
 #include "dates/WorkPatternSection.h"
 
@@ -69,7 +70,7 @@ TEST(WorkPatternSection, AnOwnPatternCopiesTheOrganisationsWeekAndReadsItsShare)
     Preferences preferences;
     UserDatabase database(preferences);
     OrgConfigStore configs(database, preferences);
-    configs.addSlices(orgsettings::registerSlices);
+    configs.addSlices(registerFeatureSlices);
     PeopleDatesStore store(database);
     const Person kai{QStringLiteral("kai"), std::nullopt, std::nullopt};
     WorkPatternSection section(store, configs, acme, kai);

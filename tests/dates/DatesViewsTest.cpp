@@ -3,6 +3,8 @@
 // section writes its hour rule and resets; a person's dates sections list time off and remove it,
 // and say where the dates are kept.
 #include "dates/AbsenceSheet.h"
+#include "support/FeatureSlices.h"
+#include "dates/DatesSettings.h"
 #include "dates/DatesViews.h"
 #include "dates/BankHolidays.h"
 #include "dates/PeopleDatesStore.h"
@@ -32,6 +34,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -58,8 +62,8 @@ protected:
                                R"({"date":"2025-06-03","name":"Scottish Tuesday","global":false,"counties":["GB-SCT"]}])");
         files::writeAtomically(folder.filePath(QStringLiteral("GB 2026.json")), "[]");
         m_holidays = std::make_unique<BankHolidayStore>(m_preferences);
-        m_configs->addSlices(orgsettings::registerSlices);
-        m_configs->updateWorkWeek(acme, [](WorkWeek &w) { w.holidays = BankHolidayRegion{QStringLiteral("GB"), std::nullopt}; });
+        m_configs->addSlices(registerFeatureSlices);
+        datessettings::updateWorkWeek(*m_configs, acme, [](WorkWeek &w) { w.holidays = BankHolidayRegion{QStringLiteral("GB"), std::nullopt}; });
     }
 
     QDateTime day(int y, int m, int d) const { return dates::startOfDay(QDate(y, m, d), m_zone); }
@@ -183,6 +187,11 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     EXPECT_EQ(sections.sickThisYear()->text(), u"0 days");
     EXPECT_TRUE(sections.timeOffFooter()->text().startsWith(u"Kept only in Dovrin on this computer"));
     EXPECT_FALSE(sections.timeOffFooter()->text().contains(u"Mac"));
+    // It says only what Dovrin has: no pages that aren't there yet.
+    EXPECT_TRUE(sections.timeOffFooter()->text().endsWith(
+        u" Days count only their working days, so weekends, days outside their pattern and bank holidays are skipped."));
+    for (const char16_t *missing : {u"work log", u"threads", u"punchcards"})
+        EXPECT_FALSE(sections.timeOffFooter()->text().contains(QStringView(missing))) << QStringView(missing).toString().toStdString();
     EXPECT_EQ(sections.regionPicker()->countryChoice()->itemText(0), u"The org's (GB)")
         << "no own region: the organisation's applies, named by its code before the country list loads";
 
@@ -283,6 +292,42 @@ TEST_F(DatesViewsTest, APersonRowsMenuOpensTheirDatesSheet)
     m_store->setTimeZone(acme, mara.login, QStringLiteral("Europe/Oslo"));
     EXPECT_EQ(sheets[0]->sections()->personCalendar().timeZone, QTimeZone("Europe/Oslo"))
         << "the sheet follows the store";
+}
+
+TEST_F(DatesViewsTest, TheSheetShowsItsFooterWholeAtItsDefaultSize)
+{
+    // Enough time off that the sections scroll; the footer note is the last thing in them.
+    for (int week = 1; week <= 4; ++week) {
+        Absence off = newAbsence(day(2026, 3, 2 * week));
+        off.note = QStringLiteral("Away");
+        m_store->update(acme, mara.login, [&off](PersonDates &dates) { dates.absences.append(off); });
+    }
+    DatesEnvironment env = environment();
+    env.preferences = &m_preferences;
+    PersonDatesSheet sheet(env, acme, mara, [](const QString &) {});
+    sheet.show();
+    for (int round = 0; round < 12; ++round)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(sheet.size(), QSize(560, 560));
+
+    const auto inside = [](const QWidget *widget, const QWidget *within) {
+        return within->rect().contains(QRect(widget->mapTo(within, QPoint(0, 0)), widget->size()));
+    };
+    QPushButton *done = nullptr;
+    for (QPushButton *button : sheet.findChildren<QPushButton *>())
+        if (button->text() == u"Done")
+            done = button;
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(inside(done, &sheet)) << "Done is on the sheet";
+
+    auto *scroll = sheet.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the sections fit the sheet's width";
+    QLabel *footer = sheet.sections()->timeOffFooter();
+    EXPECT_GE(footer->height(), footer->heightForWidth(footer->width())) << "every line of the footer has room";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(inside(footer, scroll->viewport())) << "scrolled to the end, the footer shows whole";
+    EXPECT_TRUE(inside(sheet.sections()->addButton(Absence::Kind::Sick), scroll->viewport()));
 }
 
 TEST_F(DatesViewsTest, OpenProfileShowsThePersonOnTheirTimeOffCalendar)

@@ -2,6 +2,7 @@
 // Someone", moving between them as records fill and empty, the sheet it opens, and the harness's
 // people replacing the local ones with a footer that says they are shared.
 #include "dates/PeopleDatesStore.h"
+#include "support/FeatureSlices.h"
 #include "dates/PersonDatesSheet.h"
 
 #include "foundation/Async.h"
@@ -51,7 +52,7 @@ TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
     PersonalAccounts accounts(preferences);
     UserDatabase database(preferences);
     OrgConfigStore configs(database, preferences);
-    configs.addSlices(orgsettings::registerSlices);
+    configs.addSlices(registerFeatureSlices);
     OrgStore orgs(auth, activity, database, preferences, accounts);
     OrgSnapshot snapshot;
     snapshot.orgLogin = acme;
@@ -69,6 +70,8 @@ TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
     PeopleDatesSection section({store, configs, holidays, nullptr}, orgs, acme);
     EXPECT_TRUE(section.recordedLogins().isEmpty());
     EXPECT_FALSE(section.emptyText()->isHidden());
+    EXPECT_EQ(section.emptyText()->text(), u"Nothing recorded. Add someone here, or right-click someone's name on "
+                                           u"their page and choose Dates and Time Off.");
     EXPECT_EQ(menuTexts(section.addMenu()), (QStringList{QStringLiteral("Ada Byron"), QStringLiteral("bo"), QStringLiteral("cy")}))
         << "an empty or absent name is offered under the login";
     EXPECT_TRUE(section.footer()->text().contains(QStringLiteral("on this computer")));

@@ -11,6 +11,21 @@
 #include "github/AuthStore.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
+#include "app/PersonViews.h"
+#include "dates/BankHolidays.h"
+#include "dates/DatesViews.h"
+#include "dates/PeopleDatesStore.h"
+#include "dates/PersonDatesSheet.h"
+#include "details/PersonWork.h"
+#include "org/OrgConfigSlices.h"
+#include "org/OrgConfigStore.h"
+#include "storage/UserDatabase.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +87,61 @@ TEST_F(DetailPagesTest, WhatTheSnapshotDoesNotHoldOrCannotBeDrawnSaysSo)
     QWidget *page = detailpages::make(IssueSelection{QStringLiteral("I_1")}, context(false), &m_parent);
     EXPECT_EQ(page->objectName(), QStringLiteral("placeholder"));
     EXPECT_EQ(page->property("selectionTitle").toString(), detailpages::unavailableTitle);
+}
+
+// A lead sets a person's start date and adds their leave from the person's own page: the time-off
+// details hold the person's dates sections, and right-clicking who they are offers "Dates and Time
+// Off", which opens the person's dates sheet.
+TEST_F(DetailPagesTest, APersonsPageHoldsTheirDatesAndOffersTheDatesSheet)
+{
+    // Nothing may leave this computer: a holiday fetch would go to a closed loopback port.
+    m_preferences.setValue(bankholidays::serviceUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
+    UserDatabase database{m_preferences};
+    OrgConfigStore configs{database, m_preferences};
+    configs.addSlices(orgsettings::registerSlices);
+    PeopleDatesStore peopleDates{database};
+    BankHolidayStore holidays{m_preferences};
+    const DatesEnvironment dates{peopleDates, configs, holidays, &m_avatars, &m_preferences};
+    const PersonViews views{datesviews::personSections(dates), datesviews::personMenuItems(dates)};
+    detailpages::Context withDates = context();
+    withDates.personViews = &views;
+    m_preferences.setValue(personwork::partKey, personwork::partText(personwork::Part::TimeOff));
+    m_preferences.setValue(personwork::timeOffPartKey, personwork::timeOffPartText(personwork::TimeOffPart::Details));
+
+    auto *person = qobject_cast<PersonColumn *>(detailpages::make(PersonSelection{QStringLiteral("bo")}, withDates, &m_parent));
+    ASSERT_NE(person, nullptr);
+    m_parent.resize(700, 900);
+    m_parent.show();
+    auto *sections = qobject_cast<PersonDatesSections *>(person->datesSections());
+    ASSERT_NE(sections, nullptr) << "the details hold the person's dates";
+    EXPECT_TRUE(sections->isVisible());
+    EXPECT_FALSE(sections->startSwitch()->isChecked());
+    QTest::mouseClick(sections->startSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(peopleDates.personDates(QStringLiteral("acme"), QStringLiteral("bo")).startDate.has_value())
+        << "turning Start date on stores today";
+    QTest::mouseClick(sections->addButton(Absence::Kind::Holiday), Qt::LeftButton);
+    EXPECT_NE(sections->draftSheet(), nullptr) << "Add Holiday opens the absence sheet";
+    if (sections->draftSheet())
+        sections->draftSheet()->close();
+
+    const std::unique_ptr<QMenu> menu = person->personMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->text());
+    EXPECT_EQ(items, QStringList{QStringLiteral("Dates and Time Off")});
+    menu->actions().first()->trigger();
+    const QList<PersonDatesSheet *> sheets = person->findChildren<PersonDatesSheet *>();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_TRUE(sheets.first()->sections()->startSwitch()->isChecked()) << "the sheet shows what the page stored";
+    sheets.first()->close();
+
+    // The work part: no dates; a page without the dates feature offers no menu.
+    m_preferences.setValue(personwork::partKey, personwork::partText(personwork::Part::Work));
+    EXPECT_EQ(person->datesSections(), nullptr);
+    auto *plain = qobject_cast<PersonColumn *>(detailpages::make(PersonSelection{QStringLiteral("bo")}, context(), &m_parent));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->personMenu(), nullptr);
 }
 
 } // namespace

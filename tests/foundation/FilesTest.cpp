@@ -1,4 +1,5 @@
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 
 #include <ostream>
 
+#include <csignal>
+#include <cerrno>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +108,73 @@ TEST_F(FilesTest, WritesAtomicallyAndReadsBack)
     files::writeAtomically(file, QByteArray());
     EXPECT_EQ(files::readFile(file), QByteArray());
     EXPECT_EQ(files::readIfPresent(file), QByteArray());
+}
+
+// A write that fails anywhere (refused bytes, a short write then a refusal, the sync to the disk)
+// keeps the old file whole, leaves nothing beside it and says why; a full disk says so plainly.
+TEST_F(FilesTest, AFailedWriteKeepsTheOldFileAndNamesTheCause)
+{
+    using files::testing::WriteStep;
+    const QString file = path(QStringLiteral("data/Details.json"));
+    const QByteArray old(731, 'o');
+    const QByteArray next(4096, 'n');
+    const QString full = QStringLiteral("Couldn't save “%1”. The disk is full.").arg(QDir::toNativeSeparators(file));
+    const struct
+    {
+        files::testing::WriteFault fault;
+        QString message;
+    } cases[] = {
+        {{WriteStep::Write, ENOSPC, 0}, full},
+        {{WriteStep::Write, ENOSPC, 100}, full},
+        {{WriteStep::Write, EDQUOT, 4095}, full},
+        {{WriteStep::Sync, ENOSPC, 0}, full},
+        {{WriteStep::Sync, EIO, 0},
+         QStringLiteral("Couldn't save “%1”: input/output error.").arg(QDir::toNativeSeparators(file))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.fault.step) << " " << c.fault.error << " after " << c.fault.after);
+        files::writeAtomically(file, old);
+        {
+            const files::testing::ScopedWriteFault fault(c.fault);
+            try {
+                files::writeAtomically(file, next);
+                ADD_FAILURE() << "the write did not fail";
+            } catch (const FileError &error) {
+                EXPECT_EQ(error.message(), c.message);
+                EXPECT_EQ(error.path(), file);
+            }
+        }
+        EXPECT_EQ(files::readFile(file), old);
+        EXPECT_EQ(QDir(path(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Details.json")});
+    }
+    files::writeAtomically(file, next);
+    EXPECT_EQ(files::readFile(file), next) << "the fault went with its scope";
+}
+
+// The system refusing the bytes for real: a file-size limit below the new contents.
+TEST_F(FilesTest, AWriteTheSystemRefusesKeepsTheOldFile)
+{
+    const QString file = path(QStringLiteral("Sessions.json"));
+    files::writeAtomically(file, QByteArray(100, 'o'));
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 512;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        files::writeAtomically(file, QByteArray(2048, 'n'));
+    } catch (const FileError &error) {
+        failed = true;
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Couldn't save"))) << error.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(files::readFile(file), QByteArray(100, 'o'));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Sessions.json")});
 }
 
 // Caches are read with room behind them for the parser; small and large files (a large one's block

@@ -118,6 +118,13 @@ TEST_F(SignInFlowTest, AWholeSignInStoresTheTokenOnlyAfterTheProfileLoaded)
     EXPECT_EQ(m_flow->code(), std::nullopt);
     EXPECT_FALSE(m_flow->isRunning());
 
+    // The first question for the user after it (the organisation list's) is answered by the
+    // sign-in's own; a later one asks GitHub again.
+    EXPECT_EQ(async::runToCompletion(m_store.fetchViewer()).login, sim().viewerLogin());
+    EXPECT_EQ(profileRequests(), 1);
+    EXPECT_EQ(async::runToCompletion(m_store.fetchViewer()).login, sim().viewerLogin());
+    EXPECT_EQ(profileRequests(), 2);
+
     // Nothing about the attempt in the log gives the token away.
     const QStringList lines = log.texts(QStringLiteral("dovrin.github"));
     EXPECT_FALSE(lines.isEmpty());

@@ -2,7 +2,10 @@
 // harnesses (changed in place when the index changes), a click opening the document, the line
 // above the list, and the document page's links: issue references open the issue, nothing else
 // reaches the issue opener.
+#include "HarnessIndexSamples.h"
 #include "harness/HarnessDocumentList.h"
+#include "support/FeatureSlices.h"
+#include "harness/HarnessSettings.h"
 #include "harness/HarnessParsing.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
@@ -29,16 +32,7 @@ const QString acme = QStringLiteral("acme");
 
 HarnessIndex indexWith(const QList<std::pair<QString, QString>> &files, const QString &commit)
 {
-    HarnessIndex index;
-    index.parserVersion = HarnessIndex::currentParserVersion;
-    index.repo = u"acme/harness"_qs;
-    index.branch = u"main"_qs;
-    index.commit = commit;
-    index.fetchedAt = QDateTime::currentDateTimeUtc();
-    index.dataFiles = QList<HarnessDataFile>{};
-    for (const auto &[path, text] : files)
-        index.documents.append(harnessparse::parseDocument(path, u"s-"_qs + path, *harnessparse::kindForPath(path), text));
-    return index;
+    return harnessIndexWith(files, commit);
 }
 
 class HarnessViewsTest : public testing::Test
@@ -46,8 +40,8 @@ class HarnessViewsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_configs.addSlices(orgsettings::registerSlices);
-        m_configs.addHarness(acme, u"acme/harness"_qs);
+        m_configs.addSlices(registerFeatureSlices);
+        harnesssettings::addHarness(m_configs, acme, u"acme/harness"_qs);
         write(indexWith({{u"plans/2024-05-01-search.md"_qs, u"---\nstatus: in-progress\nsummary: Search for all\n---\n# Search\nSee #12."_qs},
                          {u"plans/billing.md"_qs, u"# Billing"_qs},
                          {u"findings/slow.md"_qs, u"# Slow"_qs}},
@@ -55,11 +49,7 @@ protected:
         m_store = std::make_unique<HarnessStore>(m_auth);
     }
 
-    static void write(const HarnessIndex &index)
-    {
-        files::writeAtomically(HarnessStore::cacheFolder() + u'/' + HarnessStore::cacheFileName(acme, index.repo),
-                               json::encode(index));
-    }
+    static void write(const HarnessIndex &index) { writeHarnessIndex(acme, index); }
 
     Preferences m_preferences;
     AuthStore m_auth{m_preferences};
@@ -143,7 +133,7 @@ TEST_F(HarnessViewsTest, TheSettingsSectionAddsAndRemovesHarnesses)
     EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses().size(), 1) << "not owner/name: refused";
     section.add(u" acme/other "_qs);
     EXPECT_EQ(section.lines(), (QStringList{u"acme/harness · primary"_qs, u"acme/other"_qs}));
-    m_configs.removeHarness(acme, u"acme/harness"_qs);
+    harnesssettings::removeHarness(m_configs, acme, u"acme/harness"_qs);
     EXPECT_EQ(section.lines(), QStringList{u"acme/other"_qs});
 }
 

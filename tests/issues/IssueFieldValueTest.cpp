@@ -1,7 +1,7 @@
 // Board field values: their six stored forms and the one-key rule, what they show, how they sort;
 // and the in-progress rule of an issue workflow.
 #include "issues/IssueFieldValue.h"
-#include "org/IssueWorkflow.h"
+#include "issues/IssueWorkflow.h"
 
 #include "IssueSamples.h"
 #include "support/QtPrinters.h"

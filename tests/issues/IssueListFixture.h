@@ -4,6 +4,7 @@
 // hidden items, snapshots (for people's names) and the signed-in user.
 
 #include "IssueSamples.h"
+#include "support/FeatureSlices.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
@@ -29,7 +30,7 @@ protected:
 
     IssueListFixture()
     {
-        m_configs.addSlices(orgsettings::registerSlices);
+        m_configs.addSlices(registerFeatureSlices);
         m_preferences.remove(QStringLiteral("showHidden"));
     }
     ~IssueListFixture() override { m_issues.removeAll(); }

@@ -9,6 +9,8 @@
 #include "GitHubSim.h"
 #include "IssueSamples.h"
 #include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "foundation/IsoCalendar.h"
 #include "github/AuthStore.h"
 #include "org/SnapshotQueries.h"
@@ -21,6 +23,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -169,6 +172,40 @@ TEST_F(IssueSyncTest, AFirstSyncFetchesThePeriodAndEveryOpenIssueAndRecordsItsRu
     EXPECT_GE(step->count.value_or(0), history->issues.size());
     EXPECT_GE(step->cost, requests.size() - 1);
     EXPECT_GE(recorded->overheadCost(), 1);
+}
+
+// The history's cache file is written as the run's last step: a write that fails (a full disk)
+// fails neither the fetch nor the run, but the step says so with the write's sentence.
+TEST_F(IssueSyncTest, TheCacheWriteIsAStepThatSaysWhenItFailed)
+{
+    IssueStore &issues = store();
+    const struct
+    {
+        std::optional<int> error;
+        SyncStep::Status status;
+    } cases[] = {{ENOSPC, SyncStep::Status::Warning}, {std::nullopt, SyncStep::Status::Done}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error.value_or(0));
+        std::optional<files::testing::ScopedWriteFault> fault;
+        if (c.error)
+            fault.emplace(files::testing::WriteFault{files::testing::WriteStep::Write, *c.error});
+        sync(30, true);
+        const std::shared_ptr<SyncRun> recorded = run();
+        ASSERT_TRUE(recorded);
+        // The sync is done once the history is in memory; its run, once it is on disk.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorded->isFinished(); }));
+        EXPECT_EQ(recorded->failure(), std::nullopt);
+        EXPECT_EQ(recorded->step(issuesStep)->state, SyncStep::State::done());
+        const std::optional<SyncStep> cache = recorded->step(QStringLiteral("cache"));
+        ASSERT_TRUE(cache.has_value());
+        EXPECT_EQ(cache->title, QStringLiteral("Cache"));
+        EXPECT_EQ(cache->state.status, c.status);
+        if (c.error) {
+            EXPECT_TRUE(cache->state.message.endsWith(QStringLiteral("The disk is full.")))
+                << cache->state.message.toStdString();
+        }
+        EXPECT_EQ(issues.cacheError(acme).has_value(), c.error.has_value());
+    }
 }
 
 TEST_F(IssueSyncTest, AFreshHistorySendsNothingAndAForcedSyncAsksForChangesAndOpenIssues)
@@ -489,7 +526,9 @@ TEST_F(FakeIssueSyncTest, WhatTheCountSaysIsTooManyIsSplitAndCountedAgain)
     EXPECT_EQ(issues.history(acme)->coveredFrom, utc(2025, 3, 3));
 }
 
-TEST_F(FakeIssueSyncTest, ACancelledSyncMergesNothingAndRecordsNoFailure)
+// A sync stopped before it finished merges nothing and is no failure, but it says so: in its step
+// (the sync panel) and as the organisation's sentence (the page, which would wait for ever).
+TEST_F(FakeIssueSyncTest, ACancelledSyncMergesNothingAndSaysItStopped)
 {
     IssueStore &issues = store(fakes());
     m_delays = {-1, -1, -1, -1, -1, -1};
@@ -498,13 +537,52 @@ TEST_F(FakeIssueSyncTest, ACancelledSyncMergesNothingAndRecordsNoFailure)
     QTimer::singleShot(50, [token] { token.cancel(); });
     async::runToCompletion(std::move(syncing));
     EXPECT_EQ(issues.history(acme), nullptr);
-    EXPECT_EQ(issues.error(acme), std::nullopt);
+    EXPECT_EQ(issues.error(acme), IssueStore::unfinishedSentence);
     EXPECT_TRUE(issues.syncing().isEmpty());
     ASSERT_TRUE(run());
     EXPECT_TRUE(run()->isFinished());
     EXPECT_EQ(run()->failure(), std::nullopt);
-    EXPECT_EQ(run()->step(issuesStep)->state.status, SyncStep::Status::Skipped);
+    EXPECT_EQ(run()->step(issuesStep)->state, SyncStep::State::warning(IssueStore::unfinishedSentence));
     EXPECT_TRUE(m_finished.isEmpty());
+}
+
+// The page that started a sync goes (its sync is stopped) while another asks for one: the sync
+// starts again for the one still asking, and its history clears the sentence. One whose asker
+// went too is not started again.
+TEST_F(FakeIssueSyncTest, ASyncStoppedWhileAnotherAskedStartsAgain)
+{
+    IssueStore &issues = store(fakes());
+    for (const bool secondAskerStays : {true, false}) {
+        SCOPED_TRACE(secondAskerStays);
+        issues.removeAll();
+        m_started.clear();
+        m_delays = {-1, -1, -1, -1, -1, -1};
+        CancellationToken first;
+        QCoro::Task<> syncing = issues.sync(acme, 14, false, first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_started.isEmpty(); }));
+        const std::shared_ptr<SyncRun> stoppedRun = run();
+        m_delays.clear();
+        CancellationToken second;
+        async::runToCompletion(issues.sync(acme, 30, false, second));
+        if (!secondAskerStays)
+            second.cancel();
+        first.cancel();
+        async::runToCompletion(std::move(syncing));
+        EXPECT_EQ(stoppedRun->step(issuesStep)->state.status, SyncStep::Status::Warning);
+        if (secondAskerStays) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return issues.history(acme) != nullptr; }));
+            EXPECT_NE(run(), stoppedRun);
+            EXPECT_EQ(issues.error(acme), std::nullopt);
+            const issuesync::Plan plan
+                = issuesync::plan(nullptr, issuesync::PlanInput{m_now, 30, false, false, QTimeZone::utc()});
+            EXPECT_EQ(issues.history(acme)->coveredFrom, plan.windowStart) << "the days the later asker wanted";
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(run(), stoppedRun);
+            EXPECT_EQ(issues.history(acme), nullptr);
+            EXPECT_TRUE(issues.syncing().isEmpty());
+        }
+    }
 }
 
 TEST_F(FakeIssueSyncTest, ASecondCallWhileOneRunsDoesNothing)

@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QFile>
 
 #include <algorithm>
 
@@ -321,6 +323,82 @@ TEST_F(IssueTextSyncTest, NothingToFetchRecordsTheTimeWithoutARun)
     EXPECT_EQ(syncedAt(), passStart);
 }
 
+// --- Taking up what an earlier run left ----------------------------------------------------------
+
+// A pass killed part of the way (or an index begun again) leaves issues without texts: resume()
+// fetches just those, searching nothing, once per organisation.
+TEST_F(IssueTextSyncTest, AResumedPassFetchesOnlyWhatTheIndexLacksAndOnlyOnce)
+{
+    const struct
+    {
+        const char *name;
+        int indexedBefore;
+        std::optional<QDateTime> completedBefore;
+        QList<QStringList> requests;
+        std::optional<QDateTime> syncedAfter;
+    } cases[] = {
+        {"a first pass killed after 3 of 8", 3, std::nullopt,
+         {{issueId(4), issueId(5), issueId(6), issueId(7), issueId(8)}}, passStart},
+        {"a later pass killed after 6 of 8", 6, utc(2026, 5, 1), {{issueId(7), issueId(8)}}, utc(2026, 5, 1)},
+        {"nothing left", 8, utc(2026, 5, 1), {}, utc(2026, 5, 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        async::runToCompletion(m_sync->clear());
+        historyOf(8);
+        QList<IssueText> rows;
+        for (int n = 1; n <= c.indexedBefore; ++n)
+            rows.append(IssueText{issueId(n), acme, QStringLiteral("acme/api"), n, QStringLiteral("Title"),
+                                  QStringLiteral("Body"), QString(), passStart.addDays(-1)});
+        async::runToCompletion(m_index->write(rows));
+        if (c.completedBefore)
+            markSynced(*c.completedBefore);
+        m_github.textRequests.clear();
+        m_github.searches.clear();
+        const std::shared_ptr<SyncRun> before = run();
+
+        async::runToCompletion(m_sync->resume(acme));
+        EXPECT_EQ(m_github.textRequests, c.requests);
+        EXPECT_TRUE(m_github.searches.isEmpty());
+        EXPECT_EQ(indexed().size(), 8);
+        EXPECT_EQ(syncedAt(), c.syncedAfter);
+        EXPECT_EQ(run() != before, !c.requests.isEmpty()) << "a run only when there is something to fetch";
+
+        // Looked at once: a later arrival of the history asks nothing again.
+        async::runToCompletion(m_index->remove({issueId(1)}));
+        m_github.textRequests.clear();
+        async::runToCompletion(m_sync->resume(acme));
+        EXPECT_TRUE(m_github.textRequests.isEmpty());
+    }
+}
+
+// An index found damaged when it is opened is put aside and begun again, and the texts of every
+// history in memory are fetched again.
+TEST_F(IssueTextSyncTest, ADamagedIndexIsRebuiltFromTheHistory)
+{
+    historyOf(3);
+    sync();
+    ASSERT_EQ(indexed().size(), 3);
+    m_index.reset();
+    m_sync.reset();
+    {
+        QFile file(m_folder.filePath(QStringLiteral("IssueText.sqlite")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, 'x'));
+    }
+    m_index = std::make_unique<IssueTextIndex>(m_folder.filePath(QStringLiteral("IssueText.sqlite")));
+    m_sync = std::make_unique<IssueTextSync>(*m_store, *m_index, m_accounts, m_github.dependencies(m_auth));
+    m_github.textRequests.clear();
+
+    EXPECT_TRUE(indexed().isEmpty()) << "opened afresh";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return indexed().size() == 3; }, 20000));
+    EXPECT_EQ(m_github.textRequests, (QList<QStringList>{{issueId(1), issueId(2), issueId(3)}}));
+    EXPECT_TRUE(m_index->isAvailable());
+    QFile aside(m_folder.filePath(QStringLiteral("IssueText.sqlite.damaged")));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray(8192, 'x'));
+}
+
 // --- Passes that end early ------------------------------------------------------------------------
 
 TEST_F(IssueTextSyncTest, ALowBudgetStopsBetweenBatchesWithoutMovingTheSyncedTime)
@@ -510,7 +588,9 @@ TEST_F(IssueTextSyncTest, TheIndexIsTheStoragePanesSearchIndexCache)
     EXPECT_EQ(caches[0].detail, QStringLiteral("Issues' descriptions and recent comments, for searching them"));
     EXPECT_EQ(caches[0].location, QStringLiteral("IssueText.sqlite"));
     EXPECT_EQ(caches[0].companions,
-              (QStringList{QStringLiteral("IssueText.sqlite-wal"), QStringLiteral("IssueText.sqlite-shm")}));
+              (QStringList{QStringLiteral("IssueText.sqlite-wal"), QStringLiteral("IssueText.sqlite-shm"),
+                           QStringLiteral("IssueText.sqlite.damaged")}))
+        << "a damaged file put aside is measured and cleared with the index";
     ASSERT_TRUE(caches[0].erase);
 
     historyOf(2);

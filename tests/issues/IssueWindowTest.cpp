@@ -2,6 +2,7 @@
 // moves and linked pull requests, the timeline's days and rows, a record that arrives after the
 // window opened, and the description's states through the detail store.
 #include "issues/IssueTimelineSection.h"
+#include "support/FeatureSlices.h"
 #include "issues/IssueWindow.h"
 
 #include "IssueSamples.h"
@@ -68,7 +69,7 @@ protected:
         m_auth.setToken(QStringLiteral("test-token"));
         m_database = std::make_unique<UserDatabase>(m_preferences);
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
-        m_configs->addSlices(orgsettings::registerSlices);
+        m_configs->addSlices(registerFeatureSlices);
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
         m_issues = std::make_unique<IssueStore>(m_auth, m_activity, m_preferences, m_accounts);
         m_details = std::make_unique<DetailStore>(

@@ -1,9 +1,13 @@
 #include "IssueListFixture.h"
 #include "issues/OpenIssuesModel.h"
+#include "storage/SyncStatus.h"
 
 #include <QAbstractItemModelTester>
+#include <QLocale>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -51,6 +55,29 @@ TEST_F(OpenIssuesModelTest, WithoutAHistoryItSaysLoadingAndHasNoFooter)
     EXPECT_EQ(model->footerText(), QString());
 }
 
+// Without a history, the line says what keeps it: a sync that stopped or failed, a spent rate
+// budget (with the time it comes back), or else that it is loading; it follows each as it changes.
+TEST_F(OpenIssuesModelTest, WithoutAHistoryItSaysWhatKeepsIt)
+{
+    m_auth.setToken(u"token"_qs);
+    auto model = makeModel();
+    QSignalSpy results(model.get(), &OpenIssuesModel::resultChanged);
+    EXPECT_EQ(model->emptyText(), u"Loading issues."_qs);
+
+    const QDateTime reset = QDateTime::currentDateTimeUtc().addSecs(1800);
+    m_auth.api()->onRateLimit(RateLimit{1, 10, 5000, reset});
+    EXPECT_EQ(model->emptyText(), QStringLiteral("GitHub's rate limit is spent until %1: the issues load after that.")
+                                      .arg(QLocale().toString(reset.toLocalTime().time(), QLocale::ShortFormat)));
+    EXPECT_GE(results.count(), 1);
+
+    m_issues.setError(acme, IssueStore::unfinishedSentence);
+    EXPECT_EQ(model->emptyText(), IssueStore::unfinishedSentence) << "the sync's own word comes first";
+    m_issues.setError(acme, std::nullopt);
+    m_auth.api()->onRateLimit(RateLimit{1, 4000, 5000, reset});
+    EXPECT_EQ(model->emptyText(), u"Loading issues."_qs);
+    EXPECT_GE(results.count(), 3);
+}
+
 TEST_F(OpenIssuesModelTest, StatesPickThePoolLatestFirst)
 {
     setIssues({record(u"I_old"_qs, 1, 1), record(u"I_new"_qs, 2, 20), closed(record(u"I_done"_qs, 3, 2), 5),
@@ -67,8 +94,10 @@ TEST_F(OpenIssuesModelTest, StatesPickThePoolLatestFirst)
     EXPECT_EQ(model->data(model->index(0), OpenIssuesModel::StateRole).toString(), u"Closed"_qs);
     EXPECT_EQ(model->data(model->index(1), OpenIssuesModel::StateRole).toString(), u"Not planned"_qs);
     EXPECT_EQ(model->data(model->index(0), OpenIssuesModel::DateRole).toDateTime(), utc(2025, 4, 5, 9));
-    EXPECT_TRUE(model->footerText().startsWith(u"Closed issues since "_qs)) << model->footerText().toStdString();
-    EXPECT_TRUE(model->footerText().endsWith(u", as far back as the issue history goes (Investments' All time fetches everything)."_qs));
+    // The history was covered from 6 January 2025; the footer cites no page that isn't there.
+    EXPECT_EQ(model->footerText(),
+              u"Closed issues since "_qs + syncstatus::abbreviatedDate(utc(2025, 1, 6, 12).toLocalTime().date())
+                  + u", as far back as the issue history goes."_qs);
 
     // All: closed ones by closing date, open ones by opening date, mixed.
     setState(*model, State::All);
@@ -231,6 +260,50 @@ TEST_F(OpenIssuesModelTest, ALargeHistoryIsIndexedOnAWorkerAndOnlyTheNewestIndex
     m_issues.removeAll();
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_EQ(model->emptyText(), u"Loading issues."_qs);
+}
+
+// A label that turns the text's direction turns only itself: each label of a row stands alone.
+TEST_F(OpenIssuesModelTest, EachLabelOfARowStandsAlone)
+{
+    setIssues({record(u"I_1"_qs, 1, 1, {}, {u"bug"_qs, u"\u202Eevil"_qs, u"ui\u2069"_qs, u"fourth"_qs})});
+    auto model = makeModel();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->data(model->index(0), OpenIssuesModel::DetailSuffixRole).toString(),
+              u"· bug, \u2068\u202Eevil\u2069, \u2068ui\u2069"_qs);
+}
+
+// A model that goes while its history is still being indexed on a worker: the worker reads only
+// what it was handed (the people's names among it), never the model.
+TEST_F(OpenIssuesModelTest, AModelThatGoesWhileItsIndexIsBuiltLeavesTheWorkerWhatItNeeds)
+{
+    setMembers({Person{u"ola"_qs, u"Ola Nordmann"_qs, std::nullopt}});
+    QList<IssueRecord> records;
+    for (int i = 1; i <= int(OpenIssuesModel::indexInline) + 5; ++i)
+        records.append(record(u"I_"_qs + QString::number(i), i, 1 + i % 28, {u"ola"_qs}));
+    setIssues(records);
+
+    // Every worker of the pool held, so the index waits in the queue until the model has gone.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    QSemaphore release;
+    const int held = pool.maxThreadCount();
+    for (int i = 0; i < held; ++i)
+        pool.start([&release] { release.acquire(); });
+    {
+        auto model = makeModel();
+        EXPECT_EQ(model->emptyText(), u"Loading issues."_qs);
+        m_tester.reset();
+    }
+    release.release(held);
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+
+    // Another model of the same history names Ola by her name in its search, indexed on a worker.
+    auto model = makeModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasHistory(); }, 20000));
+    IssueFilters filters = model->filters();
+    filters.search = u"nordmann"_qs;
+    model->setFilters(filters);
+    EXPECT_EQ(model->rowCount(), int(records.size()));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "issues/IssueFilterBar.h"
 #include "issues/ItemSelections.h"
 #include "issues/OpenIssuesPage.h"
+#include "metrics/MetricsWindow.h"
+#include "platform/WindowState.h"
 #include "ui/AvatarCache.h"
 
 #include <QLineEdit>
@@ -14,10 +16,10 @@ namespace {
 class OpenIssuesPageTest : public IssueListFixture
 {
 protected:
-    std::unique_ptr<OpenIssuesPage> makePage()
+    std::unique_ptr<OpenIssuesPage> makePage(std::optional<WindowState> window = std::nullopt)
     {
         auto page = std::make_unique<OpenIssuesPage>(
-            m_issues, m_configs, m_hidden, m_orgs, m_auth, m_preferences, m_avatars, acme, std::nullopt,
+            m_issues, m_configs, m_hidden, m_orgs, m_auth, m_preferences, m_avatars, acme, std::move(window),
             [this](const DetailSelection &selection) { m_opened.append(selection); },
             [this](const QString &org, int days, CancellationToken token) {
                 m_syncs.append(org + u':' + QString::number(days));
@@ -38,7 +40,8 @@ TEST_F(OpenIssuesPageTest, ComingIntoViewAsksForTheSyncOnce)
     auto page = makePage();
     EXPECT_TRUE(m_syncs.isEmpty()) << "not before it is shown";
     page->show();
-    EXPECT_EQ(m_syncs, QStringList{u"acme:60"_qs});
+    // The last 30 days, the 30 before them, and today.
+    EXPECT_EQ(m_syncs, QStringList{u"acme:61"_qs});
     page->hide();
     page->show();
     EXPECT_EQ(m_syncs.size(), 1);
@@ -48,6 +51,31 @@ TEST_F(OpenIssuesPageTest, ComingIntoViewAsksForTheSyncOnce)
     EXPECT_FALSE(m_syncTokens.first().isCancelled());
     page.reset();
     EXPECT_TRUE(m_syncTokens.first().isCancelled()) << "the sync lives as long as the page";
+}
+
+TEST_F(OpenIssuesPageTest, TheSyncCoversTheWindowsMetricsWindowAndThePeriodBefore)
+{
+    // With 90 days chosen, closed issues reach back 90 days and the 90 before them.
+    const struct
+    {
+        std::optional<qint64> user;
+        std::optional<qint64> window;
+        QString asked;
+    } cases[] = {
+        {90, std::nullopt, u"acme:181"_qs},
+        {std::nullopt, 90, u"acme:181"_qs},
+        {90, 14, u"acme:29"_qs},
+    };
+    for (const auto &c : cases) {
+        c.user ? m_preferences.setValue(metricsWindowSetting.name(), *c.user) : m_preferences.remove(metricsWindowSetting.name());
+        WindowState window(u"main-2"_qs, m_preferences);
+        c.window ? window.setValue(metricsWindowSetting.name(), *c.window) : window.remove(metricsWindowSetting.name());
+        m_syncs.clear();
+        auto page = makePage(window);
+        page->show();
+        EXPECT_EQ(m_syncs, QStringList{c.asked});
+    }
+    m_preferences.remove(metricsWindowSetting.name());
 }
 
 TEST_F(OpenIssuesPageTest, TypingNarrowsTheListAndAClickOpensTheIssue)

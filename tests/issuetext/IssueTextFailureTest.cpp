@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -53,13 +54,9 @@ const Obstacle obstacles[] = {
          ASSERT_TRUE(file.open(QIODevice::WriteOnly));
      },
      [](const QDir &folder, IssueTextIndex &) { ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("blocker")))); }},
-    {"NotADatabase", [](const QDir &folder) { return folder.filePath(QStringLiteral("IssueText.sqlite")); },
-     [](const QDir &, const QString &path) {
-         QFile file(path);
-         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-         file.write(QByteArray(8192, 'x'));
-     },
-     [](const QDir &, IssueTextIndex &index) { run(index.erase()); }},
+    {"FileIsAFolder", [](const QDir &folder) { return folder.filePath(QStringLiteral("IssueText.sqlite")); },
+     [](const QDir &folder, const QString &) { ASSERT_TRUE(folder.mkdir(QStringLiteral("IssueText.sqlite"))); },
+     [](const QDir &folder, IssueTextIndex &) { ASSERT_TRUE(folder.rmdir(QStringLiteral("IssueText.sqlite"))); }},
 };
 
 class IssueTextUnavailableTest : public testing::TestWithParam<Obstacle>
@@ -103,6 +100,84 @@ TEST_P(IssueTextUnavailableTest, SaysSoOnceAndRecoversWhenTheFileOpens)
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, IssueTextUnavailableTest, testing::ValuesIn(obstacles),
                          [](const testing::TestParamInfo<Obstacle> &param) { return std::string(param.param.name); });
+
+// --- A damaged file ---------------------------------------------------------------------------------
+
+struct Damage
+{
+    const char *name;
+    //! Spoils the index file at `path`, which holds one issue's texts.
+    void (*spoil)(const QString &path);
+};
+
+void PrintTo(const Damage &d, std::ostream *out)
+{
+    *out << d.name;
+}
+
+const Damage damages[] = {
+    {"NotADatabase",
+     [](const QString &path) {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         file.write(QByteArray(8192, 'x'));
+     }},
+    {"SchemaPageOverwritten",
+     [](const QString &path) {
+         // The first page past the file's header holds the list of tables.
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_GT(file.size(), 4096);
+         ASSERT_TRUE(file.seek(100));
+         file.write(QByteArray(3996, '\xff'));
+     }},
+};
+
+class IssueTextDamagedTest : public testing::TestWithParam<Damage>
+{
+protected:
+    QTemporaryDir temporary;
+    QDir folder{temporary.path()};
+};
+
+// The index is a cache: a file that cannot be opened as one is put aside and begun again empty,
+// without the index ever counting as unavailable.
+TEST_P(IssueTextDamagedTest, IsPutAsideAndBegunAgain)
+{
+    const QString path = folder.filePath(QStringLiteral("IssueText.sqlite"));
+    {
+        IssueTextIndex index(path);
+        run(index.write({issueText(QStringLiteral("I1"), QStringLiteral("Login"))}));
+    }
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "closed cleanly, checkpointed";
+    GetParam().spoil(path);
+    QFile spoiled(path);
+    ASSERT_TRUE(spoiled.open(QIODevice::ReadOnly));
+    const QByteArray damagedBytes = spoiled.readAll();
+    spoiled.close();
+
+    IssueTextIndex index(path);
+    QSignalSpy rebuilt(&index, &IssueTextIndex::rebuilt);
+    QSignalSpy changes(&index, &IssueTextIndex::availabilityChanged);
+    EXPECT_TRUE(run(index.ids(acme)).isEmpty());
+    EXPECT_TRUE(index.isAvailable());
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(rebuilt.count(), 1);
+    QFile aside(path + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damagedBytes);
+
+    run(index.write({issueText(QStringLiteral("I2"), QStringLiteral("Login again"))}));
+    EXPECT_EQ(run(index.ids(acme)), QSet<QString>{QStringLiteral("I2")});
+    EXPECT_EQ(rebuilt.count(), 1) << "once";
+
+    // Clearing the cache takes the file put aside with it.
+    run(index.erase());
+    EXPECT_FALSE(QFileInfo::exists(aside.fileName()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, IssueTextDamagedTest, testing::ValuesIn(damages),
+                         [](const testing::TestParamInfo<Damage> &param) { return std::string(param.param.name); });
 
 // --- Writes that fail on an open database -------------------------------------------------------
 

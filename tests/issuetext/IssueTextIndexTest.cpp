@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +37,35 @@ protected:
 TEST_F(IssueTextIndexTest, LivesInTheBundleFolder)
 {
     EXPECT_EQ(index.path(), QDir(files::bundleFolder()).filePath(QStringLiteral("IssueText.sqlite")));
+}
+
+// The index holds issue texts of private repositories: its file and the two SQLite makes beside it
+// are the user's alone from the first launch, whatever the process's umask, and an older file made
+// readable to others is taken back when it opens.
+TEST(IssueTextIndexFiles, AreReadableByTheUserOnly)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+    };
+    QTemporaryDir folder;
+    const mode_t umaskBefore = ::umask(022);
+    const QString path = folder.filePath(QStringLiteral("new/IssueText.sqlite"));
+    {
+        IssueTextIndex index(path);
+        run(index.write({issueText(QStringLiteral("I1"), QStringLiteral("Login"))}));
+        for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            EXPECT_EQ(modeOf(file), mode_t(0600)) << file.toStdString();
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+    {
+        IssueTextIndex index(path);
+        EXPECT_EQ(run(index.ids(QStringLiteral("acme"))), QSet<QString>{QStringLiteral("I1")});
+        for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            EXPECT_EQ(modeOf(file), mode_t(0600)) << file.toStdString();
+    }
+    ::umask(umaskBefore);
 }
 
 TEST_F(IssueTextIndexTest, KeepsEachOrganisationsIdsApart)

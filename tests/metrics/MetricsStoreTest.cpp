@@ -3,6 +3,7 @@
 #include "metrics/MetricsStore.h"
 #include "metrics/DeliveryReport.h"
 
+#include "foundation/AsyncSignals.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
@@ -14,6 +15,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -40,11 +43,21 @@ protected:
     std::unique_ptr<MetricsStore> makeStore()
     {
         MetricsStore::Dependencies dependencies = MetricsStore::defaultDependencies();
-        dependencies.searchMerged = [this](GitHubAPI, QString query, RequestContext, GitHubAPI::ProgressCallback progress,
+        dependencies.searchMerged = [this](GitHubAPI, QString query, RequestContext ctx, GitHubAPI::ProgressCallback progress,
                                            bool) -> QCoro::Task<MergedSearchResult> {
             m_queries.append(query);
+            const qsizetype asked = m_queries.size();
             if (m_onSearch)
-                m_onSearch(m_queries.size());
+                m_onSearch(asked);
+            // A request in flight: it ends on a later turn, the first one when the test lets it.
+            if (asked == 1 && m_holdFirstSearch) {
+                QFuture<void> held = *m_holdFirstSearch;
+                co_await async::settled(held);
+            } else if (m_searchesTakeATurn) {
+                co_await async::settled(QtFuture::makeReadyFuture());
+            }
+            // As GitHub's requests do, a cancelled one ends with the cancellation.
+            ctx.cancel.throwIfCancelled();
             if (m_failAtSearch == m_queries.size())
                 throw APIError::http(500, QStringLiteral("boom"));
             static const QRegularExpression range(QStringLiteral(R"(merged:(\S+)\.\.(\S+)$)"));
@@ -128,6 +141,8 @@ protected:
     bool m_overLimit = false;
     qsizetype m_failAtSearch = -1;
     std::function<void(qsizetype)> m_onSearch;
+    std::optional<QFuture<void>> m_holdFirstSearch;
+    bool m_searchesTakeATurn = false;
     MetricsStore::CacheWriter m_writer;
     std::function<void()> m_onTotals;
 };
@@ -179,6 +194,68 @@ TEST_F(MetricsStoreTest, AFirstSyncBackFillsToTheWantedWeekAndSavesTheHistory)
     ASSERT_NE(m_store->history(acme), nullptr);
     EXPECT_EQ(m_store->history(acme)->pullRequests.size(), 132);
     EXPECT_TRUE(m_queries.isEmpty());
+}
+
+TEST_F(MetricsStoreTest, ACancelledSyncGivesItsOrganisationUpAtOnceSoTheSyncReplacingItRuns)
+{
+    // A window's first sync is cancelled while its first request is in flight and another starts
+    // at once, as a window that is asked twice in one change does.
+    QPromise<void> firstRequest;
+    firstRequest.start();
+    m_holdFirstSearch = firstRequest.future();
+    m_searchesTakeATurn = true;
+    CancellationToken first;
+    bool givenUpAtOnce = false;
+    std::optional<QCoro::Task<>> second;
+    bool firstEnded = false;
+    QList<bool> claimedAfterTheFirstEnded;
+    m_onSearch = [&](qsizetype n) {
+        if (n == 1) {
+            first.cancel();
+            givenUpAtOnce = !m_store->syncing().contains(acme);
+            second.emplace(m_store->sync(acme, 30, false));
+        } else if (n == 2) {
+            // The replacing sync runs; the first one's request now ends, cancelled.
+            firstRequest.finish();
+        } else if (firstEnded) {
+            claimedAfterTheFirstEnded.append(m_store->syncing().contains(acme));
+        }
+    };
+    auto firstTask = [&]() -> QCoro::Task<> {
+        try {
+            auto syncing = m_store->sync(acme, 30, false, first);
+            co_await std::move(syncing);
+        } catch (const CancelledError &) {
+        }
+        firstEnded = true;
+    }();
+    EXPECT_TRUE(givenUpAtOnce) << "the cancelled sync holds the organisation no longer";
+    ASSERT_TRUE(second.has_value());
+    async::runToCompletion(std::move(*second));
+    async::runToCompletion(std::move(firstTask));
+    async::runToCompletion(m_store->cacheWritten(acme));
+
+    ASSERT_TRUE(firstEnded);
+    EXPECT_FALSE(claimedAfterTheFirstEnded.isEmpty()) << "the first sync ended while the second still ran";
+    EXPECT_FALSE(claimedAfterTheFirstEnded.contains(false)) << "its end leaves the second one's claim alone";
+    const MetricsHistory *history = m_store->history(acme);
+    ASSERT_NE(history, nullptr) << "the replacing sync brought the history";
+    EXPECT_EQ(history->coveredFrom, utc(2026, 2, 16));
+    EXPECT_EQ(history->syncedAt, m_now);
+    EXPECT_EQ(history->pullRequests.size(), 31 * 2) << "16 February to 18 March";
+    EXPECT_TRUE(m_store->syncing().isEmpty());
+    EXPECT_EQ(m_store->error(acme), std::nullopt) << "a cancellation is no failure";
+}
+
+TEST_F(MetricsStoreTest, TheManualRefreshSyncsTheFirstHistoryOfAnOrganisationWithoutOne)
+{
+    ASSERT_EQ(m_store->history(acme), nullptr);
+    async::runToCompletion(m_store->refresh(acme, MetricsWindow{30}));
+    async::runToCompletion(m_store->cacheWritten(acme));
+    ASSERT_NE(m_store->history(acme), nullptr);
+    EXPECT_EQ(m_store->history(acme)->syncedAt, m_now);
+    EXPECT_FALSE(m_queries.isEmpty());
+    EXPECT_TRUE(fileHistory().has_value());
 }
 
 TEST_F(MetricsStoreTest, AFreshHistorySkipsUntilForcedOrAskedForMore)

@@ -1,13 +1,17 @@
-// The slices of the organisation settings: registration, typed access, and the members of a stored
-// record that no registered slice reads.
-#include "org/HarnessConfig.h"
-#include "org/LeavePolicy.h"
+// The slices of the organisation settings: registration, places and team files, typed access, what
+// travels in team data and what stays on this device, and the members of a stored record that no
+// registered slice reads.
+#include "harness/HarnessConfig.h"
+#include "dates/LeavePolicy.h"
 #include "org/OrgConfig.h"
 #include "org/OrgConfigSlices.h"
-#include "org/RecapCadence.h"
+#include "metrics/RecapCadence.h"
 #include "RegisteredSlices.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -153,4 +157,142 @@ TEST(OrgConfigSlices, ASliceOfTheWrongShapeFailsTheRecordWithTheKeyPath)
     }
     // Without the slice registered, the same members are only kept.
     EXPECT_EQ(OrgConfigSlices().decode(R"({"leave":{"allowance":"lots"}})").otherMembers().size(), 1);
+}
+
+namespace {
+
+//! A slice that travels in a team file, with a date in it and a seed for a move.
+struct BoardSettings
+{
+    std::optional<json::RawJson> board;
+    friend bool operator==(const BoardSettings &, const BoardSettings &) = default;
+    static constexpr auto fields = std::tuple{json::optional("board", &BoardSettings::board, json::objectText)};
+};
+
+BoardSettings seedBoard()
+{
+    return BoardSettings{json::RawJson{R"({"seeded":true})"}};
+}
+
+SliceKeeping<BoardSettings> boardKeeping()
+{
+    return {.place = 5,
+            .file = QStringLiteral(".dovrin/board.json"),
+            .label = QStringLiteral("the board"),
+            .dateKeys = {QStringLiteral("since")},
+            .seed = &seedBoard};
+}
+
+} // namespace
+
+TEST(OrgConfigSlices, TheStoredOrderFollowsThePlacesWhateverOrderTheFeaturesRegisterIn)
+{
+    // The features' own registration functions, first to last and last to first.
+    using Register = void (*)(OrgConfigSlices &);
+    const QList<Register> features{&orgsettings::registerSlices,     &datessettings::registerSlices,
+                                   &issueworkflow::registerSlices,   &harnesssettings::registerSlices,
+                                   &metricssettings::registerSlices, &investments::registerSlices,
+                                   &fieldviews::registerSlices};
+    OrgConfigSlices forwards;
+    OrgConfigSlices backwards;
+    for (qsizetype i = 0; i < features.size(); ++i) {
+        features.at(i)(forwards);
+        features.at(features.size() - 1 - i)(backwards);
+    }
+    const QStringList expected{"excludedRepos", "excludedAuthors", "includedAuthors", "reposWithoutReview",
+                               "focusRepos",    "investments",     "issueWorkflow",   "workWeek",
+                               "leave",         "harness",         "otherHarnesses",  "fieldViews",
+                               "goals",         "authoring",       "recap",           "repoProjects",
+                               "scorecard"};
+    EXPECT_EQ(forwards.knownKeys(), expected);
+    EXPECT_EQ(backwards.knownKeys(), expected);
+
+    // A slice without a place goes after every placed one, whenever it registers.
+    ASSERT_TRUE(backwards.add<LaneSettings>());
+    EXPECT_EQ(backwards.knownKeys().mid(expected.size()), (QStringList{"lanes", "laneLimit"}));
+    ASSERT_TRUE(backwards.add<BoardSettings>(boardKeeping()));
+    EXPECT_EQ(backwards.knownKeys().indexOf(u"board"_qs), 5) << "place 5 comes before every feature's";
+}
+
+TEST(OrgConfigSlices, APlaceAndATeamFileHaveOneOwnerAndAFileHoldsOneKey)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(OrgConfigSlices &)> add;
+    };
+    const Case cases[] = {
+        {"a place taken", [](OrgConfigSlices &s) { return s.add<LaneSettings>({.place = 5}); }},
+        {"a file taken",
+         [](OrgConfigSlices &s) { return s.add<ClashingSettings>({.file = QStringLiteral(".dovrin/board.json")}); }},
+        {"a file for two keys",
+         [](OrgConfigSlices &s) { return s.add<LaneSettings>({.place = 6, .file = QStringLiteral(".dovrin/lanes.json")}); }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        OrgConfigSlices slices;
+        ASSERT_TRUE(slices.add<BoardSettings>(boardKeeping()));
+        EXPECT_FALSE(test.add(slices));
+        EXPECT_FALSE(slices.contains(orgconfig::sliceId<LaneSettings>()));
+        EXPECT_FALSE(slices.contains(orgconfig::sliceId<ClashingSettings>()));
+        EXPECT_EQ(slices.knownKeys().size(), 6) << "the filters' five keys and the board's";
+    }
+    OrgConfigSlices slices;
+    ASSERT_TRUE(slices.add<BoardSettings>(boardKeeping()));
+    EXPECT_TRUE(slices.add<LaneSettings>({.place = 6})) << "a free place, no file";
+}
+
+TEST(OrgConfigSlices, ATeamFileHoldsTheValueOfItsSlicesKeyAndNoneAtTheDefaults)
+{
+    OrgConfigSlices slices;
+    ASSERT_TRUE(slices.add<BoardSettings>(boardKeeping()));
+    ASSERT_TRUE(slices.add<LaneSettings>());
+    ASSERT_EQ(slices.teamFiles().size(), 1) << "the lanes stay on this device";
+    EXPECT_EQ(slices.teamFiles().first().path, u".dovrin/board.json"_qs);
+    EXPECT_EQ(slices.teamFiles().first().label, u"the board"_qs);
+    EXPECT_EQ(slices.teamFiles().first().dateKeys, QStringList{u"since"_qs});
+
+    OrgConfig config;
+    EXPECT_FALSE(slices.teamFileValue(u".dovrin/board.json"_qs, config)) << "defaults: no file";
+    config.set(BoardSettings{json::RawJson{R"({"columns":3})"}});
+    EXPECT_EQ(slices.teamFileValue(u".dovrin/board.json"_qs, config), QByteArray(R"({"columns":3})"));
+    EXPECT_FALSE(slices.teamFileValue(u".dovrin/other.json"_qs, config)) << "no slice travels there";
+
+    OrgConfig read;
+    slices.readTeamFile(u".dovrin/board.json"_qs, R"({"columns":3})", read);
+    EXPECT_EQ(read.get<BoardSettings>(), config.get<BoardSettings>());
+    EXPECT_THROW(slices.readTeamFile(u".dovrin/board.json"_qs, "[1]", read), json::DecodeError);
+    EXPECT_EQ(read.get<BoardSettings>(), config.get<BoardSettings>()) << "a file that does not read changes nothing";
+    slices.readTeamFile(u".dovrin/other.json"_qs, "{}", read);
+    EXPECT_EQ(read, config);
+
+    // A move writes the seed of a slice at its defaults, and leaves a set one as it is.
+    EXPECT_EQ(slices.seeded(OrgConfig{}).get<BoardSettings>(), seedBoard());
+    EXPECT_EQ(slices.seeded(config).get<BoardSettings>(), config.get<BoardSettings>());
+}
+
+TEST(OrgConfigSlices, SlicesWithAFileTravelAndTheOthersStayLocal)
+{
+    OrgConfigSlices slices;
+    ASSERT_TRUE(slices.add<BoardSettings>(boardKeeping()));
+    ASSERT_TRUE(slices.add<LaneSettings>());
+    OrgConfig team;
+    team.set(BoardSettings{json::RawJson{R"({"columns":3})"}});
+    team.set(LaneSettings{{QStringLiteral("Team")}, std::nullopt});
+    OrgConfig local;
+    local.set(LaneSettings{{QStringLiteral("Local")}, 2});
+
+    OrgConfig laid = local;
+    slices.copyTeamSlices(team, laid);
+    EXPECT_EQ(laid.get<BoardSettings>(), team.get<BoardSettings>());
+    EXPECT_EQ(laid.get<LaneSettings>(), local.get<LaneSettings>());
+    EXPECT_EQ(slices.changedTeamFiles(local, laid), QStringList{u".dovrin/board.json"_qs});
+    EXPECT_TRUE(slices.changedTeamFiles(laid, laid).isEmpty());
+
+    EXPECT_FALSE(slices.localSlicesDiffer(local, laid));
+    EXPECT_TRUE(slices.localSlicesDiffer(local, team));
+    OrgConfig kept;
+    slices.copyLocalSlices(team, kept);
+    EXPECT_EQ(kept.get<LaneSettings>(), team.get<LaneSettings>());
+    EXPECT_FALSE(kept.holds(orgconfig::sliceId<BoardSettings>()));
 }

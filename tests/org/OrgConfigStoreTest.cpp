@@ -1,6 +1,9 @@
 // The organisation settings store over the user database: persistence across reopening, records
 // that cannot be read, the cached effective settings, the focus and the team-data overlay.
 #include "org/OrgConfigStore.h"
+#include "support/FeatureSlices.h"
+#include "metrics/MetricsSettings.h"
+#include "harness/HarnessSettings.h"
 #include "platform/Preferences.h"
 #include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
@@ -60,7 +63,7 @@ protected:
         m_database.reset();
         m_database = std::make_unique<UserDatabase>(m_preferences);
         m_store = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
-        m_store->addSlices(orgsettings::registerSlices);
+        m_store->addSlices(registerFeatureSlices);
     }
 
     //! The raw text of the organisation's stored record, as another reader of the file sees it.
@@ -93,8 +96,8 @@ TEST_F(OrgConfigStoreTest, AnOrganisationNeverSeenHasTheDefaults)
 TEST_F(OrgConfigStoreTest, SettingsSurviveReopeningTheDatabase)
 {
     m_store->toggleExcludedRepo(acme, QStringLiteral("acme/api"));
-    m_store->addHarness(acme, QStringLiteral("acme/harness"));
-    m_store->updateRecapCadence(acme, [](RecapCadence &c) { c.days = 7; });
+    harnesssettings::addHarness(*m_store, acme, QStringLiteral("acme/harness"));
+    metricssettings::updateRecapCadence(*m_store, acme, [](RecapCadence &c) { c.days = 7; });
     const OrgConfig saved = m_store->config(acme);
 
     open();
@@ -148,7 +151,7 @@ TEST_F(OrgConfigStoreTest, AStoredRecordThatCannotBeReadIsKeptUntilAnExplicitRes
     // Edits are refused rather than written over what is stored.
     QSignalSpy changed(m_store.get(), &OrgConfigStore::configChanged);
     m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web"));
-    m_store->addHarness(acme, QStringLiteral("acme/other"));
+    harnesssettings::addHarness(*m_store, acme, QStringLiteral("acme/other"));
     EXPECT_FALSE(
         m_store->update(acme, [](OrgConfig &c) { c.excludedAuthors.insert(QStringLiteral("eve")); }));
     EXPECT_EQ(changed.count(), 0);
@@ -292,7 +295,7 @@ TEST(OrgConfigFocus, ThePreferenceIsReadLeniently)
 TEST_F(OrgConfigStoreTest, WithTeamDataTeamFieldsAreStagedAndHarnessesStayLocal)
 {
     m_store->toggleExcludedRepo(acme, QStringLiteral("acme/local-only"));
-    m_store->addHarness(acme, QStringLiteral("acme/harness"));
+    harnesssettings::addHarness(*m_store, acme, QStringLiteral("acme/harness"));
     const OrgConfig localBefore = m_store->configs().value(acme);
 
     FakeTeam team;
@@ -317,7 +320,7 @@ TEST_F(OrgConfigStoreTest, WithTeamDataTeamFieldsAreStagedAndHarnessesStayLocal)
     EXPECT_NE(m_store->revision(acme), revision);
     EXPECT_EQ(m_store->config(acme).excludedRepos, NameSet{"acme/pulled"});
 
-    m_store->addHarness(acme, QStringLiteral("acme/second"));
+    harnesssettings::addHarness(*m_store, acme, QStringLiteral("acme/second"));
     OrgConfig expectedLocal = localBefore;
     expectedLocal.change<HarnessSettings>([](HarnessSettings &h) {
         h.otherHarnesses = { HarnessConfig { QStringLiteral("acme/second"), {}, {}, {} } };
@@ -359,7 +362,7 @@ TEST_F(OrgConfigStoreTest, MembersNoSliceReadsSurviveEditsAndSaves)
     ASSERT_EQ(m_store->config(acme).otherMembers().size(), 2);
 
     m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web"));
-    m_store->updateRecapCadence(acme, [](RecapCadence &c) { c.days = 7; });
+    metricssettings::updateRecapCadence(*m_store, acme, [](RecapCadence &c) { c.days = 7; });
     const std::optional<QByteArray> written = storedText(acme);
     ASSERT_TRUE(written);
     EXPECT_TRUE(written->contains(R"("futureFeature":{"lanes":[{"name":"Doing"}],"on":true})")) << written->constData();
@@ -368,7 +371,7 @@ TEST_F(OrgConfigStoreTest, MembersNoSliceReadsSurviveEditsAndSaves)
     // Emptying every setting this build knows keeps the record: it still holds what it does not.
     m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web"));
     m_store->toggleExcludedRepo(acme, QStringLiteral("acme/api"));
-    m_store->updateRecapCadence(acme, [](RecapCadence &c) { c = RecapCadence {}; });
+    metricssettings::updateRecapCadence(*m_store, acme, [](RecapCadence &c) { c = RecapCadence {}; });
     open();
     EXPECT_TRUE(m_store->configs().contains(acme));
     EXPECT_EQ(m_store->config(acme).otherMembers().size(), 2);
@@ -385,7 +388,7 @@ TEST_F(OrgConfigStoreTest, ADamagedSliceKeepsTheWholeRecordAsStoredWithItsUnknow
     EXPECT_TRUE(m_store->isUnreadable(acme));
     EXPECT_TRUE(m_store->readFailure(acme).contains(QLatin1String("leave.allowance")));
     m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web"));
-    m_store->updateRecapCadence(acme, [](RecapCadence &c) { c.days = 7; });
+    metricssettings::updateRecapCadence(*m_store, acme, [](RecapCadence &c) { c.days = 7; });
     EXPECT_EQ(storedText(acme), stored) << "nothing is saved over it";
 }
 

@@ -1,19 +1,19 @@
 // The stored form of an organisation's settings, pinned by a record that an earlier build wrote: it
 // must read back as the same value and be written again byte for byte, members that no feature
 // reads yet included.
-#include "org/FieldView.h"
-#include "org/HarnessConfig.h"
-#include "org/InvestmentConfig.h"
-#include "org/IssueWorkflow.h"
-#include "org/LeavePolicy.h"
-#include "org/Measurable.h"
-#include "org/MetricGoals.h"
+#include "fieldviews/FieldView.h"
+#include "harness/HarnessConfig.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "dates/LeavePolicy.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
 #include "org/OrgConfig.h"
 #include "org/OrgConfigSlices.h"
 #include "RegisteredSlices.h"
-#include "org/RecapCadence.h"
+#include "metrics/RecapCadence.h"
 #include "org/RepoProject.h"
-#include "org/WorkWeek.h"
+#include "dates/WorkWeek.h"
 
 #include "support/QtPrinters.h"
 #include "support/TestData.h"

@@ -1,14 +1,14 @@
 // The organisation settings record: its coding (absent versus default), equality, and the
 // operations on one record.
-#include "org/FieldView.h"
-#include "org/HarnessConfig.h"
-#include "org/InvestmentConfig.h"
-#include "org/Measurable.h"
+#include "fieldviews/FieldView.h"
+#include "harness/HarnessConfig.h"
+#include "investments/InvestmentConfig.h"
+#include "metrics/Measurable.h"
 #include "org/OrgConfig.h"
 #include "org/OrgConfigSlices.h"
 #include "RegisteredSlices.h"
-#include "org/RecapCadence.h"
-#include "org/WorkWeek.h"
+#include "metrics/RecapCadence.h"
+#include "dates/WorkWeek.h"
 #include "foundation/Dates.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The person and repository menu items without a menu: their texts, that they only ever leave
 // things out, and where "Open on GitHub" goes.
 #include "org/OrgMenuItems.h"
+#include "support/FeatureSlices.h"
 
 #include "support/ScopedEnvironment.h"
 #include "SettingsViewsFixture.h"
@@ -160,6 +161,6 @@ TEST_F(OrgMenuItemsTest, ItemsChosenAfterTheStoreHasGoneDoNothing)
     ASSERT_TRUE(choose(items, QStringLiteral("Exclude from Acme Corp")));
     // The organisation store is still there: the record on disk was never written.
     m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
-    m_configs->addSlices(orgsettings::registerSlices);
+    m_configs->addSlices(registerFeatureSlices);
     EXPECT_TRUE(m_configs->config(acme).isEmpty());
 }

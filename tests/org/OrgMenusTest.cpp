@@ -1,6 +1,7 @@
 // The person and repository items put into a context menu: in order, and choosing one does what
 // the item does. What the items are is tested without widgets in OrgMenuItemsTest.
 #include "org/OrgMenus.h"
+#include "support/FeatureSlices.h"
 
 #include "SettingsViewsFixture.h"
 
@@ -68,6 +69,6 @@ TEST_F(OrgMenusTest, AMenuStillOpenWhenTheStoreGoesDoesNothing)
     m_configs.reset();
     item(menu, QStringLiteral("Exclude from Acme Corp"))->trigger();
     m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
-    m_configs->addSlices(orgsettings::registerSlices);
+    m_configs->addSlices(registerFeatureSlices);
     EXPECT_TRUE(m_configs->config(acme).excludedRepos.isEmpty());
 }

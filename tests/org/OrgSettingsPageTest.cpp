@@ -2,6 +2,7 @@
 // panes (clicks land where the rows paint their controls), the pane switcher and filter, the
 // pending panes, and a stored record that cannot be read.
 #include "org/OrgSettingsPage.h"
+#include "support/FeatureSlices.h"
 #include "ui/AvatarCache.h"
 
 #include "SettingsViewsFixture.h"
@@ -325,7 +326,7 @@ TEST_F(OrgSettingsPageTest, AStoredRecordThatCannotBeReadIsShownWithAReset)
     const QByteArray broken = R"({"excludedRepos":"acme/api","excludedAuthors":["mallory"]})";
     m_database->saveOrgConfigJson(acme, broken);
     m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
-    m_configs->addSlices(orgsettings::registerSlices);
+    m_configs->addSlices(registerFeatureSlices);
     auto page = makePage();
 
     ASSERT_FALSE(page->unreadableNotice()->isHidden());

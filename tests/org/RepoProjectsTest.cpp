@@ -1,6 +1,7 @@
 // Repository projects: the record's coding, the focus test and the editor's changes through the
 // settings store.
 #include "org/OrgConfigStore.h"
+#include "support/FeatureSlices.h"
 #include "org/RepoProject.h"
 #include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
@@ -123,7 +124,7 @@ TEST(RepoProjectStore, EditsAreSavedAndRemovingTheFocusedProjectClearsTheFocus)
     Preferences preferences;
     UserDatabase database(preferences);
     OrgConfigStore store(database, preferences);
-    store.addSlices(orgsettings::registerSlices);
+    store.addSlices(registerFeatureSlices);
     const QUuid web = store.addRepoProject(acme);
     const QUuid api = store.addRepoProject(acme);
     store.renameRepoProject(acme, web, QStringLiteral("Web"));

@@ -1,6 +1,12 @@
 // The named setting changes: where each starts when its setting is absent, and when it stores the
 // setting as absent again.
 #include "org/OrgConfigStore.h"
+#include "support/FeatureSlices.h"
+#include "issues/IssueWorkflowSettings.h"
+#include "metrics/MetricsSettings.h"
+#include "dates/DatesSettings.h"
+#include "investments/InvestmentSettings.h"
+#include "harness/HarnessSettings.h"
 #include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 
@@ -21,7 +27,7 @@ protected:
         : m_database(std::make_unique<UserDatabase>(m_preferences))
         , m_store(std::make_unique<OrgConfigStore>(*m_database, m_preferences))
     {
-        m_store->addSlices(orgsettings::registerSlices);
+        m_store->addSlices(registerFeatureSlices);
     }
 
     const OrgConfig &config() const { return m_store->config(acme); }
@@ -81,7 +87,7 @@ TEST_F(SettingsOperationsTest, TogglingAPersonIgnoresCase)
 
 TEST_F(SettingsOperationsTest, InProgressStatusesStartFromTheDefaultWorkflowAndAreAlwaysStored)
 {
-    m_store->setInProgressStatus(acme, QStringLiteral("Review"), true);
+    issueworkflow::setInProgressStatus(*m_store, acme, QStringLiteral("Review"), true);
     ASSERT_TRUE(config().get<IssueWorkflowSettings>().issueWorkflow);
     EXPECT_FALSE(config().get<IssueWorkflowSettings>().issueWorkflow->projectNumber);
     EXPECT_EQ(config().get<IssueWorkflowSettings>().issueWorkflow->inProgressStatuses, (QSet<QString> { "In Progress", "Review" }));
@@ -89,32 +95,32 @@ TEST_F(SettingsOperationsTest, InProgressStatusesStartFromTheDefaultWorkflowAndA
 
     m_store->resetStoredSettings(acme);
     // Switching the default status on stores the default workflow, which was absent.
-    m_store->setInProgressStatus(acme, QStringLiteral("In Progress"), true);
+    issueworkflow::setInProgressStatus(*m_store, acme, QStringLiteral("In Progress"), true);
     EXPECT_EQ(config().get<IssueWorkflowSettings>().issueWorkflow, IssueWorkflow {});
     EXPECT_EQ(reread().get<IssueWorkflowSettings>().issueWorkflow, IssueWorkflow {});
 
-    m_store->setInProgressStatus(acme, QStringLiteral("in progress"), true);
+    issueworkflow::setInProgressStatus(*m_store, acme, QStringLiteral("in progress"), true);
     EXPECT_EQ(config().get<IssueWorkflowSettings>().issueWorkflow->inProgressStatuses, QSet<QString> { "in progress" });
     EXPECT_TRUE(config().get<IssueWorkflowSettings>().issueWorkflow->isInProgressStatus(u"In Progress"));
-    m_store->setInProgressStatus(acme, QStringLiteral("IN PROGRESS"), false);
+    issueworkflow::setInProgressStatus(*m_store, acme, QStringLiteral("IN PROGRESS"), false);
     EXPECT_TRUE(config().get<IssueWorkflowSettings>().issueWorkflow->inProgressStatuses.isEmpty());
     EXPECT_TRUE(reread().get<IssueWorkflowSettings>().issueWorkflow->inProgressStatuses.isEmpty());
 }
 
 TEST_F(SettingsOperationsTest, GoalsBecomeAbsentWhenNoTargetIsLeft)
 {
-    m_store->updateGoals(acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
+    metricssettings::updateGoals(*m_store, acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
     ASSERT_TRUE(config().get<GoalSettings>().goals);
     EXPECT_EQ(config().get<GoalSettings>().goals->org.cycleTimeHours, 24.0);
     EXPECT_TRUE(config().get<GoalSettings>().goals->teams.isEmpty());
 
-    m_store->updateGoals(
+    metricssettings::updateGoals(*m_store,
         acme, QStringLiteral("platform"), [](MetricGoals::Targets &t) { t.prSizeLines = 400; });
     EXPECT_EQ(config().get<GoalSettings>().goals->teams.value(QStringLiteral("platform")).prSizeLines, 400);
 
-    m_store->updateGoals(acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours.reset(); });
+    metricssettings::updateGoals(*m_store, acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours.reset(); });
     ASSERT_TRUE(config().get<GoalSettings>().goals); // the team still has a target
-    m_store->updateGoals(
+    metricssettings::updateGoals(*m_store,
         acme, QStringLiteral("platform"), [](MetricGoals::Targets &t) { t.prSizeLines.reset(); });
     EXPECT_FALSE(config().get<GoalSettings>().goals);
     EXPECT_TRUE(m_store->configs().isEmpty());
@@ -123,15 +129,15 @@ TEST_F(SettingsOperationsTest, GoalsBecomeAbsentWhenNoTargetIsLeft)
 TEST_F(SettingsOperationsTest, TheWorkingWeekIsStoredOnlyWhileItDiffersFromTheDefault)
 {
     QSignalSpy changed(m_store.get(), &OrgConfigStore::configChanged);
-    m_store->updateWorkWeek(acme, [](WorkWeek &w) { w.startHour = 9; });
+    datessettings::updateWorkWeek(*m_store, acme, [](WorkWeek &w) { w.startHour = 9; });
     EXPECT_EQ(changed.count(), 0);
 
-    m_store->updateWorkWeek(acme, [](WorkWeek &w) { w.startHour = 8; });
+    datessettings::updateWorkWeek(*m_store, acme, [](WorkWeek &w) { w.startHour = 8; });
     EXPECT_EQ(config().get<WorkWeekSettings>().workWeek->startHour, 8);
-    m_store->updateWorkWeek(acme, [](WorkWeek &w) { w.startHour = 9; });
+    datessettings::updateWorkWeek(*m_store, acme, [](WorkWeek &w) { w.startHour = 9; });
     EXPECT_FALSE(config().get<WorkWeekSettings>().workWeek);
 
-    m_store->updateWorkWeek(acme, [](WorkWeek &w) {
+    datessettings::updateWorkWeek(*m_store, acme, [](WorkWeek &w) {
         w.holidays = BankHolidayRegion { QStringLiteral("GB"), {} };
     });
     WorkWeek expected;
@@ -142,22 +148,22 @@ TEST_F(SettingsOperationsTest, TheWorkingWeekIsStoredOnlyWhileItDiffersFromTheDe
     shown.days = { 2, 3 };
     shown.startHour = 7;
     shown.holidays = BankHolidayRegion { QStringLiteral("GB"), QStringLiteral("GB-SCT") };
-    m_store->resetWorkWeek(acme, shown);
+    datessettings::resetWorkWeek(*m_store, acme, shown);
     expected.holidays = shown.holidays;
     EXPECT_EQ(config().get<WorkWeekSettings>().workWeek, expected);
     EXPECT_EQ(reread().get<WorkWeekSettings>().workWeek, expected);
 
     shown.holidays.reset();
-    m_store->resetWorkWeek(acme, shown);
+    datessettings::resetWorkWeek(*m_store, acme, shown);
     EXPECT_FALSE(config().get<WorkWeekSettings>().workWeek);
 }
 
 TEST_F(SettingsOperationsTest, HarnessesAreAddedPromotedAndRemoved)
 {
-    m_store->addHarness(acme, QStringLiteral("org/p"));
+    harnesssettings::addHarness(*m_store, acme, QStringLiteral("org/p"));
     EXPECT_EQ(config().get<HarnessSettings>().harness, (HarnessConfig { QStringLiteral("org/p"), {}, {}, {} }));
     for (const char *repo : { "org/a", "org/b", "org/c" })
-        m_store->addHarness(acme, QString::fromLatin1(repo));
+        harnesssettings::addHarness(*m_store, acme, QString::fromLatin1(repo));
     EXPECT_EQ(config().get<HarnessSettings>().harness->repo, QStringLiteral("org/p"));
 
     auto repos = [this] {
@@ -167,48 +173,51 @@ TEST_F(SettingsOperationsTest, HarnessesAreAddedPromotedAndRemoved)
         return out;
     };
     EXPECT_EQ(repos(), (QStringList { "org/a", "org/b", "org/c" }));
-    m_store->updateHarness(
+    harnesssettings::updateHarness(*m_store,
         acme, QStringLiteral("org/b"), [](HarnessConfig &h) { h.branch = QStringLiteral("plans"); });
-    m_store->makePrimaryHarness(acme, QStringLiteral("org/b"));
+    harnesssettings::makePrimaryHarness(*m_store, acme, QStringLiteral("org/b"));
     EXPECT_EQ(config().get<HarnessSettings>().harness->repo, QStringLiteral("org/b"));
     EXPECT_EQ(config().get<HarnessSettings>().harness->branch, QStringLiteral("plans"));
     EXPECT_EQ(repos(), (QStringList { "org/p", "org/a", "org/c" }));
 
     QSignalSpy changed(m_store.get(), &OrgConfigStore::configChanged);
-    m_store->makePrimaryHarness(acme, QStringLiteral("org/b"));
-    m_store->updateHarness(
+    harnesssettings::makePrimaryHarness(*m_store, acme, QStringLiteral("org/b"));
+    harnesssettings::updateHarness(*m_store,
         acme, QStringLiteral("org/none"), [](HarnessConfig &h) { h.branch = QStringLiteral("x"); });
     EXPECT_EQ(changed.count(), 0);
 
-    m_store->removeHarness(acme, QStringLiteral("org/b"));
+    harnesssettings::removeHarness(*m_store, acme, QStringLiteral("org/b"));
     EXPECT_EQ(config().get<HarnessSettings>().harness->repo, QStringLiteral("org/p"));
     EXPECT_EQ(repos(), (QStringList { "org/a", "org/c" }));
 }
 
 TEST_F(SettingsOperationsTest, DraftingInstructionsEqualToTheBuiltInOneAreNotStored)
 {
-    m_store->setBuiltInAuthoringPrompts([](HarnessKind kind) {
+    const auto builtIn = [](HarnessKind kind) {
         return kind == HarnessKind::plans ? QStringLiteral("Built-in plan.") : QStringLiteral("Built-in.");
-    });
-    m_store->setAuthoringPrompt(acme, HarnessKind::plans, QStringLiteral("Our plan."));
-    m_store->setAuthoringPrompt(acme, HarnessKind::skills, QStringLiteral("Our skill."));
+    };
+    const auto setPrompt = [&](HarnessKind kind, const QString &text) {
+        harnesssettings::setAuthoringPrompt(*m_store, acme, kind, text, builtIn(kind));
+    };
+    setPrompt(HarnessKind::plans, QStringLiteral("Our plan."));
+    setPrompt(HarnessKind::skills, QStringLiteral("Our skill."));
     EXPECT_EQ(
         config().get<AuthoringSettings>().authoring, (QMap<QString, QString> { { "plan", "Our plan." }, { "skill", "Our skill." } }));
 
-    m_store->setAuthoringPrompt(acme, HarnessKind::plans, QStringLiteral("Built-in plan."));
+    setPrompt(HarnessKind::plans, QStringLiteral("Built-in plan."));
     EXPECT_EQ(config().get<AuthoringSettings>().authoring, (QMap<QString, QString> { { "skill", "Our skill." } }));
-    m_store->setAuthoringPrompt(acme, HarnessKind::skills, QString());
+    setPrompt(HarnessKind::skills, QString());
     EXPECT_FALSE(config().get<AuthoringSettings>().authoring);
 
-    m_store->setAuthoringPrompt(acme, HarnessKind::prompts, QStringLiteral("Ours."));
-    m_store->resetAuthoringPrompt(acme, HarnessKind::prompts);
+    setPrompt(HarnessKind::prompts, QStringLiteral("Ours."));
+    harnesssettings::resetAuthoringPrompt(*m_store, acme, HarnessKind::prompts);
     EXPECT_FALSE(config().get<AuthoringSettings>().authoring);
     EXPECT_TRUE(m_store->configs().isEmpty());
 }
 
 TEST_F(SettingsOperationsTest, InvestmentsStartFromTheFourDefaultCategories)
 {
-    m_store->updateInvestments(acme, [](InvestmentConfig &) {});
+    investments::update(*m_store, acme, [](InvestmentConfig &) {});
     ASSERT_TRUE(config().get<InvestmentSettings>().investments);
     const QList<InvestmentCategory> categories = config().get<InvestmentSettings>().investments->categories;
     ASSERT_EQ(categories.size(), 4);
@@ -219,10 +228,10 @@ TEST_F(SettingsOperationsTest, InvestmentsStartFromTheFourDefaultCategories)
     EXPECT_FALSE(config().get<InvestmentSettings>().investments->tracking);
     EXPECT_EQ(reread().get<InvestmentSettings>().investments, config().get<InvestmentSettings>().investments);
 
-    m_store->updateInvestments(acme,
+    investments::update(*m_store, acme,
         [&categories](InvestmentConfig &i) { i.manual.insert(QStringLiteral("I_1"), categories[1].id); });
     EXPECT_EQ(config().get<InvestmentSettings>().investments->manual.size(), 1);
-    m_store->clearManualCategories(acme);
+    investments::clearManualCategories(*m_store, acme);
     EXPECT_TRUE(config().get<InvestmentSettings>().investments->manual.isEmpty());
     EXPECT_EQ(config().get<InvestmentSettings>().investments->categories, categories);
 
@@ -232,24 +241,24 @@ TEST_F(SettingsOperationsTest, InvestmentsStartFromTheFourDefaultCategories)
 
 TEST_F(SettingsOperationsTest, TheRecapCadenceIsStoredOnlyAwayFromTheDefault)
 {
-    m_store->updateRecapCadence(acme, [](RecapCadence &c) { c.days = 7; });
+    metricssettings::updateRecapCadence(*m_store, acme, [](RecapCadence &c) { c.days = 7; });
     EXPECT_EQ(config().get<RecapSettings>().recap->days, 7);
     EXPECT_EQ(reread().get<RecapSettings>().recap, config().get<RecapSettings>().recap);
-    m_store->updateRecapCadence(acme, [](RecapCadence &c) { c.days = 14; });
+    metricssettings::updateRecapCadence(*m_store, acme, [](RecapCadence &c) { c.days = 14; });
     EXPECT_FALSE(config().get<RecapSettings>().recap);
 }
 
 TEST_F(SettingsOperationsTest, TheScorecardStartsFromTheGoalsAndStaysOnceSaved)
 {
-    m_store->updateScorecard(acme, [](QList<Measurable> &rows) { EXPECT_TRUE(rows.isEmpty()); });
+    metricssettings::updateScorecard(*m_store, acme, [](QList<Measurable> &rows) { EXPECT_TRUE(rows.isEmpty()); });
     ASSERT_TRUE(config().get<ScorecardSettings>().scorecard);
     EXPECT_TRUE(config().get<ScorecardSettings>().scorecard->isEmpty());
     EXPECT_FALSE(config().isEmpty());
     EXPECT_TRUE(reread().get<ScorecardSettings>().scorecard);
 
     m_store->resetStoredSettings(acme);
-    m_store->updateGoals(acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
-    m_store->updateScorecard(acme, [](QList<Measurable> &rows) {
+    metricssettings::updateGoals(*m_store, acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
+    metricssettings::updateScorecard(*m_store, acme, [](QList<Measurable> &rows) {
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0].name, QStringLiteral("Cycle time"));
     });

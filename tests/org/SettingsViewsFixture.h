@@ -2,6 +2,7 @@
 // Stores for the settings views, over a fresh user database and data folder per test.
 
 #include "foundation/Async.h"
+#include "support/FeatureSlices.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
@@ -108,7 +109,7 @@ protected:
         m_database.reset();
         m_database = std::make_unique<UserDatabase>(m_preferences);
         m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
-        m_configs->addSlices(orgsettings::registerSlices);
+        m_configs->addSlices(registerFeatureSlices);
         m_orgs = std::make_unique<OrgStore>(m_auth, m_activity, *m_database, m_preferences, m_accounts);
         m_hidden = std::make_unique<HiddenStore>(*m_database);
     }

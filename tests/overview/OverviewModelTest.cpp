@@ -1,6 +1,8 @@
 // The overview's content as its stores change: the sync state, the delivery numbers handed in, the
 // goals and the window, with GitHub played by fakes.
 #include "overview/OverviewModel.h"
+#include "support/FeatureSlices.h"
+#include "metrics/MetricsSettings.h"
 
 #include "foundation/Async.h"
 #include "foundation/Files.h"
@@ -44,7 +46,7 @@ protected:
         m_store = std::make_unique<MetricsStore>(m_auth, m_activity, m_accounts, std::move(dependencies));
         m_store->setClock([] { return now; });
         m_store->setCalendar(IsoCalendar{});
-        m_configs->addSlices(orgsettings::registerSlices);
+        m_configs->addSlices(registerFeatureSlices);
     }
 
     OverviewModel::Sources sources(QString windowId = QStringLiteral("main-1"))
@@ -104,6 +106,7 @@ TEST_F(OverviewModelTest, WithoutNumbersItSaysWhetherTheyAreComingOrFailed)
     EXPECT_FALSE(idle.fetchingNotice);
     EXPECT_FALSE(idle.syncError);
     EXPECT_FALSE(idle.hasMetrics);
+    EXPECT_EQ(idle.waitingNotice, overviewtext::awaitingFirstSyncNotice()) << "the section says what it waits for";
 
     std::optional<OverviewContent> during;
     m_duringSync = [&] { during = model.content(); };
@@ -113,6 +116,7 @@ TEST_F(OverviewModelTest, WithoutNumbersItSaysWhetherTheyAreComingOrFailed)
     EXPECT_TRUE(during->syncing);
     EXPECT_EQ(during->fetchingNotice, overviewtext::fetchingNotice(MetricsWindow{30}));
     EXPECT_FALSE(during->noMetricsYet);
+    EXPECT_FALSE(during->waitingNotice) << "the fetching notice says it";
 
     const OverviewContent &failed = model.content();
     EXPECT_FALSE(failed.syncing);
@@ -121,6 +125,7 @@ TEST_F(OverviewModelTest, WithoutNumbersItSaysWhetherTheyAreComingOrFailed)
     EXPECT_TRUE(failed.syncError->contains(QStringLiteral("boom")));
     EXPECT_FALSE(failed.fetchingNotice);
     EXPECT_FALSE(failed.noMetricsYet) << "the banner says it";
+    EXPECT_FALSE(failed.waitingNotice);
     EXPECT_GE(changed.count(), 2);
 }
 
@@ -128,12 +133,16 @@ TEST_F(OverviewModelTest, NumbersFillTheTilesAndEqualNumbersChangeNothing)
 {
     writeHistory(now.addDays(-100), 6);
     OverviewModel model(sources(), acme);
+    // A history at hand whose numbers are still worked out on the worker: said so, not left blank.
+    EXPECT_EQ(model.content().waitingNotice, overviewtext::computingNotice(MetricsWindow{30}));
+    EXPECT_EQ(model.content().waitingNotice, QStringLiteral("Working out the numbers of the last 30 days."));
     QSignalSpy changed(&model, &OverviewModel::contentChanged);
     model.report().settle();
     ASSERT_EQ(changed.count(), 1);
     const OverviewContent &content = model.content();
     ASSERT_TRUE(content.hasMetrics);
     EXPECT_FALSE(content.noMetricsYet);
+    EXPECT_FALSE(content.waitingNotice);
     ASSERT_EQ(content.summaryTiles.size(), 4);
     EXPECT_EQ(content.summaryTiles[0].value, QStringLiteral("6"));
     EXPECT_EQ(content.summaryTiles[1].value, QStringLiteral("2.0h")) << "every cycle took two hours";
@@ -166,7 +175,7 @@ TEST_F(OverviewModelTest, TheGoalsLineCountsTheGoalsInForce)
     writeHistory(now.addDays(-100), 6);
     OverviewModel model(sources(), acme);
     model.report().settle();
-    m_configs->updateGoals(acme, QString(), [](MetricGoals::Targets &targets) {
+    metricssettings::updateGoals(*m_configs, acme, QString(), [](MetricGoals::Targets &targets) {
         targets.cycleTimeHours = 24;
         targets.firstReviewHours = 0.5;
     });
@@ -176,7 +185,7 @@ TEST_F(OverviewModelTest, TheGoalsLineCountsTheGoalsInForce)
         << "two hours of cycle time meet a day; an hour to the first review misses half an hour";
 
     // A team's own threshold replaces the organisation's.
-    m_configs->updateGoals(acme, QStringLiteral("core"), [](MetricGoals::Targets &targets) { targets.firstReviewHours = 2; });
+    metricssettings::updateGoals(*m_configs, acme, QStringLiteral("core"), [](MetricGoals::Targets &targets) { targets.firstReviewHours = 2; });
     Team team;
     team.slug = QStringLiteral("core");
     team.members = {QStringLiteral("ana"), QStringLiteral("ben")};

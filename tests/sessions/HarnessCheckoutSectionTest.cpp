@@ -1,4 +1,6 @@
 #include "sessions/views/HarnessCheckoutSection.h"
+#include "support/FeatureSlices.h"
+#include "harness/HarnessSettings.h"
 
 #include "claude/ClaudeSettings.h"
 #include "org/OrgConfigStore.h"
@@ -27,7 +29,7 @@ const QString harnessRepo = QStringLiteral("acme/harness");
 class HarnessCheckoutSectionTest : public ::testing::Test
 {
 protected:
-    HarnessCheckoutSectionTest() { m_configs.addSlices(orgsettings::registerSlices); }
+    HarnessCheckoutSectionTest() { m_configs.addSlices(registerFeatureSlices); }
 
     CheckoutPlaces places()
     {
@@ -193,13 +195,13 @@ TEST_F(HarnessCheckoutSectionTest, OneSectionPerHarnessOnlyTheFirstAsksAboutReco
     HarnessCheckoutSections none(m_configs, preferences, acme, places());
     EXPECT_TRUE(none.sections().isEmpty());
 
-    m_configs.addHarness(acme, harnessRepo);
+    harnesssettings::addHarness(m_configs, acme, harnessRepo);
     ASSERT_EQ(none.sections().size(), 1);
     EXPECT_EQ(none.sections().first()->findChild<QGroupBox *>()->title(), u"Claude Code");
     EXPECT_NE(child<QCheckBox>(*none.sections().first(), "askBeforeRecording"), nullptr);
 
-    m_configs.addHarness(acme, QStringLiteral("acme/infra-harness"));
-    m_configs.addHarness(acme, QStringLiteral("acme/docs"));
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/infra-harness"));
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/docs"));
     const QList<HarnessCheckoutSection *> sections = none.sections();
     ASSERT_EQ(sections.size(), 3);
     QStringList titles;

@@ -4,7 +4,7 @@
 #include "sessions/SessionPaths.h"
 
 #include "issues/IssueReference.h"
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 #include "sessions/CodeSession.h"
 
 #include <gtest/gtest.h>

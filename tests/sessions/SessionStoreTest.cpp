@@ -4,7 +4,7 @@
 #include "sessions/SessionStore.h"
 
 #include "foundation/Files.h"
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionPaths.h"
 

@@ -2,7 +2,7 @@
 // a pseudo-terminal, and the panel's End and Restart act on that process.
 #include "sessions/views/SessionsWindow.h"
 
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 #include "sessions/SessionStore.h"
 #include "sessions/SessionTerminal.h"
 #include "sessions/views/SessionPanel.h"

@@ -1,5 +1,7 @@
 #include "sessions/views/SessionsWindow.h"
 
+#include "foundation/Files.h"
+#include "foundation/Json.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionPanel.h"
 #include "sessions/views/SessionTab.h"
@@ -7,6 +9,8 @@
 #include "sessions/views/SessionViewRules.h"
 #include "sessions/views/TerminalHost.h"
 #include "support/QtPrinters.h"
+#include "ui/Banner.h"
+#include "ui/Kit.h"
 #include "MadeSession.h"
 
 #include <QAction>
@@ -295,6 +299,23 @@ TEST_F(SessionsWindowTest, ThePlusMenuListsClosedSessionsAndMarksStaleOnes)
     EXPECT_FALSE(bar.plusMenu()->actions().first()->isEnabled());
 }
 
+// A title that turns the text's direction turns only itself: in the closed sessions' list, the
+// window's title and a tab's help, the words around it keep their order.
+TEST_F(SessionsWindowTest, AnIssueTitleCannotTurnTheWordsAroundIt)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString hostile = QStringLiteral("Fix \u202Enigol");
+    const QString isolated = QStringLiteral("\u2068Fix \u202Enigol\u2069");
+    const CodeSession old = add(42, hostile, now.addSecs(-259201));
+    const CodeSession open = add(9, QStringLiteral("Open"), now);
+    store.openTab(open.id);
+
+    SessionTabBar bar(environment());
+    EXPECT_EQ(menuTexts(bar.plusMenu()), QStringList{QStringLiteral("#42 ") + isolated + QStringLiteral(" (stale)")});
+    EXPECT_EQ(sessionviews::windowTitles(false, &old).subtitle, isolated);
+    EXPECT_TRUE(sessionviews::tabHelp(old, std::nullopt).contains(isolated + QStringLiteral(". ")));
+}
+
 TEST_F(SessionsWindowTest, StaleIsThreeDaysWithoutActivity)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -481,6 +502,66 @@ TEST_F(SessionsWindowTest, ThePanelFollowsTheTerminalAndWordsTheState)
     EXPECT_EQ(pullRequestLinkText(QUrl(QStringLiteral("https://github.com/acme/api"))), u"Open");
     EXPECT_EQ(folderLabel(false, false), u"Worktree");
     EXPECT_EQ(folderLabel(true, true), u"Folder on the server");
+}
+
+TEST_F(SessionsWindowTest, APullRequestTheSessionReportsAppearsInItsPanel)
+{
+    const CodeSession session = add(12, QStringLiteral("Fix login"));
+    store.openTab(session.id);
+    SessionsWindow window(environment());
+    window.show();
+    const auto links = [&window] {
+        QStringList texts;
+        auto *panel = window.findChild<SessionPanel *>();
+        for (const kit::LinkButton *link : panel ? panel->pullRequestLinks() : QList<kit::LinkButton *>{})
+            texts.append(link->text() + (link->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+        return texts;
+    };
+    ASSERT_NE(window.findChild<SessionPanel *>(), nullptr);
+    EXPECT_EQ(links(), QStringList{});
+
+    store.addPullRequestURL(QUrl(QStringLiteral("https://github.com/acme/api/pull/7")), session.id);
+    EXPECT_EQ(links(), QStringList{u"api#7"_qs});
+    store.addPullRequestURL(QUrl(QStringLiteral("https://github.com/acme/web/pull/30")), session.id);
+    EXPECT_EQ(links(), (QStringList{u"api#7"_qs, u"web#30"_qs})) << "in the session's order";
+
+    // Another session's pull request is not this panel's.
+    const CodeSession other = add(13, QStringLiteral("Speed up search"));
+    store.addPullRequestURL(QUrl(QStringLiteral("https://github.com/acme/api/pull/8")), other.id);
+    EXPECT_EQ(links(), (QStringList{u"api#7"_qs, u"web#30"_qs}));
+
+    // Closing the tab and opening it again shows the same.
+    store.closeTab(session.id);
+    store.openTab(session.id);
+    flushDeletes();
+    EXPECT_EQ(links(), (QStringList{u"api#7"_qs, u"web#30"_qs}));
+}
+
+TEST_F(SessionsWindowTest, SessionsTheListCouldNotReadAreToldWhereTheSessionsAre)
+{
+    EXPECT_EQ(SessionsWindow(environment()).loadProblemBanner(), nullptr) << "a list read whole says nothing";
+
+    const QByteArray good = json::encode(makeSession(12, QStringLiteral("Fix login"), startedAt));
+    const struct
+    {
+        QByteArray list;
+        QString sentence;
+    } cases[] = {
+        {"[" + good + R"(,{"id":"broken"}])",
+         u"One session in the session list couldn't be read. It's left out here and kept in Sessions.json as it was."_qs},
+        {R"([{"id":"broken)", u"The session list couldn't be read. It will be kept as Sessions.unreadable.json beside "
+                              u"the new list."_qs},
+    };
+    for (const auto &c : cases) {
+        files::writeAtomically(SessionStore::sessionsFile(), c.list);
+        SessionStore damaged(preferences, nullptr);
+        SessionsEnvironment environment{damaged, preferences};
+        SessionsWindow window(environment);
+        window.show();
+        ASSERT_NE(window.loadProblemBanner(), nullptr) << c.list.constData();
+        EXPECT_TRUE(window.loadProblemBanner()->isVisible());
+        EXPECT_EQ(window.loadProblemBanner()->message(), c.sentence);
+    }
 }
 
 TEST_F(SessionsWindowTest, ASessionFromAnEarlierRunAsksBeforeItResumes)

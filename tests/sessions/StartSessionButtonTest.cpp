@@ -1,4 +1,6 @@
 #include "sessions/views/StartSessionButton.h"
+#include "support/FeatureSlices.h"
+#include "harness/HarnessSettings.h"
 
 #include "claude/ClaudeSettings.h"
 #include "details/DetailStore.h"
@@ -38,7 +40,7 @@ class StartSessionButtonTest : public ::testing::Test
 protected:
     StartSessionButtonTest()
     {
-        m_configs.addSlices(orgsettings::registerSlices);
+        m_configs.addSlices(registerFeatureSlices);
         // The harness checkout lives in a folder of the test's own.
         preferences.setValue(QStringLiteral("sessionsWorkspace"), workspace.path());
     }
@@ -107,27 +109,27 @@ TEST_F(StartSessionButtonTest, WithoutAHarnessWorkOnThisIsDisabledWithTheReason)
     EXPECT_EQ(button->text(), u"Work on This");
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), u"Sessions run in the org's harness. Pick or create it in the org's Settings, under Harness.");
-    m_configs.addHarness(acme, QStringLiteral("acme/harness"));
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/harness"));
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), u"Work on this issue with Claude Code, in acme/harness");
 }
 
 TEST_F(StartSessionButtonTest, AServerWithoutTheHarnessPathThereIsASetupProblem)
 {
-    m_configs.addHarness(acme, QStringLiteral("acme/harness"));
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/harness"));
     claude::connectCommandSetting.set(QStringLiteral("ssh box"), preferences);
     const auto button = make(issue(12));
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->toolTip(),
               u"Sessions run on your server. Set where acme/harness is checked out there in the org's Settings, under Harness.");
     // Several harnesses: the harness is picked when starting, so no check up front.
-    m_configs.addHarness(acme, QStringLiteral("acme/infra-harness"));
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/infra-harness"));
     EXPECT_TRUE(button->isEnabled());
 }
 
 TEST_F(StartSessionButtonTest, TheRecordQuestionExplainsWhatIsCommitted)
 {
-    m_configs.addHarness(acme, QStringLiteral("acme/harness"));
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/harness"));
     const auto button = make(issue(12));
     button->click();
     QMessageBox *question = button->recordQuestion();
@@ -151,8 +153,8 @@ TEST_F(StartSessionButtonTest, TheRecordQuestionExplainsWhatIsCommitted)
 
 TEST_F(StartSessionButtonTest, DontAskAgainHoldsOnlyWithACommit)
 {
-    m_configs.addHarness(acme, QStringLiteral("acme/harness"));
-    m_configs.addHarness(QStringLiteral("other"), QStringLiteral("other/harness"));
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/harness"));
+    harnesssettings::addHarness(m_configs, QStringLiteral("other"), QStringLiteral("other/harness"));
     {
         const auto button = make(issue(1));
         answer(*button, "cancel", true);
@@ -193,7 +195,7 @@ TEST_F(StartSessionButtonTest, DontAskAgainHoldsOnlyWithACommit)
 
 TEST_F(StartSessionButtonTest, OpenSessionShowsTheIssuesOwnSessionAndNeverStartsTwice)
 {
-    m_configs.addHarness(acme, QStringLiteral("acme/harness"));
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/harness"));
     preferences.setValue(sessionsettings::recordWithoutAskingKey(acme), true);
     const auto button = make(issue(12));
     button->click();

@@ -1,6 +1,7 @@
 // The application's road from an issue window to a running session: "Work on This" under the
 // issue's header makes the session and the sessions window shows it running in its terminal.
 #include "app/AppDelegate.h"
+#include "harness/HarnessSettings.h"
 #include "app/Application.h"
 #include "app/AppSidebarSources.h"
 #include "app/OrgSidebar.h"
@@ -36,7 +37,7 @@ TEST(WorkOnThisAppTest, WorkOnThisShowsTheNewSessionRunningInTheSessionsWindow)
     Application app;
     async::runToCompletion(app.start());
     AppContext &context = app.context();
-    context.configs().addHarness(QStringLiteral("acme"), QStringLiteral("acme/harness"));
+    harnesssettings::addHarness(context.configs(), QStringLiteral("acme"), QStringLiteral("acme/harness"));
     context.preferences().setValue(sessionsettings::recordWithoutAskingKey(QStringLiteral("acme")), false);
     // The harness is checked out where sessions look for it by default.
     ASSERT_TRUE(run.makeCheckout(QStringLiteral("Dovrin/acme-harness")));
@@ -84,7 +85,7 @@ TEST(WorkOnThisAppTest, TheIssueSheetOffersItTooAndTheSidebarListsTheSession)
     Application app;
     async::runToCompletion(app.start());
     AppContext &context = app.context();
-    context.configs().addHarness(QStringLiteral("acme"), QStringLiteral("acme/harness"));
+    harnesssettings::addHarness(context.configs(), QStringLiteral("acme"), QStringLiteral("acme/harness"));
     const IssueReference reference{QStringLiteral("acme"), QStringLiteral("I_21"), 21, QStringLiteral("Tidy the menu"),
                                    QStringLiteral("acme/api"),
                                    QUrl(QStringLiteral("https://github.com/acme/api/issues/21"))};

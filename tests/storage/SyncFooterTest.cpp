@@ -2,6 +2,7 @@
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "platform/Theme.h"
+#include "storage/CacheStep.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
 #include "storage/SyncPanel.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <chrono>
@@ -176,6 +178,33 @@ TEST_F(SyncFooterTest, WhileSyncingItCountsStepsAndNothingStartsAnotherRefresh)
     EXPECT_EQ(footer->refreshButton()->toolTip(),
               QStringLiteral("Last sync failed: Rate limit exceeded.\nNot synced yet.\n") + hint);
     EXPECT_TRUE(footer->refreshAction()->isEnabled());
+}
+
+// A cache that could not be written shows in the footer itself once the sync is over, with its
+// sentence on hover, until a run writes it again.
+TEST_F(SyncFooterTest, ACacheThatCouldNotBeWrittenShowsAWarning)
+{
+    const auto footer = makeFooter();
+    auto *warning = footer->findChild<QLabel *>(QStringLiteral("cacheWarning"));
+    ASSERT_TRUE(warning);
+    EXPECT_FALSE(warning->isVisible());
+    const QString sentence = QStringLiteral("Couldn't save “Issues/acme.json”. The disk is full.");
+
+    std::shared_ptr<SyncRun> issues = m_activity.begin(SyncRun::Kind::Issues, org);
+    cachestep::begin(*issues);
+    EXPECT_FALSE(warning->isVisible()) << "nothing to say while it is written";
+    cachestep::end(*issues, sentence);
+    issues->finish();
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), QStringLiteral("Not saved"));
+    EXPECT_EQ(warning->toolTip(), sentence);
+    EXPECT_EQ(footer->statusText(), QStringLiteral("Refresh")) << "the fetch itself went well";
+
+    issues = m_activity.begin(SyncRun::Kind::Issues, org);
+    cachestep::begin(*issues);
+    cachestep::end(*issues, std::nullopt);
+    issues->finish();
+    EXPECT_FALSE(warning->isVisible());
 }
 
 TEST_F(SyncFooterTest, TheBudgetBadgeFollowsTheSignInStoresReading)

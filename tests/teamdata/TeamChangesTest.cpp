@@ -3,6 +3,8 @@
 // 72-character headline.
 #include "teamdata/TeamChanges.h"
 
+#include "support/FeatureSlices.h"
+
 #include "foundation/Dates.h"
 #include "support/QtPrinters.h"
 
@@ -98,8 +100,10 @@ TEST(TeamChangesTest, FilesAreDescribedInPathOrder)
     const std::optional<QString> person = teamfiles::personText(
         with({absence(QDate(2025, 3, 5), QDate(2025, 3, 5), Absence::Kind::Sick)}), utc);
     ASSERT_TRUE(person);
-    files.insert(teamfiles::personPath(mara), PendingTeamFile{u"not json"_qs, person});
-    EXPECT_EQ(teamchanges::describe(files, utc, british),
+    files.insert(*teamfiles::personPath(mara), PendingTeamFile{u"not json"_qs, person});
+    OrgConfigSlices registered;
+    registerFeatureSlices(registered);
+    EXPECT_EQ(teamchanges::describe(files, teamfiles::fileLabels(registered), utc, british),
               (QStringList{u"investment categories back to the default"_qs, u".dovrin/other.json"_qs,
                            u"sick for mara, 5 Mar"_qs, u"views"_qs}));
 }

@@ -17,6 +17,7 @@
 #include "platform/Preferences.h"
 #include "storage/StorageSettings.h"
 #include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
 #include "support/QtPrinters.h"
 #include "teamdata/TeamChanges.h"
 
@@ -49,6 +50,7 @@ protected:
     {
         auto store = std::make_unique<TeamDataStore>(m_harness);
         store->setZone(utc);
+        store->setSlices(&m_slices);
         store->setSetup([this](const QString &org) -> std::optional<HarnessConfig> {
             return org == acme ? m_config : std::nullopt;
         });
@@ -76,6 +78,11 @@ protected:
     AuthStore m_auth{m_preferences};
     HarnessStore m_harness{m_auth};
     std::optional<HarnessConfig> m_config = HarnessConfig{harnessRepo, std::nullopt, std::nullopt, {}};
+    const OrgConfigSlices m_slices = [] {
+        OrgConfigSlices made;
+        registerFeatureSlices(made);
+        return made;
+    }();
     std::unique_ptr<TeamDataStore> m_store;
 };
 
@@ -150,6 +157,27 @@ TEST_F(TeamDataStoreSimTest, EditsWaitOnDiskUntilChangedBackOrDiscarded)
     EXPECT_FALSE(m_store->teamData(acme)->exclusions) << "the harness's texts again";
 }
 
+// Edits of an organisation whose login is no safe file name are kept under the name every cache
+// gives it, found again by a later start and removed when discarded; the file names of other
+// stores' forms name nobody.
+TEST_F(TeamDataStoreSimTest, EditsOfALoginThatIsNoFileNameAreKeptToo)
+{
+    PendingTeamFiles edits;
+    edits.insert(teamfiles::exclusionsPath, PendingTeamFile{std::nullopt, u"{}"_qs});
+    const QString odd = u"acme corp/../x"_qs;
+    const QString file = files::cacheFilePath(TeamDataStore::pendingFolder(), odd);
+    EXPECT_FALSE(file.contains(u"/../"_qs));
+    files::writeAtomically(file, json::encode(edits));
+    files::writeAtomically(QDir(TeamDataStore::pendingFolder()).filePath(u"%%0123.json"_qs), json::encode(edits));
+    files::writeAtomically(QDir(TeamDataStore::pendingFolder()).filePath(u"a%2Fb%2.json"_qs), json::encode(edits));
+
+    const auto restored = makeStore();
+    EXPECT_EQ(restored->pending(odd), edits);
+    EXPECT_TRUE(restored->pending(u"a/b%2"_qs).isEmpty());
+    restored->discardPending(odd);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 TEST_F(TeamDataStoreSimTest, ACommitMergesATeammatesChangeMadeSinceTheEditBegan)
 {
     commitAsTeammate({{teamfiles::exclusionsPath, teamfiles::exclusionsText(excluding({u"acme/old"_qs}))}});
@@ -215,16 +243,19 @@ TEST_F(TeamDataStoreSimTest, MovingWritesTheLocalDataAndShowsItAtOnce)
     mara.allowance = 20;
     OrgConfig local = excluding({u"acme/api"_qs});
     async::runToCompletion(m_store->moveIntoHarness(acme, local, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}));
-    const std::optional<QString> week = harnessText(teamfiles::workingWeekPath);
+    const std::optional<QString> week = harnessText(u".dovrin/working-week.json"_qs);
     ASSERT_TRUE(week) << "the default week is written";
-    EXPECT_EQ(HarnessTeamData::parse({{teamfiles::workingWeekPath, *week}}, utc).workWeek, WorkWeek{});
+    EXPECT_EQ(HarnessTeamData::parse(m_slices, {{u".dovrin/working-week.json"_qs, *week}}, utc)
+                  .slices.get<WorkWeekSettings>()
+                  .workWeek,
+              WorkWeek{});
     EXPECT_FALSE(harnessText(teamfiles::exclusionsPath).value_or(QString()).isEmpty());
-    EXPECT_TRUE(harnessText(teamfiles::personPath(u"mara"_qs)));
-    EXPECT_FALSE(harnessText(teamfiles::personPath(u"nobody"_qs)));
+    EXPECT_TRUE(harnessText(*teamfiles::personPath(u"mara"_qs)));
+    EXPECT_FALSE(harnessText(*teamfiles::personPath(u"nobody"_qs)));
     EXPECT_EQ(harnessText(u".dovrin/views.json"_qs), u"{\n  \"views\": []\n}\n"_qs) << "nothing is deleted or replaced";
     const std::optional<HarnessTeamData> data = m_store->teamData(acme);
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->workWeek, WorkWeek{});
+    EXPECT_EQ(data->slices.get<WorkWeekSettings>().workWeek, WorkWeek{});
     EXPECT_EQ(data->people.value(u"mara"_qs).allowance, 20);
     EXPECT_EQ(m_store->apply(acme, OrgConfig{}).excludedRepos, NameSet{u"acme/api"_qs});
 }
@@ -249,18 +280,18 @@ TEST_F(TeamDataStoreSimTest, PeoplesDatesReadAndStageThroughTheTeamData)
     EXPECT_TRUE(people.localDates().isEmpty()) << "nothing kept on this device";
     EXPECT_EQ(people.personDates(acme, u"mara"_qs).absences, QList<Absence>{absence});
     const PendingTeamFiles edits = m_store->pending(acme);
-    ASSERT_EQ(edits.keys(), QStringList{teamfiles::personPath(u"mara"_qs)});
+    ASSERT_EQ(edits.keys(), QStringList{*teamfiles::personPath(u"mara"_qs)});
     EXPECT_EQ(edits.first().ours, teamfiles::personText(people.personDates(acme, u"mara"_qs), utc));
-    EXPECT_EQ(teamchanges::describe(edits, utc, QLocale(QLocale::English, QLocale::UnitedKingdom)),
+    EXPECT_EQ(teamchanges::describe(edits, m_store->fileLabels(), utc, QLocale(QLocale::English, QLocale::UnitedKingdom)),
               QStringList{u"time off requested for mara, 5 to 8 Mar"_qs});
 
     async::runToCompletion(m_store->commit(acme));
     ASSERT_FALSE(m_store->error(acme)) << m_store->error(acme)->toStdString();
-    EXPECT_EQ(harnessText(teamfiles::personPath(u"mara"_qs)), edits.first().ours);
+    EXPECT_EQ(harnessText(*teamfiles::personPath(u"mara"_qs)), edits.first().ours);
     EXPECT_EQ(people.personDates(acme, u"mara"_qs).absences, QList<Absence>{absence}) << "the committed file";
 
     people.removeAbsence(acme, u"mara"_qs, absence.id);
-    ASSERT_EQ(m_store->pending(acme).keys(), QStringList{teamfiles::personPath(u"mara"_qs)});
+    ASSERT_EQ(m_store->pending(acme).keys(), QStringList{*teamfiles::personPath(u"mara"_qs)});
     EXPECT_FALSE(m_store->pending(acme).first().ours) << "empty dates remove the file";
     EXPECT_TRUE(people.personDates(acme, u"mara"_qs).isEmpty());
 }

@@ -2,6 +2,7 @@
 // move question and its copy into another harness, and the commit sheet's lines, headline, failure
 // line and successful commit.
 #include "teamdata/TeamDataViews.h"
+#include "support/FeatureSlices.h"
 
 #include "GitHubSim.h"
 #include "SimTest.h"
@@ -40,10 +41,11 @@ protected:
         if (HasFatalFailure())
             return;
         m_auth.setToken(m_token);
-        m_configs.addSlices(orgsettings::registerSlices);
+        m_configs.addSlices(registerFeatureSlices);
         m_team.setSetup([this](const QString &org) {
             return m_configs.configs().value(org).get<HarnessSettings>().harness;
         });
+        m_team.setSlices(&m_configs.slices());
         m_configs.setTeam(&m_team);
         m_people.setTeam(&m_team);
         ASSERT_TRUE(m_configs.update(acme, [](OrgConfig &config) {

@@ -4,6 +4,8 @@
 // including arrays of texts merged as sets.
 #include "teamdata/TeamFiles.h"
 
+#include "support/FeatureSlices.h"
+
 #include "foundation/Dates.h"
 #include "support/QtPrinters.h"
 
@@ -71,30 +73,61 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
 {
     const QMap<QString, QString> files{
         {teamfiles::exclusionsPath, u"{\"repos\": [\"acme/old\"], \"people\": []}"_qs}, // no "includedPeople"
-        {teamfiles::goalsPath, u"{\"org\": {\"cycleTimeHours\": 48}, \"teams\": {}}"_qs},
-        {teamfiles::recapPath, u"{\"days\": 7, \"anchor\": \"2024-3-1\"}"_qs},
-        {teamfiles::personPath(u"mara"_qs), u"{\"absences\": [], \"startDate\": \"2024-03-01\"}"_qs},
-        {teamfiles::personPath(u"team/lead"_qs), u"{\"absences\": []}"_qs},
-        {teamfiles::personPath(u"broken"_qs), u"{\"absences\": [], \"startDate\": \"soon\"}"_qs},
+        {u".dovrin/goals.json"_qs, u"{\"org\": {\"cycleTimeHours\": 48}, \"teams\": {}}"_qs},
+        {u".dovrin/recap.json"_qs, u"{\"days\": 7, \"anchor\": \"2024-3-1\"}"_qs},
+        {*teamfiles::personPath(u"mara"_qs), u"{\"absences\": [], \"startDate\": \"2024-03-01\"}"_qs},
+        {u".dovrin/people/team/lead.json"_qs, u"{\"absences\": []}"_qs},
+        {*teamfiles::personPath(u"broken"_qs), u"{\"absences\": [], \"startDate\": \"soon\"}"_qs},
         {u".dovrin/people.json"_qs, u"{\"absences\": []}"_qs},
         {u".dovrin/notes.json"_qs, u"{}"_qs},
     };
-    const HarnessTeamData data = HarnessTeamData::parse(files, berlin);
+    const HarnessTeamData data = HarnessTeamData::parse(registeredSlices(), files, berlin);
     EXPECT_FALSE(data.exclusions) << "an exclusions file without includedPeople does not read";
-    ASSERT_TRUE(data.goals);
-    EXPECT_FALSE(data.recap) << "2024-3-1 is not a date of a team file";
-    EXPECT_EQ(data.people.keys(), (QStringList{u"mara"_qs, u"team/lead"_qs}));
+    ASSERT_TRUE(data.slices.get<GoalSettings>().goals);
+    EXPECT_FALSE(data.slices.get<RecapSettings>().recap) << "2024-3-1 is not a date of a team file";
+    EXPECT_EQ(data.people.keys(), QStringList{u"mara"_qs}) << "a file in a folder below names no login";
     EXPECT_EQ(data.people.value(u"mara"_qs).startDate, dates::startOfDay(QDate(2024, 3, 1), berlin));
 
     OrgConfig local;
     local.excludedRepos = NameSet{u"acme/local"_qs};
     local.set(FieldViewSettings{{FieldView{}}});
     local.set(HarnessSettings{HarnessConfig{u"acme/harness"_qs, std::nullopt, std::nullopt, {}}, {}});
-    const OrgConfig applied = data.apply(local);
+    const OrgConfig applied = data.apply(registeredSlices(), local);
     EXPECT_TRUE(applied.excludedRepos.isEmpty()) << "team data wins, also where it has no file";
     EXPECT_TRUE(applied.get<FieldViewSettings>().fieldViews.isEmpty());
-    EXPECT_EQ(applied.get<GoalSettings>().goals, data.goals);
+    EXPECT_EQ(applied.get<GoalSettings>().goals, data.slices.get<GoalSettings>().goals);
     EXPECT_EQ(applied.get<HarnessSettings>(), local.get<HarnessSettings>()) << "the harnesses stay local";
+}
+
+// A login becomes a file name in the harness only when it is a safe one: a hostile login neither
+// leads a person's file elsewhere in the repository nor is read from a path that is not its own.
+TEST(TeamFilesTest, OnlySafeLoginsNameAPersonsFile)
+{
+    const struct
+    {
+        QString login;
+        bool safe;
+    } logins[] = {
+        {u"mara"_qs, true},         {u"mara-k_2.dev"_qs, true}, {u"../goals"_qs, false},
+        {u"team/lead"_qs, false},   {u".."_qs, false},          {QString(), false},
+        {u"m\u202Eara"_qs, false}, {QString(101, u'a'), false},
+    };
+    PersonDates dates;
+    dates.startDate = dates::startOfDay(QDate(2024, 3, 1), berlin);
+    for (const auto &c : logins) {
+        SCOPED_TRACE(c.login.toStdString());
+        const std::optional<QString> path = teamfiles::personPath(c.login);
+        EXPECT_EQ(path.has_value(), c.safe);
+        if (path) {
+            EXPECT_EQ(*path, u".dovrin/people/"_qs + c.login + u".json"_qs);
+            EXPECT_EQ(teamfiles::personLogin(*path), c.login);
+        }
+        EXPECT_EQ(teamfiles::personLogin(u".dovrin/people/"_qs + c.login + u".json"_qs).has_value(), c.safe);
+        const QMap<QString, QString> written = HarnessTeamData::files(registeredSlices(), OrgConfig{}, {{c.login, dates}}, berlin);
+        for (const QString &file : written.keys())
+            EXPECT_TRUE(!file.startsWith(teamfiles::peopleFolder) || c.safe) << file.toStdString();
+        EXPECT_EQ(written.contains(u".dovrin/people/"_qs + c.login + u".json"_qs), c.safe);
+    }
 }
 
 TEST(TeamFilesTest, APersonsDatesReadBackAsTheyWereWritten)
@@ -122,21 +155,21 @@ TEST(TeamFilesTest, AChangeOfOneSettingTouchesOneFile)
     before.set(FieldViewSettings{{FieldView{}}});
     OrgConfig after = before;
     after.set(FieldViewSettings{});
-    EXPECT_EQ(HarnessTeamData::changedFiles(before, after, berlin),
-              (QMap<QString, std::optional<QString>>{{teamfiles::viewsPath, std::nullopt}}))
+    EXPECT_EQ(HarnessTeamData::changedFiles(registeredSlices(), before, after, berlin),
+              (QMap<QString, std::optional<QString>>{{u".dovrin/views.json"_qs, std::nullopt}}))
         << "emptied views remove the file";
 
     OrgConfig scored = before;
     scored.set(ScorecardSettings{QList<Measurable>{}});
-    EXPECT_EQ(HarnessTeamData::changedFiles(before, scored, berlin),
-              (QMap<QString, std::optional<QString>>{{teamfiles::scorecardPath, u"[]\n"_qs}}));
+    EXPECT_EQ(HarnessTeamData::changedFiles(registeredSlices(), before, scored, berlin),
+              (QMap<QString, std::optional<QString>>{{u".dovrin/scorecard.json"_qs, u"[]\n"_qs}}));
 
     OrgConfig excluded = before;
     excluded.excludedAuthors.insert(u"bot"_qs);
-    const auto changes = HarnessTeamData::changedFiles(before, excluded, berlin);
+    const auto changes = HarnessTeamData::changedFiles(registeredSlices(), before, excluded, berlin);
     EXPECT_EQ(changes.keys(), QStringList{teamfiles::exclusionsPath});
     EXPECT_EQ(changes.value(teamfiles::exclusionsPath), teamfiles::exclusionsText(excluded));
-    EXPECT_TRUE(HarnessTeamData::changedFiles(before, before, berlin).isEmpty());
+    EXPECT_TRUE(HarnessTeamData::changedFiles(registeredSlices(), before, before, berlin).isEmpty());
 }
 
 TEST(TeamFilesTest, TheFilesOfAMoveWriteDefaultsAndSkipWhatIsEmpty)
@@ -144,14 +177,14 @@ TEST(TeamFilesTest, TheFilesOfAMoveWriteDefaultsAndSkipWhatIsEmpty)
     PersonDates mara;
     mara.allowance = 20;
     const QMap<QString, QString> files = HarnessTeamData::files(
-        OrgConfig{}, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}, berlin);
-    EXPECT_EQ(files.keys(), (QStringList{teamfiles::investmentsPath, teamfiles::leavePath, teamfiles::personPath(u"mara"_qs),
-                                         teamfiles::workflowPath, teamfiles::workingWeekPath}));
-    const HarnessTeamData read = HarnessTeamData::parse(files, berlin);
-    EXPECT_EQ(read.workWeek, WorkWeek{}) << "Monday to Friday, 9 to 17";
-    ASSERT_TRUE(read.leave);
-    EXPECT_EQ(read.leave->allowance, 25.0);
-    EXPECT_EQ(read.workflow, IssueWorkflow{});
+        registeredSlices(), OrgConfig{}, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}, berlin);
+    EXPECT_EQ(files.keys(), (QStringList{u".dovrin/investments.json"_qs, u".dovrin/leave.json"_qs, *teamfiles::personPath(u"mara"_qs),
+                                         u".dovrin/workflow.json"_qs, u".dovrin/working-week.json"_qs}));
+    const HarnessTeamData read = HarnessTeamData::parse(registeredSlices(), files, berlin);
+    EXPECT_EQ(read.slices.get<WorkWeekSettings>().workWeek, WorkWeek{}) << "Monday to Friday, 9 to 17";
+    ASSERT_TRUE(read.slices.get<LeaveSettings>().leave);
+    EXPECT_EQ(read.slices.get<LeaveSettings>().leave->allowance, 25.0);
+    EXPECT_EQ(read.slices.get<IssueWorkflowSettings>().issueWorkflow, IssueWorkflow{});
     EXPECT_EQ(read.people.value(u"mara"_qs).allowance, 20);
 }
 

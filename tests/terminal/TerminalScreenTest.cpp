@@ -158,6 +158,24 @@ TEST(TerminalScreen, AMessageOverTheLimitIsDroppedAndTheScreenGoesOn)
     EXPECT_EQ(screen.rowText(0), QStringLiteral("ok"));
 }
 
+TEST(TerminalScreen, ASequenceWithMoreParametersThanLibvtermHoldsIsDroppedWhole)
+{
+    // Seventeen parameters made libvterm write past its own list; sixteen still apply.
+    const QByteArray sixteen = "\x1b[" + QByteArray("0;").repeated(15) + "1m";
+    for (const QByteArray &tooMany : {"\x1b[" + QByteArray("1;").repeated(16) + "31m", "\x1b[?" + QByteArray("1:").repeated(40) + "h",
+                                      "\x1b[" + QByteArray("2;").repeated(60) + "H"}) {
+        for (const qsizetype cut : {qsizetype(1), qsizetype(7), tooMany.size()}) {
+            TerminalScreen screen(3, 30);
+            for (qsizetype at = 0; at < tooMany.size(); at += cut)
+                screen.feed(tooMany.mid(at, cut));
+            fed(screen, {"ok", sixteen, "b"});
+            EXPECT_EQ(screen.rowText(0), QStringLiteral("okb")) << tooMany.constData() << cut;
+            EXPECT_FALSE(screen.cell(0, 0).has(Bold)) << tooMany.constData();
+            EXPECT_TRUE(screen.cell(0, 2).has(Bold)) << tooMany.constData();
+        }
+    }
+}
+
 TEST(TerminalScreen, TitleFollowsTheProgramEvenInPieces)
 {
     TerminalScreen screen(3, 30);

@@ -7,6 +7,8 @@
 #include "ui/RowList.h"
 
 #include <QApplication>
+#include <QListView>
+#include <QScrollBar>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTest>
@@ -81,6 +83,25 @@ protected:
 };
 
 } // namespace
+
+// A name hundreds of characters long is cut to the row, never widening the list past its view
+// (no horizontal scroll bar), whatever the list.
+TEST_F(RowListTest, AVeryLongTitleIsCutToTheRowWithoutWideningTheList)
+{
+    m_model.appendRow(item(QString(400, u'W'), QStringLiteral("detail")));
+    QListView plain;
+    plain.setModel(&m_model);
+    plain.setItemDelegate(new TestDelegate(&plain, m_avatars));
+    plain.resize(400, 200);
+    plain.show();
+    for (QListView *view : {static_cast<QListView *>(&m_view), &plain}) {
+        view->doItemsLayout();
+        QApplication::processEvents();
+        const QModelIndex index = m_model.index(2, 0);
+        EXPECT_LE(view->visualRect(index).width(), view->viewport()->width());
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    }
+}
 
 TEST_F(RowListTest, AClickOnAControlWritesItsValueAndElsewhereDoesNothing)
 {

@@ -8,11 +8,14 @@
 #include "ui/Banner.h"
 #include "ui/CountBadge.h"
 #include "ui/LabelChip.h"
+#include "ui/LabelColor.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDate.h"
 #include "ui/RelativeDateText.h"
+#include "ui/RowList.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -175,6 +178,58 @@ TEST(LabelChip, TakesItsColourFromTheLabelOrFallsBackToSecondary)
         EXPECT_EQ(chip.pill()->text(), c.label.name);
         EXPECT_EQ(chip.pill()->color(), c.expected) << c.label.color.toStdString();
     }
+}
+
+// GitHub's own colours for its default labels and a pale one: the text is black or white as the
+// label's colour is light or dark, the same in both appearances, on a capsule of that colour.
+TEST(LabelChip, WritesBlackOnLightColoursAndWhiteOnDarkInBothAppearances)
+{
+    const struct
+    {
+        const char *color;
+        QColor text;
+    } cases[] = {
+        {"c2e0c6", Qt::black}, // "priority: low", pale green
+        {"a2eeef", Qt::black}, {"e4e669", Qt::black}, {"d876e3", Qt::black}, {"ffffff", Qt::black},
+        {"d73a4a", Qt::white}, {"0075ca", Qt::white}, {"7057ff", Qt::white}, {"008672", Qt::white},
+        {"000000", Qt::white},
+        // Just either side of where the text turns: lightness 115/255 and 116/255 (0.451, 0.455).
+        {"737373", Qt::white}, {"747474", Qt::black},
+    };
+    for (const Appearance appearance : {Appearance::Light, Appearance::Dark}) {
+        theme::setAppearanceOverride(appearance);
+        for (const auto &c : cases) {
+            const QColor label = *hexColor(QString::fromLatin1(c.color));
+            EXPECT_EQ(labelTextColor(label), c.text) << c.color;
+            LabelChip chip(Label{QStringLiteral("priority: low"), QString::fromLatin1(c.color)});
+            EXPECT_EQ(chip.pill()->textColor(), c.text) << c.color;
+            EXPECT_EQ(chip.pill()->fillColor(), label) << c.color << ": filled with the label's own colour";
+            chip.pill()->resize(chip.pill()->sizeHint());
+            const QImage drawn = chip.pill()->grab().toImage();
+            EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 1).rgb(), label.rgb()) << c.color;
+
+            // Rows that paint their chips draw them alike.
+            QImage painted(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            {
+                QPainter painter(&painted);
+                paintLabelCapsule(painter, painted.rect(), QStringLiteral("priority: low"), label);
+            }
+            EXPECT_EQ(painted.pixelColor(painted.width() / 2, 1).rgb(), label.rgb()) << c.color;
+            // Some of the text's pixels are nearer its colour than the fill's.
+            const auto distance = [](const QColor &a, const QColor &b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            };
+            bool inked = false;
+            for (int y = 0; y < painted.height() && !inked; ++y)
+                for (int x = 0; x < painted.width() && !inked; ++x) {
+                    const QColor pixel = painted.pixelColor(x, y);
+                    inked = pixel.alpha() == 255 && distance(pixel, c.text) < distance(pixel, label);
+                }
+            EXPECT_TRUE(inked) << c.color << ": the text is drawn in its colour";
+        }
+    }
+    theme::setAppearanceOverride(std::nullopt);
 }
 
 TEST(Pill, DrawsItsTextOnAFaintCapsuleOfItsColour)

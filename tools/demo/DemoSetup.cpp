@@ -5,7 +5,13 @@
 //
 // Usage: dovrin-demo-setup harness <org> <owner/name>
 
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
+#include "dates/DatesSettings.h"
+#include "fieldviews/FieldViewSettings.h"
+#include "harness/HarnessSettings.h"
+#include "investments/InvestmentSettings.h"
+#include "issues/IssueWorkflowSettings.h"
+#include "metrics/MetricsSettings.h"
 #include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
@@ -34,14 +40,22 @@ int main(int argc, char **argv)
     UserDatabase database(preferences);
     OrgConfigStore configs(database, preferences);
     // Every slice the application registers, so that the record is read and written back whole.
-    configs.addSlices(orgsettings::registerSlices);
+    configs.addSlices([](OrgConfigSlices &slices) {
+        orgsettings::registerSlices(slices);
+        datessettings::registerSlices(slices);
+        issueworkflow::registerSlices(slices);
+        harnesssettings::registerSlices(slices);
+        metricssettings::registerSlices(slices);
+        investments::registerSlices(slices);
+        fieldviews::registerSlices(slices);
+    });
     if (configs.isUnreadable(org)) {
         std::fprintf(stderr, "%s\n", qPrintable(configs.readFailure(org)));
         return 1;
     }
     if (configs.config(org).get<HarnessSettings>().harnessForRepo(repo))
         return 0; // set up by an earlier run, or by the user
-    configs.addHarness(org, repo);
+    harnesssettings::addHarness(configs, org, repo);
     if (!configs.config(org).get<HarnessSettings>().harnessForRepo(repo) || database.hasUnsavedChanges()) {
         std::fprintf(stderr, "Could not add %s to %s's harnesses. %s\n", qPrintable(repo), qPrintable(org),
                      qPrintable(database.lastSaveError()));

@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -105,18 +106,7 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     m_recordError->setObjectName(QStringLiteral("recordError"));
     claude.form->addRow(m_recordError);
 
-    for (const QUrl &url : session.pullRequests) {
-        auto *link = new kit::LinkButton(pullRequestLinkText(url));
-        link->setObjectName(QStringLiteral("pullRequest"));
-        // A stored address opens only while it is still a pull request on the configured host.
-        const std::optional<QUrl> openable = m_environment.store.openablePullRequest(url);
-        link->setEnabled(openable.has_value());
-        connect(link, &QPushButton::clicked, this, [this, openable] {
-            if (m_environment.openUrl && openable)
-                m_environment.openUrl(*openable);
-        });
-        claude.form->addRow(QStringLiteral("Pull request"), link);
-    }
+    m_form = claude.form;
 
     auto *buttons = new QWidget;
     auto *buttonRow = new QHBoxLayout(buttons);
@@ -156,6 +146,9 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
             m_environment.terminals.ensure(m_session);
     });
     connect(remove, &QPushButton::clicked, this, &SessionPanel::confirmRemove);
+    // The pull requests the session reports come through the list of sessions.
+    connect(&m_environment.store, &SessionStore::sessionsChanged, this, &SessionPanel::followSession);
+    showPullRequests();
     // Whether the terminal runs is followed through the states that go with it.
     for (const auto signal : {&SessionStore::statesChanged, &SessionStore::terminalsChanged,
                               &SessionStore::recordErrorsChanged})
@@ -172,6 +165,39 @@ void SessionPanel::showEvent(QShowEvent *event)
     // Each time it comes on screen, so what the harness says of the issue stays current.
     if (m_environment.refreshHarness)
         m_environment.refreshHarness(m_session);
+}
+
+void SessionPanel::followSession()
+{
+    const CodeSession *now = m_environment.store.session(m_session.id);
+    // A removed session's panel goes with its tab; until then it shows what it had.
+    if (!now || now->pullRequests == m_session.pullRequests)
+        return;
+    m_session.pullRequests = now->pullRequests;
+    showPullRequests();
+}
+
+void SessionPanel::showPullRequests()
+{
+    for (kit::LinkButton *link : std::as_const(m_pullRequests))
+        m_form->removeRow(link);
+    m_pullRequests.clear();
+    int row = -1;
+    QFormLayout::ItemRole role;
+    m_form->getWidgetPosition(m_recordError, &row, &role);
+    for (const QUrl &url : m_session.pullRequests) {
+        auto *link = new kit::LinkButton(pullRequestLinkText(url));
+        link->setObjectName(QStringLiteral("pullRequest"));
+        // A stored address opens only while it is still a pull request on the configured host.
+        const std::optional<QUrl> openable = m_environment.store.openablePullRequest(url);
+        link->setEnabled(openable.has_value());
+        connect(link, &QPushButton::clicked, this, [this, openable] {
+            if (m_environment.openUrl && openable)
+                m_environment.openUrl(*openable);
+        });
+        m_form->insertRow(++row, QStringLiteral("Pull request"), link);
+        m_pullRequests.append(link);
+    }
 }
 
 QString SessionPanel::folder() const

@@ -9,6 +9,9 @@ class QLabel;
 class QMessageBox;
 class QPushButton;
 class SessionStateDot;
+namespace kit {
+class LinkButton;
+}
 
 //! The "Issue" pane of a session's side panel: what the session works on and where (state,
 //! branch, folder, harness record, pull requests), with the folder in the file manager, End or
@@ -30,12 +33,16 @@ public:
     QLabel *stateLabel() const { return m_stateWord; }
     QLabel *recordErrorLabel() const { return m_recordError; }
     QString folder() const;
+    //! The links of the session's pull requests, in its order.
+    const QList<kit::LinkButton *> &pullRequestLinks() const { return m_pullRequests; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
+    void followSession();
+    void showPullRequests();
 
     SessionsEnvironment m_environment;
     CodeSession m_session;
@@ -46,4 +53,6 @@ private:
     QPushButton *m_end = nullptr;
     QPushButton *m_restart = nullptr;
     QMessageBox *m_removeDialog = nullptr;
+    QFormLayout *m_form = nullptr;
+    QList<kit::LinkButton *> m_pullRequests;
 };

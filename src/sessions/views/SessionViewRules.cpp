@@ -2,6 +2,7 @@
 
 #include "platform/Theme.h"
 #include "sessions/SessionStore.h"
+#include "ui/OutsideName.h"
 
 #include <algorithm>
 
@@ -92,7 +93,7 @@ QString closedSessionLabel(const CodeSession &session, bool stale)
     QString label;
     if (session.issue.number >= 1)
         label = u'#' + QString::number(session.issue.number) + u' ';
-    label += session.title();
+    label += outside::name(session.title());
     if (stale)
         label += QStringLiteral(" (stale)");
     return label;
@@ -111,7 +112,8 @@ std::optional<QString> planningOrg(const SessionStore &store)
 QString tabHelp(const CodeSession &session, std::optional<SessionState> state)
 {
     return session.issue.repo + u'#' + QString::number(session.issue.number) + QStringLiteral(": ")
-           + session.issue.title + QStringLiteral(". ") + sessionStateLabel(state) + u'.';
+           + outside::name(session.issue.title, outside::wholeName) + QStringLiteral(". ") + sessionStateLabel(state)
+           + u'.';
 }
 
 WindowTitles windowTitles(bool showingOverview, const CodeSession *current)
@@ -120,7 +122,7 @@ WindowTitles windowTitles(bool showingOverview, const CodeSession *current)
         return {QStringLiteral("Claude Code"), QStringLiteral("Every session")};
     if (!current)
         return {QStringLiteral("Claude Code"), QString()};
-    return {current->issue.repo + u'#' + QString::number(current->issue.number), current->title()};
+    return {current->issue.repo + u'#' + QString::number(current->issue.number), outside::name(current->title())};
 }
 
 QString changesLabel(int changedFiles)

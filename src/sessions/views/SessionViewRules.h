@@ -1,6 +1,6 @@
 #pragma once
 
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 #include "sessions/CodeSession.h"
 
 #include <QColor>

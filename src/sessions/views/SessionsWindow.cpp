@@ -5,6 +5,7 @@
 #include "sessions/views/SessionKeys.h"
 #include "sessions/views/SessionTab.h"
 #include "sessions/views/SessionTabBar.h"
+#include "ui/Banner.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
@@ -54,6 +55,20 @@ SessionsWindow::SessionsWindow(const SessionsEnvironment &environment, QWidget *
     m_tabBar = new SessionTabBar(m_environment, this);
     column->addWidget(m_tabBar);
     column->addWidget(kit::divider(Qt::Horizontal, this));
+    // Sessions of the list that couldn't be read are left out of every list here: say so where the
+    // sessions are, for as long as the window is open.
+    if (const std::optional<QString> problem = m_environment.store.loadProblem()) {
+        auto *holder = new QWidget(this);
+        auto *margins = new QVBoxLayout(holder);
+        margins->setContentsMargins(theme::spacing::large, theme::spacing::standard, theme::spacing::large,
+                                    theme::spacing::standard);
+        m_loadProblem = new Banner(*problem, QStringLiteral("exclamationmark.triangle.fill"),
+                                   theme::color(ThemeColor::Orange), {}, holder);
+        m_loadProblem->setObjectName(QStringLiteral("loadProblem"));
+        m_loadProblem->setToolTip(*problem);
+        margins->addWidget(m_loadProblem);
+        column->addWidget(holder);
+    }
     auto *content = new QWidget(this);
     m_content = new QStackedLayout(content);
     column->addWidget(content, 1);

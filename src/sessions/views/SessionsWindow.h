@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class Banner;
 class QSplitter;
 class QStackedLayout;
 class SessionTabBar;
@@ -28,6 +29,8 @@ public:
     //! The session panes shown now, leading first.
     QList<QWidget *> panes() const { return m_panes; }
     QWidget *placeholder() const { return m_placeholder; }
+    //! What the store says of sessions it couldn't read; null when it read them all.
+    Banner *loadProblemBanner() const { return m_loadProblem; }
 
     //! The window's commands, as their shortcuts run them.
     void closeTab();
@@ -50,6 +53,7 @@ private:
     QStackedLayout *m_content = nullptr;
     QWidget *m_overview = nullptr;
     QWidget *m_placeholder = nullptr;
+    Banner *m_loadProblem = nullptr;
     QWidget *m_sessionArea = nullptr;
     QList<QWidget *> m_panes;
     //! The one pane, or the splitter of two.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "issues/IssueReference.h"
-#include "org/HarnessConfig.h"
+#include "harness/HarnessConfig.h"
 
 #include <QPointer>
 #include <QPushButton>

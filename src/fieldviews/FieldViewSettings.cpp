@@ -1,0 +1,40 @@
+#include "fieldviews/FieldViewSettings.h"
+
+#include "org/OrgConfigSlices.h"
+#include "org/OrgConfigStore.h"
+
+#include <algorithm>
+
+void FieldViewSettings::saveFieldView(const FieldView &view)
+{
+    const auto it = std::find_if(
+        fieldViews.begin(), fieldViews.end(), [&view](const FieldView &v) { return v.id == view.id; });
+    if (it == fieldViews.end())
+        fieldViews.append(view);
+    else
+        *it = view;
+}
+
+void FieldViewSettings::removeFieldView(const QUuid &id)
+{
+    fieldViews.removeIf([&id](const FieldView &v) { return v.id == id; });
+}
+
+namespace fieldviews {
+
+void registerSlices(OrgConfigSlices &slices)
+{
+    slices.add<FieldViewSettings>(
+        {.place = 60, .file = QStringLiteral(".dovrin/views.json"), .label = QStringLiteral("views")});
+}
+
+std::optional<FieldView> find(const OrgConfigStore &configs, const QString &org, const QUuid &id)
+{
+    for (const FieldView &view : configs.config(org).get<FieldViewSettings>().fieldViews) {
+        if (view.id == id)
+            return view;
+    }
+    return std::nullopt;
+}
+
+} // namespace fieldviews
