@@ -57,6 +57,9 @@ function bearer(req) {
 }
 
 const STATUS_MESSAGES = {
+  404: 'Not Found',
+  410: 'Gone',
+  451: 'Unavailable For Legal Reasons',
   500: 'Server Error',
   502: 'Server Error',
   503: 'Service Unavailable',

@@ -107,6 +107,12 @@ test('each Actions request costs one core request; a remaining fault can aim at 
   const spent = await restGet(s.base, s.token, `repos/${repo.nameWithOwner}/actions/runs`);
   assert.equal(spent.status, 403);
   assert.match(spent.body.message, /rate limit/);
+  await control(s.base, 'faults', { remaining: 5000, resource: 'rest' });
+  for (const status of [404, 410, 451]) {
+    await control(s.base, 'faults', { status, count: 1, path: `/repos/${repo.nameWithOwner}/actions/runs` });
+    const failed = await restGet(s.base, s.token, `repos/${repo.nameWithOwner}/actions/runs`);
+    assert.equal(failed.status, status);
+  }
   const refused = await control(s.base, 'faults', { remaining: 1, resource: 'search' });
   assert.notEqual(refused.status, 200);
 });
