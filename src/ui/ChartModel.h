@@ -39,13 +39,13 @@ struct BarMark
     double binStart = 0;
     double binEnd = 0;
     double value = 0;
-    //! Where the bar starts: the top of the bar below it in a stack.
-    double base = 0;
     int slot = 0;
     int slots = 1;
     QColor color;
     double opacity = 1;
     double cornerRadius = 4;
+    //! Where the bar starts: the top of the bar below it in a stack.
+    double base = 0;
 };
 
 //! A line through points in their order (x in seconds, y a value): straight segments, or a smooth
