@@ -35,14 +35,6 @@ IssueProjectFields onBoard(qint64 number, const QString &title, IssueFieldValues
     return {number, title, std::move(values)};
 }
 
-QStringList ids(const QList<IssueTiming> &timings)
-{
-    QStringList list;
-    for (const IssueTiming &timing : timings)
-        list.append(timing.id());
-    return list;
-}
-
 } // namespace
 
 TEST(IssueFlowTiles, EmptyMetricsReadDashesAndZeroes)
