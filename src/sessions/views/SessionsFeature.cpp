@@ -1,6 +1,8 @@
 #include "sessions/views/SessionsFeature.h"
 
-#include "app/AppContext.h"
+#include "shell/Shell.h"
+#include "issues/IssueViews.h"
+#include "org/OrgSettingsSections.h"
 #include "org/OrgSettingsSections.h"
 #include "foundation/AsyncGuard.h"
 #include "platform/OpenUrl.h"
@@ -14,6 +16,14 @@
 #include "org/OrgConfigStore.h"
 #include "sessions/views/StartSessionButton.h"
 
+class AuthStore;
+class DetailStore;
+class HarnessStore;
+class IssueStore;
+class OrgConfigStore;
+class Preferences;
+class SessionStore;
+
 
 namespace sessionsviews {
 
@@ -24,30 +34,30 @@ QDateTime registeredAt;
 
 } // namespace
 
-void registerFeature(AppContext &context, std::function<void()> openWindow)
+void registerFeature(Shell &context, std::function<void()> openWindow)
 {
     registeredAt = QDateTime::currentDateTimeUtc();
-    sessionterminals::install(context.sessions());
-    context.setSidebarRows(new SessionSidebarSource(context.sessions(), context.preferences(), openWindow,
+    sessionterminals::install(context.get<SessionStore>());
+    context.setSidebarRows(new SessionSidebarSource(context.get<SessionStore>(), context.get<Preferences>(), openWindow,
                                                     [](const QUrl &url) { desktop::openUrl(url); },
-                                                    &context.sessions()));
-    Preferences &preferences = context.preferences();
+                                                    &context.get<SessionStore>()));
+    Preferences &preferences = context.get<Preferences>();
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"),
                                     [&preferences] { return new SessionSettingsSection(preferences); }});
-    OrgConfigStore &configs = context.configs();
-    context.orgSettingsSections().add(
+    OrgConfigStore &configs = context.get<OrgConfigStore>();
+    context.get<OrgSettingsSectionRegistry>().add(
         {QStringLiteral("harnessCheckouts"), OrgSettingsPane::Harness, [&configs, &preferences](const QString &org) {
              return new HarnessCheckoutSections(configs, preferences, org, CheckoutPlaces::engine(preferences));
          }});
-    context.issueViews().makeHeaderAccessory = [&context, openWindow](const IssueReference &reference,
+    context.get<IssueViews>().makeHeaderAccessory = [&context, openWindow](const IssueReference &reference,
                                                                       QWidget *parent) -> QWidget * {
-        return new StartSessionButton({.sessions = context.sessions(),
-                                       .issues = context.issues(),
-                                       .details = context.details(),
-                                       .configs = context.configs(),
-                                       .harness = context.harnesses(),
-                                       .auth = context.auth(),
-                                       .preferences = context.preferences(),
+        return new StartSessionButton({.sessions = context.get<SessionStore>(),
+                                       .issues = context.get<IssueStore>(),
+                                       .details = context.get<DetailStore>(),
+                                       .configs = context.get<OrgConfigStore>(),
+                                       .harness = context.get<HarnessStore>(),
+                                       .auth = context.get<AuthStore>(),
+                                       .preferences = context.get<Preferences>(),
                                        .openWindow = openWindow,
                                        .record = [&context](const CodeSession &session, std::optional<QString> startedBy,
                                                              std::function<void()> done) {
@@ -60,25 +70,25 @@ void registerFeature(AppContext &context, std::function<void()> openWindow)
                                                    // Whatever came of it, the session is shown.
                                                    if (alive)
                                                        then();
-                                               }(&context.sessions(), session.id, std::move(startedBy), std::move(done)),
+                                               }(&context.get<SessionStore>(), session.id, std::move(startedBy), std::move(done)),
                                                lcSessions(), QStringLiteral("recording a session in the harness"));
                                        }},
                                       reference, parent);
     };
 }
 
-SessionsEnvironment environment(AppContext &context)
+SessionsEnvironment environment(Shell &context)
 {
-    SessionsEnvironment made{context.sessions(), context.preferences()};
-    made.terminals = terminals(context.sessions());
+    SessionsEnvironment made{context.get<SessionStore>(), context.get<Preferences>()};
+    made.terminals = terminals(context.get<SessionStore>());
     made.startedAt = registeredAt;
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;
         const std::optional<HarnessConfig> harness
-            = sessionviews::panelHarness(context.configs().config(org).get<HarnessSettings>(), session);
+            = sessionviews::panelHarness(context.get<OrgConfigStore>().config(org).get<HarnessSettings>(), session);
         if (harness)
-            async::detach(context.harnesses().refresh(org, *harness), lcSessions(),
+            async::detach(context.get<HarnessStore>().refresh(org, *harness), lcSessions(),
                           QStringLiteral("refreshing the harness of a session"));
     };
     return made;
