@@ -456,8 +456,12 @@ void IssuesStatsView::refreshState()
         m_loadingRow->setVisible(!failed);
         m_errorHolder->setVisible(failed);
         QLayoutItem *item;
+        // The banner's own retry may lead here: it goes once its click is done.
         while ((item = m_errorHolder->layout()->takeAt(0))) {
-            delete item->widget();
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
             delete item;
         }
         if (failed) {

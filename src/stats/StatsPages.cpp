@@ -209,7 +209,11 @@ void StatsPage::refresh()
     } else if (now == QStringLiteral("progress")) {
         m_stack->setCurrentIndex(1);
     } else if (now == QStringLiteral("error")) {
-        delete m_banner;
+        // The banner's own retry may lead here: it goes once its click is done.
+        if (m_banner) {
+            m_banner->hide();
+            m_banner->deleteLater();
+        }
         m_banner = new Banner(QStringLiteral("Metrics sync failed: ") + m_in.store.error(m_in.org).value_or(QString()),
                               QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Red),
                               [this] {
