@@ -27,6 +27,7 @@
 
 #include <QElapsedTimer>
 #include <QListView>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -101,6 +102,20 @@ TEST_F(StatsSimTest, ADrillLeadsToAMergedPullRequestWithItsTimelineAndDescriptio
         return !column->content().sections.isEmpty() && !column->content().sections.first().rows.isEmpty();
     }));
     EXPECT_EQ(column->content().title, QStringLiteral("Cycle time"));
+
+    // A row's menu hides its pull request, which stays listed, dimmed, and can be unhidden.
+    std::unique_ptr<QMenu> menu = column->menuFor(1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Open on GitHub"));
+    menu->actions()[0]->trigger();
+    EXPECT_TRUE(m_hidden.isHidden(column->model().rowAt(1)->target));
+    EXPECT_TRUE(column->model().index(1, 0).data(DrillRowsModel::HiddenRole).toBool());
+    std::unique_ptr<QMenu> again = column->menuFor(1);
+    EXPECT_EQ(again->actions()[0]->text(), QStringLiteral("Unhide"));
+    again->actions()[0]->trigger();
+    EXPECT_FALSE(m_hidden.isHidden(column->model().rowAt(1)->target));
+    EXPECT_EQ(column->menuFor(0), nullptr); // the section's header
 
     // Choosing the slowest pull request opens it next.
     parent.resize(600, 800);
