@@ -187,43 +187,65 @@ StackedRunTime StackedRunTime::of(std::span<const Value> values, Granularity gra
     return stacked;
 }
 
+namespace {
+
+QList<const WorkflowRun *> pointersTo(std::span<const WorkflowRun> runs)
+{
+    QList<const WorkflowRun *> pointers;
+    pointers.reserve(qsizetype(runs.size()));
+    for (const WorkflowRun &run : runs)
+        pointers.append(&run);
+    return pointers;
+}
+
+} // namespace
+
 std::optional<BranchHealth> BranchHealth::of(std::span<const WorkflowRun> runs, const QString &branch,
                                              const QDateTime &windowStart)
 {
-    QList<WorkflowRun> considered;
-    for (const WorkflowRun &run : runs) {
-        const RunOutcome outcome = run.outcome();
-        if (run.branch && *run.branch == branch && !run.event.startsWith(QLatin1String("pull_request"))
-            && (outcome == RunOutcome::Success || outcome == RunOutcome::Failure))
+    const QList<const WorkflowRun *> pointers = pointersTo(runs);
+    return of(std::span<const WorkflowRun *const>(pointers.constData(), std::size_t(pointers.size())), branch, windowStart);
+}
+
+std::optional<BranchHealth> BranchHealth::of(std::span<const WorkflowRun *const> runs, const QString &branch,
+                                             const QDateTime &windowStart)
+{
+    QList<const WorkflowRun *> considered;
+    for (const WorkflowRun *run : runs) {
+        if (!run->branch || *run->branch != branch || run->event.startsWith(QLatin1String("pull_request")))
+            continue;
+        const RunOutcome outcome = run->outcome();
+        if (outcome == RunOutcome::Success || outcome == RunOutcome::Failure)
             considered.append(run);
     }
     if (considered.isEmpty())
         return std::nullopt;
     std::stable_sort(considered.begin(), considered.end(),
-                     [](const WorkflowRun &a, const WorkflowRun &b) { return a.createdAt < b.createdAt; });
+                     [](const WorkflowRun *a, const WorkflowRun *b) { return a->createdAt < b->createdAt; });
     BranchHealth health;
     std::optional<QDateTime> redStart;
-    for (const WorkflowRun &run : std::as_const(considered)) {
-        if (run.outcome() == RunOutcome::Failure) {
+    for (const WorkflowRun *run : std::as_const(considered)) {
+        if (run->outcome() == RunOutcome::Failure) {
             if (!redStart)
-                redStart = run.createdAt;
+                redStart = run->createdAt;
             continue;
         }
         if (redStart) {
-            const std::optional<double> d = run.duration();
-            const QDateTime fixed = run.startedAt && d ? run.startedAt->addMSecs(qint64(*d * 1000)) : run.updatedAt;
+            const std::optional<double> d = run->duration();
+            const QDateTime fixed = run->startedAt && d ? run->startedAt->addMSecs(qint64(*d * 1000)) : run->updatedAt;
             if (fixed >= windowStart)
                 health.recoveries.append(double(redStart->msecsTo(fixed)) / 1000.0);
             redStart.reset();
         }
     }
-    health.isRed = considered.last().outcome() == RunOutcome::Failure;
+    health.isRed = considered.last()->outcome() == RunOutcome::Failure;
     health.redSince = redStart;
-    for (const WorkflowRun &run : std::as_const(considered))
-        if (run.createdAt >= windowStart)
-            health.counts.add(run.outcome());
-    std::reverse(considered.begin(), considered.end());
-    health.recent = std::move(considered);
+    health.recent.reserve(considered.size());
+    for (auto it = considered.crbegin(); it != considered.crend(); ++it) {
+        if ((*it)->createdAt >= windowStart)
+            health.counts.add((*it)->outcome());
+        health.recent.append(**it);
+    }
     return health;
 }
 
@@ -237,13 +259,22 @@ std::optional<WorkflowStats> WorkflowStats::of(const QString &key, std::span<con
                                                const QMap<QString, ActionsRepository> &repositories,
                                                const ActionsPeriods &periods)
 {
+    const QList<const WorkflowRun *> pointers = pointersTo(runs);
+    return of(key, std::span<const WorkflowRun *const>(pointers.constData(), std::size_t(pointers.size())), repositories,
+              periods);
+}
+
+std::optional<WorkflowStats> WorkflowStats::of(const QString &key, std::span<const WorkflowRun *const> runs,
+                                               const QMap<QString, ActionsRepository> &repositories,
+                                               const ActionsPeriods &periods)
+{
     QList<WorkflowRun> inWindow;
     QList<WorkflowRun> before;
-    for (const WorkflowRun &run : runs) {
-        if (run.createdAt >= periods.windowStart && run.createdAt < periods.windowEnd)
-            inWindow.append(run);
-        if (run.createdAt >= periods.previousStart && run.createdAt < periods.previousEnd)
-            before.append(run);
+    for (const WorkflowRun *run : runs) {
+        if (run->createdAt >= periods.windowStart && run->createdAt < periods.windowEnd)
+            inWindow.append(*run);
+        if (run->createdAt >= periods.previousStart && run->createdAt < periods.previousEnd)
+            before.append(*run);
     }
     if (inWindow.isEmpty())
         return std::nullopt;
@@ -543,7 +574,7 @@ ActionsMetrics ActionsMetrics::compute(const ActionsHistory &history, const Metr
     metrics.previousStart = before.start;
     metrics.now = current.end;
 
-    QHash<QString, QList<WorkflowRun>> byWorkflow;
+    QHash<qint64, QList<const WorkflowRun *>> byWorkflowId;
     QList<WorkflowRun> previousRuns;
     QHash<QString, bool> excluded;
     for (const WorkflowRun &run : history.runs) {
@@ -556,12 +587,22 @@ ActionsMetrics ActionsMetrics::compute(const ActionsHistory &history, const Metr
             metrics.windowRuns.append(run);
         if (run.createdAt >= before.start && run.createdAt < before.end)
             previousRuns.append(run);
-        byWorkflow[run.workflowKey()].append(run);
+        // Workflow ids are GitHub's, unique across repositories; the key text is made once per workflow.
+        byWorkflowId[run.workflowID].append(&run);
     }
 
-    for (auto it = byWorkflow.cbegin(); it != byWorkflow.cend(); ++it)
-        if (std::optional<WorkflowStats> stats = WorkflowStats::of(it.key(), *it, history.repositories, periods))
-            metrics.workflows.append(std::move(*stats));
+    for (auto it = byWorkflowId.cbegin(); it != byWorkflowId.cend(); ++it) {
+        // Runs of one id from two repositories (never on GitHub) are kept apart by their key.
+        QHash<QString, QList<const WorkflowRun *>> byRepo;
+        for (const WorkflowRun *run : *it)
+            byRepo[run->repo].append(run);
+        for (auto group = byRepo.cbegin(); group != byRepo.cend(); ++group)
+            if (std::optional<WorkflowStats> stats = WorkflowStats::of(
+                    group->first()->workflowKey(),
+                    std::span<const WorkflowRun *const>(group->constData(), std::size_t(group->size())),
+                    history.repositories, periods))
+                metrics.workflows.append(std::move(*stats));
+    }
     std::stable_sort(metrics.workflows.begin(), metrics.workflows.end(), [](const WorkflowStats &a, const WorkflowStats &b) {
         return a.runs.size() != b.runs.size() ? a.runs.size() > b.runs.size() : a.id < b.id;
     });

@@ -124,6 +124,9 @@ struct BranchHealth
     //! None when no run on the branch passed or failed outside pull requests.
     static std::optional<BranchHealth> of(std::span<const WorkflowRun> runs, const QString &branch,
                                           const QDateTime &windowStart);
+    //! The same over runs held elsewhere (a history's), copied only into `recent`.
+    static std::optional<BranchHealth> of(std::span<const WorkflowRun *const> runs, const QString &branch,
+                                          const QDateTime &windowStart);
     friend bool operator==(const BranchHealth &, const BranchHealth &) = default;
 };
 
@@ -170,6 +173,10 @@ struct WorkflowStats
 
     //! None when the workflow has no run in the window.
     static std::optional<WorkflowStats> of(const QString &key, std::span<const WorkflowRun> runs,
+                                           const QMap<QString, ActionsRepository> &repositories,
+                                           const ActionsPeriods &periods);
+    //! The same over runs held elsewhere (a history's): only the window's and the branch's are copied.
+    static std::optional<WorkflowStats> of(const QString &key, std::span<const WorkflowRun *const> runs,
                                            const QMap<QString, ActionsRepository> &repositories,
                                            const ActionsPeriods &periods);
     QString repoName() const;

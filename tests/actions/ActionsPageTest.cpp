@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,7 +86,17 @@ protected:
         page->resize(1100, 2400);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        waitForNumbers(*page);
         return page;
+    }
+
+    //! The numbers are worked out on a worker; a history's arrive a moment after each change.
+    static void waitForNumbers(ActionsPage &page)
+    {
+        if (page.metrics())
+            return;
+        QSignalSpy spy(&page, &ActionsPage::metricsChanged);
+        EXPECT_TRUE(spy.wait(5000));
     }
 
     void clickRow(StatsTable *table, const QString &id)

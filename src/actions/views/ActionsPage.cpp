@@ -22,6 +22,8 @@
 #include "ui/ScrollBars.h"
 
 #include <QButtonGroup>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -228,10 +230,28 @@ void ActionsPage::setGranularity(Granularity granularity)
 void ActionsPage::rebuild()
 {
     const ActionsHistory *history = m_store.history(m_environment.org);
-    if (history)
-        m_metrics = ActionsMetrics::compute(*history, window(), m_configs.config(m_environment.org), now());
-    else
+    const quint64 serial = ++m_computeSerial;
+    if (!history) {
         m_metrics.reset();
+        showContent();
+        return;
+    }
+    // A large history's numbers take longer than a frame: they are worked out on a worker from
+    // copies (the history's tables are shared, not copied) and shown when they arrive, unless a
+    // newer change has asked for others meanwhile.
+    auto *watcher = new QFutureWatcher<ActionsMetrics>(this);
+    connect(watcher, &QFutureWatcher<ActionsMetrics>::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        if (serial != m_computeSerial)
+            return;
+        m_metrics = watcher->result();
+        showContent();
+        Q_EMIT metricsChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([history = *history, window = window(),
+                                          filters = OrgFilters(m_configs.config(m_environment.org)), now = now()] {
+        return ActionsMetrics::compute(history, window, filters, now);
+    }));
     showContent();
 }
 

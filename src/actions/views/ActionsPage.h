@@ -66,6 +66,10 @@ public:
     void setGranularity(Granularity granularity);
     bool isUpdating() const;
 
+Q_SIGNALS:
+    //! New numbers are shown (they are worked out on a worker).
+    void metricsChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -82,6 +86,7 @@ private:
     Granularity m_granularity = Granularity::Week;
     std::optional<ActionsMetrics> m_metrics;
     qint64 m_syncedWindow = 0;
+    quint64 m_computeSerial = 0;
 
     QWidget *m_column = nullptr;
     QVBoxLayout *m_layout = nullptr;

@@ -1,0 +1,148 @@
+// The CI page's numbers on a history the size of the large organisation's (50,000 runs over 190
+// days in 80 repositories, four workflows each): the 30-day window's metrics with the page's week
+// buckets and stacked run time, as the page works them out once per change of the history, window,
+// settings or granularity; and the job statistics with the duration histogram of one workflow of
+// 1,000 runs whose jobs were fetched. One frame is 16 ms. Beside each, the floor measured in the
+// same run: one pass over every run comparing one string with its repository.
+#include "FloorRatio.h"
+#include "LargeWorld.h"
+
+#include "actions/ActionsMetrics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QRandomGenerator>
+
+namespace {
+
+ActionsHistory g_history;
+QHash<qint64, QList<WorkflowJob>> g_jobs;
+QList<WorkflowRun> g_workflowRuns;
+floorratio::Summaries g_summaries;
+const QDateTime kNow(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
+
+void makeHistory()
+{
+    QRandomGenerator random(7);
+    g_history.orgLogin = QStringLiteral("acme");
+    QStringList repos;
+    for (int r = 0; r < 80; ++r) {
+        const QString name = QStringLiteral("acme/repo-%1").arg(r);
+        repos.append(name);
+        g_history.repositories.insert(name, {name, QStringLiteral("main"), kNow.addDays(-190), kNow});
+    }
+    static const char *const conclusions[] = {"success", "success", "success", "success", "success", "success",
+                                              "success", "failure", "cancelled", "skipped"};
+    static const char *const events[] = {"push", "pull_request", "schedule", "workflow_dispatch"};
+    for (qint64 id = 1; id <= 50000; ++id) {
+        WorkflowRun run;
+        run.id = id;
+        run.repo = repos[int(random.bounded(80))];
+        run.workflowID = random.bounded(4);
+        run.name = QStringLiteral("Workflow %1").arg(run.workflowID);
+        run.path = QStringLiteral(".github/workflows/w%1.yml").arg(run.workflowID);
+        run.event = QString::fromLatin1(events[random.bounded(4)]);
+        run.branch = random.bounded(3) == 0 ? QStringLiteral("feature") : QStringLiteral("main");
+        run.headSha = QString::number(random.bounded(20000));
+        run.attempt = random.bounded(20) == 0 ? 2 : 1;
+        run.status = QStringLiteral("completed");
+        run.conclusion = QString::fromLatin1(conclusions[random.bounded(10)]);
+        run.createdAt = kNow.addSecs(-qint64(random.bounded(190 * 86400)));
+        run.startedAt = run.createdAt.addSecs(10);
+        run.updatedAt = run.startedAt->addSecs(60 + random.bounded(1200));
+        run.url = QUrl(QStringLiteral("https://github.com/") + run.repo);
+        g_history.runs.insert(id, run);
+    }
+    for (qint64 id = 1; g_workflowRuns.size() < 1000; ++id) {
+        WorkflowRun run = g_history.runs.value(id);
+        run.attempt = id % 10 == 0 ? 2 : 1;
+        g_workflowRuns.append(run);
+        QList<WorkflowJob> jobs;
+        for (qint64 attempt = 1; attempt <= run.attempt; ++attempt)
+            for (int k = 0; k < 6; ++k) {
+                WorkflowJob job;
+                job.id = id * 100 + attempt * 10 + k;
+                job.runID = id;
+                job.runAttempt = attempt;
+                job.name = k < 3 ? QStringLiteral("test (os-%1)").arg(k) : QStringLiteral("job %1").arg(k);
+                job.status = QStringLiteral("completed");
+                job.conclusion = attempt < run.attempt && k == 0 ? QStringLiteral("failure") : QStringLiteral("success");
+                job.createdAt = run.createdAt;
+                job.startedAt = run.createdAt.addSecs(5 + k);
+                job.completedAt = job.startedAt->addSecs(30 + random.bounded(600));
+                job.labels = {QStringLiteral("ubuntu-latest")};
+                jobs.append(job);
+            }
+        g_jobs.insert(id, jobs);
+    }
+}
+
+double runsFloor()
+{
+    static const QString probe = QStringLiteral("acme/repo-none");
+    const auto start = std::chrono::steady_clock::now();
+    qsizetype equal = 0;
+    for (const WorkflowRun &run : std::as_const(g_history.runs))
+        equal += run.repo == probe ? 1 : 0;
+    benchmark::DoNotOptimize(equal);
+    return floorratio::secondsSince(start);
+}
+
+template<typename Work>
+void timed(benchmark::State &state, Work work, const char *what, const QString &over)
+{
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        floors.push_back(runsFloor());
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, what, over);
+}
+
+void BM_ActionsPageNumbers(benchmark::State &state)
+{
+    timed(
+        state,
+        [] {
+            const ActionsMetrics metrics = ActionsMetrics::compute(g_history, MetricsWindow{30}, OrgFilters{}, kNow);
+            const QList<ActionsBucket> buckets = actionsBuckets(metrics.windowRuns, Granularity::Week, metrics.windowStart, metrics.now);
+            const StackedRunTime stacked = metrics.stackedRunTime(Granularity::Week);
+            benchmark::DoNotOptimize(buckets.size());
+            benchmark::DoNotOptimize(stacked.points.size());
+        },
+        "CI page numbers, last 30 days", QStringLiteral("%1 runs").arg(g_history.runs.size()));
+}
+
+void BM_ActionsJobStats(benchmark::State &state)
+{
+    timed(
+        state,
+        [] {
+            const QList<JobStats> stats = jobStats(g_workflowRuns, g_jobs, kNow.addDays(-190), kNow);
+            QList<double> durations;
+            for (const WorkflowRun &run : std::as_const(g_workflowRuns))
+                if (const std::optional<double> d = run.duration())
+                    durations.append(*d);
+            benchmark::DoNotOptimize(stats.size());
+            benchmark::DoNotOptimize(DurationHistogram::of(durations).counts[0]);
+        },
+        "Job statistics and distribution of a workflow", QStringLiteral("1,000 runs with their jobs"));
+}
+
+BENCHMARK(BM_ActionsPageNumbers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ActionsJobStats)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv, makeHistory, [] {
+        g_summaries.print();
+        g_history = {};
+    });
+}
