@@ -4,7 +4,10 @@
 #include "org/OrgSettingsSections.h"
 #include "foundation/AsyncGuard.h"
 #include "platform/OpenUrl.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
 #include "sessions/SessionLogging.h"
+#include "sessions/SessionPullRequests.h"
 #include "sessions/SessionTerminal.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
@@ -14,6 +17,8 @@
 #include "org/OrgConfigStore.h"
 #include "sessions/views/StartSessionButton.h"
 
+#include <QPointer>
+
 
 namespace sessionsviews {
 
@@ -21,6 +26,8 @@ namespace {
 
 // When the feature was registered, at start-up: sessions made before it belong to an earlier run.
 QDateTime registeredAt;
+// What each session's pull requests are; lives as long as the session store.
+QPointer<SessionPullRequests> pullRequestStore;
 
 } // namespace
 
@@ -28,6 +35,12 @@ void registerFeature(AppContext &context, std::function<void()> openWindow)
 {
     registeredAt = QDateTime::currentDateTimeUtc();
     sessionterminals::install(context.sessions());
+    AuthStore &auth = context.auth();
+    PersonalAccounts &accounts = context.personalAccounts();
+    pullRequestStore = new SessionPullRequests(
+        context.sessions(), [&auth] { return auth.api(); },
+        [&accounts](const QString &login) { return ownerSearchQualifier(login, accounts.ownerKind(login)); },
+        &context.sessions());
     context.setSidebarRows(new SessionSidebarSource(context.sessions(), context.preferences(), openWindow,
                                                     [](const QUrl &url) { desktop::openUrl(url); },
                                                     &context.sessions()));
@@ -72,6 +85,7 @@ SessionsEnvironment environment(AppContext &context)
     SessionsEnvironment made{context.sessions(), context.preferences()};
     made.terminals = terminals(context.sessions());
     made.startedAt = registeredAt;
+    made.pullRequests = pullRequestStore;
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;

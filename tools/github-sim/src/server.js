@@ -345,6 +345,7 @@ class Simulator {
           preset: w.presetName, seed: w.seed, now: iso(w.now), viewer: w.viewerLogin, organizations: [...w.orgs.keys()],
           repositories: w.repos.size, issues: w.issues.length, pullRequests: w.pulls.length, runs: w.runs.length,
           web: this.web(), api: `${this.web()}/`, graphql: `${this.web()}/graphql`,
+          sessionPull: w.sessionPull ? { repo: w.sessionPull.repo.nameWithOwner, number: w.sessionPull.number, headRefName: w.sessionPull.headRefName, url: `${this.web()}/${w.sessionPull.repo.nameWithOwner}/pull/${w.sessionPull.number}` } : null,
         });
       }
       if (path === '/_sim/reset' && req.method === 'POST') {
