@@ -18,12 +18,17 @@
 #include "LargeBoard.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
+#include "shell/Pages.h"
 #include "app/AppContext.h"
 #include "app/Application.h"
 #include "app/FirstPaint.h"
 #include "app/MainFrame.h"
 #include "app/PageStack.h"
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
+#include "boards/BoardItems.h"
+#include "issues/IssueLists.h"
+#include "workload/WorkloadPages.h"
 #include "foundation/Async.h"
 #include "foundation/LaunchClock.h"
 #include "github/AuthStore.h"
@@ -303,10 +308,10 @@ void compareFrames(benchmark::State &state, const std::function<void(MainFrame &
 QList<SidebarItem> switchedPages()
 {
     QList<SidebarItem> pages;
-    for (const WorkloadTab tab : tabs::allCases())
-        pages.append(SidebarItem::forTab(tab));
-    pages.append(SidebarItem::forProject(g_boardNumber));
-    pages.append(SidebarItem::forIssueList(IssueList::NotOnBoard));
+    for (const PageId &page : pages::all())
+        pages.append(SidebarItem::forPage(page));
+    pages.append(boarditems::item(g_boardNumber));
+    pages.append(issuelists::item(IssueList::NotOnBoard));
     return pages;
 }
 
@@ -315,8 +320,8 @@ QList<SidebarItem> switchedPages()
 void BM_PageSwitch(benchmark::State &state)
 {
     const QList<SidebarItem> pages = switchedPages();
-    const QList<SidebarItem> watched{SidebarItem::forProject(g_boardNumber), SidebarItem::forIssueList(IssueList::NotOnBoard),
-                                     SidebarItem::forTab(WorkloadTab::Epics)};
+    const QList<SidebarItem> watched{boarditems::item(g_boardNumber), issuelists::item(IssueList::NotOnBoard),
+                                     SidebarItem::forPage(workloadviews::epicsPage)};
     std::vector<double> slowest(watched.size(), 0);
     compareFrames(
         state, [&](MainFrame &frame, int turn) { frame.setSelection(pages.at(turn % pages.size())); },
@@ -336,8 +341,8 @@ void BM_PageSwitch(benchmark::State &state)
 void BM_FirstVisit(benchmark::State &state)
 {
     AppContext &stores = startedStores();
-    const QList<SidebarItem> heavy{SidebarItem::forProject(g_boardNumber), SidebarItem::forIssueList(IssueList::NotOnBoard),
-                                   SidebarItem::forTab(WorkloadTab::Epics)};
+    const QList<SidebarItem> heavy{boarditems::item(g_boardNumber), issuelists::item(IssueList::NotOnBoard),
+                                   SidebarItem::forPage(workloadviews::epicsPage)};
     const SidebarItem &visited = heavy.at(state.range(0));
     std::vector<double> times;
     for (auto _ : state) {
@@ -363,7 +368,7 @@ void BM_Resize(benchmark::State &state)
     const auto sizeAt = [](int turn) { return BareFrame::windowSize + QSize(turn % 2 ? 40 : 0, turn % 2 ? 20 : 0); };
     compareFrames(
         state, [&](MainFrame &frame, int turn) { frame.resize(sizeAt(turn)); },
-        [&](BareFrame &bare, int turn) { bare.window().resize(sizeAt(turn)); }, 2 * int(tabs::allCases().size()));
+        [&](BareFrame &bare, int turn) { bare.window().resize(sizeAt(turn)); }, 2 * int(pages::all().size()));
 }
 
 BENCHMARK(BM_PageSwitch)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "app/AppContext.h"
 
+#include "app/PageTable.h"
+
 #include "dates/BankHolidays.h"
 #include "dates/PeopleDatesStore.h"
 #include "github/AuthStore.h"
@@ -54,7 +56,10 @@ void makeOwnFilesPrivate()
 
 } // namespace
 
-AppContext::AppContext() = default;
+AppContext::AppContext()
+{
+    pageids::describeAll();
+}
 AppContext::~AppContext() = default;
 
 QCoro::Task<> AppContext::start()
@@ -175,6 +180,38 @@ QCoro::Task<> AppContext::makeStores()
 
     m_storageSettings = std::make_unique<StorageSettings>(*m_auth, *m_hooks);
     made("StorageSettings");
+    provideStores();
+}
+
+void AppContext::provideStores()
+{
+    m_shell.provide(*m_hooks);
+    m_shell.provide(*m_preferences);
+    m_shell.provide(*m_bankHolidays);
+    m_shell.provide(*m_auth);
+    m_shell.provide(*m_activity);
+    m_shell.provide(*m_refresh);
+    m_shell.provide(*m_database);
+    m_shell.provide(*m_hidden);
+    m_shell.provide(*m_configs);
+    m_shell.provide(*m_peopleDates);
+    m_shell.provide(*m_personalAccounts);
+    m_shell.provide(*m_orgs);
+    m_shell.provide(*m_details);
+    m_shell.provide(*m_metrics);
+    m_shell.provide(*m_issues);
+    m_shell.provide(*m_issueText);
+    m_shell.provide(*m_issueTextSync);
+    m_shell.provide(*m_harnesses);
+    m_shell.provide(*m_teamData);
+    m_shell.provide(*m_sessions);
+    m_shell.provide(*m_projects);
+    m_shell.provide(*m_workloads);
+    m_shell.provide(*m_avatars);
+    m_shell.provide(*m_updater);
+    m_shell.provide(*m_storageSettings);
+    m_shell.provide(m_issueViews);
+    m_shell.provide(m_orgSettingsSections);
 }
 
 void AppContext::made(const char *name)

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "app/Registries.h"
+#include "app/PersonViews.h"
+#include "issues/IssueViews.h"
 #include "org/OrgSettingsSections.h"
+#include "shell/Shell.h"
 #include "platform/Preferences.h"
+#include "platform/TraySetting.h"
 
 #include <QCoro/QCoroTask>
 
@@ -41,8 +44,6 @@ class SyncActivity;
 class Updater;
 class UserDatabase;
 
-//! Whether the tray icon and its menu are shown; also edited in the session settings.
-inline const Setting<bool> showsMenuBarExtra{"showsMenuBarExtra", true};
 
 //! The application's context: every store of the program, made once at start-up in a fixed order
 //! and kept for the program's life, the registries features contribute to, and the little state
@@ -130,26 +131,28 @@ public:
     //! The storage pane's model, shared by the settings window's General and Storage pages.
     StorageSettings &storageSettings() const { return existing(m_storageSettings); }
 
-    //! What features contribute to the windows: top-level pages, settings-window sections and
-    //! sections of the organisation settings page.
-    PageRegistry &pages() { return m_pages; }
+    //! What features plug into: the registries they contribute to, and every store above found
+    //! by its type once makeStores() has run. Features are handed the shell, never the context.
+    Shell &shell() { return m_shell; }
+    const Shell &shell() const { return m_shell; }
+    PageRegistry &pages() { return m_shell.pages(); }
+    const PageRegistry &pages() const { return m_shell.pages(); }
+    IssueListRegistry &issueListPages() { return m_shell.issueListPages(); }
+    const IssueListRegistry &issueListPages() const { return m_shell.issueListPages(); }
+    DetailPageRegistry &detailPages() { return m_shell.detailPages(); }
+    const DetailPageRegistry &detailPages() const { return m_shell.detailPages(); }
+    SettingsSectionRegistry &settingsSections() { return m_shell.settingsSections(); }
+    OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
+    //! How an issue is shown, set by the features that show issues.
     IssueViews &issueViews() { return m_issueViews; }
     const IssueViews &issueViews() const { return m_issueViews; }
-    HarnessViews &harnessViews() { return m_harnessViews; }
-    const HarnessViews &harnessViews() const { return m_harnessViews; }
+    //! A person's dates and menu items, set by the dates feature.
     PersonViews &personViews() { return m_personViews; }
     const PersonViews &personViews() const { return m_personViews; }
-    const PageRegistry &pages() const { return m_pages; }
-    IssueListRegistry &issueListPages() { return m_issueListPages; }
-    const IssueListRegistry &issueListPages() const { return m_issueListPages; }
-    SettingsSectionRegistry &settingsSections() { return m_settingsSections; }
-    OrgSettingsSectionRegistry &orgSettingsSections() { return m_orgSettingsSections; }
     //! The place the next main window opens at.
-    PendingNavigation &pendingNavigation() { return m_pendingNavigation; }
-    //! The rows a feature adds to the sidebar's Agents section (the sessions'); null: none. The
-    //! feature owns it for the context's life.
-    SidebarRowSource *sidebarRows() const { return m_sidebarRows; }
-    void setSidebarRows(SidebarRowSource *source) { m_sidebarRows = source; }
+    PendingNavigation &pendingNavigation() { return m_shell.pendingNavigation(); }
+    //! The rows a feature adds to the sidebar's Agents section (the sessions'); null: none.
+    SidebarRowSource *sidebarRows() const { return m_shell.sidebarRows(); }
 
     //! Empties the caches of what was fetched with the signed-out user's token, in order; user
     //! data, organisations and metrics stay. Does nothing while someone is signed in.
@@ -183,6 +186,8 @@ private:
     void makeSessionStore();
     void makeProjectStore();
     void preloadFirstSnapshot();
+    //! Makes every store findable through the shell, by its type.
+    void provideStores();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for
     // the async guards of its start-up.
@@ -220,15 +225,10 @@ private:
 
     std::unique_ptr<EarlySnapshotRead> m_earlyRead;
 
-    PageRegistry m_pages;
-    IssueListRegistry m_issueListPages;
+    Shell m_shell;
     IssueViews m_issueViews;
-    HarnessViews m_harnessViews;
     PersonViews m_personViews;
-    SettingsSectionRegistry m_settingsSections;
     OrgSettingsSectionRegistry m_orgSettingsSections;
-    PendingNavigation m_pendingNavigation;
-    SidebarRowSource *m_sidebarRows = nullptr;
 
     struct Reset
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/QuitGuard.h"
+#include "sessions/QuitGuard.h"
 
 #include <QObject>
 #include <QPointer>

@@ -132,6 +132,23 @@ void AppSidebarSources::setRowSource(SidebarRowSource *source)
     Q_EMIT changed(QString());
 }
 
+void AppSidebarSources::setPageCounts(SidebarCounts *counts)
+{
+    if (counts == m_pageCounts)
+        return;
+    if (m_pageCounts)
+        disconnect(m_pageCounts, nullptr, this, nullptr);
+    m_pageCounts = counts;
+    if (m_pageCounts)
+        connect(m_pageCounts, &SidebarCounts::changed, this, &SidebarSources::changed);
+    Q_EMIT changed(QString());
+}
+
+std::optional<int> AppSidebarSources::pageCount(const QString &org, const PageId &page) const
+{
+    return m_pageCounts ? m_pageCounts->count(page, org) : std::nullopt;
+}
+
 QList<SidebarRow> AppSidebarSources::agentRows(const QString &org) const
 {
     return m_rowSource ? m_rowSource->rows(org) : QList<SidebarRow>{};

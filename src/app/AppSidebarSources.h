@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SidebarRows.h"
+#include "shell/SidebarCounts.h"
 
 #include <QHash>
 #include <QPointer>
@@ -51,6 +52,9 @@ public:
     //! The rows a feature registered for the Agents section; none before one is given.
     void setRowSource(SidebarRowSource *source);
     QList<SidebarRow> agentRows(const QString &org) const override;
+    //! The counts features registered for their pages' rows; none before they are given.
+    void setPageCounts(SidebarCounts *counts);
+    std::optional<int> pageCount(const QString &org, const PageId &page) const override;
     void activate(const QString &action) override;
     void addMenuItems(QMenu &menu, const QString &action) override;
 
@@ -72,6 +76,7 @@ private:
     WorkloadCache *m_workloads = nullptr;
     ProjectStore *m_projects = nullptr;
     QPointer<SidebarRowSource> m_rowSource;
+    QPointer<SidebarCounts> m_pageCounts;
     mutable QHash<QString, Count> m_counts;
     //! What the sidebar was given of each workload, by the computation it was made from.
     mutable QHash<QString, Shown> m_shown;

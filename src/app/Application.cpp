@@ -20,6 +20,7 @@
 #include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
+#include "issues/ItemSelections.h"
 #include "teamdata/TeamDataViews.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueSync.h"
@@ -96,8 +97,9 @@ QCoro::Task<> Application::start()
 
     m_mainWindows = std::make_unique<MainWindowGroup>(m_context);
     m_mainWindows->openItemWindow = [this](const navigation::OpenTarget &target) {
-        if (target.kind == navigation::OpenTarget::Kind::IssueWindow && target.issue && m_context.issueViews().make) {
-            m_issues->open(target.key, [this, reference = *target.issue] {
+        const auto *issue = target.selection.as<IssueReferenceSelection>();
+        if (target.kind == navigation::OpenTarget::Kind::IssueWindow && issue && m_context.issueViews().make) {
+            m_issues->open(target.key, [this, reference = issue->reference] {
                 return m_context.issueViews().make(reference, false, {}, nullptr);
             });
             return;
@@ -167,17 +169,18 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     orgsettings::registerPages(context.pages(), context.configs(), context.orgs(), context.hidden(),
                                context.orgSettingsSections(), context.avatars());
     issuesync::registerRefresh(context.refresh(), context.issues());
-    issuewindow::registerViews(context);
-    projectfields::registerViews(context);
-    issueviews::registerPages(context.pages(), context);
-    claudeviews::registerFeature(context);
-    sessionsviews::registerFeature(context, std::move(openSessionsWindow));
+    Shell &shell = context.shell();
+    issuewindow::registerViews(shell);
+    projectfields::registerViews(shell);
+    issueviews::registerPages(shell);
+    claudeviews::registerFeature(shell);
+    sessionsviews::registerFeature(shell, std::move(openSessionsWindow));
     HarnessStore::registerRefresh(context.refresh(), context.harnesses(), context.configs());
-    harnessviews::registerViews(context);
-    teamdataviews::registerViews(context);
-    workloadviews::registerPages(context);
-    boardviews::registerPages(context);
-    overview::registerPages(context.pages(), context);
+    harnessviews::registerViews(shell);
+    teamdataviews::registerViews(shell);
+    workloadviews::registerPages(shell);
+    boardviews::registerPages(shell);
+    overview::registerPages(shell);
 }
 
 void Application::registerFeatures()
@@ -220,7 +223,7 @@ SettingsWindow *Application::openSettings()
 SessionsWindow *Application::openSessionsWindow()
 {
     if (!m_sessions) {
-        SessionsEnvironment environment = sessionsviews::environment(m_context);
+        SessionsEnvironment environment = sessionsviews::environment(m_context.shell());
         environment.openIssue = [this](const IssueReference &issue) {
             if (m_context.issueViews().make)
                 m_issues->open(issue.displayText(),

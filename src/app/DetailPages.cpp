@@ -1,8 +1,12 @@
 #include "app/DetailPages.h"
 
 #include "app/OpenElsewhereItems.h"
+#include "app/PersonViews.h"
 
-#include "app/Registries.h"
+#include "issues/IssueViews.h"
+#include "issues/ItemSelections.h"
+#include "org/OrgSelections.h"
+#include "shell/Registries.h"
 
 #include "details/DetailColumns.h"
 #include "details/PersonColumn.h"
@@ -104,49 +108,41 @@ QWidget *referencePlaceholder(const QString &label, const QString &title, QWidge
                                     parent);
 }
 
-//! The page of each kind of selection; null when its item is not found. A kind whose part of the
-//! program is not there yet takes the last overload.
-struct PageOf
+//! A kind no feature of this build shows.
+QWidget *unavailablePage(const DetailSelection &selection, QWidget *parent)
 {
-    const detailpages::Context &context;
-    QWidget *parent;
+    return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
+                                    selection.describe() + QStringLiteral(" cannot be shown in this version."),
+                                    parent);
+}
 
-    QWidget *operator()(const PersonSelection &person) const { return personPage(person.login, context, parent); }
-    QWidget *operator()(const PullRequestSelection &pull) const { return pullRequestPage(pull.id, context, parent); }
-    QWidget *operator()(const IssueSelection &issue) const { return issuePage(issue.id, context, parent); }
-    QWidget *operator()(const RepositorySelection &repository) const
-    {
-        return repositoryPage(repository.name, context, parent);
-    }
-    QWidget *operator()(const PullRequestReferenceSelection &pull) const
-    {
-        if (QWidget *page = pullRequestPage(pull.reference.id, context, parent))
+//! The page of the kinds the snapshot holds, shown with the item columns; null when its item is not
+//! found; none for any other kind.
+std::optional<QWidget *> snapshotPage(const DetailSelection &selection, const detailpages::Context &context,
+                                      QWidget *parent)
+{
+    if (const auto *person = selection.as<PersonSelection>())
+        return personPage(person->login, context, parent);
+    if (const auto *pull = selection.as<PullRequestSelection>())
+        return pullRequestPage(pull->id, context, parent);
+    if (const auto *issue = selection.as<IssueSelection>())
+        return issuePage(issue->id, context, parent);
+    if (const auto *repository = selection.as<RepositorySelection>())
+        return repositoryPage(repository->name, context, parent);
+    if (const auto *pull = selection.as<PullRequestReferenceSelection>()) {
+        if (QWidget *page = pullRequestPage(pull->reference.id, context, parent))
             return page;
-        return referencePlaceholder(pull.reference.displayText(), pull.reference.title, parent);
+        return referencePlaceholder(pull->reference.displayText(), pull->reference.title, parent);
     }
-    QWidget *operator()(const IssueReferenceSelection &issue) const
-    {
+    if (const auto *issue = selection.as<IssueReferenceSelection>()) {
         if (context.issueViews && context.issueViews->make)
-            return context.issueViews->make(issue.reference, true, context.navigate, parent);
-        if (QWidget *page = issuePage(issue.reference.id, context, parent))
+            return context.issueViews->make(issue->reference, true, context.navigate, parent);
+        if (QWidget *page = issuePage(issue->reference.id, context, parent))
             return page;
-        return referencePlaceholder(issue.reference.displayText(), issue.reference.title, parent);
+        return referencePlaceholder(issue->reference.displayText(), issue->reference.title, parent);
     }
-    QWidget *operator()(const HarnessDocumentSelection &document) const
-    {
-        if (context.harnessViews && context.harnessViews->makeDocument)
-            if (QWidget *page = context.harnessViews->makeDocument(document, context.org, context.navigate, parent))
-                return page;
-        return operator()<HarnessDocumentSelection>(document);
-    }
-    template <typename NotYetAvailable>
-    QWidget *operator()(const NotYetAvailable &selection) const
-    {
-        return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
-                                        selection.describe() + QStringLiteral(" cannot be shown in this version."),
-                                        parent);
-    }
-};
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -180,9 +176,17 @@ QWidget *placeholder(const NotInView &state, QWidget *parent)
 
 QWidget *make(const DetailSelection &selection, const Context &context, QWidget *parent)
 {
-    if (QWidget *page = std::visit(PageOf{context, parent}, selection))
-        return page;
-    return placeholder(workloadroutes::itemNotInView(), parent);
+    if (const std::optional<QWidget *> page = snapshotPage(selection, context, parent)) {
+        if (*page)
+            return *page;
+        return placeholder(workloadroutes::itemNotInView(), parent);
+    }
+    if (context.detailPages) {
+        const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere};
+        if (QWidget *page = context.detailPages->make(selection, environment, parent))
+            return page;
+    }
+    return unavailablePage(selection, parent);
 }
 
 } // namespace detailpages

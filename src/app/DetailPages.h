@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
 #include "workload/WorkloadRoutes.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ class AvatarCache;
 class DetailStore;
 class Preferences;
 class QWidget;
-struct HarnessViews;
+class DetailPageRegistry;
 struct IssueViews;
 struct PersonViews;
 struct OrgSnapshot;
@@ -36,8 +37,8 @@ struct Context
     Preferences *preferences = nullptr;
     //! How an issue is shown by its reference; null or unset: a stand-in page.
     const IssueViews *issueViews = nullptr;
-    //! How a harness document is shown; null or unset: a stand-in page.
-    const HarnessViews *harnessViews = nullptr;
+    //! The pages of the kinds features registered (a harness document); null: none is.
+    const DetailPageRegistry *detailPages = nullptr;
     //! The window's workload, in which a person or repository is looked up; null: the snapshot's
     //! whole workload, nothing left out.
     const Workload *workload = nullptr;

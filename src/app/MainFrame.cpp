@@ -8,6 +8,11 @@
 #include "app/SnapshotPeoplePage.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
+#include "app/PageTable.h"
+#include "boards/BoardItems.h"
+#include "harness/HarnessItems.h"
+#include "issues/IssueLists.h"
+#include "workload/PeopleItems.h"
 #include "app/SidebarRows.h"
 #include "app/TopLevelPages.h"
 #include "fieldviews/FieldViewSettings.h"
@@ -99,6 +104,7 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
                                           &m_context.workloads(), this);
     sources->setProjects(&m_context.projects());
     sources->setRowSource(m_context.sidebarRows());
+    sources->setPageCounts(&m_context.shell().sidebarCounts());
     m_sources = sources;
     m_orgSidebar = new OrgSidebar(m_context.orgs(), m_context.configs(), m_context.auth(), m_context.activity(),
                                   m_context.refresh(), *m_sources, m_context.avatars(), m_context.preferences(),
@@ -282,8 +288,8 @@ void MainFrame::setOrg(const QString &org)
     m_teamChoice->setId(std::nullopt);
     // A change of organisation keeps the top-level page (and the harness kind), not the finer
     // choice within it.
-    if (m_selection.kind != SidebarItem::Kind::HarnessKind)
-        m_selection = SidebarItem::forTab(tabs::of(m_selection));
+    if (!m_selection.is(harnessitems::kind))
+        m_selection = SidebarItem::forPage(m_selection.page);
     buildDetail();
     if (m_shownOnce && !m_org.isEmpty()) {
         runPageTasks();
@@ -330,12 +336,12 @@ std::optional<QString> MainFrame::referenceKey(const DetailSelection &selection)
     if (!snapshot)
         return std::nullopt;
     const auto keyOf = [](const auto &item) { return item.repo + u'#' + QString::number(item.number); };
-    if (const auto *wantedPull = std::get_if<PullRequestSelection>(&selection)) {
+    if (const auto *wantedPull = selection.as<PullRequestSelection>()) {
         for (const QList<PullRequest> *list : {&snapshot->openPullRequests, &snapshot->mergedPullRequests})
             for (const PullRequest &pull : *list)
                 if (pull.id == wantedPull->id)
                     return keyOf(pull);
-    } else if (const auto *wantedIssue = std::get_if<IssueSelection>(&selection)) {
+    } else if (const auto *wantedIssue = selection.as<IssueSelection>()) {
         for (const Issue &issue : snapshot->issues)
             if (issue.id == wantedIssue->id)
                 return keyOf(issue);
@@ -345,7 +351,7 @@ std::optional<QString> MainFrame::referenceKey(const DetailSelection &selection)
 
 void MainFrame::showPerson(const QString &login)
 {
-    setSelection(SidebarItem::person(login));
+    setSelection(peopleitems::person(login));
 }
 
 void MainFrame::buildDetail()
@@ -369,7 +375,7 @@ void MainFrame::buildDetail()
         m_stack->setOpenElsewhere(m_openElsewhere);
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
-        m_stack->setHarnessViews(&m_context.harnessViews());
+        m_stack->setDetailPages(&m_context.detailPages());
         m_stack->setPersonViews(&m_context.personViews());
         m_stack->setHiddenStore(&m_context.hidden());
         // A person or repository opened from a page is looked up in the window's workload, as the
@@ -377,10 +383,10 @@ void MainFrame::buildDetail()
         m_stack->setWorkloadPage([this](const DetailSelection &selection,
                                         std::function<void(const DetailSelection &)> navigate,
                                         QWidget *parent) -> QWidget * {
-            if (std::holds_alternative<PersonSelection>(selection))
-                return workloadItemPage(selection, WorkloadTab::People, std::move(navigate), parent);
-            if (std::holds_alternative<RepositorySelection>(selection))
-                return workloadItemPage(selection, WorkloadTab::Repositories, std::move(navigate), parent);
+            if (selection.is<PersonSelection>())
+                return workloadItemPage(selection, pageids::people, std::move(navigate), parent);
+            if (selection.is<RepositorySelection>())
+                return workloadItemPage(selection, pageids::repositories, std::move(navigate), parent);
             return nullptr;
         });
         connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
@@ -409,7 +415,7 @@ void MainFrame::refreshDerived(bool force)
         || configRevision != m_configRevision;
     const OrgSnapshot *snapshot = !m_org.isEmpty() ? orgs.snapshot(m_org) : nullptr;
     if (inputsMoved) {
-        m_titles = PageTitles::fromSnapshot(snapshot);
+        m_titles = pagetitles::fromSnapshot(snapshot);
         m_summary = snapshot ? plural(snapshot->members.size(), QStringLiteral("member"), QStringLiteral("members"))
                 + QStringLiteral(" · ") + plural(snapshot->teams.size(), QStringLiteral("team"), QStringLiteral("teams"))
                 + QStringLiteral(" · ")
@@ -486,7 +492,7 @@ PageStack::RootPage MainFrame::rootPage()
     // person's or repository's page shows the snapshot it was built from, so it is built again with
     // each one.
     const bool followsItsData
-        = m_selection.kind != SidebarItem::Kind::Person && m_selection.kind != SidebarItem::Kind::Repository;
+        = !m_selection.is(peopleitems::personKind) && !m_selection.is(peopleitems::repositoryKind);
     return PageStack::RootPage{[this](QWidget *parent) { return makeRootPage(parent); }, followsItsData};
 }
 
@@ -496,41 +502,29 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         if (m_stack)
             m_stack->model().navigate(0, next);
     };
-    switch (m_selection.kind) {
-    case SidebarItem::Kind::Person:
-        return workloadItemPage(PersonSelection{m_selection.text}, WorkloadTab::People, open, parent);
-    case SidebarItem::Kind::Repository:
-        return workloadItemPage(RepositorySelection{m_selection.text}, WorkloadTab::Repositories, open, parent);
-    case SidebarItem::Kind::Tab:
-        // The people page falls back to the snapshot summary below until its feature registers it.
-        if (m_context.pages().find(m_selection.tab) || m_selection.tab != WorkloadTab::People)
-            return toplevel::createPage(m_context.pages(), m_selection.tab, pageEnvironment(open), parent);
-        break;
-    case SidebarItem::Kind::HarnessKind:
-    {
-        PageEnvironment environment = pageEnvironment(open);
-        environment.harnessKind = m_selection.harnessKind;
-        return toplevel::createPage(m_context.pages(), WorkloadTab::Harness, environment, parent);
-    }
-    case SidebarItem::Kind::Project:
-    {
-        PageEnvironment environment = pageEnvironment(open);
-        environment.project = m_selection.project;
-        return toplevel::createPage(m_context.pages(), WorkloadTab::Projects, environment, parent);
-    }
-    case SidebarItem::Kind::IssueList:
+    const TopLevelPage *registered = m_context.pages().find(m_selection.page);
+    if (m_selection.is(peopleitems::personKind))
+        return workloadItemPage(PersonSelection{m_selection.value}, peopleitems::peoplePage, open, parent);
+    if (m_selection.is(peopleitems::repositoryKind))
+        return workloadItemPage(RepositorySelection{m_selection.value}, peopleitems::repositoriesPage, open, parent);
+    if (const std::optional<IssueList> list = issuelists::list(m_selection)) {
         // The issues page is the list of all issues; the list of those on no board is its own.
-        if (m_selection.issueList == IssueList::All)
-            return toplevel::createPage(m_context.pages(), WorkloadTab::Issues, pageEnvironment(open), parent);
-        if (const IssueListPage *list = m_context.issueListPages().find(m_selection.issueList))
-            return list->make(pageEnvironment(open), parent);
-        [[fallthrough]];
-    default:
+        if (*list == IssueList::All)
+            return toplevel::createPage(m_context.pages(), issuelists::page, pageEnvironment(open), parent);
+        if (const IssueListPage *page = m_context.issueListPages().find(m_selection.value))
+            return page->make(pageEnvironment(open), parent);
+    } else if (registered && registered->shows(m_selection)) {
+        return registered->make(pageEnvironment(open), parent);
+    } else if (m_selection.isPage() ? m_selection.page != peopleitems::peoplePage
+                                    : m_selection.is(harnessitems::kind) || m_selection.is(boarditems::kind)) {
+        // A page whose feature is not in this build says so.
+        return toplevel::createPage(m_context.pages(), m_selection.page, pageEnvironment(open), parent);
+    }
+    if (!m_selection.isPage() || m_selection.page != peopleitems::peoplePage)
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
                                         navigation::describe(m_selection)
                                             + QStringLiteral(" cannot be shown in this version."),
                                         parent);
-    }
     // The people page comes with the workload; until then the root names its page, sums up the
     // snapshot and lists the organisation's people.
     auto *page = new SnapshotPeoplePage(
@@ -543,7 +537,7 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     return page;
 }
 
-QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, WorkloadTab tab,
+QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const PageId &tab,
                                     std::function<void(const DetailSelection &)> navigate, QWidget *parent)
 {
     // Looked up in the window's workload, so what the settings, the hidden items or the team leave
@@ -561,7 +555,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, WorkloadT
             const std::optional<Workload> workload = m_context.workloads().workload(org, teamID());
             detailpages::Context context{org, m_context.orgs().snapshot(org), navigate, &m_context.details(),
                                          &m_context.avatars(), &m_context.preferences(), &m_context.issueViews(),
-                                         &m_context.harnessViews(), workload ? &*workload : nullptr,
+                                         &m_context.detailPages(), workload ? &*workload : nullptr,
                                          &m_context.hidden()};
             context.openElsewhere = m_openElsewhere;
             context.personViews = &m_context.personViews();
@@ -575,7 +569,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, WorkloadT
 
 PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelection &)> navigate)
 {
-    PageEnvironment environment{m_org, std::move(navigate), m_windowId, std::nullopt,
+    PageEnvironment environment{m_org, std::move(navigate), m_windowId, m_selection,
                                 [this](const SidebarItem &item) { setSelection(item); }};
     environment.team = m_teamChoice;
     return environment;

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
 #include "app/SnapshotPeoplePage.h"
 #include "app/PageStack.h"
-#include "app/Registries.h"
-#include "app/TeamChoice.h"
+#include "shell/Registries.h"
+#include "shell/TeamChoice.h"
 #include "app/PageTitles.h"
 #include "foundation/Async.h"
 
@@ -148,7 +149,7 @@ private:
     SnapshotPeoplePage::Content peopleContent() const;
     //! The root page of a person or repository chosen in the sidebar: framed like the pages that
     //! wait for the workload, showing its column or saying it is not in this view.
-    QWidget *workloadItemPage(const DetailSelection &selection, WorkloadTab tab,
+    QWidget *workloadItemPage(const DetailSelection &selection, const PageId &tab,
                               std::function<void(const DetailSelection &)> navigate, QWidget *parent);
     //! What a top-level page of this window is built with.
     PageEnvironment pageEnvironment(std::function<void(const DetailSelection &)> navigate);

@@ -2,19 +2,16 @@
 
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
+#include "app/PageTable.h"
+#include "boards/BoardItems.h"
+#include "harness/HarnessItems.h"
+#include "shell/Pages.h"
 #include "app/PageTitles.h"
 #include "app/RootView.h"
 #include "github/AuthStore.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr HarnessKind harnessKinds[] = {HarnessKind::plans, HarnessKind::requirements, HarnessKind::findings,
-                                        HarnessKind::skills, HarnessKind::prompts};
-
-} // namespace
 
 MainTab::MainTab(AppContext &context, QWidget *parent)
     : MainTab(context, WindowState::newWindowId(context.preferences()), parent)
@@ -52,39 +49,29 @@ MainTab::MainTab(AppContext &context, const QString &windowId, QWidget *parent)
 
 SidebarItem MainTab::savedSelection(const WindowState &state)
 {
-    const WorkloadTab tab
-        = tabs::fromRawValue(state.get<QString>(selectedTabKey)).value_or(WorkloadTab::Dashboard);
-    switch (tab) {
-    case WorkloadTab::Harness: {
-        const QString raw = state.get<QString>(harnessKindKey);
-        for (const HarnessKind kind : harnessKinds)
-            if (tabs::rawValue(kind) == raw)
-                return SidebarItem::forHarnessKind(kind);
-        return SidebarItem::forHarnessKind(HarnessKind::plans);
-    }
-    case WorkloadTab::Projects:
+    const PageId tab = pages::fromRawValue(state.get<QString>(selectedTabKey)).value_or(pageids::dashboard);
+    if (tab == harnessitems::page)
+        return harnessitems::item(
+            harnessitems::fromRawValue(state.get<QString>(harnessKindKey)).value_or(HarnessKind::plans));
+    if (tab == boarditems::page) {
         if (const qint64 number = state.get<qint64>(selectedProjectKey, 0); number != 0)
-            return SidebarItem::forProject(number);
-        break;
-    case WorkloadTab::Views:
-        if (const QUuid id(state.get<QString>(selectedFieldViewKey)); !id.isNull())
-            return SidebarItem::forFieldView(id);
-        break;
-    default: break;
+            return boarditems::item(number);
     }
-    return SidebarItem::forTab(tab);
+    if (tab == pageids::views) {
+        if (const QUuid id(state.get<QString>(selectedFieldViewKey)); !id.isNull())
+            return pageids::fieldViewItem(id);
+    }
+    return SidebarItem::forPage(tab);
 }
 
 void MainTab::saveSelection(WindowState &state, const SidebarItem &item)
 {
-    state.setValue(selectedTabKey, tabs::rawValue(tabs::of(item)));
+    state.setValue(selectedTabKey, item.page.name());
     // The harness kind outlives a move to another tab; the board and the field view do not.
-    if (item.kind == SidebarItem::Kind::HarnessKind)
-        state.setValue(harnessKindKey, tabs::rawValue(item.harnessKind));
-    state.setValue(selectedProjectKey, item.kind == SidebarItem::Kind::Project ? item.project : qint64(0));
-    state.setValue(selectedFieldViewKey,
-                   item.kind == SidebarItem::Kind::FieldView ? item.fieldView.toString(QUuid::WithoutBraces)
-                                                               : QString());
+    if (item.is(harnessitems::kind))
+        state.setValue(harnessKindKey, item.value);
+    state.setValue(selectedProjectKey, boarditems::number(item));
+    state.setValue(selectedFieldViewKey, item.is(pageids::fieldViewKind) ? item.value : QString());
 }
 
 MainFrame *MainTab::frame() const

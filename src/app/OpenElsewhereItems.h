@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
 
 #include <optional>
 

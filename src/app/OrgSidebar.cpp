@@ -1,6 +1,8 @@
 #include "app/OrgSidebar.h"
 
 #include "app/OpenElsewhereItems.h"
+#include "app/PageTable.h"
+#include "shell/Pages.h"
 #include "app/SidebarFooter.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
@@ -546,6 +548,9 @@ SidebarInput OrgSidebar::readInput() const
         input.harnessCounts[size_t(kind)] = m_sources.harnessCount(org, kind);
     input.waitingOnYou = m_sources.waitingOnYou(org);
     input.agentRows = m_sources.agentRows(org);
+    for (const PageId &page : pages::all())
+        if (const std::optional<int> count = m_sources.pageCount(org, page))
+            input.pageCounts.insert(page, *count);
     return input;
 }
 
@@ -881,7 +886,7 @@ QMenu *OrgSidebar::contextMenu(const QModelIndex &index)
     openelsewhere::addItems(*menu, m_openElsewhere, *row->tag);
     switch (row->menu) {
     case SidebarRow::Menu::FieldView: {
-        const QUuid id = row->tag->fieldView;
+        const QUuid id = QUuid::fromString(row->tag->value);
         connect(menu->addAction(QStringLiteral("Duplicate")), &QAction::triggered, this, [this, id] {
             for (const FieldView &view : std::as_const(m_input.fieldViews)) {
                 if (view.id == id) {
@@ -896,10 +901,10 @@ QMenu *OrgSidebar::contextMenu(const QModelIndex &index)
         break;
     }
     case SidebarRow::Menu::Repository:
-        orgmenus::addRepositoryItems(*menu, m_configs, m_orgs, row->tag->text, m_selectedOrg, m_openUrl);
+        orgmenus::addRepositoryItems(*menu, m_configs, m_orgs, row->tag->value, m_selectedOrg, m_openUrl);
         break;
     case SidebarRow::Menu::Person:
-        orgmenus::addPersonItems(*menu, m_configs, m_orgs, row->tag->text, m_selectedOrg, m_openUrl);
+        orgmenus::addPersonItems(*menu, m_configs, m_orgs, row->tag->value, m_selectedOrg, m_openUrl);
         break;
     default:
         break;
@@ -923,7 +928,7 @@ void OrgSidebar::deleteFieldView(const QUuid &id)
 {
     if (m_selectedOrg.isEmpty())
         return;
-    if (m_selection && *m_selection == SidebarItem::forFieldView(id))
-        choose(SidebarItem::forTab(WorkloadTab::Views));
+    if (m_selection && *m_selection == pageids::fieldViewItem(id))
+        choose(SidebarItem::forPage(pageids::views));
     m_configs.updateSlice<FieldViewSettings>(m_selectedOrg, [&id](FieldViewSettings &views) { views.removeFieldView(id); });
 }

@@ -1,7 +1,9 @@
 #include "app/PageStack.h"
 
+#include "issues/IssueViews.h"
+
 #include "app/DetailPages.h"
-#include "app/Registries.h"
+#include "shell/Registries.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
@@ -276,7 +278,7 @@ void PageStack::showPage()
             m_built = m_workloadPage ? m_workloadPage(path.last(), navigate, m_host) : nullptr;
             if (!m_built) {
                 detailpages::Context context{m_org, m_snapshot, navigate, m_details, m_avatars, m_preferences,
-                                             m_issueViews, m_harnessViews, nullptr, m_hidden};
+                                             m_issueViews, m_detailPages, nullptr, m_hidden};
                 context.openElsewhere = m_openElsewhere;
                 context.personViews = m_personViews;
                 m_built = detailpages::make(path.last(), context, m_host);
@@ -395,7 +397,7 @@ QWidget *PageStack::makeDrawer(int index)
 
     detailpages::Context context{m_org, m_snapshot,
                                  [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); },
-                                 m_details, m_avatars, m_preferences, m_issueViews, m_harnessViews,
+                                 m_details, m_avatars, m_preferences, m_issueViews, m_detailPages,
                                          nullptr, m_hidden};
     context.openElsewhere = m_openElsewhere;
     context.personViews = m_personViews;
@@ -406,7 +408,7 @@ QWidget *PageStack::makeDrawer(int index)
 QWidget *PageStack::makeIssueSheet(int index, QWidget *panel)
 {
     const DetailSelection &selection = m_model.drawers().at(index);
-    const auto *issue = std::get_if<IssueReferenceSelection>(&selection);
+    const auto *issue = selection.as<IssueReferenceSelection>();
     if (!issue || !m_issueViews || !m_issueViews->makeSheet)
         return nullptr;
     IssueViews::SheetActions actions;

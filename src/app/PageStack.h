@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
 #include "app/PageStackModel.h"
 #include "app/PageTitles.h"
 
@@ -19,7 +20,7 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
-struct HarnessViews;
+class DetailPageRegistry;
 struct IssueViews;
 struct PersonViews;
 struct OrgSnapshot;
@@ -71,7 +72,8 @@ public:
     void setItemStores(DetailStore *details, AvatarCache *avatars, Preferences *preferences);
     //! How pages of issue references are built (it must outlive the stack); null: stand-ins.
     void setIssueViews(const IssueViews *views) { m_issueViews = views; }
-    void setHarnessViews(const HarnessViews *views) { m_harnessViews = views; }
+    //! The detail pages features registered; null: only the built-in ones.
+    void setDetailPages(const DetailPageRegistry *pages) { m_detailPages = pages; }
     void setPersonViews(const PersonViews *views) { m_personViews = views; }
     //! The hidden items the pages' lists dim and hide (it must outlive the stack); null: no hiding.
     void setHiddenStore(HiddenStore *hidden) { m_hidden = hidden; }
@@ -136,7 +138,7 @@ private:
     AvatarCache *m_avatars = nullptr;
     Preferences *m_preferences = nullptr;
     const IssueViews *m_issueViews = nullptr;
-    const HarnessViews *m_harnessViews = nullptr;
+    const DetailPageRegistry *m_detailPages = nullptr;
     const PersonViews *m_personViews = nullptr;
     HiddenStore *m_hidden = nullptr;
     // Goes up with every setData(): pages built from older data are built again.

@@ -1,6 +1,7 @@
 #include "app/SidebarFooter.h"
 
 #include "app/OpenElsewhereItems.h"
+#include "app/PageTable.h"
 #include "app/OrgSwitcher.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
@@ -47,7 +48,7 @@ SidebarFooter::SidebarFooter(OrgStore &orgs, OrgConfigStore &configs, AuthStore 
     m_settings->setIconSize(QSize(kGearSize, kGearSize));
     m_settings->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_settings, &QToolButton::clicked, this, [this] {
-        const SidebarItem settings = SidebarItem::forTab(WorkloadTab::Settings);
+        const SidebarItem settings = SidebarItem::forPage(pageids::settings);
         m_selection = settings;
         render();
         Q_EMIT selectionChanged(settings);
@@ -110,7 +111,7 @@ void SidebarFooter::setSelection(const std::optional<SidebarItem> &selection)
 
 bool SidebarFooter::isSettingsShowing() const
 {
-    return m_selection && *m_selection == SidebarItem::forTab(WorkloadTab::Settings);
+    return m_selection && *m_selection == SidebarItem::forPage(pageids::settings);
 }
 
 QString SidebarFooter::userShownName() const
@@ -124,7 +125,7 @@ QString SidebarFooter::userShownName() const
 QMenu *SidebarFooter::settingsContextMenu()
 {
     auto *menu = new QMenu(this);
-    openelsewhere::addItems(*menu, m_openElsewhere, SidebarItem::forTab(WorkloadTab::Settings));
+    openelsewhere::addItems(*menu, m_openElsewhere, SidebarItem::forPage(pageids::settings));
     return menu;
 }
 

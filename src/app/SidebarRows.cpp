@@ -1,6 +1,12 @@
 #include "app/SidebarRows.h"
 
+#include "app/PageTable.h"
+#include "boards/BoardItems.h"
+#include "harness/HarnessItems.h"
+#include "issues/IssueLists.h"
 #include "platform/Preferences.h"
+#include "shell/Pages.h"
+#include "workload/PeopleItems.h"
 
 #include <QCollator>
 #include <QHash>
@@ -81,13 +87,13 @@ QList<SidebarTeamGroup> groupsOf(const QList<Team> &unsorted, const QList<Sideba
     return groups;
 }
 
-SidebarRow pageRow(WorkloadTab tab, int badge = 0)
+SidebarRow pageRow(const PageId &tab, int badge = 0)
 {
     SidebarRow row;
     row.kind = SidebarRow::Kind::Page;
-    row.title = tabs::title(tab);
-    row.symbol = tabs::systemImage(tab);
-    row.tag = SidebarItem::forTab(tab);
+    row.title = pages::title(tab);
+    row.symbol = pages::symbol(tab);
+    row.tag = SidebarItem::forPage(tab);
     row.badge = badge;
     row.menu = SidebarRow::Menu::OpenElsewhere;
     return row;
@@ -105,7 +111,7 @@ SidebarRow itemRow(QString title, QString symbol, SidebarItem tag, int badge = 0
     return row;
 }
 
-SidebarRow groupRow(WorkloadTab tab, const QString &key, bool expanded, int badge = 0)
+SidebarRow groupRow(const PageId &tab, const QString &key, bool expanded, int badge = 0)
 {
     SidebarRow row = pageRow(tab, badge);
     row.kind = SidebarRow::Kind::Group;
@@ -131,23 +137,53 @@ SidebarRow personRow(const SidebarPersonLoad &load)
     row.title = sidebar::displayName(load.person);
     row.oneLine = true;
     row.avatar = load.person.avatarUrl;
-    row.tag = SidebarItem::person(load.person.login);
+    row.tag = peopleitems::person(load.person.login);
     row.badge = sidebar::personCount(load);
     row.help = sidebar::inFlightSummary(load);
     row.menu = SidebarRow::Menu::Person;
     return row;
 }
 
-int tabBadge(const SidebarInput &input, WorkloadTab tab)
+int tabBadge(const SidebarInput &input, const PageId &tab)
 {
+    if (const auto registered = input.pageCounts.constFind(tab); registered != input.pageCounts.cend())
+        return *registered;
     if (!input.workload)
         return 0;
-    switch (tab) {
-    case WorkloadTab::Inbox: return input.viewerLogin ? input.inboxAttention : 0;
-    case WorkloadTab::PullRequests: return input.workload->openPullRequests;
-    case WorkloadTab::Agents: return input.selectedOrg ? input.waitingOnYou : 0;
-    default: return 0;
+    if (tab == pageids::inbox)
+        return input.viewerLogin ? input.inboxAttention : 0;
+    if (tab == pageids::pullRequests)
+        return input.workload->openPullRequests;
+    if (tab == pageids::agents)
+        return input.selectedOrg ? input.waitingOnYou : 0;
+    return 0;
+}
+
+//! The rows of the pages features described with `section`, in their order, after those the
+//! sidebar places itself.
+void appendDescribed(QList<SidebarRow> &rows, const QString &section, const SidebarInput &input)
+{
+    // The pages of the table have their places above, whatever a feature says of them.
+    static const QSet<QString> placed = [] {
+        QSet<QString> names;
+        for (const PageId &page : {pageids::inbox, pageids::dashboard, pageids::issues, pageids::pullRequests,
+                                   pageids::people, pageids::repositories, pageids::actions, pageids::investments,
+                                   pageids::projects, pageids::harness, pageids::views, pageids::prioritisation,
+                                   pageids::recap, pageids::scorecard, pageids::agents, pageids::ask, pageids::epics,
+                                   pageids::hygiene, pageids::delivery, pageids::issueFlow, pageids::settings})
+            names.insert(page.name());
+        return names;
+    }();
+    QList<const PageDescription *> described;
+    for (const PageId &page : pages::all()) {
+        const PageDescription *description = pages::find(page);
+        if (description->section == section && !placed.contains(page.name()))
+            described.append(description);
     }
+    std::stable_sort(described.begin(), described.end(),
+                     [](const PageDescription *a, const PageDescription *b) { return a->order < b->order; });
+    for (const PageDescription *description : std::as_const(described))
+        rows.append(pageRow(description->id, tabBadge(input, description->id)));
 }
 
 struct HarnessRow
@@ -167,15 +203,9 @@ constexpr HarnessRow kHarnessRows[] = {
 
 } // namespace
 
-bool operator==(const SidebarRow &a, const SidebarRow &b)
+std::optional<int> SidebarSources::pageCount(const QString &, const PageId &) const
 {
-    return a.kind == b.kind && a.title == b.title && a.symbol == b.symbol && a.tag == b.tag && a.badge == b.badge
-           && a.help == b.help && a.oneLine == b.oneLine && a.avatar == b.avatar && a.menu == b.menu
-           && a.expansionKey == b.expansionKey && a.teamId == b.teamId && a.expanded == b.expanded
-           && a.badgeText == b.badgeText && a.symbolColor == b.symbolColor && a.symbolSize == b.symbolSize
-           && a.secondary == b.secondary
-           && a.action == b.action
-           && std::equal(a.children.cbegin(), a.children.cend(), b.children.cbegin(), b.children.cend());
+    return std::nullopt;
 }
 
 QList<SidebarRow> SidebarSources::agentRows(const QString &) const
@@ -327,49 +357,51 @@ QList<SidebarRow> rows(const SidebarInput &input)
         const std::optional<SidebarWorkload> &workload = input.workload;
 
         // 1: no header, always open.
-        for (WorkloadTab tab : {WorkloadTab::Inbox, WorkloadTab::Ask, WorkloadTab::Dashboard})
+        for (const PageId &tab : {pageids::inbox, pageids::ask, pageids::dashboard})
             list.append(pageRow(tab, tabBadge(input, tab)));
+        appendDescribed(list, QString(), input);
 
         // 2: Work.
         SidebarRow work = section(QStringLiteral("Work"), workExpandedKey, open.work);
-        work.children.append(pageRow(WorkloadTab::PullRequests, tabBadge(input, WorkloadTab::PullRequests)));
-        SidebarRow issues = groupRow(WorkloadTab::Issues, issuesExpandedKey, open.issues);
+        work.children.append(pageRow(pageids::pullRequests, tabBadge(input, pageids::pullRequests)));
+        SidebarRow issues = groupRow(pageids::issues, issuesExpandedKey, open.issues);
         issues.children.append(itemRow(QStringLiteral("All"), QStringLiteral("list.bullet"),
-                                       SidebarItem::forIssueList(IssueList::All),
+                                       issuelists::item(IssueList::All),
                                        workload ? workload->assignedIssues + workload->unassignedIssues : 0));
         issues.children.append(itemRow(QStringLiteral("Not on a board"), QStringLiteral("rectangle.dashed"),
-                                       SidebarItem::forIssueList(IssueList::NotOnBoard),
+                                       issuelists::item(IssueList::NotOnBoard),
                                        input.notOnBoard.value_or(0)));
         work.children.append(std::move(issues));
-        work.children.append(pageRow(WorkloadTab::Epics));
-        SidebarRow boards = groupRow(WorkloadTab::Projects, projectsExpandedKey, open.projects);
+        work.children.append(pageRow(pageids::epics, tabBadge(input, pageids::epics)));
+        SidebarRow boards = groupRow(pageids::projects, projectsExpandedKey, open.projects);
         for (const SidebarBoard &board : input.boards) {
             SidebarRow row = itemRow(board.title, QStringLiteral("rectangle.split.3x1"),
-                                     SidebarItem::forProject(board.number));
+                                     boarditems::item(board.number));
             row.oneLine = true;
             boards.children.append(std::move(row));
         }
         work.children.append(std::move(boards));
-        SidebarRow views = groupRow(WorkloadTab::Views, viewsExpandedKey, open.views);
+        SidebarRow views = groupRow(pageids::views, viewsExpandedKey, open.views);
         for (const FieldView &view : input.fieldViews) {
-            SidebarRow row = itemRow(view.name, QStringLiteral("square.grid.3x3"), SidebarItem::forFieldView(view.id));
+            SidebarRow row = itemRow(view.name, QStringLiteral("square.grid.3x3"), pageids::fieldViewItem(view.id));
             row.oneLine = true;
             row.menu = SidebarRow::Menu::FieldView;
             views.children.append(std::move(row));
         }
         work.children.append(std::move(views));
+        appendDescribed(work.children, QStringLiteral("Work"), input);
         list.append(std::move(work));
 
         // 3: Delivery.
         SidebarRow delivery = section(QStringLiteral("Delivery"), deliveryExpandedKey, open.delivery);
-        for (WorkloadTab tab : {WorkloadTab::Scorecard, WorkloadTab::Delivery, WorkloadTab::IssueFlow,
-                                WorkloadTab::Investments, WorkloadTab::Actions})
-            delivery.children.append(pageRow(tab));
-        SidebarRow repositories = groupRow(WorkloadTab::Repositories, repositoriesExpandedKey, open.repositories);
+        for (const PageId &tab : {pageids::scorecard, pageids::delivery, pageids::issueFlow,
+                                pageids::investments, pageids::actions})
+            delivery.children.append(pageRow(tab, tabBadge(input, tab)));
+        SidebarRow repositories = groupRow(pageids::repositories, repositoriesExpandedKey, open.repositories);
         if (workload) {
             for (const SidebarRepositoryLoad &repository : sidebarRepositories(*workload)) {
                 SidebarRow row = itemRow(repositoryTitle(repository.name), QStringLiteral("folder"),
-                                         SidebarItem::repository(repository.name), repository.openPullRequests);
+                                         peopleitems::repository(repository.name), repository.openPullRequests);
                 row.oneLine = true;
                 row.help = inFlightSummary(repository);
                 row.menu = SidebarRow::Menu::Repository;
@@ -377,13 +409,14 @@ QList<SidebarRow> rows(const SidebarInput &input)
             }
         }
         delivery.children.append(std::move(repositories));
+        appendDescribed(delivery.children, QStringLiteral("Delivery"), input);
         list.append(std::move(delivery));
 
         // 4: Team.
         SidebarRow team = section(QStringLiteral("Team"), peopleExpandedKey, open.people);
         const QList<SidebarPersonLoad> people = workload ? sortedPeople(*workload) : QList<SidebarPersonLoad>{};
         SidebarRow everyone = itemRow(QStringLiteral("Everyone"), QStringLiteral("person.2"),
-                                      SidebarItem::forTab(WorkloadTab::People), int(people.size()));
+                                      SidebarItem::forPage(pageids::people), int(people.size()));
         everyone.kind = SidebarRow::Kind::Everyone;
         everyone.expansionKey = allExpandedKey;
         everyone.expanded = open.all;
@@ -415,17 +448,19 @@ QList<SidebarRow> rows(const SidebarInput &input)
         team.children.append(std::move(everyone));
         team.children.append(std::move(teamLabels));
         team.children.append(itemRow(QStringLiteral("Activity"), QStringLiteral("circle.grid.3x3"),
-                                     SidebarItem::forPeopleView(PeopleView::Activity)));
+                                     peopleitems::view(PeopleView::Activity)));
         team.children.append(itemRow(QStringLiteral("Time off"), QStringLiteral("calendar"),
-                                     SidebarItem::forPeopleView(PeopleView::TimeOff)));
+                                     peopleitems::view(PeopleView::TimeOff)));
+        appendDescribed(team.children, QStringLiteral("Team"), input);
         list.append(std::move(team));
 
         // 5: Rituals.
         SidebarRow rituals = section(QStringLiteral("Rituals"), meetingsExpandedKey, open.meetings);
         rituals.children.append(itemRow(QStringLiteral("Standup"), QStringLiteral("sunrise"),
-                                        SidebarItem::forPeopleView(PeopleView::Standup)));
-        for (WorkloadTab tab : {WorkloadTab::Recap, WorkloadTab::Prioritisation, WorkloadTab::Hygiene})
-            rituals.children.append(pageRow(tab));
+                                        peopleitems::view(PeopleView::Standup)));
+        for (const PageId &tab : {pageids::recap, pageids::prioritisation, pageids::hygiene})
+            rituals.children.append(pageRow(tab, tabBadge(input, tab)));
+        appendDescribed(rituals.children, QStringLiteral("Rituals"), input);
         list.append(std::move(rituals));
 
         // 6: Harness, only with a harness configured.
@@ -433,7 +468,7 @@ QList<SidebarRow> rows(const SidebarInput &input)
             SidebarRow harness = section(QStringLiteral("Harness"), harnessExpandedKey, open.harness);
             for (const HarnessRow &kind : kHarnessRows) {
                 harness.children.append(itemRow(QString::fromLatin1(kind.title), QString::fromLatin1(kind.symbol),
-                                                SidebarItem::forHarnessKind(kind.kind),
+                                                harnessitems::item(kind.kind),
                                                 input.harnessCounts[size_t(kind.kind)]));
             }
             list.append(std::move(harness));
@@ -441,8 +476,9 @@ QList<SidebarRow> rows(const SidebarInput &input)
 
         // 7: Agents.
         SidebarRow agents = section(QStringLiteral("Agents"), sessionsExpandedKey, open.sessions);
-        agents.children.append(pageRow(WorkloadTab::Agents, tabBadge(input, WorkloadTab::Agents)));
+        agents.children.append(pageRow(pageids::agents, tabBadge(input, pageids::agents)));
         agents.children.append(input.agentRows);
+        appendDescribed(agents.children, QStringLiteral("Agents"), input);
         list.append(std::move(agents));
     }
 

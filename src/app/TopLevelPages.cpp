@@ -1,6 +1,7 @@
 #include "app/TopLevelPages.h"
 
 #include "platform/Symbols.h"
+#include "shell/Pages.h"
 #include "platform/Theme.h"
 
 #include <QLabel>
@@ -12,9 +13,9 @@ constexpr int kSymbolSize = 40;
 
 } // namespace
 
-UnavailablePage::UnavailablePage(WorkloadTab tab, QWidget *parent) : QWidget(parent), m_tab(tab)
+UnavailablePage::UnavailablePage(PageId tab, QWidget *parent) : QWidget(parent), m_tab(tab)
 {
-    setObjectName(tabs::rawValue(tab));
+    setObjectName(tab.name());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(theme::spacing::large, theme::spacing::large, theme::spacing::large,
                                theme::spacing::large);
@@ -23,11 +24,11 @@ UnavailablePage::UnavailablePage(WorkloadTab tab, QWidget *parent) : QWidget(par
 
     auto *symbol = new QLabel(this);
     symbol->setAlignment(Qt::AlignCenter);
-    symbol->setPixmap(Symbols::icon(tabs::systemImage(tab), theme::color(ThemeColor::TextTertiary))
+    symbol->setPixmap(Symbols::icon(pages::symbol(tab), theme::color(ThemeColor::TextTertiary))
                           .pixmap(kSymbolSize, kSymbolSize));
     column->addWidget(symbol);
 
-    m_title = new QLabel(tabs::title(tab), this);
+    m_title = new QLabel(pages::title(tab), this);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setFont(theme::font(TextStyle::Title2));
     m_title->setTextFormat(Qt::PlainText);
@@ -56,12 +57,12 @@ QString UnavailablePage::message() const
 
 namespace toplevel {
 
-QString unavailableMessage(WorkloadTab)
+QString unavailableMessage(const PageId &)
 {
     return QStringLiteral("This page is not available yet.");
 }
 
-QWidget *createPage(const PageRegistry &pages, WorkloadTab tab, const PageEnvironment &environment, QWidget *parent)
+QWidget *createPage(const PageRegistry &pages, const PageId &tab, const PageEnvironment &environment, QWidget *parent)
 {
     if (const TopLevelPage *page = pages.find(tab))
         return page->make(environment, parent);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/Navigation.h"
-#include "app/Registries.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
+#include "shell/Registries.h"
 
 #include <QWidget>
 
@@ -14,14 +15,14 @@ class UnavailablePage final : public QWidget
     Q_OBJECT
 
 public:
-    explicit UnavailablePage(WorkloadTab tab, QWidget *parent = nullptr);
+    explicit UnavailablePage(PageId tab, QWidget *parent = nullptr);
 
-    WorkloadTab tab() const { return m_tab; }
+    const PageId &tab() const { return m_tab; }
     QString title() const;
     QString message() const;
 
 private:
-    WorkloadTab m_tab;
+    PageId m_tab;
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
 };
@@ -30,9 +31,9 @@ private:
 namespace toplevel {
 
 //! The sentence of a page that is not built yet.
-QString unavailableMessage(WorkloadTab tab);
+QString unavailableMessage(const PageId &tab);
 //! A new page widget for `tab`: the page registered for it, else the placeholder.
-QWidget *createPage(const PageRegistry &pages, WorkloadTab tab, const PageEnvironment &environment,
+QWidget *createPage(const PageRegistry &pages, const PageId &tab, const PageEnvironment &environment,
                     QWidget *parent = nullptr);
 
 } // namespace toplevel

@@ -1,25 +1,30 @@
 #include "boards/BoardPages.h"
 
-#include "app/AppContext.h"
-#include "app/Registries.h"
+#include "boards/BoardItems.h"
+#include "shell/Shell.h"
+#include "shell/Registries.h"
 #include "boards/ProjectBoardView.h"
 #include "boards/ProjectsLandingView.h"
 #include "platform/OpenUrl.h"
 
-void boardviews::registerPages(AppContext &context)
+class AvatarCache;
+class ProjectStore;
+
+void boardviews::registerPages(Shell &context)
 {
-    context.pages().add({WorkloadTab::Projects, [&context](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
-                             if (environment.project > 0)
-                                 return new ProjectBoardView(context.projects(), context.avatars(), environment.org,
-                                                             environment.project, environment.navigate,
+    context.pages().add({boarditems::page, [&context](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
+                             if (const qint64 project = boarditems::number(environment.item); project > 0)
+                                 return new ProjectBoardView(context.get<ProjectStore>(), context.get<AvatarCache>(), environment.org,
+                                                             project, environment.navigate,
                                                              [](const QUrl &url) { desktop::openUrl(url); }, parent);
                              // A chosen board becomes the sidebar's selection, which builds its page.
                              const auto show = environment.showSidebarItem;
-                             return new ProjectsLandingView(context.projects(), context.avatars(), environment.org,
+                             return new ProjectsLandingView(context.get<ProjectStore>(), context.get<AvatarCache>(), environment.org,
                                                             [show](qint64 number) {
                                                                 if (show)
-                                                                    show(SidebarItem::forProject(number));
+                                                                    show(boarditems::item(number));
                                                             },
                                                             parent);
-                         }});
+                         },
+                         {boarditems::kind}});
 }

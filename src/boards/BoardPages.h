@@ -1,10 +1,10 @@
 #pragma once
 
-class AppContext;
+class Shell;
 
 namespace boardviews {
 
 //! The Projects page: the organisation's boards, or the board the sidebar chose.
-void registerPages(AppContext &context);
+void registerPages(Shell &context);
 
 } // namespace boardviews

@@ -1,6 +1,6 @@
 #include "boards/ProjectBoardView.h"
 
-#include "app/ItemSelections.h"
+#include "issues/ItemSelections.h"
 #include "boards/ProjectStore.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"

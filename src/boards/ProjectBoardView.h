@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DetailSelection.h"
+#include "shell/DetailSelection.h"
 #include "boards/BoardPageModel.h"
 #include "ui/RowList.h"
 

@@ -568,23 +568,29 @@ QString ProjectFieldsSections::membershipErrorText() const
     return m_fields->membershipError().value_or(QString());
 }
 
-#include "app/AppContext.h"
-#include "app/Registries.h"
+#include "shell/Shell.h"
+#include "issues/IssueViews.h"
+#include "shell/Registries.h"
 #include "github/AuthStore.h"
+
+class AuthStore;
+class IssueStore;
+class PersonalAccounts;
+class ProjectStore;
 
 namespace projectfields {
 
-void registerViews(AppContext &context)
+void registerViews(Shell &context)
 {
-    context.issueViews().makeBoardFields = [&context](const QString &org, const QString &issueId, QWidget *parent) -> QWidget * {
-        AuthStore &auth = context.auth();
+    context.get<IssueViews>().makeBoardFields = [&context](const QString &org, const QString &issueId, QWidget *parent) -> QWidget * {
+        AuthStore &auth = context.get<AuthStore>();
         IssueBoardFields::Access access{
             .api = [&auth] { return auth.api(); },
             .grantedScopes = [&auth] { return auth.grantedScopes(); },
-            .owner = context.personalAccounts().ownerKind(org),
-            .boards = &context.projects(),
+            .owner = context.get<PersonalAccounts>().ownerKind(org),
+            .boards = &context.get<ProjectStore>(),
         };
-        return new ProjectFieldsSections(std::move(access), context.issues(), org, issueId, [&auth] {
+        return new ProjectFieldsSections(std::move(access), context.get<IssueStore>(), org, issueId, [&auth] {
             async::detach(auth.signOut(), lcApp(), QStringLiteral("signing out to grant project access"));
         }, parent);
     };

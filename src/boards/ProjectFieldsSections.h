@@ -147,11 +147,11 @@ private:
     QLabel *m_addFooter = nullptr;
 };
 
-class AppContext;
+class Shell;
 
 namespace projectfields {
 
 //! Makes the issue sheet and the issue window show an issue's board fields.
-void registerViews(AppContext &context);
+void registerViews(Shell &context);
 
 } // namespace projectfields

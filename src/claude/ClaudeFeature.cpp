@@ -1,7 +1,8 @@
 #include "claude/ClaudeFeature.h"
 
-#include "app/AppContext.h"
-#include "app/TeamChoice.h"
+#include "shell/Shell.h"
+#include "issues/IssueViews.h"
+#include "shell/TeamChoice.h"
 #include "claude/AskContextInputs.h"
 #include "claude/AskConversations.h"
 #include "claude/AskOrgPage.h"
@@ -28,6 +29,19 @@
 #include <QVBoxLayout>
 
 #include <memory>
+
+class AuthStore;
+class DetailStore;
+class HarnessStore;
+class HiddenStore;
+class IssueStore;
+class MetricsStore;
+class OrgConfigStore;
+class OrgStore;
+class PeopleDatesStore;
+class Preferences;
+class ProjectStore;
+class WorkloadCache;
 
 ClaudeSettingsSection::ClaudeSettingsSection(Preferences &preferences, QWidget *parent)
     : QWidget(parent)
@@ -60,16 +74,16 @@ namespace {
 // What the feature keeps for the program's life: the runner, and the conversations that use it.
 struct Feature
 {
-    explicit Feature(AppContext &context)
-        : runner({.connectCommand = [&context] { return claude::trimmedSetting(claude::connectCommandSetting, context.preferences()); },
-                  .model = [&context] { return claude::trimmedSetting(claude::modelSetting, context.preferences()); }})
+    explicit Feature(Shell &context)
+        : runner({.connectCommand = [&context] { return claude::trimmedSetting(claude::connectCommandSetting, context.get<Preferences>()); },
+                  .model = [&context] { return claude::trimmedSetting(claude::modelSetting, context.get<Preferences>()); }})
         , conversations(runner, [&context](const QString &org, const AskConversations::Scope &scope) {
-            const orgcontext::Stores stores{context.configs(), context.issues(), context.workloads(), context.metrics(),
-                                            context.orgs(), context.hidden(), context.harnesses(), context.peopleDates()};
+            const orgcontext::Stores stores{context.get<OrgConfigStore>(), context.get<IssueStore>(), context.get<WorkloadCache>(), context.get<MetricsStore>(),
+                                            context.get<OrgStore>(), context.get<HiddenStore>(), context.get<HarnessStore>(), context.get<PeopleDatesStore>()};
             return orgcontext::contextFiles(stores, org, scope.window, scope.teamID, QDateTime::currentDateTimeUtc());
         },
         [&context](const QString &org, const AskConversations::Scope &scope, CancellationToken token) {
-            return orgcontext::gatherIssueHistory(context.issues(), org, scope.window, std::move(token));
+            return orgcontext::gatherIssueHistory(context.get<IssueStore>(), org, scope.window, std::move(token));
         })
     {
     }
@@ -78,9 +92,9 @@ struct Feature
     AskConversations conversations;
 };
 
-QString displayName(AppContext &context, const QString &org)
+QString displayName(Shell &context, const QString &org)
 {
-    const std::optional<Organisation> organisation = context.orgs().organisation(org);
+    const std::optional<Organisation> organisation = context.get<OrgStore>().organisation(org);
     if (organisation && organisation->name && !organisation->name->isEmpty())
         return *organisation->name;
     return org;
@@ -88,17 +102,17 @@ QString displayName(AppContext &context, const QString &org)
 
 } // namespace
 
-void registerFeature(AppContext &context)
+void registerFeature(Shell &context)
 {
     auto feature = std::make_shared<Feature>(context);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &feature->conversations,
                      [conversations = &feature->conversations] { conversations->removeWorkspacesNow(); });
-    context.pages().add({WorkloadTab::Ask, [&context, feature](const PageEnvironment &environment, QWidget *parent) {
+    context.pages().add({claudeviews::askPage, [&context, feature](const PageEnvironment &environment, QWidget *parent) {
                              // Read afresh at each question: the window's metrics window and the
                              // team it narrows the organisation to.
                              const QString windowId = environment.windowId;
                              const QPointer<const TeamChoice> team = environment.team;
-                             Preferences &preferences = context.preferences();
+                             Preferences &preferences = context.get<Preferences>();
                              const AskOrgPage::ScopeSource scope = [&preferences, windowId, team] {
                                  return AskConversations::Scope{chosenMetricsWindow(preferences, windowId),
                                                                 team ? team->id() : std::nullopt};
@@ -114,13 +128,13 @@ void registerFeature(AppContext &context)
                              });
                              return page;
                          }});
-    context.issueViews().triage = [&context, feature](const QString &org, const QStringList &issueIds, QWidget *parent) {
-        const triageopener::Stores stores{context.issues(), context.details(), context.configs(), context.projects(),
-                                          context.auth()};
+    context.get<IssueViews>().triage = [&context, feature](const QString &org, const QStringList &issueIds, QWidget *parent) {
+        const triageopener::Stores stores{context.get<IssueStore>(), context.get<DetailStore>(), context.get<OrgConfigStore>(), context.get<ProjectStore>(),
+                                          context.get<AuthStore>()};
         triageopener::open(stores, feature->runner, org, issueIds, parent);
     };
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"), [&context] {
-                                        return new ClaudeSettingsSection(context.preferences());
+                                        return new ClaudeSettingsSection(context.get<Preferences>());
                                     }});
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "shell/Id.h"
+
 #include <QString>
 #include <QWidget>
 
-class AppContext;
+class Shell;
 class Preferences;
 class QLineEdit;
 
@@ -26,8 +28,11 @@ private:
 
 namespace claudeviews {
 
+//! The "Ask" page of the sidebar.
+inline const PageId askPage{QStringLiteral("Ask")};
+
 //! Makes the Claude runner and the conversations for the program's life, and registers the "Ask"
 //! page and the settings section. Workspaces left are removed when the program quits.
-void registerFeature(AppContext &context);
+void registerFeature(Shell &context);
 
 } // namespace claudeviews

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/DetailSelection.h"
+#include "org/OrgSelections.h"
+#include "shell/DetailSelection.h"
 #include "org/OrgRecords.h"
 
 #include <QDateTime>

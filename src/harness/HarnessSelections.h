@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/Describe.h"
+#include "shell/DetailSelection.h"
+#include "shell/PageTitles.h"
 
 #include <QHashFunctions>
 #include <QString>
@@ -12,6 +14,10 @@ struct HarnessDocumentSelection
 
     static constexpr bool opensInDrawer = true;
     QString describe() const { return describeAs(QStringLiteral("Harness document"), path); }
+    QString title(const PageTitles &titles) const
+    {
+        return titles.harnessTitles.value(path, pagetitles::lastPiece(path));
+    }
 
     friend bool operator==(const HarnessDocumentSelection &, const HarnessDocumentSelection &) = default;
     friend size_t qHash(const HarnessDocumentSelection &selection, size_t seed = 0)

@@ -1,7 +1,10 @@
 #include "harness/HarnessViews.h"
+#include "issues/ItemSelections.h"
 
+#include "harness/HarnessItems.h"
 #include "harness/HarnessSettings.h"
-#include "app/AppContext.h"
+#include "shell/Shell.h"
+#include "org/OrgSettingsSections.h"
 #include "github/GitHubHosts.h"
 #include "harness/HarnessDocumentList.h"
 #include "harness/HarnessLogging.h"
@@ -23,6 +26,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+class AvatarCache;
+class HarnessStore;
+class IssueStore;
+class OrgConfigStore;
+class Preferences;
 
 namespace {
 
@@ -263,26 +272,29 @@ void HarnessSettingsSection::rebuild()
 
 namespace harnessviews {
 
-void registerViews(AppContext &context)
+void registerViews(Shell &context)
 {
-    HarnessStore &store = context.harnesses();
-    OrgConfigStore &configs = context.configs();
+    HarnessStore &store = context.get<HarnessStore>();
+    OrgConfigStore &configs = context.get<OrgConfigStore>();
     configs.addSlices(harnesssettings::registerSlices);
-    IssueStore &issues = context.issues();
-    Preferences &preferences = context.preferences();
-    AvatarCache &avatars = context.avatars();
-    context.orgSettingsSections().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&configs, &store](const QString &org) {
+    IssueStore &issues = context.get<IssueStore>();
+    Preferences &preferences = context.get<Preferences>();
+    AvatarCache &avatars = context.get<AvatarCache>();
+    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&configs, &store](const QString &org) {
                                            return new HarnessSettingsSection(configs, store, org);
                                        }});
-    context.pages().add({WorkloadTab::Harness, [&store, &configs, &avatars](const PageEnvironment &environment, QWidget *parent) {
+    context.pages().add({harnessitems::page,
+                         [&store, &configs, &avatars](const PageEnvironment &environment, QWidget *parent) {
                              return new HarnessPage(store, configs, avatars, environment.org,
-                                                    environment.harnessKind.value_or(HarnessKind::plans),
+                                                    harnessitems::documents(environment.item).value_or(HarnessKind::plans),
                                                     environment.navigate, parent);
-                         }});
-    context.harnessViews().makeDocument = [&store, &configs, &issues, &preferences](
-                                              const HarnessDocumentSelection &selection, const QString &org,
-                                              const std::function<void(const DetailSelection &)> &navigate,
-                                              QWidget *parent) -> QWidget * {
+                         },
+                         {harnessitems::kind}});
+    context.detailPages().add<HarnessDocumentSelection>([&store, &configs, &issues, &preferences](
+                                              const HarnessDocumentSelection &selection,
+                                              const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
+        const QString &org = environment.org;
+        const auto &navigate = environment.navigate;
         const QList<HarnessConfig> harnesses = harness::configured(configs, org);
         const std::shared_ptr<const HarnessIndex> index = store.combinedIndex(org, harnesses);
         const HarnessDocument *document = index ? index->documentAtPath(selection.path) : nullptr;
@@ -304,7 +316,7 @@ void registerViews(AppContext &context)
             desktop::openUrl(QUrl(web.toString() + u'/' + repo + QStringLiteral("/issues/") + QString::number(number)));
         };
         return new HarnessDocumentPage(*index, *document, web, openIssue, parent);
-    };
+    });
 }
 
 } // namespace harnessviews

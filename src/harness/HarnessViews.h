@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Registries.h"
+#include "shell/Registries.h"
 #include "harness/HarnessModels.h"
 #include "harness/HarnessSelections.h"
 
@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class AppContext;
+class Shell;
 class AvatarCache;
 class HarnessDocumentListModel;
 class HarnessStore;
@@ -96,6 +96,6 @@ private:
 namespace harnessviews {
 
 //! The harness page for each kind, and the page of a harness document.
-void registerViews(AppContext &context);
+void registerViews(Shell &context);
 
 } // namespace harnessviews

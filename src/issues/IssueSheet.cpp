@@ -1,4 +1,5 @@
 #include "issues/IssueSheet.h"
+#include "issues/ItemSelections.h"
 
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DetailSelection.h"
+#include "shell/DetailSelection.h"
 #include "issues/IssueReference.h"
 #include "issues/IssueTimeline.h"
 #include "issues/WorkLogRecords.h"

@@ -1,7 +1,8 @@
 #include "issues/IssueWindow.h"
 
-#include "app/AppContext.h"
-#include "app/Registries.h"
+#include "shell/Shell.h"
+#include "issues/IssueViews.h"
+#include "shell/Registries.h"
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"
 #include "foundation/AsyncGuard.h"
@@ -24,6 +25,12 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+class AvatarCache;
+class DetailStore;
+class IssueStore;
+class OrgConfigStore;
+class OrgStore;
 
 namespace {
 
@@ -418,13 +425,13 @@ void IssueWindow::rebuildSections(const Shown &shown)
 namespace {
 
 //! What the issue views read, from the application's stores.
-IssueWindow::Stores stores(AppContext &context)
+IssueWindow::Stores stores(Shell &context)
 {
-    IssueWindow::Stores stores{context.issues(), context.configs(), context.details(), context.orgs(), context.avatars()};
+    IssueWindow::Stores stores{context.get<IssueStore>(), context.get<OrgConfigStore>(), context.get<DetailStore>(), context.get<OrgStore>(), context.get<AvatarCache>()};
     stores.formatDuration = [](double seconds) { return formatDuration(seconds); };
-    stores.boardFields = context.issueViews().makeBoardFields;
+    stores.boardFields = context.get<IssueViews>().makeBoardFields;
     stores.headerAccessory = [&context](const IssueReference &reference, QWidget *parent) -> QWidget * {
-        return context.issueViews().makeHeaderAccessory ? context.issueViews().makeHeaderAccessory(reference, parent)
+        return context.get<IssueViews>().makeHeaderAccessory ? context.get<IssueViews>().makeHeaderAccessory(reference, parent)
                                                         : nullptr;
     };
     return stores;
@@ -447,9 +454,9 @@ QColor toneColor(StatePill::Tone tone)
     return theme::color(ThemeColor::TextSecondary);
 }
 
-void registerViews(AppContext &context)
+void registerViews(Shell &context)
 {
-    context.issueViews().make = [&context](const IssueReference &reference, bool isEmbedded,
+    context.get<IssueViews>().make = [&context](const IssueReference &reference, bool isEmbedded,
                                            const std::function<void(const DetailSelection &)> &navigate,
                                            QWidget *parent) -> QWidget * {
         auto *window = new IssueWindow(stores(context), reference, isEmbedded, parent);
@@ -457,7 +464,7 @@ void registerViews(AppContext &context)
             window->setNavigate(navigate);
         return window;
     };
-    context.issueViews().makeSheet = [&context](const IssueReference &reference,
+    context.get<IssueViews>().makeSheet = [&context](const IssueReference &reference,
                                                 const IssueViews::SheetActions &actions,
                                                 QWidget *parent) -> QWidget * {
         auto *sheet = new IssueSheet(stores(context), reference, std::nullopt, actions.isWide, parent);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DetailSelection.h"
+#include "shell/DetailSelection.h"
 #include "foundation/Async.h"
 #include "issues/IssueReference.h"
 #include "issues/IssueTiming.h"
@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class AppContext;
+class Shell;
 class AvatarCache;
 class DescriptionSections;
 class DetailStore;
@@ -178,6 +178,6 @@ QColor toneColor(StatePill::Tone tone);
 
 //! Makes the application show issues with IssueWindow (their own windows and their pages) and with
 //! IssueSheet (beside a page).
-void registerViews(AppContext &context);
+void registerViews(Shell &context);
 
 } // namespace issuewindow

@@ -1,10 +1,11 @@
 #include "issues/OpenIssuesPage.h"
+#include "issues/ItemSelections.h"
 
+#include "issues/IssueLists.h"
 #include "issues/IssueWorkflowSettings.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
-
-#include "app/AppContext.h"
+#include "shell/Shell.h"
 #include "github/GitHubHosts.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueLogging.h"
@@ -22,6 +23,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
+
+class AuthStore;
+class AvatarCache;
+class HiddenStore;
+class IssueStore;
+class OrgConfigStore;
+class OrgStore;
+class Preferences;
 
 // --- IssueRowDelegate -------------------------------------------------------------------------
 
@@ -69,10 +78,10 @@ void IssueListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 // --- OpenIssuesPage ---------------------------------------------------------------------------
 
-OpenIssuesPage::OpenIssuesPage(AppContext &context, const QString &org, std::optional<WindowState> window,
+OpenIssuesPage::OpenIssuesPage(Shell &context, const QString &org, std::optional<WindowState> window,
                                Navigate navigate, StartSync startSync, QWidget *parent)
-    : OpenIssuesPage(context.issues(), context.configs(), context.hidden(), context.orgs(), context.auth(),
-                     context.preferences(), context.avatars(), org, std::move(window), std::move(navigate),
+    : OpenIssuesPage(context.get<IssueStore>(), context.get<OrgConfigStore>(), context.get<HiddenStore>(), context.get<OrgStore>(), context.get<AuthStore>(),
+                     context.get<Preferences>(), context.get<AvatarCache>(), org, std::move(window), std::move(navigate),
                      std::move(startSync), parent)
 {
 }
@@ -216,17 +225,17 @@ void OpenIssuesPage::showEvent(QShowEvent *event)
 
 namespace issueviews {
 
-void registerPages(PageRegistry &pages, AppContext &context)
+void registerPages(Shell &context)
 {
-    context.configs().addSlices(issueworkflow::registerSlices);
+    context.get<OrgConfigStore>().addSlices(issueworkflow::registerSlices);
     const OpenIssuesPage::StartSync startSync = [&context](const QString &org, int days, CancellationToken token) {
-        async::detach(context.issues().sync(org, days, false, std::move(token)), lcIssues(),
+        async::detach(context.get<IssueStore>().sync(org, days, false, std::move(token)), lcIssues(),
                       QStringLiteral("the issue sync of the All issues page"));
     };
-    pages.add({WorkloadTab::Issues, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
+    context.pages().add({issuelists::page, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
                    std::optional<WindowState> window;
                    if (!environment.windowId.isEmpty())
-                       window.emplace(environment.windowId, context.preferences());
+                       window.emplace(environment.windowId, context.get<Preferences>());
                    return new OpenIssuesPage(context, environment.org, std::move(window), environment.navigate,
                                              startSync, parent);
                }});

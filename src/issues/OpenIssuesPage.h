@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DetailSelection.h"
-#include "app/Registries.h"
+#include "shell/DetailSelection.h"
+#include "shell/Registries.h"
 #include "foundation/Async.h"
 #include "issues/OpenIssuesModel.h"
 #include "ui/RowList.h"
@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class AppContext;
+class Shell;
 class AvatarCache;
 class IssueFilterBar;
 class QListView;
@@ -59,7 +59,7 @@ public:
     using StartSync = std::function<void(const QString &org, int days, CancellationToken token)>;
     using Navigate = std::function<void(const DetailSelection &)>;
 
-    OpenIssuesPage(AppContext &context, const QString &org, std::optional<WindowState> window, Navigate navigate,
+    OpenIssuesPage(Shell &context, const QString &org, std::optional<WindowState> window, Navigate navigate,
                    StartSync startSync, QWidget *parent = nullptr);
     //! The same from the stores themselves (tests).
     OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, HiddenStore &hidden, OrgStore &orgs, AuthStore &auth,
@@ -112,6 +112,6 @@ namespace issueviews {
 
 //! Registers the issues page (the "All issues" list) with the window's pages; it starts the
 //! organisation's issue sync when it comes into view.
-void registerPages(PageRegistry &pages, AppContext &context);
+void registerPages(Shell &context);
 
 } // namespace issueviews

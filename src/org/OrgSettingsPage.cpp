@@ -457,7 +457,7 @@ void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs,
                    const OrgSettingsSectionRegistry &sections, AvatarCache &avatars)
 {
     configs.addSlices(registerSlices);
-    pages.add({WorkloadTab::Settings,
+    pages.add({orgsettings::page,
                [&configs, &orgs, &hidden, &sections, &avatars](const PageEnvironment &environment, QWidget *parent) {
                    return new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, avatars, parent);
                }});

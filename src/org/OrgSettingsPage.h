@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Registries.h"
+#include "shell/Registries.h"
 #include "org/OrgSettingsSections.h"
 #include "org/SettingsPaneRows.h"
 
@@ -137,6 +137,9 @@ private:
 };
 
 namespace orgsettings {
+
+//! The organisation settings page of the sidebar.
+inline const PageId page{QStringLiteral("Settings")};
 
 //! Registers the organisation settings as the "Settings" top-level page. The stores and the
 //! sections must outlive every page built.

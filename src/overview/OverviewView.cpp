@@ -1,6 +1,7 @@
 #include "overview/OverviewView.h"
 
-#include "app/AppContext.h"
+#include "actions/ActionsSelections.h"
+#include "shell/Shell.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "metrics/MetricsStore.h"
@@ -25,6 +26,12 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+class HiddenStore;
+class MetricsStore;
+class OrgConfigStore;
+class OrgStore;
+class Preferences;
 
 namespace {
 
@@ -88,11 +95,11 @@ OverviewSectionHeader *OverviewView::addSection(QVBoxLayout *stack, const QStrin
     return header;
 }
 
-void OverviewView::linkHeader(OverviewSectionHeader *header, const QString &link, WorkloadTab tab)
+void OverviewView::linkHeader(OverviewSectionHeader *header, const QString &link, const PageId &page)
 {
     if (!m_environment.showSidebarItem)
         return;
-    header->setLink(link, [show = m_environment.showSidebarItem, tab] { show(SidebarItem::forTab(tab)); });
+    header->setLink(link, [show = m_environment.showSidebarItem, page] { show(SidebarItem::forPage(page)); });
 }
 
 QWidget *OverviewView::makeNotes(QWidget *parent)
@@ -168,12 +175,12 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
     m_waiting->setObjectName(QStringLiteral("deliveryWaiting"));
     deliveryColumn->addWidget(m_waiting);
     m_deliveryHeader = addSection(stack, QString(), delivery);
-    linkHeader(m_deliveryHeader, QStringLiteral("PR flow"), WorkloadTab::Delivery);
+    linkHeader(m_deliveryHeader, QStringLiteral("PR flow"), overview::deliveryPage);
 
     m_investments = new InvestmentsSummaryCard(page);
     connect(m_investments, &InvestmentsSummaryCard::drillChosen, this, &OverviewView::open);
     m_investmentsHeader = addSection(stack, QString(), m_investments);
-    linkHeader(m_investmentsHeader, QStringLiteral("Investments"), WorkloadTab::Investments);
+    linkHeader(m_investmentsHeader, QStringLiteral("Investments"), PageId(QStringLiteral("Investments")));
 
     m_actions = new ActionsSummaryCard(page);
     connect(m_actions, &ActionsSummaryCard::workflowChosen, this, [this](const QString &id) {
@@ -181,7 +188,7 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
             m_environment.navigate(WorkflowSelection{id});
     });
     m_ciHeader = addSection(stack, QString(), m_actions);
-    linkHeader(m_ciHeader, QStringLiteral("CI"), WorkloadTab::Actions);
+    linkHeader(m_ciHeader, QStringLiteral("CI"), actionsPage);
 }
 
 void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
@@ -412,19 +419,19 @@ double OverviewView::bodyOpacity() const
 
 namespace overview {
 
-void registerPages(PageRegistry &pages, AppContext &context)
+void registerPages(Shell &context)
 {
-    for (const auto &[tab, part] : {std::pair{WorkloadTab::Dashboard, OverviewPart::Overview},
-                                    std::pair{WorkloadTab::Delivery, OverviewPart::Delivery}}) {
-        pages.add({tab, [&context, part](const PageEnvironment &environment, QWidget *parent) {
+    for (const auto &[tab, part] : {std::pair{overview::dashboardPage, OverviewPart::Overview},
+                                    std::pair{overview::deliveryPage, OverviewPart::Delivery}}) {
+        context.pages().add({tab, [&context, part](const PageEnvironment &environment, QWidget *parent) {
                        OverviewModel::Sources sources;
-                       sources.metrics = &context.metrics();
-                       sources.orgs = &context.orgs();
-                       sources.configs = &context.configs();
-                       sources.hidden = &context.hidden();
+                       sources.metrics = &context.get<MetricsStore>();
+                       sources.orgs = &context.get<OrgStore>();
+                       sources.configs = &context.get<OrgConfigStore>();
+                       sources.hidden = &context.get<HiddenStore>();
                        // A window that keeps no values keeps the window in the page.
                        if (!environment.windowId.isEmpty())
-                           sources.preferences = &context.preferences();
+                           sources.preferences = &context.get<Preferences>();
                        sources.windowId = environment.windowId;
                        auto model = std::make_unique<OverviewModel>(std::move(sources), environment.org);
                        return new OverviewView(std::move(model), part,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Registries.h"
+#include "shell/Registries.h"
 #include "overview/OverviewModel.h"
 #include "overview/SummaryCards.h"
 
@@ -12,7 +12,7 @@
 #include <memory>
 
 class ActionsSummaryCard;
-class AppContext;
+class Shell;
 class Banner;
 class InvestmentsSummaryCard;
 class QGraphicsOpacityEffect;
@@ -90,7 +90,7 @@ private:
     QWidget *makeFetching(QWidget *parent);
     //! The numbers: the tiles and the goals line beneath, in a column the delivery part adds to.
     QVBoxLayout *makeBody(QWidget *parent, int spacing, const QString &tilesName);
-    void linkHeader(OverviewSectionHeader *header, const QString &link, WorkloadTab tab);
+    void linkHeader(OverviewSectionHeader *header, const QString &link, const PageId &page);
     void apply();
     void applyNotes(const OverviewContent &content);
     void applyCards();
@@ -136,7 +136,11 @@ private:
 
 namespace overview {
 
+//! The overview's pages: the organisation's overview and its pull-request flow.
+inline const PageId dashboardPage{QStringLiteral("Dashboard")};
+inline const PageId deliveryPage{QStringLiteral("PR flow")};
+
 //! Registers the "Overview" and "PR flow" pages.
-void registerPages(PageRegistry &pages, AppContext &context);
+void registerPages(Shell &context);
 
 } // namespace overview

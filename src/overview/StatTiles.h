@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MetricSelection.h"
+#include "metrics/MetricSelection.h"
 #include "foundation/IsoCalendar.h"
 #include "overview/OverviewTexts.h"
 

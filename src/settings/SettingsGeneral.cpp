@@ -1,5 +1,7 @@
 #include "settings/SettingsGeneral.h"
 
+#include "platform/TraySetting.h"
+
 #include "org/OrgStore.h"
 
 #include "foundation/AsyncGuard.h"
@@ -26,7 +28,6 @@ const Setting<int> lookbackDaysSetting{ "lookbackDays", int(OrgStore::defaultLoo
 const Setting<int> jobRunLimitSetting{ "actionsJobRunLimit", 0 };
 const Setting<bool> excludeDraftsSetting{ "excludeDrafts", false };
 const Setting<bool> showHiddenSetting{ "showHidden", false };
-const Setting<bool> showsMenuBarExtraSetting{ "showsMenuBarExtra", true };
 
 constexpr int avatarSize = 18;
 constexpr int pageWidth = 440;
@@ -144,7 +145,7 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, Pref
     // settings have their own page.
     {
         settingsform::Section sessions = settingsform::section(QStringLiteral("Claude Code sessions"), page);
-        m_menuBarExtra = toggle(QStringLiteral("Show Dovrin in the tray"), showsMenuBarExtraSetting, m_preferences, this);
+        m_menuBarExtra = toggle(QStringLiteral("Show Dovrin in the tray"), showsMenuBarExtra, m_preferences, this);
         sessions.form->addRow(m_menuBarExtra);
         QLabel *elsewhere = settingsform::note(
             QStringLiteral("The agent, model, notifications, workspace folder and session server are on the "

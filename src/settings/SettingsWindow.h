@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/Registries.h"
+#include "shell/Registries.h"
 
 class Preferences;
 class AuthStore;

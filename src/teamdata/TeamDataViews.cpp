@@ -1,7 +1,8 @@
 #include "teamdata/TeamDataViews.h"
 #include "harness/HarnessSettings.h"
 
-#include "app/AppContext.h"
+#include "shell/Shell.h"
+#include "org/OrgSettingsSections.h"
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Async.h"
 #include "harness/HarnessLogging.h"
@@ -23,6 +24,11 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+class HarnessStore;
+class OrgConfigStore;
+class PeopleDatesStore;
+class TeamDataStore;
 
 namespace {
 
@@ -399,13 +405,13 @@ void TeamDataSection::update()
     m_review->setVisible(!lines.isEmpty());
 }
 
-void teamdataviews::registerViews(AppContext &context)
+void teamdataviews::registerViews(Shell &context)
 {
-    TeamDataStore &team = context.teamData();
-    HarnessStore &harness = context.harnesses();
-    OrgConfigStore &configs = context.configs();
-    PeopleDatesStore &people = context.peopleDates();
-    context.orgSettingsSections().add({QStringLiteral("teamData"), OrgSettingsPane::Harness,
+    TeamDataStore &team = context.get<TeamDataStore>();
+    HarnessStore &harness = context.get<HarnessStore>();
+    OrgConfigStore &configs = context.get<OrgConfigStore>();
+    PeopleDatesStore &people = context.get<PeopleDatesStore>();
+    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("teamData"), OrgSettingsPane::Harness,
                                        [&team, &harness, &configs, &people](const QString &org) {
                                            return new TeamDataSection(team, harness, configs, people, org);
                                        }});

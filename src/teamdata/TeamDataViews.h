@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-class AppContext;
+class Shell;
 class HarnessStore;
 class OrgConfigStore;
 class PeopleDatesStore;
@@ -146,5 +146,5 @@ private:
 
 namespace teamdataviews {
 //! The team data section of the organisation settings' harness pane.
-void registerViews(AppContext &context);
+void registerViews(Shell &context);
 } // namespace teamdataviews

@@ -63,6 +63,13 @@ std::optional<double> ChartLayout::timeAt(double x) const
     return m_x.timeAt((x - m_plot.left()) / m_plot.width());
 }
 
+std::optional<double> ChartLayout::valueAt(double y) const
+{
+    if (!(m_plot.height() > 0) || !(m_y.upper > m_y.lower))
+        return std::nullopt;
+    return m_y.lower + (m_plot.bottom() - y) / m_plot.height() * (m_y.upper - m_y.lower);
+}
+
 QRectF ChartLayout::barRect(const BarMark &bar) const
 {
     const double left = xAt(bar.binStart);
@@ -82,6 +89,69 @@ QRectF ChartLayout::pointRect(const PointMark &point) const
     const double side = std::sqrt(std::max(0.0, point.size));
     const QPointF centre = position(point.x, point.y);
     return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+}
+
+QList<CubicSegment> catmullRom(const QList<QPointF> &points, double alpha)
+{
+    QList<CubicSegment> segments;
+    const qsizetype n = points.size();
+    if (n < 2)
+        return segments;
+    // The knot distance between two points, |p1 - p0|^alpha; never 0, so repeated points stay finite.
+    const auto knot = [alpha](const QPointF &a, const QPointF &b) {
+        const double d = std::hypot(b.x() - a.x(), b.y() - a.y());
+        return std::max(std::pow(d, alpha), 1e-9);
+    };
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const QPointF p1 = points[i];
+        const QPointF p2 = points[i + 1];
+        const QPointF p0 = i > 0 ? points[i - 1] : p1 - (p2 - p1);
+        const QPointF p3 = i + 2 < n ? points[i + 2] : p2 + (p2 - p1);
+        const double d1 = knot(p0, p1);
+        const double d2 = knot(p1, p2);
+        const double d3 = knot(p2, p3);
+        // The tangents of the non-uniform curve, scaled to the piece's own parameter span.
+        const QPointF m1 = ((p1 - p0) / d1 - (p2 - p0) / (d1 + d2) + (p2 - p1) / d2) * d2;
+        const QPointF m2 = ((p2 - p1) / d2 - (p3 - p1) / (d2 + d3) + (p3 - p2) / d3) * d2;
+        segments.append({p1 + m1 / 3, p2 - m2 / 3, p2});
+    }
+    return segments;
+}
+
+LinearScale niceRange(double lowest, double highest, int desiredCount, double minimumStep)
+{
+    if (!std::isfinite(lowest) || !std::isfinite(highest))
+        return {0, 1};
+    if (highest < lowest)
+        std::swap(lowest, highest);
+    double step = std::max(niceStep(highest - lowest, desiredCount), minimumStep);
+    if (!(step > 0))
+        step = std::max(minimumStep, lowest == 0 ? 1.0 : niceStep(std::abs(lowest), desiredCount));
+    double lower = std::floor(lowest / step) * step;
+    double upper = std::ceil(highest / step) * step;
+    if (upper <= lower) {
+        lower -= step;
+        upper += step;
+    }
+    return {lower, upper};
+}
+
+std::optional<qsizetype> nearestPoint(const ChartLayout &layout, const QList<PointMark> &points, const QPointF &location,
+                                      double radius)
+{
+    if (layout.plot().isEmpty())
+        return std::nullopt;
+    std::optional<qsizetype> best;
+    double bestDistance = radius;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF at = layout.position(points[i].x, points[i].y);
+        const double distance = std::hypot(at.x() - location.x(), at.y() - location.y());
+        if (std::isfinite(distance) && distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 } // namespace chart

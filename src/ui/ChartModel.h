@@ -46,12 +46,26 @@ struct BarMark
     double cornerRadius = 4;
 };
 
-//! A line through points in their order (x in seconds, y a value).
+//! A line through points in their order (x in seconds, y a value): straight segments, or a smooth
+//! curve through every point (Catmull-Rom, alpha 0.5, which neither overshoots into loops nor
+//! cusps between uneven points).
 struct LineMark
 {
     QList<QPointF> points;
     QColor color;
     double width = 2;
+    bool smooth = false;
+};
+
+//! A horizontal line across the plot at `value`, optionally dashed (`dash`: lengths on and off, in
+//! points) and annotated above its trailing end.
+struct ValueRule
+{
+    double value = 0;
+    QColor color;
+    double width = 1;
+    QList<double> dash;
+    QString annotation;
 };
 
 //! A round symbol whose `size` is its area in square points.
@@ -109,6 +123,7 @@ struct Chart
     QList<LineMark> lines;
     QList<PointMark> points;
     QList<RuleMark> rules;
+    QList<ValueRule> valueRules;
     //! Listed below the plot, in this order.
     QList<LegendEntry> legend;
 };
@@ -134,6 +149,9 @@ public:
     //! has no width or the chart no time span.
     std::optional<double> timeAt(double x) const;
 
+    //! The value at a vertical position; none while the plot has no height or the scale no span.
+    std::optional<double> valueAt(double y) const;
+
     //! The rectangle of a bar: its span less a margin on each side, shared among its slots with a
     //! small gap between neighbours; a negative value hangs below the baseline.
     QRectF barRect(const BarMark &bar) const;
@@ -148,5 +166,29 @@ private:
     QRectF m_legend;
     double m_timeLabelBaseline = 0;
 };
+
+//! One cubic Bézier piece of a curve: from the previous end through two control points to `end`.
+struct CubicSegment
+{
+    QPointF control1;
+    QPointF control2;
+    QPointF end;
+
+    friend bool operator==(const CubicSegment &, const CubicSegment &) = default;
+};
+
+//! The centripetal (alpha 0.5) Catmull-Rom curve through `points`, as cubic pieces from the first
+//! point: one piece per pair of neighbours, the ends' missing neighbours mirrored. It passes through
+//! every point; two points give a straight piece; fewer give none.
+QList<CubicSegment> catmullRom(const QList<QPointF> &points, double alpha = 0.5);
+
+//! A value scale that need not start at 0: from a nice step at or below the lowest value to one at
+//! or above the highest, with about `desiredCount` steps. Equal values get one step around them.
+LinearScale niceRange(double lowest, double highest, int desiredCount = 5, double minimumStep = 0);
+
+//! The index of the point nearest `location` (in the layout's coordinates) that lies strictly less
+//! than `radius` points away; of two equally near, the earlier. None without such a point.
+std::optional<qsizetype> nearestPoint(const ChartLayout &layout, const QList<PointMark> &points,
+                                      const QPointF &location, double radius = 12);
 
 } // namespace chart

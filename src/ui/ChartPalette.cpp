@@ -70,3 +70,12 @@ QColor red()
 }
 
 } // namespace chart
+
+QList<QColor> Palette::series()
+{
+    QList<QColor> colors;
+    for (int slot = 0; slot < chart::kPaletteSize; ++slot)
+        colors.append(chart::paletteColor(slot));
+    return colors;
+}
+

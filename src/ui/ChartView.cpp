@@ -108,7 +108,14 @@ void ChartView::paintEvent(QPaintEvent *)
         for (const QPointF &point : line.points)
             polygon.append(layout.position(point.x(), point.y()));
         painter.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(polygon);
+        if (line.smooth && polygon.size() > 2) {
+            QPainterPath path(polygon.first());
+            for (const chart::CubicSegment &segment : chart::catmullRom(polygon))
+                path.cubicTo(segment.control1, segment.control2, segment.end);
+            painter.drawPath(path);
+        } else {
+            painter.drawPolyline(polygon);
+        }
     }
     painter.setPen(Qt::NoPen);
     for (const chart::PointMark &point : m_chart.points) {
@@ -124,6 +131,24 @@ void ChartView::paintEvent(QPaintEvent *)
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     }
     painter.setOpacity(1);
+    for (const chart::ValueRule &rule : m_chart.valueRules) {
+        QPen pen(rule.color, rule.width);
+        if (!rule.dash.isEmpty()) {
+            // Qt counts dash lengths in pen widths.
+            QList<qreal> pattern;
+            for (double length : rule.dash)
+                pattern.append(length / std::max(rule.width, 0.1));
+            pen.setDashPattern(pattern);
+        }
+        painter.setPen(pen);
+        const double y = layout.yAt(rule.value);
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        if (!rule.annotation.isEmpty()) {
+            painter.setPen(theme::color(ThemeColor::TextSecondary));
+            const double width = metrics.horizontalAdvance(rule.annotation);
+            painter.drawText(QPointF(plot.right() - width, y - metrics.descent() - 2), rule.annotation);
+        }
+    }
     if (!m_chart.legend.isEmpty())
         paintLegend(painter, layout.legend(), m_chart.legend);
 }

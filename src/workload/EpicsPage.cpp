@@ -1,6 +1,6 @@
 #include "workload/EpicsPage.h"
 
-#include "app/ItemSelections.h"
+#include "issues/ItemSelections.h"
 #include "harness/HarnessStore.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"

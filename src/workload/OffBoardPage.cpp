@@ -1,6 +1,6 @@
 #include "workload/OffBoardPage.h"
 
-#include "app/ItemSelections.h"
+#include "issues/ItemSelections.h"
 #include "github/AuthStore.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DetailSelection.h"
+#include "shell/DetailSelection.h"
 #include "foundation/Async.h"
 #include "issues/OpenIssuesPage.h"
 #include "ui/RowList.h"

@@ -1,6 +1,6 @@
 #include "workload/PeoplePage.h"
 
-#include "app/ItemSelections.h"
+#include "issues/ItemSelections.h"
 #include "org/OrgSelections.h"
 #include "ui/ScrollBars.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DetailSelection.h"
+#include "shell/DetailSelection.h"
 #include "ui/RowList.h"
 #include "workload/PeopleModel.h"
 

@@ -1,4 +1,5 @@
 #include "workload/WorkloadFrame.h"
+#include "workload/PeopleItems.h"
 
 #include "details/SnapshotItems.h"
 #include "org/OrgStore.h"
@@ -28,13 +29,13 @@ enum State
 } // namespace
 
 WorkloadFrame::WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString org, std::optional<QString> teamID,
-                             WorkloadTab tab, MakePage make, Refresh refresh, QWidget *parent)
+                             PageId tab, MakePage make, Refresh refresh, QWidget *parent)
     : QWidget(parent)
     , m_workloads(workloads)
     , m_orgs(orgs)
     , m_org(std::move(org))
     , m_teamID(std::move(teamID))
-    , m_tab(tab)
+    , m_tab(std::move(tab))
     , m_make(std::move(make))
     , m_refresh(std::move(refresh))
 {
@@ -109,27 +110,21 @@ void WorkloadFrame::dropStalePage()
     m_page = nullptr;
 }
 
-bool WorkloadFrame::showsBadges(WorkloadTab tab)
+bool WorkloadFrame::showsBadges(const PageId &tab)
 {
-    return tab != WorkloadTab::Dashboard && tab != WorkloadTab::Delivery && tab != WorkloadTab::IssueFlow
-           && tab != WorkloadTab::People;
+    // The pages of numbers over time, and the people page, which counts in its own rows.
+    static const QStringList without{QStringLiteral("Dashboard"), QStringLiteral("PR flow"), QStringLiteral("Issue flow"),
+                                     peopleitems::peoplePage.name()};
+    return !without.contains(tab.name());
 }
 
 bool WorkloadFrame::showsWindowPicker(const SidebarItem &item)
 {
-    if (item.kind != SidebarItem::Kind::Tab)
-        return false;
-    switch (item.tab) {
-    case WorkloadTab::Dashboard:
-    case WorkloadTab::Actions:
-    case WorkloadTab::Delivery:
-    case WorkloadTab::IssueFlow:
-    case WorkloadTab::People:
-    case WorkloadTab::Repositories:
-        return true;
-    default:
-        return false;
-    }
+    // The pages whose numbers cover a window of weeks.
+    static const QStringList with{QStringLiteral("Dashboard"),          QStringLiteral("Actions"),
+                                  QStringLiteral("PR flow"),            QStringLiteral("Issue flow"),
+                                  peopleitems::peoplePage.name(),       peopleitems::repositoriesPage.name()};
+    return item.isPage() && with.contains(item.page.name());
 }
 
 QString WorkloadFrame::stateTitle() const

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "workload/PeopleItems.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -38,7 +39,7 @@ public:
 
     //! `teamID`: the team the workload is narrowed to (the badges count its work), none for all.
     WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString org, std::optional<QString> teamID,
-                  WorkloadTab tab, MakePage make, Refresh refresh, QWidget *parent = nullptr);
+                  PageId tab, MakePage make, Refresh refresh, QWidget *parent = nullptr);
 
     //! Counts the work of another team (none: the whole organisation).
     void setTeamID(std::optional<QString> teamID);
@@ -47,7 +48,7 @@ public:
     void setRemakesPage(bool remakes) { m_remakes = remakes; }
 
     //! Whether the tab shows the count badges above its page.
-    static bool showsBadges(WorkloadTab tab);
+    static bool showsBadges(const PageId &tab);
     //! Whether the window's toolbar holds the delivery-window picker while the sidebar shows
     //! `item`: on the overview, Actions, PR flow and issue-flow pages, and on the people and
     //! repositories pages themselves (not a person, a people page or a repository).
@@ -71,7 +72,7 @@ private:
     OrgStore &m_orgs;
     QString m_org;
     std::optional<QString> m_teamID;
-    WorkloadTab m_tab;
+    PageId m_tab;
     MakePage m_make;
     Refresh m_refresh;
     bool m_remakes = false;

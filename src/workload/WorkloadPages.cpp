@@ -1,8 +1,11 @@
 #include "workload/WorkloadPages.h"
+#include "workload/PeopleItems.h"
 
-#include "app/AppContext.h"
+#include "issues/IssueLists.h"
+#include "shell/Shell.h"
+#include "issues/IssueViews.h"
 #include "boards/ProjectStore.h"
-#include "app/TeamChoice.h"
+#include "shell/TeamChoice.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "issues/IssueStore.h"
@@ -15,6 +18,16 @@
 
 #include <QLayout>
 #include <QPushButton>
+
+class AuthStore;
+class AvatarCache;
+class HiddenStore;
+class IssueStore;
+class OrgConfigStore;
+class OrgStore;
+class Preferences;
+class ProjectStore;
+class WorkloadCache;
 
 namespace workloadviews {
 
@@ -36,27 +49,27 @@ void addTriageButton(const std::function<void(const QString &, const QStringList
     });
 }
 
-void registerPages(AppContext &context)
+void registerPages(Shell &context)
 {
     // The pages size the issue sync as the issues page does: the window's metrics window and the
     // period before it.
     const auto startSync = [&context](const QString &org, int days, CancellationToken token) {
-        async::detach(context.issues().sync(org, days, false, std::move(token)), lcApp(),
+        async::detach(context.get<IssueStore>().sync(org, days, false, std::move(token)), lcApp(),
                       QStringLiteral("the issue sync of the epics or off-board page"));
     };
     const WorkloadFrame::Refresh refresh = [&context](const QString &org) {
-        async::detach(context.orgs().refresh(org, OrgStore::RefreshMode::Manual), lcApp(),
+        async::detach(context.get<OrgStore>().refresh(org, OrgStore::RefreshMode::Manual), lcApp(),
                       QStringLiteral("refreshing the organisation from its workload page"));
     };
-    context.pages().add({WorkloadTab::People, [&context, refresh](const PageEnvironment &environment, QWidget *parent) {
+    context.pages().add({peopleitems::peoplePage, [&context, refresh](const PageEnvironment &environment, QWidget *parent) {
                              const QString org = environment.org;
                              const auto navigate = environment.navigate;
                              const QPointer<const TeamChoice> team = environment.team;
                              const auto teamID = [team]() -> std::optional<QString> { return team ? team->id() : std::nullopt; };
                              auto *frame = new WorkloadFrame(
-                                 context.workloads(), context.orgs(), org, teamID(), WorkloadTab::People,
+                                 context.get<WorkloadCache>(), context.get<OrgStore>(), org, teamID(), peopleitems::peoplePage,
                                  [&context, org, team, teamID, navigate](QWidget *host) {
-                                     auto *page = new PeoplePage(context.workloads(), context.avatars(), org, teamID(),
+                                     auto *page = new PeoplePage(context.get<WorkloadCache>(), context.get<AvatarCache>(), org, teamID(),
                                                                  navigate, host);
                                      if (team)
                                          QObject::connect(team, &TeamChoice::changed, &page->model(),
@@ -69,30 +82,31 @@ void registerPages(AppContext &context)
                                                   [frame, teamID] { frame->setTeamID(teamID()); });
                              return frame;
                          }});
-    context.pages().add({WorkloadTab::Epics, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
-                             return new EpicsPage(context.issues(), context.configs(), &context.harnesses(),
-                                                  context.preferences(), context.avatars(), environment.org,
-                                                  environment.windowId, environment.navigate, startSync, parent);
+    context.pages().add({workloadviews::epicsPage, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
+                             return new EpicsPage(context.get<IssueStore>(), context.get<OrgConfigStore>(),
+                                                  context.find<HarnessStore>(), context.get<Preferences>(),
+                                                  context.get<AvatarCache>(), environment.org, environment.windowId,
+                                                  environment.navigate, startSync, parent);
                          }});
     context.issueListPages().add(
-        {IssueList::NotOnBoard, [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
+        {issuelists::rawValue(IssueList::NotOnBoard), [&context, startSync](const PageEnvironment &environment, QWidget *parent) {
              std::optional<WindowState> window;
              if (!environment.windowId.isEmpty())
-                 window.emplace(environment.windowId, context.preferences());
+                 window.emplace(environment.windowId, context.get<Preferences>());
              // The board list is read before the issues, so the picker and the add menus fill
              // while the history loads.
              const OffBoardPage::StartSync start = [&context, startSync](const QString &org, int days,
                                                                          CancellationToken token) {
-                 async::detach(context.projects().loadBoardList(org), lcApp(),
+                 async::detach(context.get<ProjectStore>().loadBoardList(org), lcApp(),
                                QStringLiteral("loading the boards of the off-board page"));
                  startSync(org, days, std::move(token));
              };
-             auto *page = new OffBoardPage(context.issues(), context.hidden(), context.auth(), context.preferences(),
-                                           context.avatars(), environment.org, std::move(window),
-                                           boardList(context.projects()), environment.navigate, start, parent);
-             followBoardList(context.projects(), page->model());
-             followTeam(context.orgs(), environment.team, page->model());
-             addTriageButton(context.issueViews().triage, *page);
+             auto *page = new OffBoardPage(context.get<IssueStore>(), context.get<HiddenStore>(), context.get<AuthStore>(), context.get<Preferences>(),
+                                           context.get<AvatarCache>(), environment.org, std::move(window),
+                                           boardList(context.get<ProjectStore>()), environment.navigate, start, parent);
+             followBoardList(context.get<ProjectStore>(), page->model());
+             followTeam(context.get<OrgStore>(), environment.team, page->model());
+             addTriageButton(context.get<IssueViews>().triage, *page);
              return page;
          }});
 }

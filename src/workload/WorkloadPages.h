@@ -1,12 +1,14 @@
 #pragma once
 
+#include "shell/Id.h"
+
 #include "workload/OffBoardModel.h"
 
 #include <QStringList>
 
 #include <functional>
 
-class AppContext;
+class Shell;
 class OffBoardPage;
 class OrgStore;
 class TeamChoice;
@@ -14,10 +16,13 @@ class ProjectStore;
 
 namespace workloadviews {
 
+//! The epics page of the sidebar.
+inline const PageId epicsPage{QStringLiteral("Epics")};
+
 //! Registers the people page (framed while the workload is loading or failed), the epics page and
 //! the list of issues on no board with the window's pages; the last two start the organisation's
 //! issue sync when they come into view.
-void registerPages(AppContext &context);
+void registerPages(Shell &context);
 
 //! The off-board page's boards: the organisation's open boards as the project store last read
 //! them, in its order (none while it has no list).

@@ -153,3 +153,22 @@ TEST_F(AppSidebarSourcesTest, TheBoardsAreTheProjectStoresListOnceLoaded)
 }
 
 } // namespace
+
+TEST_F(AppSidebarSourcesTest, PageCountsAreTheOnesFeaturesRegistered)
+{
+    const PageId recap(u"Recap");
+    EXPECT_EQ(m_sources.pageCount(QStringLiteral("acme"), recap), std::nullopt) << "none before counts are given";
+
+    SidebarCounts counts;
+    counts.add(recap, [](const QString &org) { return org == u"acme" ? 6 : 1; });
+    QSignalSpy changed(&m_sources, &SidebarSources::changed);
+    m_sources.setPageCounts(&counts);
+    EXPECT_EQ(changed.size(), 1) << "the sidebar reads again once counts are given";
+    EXPECT_EQ(m_sources.pageCount(QStringLiteral("acme"), recap), 6);
+    EXPECT_EQ(m_sources.pageCount(QStringLiteral("other"), recap), 1);
+    EXPECT_EQ(m_sources.pageCount(QStringLiteral("acme"), PageId(u"Inbox")), std::nullopt);
+
+    counts.notify(QStringLiteral("acme"));
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.last().first().toString(), QStringLiteral("acme"));
+}

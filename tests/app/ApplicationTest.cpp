@@ -1,4 +1,7 @@
 #include "app/Application.h"
+#include "boards/ProjectStore.h"
+#include "shell/Pages.h"
+#include "workload/PeopleItems.h"
 #include "sessions/views/SessionsWindow.h"
 
 #include "GitHubSim.h"
@@ -111,6 +114,26 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     EXPECT_EQ(tab->frame()->footer(), nullptr) << "no sync footer without an organisation";
 
     async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
+}
+
+TEST_F(ApplicationTest, EveryRegisteredPageIsOneOfTheDescribedPagesAndEveryStoreIsProvided)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    const Shell &shell = app.context().shell();
+    ASSERT_FALSE(shell.pages().entries().isEmpty());
+    for (const TopLevelPage &page : shell.pages().entries()) {
+        SCOPED_TRACE(page.page.name().toStdString());
+        EXPECT_NE(pages::find(page.page), nullptr) << "a feature's page id is a stored value the table knows";
+        for (const SidebarItemKind &kind : page.items)
+            EXPECT_TRUE(kind.isValid());
+    }
+    // The features find the stores the context made, as the same objects.
+    EXPECT_EQ(&shell.get<OrgStore>(), &app.context().orgs());
+    EXPECT_EQ(&shell.get<Preferences>(), &app.context().preferences());
+    EXPECT_EQ(&shell.get<ProjectStore>(), &app.context().projects());
+    EXPECT_EQ(&shell.get<IssueViews>(), &app.context().issueViews());
+    EXPECT_NE(app.context().issueViews().make, nullptr) << "the issues feature set its views through the shell";
 }
 
 TEST_F(ApplicationTest, AHeldTokenReadBeginsWhenTakenAndCountsAsUnderWayUntilThen)
@@ -327,7 +350,7 @@ TEST_F(ApplicationTest, RequestsOpenInAPendingTabOrAWindowAndArePickedUpOnce)
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
 
-    const NavigationRequest request{QStringLiteral("acme"), SidebarItem::person(QStringLiteral("lin")),
+    const NavigationRequest request{QStringLiteral("acme"), peopleitems::person(QStringLiteral("lin")),
                                     {RepositorySelection{QStringLiteral("acme/app")}}};
     MainTab *tab = app.mainWindows().open(request, OpenPlacement::Tab);
     ASSERT_NE(tab, nullptr);
@@ -356,7 +379,7 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     TabbedMainWindow *window = onlyWindow(app);
     ASSERT_NE(window, nullptr);
     MainTab *first = window->tab(0);
-    first->receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::person(QStringLiteral("lin")), {}});
+    first->receive(NavigationRequest{QStringLiteral("acme"), peopleitems::person(QStringLiteral("lin")), {}});
 
     // The page area's context menu opens the window's place in a new tab.
     std::unique_ptr<QMenu> menu(first->frame()->pageMenu());
@@ -368,7 +391,7 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     ASSERT_EQ(window->tabCount(), 2);
     MainTab *opened = window->tab(1);
     EXPECT_EQ(opened->navigation().org(), QStringLiteral("acme"));
-    EXPECT_EQ(opened->navigation().sidebar(), (SidebarItem::person(QStringLiteral("lin"))));
+    EXPECT_EQ(opened->navigation().sidebar(), (peopleitems::person(QStringLiteral("lin"))));
     EXPECT_TRUE(opened->navigation().path().isEmpty());
 
     // A pull-request reference as a window: its own window, one per reference.

@@ -11,6 +11,8 @@
 #include "app/MainWindowGroup.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
+#include "app/PageTable.h"
+#include "issues/IssueLists.h"
 #include "app/RootView.h"
 #include "app/TabbedMainWindow.h"
 #include "foundation/Async.h"
@@ -102,8 +104,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !frame.org().isEmpty() && frame.pageStack(); })) << "an organisation is chosen";
         seen.org = frame.org();
         // A first window opens on the Overview; a window the last run kept comes back where it was.
-        if (frame.selection() != SidebarItem::forTab(WorkloadTab::Dashboard))
-            clickSidebar(frame, SidebarItem::forTab(WorkloadTab::Dashboard));
+        if (frame.selection() != SidebarItem::forPage(pageids::dashboard))
+            clickSidebar(frame, SidebarItem::forPage(pageids::dashboard));
 
         // The delivery section fills with numbers, without the picker being touched.
         const auto overview = [&] { return qobject_cast<OverviewView *>(frame.pageStack()->currentPage()); };
@@ -125,7 +127,7 @@ protected:
             seen.tiles.append(tile->titleText() + u'=' + tile->valueText());
 
         // "All issues" lists the organisation's issues, and their texts are searchable.
-        clickSidebar(frame, SidebarItem::forIssueList(IssueList::All));
+        clickSidebar(frame, issuelists::item(IssueList::All));
         auto *issues = qobject_cast<OpenIssuesPage *>(frame.pageStack()->currentPage());
         ASSERT_NE(issues, nullptr);
         QAbstractItemModel *rows = issues->list()->model();
@@ -166,7 +168,7 @@ TEST_F(FirstLaunchTest, ANewUserSignsInAndSeesDeliveryNumbersAndIssuesThenTheCac
         EXPECT_EQ(app.context().auth().viewer()->login, sim.viewerLogin());
 
         ASSERT_TRUE(waitFor([&] { return !tab->frame()->org().isEmpty(); }));
-        EXPECT_EQ(tab->frame()->selection(), SidebarItem::forTab(WorkloadTab::Dashboard)) << "the Overview comes first";
+        EXPECT_EQ(tab->frame()->selection(), SidebarItem::forPage(pageids::dashboard)) << "the Overview comes first";
         expectOrganisationShown(app, *tab->frame(), first);
         if (HasFatalFailure())
             return;

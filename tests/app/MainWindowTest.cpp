@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "workload/PeopleItems.h"
 #include "app/AppContext.h"
 #include "app/FirstPaint.h"
 #include "foundation/Async.h"
@@ -202,14 +203,14 @@ TEST(MenuBarExtra, FollowsThePreference)
 TEST(OpenElsewhereItems, OfferTabAndWindowOnlyWithAnActionAndSeveralWindows)
 {
     const DetailSelection issue = IssueSelection{QStringLiteral("I_1")};
-    const SidebarItem repository = SidebarItem::repository(QStringLiteral("acme/app"));
+    const SidebarItem repository = peopleitems::repository(QStringLiteral("acme/app"));
     QList<std::pair<QString, OpenPlacement>> calls;
     OpenElsewhereAction action;
     action.open = [&](const DetailSelection &selection, OpenPlacement placement) {
-        const auto *opened = std::get_if<IssueSelection>(&selection);
+        const auto *opened = selection.as<IssueSelection>();
         calls.append({opened ? opened->id : QString(), placement});
     };
-    action.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { calls.append({item.text, placement}); };
+    action.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { calls.append({item.value, placement}); };
 
     QMenu none;
     openelsewhere::addItems(none, std::nullopt, issue);

@@ -1,4 +1,9 @@
 #include "app/MainFrame.h"
+#include "app/PageTable.h"
+#include "boards/BoardItems.h"
+#include "harness/HarnessItems.h"
+#include "workload/PeopleItems.h"
+#include "issues/IssueLists.h"
 
 #include "GitHubSim.h"
 #include "ScopedEnvironment.h"
@@ -14,7 +19,7 @@
 #include "details/ItemRowList.h"
 #include "details/PersonColumn.h"
 #include "app/PageStack.h"
-#include "app/Registries.h"
+#include "shell/Registries.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
@@ -213,15 +218,15 @@ TEST_F(MainWindowViewTest, AnIssueSyncIsFollowedByTheTextSyncOfItsOrganisation)
 TEST_F(MainWindowViewTest, AllIssuesListsTheSyncedIssuesASearchNarrowsThemAndAnIssueOpensWithItsTimeline)
 {
     fetchAcme();
-    issuewindow::registerViews(m_context);
-    issueviews::registerPages(m_context.pages(), m_context);
+    issuewindow::registerViews(m_context.shell());
+    issueviews::registerPages(m_context.shell());
 
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
     frame.resize(1200, 800);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    frame.setSelection(SidebarItem::forIssueList(IssueList::All));
+    frame.setSelection(issuelists::item(IssueList::All));
     auto *page = frame.findChild<OpenIssuesPage *>();
     ASSERT_NE(page, nullptr);
 
@@ -239,7 +244,7 @@ TEST_F(MainWindowViewTest, AllIssuesListsTheSyncedIssuesASearchNarrowsThemAndAnI
     PageStack *stack = frame.pageStack();
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->list()->visualRect(rows->index(0, 0)).center());
     ASSERT_EQ(stack->model().drawers().size(), 1);
-    ASSERT_TRUE(std::holds_alternative<IssueReferenceSelection>(stack->model().drawers().first()));
+    ASSERT_TRUE(stack->model().drawers().first().is<IssueReferenceSelection>());
     QWidget *drawer = stack->drawerPanels().first();
     auto *timeline = drawer->findChild<IssueTimelineSection *>();
     ASSERT_NE(timeline, nullptr);
@@ -285,7 +290,7 @@ TEST_F(MainWindowViewTest, TheWindowShowsTheSidebarAndOpensAndClosesAPersonPage)
     };
 
     // The people page lists the people: a click opens the person on the stack.
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    frame.setSelection(SidebarItem::forPage(pageids::people));
     auto *link = frame.findChild<QPushButton *>(QStringLiteral("person:") + member.login);
     ASSERT_NE(link, nullptr);
     QTest::mouseClick(link, Qt::LeftButton);
@@ -351,7 +356,7 @@ TEST_F(MainWindowViewTest, AnIssueReferenceShowsThePageItsFeatureRegisteredEmbed
 TEST_F(MainWindowViewTest, BesideThePageAnIssueIsItsSheetAndAsAPageItsEmbeddedWindow)
 {
     fetchAcme();
-    issuewindow::registerViews(m_context);
+    issuewindow::registerViews(m_context.shell());
     WindowNavigation navigation(QStringLiteral("acme"));
     const IssueReference reference{"acme", "I_9", 9, "Crash", "acme/app", {}};
     const auto frame = frameWithIssueBeside(navigation, reference);
@@ -445,7 +450,7 @@ TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
     async::runToCompletion(m_context.orgs().loadSnapshot(QStringLiteral("acme")));
     ASSERT_NE(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
 
-    overview::registerPages(m_context.pages(), m_context);
+    overview::registerPages(m_context.shell());
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
     ASSERT_NE(frame.pageStack(), nullptr);
@@ -461,13 +466,13 @@ TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
                                             .arg(locale.toString(8144), locale.toString(1000))});
 
     // Only the overview says so.
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    frame.setSelection(SidebarItem::forPage(pageids::people));
     EXPECT_TRUE(shortfalls().isEmpty());
 
     // A full refresh brings a complete snapshot (the demo world's searches fit), which says nothing.
     async::runToCompletion(m_context.orgs().refresh(QStringLiteral("acme"), OrgStore::RefreshMode::Full));
     ASSERT_EQ(m_context.orgs().snapshot(QStringLiteral("acme"))->issuesMatched, std::nullopt);
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+    frame.setSelection(SidebarItem::forPage(pageids::dashboard));
     EXPECT_TRUE(shortfalls().isEmpty());
 }
 
@@ -547,16 +552,16 @@ TEST_F(MainWindowViewTest, AWindowKeepsItsTabHarnessKindBoardAndFieldView)
         SidebarItem readBack;
     };
     const QList<Case> cases{
-        {"a tab", SidebarItem::forTab(WorkloadTab::Issues), SidebarItem::forTab(WorkloadTab::Issues)},
-        {"a person keeps only the people tab", SidebarItem::person(QStringLiteral("lin")),
-         SidebarItem::forTab(WorkloadTab::People)},
-        {"a repository keeps only its tab", SidebarItem::repository(QStringLiteral("acme/app")),
-         SidebarItem::forTab(WorkloadTab::Repositories)},
-        {"a harness kind", SidebarItem::forHarnessKind(HarnessKind::findings),
-         SidebarItem::forHarnessKind(HarnessKind::findings)},
-        {"a board", SidebarItem::forProject(7), SidebarItem::forProject(7)},
-        {"board 0 is no board", SidebarItem::forProject(0), SidebarItem::forTab(WorkloadTab::Projects)},
-        {"a field view", SidebarItem::forFieldView(view), SidebarItem::forFieldView(view)},
+        {"a tab", SidebarItem::forPage(pageids::issues), SidebarItem::forPage(pageids::issues)},
+        {"a person keeps only the people tab", peopleitems::person(QStringLiteral("lin")),
+         SidebarItem::forPage(pageids::people)},
+        {"a repository keeps only its tab", peopleitems::repository(QStringLiteral("acme/app")),
+         SidebarItem::forPage(pageids::repositories)},
+        {"a harness kind", harnessitems::item(HarnessKind::findings),
+         harnessitems::item(HarnessKind::findings)},
+        {"a board", boarditems::item(7), boarditems::item(7)},
+        {"board 0 is no board", boarditems::item(0), SidebarItem::forPage(pageids::projects)},
+        {"a field view", pageids::fieldViewItem(view), pageids::fieldViewItem(view)},
     };
     Preferences preferences;
     WindowState state(WindowState::newWindowId(preferences, QStringLiteral("test")), preferences);
@@ -566,21 +571,76 @@ TEST_F(MainWindowViewTest, AWindowKeepsItsTabHarnessKindBoardAndFieldView)
     }
 
     // The harness kind outlives a move to another tab; the board does not.
-    MainTab::saveSelection(state, SidebarItem::forHarnessKind(HarnessKind::skills));
-    MainTab::saveSelection(state, SidebarItem::forProject(3));
-    MainTab::saveSelection(state, SidebarItem::forTab(WorkloadTab::Dashboard));
+    MainTab::saveSelection(state, harnessitems::item(HarnessKind::skills));
+    MainTab::saveSelection(state, boarditems::item(3));
+    MainTab::saveSelection(state, SidebarItem::forPage(pageids::dashboard));
     EXPECT_EQ(state.get<qint64>(MainTab::selectedProjectKey, -1), 0);
-    state.setValue(MainTab::selectedTabKey, tabs::rawValue(WorkloadTab::Harness));
-    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forHarnessKind(HarnessKind::skills));
+    state.setValue(MainTab::selectedTabKey, QStringLiteral("Harness"));
+    EXPECT_EQ(MainTab::savedSelection(state), harnessitems::item(HarnessKind::skills));
 
     // Stored text that names nothing reads as the default.
     state.setValue(MainTab::harnessKindKey, QStringLiteral("Recipes"));
-    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forHarnessKind(HarnessKind::plans));
+    EXPECT_EQ(MainTab::savedSelection(state), harnessitems::item(HarnessKind::plans));
     state.setValue(MainTab::selectedTabKey, QStringLiteral("Nowhere"));
-    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forTab(WorkloadTab::Dashboard));
-    state.setValue(MainTab::selectedTabKey, tabs::rawValue(WorkloadTab::Views));
+    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forPage(pageids::dashboard));
+    state.setValue(MainTab::selectedTabKey, QStringLiteral("Views"));
     state.setValue(MainTab::selectedFieldViewKey, QStringLiteral("not-a-uuid"));
-    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forTab(WorkloadTab::Views));
+    EXPECT_EQ(MainTab::savedSelection(state), SidebarItem::forPage(pageids::views));
+    state.forget();
+}
+
+TEST_F(MainWindowViewTest, AWindowReadsAndWritesTheValuesEarlierBuildsStored)
+{
+    // The window-scoped values exactly as earlier builds wrote them: the page's raw value, the kind
+    // of harness documents, the board number and the field view's id without braces.
+    const char *const storedPages[] = {"Inbox", "Dashboard", "Issues", "Pull Requests", "People", "Repositories",
+                                       "Actions", "Investments", "Projects", "Harness", "Views", "Prioritisation",
+                                       "Recap", "Scorecard", "Agents", "Ask", "Epics", "Board Hygiene", "PR flow",
+                                       "Issue flow", "Settings"};
+    Preferences preferences;
+    WindowState state(WindowState::newWindowId(preferences, QStringLiteral("test")), preferences);
+    for (const char *raw : storedPages) {
+        SCOPED_TRACE(raw);
+        state.setValue(MainTab::selectedTabKey, QString::fromUtf8(raw));
+        state.setValue(MainTab::selectedProjectKey, qint64(0));
+        state.setValue(MainTab::selectedFieldViewKey, QString());
+        const SidebarItem item = MainTab::savedSelection(state);
+        EXPECT_EQ(item.page.name(), QString::fromUtf8(raw));
+        MainTab::saveSelection(state, item);
+        EXPECT_EQ(state.get<QString>(MainTab::selectedTabKey), QString::fromUtf8(raw)) << "written back unchanged";
+    }
+
+    const struct
+    {
+        const char *kind;
+        HarnessKind expected;
+    } kinds[] = {{"Plans", HarnessKind::plans},
+                 {"Requirements", HarnessKind::requirements},
+                 {"Findings", HarnessKind::findings},
+                 {"Skills", HarnessKind::skills},
+                 {"Prompts", HarnessKind::prompts}};
+    for (const auto &k : kinds) {
+        state.setValue(MainTab::selectedTabKey, QStringLiteral("Harness"));
+        state.setValue(MainTab::harnessKindKey, QString::fromUtf8(k.kind));
+        EXPECT_EQ(MainTab::savedSelection(state), harnessitems::item(k.expected)) << k.kind;
+        MainTab::saveSelection(state, harnessitems::item(k.expected));
+        EXPECT_EQ(state.get<QString>(MainTab::harnessKindKey), QString::fromUtf8(k.kind));
+    }
+
+    state.setValue(MainTab::selectedTabKey, QStringLiteral("Projects"));
+    state.setValue(MainTab::selectedProjectKey, qint64(12));
+    EXPECT_EQ(MainTab::savedSelection(state), boarditems::item(12));
+    MainTab::saveSelection(state, boarditems::item(12));
+    EXPECT_EQ(state.get<QString>(MainTab::selectedTabKey), QStringLiteral("Projects"));
+    EXPECT_EQ(state.get<qint64>(MainTab::selectedProjectKey, -1), 12);
+
+    const QString view = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    state.setValue(MainTab::selectedTabKey, QStringLiteral("Views"));
+    state.setValue(MainTab::selectedFieldViewKey, view);
+    EXPECT_EQ(MainTab::savedSelection(state), pageids::fieldViewItem(QUuid::fromString(view)));
+    MainTab::saveSelection(state, MainTab::savedSelection(state));
+    EXPECT_EQ(state.get<QString>(MainTab::selectedFieldViewKey), view);
+    EXPECT_EQ(state.get<qint64>(MainTab::selectedProjectKey, -1), 0);
     state.forget();
 }
 
@@ -594,28 +654,28 @@ TEST_F(MainWindowViewTest, TheOrganisationAndSidebarChosenInTheWindowComeBackWit
         MainFrame *frame = tab.frame();
         ASSERT_NE(frame, nullptr);
         frame->selectOrg(QStringLiteral("acme"));
-        frame->setSelection(SidebarItem::forHarnessKind(HarnessKind::requirements));
+        frame->setSelection(harnessitems::item(HarnessKind::requirements));
         EXPECT_EQ(tab.state().get<QString>(MainTab::selectedOrgKey), QStringLiteral("acme"));
-        EXPECT_EQ(tab.state().get<QString>(MainTab::selectedTabKey), tabs::rawValue(WorkloadTab::Harness));
-        EXPECT_EQ(tab.state().get<QString>(MainTab::harnessKindKey), tabs::rawValue(HarnessKind::requirements));
+        EXPECT_EQ(tab.state().get<QString>(MainTab::selectedTabKey), QStringLiteral("Harness"));
+        EXPECT_EQ(tab.state().get<QString>(MainTab::harnessKindKey), QStringLiteral("Requirements"));
         EXPECT_EQ(tab.navigation().org(), QStringLiteral("acme"));
-        EXPECT_EQ(tab.navigation().sidebar(), SidebarItem::forHarnessKind(HarnessKind::requirements));
+        EXPECT_EQ(tab.navigation().sidebar(), harnessitems::item(HarnessKind::requirements));
 
         // A request received later still takes the window, and is what it then remembers.
-        tab.receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::forTab(WorkloadTab::Issues), {}});
-        EXPECT_EQ(frame->selection(), SidebarItem::forTab(WorkloadTab::Issues));
-        EXPECT_EQ(tab.state().get<QString>(MainTab::selectedTabKey), tabs::rawValue(WorkloadTab::Issues));
+        tab.receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::forPage(pageids::issues), {}});
+        EXPECT_EQ(frame->selection(), SidebarItem::forPage(pageids::issues));
+        EXPECT_EQ(tab.state().get<QString>(MainTab::selectedTabKey), QStringLiteral("Issues"));
     }
 
     // The window made again under its id shows what it showed.
     MainTab again(m_context, windowId);
     ASSERT_NE(again.frame(), nullptr);
     EXPECT_EQ(again.frame()->org(), QStringLiteral("acme"));
-    EXPECT_EQ(again.frame()->selection(), SidebarItem::forTab(WorkloadTab::Issues));
+    EXPECT_EQ(again.frame()->selection(), SidebarItem::forPage(pageids::issues));
 
     // Another window starts afresh.
     MainTab other(m_context);
-    EXPECT_EQ(other.navigation().sidebar(), SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_EQ(other.navigation().sidebar(), SidebarItem::forPage(pageids::dashboard));
     again.state().forget();
     other.state().forget();
 }
@@ -645,7 +705,7 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
     MainTab tab(m_context);
     QList<navigation::OpenTarget> targets;
     tab.setOpenTarget([&](const navigation::OpenTarget &target) { targets.append(target); });
-    tab.receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::forTab(WorkloadTab::Dashboard), {}});
+    tab.receive(NavigationRequest{QStringLiteral("acme"), SidebarItem::forPage(pageids::dashboard), {}});
     MainFrame *frame = tab.frame();
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(frame->pageStack(), nullptr);
@@ -691,7 +751,7 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
 
     // A row of a repository's page offers the same, first in its menu, for its own item.
     frame->pageStack()->model().setPath({});
-    frame->setSelection(SidebarItem::repository(pull.repo));
+    frame->setSelection(peopleitems::repository(pull.repo));
     auto *column = frame->pageStack()->currentPage()->findChild<RepositoryColumn *>(QStringLiteral("detailPage"));
     ASSERT_NE(column, nullptr);
     const QModelIndex row = column->openPullRequests()->model()->indexOf(pull.id);
@@ -720,7 +780,7 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
 
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    frame.setSelection(SidebarItem::forPage(pageids::people));
     const auto listed = [&](const QString &login) {
         return frame.findChild<QPushButton *>(QStringLiteral("person:") + login) != nullptr;
     };
@@ -734,7 +794,7 @@ TEST_F(MainWindowViewTest, AChosenTeamNarrowsTheRootPageUntilTheOrganisationChan
     EXPECT_FALSE(listed(outsider));
 
     // Another sidebar page keeps the team; an id that names no team is the whole organisation.
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
+    frame.setSelection(SidebarItem::forPage(pageids::issues));
     EXPECT_EQ(frame.teamID(), team.id);
     frame.setTeamID(QStringLiteral("T_missing"));
     EXPECT_EQ(frame.team(), std::nullopt);
@@ -776,14 +836,14 @@ TEST_F(MainWindowViewTest, APersonOrRepositoryTheWorkloadLeavesOutIsNotInThisVie
     const auto frameOf = [&] { return qobject_cast<WorkloadFrame *>(stack->currentPage()); };
 
     frame.setTeamID(found->id);
-    frame.setSelection(SidebarItem::person(outsider));
+    frame.setSelection(peopleitems::person(outsider));
     ASSERT_NE(frameOf(), nullptr);
     EXPECT_EQ(notInView(), (QStringList{QStringLiteral("Not in this view"),
                                         QStringLiteral("They're excluded, or not in the selected team.")}));
     EXPECT_TRUE(frameOf()->badges().isEmpty()) << "a person's page has no badge row";
 
     // Opened from a page rather than the sidebar, they are looked up in the same team's workload.
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    frame.setSelection(SidebarItem::forPage(pageids::people));
     stack->model().navigate(0, PersonSelection{outsider});
     ASSERT_NE(frameOf(), nullptr) << "a pushed person page follows the window's workload";
     EXPECT_EQ(notInView().value(0), QStringLiteral("Not in this view"));
@@ -793,7 +853,7 @@ TEST_F(MainWindowViewTest, APersonOrRepositoryTheWorkloadLeavesOutIsNotInThisVie
     EXPECT_NE(stack->currentPage()->findChild<PersonColumn *>(QStringLiteral("detailPage")), nullptr);
     stack->model().back();
     frame.setTeamID(found->id);
-    frame.setSelection(SidebarItem::person(outsider));
+    frame.setSelection(peopleitems::person(outsider));
 
     // The whole organisation holds them: the page is made again with their column.
     frame.setTeamID(std::nullopt);
@@ -801,7 +861,7 @@ TEST_F(MainWindowViewTest, APersonOrRepositoryTheWorkloadLeavesOutIsNotInThisVie
     EXPECT_TRUE(notInView().isEmpty());
     EXPECT_NE(stack->currentPage()->findChild<PersonColumn *>(QStringLiteral("detailPage")), nullptr);
 
-    frame.setSelection(SidebarItem::repository(QStringLiteral("acme/no-such-repository")));
+    frame.setSelection(peopleitems::repository(QStringLiteral("acme/no-such-repository")));
     EXPECT_EQ(notInView(), (QStringList{QStringLiteral("Not in this view"),
                                         QStringLiteral("It's excluded, or has no open or recent work.")}));
     ASSERT_NE(frameOf(), nullptr);
@@ -809,7 +869,7 @@ TEST_F(MainWindowViewTest, APersonOrRepositoryTheWorkloadLeavesOutIsNotInThisVie
 
     // A repository with work lists it in the rows of issues and pull requests; hiding a pull request
     // from its menu takes it out of the workload, and the page follows.
-    frame.setSelection(SidebarItem::repository(pull.repo));
+    frame.setSelection(peopleitems::repository(pull.repo));
     auto *column = stack->currentPage()->findChild<RepositoryColumn *>(QStringLiteral("detailPage"));
     ASSERT_NE(column, nullptr);
     ItemRowsModel *rows = column->openPullRequests()->model();
@@ -845,7 +905,7 @@ TEST_F(MainWindowViewTest, TheToolbarsWindowPickerSyncsTheDeliveryHistoryOfItsWi
     // Shown, the page asks for the delivery history of the window's 30 days.
     frame.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_context.metrics().history(QStringLiteral("acme")) != nullptr; }, 15000));
-    EXPECT_EQ(frame.selection(), SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_EQ(frame.selection(), SidebarItem::forPage(pageids::dashboard));
     EXPECT_TRUE(pickerShown());
     EXPECT_EQ(frame.windowPicker()->code(), 30);
 
@@ -864,15 +924,15 @@ TEST_F(MainWindowViewTest, TheToolbarsWindowPickerSyncsTheDeliveryHistoryOfItsWi
     ASSERT_TRUE(QTest::qWaitFor([&] { return metricsRun() != before; }, 15000)) << "a new sync for the longer window";
 
     // A person's page, an opened page and the settings have no picker.
-    frame.setSelection(SidebarItem::person(QStringLiteral("nobody-here")));
+    frame.setSelection(peopleitems::person(QStringLiteral("nobody-here")));
     EXPECT_FALSE(pickerShown());
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::Repositories));
+    frame.setSelection(SidebarItem::forPage(pageids::repositories));
     EXPECT_TRUE(pickerShown());
     frame.pageStack()->model().navigate(0, RepositorySelection{QStringLiteral("acme/app")});
     EXPECT_FALSE(pickerShown());
     frame.pageStack()->model().back();
     EXPECT_TRUE(pickerShown());
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::Settings));
+    frame.setSelection(SidebarItem::forPage(pageids::settings));
     EXPECT_FALSE(pickerShown());
 }
 
@@ -882,13 +942,13 @@ TEST_F(MainWindowViewTest, TheChosenTeamReachesTheWorkloadPagesWhereTheyStand)
     const std::optional<Team> found = teamLeavingSomeoneOut(snapshot);
     ASSERT_TRUE(found.has_value()) << "needs a team that leaves someone out";
     const Team team = *found;
-    workloadviews::registerPages(m_context);
+    workloadviews::registerPages(m_context.shell());
 
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
     frame.resize(1200, 800);
     frame.show();
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    frame.setSelection(SidebarItem::forPage(pageids::people));
     auto *shown = qobject_cast<WorkloadFrame *>(frame.pageStack()->currentPage());
     ASSERT_NE(shown, nullptr);
     auto *people = qobject_cast<PeoplePage *>(shown->page());
@@ -974,7 +1034,7 @@ TEST_F(MainWindowViewTest, TheCachedSnapshotShowsWithoutWaitingForTheNetwork)
         ASSERT_EQ(restarted.orgs().snapshot(QStringLiteral("acme")), nullptr);
         WindowNavigation navigation(QStringLiteral("acme"));
         MainFrame frame(restarted, navigation);
-        frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+        frame.setSelection(SidebarItem::forPage(pageids::people));
         frame.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return frame.showsSnapshot(); }, 10000));
         auto *people = qobject_cast<SnapshotPeoplePage *>(frame.pageStack()->currentPage());
@@ -1022,7 +1082,7 @@ TEST_F(MainWindowViewTest, AFrameMadeWithTheSnapshotAtHandLeavesTheWorkloadToAWo
     ASSERT_TRUE(workload.has_value());
     ASSERT_GT(workload->openPullRequests().size(), 0);
     EXPECT_EQ(workloads.computations(), computed + 1);
-    const QModelIndex prs = frame.sidebar()->indexOf(SidebarItem::forTab(WorkloadTab::PullRequests));
+    const QModelIndex prs = frame.sidebar()->indexOf(SidebarItem::forPage(pageids::pullRequests));
     ASSERT_TRUE(prs.isValid());
     EXPECT_EQ(prs.siblingAtColumn(1).data().toString(), QString::number(workload->openPullRequests().size()));
     EXPECT_TRUE(frame.showsSnapshot());
@@ -1034,7 +1094,7 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     ASSERT_FALSE(snapshot.teams.isEmpty());
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    frame.setSelection(SidebarItem::forPage(pageids::people));
     frame.resize(1200, 800);
     frame.show();
     PageStack *stack = frame.pageStack();
@@ -1043,16 +1103,16 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     ASSERT_NE(people, nullptr);
 
     // Switching away and back shows the same pages again.
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
+    frame.setSelection(SidebarItem::forPage(pageids::issues));
     QWidget *issues = stack->currentPage();
     ASSERT_NE(issues, people);
     EXPECT_FALSE(people->isVisible());
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    frame.setSelection(SidebarItem::forPage(pageids::people));
     EXPECT_EQ(stack->currentPage(), people);
     EXPECT_TRUE(people->isVisible());
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::Issues));
+    frame.setSelection(SidebarItem::forPage(pageids::issues));
     EXPECT_EQ(stack->currentPage(), issues);
-    frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+    frame.setSelection(SidebarItem::forPage(pageids::people));
 
     // A new team, and a refreshed snapshot, change the page where it stands.
     const SnapshotPeoplePage::Content before = people->content();
@@ -1076,19 +1136,19 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
     EXPECT_NE(stack->currentPage(), person.data());
     EXPECT_NE(stack->currentPage()->findChild<PersonColumn *>(QStringLiteral("detailPage")), nullptr);
     // The kept pages stay while others come and go.
-    EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::People)), people);
-    EXPECT_EQ(stack->keptPage(SidebarItem::forTab(WorkloadTab::Issues)), issues);
+    EXPECT_EQ(stack->keptPage(SidebarItem::forPage(pageids::people)), people);
+    EXPECT_EQ(stack->keptPage(SidebarItem::forPage(pageids::issues)), issues);
 
     // So do the pages of a board, a harness kind and an issue list, which follow their own stores:
     // a visit shows the page built at the first one.
-    for (const SidebarItem &item : {SidebarItem::forProject(7), SidebarItem::forHarnessKind(HarnessKind::plans),
-                                    SidebarItem::forIssueList(IssueList::NotOnBoard)}) {
+    for (const SidebarItem &item : {boarditems::item(7), harnessitems::item(HarnessKind::plans),
+                                    issuelists::item(IssueList::NotOnBoard)}) {
         SCOPED_TRACE(navigation::describe(item).toStdString());
         frame.setSelection(item);
         const QPointer<QWidget> built = stack->currentPage();
         ASSERT_FALSE(built.isNull());
         EXPECT_EQ(stack->keptPage(item), built.data());
-        frame.setSelection(SidebarItem::forTab(WorkloadTab::People));
+        frame.setSelection(SidebarItem::forPage(pageids::people));
         frame.setSelection(item);
         EXPECT_EQ(stack->currentPage(), built.data()) << "shown again, not built again";
     }

@@ -1,8 +1,18 @@
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
+#include "app/PageTable.h"
+#include "workload/PeopleItems.h"
 
 #include <gtest/gtest.h>
 
 #include <QObject>
+
+namespace {
+
+// The pages are described as the program describes them at start-up, before any test reads them.
+const bool pagesDescribed = (pageids::describeAll(), true);
+
+} // namespace
 
 namespace {
 
@@ -28,7 +38,7 @@ DetailSelection detail(const char *value)
     }
 }
 
-const SidebarItem workload = SidebarItem::forTab(WorkloadTab::Dashboard);
+const SidebarItem workload = SidebarItem::forPage(pageids::dashboard);
 
 class NavigationSlots : public testing::Test
 {
@@ -91,14 +101,16 @@ TEST(Navigation, OpeningElsewhereFromAPageStack)
                 OpenPlacement::Tab, {}}},
         {"a pull-request reference as a window gets its own window",
          detail<PullRequestReferenceSelection>("acme/app#3"), OpenPlacement::Window,
-         Target{Target::Kind::PullRequestWindow, {}, OpenPlacement::Window, QStringLiteral("acme/app#3")}},
+         Target{Target::Kind::PullRequestWindow, {}, OpenPlacement::Window, QStringLiteral("acme/app#3"),
+                detail<PullRequestReferenceSelection>("acme/app#3")}},
         {"an issue the page can resolve as a window gets its own window", detail<IssueSelection>("I_known"),
          OpenPlacement::Window,
-         Target{Target::Kind::IssueWindow, {}, OpenPlacement::Window, QStringLiteral("acme/app#9")}},
+         Target{Target::Kind::IssueWindow, {}, OpenPlacement::Window, QStringLiteral("acme/app#9"),
+                detail<IssueSelection>("I_known")}},
         {"an issue reference as a window gets its own window showing that issue",
          detail<IssueReferenceSelection>("acme/app#4"), OpenPlacement::Window,
          Target{Target::Kind::IssueWindow, {}, OpenPlacement::Window, QStringLiteral("acme/app#4"),
-                std::get<IssueReferenceSelection>(detail<IssueReferenceSelection>("acme/app#4")).reference}},
+                detail<IssueReferenceSelection>("acme/app#4")}},
         {"an issue nothing resolves opens a main window", detail<IssueSelection>("I_unknown"), OpenPlacement::Window,
          Target{Target::Kind::MainWindow, stacked(detail<IssueSelection>("I_unknown")), OpenPlacement::Window, {}}},
         {"a repository as a window opens a main window", detail<RepositorySelection>("acme/web"),
@@ -111,7 +123,7 @@ TEST(Navigation, OpeningElsewhereFromAPageStack)
         EXPECT_EQ(navigation::openElsewhere(place, c.destination, c.placement, resolver), c.expected);
     }
 
-    const SidebarItem person = SidebarItem::person(QStringLiteral("lin"));
+    const SidebarItem person = peopleitems::person(QStringLiteral("lin"));
     EXPECT_EQ(navigation::openSidebarElsewhere(place, person, OpenPlacement::Tab),
               (Target{Target::Kind::MainWindow, NavigationRequest{QStringLiteral("acme"), person, {}},
                       OpenPlacement::Tab, {}}))
@@ -165,7 +177,7 @@ TEST(WindowNavigation, ARequestForTheWindowsOrganisationAppliesAtOnce)
 {
     WindowNavigation window(QStringLiteral("acme"));
     window.push(detail<PersonSelection>("old"));
-    const NavigationRequest request{QStringLiteral("acme"), SidebarItem::repository(QStringLiteral("acme/app")),
+    const NavigationRequest request{QStringLiteral("acme"), peopleitems::repository(QStringLiteral("acme/app")),
                                     {detail<MetricDrillSelection>("cycle")}};
     EXPECT_FALSE(window.receive(request));
     EXPECT_EQ(window.org(), QStringLiteral("acme"));
@@ -177,7 +189,7 @@ TEST(WindowNavigation, ARequestForTheWindowsOrganisationAppliesAtOnce)
 TEST(WindowNavigation, ARequestForAnotherOrganisationSwitchesAndThenShowsTheRequestedPlace)
 {
     WindowNavigation window(QStringLiteral("acme"));
-    window.setSidebar(SidebarItem::person(QStringLiteral("mara")));
+    window.setSidebar(peopleitems::person(QStringLiteral("mara")));
     window.push(detail<PersonSelection>("mara"));
     const NavigationRequest request{QStringLiteral("globex"), workload, {detail<RepositorySelection>("globex/api")}};
     EXPECT_TRUE(window.receive(request));

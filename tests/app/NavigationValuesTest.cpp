@@ -1,4 +1,11 @@
-#include "app/Navigation.h"
+#include "shell/Navigation.h"
+#include "app/DetailKinds.h"
+#include "shell/Pages.h"
+#include "app/PageTable.h"
+#include "boards/BoardItems.h"
+#include "harness/HarnessItems.h"
+#include "workload/PeopleItems.h"
+#include "issues/IssueLists.h"
 
 #include <gtest/gtest.h>
 
@@ -19,65 +26,67 @@ IssueReference reference(QString title)
 
 TEST(NavigationValues, TabsHaveTheirStoredValueTitleAndSymbolInOrder)
 {
-    const QList<WorkloadTab> &all = tabs::allCases();
+    pageids::describeAll();
+    const QList<PageId> all = pages::all();
     ASSERT_EQ(all.size(), 21);
-    EXPECT_EQ(all.first(), WorkloadTab::Inbox);
-    EXPECT_EQ(all.last(), WorkloadTab::Settings);
+    EXPECT_EQ(all.first(), pageids::inbox);
+    EXPECT_EQ(all.last(), pageids::settings);
     const struct
     {
-        WorkloadTab tab;
+        PageId tab;
         const char *raw;
         const char *title;
         const char *image;
     } cases[] = {
-        {WorkloadTab::Dashboard, "Dashboard", "Overview", "square.grid.2x2"},
-        {WorkloadTab::Actions, "Actions", "CI", "play.circle"},
-        {WorkloadTab::Projects, "Projects", "Boards", "rectangle.split.3x1"},
-        {WorkloadTab::Agents, "Agents", "Waiting on You", "questionmark.bubble"},
-        {WorkloadTab::PullRequests, "Pull Requests", "Pull Requests", "arrow.triangle.pull"},
-        {WorkloadTab::Delivery, "PR flow", "PR flow", "chart.line.uptrend.xyaxis"},
-        {WorkloadTab::Hygiene, "Board Hygiene", "Board Hygiene", "wand.and.sparkles"},
-        {WorkloadTab::IssueFlow, "Issue flow", "Issue flow", "chart.bar.doc.horizontal"},
-        {WorkloadTab::Settings, "Settings", "Settings", "gearshape"},
+        {pageids::dashboard, "Dashboard", "Overview", "square.grid.2x2"},
+        {pageids::actions, "Actions", "CI", "play.circle"},
+        {pageids::projects, "Projects", "Boards", "rectangle.split.3x1"},
+        {pageids::agents, "Agents", "Waiting on You", "questionmark.bubble"},
+        {pageids::pullRequests, "Pull Requests", "Pull Requests", "arrow.triangle.pull"},
+        {pageids::delivery, "PR flow", "PR flow", "chart.line.uptrend.xyaxis"},
+        {pageids::hygiene, "Board Hygiene", "Board Hygiene", "wand.and.sparkles"},
+        {pageids::issueFlow, "Issue flow", "Issue flow", "chart.bar.doc.horizontal"},
+        {pageids::settings, "Settings", "Settings", "gearshape"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.raw);
-        EXPECT_EQ(tabs::rawValue(c.tab), QString::fromUtf8(c.raw));
-        EXPECT_EQ(tabs::title(c.tab), QString::fromUtf8(c.title));
-        EXPECT_EQ(tabs::systemImage(c.tab), QString::fromUtf8(c.image));
-        EXPECT_EQ(tabs::fromRawValue(QString::fromUtf8(c.raw)), c.tab) << "the raw value reads back";
+        EXPECT_EQ(c.tab.name(), QString::fromUtf8(c.raw));
+        EXPECT_EQ(pages::title(c.tab), QString::fromUtf8(c.title));
+        EXPECT_EQ(pages::symbol(c.tab), QString::fromUtf8(c.image));
+        EXPECT_EQ(pages::fromRawValue(QString::fromUtf8(c.raw)), c.tab) << "the raw value reads back";
     }
-    for (WorkloadTab tab : all)
-        EXPECT_EQ(tabs::fromRawValue(tabs::rawValue(tab)), tab);
+    for (const PageId &tab : all)
+        EXPECT_EQ(pages::fromRawValue(tab.name()), tab);
 }
 
 TEST(NavigationValues, RawValuesMatchExactly)
 {
+    pageids::describeAll();
     const struct
     {
         const char *text;
-        std::optional<WorkloadTab> expected;
+        std::optional<PageId> expected;
     } cases[] = {
-        {"Pull Requests", WorkloadTab::PullRequests},
+        {"Pull Requests", pageids::pullRequests},
         {"pull requests", std::nullopt},
         {"PullRequests", std::nullopt},
         {"Pull Requests ", std::nullopt},
-        {"PR flow", WorkloadTab::Delivery},
-        {"Board Hygiene", WorkloadTab::Hygiene},
-        {"Issue flow", WorkloadTab::IssueFlow},
+        {"PR flow", pageids::delivery},
+        {"Board Hygiene", pageids::hygiene},
+        {"Issue flow", pageids::issueFlow},
         {"Issue Flow", std::nullopt},
         {"Overview", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(tabs::fromRawValue(QString::fromUtf8(c.text)), c.expected);
+        EXPECT_EQ(pages::fromRawValue(QString::fromUtf8(c.text)), c.expected);
     }
-    EXPECT_EQ(tabs::issueListFromRawValue(u"Not on a board"), IssueList::NotOnBoard);
-    EXPECT_EQ(tabs::issueListFromRawValue(u"Not on a Board"), std::nullopt);
-    EXPECT_EQ(tabs::allIssueLists(), (QList<IssueList>{IssueList::All, IssueList::NotOnBoard}));
-    EXPECT_EQ(tabs::rawValue(PeopleView::TimeOff), QStringLiteral("Time off"));
-    EXPECT_EQ(tabs::rawValue(HarnessKind::requirements), QStringLiteral("Requirements"));
+    EXPECT_EQ(issuelists::fromRawValue(u"Not on a board"), IssueList::NotOnBoard);
+    EXPECT_EQ(issuelists::fromRawValue(u"Not on a Board"), std::nullopt);
+    EXPECT_EQ(issuelists::all(), (QList<IssueList>{IssueList::All, IssueList::NotOnBoard}));
+    EXPECT_EQ(peopleitems::rawValue(PeopleView::TimeOff), QStringLiteral("Time off"));
+    EXPECT_EQ(harnessitems::rawValue(HarnessKind::requirements), QStringLiteral("Requirements"));
 }
 
 TEST(NavigationValues, EqualityIsCaseAndPayloadAndHashingAgrees)
@@ -110,17 +119,17 @@ TEST(NavigationValues, EqualityIsCaseAndPayloadAndHashingAgrees)
 
     // Equal values built apart are equal and hash alike, also as a set's keys.
     EXPECT_EQ(DetailSelection{WorkflowRunSelection{42}}, DetailSelection{WorkflowRunSelection{42}});
-    EXPECT_EQ(qHash(DetailSelection{WorkflowRunSelection{42}}), qHash(DetailSelection{WorkflowRunSelection{42}}));
+    EXPECT_EQ(qHash(DetailSelection{WorkflowRunSelection{42}}, 0), qHash(DetailSelection{WorkflowRunSelection{42}}, 0));
     EXPECT_TRUE(set.contains(IssueReferenceSelection{reference(QStringLiteral("Crash"))}));
     EXPECT_FALSE(set.contains(IssueReferenceSelection{reference(QStringLiteral("Crash again"))}));
 
-    EXPECT_NE(SidebarItem::person(QStringLiteral("acme")), SidebarItem::repository(QStringLiteral("acme")));
-    EXPECT_EQ(SidebarItem::forTab(WorkloadTab::People), SidebarItem::forTab(WorkloadTab::People));
-    EXPECT_NE(SidebarItem::forTab(WorkloadTab::People), SidebarItem::forTab(WorkloadTab::Issues));
-    EXPECT_NE(SidebarItem::forProject(3), SidebarItem::forProject(4));
+    EXPECT_NE(peopleitems::person(QStringLiteral("acme")), peopleitems::repository(QStringLiteral("acme")));
+    EXPECT_EQ(SidebarItem::forPage(pageids::people), SidebarItem::forPage(pageids::people));
+    EXPECT_NE(SidebarItem::forPage(pageids::people), SidebarItem::forPage(pageids::issues));
+    EXPECT_NE(boarditems::item(3), boarditems::item(4));
     const QUuid view = QUuid::createUuid();
-    EXPECT_EQ(SidebarItem::forFieldView(view), SidebarItem::forFieldView(view));
-    EXPECT_EQ(qHash(SidebarItem::forHarnessKind(HarnessKind::skills)), qHash(SidebarItem::forHarnessKind(HarnessKind::skills)));
+    EXPECT_EQ(pageids::fieldViewItem(view), pageids::fieldViewItem(view));
+    EXPECT_EQ(qHash(harnessitems::item(HarnessKind::skills)), qHash(harnessitems::item(HarnessKind::skills)));
 }
 
 TEST(NavigationValues, EachKindDescribesItselfOpensInItsPlaceAndIsComparedByItsOwnFields)
@@ -128,6 +137,8 @@ TEST(NavigationValues, EachKindDescribesItselfOpensInItsPlaceAndIsComparedByItsO
     struct Case
     {
         DetailSelection selection;
+        //! A value of the same kind with empty fields.
+        DetailSelection empty;
         const char *described;
         //! How the kind's value with empty fields is described.
         const char *describedEmpty;
@@ -136,47 +147,50 @@ TEST(NavigationValues, EachKindDescribesItselfOpensInItsPlaceAndIsComparedByItsO
     // Built twice, so that equal values made apart can be compared.
     const auto table = [] {
         const IssueReference item = reference(QStringLiteral("Crash"));
+        const auto kind = []<typename T>(T value, const char *described, const char *describedEmpty, bool drawer) {
+            return Case{std::move(value), T{}, described, describedEmpty, drawer};
+        };
         return std::vector<Case>{
-            {PersonSelection{QStringLiteral("lin")}, "Person lin", "Person", false},
-            {PullRequestSelection{QStringLiteral("PR_1")}, "Pull request PR_1", "Pull request", true},
-            {IssueSelection{QStringLiteral("I_1")}, "Issue I_1", "Issue", true},
-            {RepositorySelection{QStringLiteral("acme/app")}, "Repository acme/app", "Repository", false},
+            kind(PersonSelection{QStringLiteral("lin")}, "Person lin", "Person", false),
+            kind(PullRequestSelection{QStringLiteral("PR_1")}, "Pull request PR_1", "Pull request", true),
+            kind(IssueSelection{QStringLiteral("I_1")}, "Issue I_1", "Issue", true),
+            kind(RepositorySelection{QStringLiteral("acme/app")}, "Repository acme/app", "Repository", false),
             // A drill made with no arguments is the first list, and has its title.
-            {MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::CycleTime)}, "Metric Cycle time",
-             "Metric Open pull requests", false},
-            {PullRequestReferenceSelection{item}, "Pull request acme/app#9", "Pull request #0", true},
-            {IssueReferenceSelection{item}, "Issue acme/app#9", "Issue #0", true},
-            {ActionsRepositorySelection{QStringLiteral("acme/app")}, "Actions of acme/app", "Actions of", false},
-            {WorkflowSelection{QStringLiteral("acme/app#7")}, "Workflow acme/app#7", "Workflow", false},
-            {WorkflowRunSelection{42}, "Workflow run 42", "Workflow run 0", false},
-            {WorkflowJobSelection{QStringLiteral("acme/app#7"), QStringLiteral("build")},
-             "Workflow job acme/app#7 build", "Workflow job  ", false},
-            {HarnessDocumentSelection{QStringLiteral("plans/q3.md")}, "Harness document plans/q3.md",
-             "Harness document", true},
+            kind(MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::CycleTime)}, "Metric Cycle time",
+                 "Metric Open pull requests", false),
+            kind(PullRequestReferenceSelection{item}, "Pull request acme/app#9", "Pull request #0", true),
+            kind(IssueReferenceSelection{item}, "Issue acme/app#9", "Issue #0", true),
+            kind(ActionsRepositorySelection{QStringLiteral("acme/app")}, "Actions of acme/app", "Actions of", false),
+            kind(WorkflowSelection{QStringLiteral("acme/app#7")}, "Workflow acme/app#7", "Workflow", false),
+            kind(WorkflowRunSelection{42}, "Workflow run 42", "Workflow run 0", false),
+            kind(WorkflowJobSelection{QStringLiteral("acme/app#7"), QStringLiteral("build")},
+                 "Workflow job acme/app#7 build", "Workflow job  ", false),
+            kind(HarnessDocumentSelection{QStringLiteral("plans/q3.md")}, "Harness document plans/q3.md",
+                 "Harness document", true),
         };
     };
     const std::vector<Case> cases = table();
     const std::vector<Case> again = table();
-    std::set<size_t> kinds;
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.described);
-        kinds.insert(c.selection.index());
+        for (size_t j = 0; j < cases.size(); ++j)
+            EXPECT_EQ(c.selection.sameKind(cases[j].selection), i == j) << "every kind is in the table, once";
         EXPECT_EQ(navigation::describe(c.selection), QString::fromUtf8(c.described));
         EXPECT_EQ(opensInDrawer(c.selection), c.drawer);
         EXPECT_EQ(navigation::inPlaceFor(c.selection), c.drawer ? navigation::InPlace::Drawer : navigation::InPlace::Page);
 
         EXPECT_EQ(c.selection, again[i].selection);
-        EXPECT_EQ(qHash(c.selection), qHash(again[i].selection));
+        EXPECT_EQ(qHash(c.selection, 0), qHash(again[i].selection, 0));
         EXPECT_EQ(qHash(c.selection, 7), qHash(again[i].selection, 7));
-        const DetailSelection empty
-            = std::visit([](const auto &value) -> DetailSelection { return std::decay_t<decltype(value)>{}; }, c.selection);
-        EXPECT_EQ(empty.index(), c.selection.index());
+        const DetailSelection &empty = c.empty;
+        EXPECT_TRUE(empty.sameKind(c.selection));
         EXPECT_NE(empty, c.selection) << "the fields take part";
-        EXPECT_NE(qHash(empty), qHash(c.selection));
+        EXPECT_NE(qHash(empty, 0), qHash(c.selection, 0));
         EXPECT_EQ(navigation::describe(empty), QString::fromUtf8(c.describedEmpty));
         EXPECT_EQ(opensInDrawer(empty), c.drawer) << "the kind alone decides where it opens";
     }
-    EXPECT_EQ(kinds.size(), std::variant_size_v<DetailSelection>) << "every kind is in the table, once";
-    EXPECT_EQ(cases.size(), std::variant_size_v<DetailSelection>);
+    EXPECT_EQ(cases.size(), 12u);
+    EXPECT_EQ(DetailSelection(), DetailSelection()) << "empty selections, as in transit, are equal";
+    EXPECT_NE(DetailSelection(), cases.front().selection);
 }

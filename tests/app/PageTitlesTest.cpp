@@ -1,8 +1,20 @@
 #include "app/PageTitles.h"
+#include "app/PageTable.h"
+#include "boards/BoardItems.h"
+#include "harness/HarnessItems.h"
+#include "workload/PeopleItems.h"
+#include "issues/IssueLists.h"
 
 #include "org/OrgRecords.h"
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The pages are described as the program describes them at start-up, before any test reads them.
+const bool pagesDescribed = (pageids::describeAll(), true);
+
+} // namespace
 
 namespace {
 
@@ -43,7 +55,7 @@ OrgSnapshot snapshot()
 TEST(PageTitles, OpenedPagesAreTitledFromTheOrganisationsData)
 {
     const OrgSnapshot data = snapshot();
-    PageTitles titles = PageTitles::fromSnapshot(&data);
+    PageTitles titles = pagetitles::fromSnapshot(&data);
     titles.runTitles.insert(5001, QStringLiteral("CI #42"));
     titles.workflowNames.insert(QStringLiteral("acme/app#77"), QStringLiteral("CI"));
     titles.harnessTitles.insert(QStringLiteral("plans/roadmap.md"), QStringLiteral("Roadmap"));
@@ -89,7 +101,7 @@ TEST(PageTitles, OpenedPagesAreTitledFromTheOrganisationsData)
         EXPECT_EQ(titles.title(c.selection), QString::fromUtf8(c.title));
     }
 
-    const PageTitles none = PageTitles::fromSnapshot(nullptr);
+    const PageTitles none = pagetitles::fromSnapshot(nullptr);
     EXPECT_EQ(none.title(PersonSelection{QStringLiteral("lin")}), QStringLiteral("lin"));
     EXPECT_EQ(none.title(PullRequestSelection{QStringLiteral("PR_open")}), QStringLiteral("Pull request"));
 }
@@ -97,7 +109,7 @@ TEST(PageTitles, OpenedPagesAreTitledFromTheOrganisationsData)
 TEST(PageTitles, RootTitlesFollowTheSidebarSelection)
 {
     const OrgSnapshot data = snapshot();
-    const PageTitles titles = PageTitles::fromSnapshot(&data);
+    const PageTitles titles = pagetitles::fromSnapshot(&data);
     const QUuid known = QUuid::createUuid();
     pagetitles::RootLookups lookups;
     lookups.projectTitle = [](qint64 number) -> std::optional<QString> {
@@ -112,40 +124,40 @@ TEST(PageTitles, RootTitlesFollowTheSidebarSelection)
         SidebarItem item;
         const char *title;
     } cases[] = {
-        {SidebarItem::forIssueList(IssueList::All), "All issues"},
-        {SidebarItem::forIssueList(IssueList::NotOnBoard), "Issues not on a board"},
-        {SidebarItem::forTab(WorkloadTab::Issues), "Issues"},
-        {SidebarItem::person(QStringLiteral("lin")), "Lin Park"},
-        {SidebarItem::person(QStringLiteral("nobody")), "nobody"},
-        {SidebarItem::forPeopleView(PeopleView::Standup), "Standup"},
-        {SidebarItem::forPeopleView(PeopleView::TimeOff), "Time off"},
-        {SidebarItem::repository(QStringLiteral("acme/api")), "api"},
-        {SidebarItem::forProject(4), "Roadmap"},
-        {SidebarItem::forProject(9), "Project 9"},
-        {SidebarItem::forTab(WorkloadTab::Projects), "Projects"},
-        {SidebarItem::forHarnessKind(HarnessKind::findings), "Findings"},
-        {SidebarItem::forFieldView(known), "Triage"},
-        {SidebarItem::forFieldView(QUuid::createUuid()), "Views"},
-        {SidebarItem::forTab(WorkloadTab::Dashboard), "Overview"},
-        {SidebarItem::forTab(WorkloadTab::Actions), "CI"},
-        {SidebarItem::forTab(WorkloadTab::Agents), "Waiting on You"},
-        {SidebarItem::forTab(WorkloadTab::Delivery), "PR flow"},
+        {issuelists::item(IssueList::All), "All issues"},
+        {issuelists::item(IssueList::NotOnBoard), "Issues not on a board"},
+        {SidebarItem::forPage(pageids::issues), "Issues"},
+        {peopleitems::person(QStringLiteral("lin")), "Lin Park"},
+        {peopleitems::person(QStringLiteral("nobody")), "nobody"},
+        {peopleitems::view(PeopleView::Standup), "Standup"},
+        {peopleitems::view(PeopleView::TimeOff), "Time off"},
+        {peopleitems::repository(QStringLiteral("acme/api")), "api"},
+        {boarditems::item(4), "Roadmap"},
+        {boarditems::item(9), "Project 9"},
+        {SidebarItem::forPage(pageids::projects), "Projects"},
+        {harnessitems::item(HarnessKind::findings), "Findings"},
+        {pageids::fieldViewItem(known), "Triage"},
+        {pageids::fieldViewItem(QUuid::createUuid()), "Views"},
+        {SidebarItem::forPage(pageids::dashboard), "Overview"},
+        {SidebarItem::forPage(pageids::actions), "CI"},
+        {SidebarItem::forPage(pageids::agents), "Waiting on You"},
+        {SidebarItem::forPage(pageids::delivery), "PR flow"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(navigation::describe(c.item).toStdString());
         EXPECT_EQ(pagetitles::rootTitle(org, c.item, titles, lookups), QString::fromUtf8(c.title));
     }
-    EXPECT_EQ(pagetitles::rootTitle(org, SidebarItem::forProject(4), titles), QStringLiteral("Project 4"))
+    EXPECT_EQ(pagetitles::rootTitle(org, boarditems::item(4), titles), QStringLiteral("Project 4"))
         << "without the board list every board falls back";
-    EXPECT_EQ(pagetitles::rootTitle(std::nullopt, SidebarItem::forTab(WorkloadTab::Issues), titles),
+    EXPECT_EQ(pagetitles::rootTitle(std::nullopt, SidebarItem::forPage(pageids::issues), titles),
               QStringLiteral("Dovrin"));
 }
 
 TEST(PageTitles, TheWindowIsTitledByItsLastPage)
 {
     const OrgSnapshot data = snapshot();
-    const PageTitles titles = PageTitles::fromSnapshot(&data);
-    const SidebarItem dashboard = SidebarItem::forTab(WorkloadTab::Dashboard);
+    const PageTitles titles = pagetitles::fromSnapshot(&data);
+    const SidebarItem dashboard = SidebarItem::forPage(pageids::dashboard);
     EXPECT_EQ(pagetitles::automaticTitle(std::nullopt, dashboard, {}, titles), QStringLiteral("Dovrin"));
     EXPECT_EQ(pagetitles::automaticTitle(QStringLiteral("acme"), dashboard, {}, titles), QStringLiteral("Overview"));
     EXPECT_EQ(pagetitles::automaticTitle(QStringLiteral("acme"), dashboard,

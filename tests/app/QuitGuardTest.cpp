@@ -1,4 +1,4 @@
-#include "app/QuitGuard.h"
+#include "sessions/QuitGuard.h"
 
 #include <gtest/gtest.h>
 

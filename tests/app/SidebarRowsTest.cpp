@@ -1,8 +1,21 @@
 #include "app/SidebarRows.h"
+#include "shell/Pages.h"
+#include "app/PageTable.h"
+#include "boards/BoardItems.h"
+#include "harness/HarnessItems.h"
+#include "workload/PeopleItems.h"
+#include "issues/IssueLists.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
+
+namespace {
+
+// The pages are described as the program describes them at start-up, before any test reads them.
+const bool pagesDescribed = (pageids::describeAll(), true);
+
+} // namespace
 
 namespace {
 
@@ -74,48 +87,48 @@ TEST(SidebarPagesTest, EveryPageHasItsStoredNameTitleAndSymbolInDeclarationOrder
 {
     struct Case
     {
-        WorkloadTab tab;
+        PageId tab;
         const char *raw;
         const char *title;
         const char *symbol;
     };
     const Case cases[] = {
-        {WorkloadTab::Inbox, "Inbox", "Inbox", "tray"},
-        {WorkloadTab::Dashboard, "Dashboard", "Overview", "square.grid.2x2"},
-        {WorkloadTab::Issues, "Issues", "Issues", "smallcircle.filled.circle"},
-        {WorkloadTab::PullRequests, "Pull Requests", "Pull Requests", "arrow.triangle.pull"},
-        {WorkloadTab::People, "People", "People", "person.2"},
-        {WorkloadTab::Repositories, "Repositories", "Repositories", "folder"},
-        {WorkloadTab::Actions, "Actions", "CI", "play.circle"},
-        {WorkloadTab::Investments, "Investments", "Investments", "chart.pie"},
-        {WorkloadTab::Projects, "Projects", "Boards", "rectangle.split.3x1"},
-        {WorkloadTab::Harness, "Harness", "Harness", "text.book.closed"},
-        {WorkloadTab::Views, "Views", "Views", "square.grid.3x3"},
-        {WorkloadTab::Prioritisation, "Prioritisation", "Prioritisation", "list.number"},
-        {WorkloadTab::Recap, "Recap", "Recap", "calendar.badge.checkmark"},
-        {WorkloadTab::Scorecard, "Scorecard", "Scorecard", "target"},
-        {WorkloadTab::Agents, "Agents", "Waiting on You", "questionmark.bubble"},
-        {WorkloadTab::Ask, "Ask", "Ask", "sparkle.magnifyingglass"},
-        {WorkloadTab::Epics, "Epics", "Epics", "square.stack.3d.up"},
-        {WorkloadTab::Hygiene, "Board Hygiene", "Board Hygiene", "wand.and.sparkles"},
-        {WorkloadTab::Delivery, "PR flow", "PR flow", "chart.line.uptrend.xyaxis"},
-        {WorkloadTab::IssueFlow, "Issue flow", "Issue flow", "chart.bar.doc.horizontal"},
-        {WorkloadTab::Settings, "Settings", "Settings", "gearshape"},
+        {pageids::inbox, "Inbox", "Inbox", "tray"},
+        {pageids::dashboard, "Dashboard", "Overview", "square.grid.2x2"},
+        {pageids::issues, "Issues", "Issues", "smallcircle.filled.circle"},
+        {pageids::pullRequests, "Pull Requests", "Pull Requests", "arrow.triangle.pull"},
+        {pageids::people, "People", "People", "person.2"},
+        {pageids::repositories, "Repositories", "Repositories", "folder"},
+        {pageids::actions, "Actions", "CI", "play.circle"},
+        {pageids::investments, "Investments", "Investments", "chart.pie"},
+        {pageids::projects, "Projects", "Boards", "rectangle.split.3x1"},
+        {pageids::harness, "Harness", "Harness", "text.book.closed"},
+        {pageids::views, "Views", "Views", "square.grid.3x3"},
+        {pageids::prioritisation, "Prioritisation", "Prioritisation", "list.number"},
+        {pageids::recap, "Recap", "Recap", "calendar.badge.checkmark"},
+        {pageids::scorecard, "Scorecard", "Scorecard", "target"},
+        {pageids::agents, "Agents", "Waiting on You", "questionmark.bubble"},
+        {pageids::ask, "Ask", "Ask", "sparkle.magnifyingglass"},
+        {pageids::epics, "Epics", "Epics", "square.stack.3d.up"},
+        {pageids::hygiene, "Board Hygiene", "Board Hygiene", "wand.and.sparkles"},
+        {pageids::delivery, "PR flow", "PR flow", "chart.line.uptrend.xyaxis"},
+        {pageids::issueFlow, "Issue flow", "Issue flow", "chart.bar.doc.horizontal"},
+        {pageids::settings, "Settings", "Settings", "gearshape"},
     };
-    ASSERT_EQ(tabs::allCases().size(), std::size(cases));
+    ASSERT_EQ(pages::all().size(), std::size(cases));
     QSet<QString> symbols;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.raw);
-        EXPECT_EQ(tabs::allCases().at(qsizetype(i)), c.tab);
-        EXPECT_EQ(tabs::rawValue(c.tab), QString::fromLatin1(c.raw));
-        EXPECT_EQ(tabs::title(c.tab), QString::fromLatin1(c.title));
-        EXPECT_EQ(tabs::systemImage(c.tab), QString::fromLatin1(c.symbol));
-        EXPECT_EQ(tabs::fromRawValue(tabs::rawValue(c.tab)), c.tab);
-        symbols.insert(tabs::systemImage(c.tab));
+        EXPECT_EQ(pages::all().at(qsizetype(i)), c.tab);
+        EXPECT_EQ(c.tab.name(), QString::fromLatin1(c.raw));
+        EXPECT_EQ(pages::title(c.tab), QString::fromLatin1(c.title));
+        EXPECT_EQ(pages::symbol(c.tab), QString::fromLatin1(c.symbol));
+        EXPECT_EQ(pages::fromRawValue(c.tab.name()), c.tab);
+        symbols.insert(pages::symbol(c.tab));
     }
     EXPECT_EQ(symbols.size(), 21);
-    EXPECT_EQ(tabs::title(WorkloadTab::Agents).size(), 14);
+    EXPECT_EQ(pages::title(pageids::agents).size(), 14);
 }
 
 TEST(SidebarPagesTest, OnlyExactStoredNamesGiveAPage)
@@ -123,10 +136,10 @@ TEST(SidebarPagesTest, OnlyExactStoredNamesGiveAPage)
     for (const char *text : {"Overview", "CI", "Boards", "Waiting on You", "dashboard", "Pull requests", "",
                              "Dashboard ", "Gone"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(tabs::fromRawValue(QString::fromLatin1(text)), std::nullopt);
+        EXPECT_EQ(pages::fromRawValue(QString::fromLatin1(text)), std::nullopt);
     }
-    EXPECT_EQ(tabs::fromRawValue(u"Dashboard"), WorkloadTab::Dashboard);
-    EXPECT_EQ(tabs::fromRawValue(u"PR flow"), WorkloadTab::Delivery);
+    EXPECT_EQ(pages::fromRawValue(u"Dashboard"), pageids::dashboard);
+    EXPECT_EQ(pages::fromRawValue(u"PR flow"), pageids::delivery);
 }
 
 // --- Help texts, titles and names --------------------------------------------------------------
@@ -236,11 +249,11 @@ TEST(SidebarRowsTest, SectionsAndTheirRowsInOrder)
     EXPECT_EQ(titles(rows[7].children), QStringList{"Waiting on You"});
 
     // Selection tags.
-    EXPECT_EQ(rows[2].tag, SidebarItem::forTab(WorkloadTab::Dashboard));
-    EXPECT_EQ(find(rows, "Not on a board")->tag, SidebarItem::forIssueList(IssueList::NotOnBoard));
-    EXPECT_EQ(find(rows, "Everyone")->tag, SidebarItem::forTab(WorkloadTab::People));
-    EXPECT_EQ(find(rows, "Boards")->tag, SidebarItem::forTab(WorkloadTab::Projects));
-    EXPECT_EQ(find(rows, "Standup")->tag, SidebarItem::forPeopleView(PeopleView::Standup));
+    EXPECT_EQ(rows[2].tag, SidebarItem::forPage(pageids::dashboard));
+    EXPECT_EQ(find(rows, "Not on a board")->tag, issuelists::item(IssueList::NotOnBoard));
+    EXPECT_EQ(find(rows, "Everyone")->tag, SidebarItem::forPage(pageids::people));
+    EXPECT_EQ(find(rows, "Boards")->tag, SidebarItem::forPage(pageids::projects));
+    EXPECT_EQ(find(rows, "Standup")->tag, peopleitems::view(PeopleView::Standup));
     EXPECT_EQ(find(rows, "Time off")->symbol, QStringLiteral("calendar"));
     EXPECT_FALSE(rows[3].tag.has_value());
 
@@ -266,7 +279,7 @@ TEST(SidebarRowsTest, SectionsAndTheirRowsInOrder)
     EXPECT_FALSE(rows[7].expanded);
     EXPECT_EQ(titles(rows[7].children), (QStringList{"Plans", "Requirements", "Findings", "Skills", "Prompts"}));
     EXPECT_EQ(rows[7].children[2].badge, 3);
-    EXPECT_EQ(rows[7].children[2].tag, SidebarItem::forHarnessKind(HarnessKind::findings));
+    EXPECT_EQ(rows[7].children[2].tag, harnessitems::item(HarnessKind::findings));
 }
 
 TEST(SidebarRowsTest, WithoutAnOrganisationOnlyTheErrorRow)
@@ -283,6 +296,44 @@ TEST(SidebarRowsTest, WithoutAnOrganisationOnlyTheErrorRow)
     // With an organisation it comes last, below every section.
     input.selectedOrg = QStringLiteral("acme");
     EXPECT_EQ(sidebar::rows(input).last().kind, SidebarRow::Kind::Error);
+}
+
+TEST(SidebarRowsTest, PagesFeaturesDescribeJoinTheirSectionInOrderWithTheirCounts)
+{
+    // Two pages a feature describes for the Rituals section, out of order, and one for the first
+    // section; the first has a count of its own.
+    const PageId retro(u"Retro"), review(u"Review"), today(u"Today");
+    pages::describe({review, QStringLiteral("Review"), QStringLiteral("eye"), QStringLiteral("Rituals"), 20});
+    pages::describe({retro, QStringLiteral("Retro"), QStringLiteral("arrow.uturn.left"), QStringLiteral("Rituals"), 10});
+    pages::describe({today, QStringLiteral("Today"), QStringLiteral("sun.max"), QString(), 0});
+    // A page of the table that a feature describes again keeps its one row where the table has it.
+    pages::describe({pageids::recap, QStringLiteral("Recap"), QStringLiteral("calendar.badge.checkmark"),
+                     QStringLiteral("Rituals"), 1});
+    SidebarInput input = withOrg();
+    input.pageCounts.insert(retro, 4);
+    input.pageCounts.insert(pageids::recap, 2);
+    const QList<SidebarRow> rows = sidebar::rows(input);
+    for (const PageId &page : {retro, review, today})
+        pages::forget(page);
+    pages::describe({pageids::recap, QStringLiteral("Recap"), QStringLiteral("calendar.badge.checkmark")});
+
+    EXPECT_EQ(titles(rows), (QStringList{"Inbox", "Ask", "Overview", "Today", "Work", "Delivery", "Team", "Rituals",
+                                         "Agents"}));
+    const SidebarRow *rituals = find(rows, "Rituals");
+    ASSERT_NE(rituals, nullptr);
+    EXPECT_EQ(titles(rituals->children),
+              (QStringList{"Standup", "Recap", "Prioritisation", "Board Hygiene", "Retro", "Review"}));
+    const SidebarRow &added = rituals->children.at(4);
+    EXPECT_EQ(added.tag, SidebarItem::forPage(retro));
+    EXPECT_EQ(added.symbol, QStringLiteral("arrow.uturn.left"));
+    EXPECT_EQ(added.badge, 4);
+    EXPECT_EQ(added.menu, SidebarRow::Menu::OpenElsewhere);
+    EXPECT_EQ(rituals->children.at(5).badge, 0) << "no count registered";
+    EXPECT_EQ(find(rituals->children, "Recap")->badge, 2) << "a page the sidebar places takes a registered count too";
+
+    // Forgotten, they are gone again.
+    EXPECT_EQ(titles(sidebar::rows(withOrg())),
+              (QStringList{"Inbox", "Ask", "Overview", "Work", "Delivery", "Team", "Rituals", "Agents"}));
 }
 
 TEST(SidebarRowsTest, BadgesFollowTheWorkload)
@@ -317,7 +368,7 @@ TEST(SidebarRowsTest, BadgesFollowTheWorkload)
 
     const SidebarRow *api = find(rows, "api");
     ASSERT_NE(api, nullptr);
-    EXPECT_EQ(api->tag, SidebarItem::repository(QStringLiteral("acme/api")));
+    EXPECT_EQ(api->tag, peopleitems::repository(QStringLiteral("acme/api")));
     EXPECT_EQ(api->badge, 3);
     EXPECT_EQ(api->help, QStringLiteral("3 PRs, 1 issue, 2 stale"));
     EXPECT_EQ(find(rows, "old"), nullptr);
@@ -354,10 +405,10 @@ TEST(SidebarRowsTest, BoardsAndFieldViews)
     input.fieldViews = {FieldView{id, QStringLiteral("Backlog"), {}}};
     const QList<SidebarRow> rows = sidebar::rows(input);
     EXPECT_EQ(titles(find(rows, "Boards")->children), (QStringList{"Roadmap", "Bugs"}));
-    EXPECT_EQ(find(rows, "Roadmap")->tag, SidebarItem::forProject(12));
+    EXPECT_EQ(find(rows, "Roadmap")->tag, boarditems::item(12));
     const SidebarRow *view = find(rows, "Backlog");
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->tag, SidebarItem::forFieldView(id));
+    EXPECT_EQ(view->tag, pageids::fieldViewItem(id));
     EXPECT_EQ(view->menu, SidebarRow::Menu::FieldView);
 
     const FieldView copy = sidebar::duplicate(input.fieldViews[0]);

@@ -1,4 +1,9 @@
 #include "app/OrgSidebar.h"
+#include "shell/Pages.h"
+#include "app/PageTable.h"
+#include "boards/BoardItems.h"
+#include "workload/PeopleItems.h"
+#include "issues/IssueLists.h"
 #include "support/FeatureSlices.h"
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
@@ -268,9 +273,9 @@ TEST_F(SidebarViewsTest, FooterGearOpensTheSettingsPageAndAccountMenuFollowsTheU
     QSignalSpy selections(&footer, &SidebarFooter::selectionChanged);
     footer.settingsButton()->click();
     ASSERT_EQ(selections.size(), 1);
-    EXPECT_EQ(selections.at(0).at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Settings));
+    EXPECT_EQ(selections.at(0).at(0).value<SidebarItem>(), SidebarItem::forPage(pageids::settings));
     EXPECT_TRUE(footer.isSettingsShowing());
-    footer.setSelection(SidebarItem::forTab(WorkloadTab::Inbox));
+    footer.setSelection(SidebarItem::forPage(pageids::inbox));
     EXPECT_FALSE(footer.isSettingsShowing());
 
     // The account menu only with a known user; the name line falls back to the login.
@@ -308,7 +313,7 @@ TEST_F(SidebarViewsTest, GearOffersToOpenTheSettingsElsewhere)
     std::unique_ptr<QMenu> menu(footer.settingsContextMenu());
     action(menu.get(), QStringLiteral("Open in New Window"))->trigger();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].first, SidebarItem::forTab(WorkloadTab::Settings));
+    EXPECT_EQ(opened[0].first, SidebarItem::forPage(pageids::settings));
     EXPECT_EQ(opened[0].second, OpenPlacement::Window);
     EXPECT_FALSE(footer.isSettingsShowing());
 }
@@ -344,32 +349,32 @@ TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
     sources.workloadValue = workload;
     sources.announce(QStringLiteral("acme"));
     EXPECT_EQ(sources.reads, reads + 1);
-    const QModelIndex prs = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::PullRequests));
+    const QModelIndex prs = sidebar.indexOf(SidebarItem::forPage(pageids::pullRequests));
     ASSERT_TRUE(prs.isValid());
     EXPECT_EQ(prs.siblingAtColumn(1).data().toString(), QStringLiteral("1"));
-    EXPECT_EQ(sidebar.indexOf(SidebarItem::forProject(7)).data().toString(), QStringLiteral("Roadmap"));
+    EXPECT_EQ(sidebar.indexOf(boarditems::item(7)).data().toString(), QStringLiteral("Roadmap"));
 
     QSignalSpy chosen(&sidebar, &OrgSidebar::selectionChanged);
-    const QModelIndex person = sidebar.indexOf(SidebarItem::person(QStringLiteral("lee")));
+    const QModelIndex person = sidebar.indexOf(peopleitems::person(QStringLiteral("lee")));
     ASSERT_TRUE(person.isValid());
     EXPECT_EQ(person.data(Qt::ToolTipRole).toString(), QStringLiteral("1 PR"));
     sidebar.list()->setCurrentIndex(person);
     ASSERT_EQ(chosen.size(), 1);
-    EXPECT_EQ(chosen.at(0).at(0).value<SidebarItem>(), SidebarItem::person(QStringLiteral("lee")));
-    EXPECT_EQ(sidebar.selection(), SidebarItem::person(QStringLiteral("lee")));
+    EXPECT_EQ(chosen.at(0).at(0).value<SidebarItem>(), peopleitems::person(QStringLiteral("lee")));
+    EXPECT_EQ(sidebar.selection(), peopleitems::person(QStringLiteral("lee")));
 
     // A section header is no selection.
     sidebar.list()->setCurrentIndex(sidebar.list()->model()->index(3, 0));
     EXPECT_EQ(chosen.size(), 1);
 
     // The window handing a selection back marks its row without reporting it.
-    sidebar.setSelection(SidebarItem::forTab(WorkloadTab::Inbox));
-    EXPECT_EQ(sidebar.list()->currentIndex(), sidebar.indexOf(SidebarItem::forTab(WorkloadTab::Inbox)));
+    sidebar.setSelection(SidebarItem::forPage(pageids::inbox));
+    EXPECT_EQ(sidebar.list()->currentIndex(), sidebar.indexOf(SidebarItem::forPage(pageids::inbox)));
     EXPECT_EQ(chosen.size(), 1);
 
     // The gear goes through the same report.
     sidebar.footer()->settingsButton()->click();
-    EXPECT_EQ(chosen.last().at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Settings));
+    EXPECT_EQ(chosen.last().at(0).value<SidebarItem>(), SidebarItem::forPage(pageids::settings));
 }
 
 TEST_F(SidebarViewsTest, AHeldSidebarReadsItsSourcesOnceWhenReleased)
@@ -385,16 +390,16 @@ TEST_F(SidebarViewsTest, AHeldSidebarReadsItsSourcesOnceWhenReleased)
     sources.workloadValue = workload;
     sources.announce(QStringLiteral("acme"));
     sources.announce(QString());
-    sidebar.setSelection(SidebarItem::forTab(WorkloadTab::PullRequests));
+    sidebar.setSelection(SidebarItem::forPage(pageids::pullRequests));
     // Nothing read or marked while held: the rows are those from before.
     EXPECT_EQ(sources.reads, reads);
-    const QModelIndex before = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::PullRequests));
+    const QModelIndex before = sidebar.indexOf(SidebarItem::forPage(pageids::pullRequests));
     EXPECT_EQ(before.siblingAtColumn(1).data().toString(), QString());
     EXPECT_FALSE(sidebar.list()->currentIndex().isValid());
 
     sidebar.holdReloads(false);
     EXPECT_EQ(sources.reads, reads + 1);
-    const QModelIndex prs = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::PullRequests));
+    const QModelIndex prs = sidebar.indexOf(SidebarItem::forPage(pageids::pullRequests));
     EXPECT_EQ(prs.siblingAtColumn(1).data().toString(), QStringLiteral("4"));
     EXPECT_EQ(sidebar.list()->currentIndex(), prs);
     // Released with nothing waiting: nothing is read again.
@@ -512,7 +517,7 @@ TEST_F(SidebarViewsTest, NamesThatTurnTextOrRunLongStayInTheirPlace)
     EXPECT_EQ(sidebar.footer()->settingsButton()->toolTip(), shownName + QStringLiteral(" settings"));
 
     // A person's row is isolated as well, and the list cuts it to its width.
-    const QModelIndex person = sidebar.indexOf(SidebarItem::person(QStringLiteral("lee")));
+    const QModelIndex person = sidebar.indexOf(peopleitems::person(QStringLiteral("lee")));
     ASSERT_TRUE(person.isValid());
     EXPECT_EQ(person.data().toString(), kit::outsideName(hostile, kit::wholeName));
     EXPECT_LE(sidebar.list()->visualRect(person).right(), sidebar.list()->viewport()->width());
@@ -538,13 +543,13 @@ TEST_F(SidebarViewsTest, RowsCutToTheirWidthFollowResizesAndRenames)
     sidebar.resize(300, 500);
     sidebar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
-    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::People));
+    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forPage(pageids::people));
     ASSERT_TRUE(everyone.isValid());
     sidebar.list()->expand(everyone);
     const auto drawnRow = [&sidebar](const QString &login) {
         QCoreApplication::processEvents();
         QTreeView *list = sidebar.list();
-        const QModelIndex row = sidebar.indexOf(SidebarItem::person(login));
+        const QModelIndex row = sidebar.indexOf(peopleitems::person(login));
         const QRect rect = list->visualRect(row);
         return list->viewport()->grab(QRect(0, rect.top(), list->viewport()->width(), rect.height())).toImage();
     };
@@ -597,7 +602,7 @@ TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)
     QCoreApplication::processEvents();
 
     // "Everyone" starts closed: no row of a person is drawn, so no picture is asked for.
-    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::People));
+    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forPage(pageids::people));
     ASSERT_TRUE(everyone.isValid());
     ASSERT_FALSE(sidebar.list()->isExpanded(everyone));
     for (const QUrl &url : std::as_const(pictures))
@@ -609,12 +614,12 @@ TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)
     sidebar.list()->expand(everyone);
     sidebar.list()->scrollTo(everyone, QAbstractItemView::PositionAtTop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_avatars.cached(pictures.first()).has_value(); }));
-    const QModelIndex first = sidebar.indexOf(SidebarItem::person(QStringLiteral("p00")));
+    const QModelIndex first = sidebar.indexOf(peopleitems::person(QStringLiteral("p00")));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QImage shown = first.data(Qt::DecorationRole).value<QIcon>().pixmap(18, 18).toImage();
         return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::red);
     })) << "the row shows the picture once it arrives";
-    const QModelIndex last = sidebar.indexOf(SidebarItem::person(QStringLiteral("p39")));
+    const QModelIndex last = sidebar.indexOf(peopleitems::person(QStringLiteral("p39")));
     ASSERT_TRUE(last.isValid());
     ASSERT_FALSE(sidebar.list()->viewport()->rect().intersects(sidebar.list()->visualRect(last)));
     EXPECT_FALSE(m_avatars.isLoading(pictures.last()));
@@ -645,17 +650,17 @@ TEST_F(SidebarViewsTest, AClosedGroupsRowsAreMadeWhenItOpensOrOneOfThemIsLookedF
     ASSERT_NE(model, nullptr);
 
     // "Everyone" starts closed: the list offers to open it, but none of its rows is made yet.
-    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::People));
+    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forPage(pageids::people));
     ASSERT_TRUE(everyone.isValid());
     ASSERT_FALSE(sidebar.list()->isExpanded(everyone));
     EXPECT_TRUE(model->hasChildren(everyone));
     EXPECT_EQ(model->itemFromIndex(everyone)->rowCount(), 0);
 
     // A person in it is found all the same, and marked as the selection.
-    sidebar.setSelection(SidebarItem::person(QStringLiteral("p07")));
+    sidebar.setSelection(peopleitems::person(QStringLiteral("p07")));
     const QModelIndex chosen = sidebar.list()->currentIndex();
     ASSERT_TRUE(chosen.isValid());
-    EXPECT_EQ(chosen, sidebar.indexOf(SidebarItem::person(QStringLiteral("p07"))));
+    EXPECT_EQ(chosen, sidebar.indexOf(peopleitems::person(QStringLiteral("p07"))));
     EXPECT_EQ(chosen.data().toString(), QStringLiteral("p07"));
     EXPECT_EQ(chosen.parent(), everyone);
     EXPECT_EQ(model->itemFromIndex(everyone)->rowCount(), 30);
@@ -734,10 +739,10 @@ TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
         views.saveFieldView(backlog);
         views.saveFieldView(other);
     });
-    ASSERT_TRUE(sidebar.indexOf(SidebarItem::forFieldView(backlog.id)).isValid());
+    ASSERT_TRUE(sidebar.indexOf(pageids::fieldViewItem(backlog.id)).isValid());
 
     QSignalSpy chosen(&sidebar, &OrgSidebar::selectionChanged);
-    std::unique_ptr<QMenu> menu(sidebar.contextMenu(sidebar.indexOf(SidebarItem::forFieldView(backlog.id))));
+    std::unique_ptr<QMenu> menu(sidebar.contextMenu(sidebar.indexOf(pageids::fieldViewItem(backlog.id))));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(texts(menu.get()), (QStringList{"Duplicate", "Delete"}));
     action(menu.get(), QStringLiteral("Duplicate"))->trigger();
@@ -748,14 +753,14 @@ TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
     EXPECT_TRUE(chosen.isEmpty());
 
     // Deleting another view leaves the selection alone; deleting the selected one moves it to Views.
-    sidebar.setSelection(SidebarItem::forFieldView(backlog.id));
+    sidebar.setSelection(pageids::fieldViewItem(backlog.id));
     sidebar.deleteFieldView(other.id);
     EXPECT_TRUE(chosen.isEmpty());
     sidebar.deleteFieldView(backlog.id);
     ASSERT_EQ(chosen.size(), 1);
-    EXPECT_EQ(chosen.at(0).at(0).value<SidebarItem>(), SidebarItem::forTab(WorkloadTab::Views));
+    EXPECT_EQ(chosen.at(0).at(0).value<SidebarItem>(), SidebarItem::forPage(pageids::views));
     EXPECT_EQ(m_configs->config(QStringLiteral("acme")).get<FieldViewSettings>().fieldViews.size(), 1);
-    EXPECT_FALSE(sidebar.indexOf(SidebarItem::forFieldView(backlog.id)).isValid());
+    EXPECT_FALSE(sidebar.indexOf(pageids::fieldViewItem(backlog.id)).isValid());
 }
 
 TEST_F(SidebarViewsTest, RowsOpenTheirOwnPlaceElsewhere)
@@ -763,37 +768,39 @@ TEST_F(SidebarViewsTest, RowsOpenTheirOwnPlaceElsewhere)
     PendingSidebarSources sources;
     OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
-    sidebar.setSelection(SidebarItem::forTab(WorkloadTab::Dashboard));
+    sidebar.setSelection(SidebarItem::forPage(pageids::dashboard));
     // Without the window's action a page row has no menu; a section header never has one.
-    EXPECT_EQ(sidebar.contextMenu(sidebar.indexOf(SidebarItem::forTab(WorkloadTab::Inbox))), nullptr);
+    EXPECT_EQ(sidebar.contextMenu(sidebar.indexOf(SidebarItem::forPage(pageids::inbox))), nullptr);
 
     QList<std::pair<SidebarItem, OpenPlacement>> opened;
     OpenElsewhereAction elsewhere;
     elsewhere.openSidebar = [&](const SidebarItem &item, OpenPlacement placement) { opened.append({item, placement}); };
     sidebar.setOpenElsewhere(elsewhere);
     EXPECT_EQ(sidebar.contextMenu(sidebar.list()->model()->index(3, 0)), nullptr);
-    const SidebarItem notOnBoard = SidebarItem::forIssueList(IssueList::NotOnBoard);
+    const SidebarItem notOnBoard = issuelists::item(IssueList::NotOnBoard);
     std::unique_ptr<QMenu> menu(sidebar.contextMenu(sidebar.indexOf(notOnBoard)));
     ASSERT_NE(menu, nullptr);
     action(menu.get(), QStringLiteral("Open in New Tab"))->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].first, notOnBoard);
     EXPECT_EQ(opened[0].second, OpenPlacement::Tab);
-    EXPECT_EQ(sidebar.selection(), SidebarItem::forTab(WorkloadTab::Dashboard));
+    EXPECT_EQ(sidebar.selection(), SidebarItem::forPage(pageids::dashboard));
 }
 
 // --- Top-level pages ----------------------------------------------------------------------------
 
 TEST(SidebarPagesViewTest, PagesNotBuiltYetShowThePlaceholder)
 {
+    pageids::describeAll();
+    ASSERT_EQ(pages::all().size(), 21);
     const PageRegistry nothingRegistered;
-    for (WorkloadTab tab : tabs::allCases()) {
-        SCOPED_TRACE(tabs::rawValue(tab).toStdString());
+    for (const PageId &tab : pages::all()) {
+        SCOPED_TRACE(tab.name().toStdString());
         std::unique_ptr<QWidget> page(toplevel::createPage(nothingRegistered, tab, {}));
         auto *placeholder = qobject_cast<UnavailablePage *>(page.get());
         ASSERT_NE(placeholder, nullptr);
         EXPECT_EQ(placeholder->tab(), tab);
-        EXPECT_EQ(placeholder->title(), tabs::title(tab));
+        EXPECT_EQ(placeholder->title(), pages::title(tab));
         EXPECT_EQ(placeholder->message(), QStringLiteral("This page is not available yet."));
     }
 }
@@ -802,17 +809,17 @@ TEST(SidebarPagesViewTest, ARegisteredPageIsBuiltWithTheWindowsOrganisation)
 {
     PageRegistry pages;
     QString builtFor;
-    pages.add({WorkloadTab::Recap, [&builtFor](const PageEnvironment &environment, QWidget *parent) {
+    pages.add({pageids::recap, [&builtFor](const PageEnvironment &environment, QWidget *parent) {
                    builtFor = environment.org;
                    auto *page = new QWidget(parent);
                    page->setObjectName(QStringLiteral("recapPage"));
                    return page;
                }});
-    std::unique_ptr<QWidget> page(toplevel::createPage(pages, WorkloadTab::Recap, {QStringLiteral("acme"), {}}));
+    std::unique_ptr<QWidget> page(toplevel::createPage(pages, pageids::recap, {QStringLiteral("acme"), {}}));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->objectName(), QStringLiteral("recapPage"));
     EXPECT_EQ(builtFor, QStringLiteral("acme"));
-    std::unique_ptr<QWidget> other(toplevel::createPage(pages, WorkloadTab::Scorecard, {}));
+    std::unique_ptr<QWidget> other(toplevel::createPage(pages, pageids::scorecard, {}));
     EXPECT_NE(qobject_cast<UnavailablePage *>(other.get()), nullptr) << "only the registered tab has a page";
 }
 
@@ -826,12 +833,12 @@ TEST(SidebarPagesViewTest, RegisteringATabAgainReplacesItsPageInPlace)
             return page;
         };
     };
-    pages.add({WorkloadTab::Recap, named(QStringLiteral("first"))});
-    pages.add({WorkloadTab::Inbox, named(QStringLiteral("inbox"))});
-    pages.add({WorkloadTab::Recap, named(QStringLiteral("second"))});
+    pages.add({pageids::recap, named(QStringLiteral("first"))});
+    pages.add({pageids::inbox, named(QStringLiteral("inbox"))});
+    pages.add({pageids::recap, named(QStringLiteral("second"))});
     ASSERT_EQ(pages.entries().size(), 2);
-    EXPECT_EQ(pages.entries().at(0).tab, WorkloadTab::Recap);
-    std::unique_ptr<QWidget> page(toplevel::createPage(pages, WorkloadTab::Recap, {}));
+    EXPECT_EQ(pages.entries().at(0).page, pageids::recap);
+    std::unique_ptr<QWidget> page(toplevel::createPage(pages, pageids::recap, {}));
     EXPECT_EQ(page->objectName(), QStringLiteral("second"));
 }
 
@@ -854,7 +861,7 @@ TEST_F(SidebarViewsTest, RowsAreDrawnAsTheStyleDrawsThem)
     OrgSidebar &sidebar = *made;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
     QTreeView *list = sidebar.list();
-    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forTab(WorkloadTab::People));
+    const QModelIndex everyone = sidebar.indexOf(SidebarItem::forPage(pageids::people));
     ASSERT_TRUE(everyone.isValid());
     list->expand(everyone);
     list->scrollTo(everyone, QAbstractItemView::PositionAtTop);
@@ -863,8 +870,8 @@ TEST_F(SidebarViewsTest, RowsAreDrawnAsTheStyleDrawsThem)
     QStyledItemDelegate plain;
     // The people's rows: their names run short, long, right to left and with digits.
     const auto peopleRows = [&sidebar, list] {
-        const QRect first = list->visualRect(sidebar.indexOf(SidebarItem::person(QStringLiteral("ana"))));
-        const QRect last = list->visualRect(sidebar.indexOf(SidebarItem::person(QStringLiteral("omar"))));
+        const QRect first = list->visualRect(sidebar.indexOf(peopleitems::person(QStringLiteral("ana"))));
+        const QRect last = list->visualRect(sidebar.indexOf(peopleitems::person(QStringLiteral("omar"))));
         return QRect(0, first.top(), list->viewport()->width(), last.bottom() + 1 - first.top());
     };
     const auto drawnBy = [&peopleRows, list](QAbstractItemDelegate *delegate) {
@@ -918,7 +925,7 @@ TEST_F(SidebarViewsTest, RowsAreDrawnAsTheStyleDrawsThem)
         EXPECT_EQ(drawnBy(own), drawn);
     }
     // A chosen row, drawn again at a new width and back.
-    list->setCurrentIndex(sidebar.indexOf(SidebarItem::person(QStringLiteral("kim"))));
+    list->setCurrentIndex(sidebar.indexOf(peopleitems::person(QStringLiteral("kim"))));
     sidebar.resize(260, 400);
     const QImage chosen = drawnBy(own);
     sidebar.resize(230, 400);

@@ -5,7 +5,7 @@
 #include "boards/ProjectsLandingModel.h"
 #include "boards/ProjectsLandingView.h"
 
-#include "app/ItemSelections.h"
+#include "issues/ItemSelections.h"
 #include "BoardStoreFixture.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
@@ -101,7 +101,7 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     const BoardItem item = *page.model().itemAt(page.model().index(itemRow));
     clickRow(page.list(), itemRow);
     ASSERT_EQ(navigated.size(), 1);
-    const auto *issue = std::get_if<IssueReferenceSelection>(&navigated.first());
+    const auto *issue = navigated.first().as<IssueReferenceSelection>();
     ASSERT_NE(issue, nullptr);
     EXPECT_EQ(issue->reference.id, *item.contentID);
     EXPECT_EQ(issue->reference.org, acme);
@@ -218,7 +218,7 @@ TEST(BoardItemSelectionTest, IssuesAndPullRequestsOpenAsTheirReferencesDraftsNot
     item.url = QUrl(QStringLiteral("https://github.com/acme/api/pull/7"));
     const std::optional<DetailSelection> pull = boardItemSelection(item, acme);
     ASSERT_TRUE(pull.has_value());
-    const auto *reference = std::get_if<PullRequestReferenceSelection>(&*pull);
+    const auto *reference = pull->as<PullRequestReferenceSelection>();
     ASSERT_NE(reference, nullptr);
     EXPECT_EQ(reference->reference.displayText(), QStringLiteral("acme/api#7"));
     item.kind = BoardItem::Kind::Draft;

@@ -1,11 +1,12 @@
 // The "Ask" page as a window builds it, over the simulated GitHub's acme: a conversation's
 // workload.json is the workload of the team the window has chosen at its first question.
 #include "claude/AskOrgPage.h"
+#include "app/PageTable.h"
 
 #include "FakeClaude.h"
 #include "app/AppContext.h"
-#include "app/Registries.h"
-#include "app/TeamChoice.h"
+#include "shell/Registries.h"
+#include "shell/TeamChoice.h"
 #include "claude/ClaudeFeature.h"
 #include "claude/QuestionField.h"
 #include "foundation/Async.h"
@@ -46,7 +47,7 @@ protected:
             return;
         async::runToCompletion(m_context.refresh().refresh({acme}));
         ASSERT_NE(m_context.orgs().snapshot(acme), nullptr);
-        claudeviews::registerFeature(m_context);
+        claudeviews::registerFeature(m_context.shell());
     }
 
     //! The logins of a team's workload as the workload pages keep it.
@@ -101,7 +102,7 @@ TEST_F(AskTeamTest, TheFirstQuestionWritesTheWorkloadOfTheTeamChosenThen)
     environment.org = acme;
     environment.team = &choice;
     environment.windowId = QStringLiteral("ask-test");
-    const TopLevelPage *registered = m_context.pages().find(WorkloadTab::Ask);
+    const TopLevelPage *registered = m_context.pages().find(pageids::ask);
     ASSERT_NE(registered, nullptr);
     std::unique_ptr<QWidget> made(registered->make(environment, nullptr));
     auto *page = qobject_cast<AskOrgPage *>(made.get());
@@ -157,7 +158,7 @@ TEST_F(AskTeamTest, AQuestionRightAfterLaunchWritesTheIssueHistory)
     m_fake.setReply("Fine.");
     PageEnvironment environment;
     environment.org = acme;
-    std::unique_ptr<QWidget> made(m_context.pages().find(WorkloadTab::Ask)->make(environment, nullptr));
+    std::unique_ptr<QWidget> made(m_context.pages().find(pageids::ask)->make(environment, nullptr));
     auto *page = qobject_cast<AskOrgPage *>(made.get());
     ASSERT_NE(page, nullptr);
     page->show();

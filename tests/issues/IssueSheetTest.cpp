@@ -1,6 +1,7 @@
 // The issue sheet, offscreen: previous and next by chevrons and arrow keys, Escape, the ways to
 // open the issue, its state, field grid and linked pull requests, and the detail it loads.
 #include "IssueListFixture.h"
+#include "issues/ItemSelections.h"
 #include "support/ScopedEnvironment.h"
 #include "../details/FakeDetailFetch.h"
 #include "details/DetailStore.h"
@@ -141,7 +142,7 @@ TEST_F(IssueSheetTest, OpeningElsewhereClosesFirst)
     QTest::mouseClick(view->openAsPageButton(), Qt::LeftButton);
     EXPECT_EQ(m_calls, (QStringList{u"close"_qs, u"page"_qs})) << "openAsPage wins over navigate";
     ASSERT_EQ(navigated.size(), 1);
-    EXPECT_EQ(std::get<IssueReferenceSelection>(navigated.first()).reference, referenceTo(only));
+    EXPECT_EQ(navigated.first().as<IssueReferenceSelection>()->reference, referenceTo(only));
 
     m_calls.clear();
     QTest::mouseClick(view->openInWindowButton(), Qt::LeftButton);

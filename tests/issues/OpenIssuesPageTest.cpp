@@ -1,5 +1,6 @@
 #include "IssueListFixture.h"
 #include "issues/IssueFilterBar.h"
+#include "issues/ItemSelections.h"
 #include "issues/OpenIssuesPage.h"
 #include "metrics/MetricsWindow.h"
 #include "platform/WindowState.h"
@@ -110,7 +111,7 @@ TEST_F(OpenIssuesPageTest, TypingNarrowsTheListAndAClickOpensTheIssue)
 
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->list()->visualRect(first).center());
     ASSERT_EQ(m_opened.size(), 1);
-    const auto *opened = std::get_if<IssueReferenceSelection>(&m_opened.first());
+    const auto *opened = m_opened.first().as<IssueReferenceSelection>();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->reference.id, u"I_12"_qs);
     EXPECT_EQ(opened->reference.org, acme);

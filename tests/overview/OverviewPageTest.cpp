@@ -1,6 +1,7 @@
 // The overview pages of the demo world as a window shows them: the simulated GitHub's acme with its
 // snapshot and a year of merged pull requests, rendered offscreen.
 #include "app/AppContext.h"
+#include "app/PageTable.h"
 #include "app/MainFrame.h"
 #include "app/PageStack.h"
 #include "GitHubSim.h"
@@ -51,7 +52,7 @@ protected:
         m_context.auth().setToken(sim.issueToken());
         m_context.auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
         m_context.metrics().setClock([now = m_now] { return now; });
-        overview::registerPages(m_context.pages(), m_context);
+        overview::registerPages(m_context.shell());
 
         // What the window's refresh and the first sync bring: the snapshot and the merged history.
         async::runToCompletion(m_context.refresh().refresh({acme}));
@@ -157,7 +158,7 @@ TEST_F(OverviewPageTest, ThePullRequestFlowShowsTilesStagesAndFollowsTheWindow)
     ASSERT_NE(overview->headers()[1]->link(), nullptr);
     EXPECT_EQ(overview->headers()[1]->link()->text(), QStringLiteral("Open PR flow"));
     overview->headers()[1]->link()->click();
-    EXPECT_EQ(frame.selection(), SidebarItem::forTab(WorkloadTab::Delivery));
+    EXPECT_EQ(frame.selection(), SidebarItem::forPage(pageids::delivery));
 
     OverviewView *page = shownPage(frame);
     ASSERT_NE(page, nullptr);

@@ -276,3 +276,74 @@ TEST(ChartLayout, TimesAndPositionsRoundTripAndLabelsTakeTheirRoom)
     const chart::ChartLayout empty(chart::Chart{}, QRectF(0, 0, 400, 160), metrics);
     EXPECT_FALSE(empty.timeAt(100));
 }
+
+TEST(ChartPalette, NamedColoursResolveInTheAppearanceInForceWhenAskedFor)
+{
+    theme::setAppearanceOverride(Appearance::Light);
+    EXPECT_EQ(Palette::blue(), QColor(42, 120, 214));
+    EXPECT_EQ(Palette::good(), QColor(12, 163, 12));
+    theme::setAppearanceOverride(Appearance::Dark);
+    EXPECT_EQ(Palette::blue(), QColor(57, 135, 229));
+    EXPECT_EQ(Palette::purple(), QColor(144, 133, 233));
+    // The fixed ones stay.
+    EXPECT_EQ(Palette::green(), QColor(0, 131, 0));
+    EXPECT_EQ(Palette::warning(), QColor(250, 178, 25));
+    EXPECT_EQ(Palette::bad(), QColor(208, 59, 59));
+    EXPECT_EQ(Palette::color(-1), Palette::neutral());
+    EXPECT_EQ(Palette::color(8), Palette::neutral());
+    EXPECT_EQ(Palette::color(7), Palette::red());
+    ASSERT_EQ(Palette::series().size(), 8);
+    EXPECT_EQ(Palette::series().first(), Palette::blue());
+    theme::setAppearanceOverride(std::nullopt);
+}
+
+TEST(ChartCurve, CatmullRomPassesThroughEveryPointAndKeepsAStraightLineStraight)
+{
+    EXPECT_TRUE(chart::catmullRom({}).isEmpty());
+    EXPECT_TRUE(chart::catmullRom({QPointF(1, 1)}).isEmpty());
+
+    const QList<QPointF> line{{0, 0}, {3, 3}, {6, 6}};
+    const QList<chart::CubicSegment> straight = chart::catmullRom(line);
+    ASSERT_EQ(straight.size(), 2);
+    EXPECT_EQ(straight[0].end, QPointF(3, 3));
+    EXPECT_NEAR(straight[0].control1.x(), 1, 1e-9);
+    EXPECT_NEAR(straight[0].control1.y(), 1, 1e-9);
+    EXPECT_NEAR(straight[1].control2.x(), 5, 1e-9);
+
+    // Uneven points: the curve still meets each one, and a repeated point stays finite.
+    const QList<QPointF> uneven{{0, 10}, {1, 0}, {10, 5}, {10, 5}, {20, 0}};
+    const QList<chart::CubicSegment> curve = chart::catmullRom(uneven);
+    ASSERT_EQ(curve.size(), 4);
+    for (qsizetype i = 0; i < curve.size(); ++i) {
+        EXPECT_EQ(curve[i].end, uneven[i + 1]);
+        EXPECT_TRUE(std::isfinite(curve[i].control1.x()) && std::isfinite(curve[i].control2.y()));
+    }
+    // Centripetal: the control points stay near their piece, no loop past the short first step.
+    EXPECT_LT(curve[0].control2.x(), 1.5);
+}
+
+TEST(ChartScale, ANiceRangeNeedNotStartAtZero)
+{
+    EXPECT_EQ(chart::niceRange(42, 58), (chart::LinearScale{40, 60}));
+    EXPECT_EQ(chart::niceRange(0, 9.5), (chart::LinearScale{0, 10}));
+    EXPECT_EQ(chart::niceRange(7, 7, 5, 1), (chart::LinearScale{6, 8}));
+    EXPECT_EQ(chart::niceRange(-3, 4), (chart::LinearScale{-3, 4}));
+}
+
+TEST(ChartLayout, ValuesAndPositionsRoundTripAndTheScatterHitsStrictlyWithinItsRadius)
+{
+    chart::Chart c;
+    c.x = {0, 1000};
+    c.y = {40, 60};
+    const chart::ChartLayout layout(c, QRectF(0, 0, 400, 200), QFontMetricsF(QFont()));
+    EXPECT_DOUBLE_EQ(layout.yAt(40), 200);
+    EXPECT_DOUBLE_EQ(layout.yAt(50), 100);
+    EXPECT_NEAR(*layout.valueAt(layout.yAt(47.5)), 47.5, 1e-9);
+    EXPECT_FALSE(chart::ChartLayout(chart::Chart{}, QRectF(0, 0, 400, 0), QFontMetricsF(QFont())).valueAt(0));
+
+    const QList<chart::PointMark> points{{500, 50, 40, {}, 1}, {500, 50, 40, {}, 1}, {1000, 60, 40, {}, 1}};
+    const QPointF dot = layout.position(500, 50); // (200, 100)
+    EXPECT_EQ(chart::nearestPoint(layout, points, dot + QPointF(11.9, 0)), 0);
+    EXPECT_EQ(chart::nearestPoint(layout, points, dot + QPointF(12, 0)), std::nullopt);
+    EXPECT_EQ(chart::nearestPoint(layout, points, QPointF(395, 3)), 2);
+}

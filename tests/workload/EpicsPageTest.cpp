@@ -2,7 +2,7 @@
 // the sync again) instead of spinning for ever, and the list unfolds an epic and opens an issue.
 #include "workload/EpicsPage.h"
 
-#include "app/ItemSelections.h"
+#include "issues/ItemSelections.h"
 #include "harness/HarnessIndexSamples.h"
 #include "harness/HarnessSettings.h"
 #include "metrics/MetricsWindow.h"
@@ -79,7 +79,7 @@ TEST_F(EpicsPageTest, UnfoldingAnEpicAndOpeningASubIssue)
     const QModelIndex sub = page.model().index(1);
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->visualRect(sub).center());
     ASSERT_TRUE(opened.has_value());
-    const auto *issue = std::get_if<IssueReferenceSelection>(&*opened);
+    const auto *issue = opened->as<IssueReferenceSelection>();
     ASSERT_NE(issue, nullptr);
     EXPECT_EQ(issue->reference.id, QStringLiteral("A"));
 }

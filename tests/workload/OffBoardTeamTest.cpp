@@ -4,7 +4,7 @@
 #include "workload/OffBoardPage.h"
 #include "workload/WorkloadPages.h"
 
-#include "app/TeamChoice.h"
+#include "shell/TeamChoice.h"
 #include "issues/IssueListFixture.h"
 #include "metrics/MetricsWindow.h"
 #include "platform/WindowState.h"

@@ -1,6 +1,10 @@
 // The frame of pages that wait for the workload, offscreen: loading, a failed refresh with
 // "Try Again", then the page with its status header; and the people page inside it.
+#include "org/OrgSelections.h"
 #include "workload/PeoplePage.h"
+#include "app/PageTable.h"
+#include "workload/PeopleItems.h"
+#include "issues/IssueLists.h"
 #include "workload/WorkloadCache.h"
 #include "workload/WorkloadFrame.h"
 
@@ -32,7 +36,7 @@ protected:
         m_auth.setToken(m_token);
     }
 
-    std::unique_ptr<WorkloadFrame> frame(WorkloadTab tab)
+    std::unique_ptr<WorkloadFrame> frame(PageId tab)
     {
         return std::make_unique<WorkloadFrame>(
             m_cache, m_orgs, acme, m_teamID, tab,
@@ -53,7 +57,7 @@ protected:
 
 TEST_F(WorkloadFrameTest, LoadingThenAFailedRefreshThenThePageWithItsHeader)
 {
-    auto shown = frame(WorkloadTab::Repositories);
+    auto shown = frame(pageids::repositories);
     shown->resize(600, 400);
     shown->show();
     EXPECT_EQ(shown->stateTitle(), QStringLiteral("Loading work in acme"));
@@ -87,12 +91,12 @@ TEST_F(WorkloadFrameTest, LoadingThenAFailedRefreshThenThePageWithItsHeader)
 
 TEST_F(WorkloadFrameTest, ThePeopleTabHasNoBadgesAndListsThePeople)
 {
-    EXPECT_FALSE(WorkloadFrame::showsBadges(WorkloadTab::People));
-    EXPECT_FALSE(WorkloadFrame::showsBadges(WorkloadTab::Dashboard));
-    EXPECT_TRUE(WorkloadFrame::showsBadges(WorkloadTab::Inbox));
+    EXPECT_FALSE(WorkloadFrame::showsBadges(pageids::people));
+    EXPECT_FALSE(WorkloadFrame::showsBadges(pageids::dashboard));
+    EXPECT_TRUE(WorkloadFrame::showsBadges(pageids::inbox));
     setMembers({Person{QStringLiteral("ana"), QStringLiteral("Ana A"), std::nullopt},
                 Person{QStringLiteral("renovate[bot]"), std::nullopt, std::nullopt}});
-    auto shown = frame(WorkloadTab::People);
+    auto shown = frame(pageids::people);
     shown->resize(600, 400);
     shown->show();
     EXPECT_TRUE(shown->badges().isEmpty());
@@ -125,18 +129,18 @@ TEST_P(WindowPickerTest, TheToolbarHoldsThePickerOnlyWhereTheDeliveryWindowCount
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowPickerTest,
-    testing::Values(PickerCase{"Overview", SidebarItem::forTab(WorkloadTab::Dashboard), true},
-                    PickerCase{"Actions", SidebarItem::forTab(WorkloadTab::Actions), true},
-                    PickerCase{"PullRequestFlow", SidebarItem::forTab(WorkloadTab::Delivery), true},
-                    PickerCase{"IssueFlow", SidebarItem::forTab(WorkloadTab::IssueFlow), true},
-                    PickerCase{"PeopleStats", SidebarItem::forTab(WorkloadTab::People), true},
-                    PickerCase{"RepositoryStats", SidebarItem::forTab(WorkloadTab::Repositories), true},
-                    PickerCase{"APerson", SidebarItem::person(QStringLiteral("ada")), false},
-                    PickerCase{"APeoplePage", SidebarItem::forPeopleView(PeopleView::Standup), false},
-                    PickerCase{"ARepository", SidebarItem::repository(QStringLiteral("acme/api")), false},
-                    PickerCase{"Settings", SidebarItem::forTab(WorkloadTab::Settings), false},
-                    PickerCase{"Inbox", SidebarItem::forTab(WorkloadTab::Inbox), false},
-                    PickerCase{"AllIssues", SidebarItem::forIssueList(IssueList::All), false}),
+    testing::Values(PickerCase{"Overview", SidebarItem::forPage(pageids::dashboard), true},
+                    PickerCase{"Actions", SidebarItem::forPage(pageids::actions), true},
+                    PickerCase{"PullRequestFlow", SidebarItem::forPage(pageids::delivery), true},
+                    PickerCase{"IssueFlow", SidebarItem::forPage(pageids::issueFlow), true},
+                    PickerCase{"PeopleStats", SidebarItem::forPage(pageids::people), true},
+                    PickerCase{"RepositoryStats", SidebarItem::forPage(pageids::repositories), true},
+                    PickerCase{"APerson", peopleitems::person(QStringLiteral("ada")), false},
+                    PickerCase{"APeoplePage", peopleitems::view(PeopleView::Standup), false},
+                    PickerCase{"ARepository", peopleitems::repository(QStringLiteral("acme/api")), false},
+                    PickerCase{"Settings", SidebarItem::forPage(pageids::settings), false},
+                    PickerCase{"Inbox", SidebarItem::forPage(pageids::inbox), false},
+                    PickerCase{"AllIssues", issuelists::item(IssueList::All), false}),
     [](const testing::TestParamInfo<PickerCase> &param) { return std::string(param.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "sessions/views/SessionSettingsSection.h"
 
-#include "app/AppContext.h"
 #include "claude/ClaudeSettings.h"
+#include "platform/TraySetting.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/PathLabel.h"

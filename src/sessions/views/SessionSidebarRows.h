@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SidebarRows.h"
+#include "shell/SidebarRow.h"
 #include "sessions/CodeSession.h"
 
 #include <functional>

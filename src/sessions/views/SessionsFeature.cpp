@@ -1,6 +1,8 @@
 #include "sessions/views/SessionsFeature.h"
 
-#include "app/AppContext.h"
+#include "shell/Shell.h"
+#include "issues/IssueViews.h"
+#include "org/OrgSettingsSections.h"
 #include "org/OrgSettingsSections.h"
 #include "foundation/AsyncGuard.h"
 #include "platform/OpenUrl.h"
@@ -17,7 +19,13 @@
 #include "org/OrgConfigStore.h"
 #include "sessions/views/StartSessionButton.h"
 
-#include <QPointer>
+class AuthStore;
+class DetailStore;
+class HarnessStore;
+class IssueStore;
+class OrgConfigStore;
+class Preferences;
+class SessionStore;
 
 
 namespace sessionsviews {
@@ -26,41 +34,38 @@ namespace {
 
 // When the feature was registered, at start-up: sessions made before it belong to an earlier run.
 QDateTime registeredAt;
-// What each session's pull requests are; lives as long as the session store.
-QPointer<SessionPullRequests> pullRequestStore;
 
 } // namespace
 
-void registerFeature(AppContext &context, std::function<void()> openWindow)
+void registerFeature(Shell &context, std::function<void()> openWindow)
 {
     registeredAt = QDateTime::currentDateTimeUtc();
-    sessionterminals::install(context.sessions());
-    AuthStore &auth = context.auth();
-    PersonalAccounts &accounts = context.personalAccounts();
-    pullRequestStore = new SessionPullRequests(
-        context.sessions(), [&auth] { return auth.api(); },
-        [&accounts](const QString &login) { return ownerSearchQualifier(login, accounts.ownerKind(login)); },
-        &context.sessions());
-    context.setSidebarRows(new SessionSidebarSource(context.sessions(), context.preferences(), openWindow,
+    sessionterminals::install(context.get<SessionStore>());
+    AuthStore &auth = context.get<AuthStore>();
+    PersonalAccounts &accounts = context.get<PersonalAccounts>();
+    context.adopt(std::make_unique<SessionPullRequests>(
+        context.get<SessionStore>(), [&auth] { return auth.api(); },
+        [&accounts](const QString &login) { return ownerSearchQualifier(login, accounts.ownerKind(login)); }));
+    context.setSidebarRows(new SessionSidebarSource(context.get<SessionStore>(), context.get<Preferences>(), openWindow,
                                                     [](const QUrl &url) { desktop::openUrl(url); },
-                                                    &context.sessions()));
-    Preferences &preferences = context.preferences();
+                                                    &context.get<SessionStore>()));
+    Preferences &preferences = context.get<Preferences>();
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"),
                                     [&preferences] { return new SessionSettingsSection(preferences); }});
-    OrgConfigStore &configs = context.configs();
-    context.orgSettingsSections().add(
+    OrgConfigStore &configs = context.get<OrgConfigStore>();
+    context.get<OrgSettingsSectionRegistry>().add(
         {QStringLiteral("harnessCheckouts"), OrgSettingsPane::Harness, [&configs, &preferences](const QString &org) {
              return new HarnessCheckoutSections(configs, preferences, org, CheckoutPlaces::engine(preferences));
          }});
-    context.issueViews().makeHeaderAccessory = [&context, openWindow](const IssueReference &reference,
+    context.get<IssueViews>().makeHeaderAccessory = [&context, openWindow](const IssueReference &reference,
                                                                       QWidget *parent) -> QWidget * {
-        return new StartSessionButton({.sessions = context.sessions(),
-                                       .issues = context.issues(),
-                                       .details = context.details(),
-                                       .configs = context.configs(),
-                                       .harness = context.harnesses(),
-                                       .auth = context.auth(),
-                                       .preferences = context.preferences(),
+        return new StartSessionButton({.sessions = context.get<SessionStore>(),
+                                       .issues = context.get<IssueStore>(),
+                                       .details = context.get<DetailStore>(),
+                                       .configs = context.get<OrgConfigStore>(),
+                                       .harness = context.get<HarnessStore>(),
+                                       .auth = context.get<AuthStore>(),
+                                       .preferences = context.get<Preferences>(),
                                        .openWindow = openWindow,
                                        .record = [&context](const CodeSession &session, std::optional<QString> startedBy,
                                                              std::function<void()> done) {
@@ -73,26 +78,26 @@ void registerFeature(AppContext &context, std::function<void()> openWindow)
                                                    // Whatever came of it, the session is shown.
                                                    if (alive)
                                                        then();
-                                               }(&context.sessions(), session.id, std::move(startedBy), std::move(done)),
+                                               }(&context.get<SessionStore>(), session.id, std::move(startedBy), std::move(done)),
                                                lcSessions(), QStringLiteral("recording a session in the harness"));
                                        }},
                                       reference, parent);
     };
 }
 
-SessionsEnvironment environment(AppContext &context)
+SessionsEnvironment environment(Shell &context)
 {
-    SessionsEnvironment made{context.sessions(), context.preferences()};
-    made.terminals = terminals(context.sessions());
+    SessionsEnvironment made{context.get<SessionStore>(), context.get<Preferences>()};
+    made.terminals = terminals(context.get<SessionStore>());
     made.startedAt = registeredAt;
-    made.pullRequests = pullRequestStore;
+    made.pullRequests = context.find<SessionPullRequests>();
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;
         const std::optional<HarnessConfig> harness
-            = sessionviews::panelHarness(context.configs().config(org).get<HarnessSettings>(), session);
+            = sessionviews::panelHarness(context.get<OrgConfigStore>().config(org).get<HarnessSettings>(), session);
         if (harness)
-            async::detach(context.harnesses().refresh(org, *harness), lcSessions(),
+            async::detach(context.get<HarnessStore>().refresh(org, *harness), lcSessions(),
                           QStringLiteral("refreshing the harness of a session"));
     };
     return made;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/QuitGuard.h"
+#include "sessions/QuitGuard.h"
 #include "sessions/views/SessionsEnvironment.h"
 
 #include <functional>
 
-class AppContext;
+class Shell;
 
 namespace sessionsviews {
 
@@ -13,11 +13,11 @@ namespace sessionsviews {
 //! two settings they hold), each harness's checkout settings in the organisation settings, and the
 //! "Work on This" button under an issue's header, which shows sessions with `openWindow`.
 //! Registered after the Claude and issue features.
-void registerFeature(AppContext &context, std::function<void()> openWindow);
+void registerFeature(Shell &context, std::function<void()> openWindow);
 
 //! What the sessions window is made with in the application: the context's store and preferences,
 //! and web addresses opened in the browser. The caller adds how an issue's window opens.
-SessionsEnvironment environment(AppContext &context);
+SessionsEnvironment environment(Shell &context);
 
 //! The store's terminals as the sessions window uses them.
 sessionviews::SessionTerminals terminals(SessionStore &store);

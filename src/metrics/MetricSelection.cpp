@@ -1,4 +1,4 @@
-#include "app/MetricSelection.h"
+#include "metrics/MetricSelection.h"
 
 #include "ui/ChartWeeks.h"
 

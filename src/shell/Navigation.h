@@ -1,108 +1,42 @@
 #pragma once
 
-#include "app/DetailSelection.h"
-#include "harness/HarnessConfig.h"
+#include "shell/DetailSelection.h"
+#include "shell/Id.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUuid>
 
 #include <functional>
 #include <optional>
 #include <utility>
 
-//! The top-level pages of a main window, in sidebar order. The raw value is stored (the window's
-//! "selectedTab"), so it never changes; the title is what the sidebar shows.
-enum class WorkloadTab : quint8 {
-    Inbox,
-    Dashboard,
-    Issues,
-    PullRequests,
-    People,
-    Repositories,
-    Actions,
-    Investments,
-    Projects,
-    Harness,
-    Views,
-    Prioritisation,
-    Recap,
-    Scorecard,
-    Agents,
-    Ask,
-    Epics,
-    Hygiene,
-    Delivery,
-    IssueFlow,
-    Settings,
-};
+//! The page a window shows before anything is chosen, and when a stored page is no longer known.
+inline const PageId homePage{QStringLiteral("Dashboard")};
 
-//! The two issue lists of the sidebar.
-enum class IssueList : quint8 { All, NotOnBoard };
-
-//! The people pages of the sidebar.
-enum class PeopleView : quint8 { Activity, Standup, TimeOff };
-
-
-namespace tabs {
-QString rawValue(WorkloadTab tab);
-QString title(WorkloadTab tab);
-QString systemImage(WorkloadTab tab);
-//! The tab whose raw value is `raw` exactly.
-std::optional<WorkloadTab> fromRawValue(QStringView raw);
-const QList<WorkloadTab> &allCases();
-
-QString rawValue(IssueList list);
-std::optional<IssueList> issueListFromRawValue(QStringView raw);
-const QList<IssueList> &allIssueLists();
-
-QString rawValue(PeopleView view);
-//! "Plans", "Requirements", …
-QString rawValue(HarnessKind kind);
-} // namespace tabs
-
-//! What a main window's sidebar selects: the root page of its page stack. Compared and hashed by
-//! kind and the kind's payload only.
+//! What a main window's sidebar selects: the root page of its page stack. A page row selects the
+//! page itself; a row beneath one (a person, a board, a harness kind) names the page, its kind of
+//! item and the item's value as text (a login, a board number). Compared and hashed by all three.
 struct SidebarItem
 {
-    enum class Kind : quint8 { Tab, Person, PeopleView, Repository, IssueList, HarnessKind, Project, FieldView };
+    //! The top-level page the item belongs to.
+    PageId page = homePage;
+    //! Invalid for the page itself.
+    SidebarItemKind kind;
+    //! The item's payload; empty for the page itself.
+    QString value;
 
-    Kind kind = Kind::Tab;
-    //! A login or a repository name.
-    QString text;
-    WorkloadTab tab = WorkloadTab::Dashboard;
-    PeopleView peopleView = PeopleView::Activity;
-    IssueList issueList = IssueList::All;
-    HarnessKind harnessKind = HarnessKind::plans;
-    //! A board number.
-    qint64 project = 0;
-    QUuid fieldView;
-
-    static SidebarItem withText(Kind kind, QString text = {})
+    static SidebarItem forPage(PageId page) { return SidebarItem{std::move(page), {}, {}}; }
+    static SidebarItem of(PageId page, SidebarItemKind kind, QString value = {})
     {
-        SidebarItem item;
-        item.kind = kind;
-        item.text = std::move(text);
-        return item;
+        return SidebarItem{std::move(page), std::move(kind), std::move(value)};
     }
-    static SidebarItem forTab(WorkloadTab tab);
-    static SidebarItem person(QString login) { return withText(Kind::Person, std::move(login)); }
-    static SidebarItem forPeopleView(PeopleView view);
-    static SidebarItem repository(QString name) { return withText(Kind::Repository, std::move(name)); }
-    static SidebarItem forIssueList(IssueList list);
-    static SidebarItem forHarnessKind(HarnessKind kind);
-    static SidebarItem forProject(qint64 number);
-    static SidebarItem forFieldView(QUuid id);
+    bool isPage() const { return !kind.isValid(); }
+    bool is(const SidebarItemKind &itemKind) const { return kind == itemKind; }
 
-    friend bool operator==(const SidebarItem &a, const SidebarItem &b);
+    friend bool operator==(const SidebarItem &, const SidebarItem &) = default;
 };
-
-namespace tabs {
-//! The top-level page a sidebar item belongs to (a person to People, a board to Projects...).
-WorkloadTab of(const SidebarItem &item);
-} // namespace tabs
 size_t qHash(const SidebarItem &item, size_t seed = 0);
 
 //! A place to show in a new main window: the organisation, its sidebar selection and the detail
@@ -143,6 +77,8 @@ namespace navigation {
 
 //! "Pull request abc", "Repository org/app", … for placeholders and logs.
 QString describe(const DetailSelection &selection);
+//! "Page Dashboard", "Board 3", "Person lin": the item's kind (or "Page") and its value (or the
+//! page's title).
 QString describe(const SidebarItem &item);
 QString describe(const NavigationRequest &request);
 
@@ -174,8 +110,9 @@ struct OpenTarget
     OpenPlacement placement = OpenPlacement::Window;
     //! For a pull-request or issue window: the reference's key ("owner/repo#number").
     QString key;
-    //! For an issue window opened from a reference: the issue it shows.
-    std::optional<IssueReference> issue = std::nullopt;
+    //! For a pull-request or issue window: what was asked to open (an issue's reference tells
+    //! its window what to show).
+    DetailSelection selection = {};
 
     friend bool operator==(const OpenTarget &, const OpenTarget &) = default;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/Describe.h"
+#include "shell/DetailSelection.h"
+#include "shell/PageTitles.h"
 #include "foundation/IsoCalendar.h"
 #include "metrics/MetricStats.h"
 
@@ -87,6 +89,13 @@ struct MetricDrillSelection
 
     static constexpr bool opensInDrawer = false;
     QString describe() const { return describeAs(QStringLiteral("Metric"), drill.title()); }
+    //! A person's numbers are titled by the person's name where the organisation knows it.
+    QString title(const PageTitles &titles) const
+    {
+        if (drill.kind() == MetricDrill::Kind::PersonStats && titles.personNames.contains(drill.text()))
+            return titles.personNames.value(drill.text());
+        return drill.title();
+    }
 
     friend bool operator==(const MetricDrillSelection &, const MetricDrillSelection &) = default;
     friend size_t qHash(const MetricDrillSelection &selection, size_t seed = 0)

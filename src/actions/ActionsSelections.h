@@ -1,9 +1,15 @@
 #pragma once
 
 #include "foundation/Describe.h"
+#include "shell/DetailSelection.h"
+#include "shell/Id.h"
+#include "shell/PageTitles.h"
 
 #include <QHashFunctions>
 #include <QString>
+
+//! The Actions page of the sidebar ("CI").
+inline const PageId actionsPage{QStringLiteral("Actions")};
 
 // The Actions pages opened on the page stack: a repository's workflows, a workflow, one run, one job.
 
@@ -14,6 +20,7 @@ struct ActionsRepositorySelection
 
     static constexpr bool opensInDrawer = false;
     QString describe() const { return describeAs(QStringLiteral("Actions of"), name); }
+    QString title(const PageTitles &) const { return pagetitles::lastPiece(name); }
 
     friend bool operator==(const ActionsRepositorySelection &, const ActionsRepositorySelection &) = default;
     friend size_t qHash(const ActionsRepositorySelection &selection, size_t seed = 0)
@@ -29,6 +36,7 @@ struct WorkflowSelection
 
     static constexpr bool opensInDrawer = false;
     QString describe() const { return describeAs(QStringLiteral("Workflow"), key); }
+    QString title(const PageTitles &titles) const { return titles.workflowNames.value(key, QStringLiteral("Workflow")); }
 
     friend bool operator==(const WorkflowSelection &, const WorkflowSelection &) = default;
     friend size_t qHash(const WorkflowSelection &selection, size_t seed = 0)
@@ -44,6 +52,7 @@ struct WorkflowRunSelection
 
     static constexpr bool opensInDrawer = false;
     QString describe() const { return describeAs(QStringLiteral("Workflow run"), QString::number(id)); }
+    QString title(const PageTitles &titles) const { return titles.runTitles.value(id, QStringLiteral("Run")); }
 
     friend bool operator==(const WorkflowRunSelection &, const WorkflowRunSelection &) = default;
     friend size_t qHash(const WorkflowRunSelection &selection, size_t seed = 0)
@@ -60,6 +69,7 @@ struct WorkflowJobSelection
 
     static constexpr bool opensInDrawer = false;
     QString describe() const { return describeAs(QStringLiteral("Workflow job"), workflow + u' ' + job); }
+    QString title(const PageTitles &) const { return job; }
 
     friend bool operator==(const WorkflowJobSelection &, const WorkflowJobSelection &) = default;
     friend size_t qHash(const WorkflowJobSelection &selection, size_t seed = 0)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/Describe.h"
+#include "shell/DetailSelection.h"
+#include "shell/PageTitles.h"
 #include "issues/IssueReference.h"
 
 #include <QHashFunctions>
@@ -16,6 +18,11 @@ struct PullRequestReferenceSelection
 
     static constexpr bool opensInDrawer = true;
     QString describe() const { return describeAs(QStringLiteral("Pull request"), reference.displayText()); }
+    QString title(const PageTitles &) const { return reference.displayText(); }
+    std::optional<OwnWindow> ownWindow() const
+    {
+        return OwnWindow{OwnWindow::Kind::PullRequest, reference.displayText()};
+    }
 
     friend bool operator==(const PullRequestReferenceSelection &, const PullRequestReferenceSelection &) = default;
     friend size_t qHash(const PullRequestReferenceSelection &selection, size_t seed = 0)
@@ -31,6 +38,8 @@ struct IssueReferenceSelection
 
     static constexpr bool opensInDrawer = true;
     QString describe() const { return describeAs(QStringLiteral("Issue"), reference.displayText()); }
+    QString title(const PageTitles &) const { return reference.displayText(); }
+    std::optional<OwnWindow> ownWindow() const { return OwnWindow{OwnWindow::Kind::Issue, reference.displayText()}; }
 
     friend bool operator==(const IssueReferenceSelection &, const IssueReferenceSelection &) = default;
     friend size_t qHash(const IssueReferenceSelection &selection, size_t seed = 0)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+struct Person;
+
+//! What the dates feature shows of a person on their page: their dates sections (the time-off
+//! part's details) and the items it adds to their menu ("Dates and Time Off"). Unset until it
+//! provides them, and then the page offers neither.
+struct PersonViews
+{
+    std::function<QWidget *(const QString &org, const Person &person, QWidget *parent)> makeDates;
+    std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> addMenuItems;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "issues/IssueReference.h"
+#include "shell/DetailSelection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+//! What shows one issue, built by the feature that owns issues: the content of the issue's own
+//! window (`isEmbedded` false, no parent) and the page that shows one issue at a time (`isEmbedded`
+//! true, opening further pages through `navigate`), and the sheet beside a page. Until a feature sets
+//! them, they are stand-ins. One object for the program's life, found through the shell.
+struct IssueViews
+{
+    std::function<QWidget *(const IssueReference &reference, bool isEmbedded,
+                            const std::function<void(const DetailSelection &)> &navigate, QWidget *parent)>
+        make;
+
+    //! What the buttons of an issue shown beside a page do. Unset: the button is not offered
+    //! (previous and next) or does nothing more than close.
+    struct SheetActions
+    {
+        std::function<void(const DetailSelection &)> navigate;
+        std::function<void(const DetailSelection &)> openAsPage;
+        std::function<void(const IssueReference &)> openWindow;
+        std::function<void()> close;
+        std::function<void()> previous;
+        std::function<void()> next;
+        //! Two columns side by side rather than one form.
+        bool isWide = false;
+    };
+    //! The issue beside a page that stays in view; unset: it is shown as a page there too.
+    std::function<QWidget *(const IssueReference &reference, const SheetActions &actions, QWidget *parent)>
+        makeSheet;
+
+    //! The issue's board fields, placed among the window's and the sheet's sections; unset until
+    //! the boards feature provides them.
+    std::function<QWidget *(const QString &org, const QString &issueId, QWidget *parent)> makeBoardFields;
+    //! What another feature puts under an issue's header (the sessions' "Work on This"); unset:
+    //! nothing.
+    std::function<QWidget *(const IssueReference &reference, QWidget *parent)> makeHeaderAccessory;
+    //! Asks Claude to triage the organisation's issues (by id) in a sheet over `parent`; unset
+    //! until the Claude feature provides it, and then no list offers it.
+    std::function<void(const QString &org, const QStringList &issueIds, QWidget *parent)> triage;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "foundation/Registry.h"
+#include "shell/Navigation.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class TeamChoice;
+
+//! What a top-level page is built with: the window's organisation, the way to open a detail page on
+//! top of it and the window's own stored values. Nothing here belongs to one feature: what a page
+//! needs of the sidebar (a board, a kind of harness document) travels in `item`.
+struct PageEnvironment
+{
+    QString org;
+    std::function<void(const DetailSelection &)> navigate;
+    //! The window's id for its window-scoped values (WindowState); empty where the window keeps
+    //! none.
+    QString windowId = {};
+    //! The sidebar item the page is built for: the page itself or an item beneath it.
+    SidebarItem item = {};
+    //! Selects another sidebar item of the window (a section's "Open …" link); unset where the
+    //! window offers none.
+    std::function<void(const SidebarItem &)> showSidebarItem = {};
+    //! The team the window narrows the organisation to; it outlives the window's pages. Null where
+    //! the window offers no choice of team (the whole organisation).
+    const TeamChoice *team = nullptr;
+};
+
+//! A top-level page a feature contributes: the page it is shown for, the factory that builds its
+//! view (parented to `parent`), and the kinds of sidebar items beneath it that it shows too (a
+//! board, a kind of harness document), handed to it in `PageEnvironment::item`. A page nobody
+//! registered shows the "not available yet" page.
+struct TopLevelPage
+{
+    PageId page;
+    std::function<QWidget *(const PageEnvironment &, QWidget *parent)> make;
+    QList<SidebarItemKind> items = {};
+
+    bool shows(const SidebarItem &item) const { return item.page == page && (item.isPage() || items.contains(item.kind)); }
+};
+using PageRegistry = Registry<TopLevelPage, &TopLevelPage::page>;
+
+//! The page of one of the sidebar's issue lists besides "All issues" (the issues page itself), by
+//! the list's stored value: a list nobody registered shows the "cannot be shown" page.
+struct IssueListPage
+{
+    QString list;
+    std::function<QWidget *(const PageEnvironment &, QWidget *parent)> make;
+};
+using IssueListRegistry = Registry<IssueListPage, &IssueListPage::list>;
+
+//! What a detail page is built with: the window's organisation, the way to open further pages and
+//! the open-elsewhere action its lists may offer.
+struct DetailEnvironment
+{
+    QString org;
+    std::function<void(const DetailSelection &)> navigate;
+    std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
+};
+
+//! The page of one kind of detail selection, from the feature that shows it; a kind nobody
+//! registered shows a "not available yet" page. `make` may give null for a stand-in.
+struct DetailPage
+{
+    const detailselection::Kind *kind = nullptr;
+    std::function<QWidget *(const DetailSelection &, const DetailEnvironment &, QWidget *parent)> make;
+};
+
+class DetailPageRegistry final
+{
+public:
+    //! Registers the page of the kind `T`; registering `T` again replaces it.
+    template<detailselection::Value T>
+    void add(std::function<QWidget *(const T &, const DetailEnvironment &, QWidget *parent)> make)
+    {
+        m_pages.add({&detailselection::kindOf<T>,
+                     [make = std::move(make)](const DetailSelection &selection, const DetailEnvironment &environment,
+                                              QWidget *parent) { return make(*selection.as<T>(), environment, parent); }});
+    }
+    //! The page of `selection` from its kind's feature; null when none is registered or it gives
+    //! none.
+    QWidget *make(const DetailSelection &selection, const DetailEnvironment &environment, QWidget *parent) const;
+    bool has(const DetailSelection &selection) const;
+
+private:
+    Registry<DetailPage, &DetailPage::kind> m_pages;
+};
+
+//! A page of the settings window: its tab title and symbol, and the factory of its view.
+struct SettingsSection
+{
+    QString title;
+    QString symbol;
+    std::function<QWidget *()> make;
+};
+using SettingsSectionRegistry = Registry<SettingsSection, &SettingsSection::title>;

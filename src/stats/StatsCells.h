@@ -1,0 +1,141 @@
+#pragma once
+
+#include "metrics/MetricStats.h"
+#include "org/OrgRecords.h"
+#include "platform/Theme.h"
+#include "stats/StatsTableLayout.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+// What a stats table's cells show, as values: the table view paints them, and tests read them.
+
+//! The length a column's bars are measured against: the 90th percentile of the column's values
+//! (the sorted value at (n - 1) × 0.9, rounded half away from zero), never below 1; 1 for no values.
+struct BarScale
+{
+    double full = 1;
+
+    static BarScale of(QList<double> values);
+
+    friend bool operator==(const BarScale &, const BarScale &) = default;
+};
+
+//! A duration as text beside a bar measured against the column's scale; "-" without a value.
+struct BarCell
+{
+    std::optional<double> value;
+    BarScale scale;
+
+    friend bool operator==(const BarCell &, const BarCell &) = default;
+};
+
+//! A short text, as a rule a number, shown dimmed (tertiary) for a zero or missing value.
+struct NumberCell
+{
+    QString text;
+    bool dimmed = false;
+
+    friend bool operator==(const NumberCell &, const NumberCell &) = default;
+};
+
+//! Text in a colour of the theme: names, titles.
+struct TextCell
+{
+    QString text;
+    ThemeColor color = ThemeColor::TextPrimary;
+    //! Medium weight.
+    bool emphasised = false;
+
+    friend bool operator==(const TextCell &, const TextCell &) = default;
+};
+
+//! A person: the avatar, the name (or login) and, fainter, the login when a name is shown.
+struct PersonCell
+{
+    Person person;
+
+    friend bool operator==(const PersonCell &, const PersonCell &) = default;
+};
+
+//! How many open pull requests wait on a reviewer now, and how long the oldest has waited.
+struct WaitingCell
+{
+    //! None for a person never asked to review.
+    std::optional<ReviewerMetrics> reviewer;
+
+    friend bool operator==(const WaitingCell &, const WaitingCell &) = default;
+};
+
+//! One cell: what it shows and its tooltip (none: no tooltip).
+struct StatsCell
+{
+    std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell> content;
+    QString tooltip;
+
+    friend bool operator==(const StatsCell &, const StatsCell &) = default;
+};
+
+//! A column of a table of `Row`s: its shape, its key and its cell for a row.
+template<typename Row>
+struct StatsColumn
+{
+    StatsColumnShape shape;
+    std::function<StatsSortKey(const Row &)> sortKey;
+    std::function<StatsCell(const Row &)> cell;
+};
+
+//! A table's content with its row type put away: what the table view takes.
+struct StatsTableContent
+{
+    QList<StatsColumnShape> columns;
+    //! Each row's identity, in the given order.
+    QList<QString> rowIDs;
+    std::function<StatsSortKey(qsizetype column, qsizetype row)> key;
+    std::function<StatsCell(qsizetype column, qsizetype row)> cell;
+};
+
+//! The content of a table of `rows` (identified by `id(row)`) under `columns`.
+template<typename Row, typename IdOf>
+StatsTableContent statsTableContent(QList<Row> rows, QList<StatsColumn<Row>> columns, IdOf id)
+{
+    StatsTableContent content;
+    for (const StatsColumn<Row> &column : columns)
+        content.columns.append(column.shape);
+    for (const Row &row : rows)
+        content.rowIDs.append(id(row));
+    auto shared = std::make_shared<std::pair<QList<Row>, QList<StatsColumn<Row>>>>(std::move(rows), std::move(columns));
+    content.key = [shared](qsizetype column, qsizetype row) {
+        return shared->second[column].sortKey(shared->first[row]);
+    };
+    content.cell = [shared](qsizetype column, qsizetype row) {
+        return shared->second[column].cell(shared->first[row]);
+    };
+    return content;
+}
+
+namespace stats {
+
+//! The width of a bar in an area `area` points wide: in proportion to the scale, the whole area
+//! above it, never below a 4-point stub.
+double barWidth(double value, const BarScale &scale, double area);
+
+//! The displayed order of a content under a sort.
+QList<qsizetype> displayOrder(const StatsTableContent &content, const std::optional<StatsSort> &sort);
+
+//! The tooltip of a waiting cell, as of `now`.
+QString waitingHelp(const WaitingCell &cell, const QDateTime &now);
+
+//! A duration column's number: seconds, -1 when missing.
+inline StatsSortKey durationKey(const std::optional<double> &seconds) { return StatsSortKey::number(seconds.value_or(-1)); }
+
+} // namespace stats
+
+//! The tooltip of a duration cell: "Cycle time: 2.0d over 5 PRs, p75 3.0d", or "Cycle time: nothing
+//! to measure yet" without a median.
+QString durationHelp(const QString &label, const std::optional<DurationStat> &stat);

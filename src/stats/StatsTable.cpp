@@ -1,0 +1,443 @@
+#include "stats/StatsTable.h"
+
+#include "metrics/DurationFormat.h"
+#include "platform/Theme.h"
+#include "ui/ChartPalette.h"
+#include "ui/RelativeDateText.h"
+#include "ui/ScrollBars.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+
+namespace {
+
+using namespace stats;
+
+constexpr double kRowRadius = 6;
+constexpr double kBarHeight = 6;
+constexpr double kBarTextFrame = 40;
+constexpr double kBarGap = 8;
+
+QColor withAlpha(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+void fillCapsule(QPainter &painter, const QRectF &rect, const QColor &color)
+{
+    QPainterPath path;
+    const double radius = rect.height() / 2;
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, color);
+}
+
+void drawText(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, const QColor &color)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, rect.width()));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+// A chevron pointing up or down, about the size of a small caption's letter.
+void drawChevron(QPainter &painter, const QPointF &centre, bool up, const QColor &color)
+{
+    const double w = 4;
+    const double h = 2.5;
+    QPainterPath path;
+    if (up) {
+        path.moveTo(centre.x() - w, centre.y() + h);
+        path.lineTo(centre.x(), centre.y() - h);
+        path.lineTo(centre.x() + w, centre.y() + h);
+    } else {
+        path.moveTo(centre.x() - w, centre.y() - h);
+        path.lineTo(centre.x(), centre.y() + h);
+        path.lineTo(centre.x() + w, centre.y() - h);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+} // namespace
+
+StatsTable::StatsTable(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    kit::flatScrollBars(this);
+    relayout();
+}
+
+void StatsTable::setContent(StatsTableContent content)
+{
+    m_content = std::move(content);
+    relayout();
+}
+
+void StatsTable::setSort(std::optional<StatsSort> sort)
+{
+    if (m_sort == sort)
+        return;
+    m_sort = std::move(sort);
+    m_order = displayOrder(m_content, m_sort);
+    viewport()->update();
+}
+
+void StatsTable::setSelectedID(std::optional<QString> id)
+{
+    if (m_selectedID == id)
+        return;
+    m_selectedID = std::move(id);
+    viewport()->update();
+}
+
+void StatsTable::setContextMenu(std::function<void(QMenu &, const QString &)> fill)
+{
+    m_contextMenu = std::move(fill);
+}
+
+QList<QString> StatsTable::displayedIDs() const
+{
+    QList<QString> ids;
+    ids.reserve(m_order.size());
+    for (qsizetype row : m_order)
+        ids.append(m_content.rowIDs[row]);
+    return ids;
+}
+
+StatsCell StatsTable::cell(qsizetype position, const QString &columnID) const
+{
+    for (qsizetype c = 0; c < m_content.columns.size(); ++c) {
+        if (m_content.columns[c].id == columnID && position >= 0 && position < m_order.size())
+            return m_content.cell(c, m_order[position]);
+    }
+    return {};
+}
+
+std::optional<QColor> StatsTable::rowFill(qsizetype position) const
+{
+    if (position < 0 || position >= m_order.size())
+        return std::nullopt;
+    if (m_selectedID && m_content.rowIDs[m_order[position]] == *m_selectedID)
+        return withAlpha(theme::color(ThemeColor::Accent), 0.22);
+    if (position % 2 == 1)
+        return withAlpha(theme::color(ThemeColor::TextQuaternary), 0.35);
+    return std::nullopt;
+}
+
+bool StatsTable::hasGroups() const
+{
+    return std::any_of(m_content.columns.begin(), m_content.columns.end(),
+                       [](const StatsColumnShape &column) { return column.group.has_value(); });
+}
+
+int StatsTable::groupRowHeight() const
+{
+    return hasGroups() ? int(kHeadingHeight) : 0;
+}
+
+int StatsTable::bodyTop() const
+{
+    // The divider under the headings takes one point.
+    return groupRowHeight() + int(kHeadingHeight) + 1;
+}
+
+int StatsTable::contentHeight() const
+{
+    return bodyTop() + int(kRowHeight) * int(m_order.size());
+}
+
+stats::ColumnEdges StatsTable::edges() const
+{
+    return columnEdges(m_content.columns, viewport()->width());
+}
+
+QRect StatsTable::headingRect(const QString &columnID) const
+{
+    const ColumnEdges e = edges();
+    const int offset = horizontalScrollBar()->value();
+    for (qsizetype c = 0; c < m_content.columns.size(); ++c) {
+        if (m_content.columns[c].id == columnID)
+            return QRectF(e.left[c] - offset, groupRowHeight(), e.width[c], kHeadingHeight).toRect();
+    }
+    return {};
+}
+
+QRect StatsTable::rowRect(qsizetype position) const
+{
+    if (position < 0 || position >= m_order.size())
+        return {};
+    const ColumnEdges e = edges();
+    return QRectF(-horizontalScrollBar()->value(), bodyTop() + kRowHeight * double(position), e.totalWidth, kRowHeight)
+        .toRect();
+}
+
+QList<QRect> StatsTable::groupHeadingRects() const
+{
+    QList<QRect> rects;
+    if (!hasGroups())
+        return rects;
+    const ColumnEdges e = edges();
+    const int offset = horizontalScrollBar()->value();
+    for (const GroupRun &run : groupRuns(m_content.columns)) {
+        const qsizetype last = run.startIndex + run.count - 1;
+        const double left = e.left[run.startIndex];
+        const double right = e.left[last] + e.width[last];
+        rects.append(QRectF(left - offset, 0, right - left, kHeadingHeight).toRect());
+    }
+    return rects;
+}
+
+QSize StatsTable::sizeHint() const
+{
+    const int scrollBar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
+    return {int(std::ceil(naturalTableWidth(m_content.columns))), contentHeight() + scrollBar};
+}
+
+QSize StatsTable::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void StatsTable::relayout()
+{
+    m_order = displayOrder(m_content, m_sort);
+    const int natural = int(std::ceil(naturalTableWidth(m_content.columns)));
+    horizontalScrollBar()->setRange(0, std::max(0, natural - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    const int scrollBar = natural > viewport()->width() ? horizontalScrollBar()->sizeHint().height() : 0;
+    setFixedHeight(contentHeight() + scrollBar);
+    updateGeometry();
+    viewport()->update();
+}
+
+void StatsTable::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const int natural = int(std::ceil(naturalTableWidth(m_content.columns)));
+    horizontalScrollBar()->setRange(0, std::max(0, natural - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+}
+
+std::optional<qsizetype> StatsTable::positionAt(const QPoint &point) const
+{
+    if (point.y() < bodyTop())
+        return std::nullopt;
+    const auto position = qsizetype((point.y() - bodyTop()) / kRowHeight);
+    if (position >= m_order.size())
+        return std::nullopt;
+    const ColumnEdges e = edges();
+    const double x = point.x() + horizontalScrollBar()->value();
+    if (x < 0 || x >= e.totalWidth)
+        return std::nullopt;
+    return position;
+}
+
+std::optional<qsizetype> StatsTable::columnAt(const QPoint &point) const
+{
+    const ColumnEdges e = edges();
+    const double x = point.x() + horizontalScrollBar()->value();
+    for (qsizetype c = 0; c < m_content.columns.size(); ++c) {
+        if (x >= e.left[c] && x < e.left[c] + e.width[c])
+            return c;
+    }
+    return std::nullopt;
+}
+
+void StatsTable::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    const QPoint point = event->position().toPoint();
+    if (point.y() >= groupRowHeight() && point.y() < groupRowHeight() + kHeadingHeight) {
+        if (const auto column = columnAt(point)) {
+            const StatsSort sorted = sortAfterClick(m_sort, m_content.columns[*column]);
+            setSort(sorted);
+            Q_EMIT sortChanged(sorted);
+        }
+        return;
+    }
+    if (const auto position = positionAt(point))
+        Q_EMIT rowClicked(m_content.rowIDs[m_order[*position]]);
+}
+
+void StatsTable::contextMenuEvent(QContextMenuEvent *event)
+{
+    const auto position = positionAt(event->pos());
+    if (!position || !m_contextMenu)
+        return;
+    QMenu menu(this);
+    m_contextMenu(menu, m_content.rowIDs[m_order[*position]]);
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
+}
+
+bool StatsTable::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QPoint point = help->pos();
+        QString text;
+        if (const auto column = columnAt(point)) {
+            if (point.y() >= groupRowHeight() && point.y() < groupRowHeight() + kHeadingHeight)
+                text = m_content.columns[*column].help;
+            else if (const auto position = positionAt(point))
+                text = m_content.cell(*column, m_order[*position]).tooltip;
+        }
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const
+{
+    const QFont body = theme::font(TextStyle::Body);
+    if (const auto *text = std::get_if<TextCell>(&cell.content)) {
+        drawText(painter, rect, text->text, text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body,
+                 theme::color(text->color));
+    } else if (const auto *number = std::get_if<NumberCell>(&cell.content)) {
+        drawText(painter, rect, number->text, body,
+                 theme::color(number->dimmed ? ThemeColor::TextTertiary : ThemeColor::TextPrimary));
+    } else if (const auto *bar = std::get_if<BarCell>(&cell.content)) {
+        if (!bar->value) {
+            drawText(painter, QRectF(rect.left(), rect.top(), std::min(kBarTextFrame, rect.width()), rect.height()),
+                     QStringLiteral("-"), body, theme::color(ThemeColor::TextTertiary));
+            return;
+        }
+        const QString duration = formatDuration(*bar->value);
+        const double textWidth = std::max(kBarTextFrame, QFontMetricsF(body).horizontalAdvance(duration));
+        drawText(painter, QRectF(rect.left(), rect.top(), textWidth, rect.height()), duration, body,
+                 theme::color(ThemeColor::TextPrimary));
+        const double areaLeft = rect.left() + textWidth + kBarGap;
+        const double area = rect.right() - areaLeft;
+        if (area <= 0)
+            return;
+        const double top = rect.center().y() - kBarHeight / 2;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillCapsule(painter, QRectF(areaLeft, top, area, kBarHeight),
+                    withAlpha(theme::color(ThemeColor::TextQuaternary), 0.6));
+        fillCapsule(painter, QRectF(areaLeft, top, std::min(area, barWidth(*bar->value, bar->scale, area)), kBarHeight),
+                    chart::paletteColor(chart::Slot::Blue));
+        painter.restore();
+    } else if (const auto *person = std::get_if<PersonCell>(&cell.content)) {
+        const QString name = person->person.name && !person->person.name->isEmpty() ? *person->person.name
+                                                                                       : person->person.login;
+        drawText(painter, rect, name, body, theme::color(ThemeColor::TextPrimary));
+        if (name != person->person.login) {
+            const double used = QFontMetricsF(body).horizontalAdvance(name) + 6;
+            if (used < rect.width())
+                drawText(painter, rect.adjusted(used, 0, 0, 0), person->person.login, theme::font(TextStyle::Callout),
+                         theme::color(ThemeColor::TextSecondary));
+        }
+    } else if (const auto *waiting = std::get_if<WaitingCell>(&cell.content)) {
+        const qint64 pending = waiting->reviewer ? waiting->reviewer->pending : 0;
+        const QString count = QString::number(pending);
+        drawText(painter, rect, count, body,
+                 theme::color(pending != 0 ? ThemeColor::TextPrimary : ThemeColor::TextTertiary));
+        if (waiting->reviewer && waiting->reviewer->oldestPendingSince) {
+            const double used = QFontMetricsF(body).horizontalAdvance(count) + 4;
+            const double age = double(waiting->reviewer->oldestPendingSince->secsTo(relative::now()));
+            drawText(painter, rect.adjusted(used, 0, 0, 0), QStringLiteral("· oldest ") + formatDuration(age), body,
+                     theme::color(ThemeColor::TextSecondary));
+        }
+    }
+}
+
+void StatsTable::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    const ColumnEdges e = edges();
+    const double offset = horizontalScrollBar()->value();
+    const QList<StatsColumnShape> &columns = m_content.columns;
+    const double groupRow = groupRowHeight();
+    const QColor separator = theme::color(ThemeColor::Separator);
+
+    const auto drawSeparators = [&](double top, double height) {
+        for (double left : e.separators) {
+            const double x = left + kGroupGap / 2 - offset;
+            painter.fillRect(QRectF(x - 0.5, top, 1, height), separator);
+        }
+    };
+
+    if (groupRow > 0) {
+        const QFont caption = theme::font(TextStyle::Caption, QFont::DemiBold);
+        for (const GroupRun &run : groupRuns(columns)) {
+            if (!run.title)
+                continue;
+            const qsizetype last = run.startIndex + run.count - 1;
+            const double left = e.left[run.startIndex] - offset + kCellPadding;
+            const double right = e.left[last] + e.width[last] - offset - kCellPadding;
+            drawText(painter, QRectF(left, 4, right - left, 16), run.title->toUpper(), caption,
+                     theme::color(ThemeColor::TextSecondary));
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            fillCapsule(painter, QRectF(left, 24, right - left, 2), theme::color(ThemeColor::TextQuaternary));
+            painter.restore();
+        }
+        drawSeparators(0, groupRow);
+    }
+
+    const QFont heading = theme::font(TextStyle::Callout, QFont::Medium);
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const bool sorted = m_sort && m_sort->columnID == columns[c].id;
+        const QRectF cellRect(e.left[c] - offset, groupRow, e.width[c], kHeadingHeight);
+        painter.save();
+        painter.setClipRect(cellRect);
+        painter.setFont(heading);
+        painter.setPen(theme::color(sorted ? ThemeColor::TextPrimary : ThemeColor::TextSecondary));
+        painter.drawText(cellRect.adjusted(kCellPadding, 0, -(kCellPadding + kSortSlot), 0),
+                         Qt::AlignLeft | Qt::AlignVCenter, columns[c].title);
+        if (sorted)
+            drawChevron(painter, QPointF(cellRect.right() - 6 - 4, cellRect.center().y()), m_sort->ascending,
+                        theme::color(ThemeColor::TextPrimary));
+        painter.restore();
+    }
+    drawSeparators(groupRow, kHeadingHeight);
+    painter.fillRect(QRectF(-offset, groupRow + kHeadingHeight, e.totalWidth, 1), separator);
+
+    const double top = bodyTop();
+    const int first = std::max(0, int((0 - top) / kRowHeight));
+    for (qsizetype position = first; position < m_order.size(); ++position) {
+        const QRectF row(-offset, top + kRowHeight * double(position), e.totalWidth, kRowHeight);
+        if (row.top() > viewport()->height())
+            break;
+        if (const auto fill = rowFill(position)) {
+            QPainterPath path;
+            path.addRoundedRect(row, kRowRadius, kRowRadius);
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(path, *fill);
+            painter.restore();
+        }
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const QRectF cellRect(e.left[c] - offset + kCellPadding, row.top(), e.width[c] - 2 * kCellPadding, kRowHeight);
+            painter.save();
+            painter.setClipRect(QRectF(e.left[c] - offset, row.top(), e.width[c], kRowHeight));
+            paintCell(painter, m_content.cell(c, m_order[position]), cellRect);
+            painter.restore();
+        }
+        drawSeparators(row.top(), kRowHeight);
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "stats/StatsCells.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+//! The one sortable table of the stats pages: a row of group headings (when any column has a
+//! group), a row of column headings that sort on a click, a divider and the rows, painted, every
+//! other row striped and the selected one tinted. It scrolls sideways only; the page scrolls it up
+//! and down with the rest. The sort and the selection are the page's: a heading click sorts the
+//! table and says so (sortChanged), a row click says which row (rowClicked).
+class StatsTable final : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    explicit StatsTable(QWidget *parent = nullptr);
+
+    void setContent(StatsTableContent content);
+    const StatsTableContent &content() const { return m_content; }
+
+    void setSort(std::optional<StatsSort> sort);
+    const std::optional<StatsSort> &sort() const { return m_sort; }
+
+    //! The row to tint; none, or an id of no row, tints nothing.
+    void setSelectedID(std::optional<QString> id);
+    const std::optional<QString> &selectedID() const { return m_selectedID; }
+
+    //! Fills a row's context menu; without it, a secondary click opens nothing.
+    void setContextMenu(std::function<void(QMenu &menu, const QString &rowID)> fill);
+
+    //! The ids of the rows in the order they are shown.
+    QList<QString> displayedIDs() const;
+    //! What a shown row's cell holds.
+    StatsCell cell(qsizetype position, const QString &columnID) const;
+    //! The fill behind the shown row at `position`: the accent (0.22) when selected, the quaternary
+    //! colour (0.35) at odd positions, none otherwise.
+    std::optional<QColor> rowFill(qsizetype position) const;
+
+    //! Where things stand in the viewport as it is scrolled now.
+    QRect headingRect(const QString &columnID) const;
+    QRect rowRect(qsizetype position) const;
+    //! The group heading segments: one per run, its title part (without the separator); empty
+    //! without groups.
+    QList<QRect> groupHeadingRects() const;
+    //! The edges the columns stand at now.
+    stats::ColumnEdges edges() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void sortChanged(const StatsSort &sort);
+    void rowClicked(const QString &rowID);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    bool hasGroups() const;
+    int groupRowHeight() const;
+    int bodyTop() const;
+    int contentHeight() const;
+    void relayout();
+    //! The shown position of the row at `point` (viewport coordinates), if any.
+    std::optional<qsizetype> positionAt(const QPoint &point) const;
+    std::optional<qsizetype> columnAt(const QPoint &point) const;
+    void paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const;
+
+    StatsTableContent m_content;
+    std::optional<StatsSort> m_sort;
+    std::optional<QString> m_selectedID;
+    std::function<void(QMenu &, const QString &)> m_contextMenu;
+    QList<qsizetype> m_order;
+};

@@ -1,0 +1,7 @@
+#include "mod_b/b.h"
+#include <vector>
+
+int a()
+{
+    return b();
+}

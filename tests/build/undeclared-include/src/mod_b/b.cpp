@@ -1,0 +1,6 @@
+#include "mod_b/b.h"
+
+int b()
+{
+    return 1;
+}

@@ -1,0 +1,6 @@
+#include "mod_b/b.h"
+
+int d()
+{
+    return b();
+}

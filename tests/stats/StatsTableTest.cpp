@@ -1,0 +1,129 @@
+// The stats table offscreen, driven as a user drives it: heading clicks sort it, row clicks say
+// which row, and every other row is striped in the order shown.
+#include "stats/StatsTable.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QContextMenuEvent>
+
+namespace {
+
+struct Row
+{
+    QString name;
+    double merged = 0;
+};
+
+StatsTableContent content(const QList<Row> &rows)
+{
+    QList<StatsColumn<Row>> columns{
+        {{QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("Who"), std::nullopt, 180, std::nullopt},
+         [](const Row &row) { return StatsSortKey::text(row.name.toLower()); },
+         [](const Row &row) { return StatsCell{TextCell{row.name}, {}}; }},
+        {{QStringLiteral("merged"), QStringLiteral("Merged"), QStringLiteral("How many merged"), 76, 0, QStringLiteral("Authored")},
+         [](const Row &row) { return StatsSortKey::number(row.merged); },
+         [](const Row &row) { return StatsCell{NumberCell{QString::number(row.merged), row.merged == 0}, QStringLiteral("merged")}; }},
+    };
+    return statsTableContent(rows, columns, [](const Row &row) { return row.name; });
+}
+
+const QList<Row> kRows{{QStringLiteral("r1"), 5}, {QStringLiteral("r2"), 3}, {QStringLiteral("r3"), 5}};
+
+} // namespace
+
+TEST(StatsTable, HeadingClicksSortFirstByTheColumnsOwnDirectionThenFlip)
+{
+    StatsTable table;
+    table.setContent(content(kRows));
+    table.resize(500, table.sizeHint().height());
+    table.show();
+    QSignalSpy sorted(&table, &StatsTable::sortChanged);
+    EXPECT_EQ(table.displayedIDs(), (QList<QString>{QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")}));
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.headingRect(QStringLiteral("merged")).center());
+    ASSERT_EQ(sorted.size(), 1);
+    EXPECT_EQ(table.sort(), (StatsSort{QStringLiteral("merged"), false}));
+    EXPECT_EQ(table.displayedIDs(), (QList<QString>{QStringLiteral("r1"), QStringLiteral("r3"), QStringLiteral("r2")}));
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.headingRect(QStringLiteral("merged")).center());
+    EXPECT_EQ(table.sort(), (StatsSort{QStringLiteral("merged"), true}));
+    EXPECT_EQ(table.displayedIDs(), (QList<QString>{QStringLiteral("r2"), QStringLiteral("r1"), QStringLiteral("r3")}));
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.headingRect(QStringLiteral("name")).center());
+    EXPECT_EQ(table.sort(), (StatsSort{QStringLiteral("name"), true}));
+    EXPECT_EQ(sorted.size(), 3);
+}
+
+TEST(StatsTable, ARowClickSaysWhichRowInTheOrderShown)
+{
+    StatsTable table;
+    table.setContent(content(kRows));
+    table.setSort(StatsSort{QStringLiteral("merged"), true});
+    table.resize(500, table.sizeHint().height());
+    table.show();
+    QSignalSpy clicked(&table, &StatsTable::rowClicked);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.rowRect(0).center());
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.first().first().toString(), QStringLiteral("r2"));
+    EXPECT_EQ(table.cell(0, QStringLiteral("merged")).content, (decltype(StatsCell::content){NumberCell{QStringLiteral("3"), false}}));
+}
+
+TEST(StatsTable, StripesFollowTheShownOrderAndTheSelectedRowIsTinted)
+{
+    StatsTable table;
+    table.setContent(content(kRows));
+    table.setSort(StatsSort{QStringLiteral("merged"), true});
+    EXPECT_FALSE(table.rowFill(0));
+    ASSERT_TRUE(table.rowFill(1));
+    EXPECT_NEAR(table.rowFill(1)->alphaF(), theme::color(ThemeColor::TextQuaternary).alphaF() * 0.35, 0.01);
+    EXPECT_FALSE(table.rowFill(2));
+
+    // r1 is shown second: the accent, not the stripe.
+    table.setSelectedID(QStringLiteral("r1"));
+    ASSERT_TRUE(table.rowFill(1));
+    EXPECT_EQ(table.rowFill(1)->rgb(), theme::color(ThemeColor::Accent).rgb());
+    table.setSelectedID(QStringLiteral("nobody"));
+    EXPECT_EQ(table.rowFill(1)->rgb(), theme::color(ThemeColor::TextQuaternary).rgb());
+}
+
+TEST(StatsTable, AnEmptyTableShowsItsHeadingsAndNothingUnderThem)
+{
+    StatsTable table;
+    table.setContent(content({}));
+    table.resize(700, table.sizeHint().height());
+    EXPECT_TRUE(table.displayedIDs().isEmpty());
+    // Group row, heading row and divider.
+    EXPECT_EQ(table.sizeHint().height(), 30 + 30 + 1);
+    ASSERT_EQ(table.groupHeadingRects().size(), 2);
+    EXPECT_EQ(table.groupHeadingRects()[1].width(), 88);
+    QSignalSpy clicked(&table, &StatsTable::rowClicked);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(20, 80));
+    EXPECT_TRUE(clicked.isEmpty());
+}
+
+TEST(StatsTable, TheContextMenuHoldsWhatThePageAdds)
+{
+    StatsTable table;
+    table.setContent(content(kRows));
+    QStringList asked;
+    table.setContextMenu([&](QMenu &menu, const QString &id) {
+        asked.append(id);
+        menu.addAction(QStringLiteral("Exclude ") + id);
+    });
+    table.resize(500, table.sizeHint().height());
+    table.show();
+    QMenu *shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (shown)
+            shown->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, table.rowRect(2).center(), table.mapToGlobal(table.rowRect(2).center()));
+    QApplication::sendEvent(table.viewport(), &event);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("r3")});
+}
