@@ -32,6 +32,8 @@ function decorateSessionPull(world) {
       comments: [comment(reviewer, 'Typo.', 3)] },
   ];
   world.sessionPull = pr;
+  // The issue the demo's session works on: the pull request's own, else the repository's first open one.
+  world.sessionIssue = pr.closingIssues.find((i) => i.state === 'OPEN') || pr.repo.issues.find((i) => i.state === 'OPEN') || null;
 }
 
 module.exports = { decorateSessionPull };
