@@ -52,7 +52,8 @@ CodeEditor chosen(const Preferences &preferences)
 std::optional<QUrl> fileUrl(const QString &path, std::optional<int> line, const std::optional<QString> &destination,
                             CodeEditor editor)
 {
-    const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(path, "/"));
+    // The characters a URL path keeps as they are; everything else is %XX of its UTF-8 bytes.
+    const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(path, "!$&'()*+,=:@/"));
     const QString scheme = editor == CodeEditor::cursor ? QStringLiteral("cursor://") : QStringLiteral("vscode://");
     QString text;
     if (editor == CodeEditor::zed)
@@ -75,7 +76,7 @@ std::optional<QString> sshDestination(const QString &connect)
     if (words.isEmpty() || (words.first() != u"ssh" && !words.first().endsWith(u"/ssh")))
         return std::nullopt;
     // The ssh options that take a value of their own.
-    static const QString withValue = QStringLiteral("BbcDEeFIiJLlmOoPpQRSWw");
+    static const QString withValue = QStringLiteral("bcDEeFIiJLlmOopQRSWw");
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString &word = words[i];
         if (word == u"{command}")
