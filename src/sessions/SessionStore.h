@@ -212,6 +212,8 @@ public:
     bool isTerminalRunning(const QUuid &id) const;
     //! Types a prompt into the session's running terminal; false when it has none or it ended.
     bool sendText(const QString &text, const QUuid &id);
+    //! Presses keys in the session's running terminal (Esc, Return); false when it has none or it ended.
+    bool sendKeys(const QString &keys, const QUuid &id);
     //! Ends the process of the session's running terminal; the end arrives as "stopped".
     void stopTerminal(const QUuid &id);
     //! The workspace folder on this computer, "~" expanded.
