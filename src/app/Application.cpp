@@ -1,8 +1,10 @@
 #include "app/Application.h"
 
 #include "boards/ProjectFieldsSections.h"
+#include "flow/FlowFeature.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/LaunchClock.h"
+#include "stats/StatsFeature.h"
 
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
@@ -181,6 +183,8 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     workloadviews::registerPages(shell);
     boardviews::registerPages(shell);
     overview::registerPages(shell);
+    statsviews::registerFeature(shell);
+    flowviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()

@@ -179,6 +179,13 @@ QWidget *make(const DetailSelection &selection, const Context &context, QWidget 
     if (const std::optional<QWidget *> page = snapshotPage(selection, context, parent)) {
         if (*page)
             return *page;
+        // A merged pull request the snapshot no longer holds may still be in the delivery numbers,
+        // whose feature shows it.
+        if (context.detailPages && selection.as<PullRequestSelection>()) {
+            const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere};
+            if (QWidget *merged = context.detailPages->make(selection, environment, parent))
+                return merged;
+        }
         return placeholder(workloadroutes::itemNotInView(), parent);
     }
     if (context.detailPages) {

@@ -8,10 +8,10 @@
 #include <functional>
 #include <optional>
 
-//! One issue's in-progress clock as the flow metrics work it out: what the issue window shows of
-//! it. The flow metrics are not part of the program yet; until they are, nothing provides a timing
-//! and the window leaves out the facts that need one.
-struct IssueTiming
+//! What the issue window shows of one issue's in-progress clock, as the flow metrics work it out
+//! (the flow module's IssueTiming); until a feature provides the source, the window leaves out the
+//! facts that need one.
+struct IssueTimingFacts
 {
     //! In an in-progress status now.
     bool isInProgress = false;
@@ -26,4 +26,4 @@ struct IssueTiming
 };
 
 //! Works out an issue's timing from its record, the workflow and the current time.
-using IssueTimingSource = std::function<IssueTiming(const IssueRecord &, const IssueWorkflow &, const QDateTime &now)>;
+using IssueTimingSource = std::function<IssueTimingFacts(const IssueRecord &, const IssueWorkflow &, const QDateTime &now)>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "issues/IssueTiming.h"
+
 #include "issues/IssueReference.h"
 #include "shell/DetailSelection.h"
 
@@ -40,6 +42,8 @@ struct IssueViews
     //! The issue's board fields, placed among the window's and the sheet's sections; unset until
     //! the boards feature provides them.
     std::function<QWidget *(const QString &org, const QString &issueId, QWidget *parent)> makeBoardFields;
+    //! The issue's in-progress clock; unset until the flow metrics provide it.
+    IssueTimingSource timing;
     //! What another feature puts under an issue's header (the sessions' "Work on This"); unset:
     //! nothing.
     std::function<QWidget *(const IssueReference &reference, QWidget *parent)> makeHeaderAccessory;

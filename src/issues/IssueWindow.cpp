@@ -338,7 +338,7 @@ void IssueWindow::rebuildHeader(const Shown &shown)
     if (!shown.record)
         return;
     QWidget *box = m_header->parentWidget();
-    std::optional<IssueTiming> timing;
+    std::optional<IssueTimingFacts> timing;
     if (m_stores.timing)
         timing = m_stores.timing(*shown.record, shown.workflow, relative::now());
     m_facts = new IssueFactsGrid(box);
@@ -430,6 +430,7 @@ IssueWindow::Stores stores(Shell &context)
     IssueWindow::Stores stores{context.get<IssueStore>(), context.get<OrgConfigStore>(), context.get<DetailStore>(), context.get<OrgStore>(), context.get<AvatarCache>()};
     stores.formatDuration = [](double seconds) { return formatDuration(seconds); };
     stores.boardFields = context.get<IssueViews>().makeBoardFields;
+    stores.timing = context.get<IssueViews>().timing;
     stores.headerAccessory = [&context](const IssueReference &reference, QWidget *parent) -> QWidget * {
         return context.get<IssueViews>().makeHeaderAccessory ? context.get<IssueViews>().makeHeaderAccessory(reference, parent)
                                                         : nullptr;

@@ -30,7 +30,7 @@ QString abbreviatedDate(const QDateTime &at, const QTimeZone &zone, const QLocal
     return locale.toString(at.toTimeZone(zone).date(), QStringLiteral("MMM d, yyyy"));
 }
 
-QList<Fact> facts(const IssueRecord &record, const std::optional<IssueTiming> &timing, const FactStyle &style)
+QList<Fact> facts(const IssueRecord &record, const std::optional<IssueTimingFacts> &timing, const FactStyle &style)
 {
     QList<Fact> out;
     out.append({QStringLiteral("Created"), abbreviatedDate(record.createdAt, style.zone, style.locale)});

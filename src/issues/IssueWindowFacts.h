@@ -56,7 +56,7 @@ struct FactStyle
 //! The facts of `record` in their order, each only where it applies. The facts of the timing ("In
 //! progress", "Lead time", "Flow efficiency", "Scope creep") are left out without a timing or a
 //! way to write durations.
-QList<Fact> facts(const IssueRecord &record, const std::optional<IssueTiming> &timing, const FactStyle &style);
+QList<Fact> facts(const IssueRecord &record, const std::optional<IssueTimingFacts> &timing, const FactStyle &style);
 
 //! "Jun 10, 2020": the day of `at` in `zone`, its month abbreviated in `locale`.
 QString abbreviatedDate(const QDateTime &at, const QTimeZone &zone, const QLocale &locale);

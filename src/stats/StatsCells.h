@@ -59,6 +59,8 @@ struct TextCell
 struct PersonCell
 {
     Person person;
+    //! A slow or unresponsive reviewer: a warning sign after the name.
+    bool warning = false;
 
     friend bool operator==(const PersonCell &, const PersonCell &) = default;
 };

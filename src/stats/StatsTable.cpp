@@ -345,11 +345,12 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         const QString name = person->person.name && !person->person.name->isEmpty() ? *person->person.name
                                                                                        : person->person.login;
         drawText(painter, rect, name, body, theme::color(ThemeColor::TextPrimary));
-        if (name != person->person.login) {
-            const double used = QFontMetricsF(body).horizontalAdvance(name) + 6;
+        if (person->warning) {
+            // A slow or unresponsive reviewer.
+            const double used = QFontMetricsF(body).horizontalAdvance(name) + 8;
             if (used < rect.width())
-                drawText(painter, rect.adjusted(used, 0, 0, 0), person->person.login, theme::font(TextStyle::Callout),
-                         theme::color(ThemeColor::TextSecondary));
+                drawText(painter, rect.adjusted(used, 0, 0, 0), QStringLiteral("\u26a0\ufe0e"), body,
+                         theme::color(ThemeColor::Orange));
         }
     } else if (const auto *waiting = std::get_if<WaitingCell>(&cell.content)) {
         const qint64 pending = waiting->reviewer ? waiting->reviewer->pending : 0;

@@ -62,6 +62,16 @@ void ChartView::setClickHandler(std::function<void(std::optional<double>)> handl
     m_onClick = std::move(handler);
 }
 
+void ChartView::setPositionHandler(std::function<void(std::optional<QPointF>)> handler)
+{
+    m_onPosition = std::move(handler);
+}
+
+void ChartView::setPositionClickHandler(std::function<void(QPointF)> handler)
+{
+    m_onPositionClick = std::move(handler);
+}
+
 std::optional<double> ChartView::timeAt(const QPointF &position) const
 {
     return chartLayout().timeAt(position.x());
@@ -157,6 +167,8 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_onPointer)
         m_onPointer(timeAt(event->position()));
+    if (m_onPosition)
+        m_onPosition(event->position());
     QWidget::mouseMoveEvent(event);
 }
 
@@ -165,6 +177,8 @@ void ChartView::leaveEvent(QEvent *event)
     m_pressed = false;
     if (m_onPointer)
         m_onPointer(std::nullopt);
+    if (m_onPosition)
+        m_onPosition(std::nullopt);
     QWidget::leaveEvent(event);
 }
 
@@ -181,5 +195,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     if (click && m_onClick)
         m_onClick(timeAt(event->position()));
+    if (click && m_onPositionClick)
+        m_onPositionClick(event->position());
     event->accept();
 }

@@ -24,6 +24,10 @@ public:
 
     void setPointerHandler(std::function<void(std::optional<double> at)> handler);
     void setClickHandler(std::function<void(std::optional<double> at)> handler);
+    //! The same with the pointer's place in the widget (none when it leaves), for charts whose marks
+    //! are hit by place (a scatter's dots).
+    void setPositionHandler(std::function<void(std::optional<QPointF> position)> handler);
+    void setPositionClickHandler(std::function<void(QPointF position)> handler);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,5 +42,7 @@ private:
     chart::Chart m_chart;
     std::function<void(std::optional<double>)> m_onPointer;
     std::function<void(std::optional<double>)> m_onClick;
+    std::function<void(std::optional<QPointF>)> m_onPosition;
+    std::function<void(QPointF)> m_onPositionClick;
     bool m_pressed = false;
 };

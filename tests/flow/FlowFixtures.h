@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flow/IssueTiming.h"
 #include "issues/IssueRecords.h"
 
 #include <QDateTime>
@@ -41,6 +42,15 @@ inline IssueLinkedPullRequest linked(const char *created, const QString &state, 
     pr.state = state;
     pr.activityAt = std::move(activity);
     return pr;
+}
+
+//! The ids of the timings, in order.
+inline QStringList ids(const QList<IssueTiming> &timings)
+{
+    QStringList list;
+    for (const IssueTiming &timing : timings)
+        list.append(timing.id());
+    return list;
 }
 
 } // namespace flowfixtures

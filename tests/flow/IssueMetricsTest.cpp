@@ -27,14 +27,6 @@ IssueMetrics metricsOf(const QList<IssueRecord> &records, qint64 window = 30, co
     return IssueMetrics(history(records), MetricsWindow{window}, team, config, kNow, kUtc);
 }
 
-QStringList ids(const QList<IssueTiming> &timings)
-{
-    QStringList list;
-    for (const IssueTiming &timing : timings)
-        list.append(timing.id());
-    return list;
-}
-
 } // namespace
 
 TEST(IssueMetrics, AnEmptyHistoryHasOneEmptySampleForEachDay)

@@ -56,7 +56,7 @@ TEST(IssueWindowFacts, ABareOpenIssueWithoutTimingShowsOnlyItsCreation)
 
 TEST(IssueWindowFacts, ABareOpenIssueNeverInProgressIsCreatedAndNotStarted)
 {
-    const auto facts = issuewindow::facts(bareIssue(QStringLiteral("I_1")), IssueTiming{}, style());
+    const auto facts = issuewindow::facts(bareIssue(QStringLiteral("I_1")), IssueTimingFacts{}, style());
     EXPECT_EQ(facts, (QList<Fact>{{"Created", "Mar 1, 2025"}, {"In progress", "Not started"}}));
 }
 
@@ -68,7 +68,7 @@ TEST(IssueWindowFacts, EveryFactInItsOrder)
     record.issueType = QStringLiteral("Bug");
     record.subIssuesAddedAt = {utc(2025, 3, 2), utc(2025, 3, 3), utc(2025, 3, 4), utc(2025, 3, 5)};
     record.reopenedAt = {utc(2025, 3, 6), utc(2025, 3, 7), utc(2025, 3, 8)};
-    const IssueTiming timing{false, 7200, 86400, 0.57, 0.25};
+    const IssueTimingFacts timing{false, 7200, 86400, 0.57, 0.25};
     const auto facts = issuewindow::facts(record, timing, style());
     EXPECT_EQ(facts, (QList<Fact>{{"Created", "Mar 1, 2025"},
                                    {"Opened by", "mara"},
@@ -86,7 +86,7 @@ TEST(IssueWindowFacts, InProgressNowSaysSoFarAndReopenedOnceSaysOnce)
 {
     IssueRecord record = bareIssue(QStringLiteral("I_1"));
     record.reopenedAt = {utc(2025, 3, 6)};
-    IssueTiming timing;
+    IssueTimingFacts timing;
     timing.isInProgress = true;
     timing.timeInProgress = 60;
     auto facts = issuewindow::facts(record, timing, style());
@@ -106,7 +106,7 @@ TEST(IssueWindowFacts, AClosedIssueSaysClosedAndDatesFollowTheZoneAndLocale)
 
     issuewindow::FactStyle oslo = style(QLocale(QLocale::German, QLocale::Germany));
     oslo.zone = QTimeZone("Europe/Oslo");
-    facts = issuewindow::facts(record, IssueTiming{false, std::nullopt, std::nullopt, 0.5, std::nullopt}, oslo);
+    facts = issuewindow::facts(record, IssueTimingFacts{false, std::nullopt, std::nullopt, 0.5, std::nullopt}, oslo);
     // 23:30 UTC is already the next day in Oslo.
     EXPECT_EQ(facts[1], (Fact{"Closed", "März 10, 2025"}));
     EXPECT_EQ(facts.last(), (Fact{"Flow efficiency", QStringLiteral("50") + QLocale(QLocale::German).percent()}));

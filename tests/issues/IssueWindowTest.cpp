@@ -346,7 +346,7 @@ TEST_F(IssueWindowTest, TimingFactsShowOnlyWhereATimingIsGiven)
     const auto timing = [&asked](const IssueRecord &r, const IssueWorkflow &w, const QDateTime &) {
         asked.append(r.id);
         EXPECT_EQ(w.inProgressStatuses, (QSet<QString>{"In Progress"}));
-        return IssueTiming{false, 3600, 172800, std::nullopt, std::nullopt};
+        return IssueTimingFacts{false, 3600, 172800, std::nullopt, std::nullopt};
     };
     auto view = window(referenceTo(record), false, timing, [](double seconds) { return QString::number(seconds) + u'!'; });
     ASSERT_FALSE(asked.isEmpty());

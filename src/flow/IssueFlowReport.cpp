@@ -1,0 +1,157 @@
+#include "flow/IssueFlowReport.h"
+
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Windows up to a month are computed where they are asked for; longer ones walk many more days
+// and issues and go to a worker.
+constexpr qint64 kLongestOnMainThread = 31 * 86400;
+
+} // namespace
+
+IssueFlowReport::IssueFlowReport(QObject *parent)
+    : QObject(parent)
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+    connect(&m_watcher, &QFutureWatcher<std::shared_ptr<const IssueMetrics>>::finished, this, [this] {
+        // settle() took this result already.
+        if (!m_running)
+            return;
+        m_running = false;
+        const quint64 generation = m_watcher.property("generation").toULongLong();
+        apply(m_watcher.result(), generation);
+    });
+}
+
+IssueFlowReport::~IssueFlowReport()
+{
+    m_watcher.waitForFinished();
+}
+
+void IssueFlowReport::setHistory(const IssueHistory *history, quint64 revision)
+{
+    if (!history) {
+        if (!m_issues && !m_metrics)
+            return;
+        m_issues.reset();
+        m_hasRevision = false;
+        ++m_generation;
+        m_scheduled = false;
+        m_metrics.reset();
+        Q_EMIT metricsChanged();
+        return;
+    }
+    if (m_issues && m_hasRevision && revision == m_revision)
+        return;
+    m_issues = history->issues;
+    m_revision = revision;
+    m_hasRevision = true;
+    schedule();
+}
+
+void IssueFlowReport::setWindow(const MetricsWindow &window)
+{
+    if (window == m_window)
+        return;
+    m_window = window;
+    schedule();
+}
+
+void IssueFlowReport::setTeam(const std::optional<Team> &team)
+{
+    if (team == m_team)
+        return;
+    m_team = team;
+    schedule();
+}
+
+void IssueFlowReport::setConfig(const OrgConfig &config)
+{
+    if (config == m_config && config.focusRepos == m_config.focusRepos)
+        return;
+    m_config = config;
+    schedule();
+}
+
+void IssueFlowReport::recompute()
+{
+    schedule();
+}
+
+void IssueFlowReport::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+    schedule();
+}
+
+void IssueFlowReport::setCalendar(const IsoCalendar &calendar)
+{
+    m_calendar = calendar;
+    schedule();
+}
+
+void IssueFlowReport::schedule()
+{
+    ++m_generation;
+    if (!m_issues || m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_scheduled)
+            start();
+    });
+}
+
+void IssueFlowReport::start()
+{
+    m_scheduled = false;
+    if (!m_issues)
+        return;
+    const QDateTime now = m_now();
+    const MetricsWindow::Interval interval = m_window.interval(now, m_calendar);
+    const quint64 generation = m_generation;
+    if (interval.start.secsTo(interval.end) <= kLongestOnMainThread) {
+        apply(std::make_shared<const IssueMetrics>(*m_issues, m_window, m_team, m_config, now, m_calendar), generation);
+        return;
+    }
+    // One computation at a time: a newer one starts when this one is applied or dropped.
+    if (m_running) {
+        m_scheduled = true;
+        return;
+    }
+    m_running = true;
+    m_watcher.setProperty("generation", QVariant::fromValue(generation));
+    m_watcher.setFuture(QtConcurrent::run([issues = *m_issues, window = m_window, team = m_team, config = m_config,
+                                           now, calendar = m_calendar] {
+        return std::make_shared<const IssueMetrics>(issues, window, team, config, now, calendar);
+    }));
+}
+
+void IssueFlowReport::apply(std::shared_ptr<const IssueMetrics> metrics, quint64 generation)
+{
+    if (generation == m_generation) {
+        m_metrics = std::move(metrics);
+        Q_EMIT metricsChanged();
+    }
+    // Inputs changed while it ran: what was asked for meanwhile starts now.
+    if (m_scheduled && !m_running)
+        start();
+}
+
+void IssueFlowReport::settle()
+{
+    if (m_running) {
+        m_watcher.waitForFinished();
+        m_running = false;
+        apply(m_watcher.result(), m_watcher.property("generation").toULongLong());
+    }
+    if (m_scheduled)
+        start();
+    if (m_running) {
+        m_watcher.waitForFinished();
+        m_running = false;
+        apply(m_watcher.result(), m_watcher.property("generation").toULongLong());
+    }
+}

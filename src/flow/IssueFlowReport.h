@@ -1,0 +1,71 @@
+#pragma once
+
+#include "flow/IssueMetrics.h"
+#include "issues/IssueRecords.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+//! The issue flow numbers of one organisation's window, kept current: it holds the inputs (the
+//! history and its revision, the window, the team, the settings), computes when one of them
+//! changes, and keeps the result, so a page reads metrics() while painting and never computes.
+//! Setters compare and do nothing for an unchanged input; several changes in one turn of the event
+//! loop make one computation. A window of up to 31 days is computed at once on the main thread; a
+//! longer one on a worker with a shallow copy of the history, its result dropped when the inputs
+//! changed meanwhile. Main thread only.
+class IssueFlowReport final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IssueFlowReport)
+public:
+    explicit IssueFlowReport(QObject *parent = nullptr);
+    ~IssueFlowReport() override;
+
+    //! The latest numbers; null before the first result and while there is no history.
+    const std::shared_ptr<const IssueMetrics> &metrics() const { return m_metrics; }
+    bool isComputing() const { return m_scheduled || m_running; }
+
+    //! The history to compute from (copied shallowly) and its revision; null clears the numbers.
+    //! An unchanged revision changes nothing.
+    void setHistory(const IssueHistory *history, quint64 revision);
+    void setWindow(const MetricsWindow &window);
+    void setTeam(const std::optional<Team> &team);
+    void setConfig(const OrgConfig &config);
+
+    //! Computes again with the current time even though no input changed (a day passed).
+    void recompute();
+    //! Finishes the computation scheduled or under way and applies its result now.
+    void settle();
+
+    //! Replaces the clock and the calendar (tests, benchmarks).
+    void setClock(std::function<QDateTime()> now);
+    void setCalendar(const IsoCalendar &calendar);
+
+Q_SIGNALS:
+    //! metrics() changed: a new result, or none any more.
+    void metricsChanged();
+
+private:
+    void schedule();
+    void start();
+    void apply(std::shared_ptr<const IssueMetrics> metrics, quint64 generation);
+
+    std::optional<QMap<QString, IssueRecord>> m_issues;
+    quint64 m_revision = 0;
+    bool m_hasRevision = false;
+    MetricsWindow m_window;
+    std::optional<Team> m_team;
+    OrgConfig m_config;
+    std::function<QDateTime()> m_now;
+    IsoCalendar m_calendar = IsoCalendar::shared();
+
+    std::shared_ptr<const IssueMetrics> m_metrics;
+    bool m_scheduled = false;
+    bool m_running = false;
+    quint64 m_generation = 0;
+    QFutureWatcher<std::shared_ptr<const IssueMetrics>> m_watcher;
+};

@@ -1,0 +1,580 @@
+#include "flow/IssuesStatsView.h"
+
+#include "flow/IssueFlowChartViews.h"
+#include "issues/IssueStore.h"
+#include "metrics/DurationFormat.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "platform/WindowState.h"
+#include "stats/StatsTable.h"
+#include "ui/Banner.h"
+#include "ui/Kit.h"
+#include "ui/RowList.h"
+#include "ui/ScrollBars.h"
+#include "ui/Spinner.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kGroupingKey = QStringLiteral("issueGrouping");
+const QString kGranularityKey = QStringLiteral("issueGranularity");
+
+QString orderKeyOf(const QString &org)
+{
+    return QStringLiteral("inProgressOrder.") + org;
+}
+
+QString descendingKeyOf(const QString &org)
+{
+    return QStringLiteral("inProgressDescending.") + org;
+}
+
+// A section's content: 20 points left and right, 14 above, 28 below.
+QVBoxLayout *sectionLayout(QVBoxLayout *page, const QString &title, QWidget *parent, QHBoxLayout **headerRow = nullptr)
+{
+    if (!title.isEmpty() || headerRow) {
+        auto *header = new QWidget(parent);
+        auto *row = new QHBoxLayout(header);
+        row->setContentsMargins(20, 10, 20, 10);
+        row->setSpacing(12);
+        if (!title.isEmpty())
+            row->addWidget(kit::label(title, TextStyle::Title3, ThemeColor::TextPrimary, header));
+        if (headerRow)
+            *headerRow = row;
+        else
+            row->addStretch();
+        page->addWidget(header);
+        auto *divider = new QFrame(parent);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
+        page->addWidget(divider);
+    }
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(20, 14, 20, 28);
+    page->addLayout(content);
+    return content;
+}
+
+QButtonGroup *segments(const QStringList &titles, QHBoxLayout *row, QWidget *parent)
+{
+    auto *group = new QButtonGroup(parent);
+    group->setExclusive(true);
+    auto *box = new QHBoxLayout;
+    box->setSpacing(0);
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        auto *button = new QToolButton(parent);
+        button->setText(titles[i]);
+        button->setCheckable(true);
+        button->setAutoRaise(false);
+        group->addButton(button, int(i));
+        box->addWidget(button);
+    }
+    row->addLayout(box);
+    return group;
+}
+
+// One number tile: title, value and detail on a rounded card.
+class FlowTile final : public QFrame
+{
+public:
+    FlowTile(const issueflow::Tile &tile, QWidget *parent)
+        : QFrame(parent)
+    {
+        setMinimumWidth(170);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 10, 12, 10);
+        column->setSpacing(2);
+        column->addWidget(kit::label(tile.title, TextStyle::Subheadline, ThemeColor::TextSecondary, this));
+        column->addWidget(kit::label(tile.value, TextStyle::Title, ThemeColor::TextPrimary, this));
+        if (tile.detail)
+            column->addWidget(kit::label(*tile.detail, TextStyle::Caption, ThemeColor::TextSecondary, this));
+        column->addStretch();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::color(ThemeColor::ControlBackground));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::large, theme::radius::large);
+    }
+};
+
+// A row of the in-progress list: the first assignee, the title over its caption, the placement chip
+// and how long it has been in progress at the trailing edge.
+class InProgressDelegate final : public RowDelegate
+{
+public:
+    using RowDelegate::RowDelegate;
+
+    RowContent content(const QModelIndex &index) const override
+    {
+        RowContent row;
+        row.avatar = index.data(InProgressModel::AvatarRole).value<QUrl>();
+        if (row.avatar && !row.avatar->isValid())
+            row.avatar.reset();
+        row.title = index.data(Qt::DisplayRole).toString();
+        row.detail = index.data(InProgressModel::CaptionRole).toString();
+        const QString chip = index.data(InProgressModel::ChipRole).toString();
+        if (!chip.isEmpty())
+            row.lines = {chip};
+        row.alignTop = true;
+        return row;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        RowDelegate::paint(painter, option, index);
+        const QString duration = index.data(InProgressModel::DurationRole).toString();
+        if (duration.isEmpty())
+            return;
+        painter->save();
+        painter->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+        painter->setPen(theme::color(ThemeColor::TextPrimary));
+        painter->drawText(option.rect.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, duration);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+void InProgressModel::setRows(QList<IssueTiming> rows, QString key, std::function<QString(qint64)> boardTitle,
+                              QDateTime now)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_key = std::move(key);
+    m_boardTitle = std::move(boardTitle);
+    m_now = std::move(now);
+    endResetModel();
+}
+
+int InProgressModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant InProgressModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const IssueTiming &timing = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return timing.record().title;
+    case CaptionRole:
+        return issueflow::rowCaption(timing).join(QStringLiteral("  "));
+    case ChipRole: {
+        const auto placement = issueflow::placement(timing.record(), m_key, m_boardTitle);
+        return placement ? placement->chipText() : QString();
+    }
+    case DurationRole:
+        if (timing.intervals().isEmpty())
+            return QString();
+        return formatDuration(double(timing.intervals().first().start.msecsTo(m_now)) / 1000.0);
+    case Qt::ToolTipRole:
+        if (timing.intervals().isEmpty())
+            return {};
+        return QStringLiteral("In progress since ")
+               + QLocale().toString(timing.intervals().first().start.toLocalTime(), QLocale::ShortFormat);
+    case AvatarRole:
+        if (timing.record().assignees.isEmpty())
+            return QUrl();
+        return QUrl(QStringLiteral("https://github.com/") + timing.record().assignees.first() + QStringLiteral(".png?size=64"));
+    default:
+        return {};
+    }
+}
+
+IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_in(std::move(inputs))
+{
+    m_granularity = granularity::fromRawValue(m_in.preferences.stringValue(kGranularityKey)).value_or(Granularity::Week);
+    m_grouping = issuegrouping::fromRawValue(m_in.preferences.stringValue(kGroupingKey)).value_or(IssueMetrics::Grouping::Type);
+    m_orderKey = m_in.preferences.stringValue(orderKeyOf(m_in.org));
+    m_descending = m_in.preferences.boolValue(descendingKeyOf(m_in.org));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_updating = new QWidget(this);
+    auto *updatingRow = new QHBoxLayout(m_updating);
+    updatingRow->setContentsMargins(20, 6, 20, 0);
+    updatingRow->setSpacing(6);
+    updatingRow->addStretch();
+    updatingRow->addWidget(new Spinner(16, m_updating));
+    updatingRow->addWidget(kit::label(QStringLiteral("Updating"), TextStyle::Callout, ThemeColor::TextSecondary, m_updating));
+    outer->addWidget(m_updating);
+    m_stack = new QStackedLayout;
+    outer->addLayout(m_stack);
+
+    // No history yet: the progress row, or the failure with a retry.
+    m_loadingRow = new QWidget(this);
+    auto *loadingLayout = new QHBoxLayout(m_loadingRow);
+    loadingLayout->setContentsMargins(20, 14, 20, 28);
+    loadingLayout->setSpacing(8);
+    loadingLayout->addWidget(new Spinner(16, m_loadingRow));
+    m_loading = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_loadingRow);
+    loadingLayout->addWidget(m_loading);
+    loadingLayout->addStretch();
+    auto *loadingPage = new QWidget(this);
+    auto *loadingColumn = new QVBoxLayout(loadingPage);
+    loadingColumn->setContentsMargins(0, 0, 0, 0);
+    loadingColumn->addWidget(m_loadingRow);
+    m_errorHolder = new QWidget(loadingPage);
+    new QVBoxLayout(m_errorHolder);
+    m_errorHolder->layout()->setContentsMargins(20, 14, 20, 28);
+    loadingColumn->addWidget(m_errorHolder);
+    loadingColumn->addStretch();
+    m_stack->addWidget(loadingPage);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    kit::flatScrollBars(scroll);
+    m_sections = new QWidget(scroll);
+    scroll->setWidget(m_sections);
+    m_stack->addWidget(scroll);
+    auto *page = new QVBoxLayout(m_sections);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // 1. The notice and the tiles.
+    m_first = new QWidget(m_sections);
+    auto *first = new QVBoxLayout(m_first);
+    first->setContentsMargins(20, 14, 20, 28);
+    first->setSpacing(16);
+    m_notice = kit::label(QStringLiteral("No project board status changes found, so cycle time falls back to linked PRs. If "
+                                         "your issues live on a GitHub project, sign out and back in to grant project "
+                                         "access, then check the workflow in Settings."),
+                          TextStyle::Callout, ThemeColor::TextSecondary, m_first)
+                   ->wrapping();
+    first->addWidget(m_notice);
+    m_tileGrid = new QWidget(m_first);
+    new QGridLayout(m_tileGrid);
+    static_cast<QGridLayout *>(m_tileGrid->layout())->setSpacing(12);
+    m_tileGrid->layout()->setContentsMargins(0, 0, 0, 0);
+    first->addWidget(m_tileGrid);
+    page->addWidget(m_first);
+
+    // 2. Opened and closed, per day, week, month or quarter.
+    QHBoxLayout *openedHeader = nullptr;
+    QVBoxLayout *opened = sectionLayout(page, QStringLiteral("Opened and closed"), m_sections, &openedHeader);
+    openedHeader->addStretch();
+    m_granularityGroup = segments({QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month"), QStringLiteral("Quarter")},
+                                  openedHeader, m_sections);
+    if (QAbstractButton *button = m_granularityGroup->button(int(m_granularity)))
+        button->setChecked(true);
+    connect(m_granularityGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        m_granularity = Granularity(id);
+        m_in.preferences.setValue(kGranularityKey, granularity::rawValue(m_granularity));
+        applyBuckets();
+    });
+    m_openClosed = new OpenClosedCharts(m_sections);
+    opened->addWidget(m_openClosed);
+
+    // 3. In progress per day; 4. cycle time.
+    sectionLayout(page, QStringLiteral("In progress"), m_sections)->addWidget(m_wip = new WipChart(m_sections));
+    sectionLayout(page, QStringLiteral("Cycle time"), m_sections)->addWidget(m_scatter = new CycleScatter(m_sections));
+    m_scatter->setOnOpen([this](const IssueRecord &record) {
+        if (m_in.openIssue)
+            m_in.openIssue(record);
+    });
+
+    // 5. In progress now.
+    QHBoxLayout *listHeader = nullptr;
+    QVBoxLayout *list = sectionLayout(page, QString(), m_sections, &listHeader);
+    listHeader->addWidget(kit::label(QStringLiteral("In progress now"), TextStyle::Title3, ThemeColor::TextPrimary, m_sections));
+    m_inProgressCount = kit::label(QStringLiteral("0"), TextStyle::Title3, ThemeColor::TextSecondary, m_sections);
+    listHeader->addWidget(m_inProgressCount);
+    m_search = new QLineEdit(m_sections);
+    m_search->setPlaceholderText(QStringLiteral("Search in progress"));
+    m_search->setMaximumWidth(220);
+    m_search->setClearButtonEnabled(true);
+    listHeader->addWidget(m_search);
+    listHeader->addStretch();
+    m_order = new QComboBox(m_sections);
+    m_order->setToolTip(QStringLiteral("Order by"));
+    m_order->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    listHeader->addWidget(m_order);
+    m_direction = new QToolButton(m_sections);
+    listHeader->addWidget(m_direction);
+    connect(m_search, &QLineEdit::textChanged, this, &IssuesStatsView::applyInProgress);
+    connect(m_order, &QComboBox::activated, this, [this](int index) {
+        m_orderKey = m_order->itemData(index).toString();
+        storeOrder();
+        applyInProgress();
+    });
+    connect(m_direction, &QToolButton::clicked, this, [this] {
+        m_descending = !m_descending;
+        storeOrder();
+        applyInProgress();
+    });
+    m_listEmpty = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_sections);
+    list->addWidget(m_listEmpty);
+    m_list = new QListView(m_sections);
+    m_list->setModel(&m_inProgressModel);
+    m_list->setItemDelegate(new InProgressDelegate(m_list, m_in.avatars));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    m_list->setMinimumHeight(240);
+    kit::flatScrollBars(m_list);
+    list->addWidget(m_list);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (index.row() < m_inProgressModel.rows().size() && m_in.openIssue)
+            m_in.openIssue(m_inProgressModel.rows()[index.row()].record());
+    });
+
+    // 6. Breakdown.
+    QHBoxLayout *breakdownHeader = nullptr;
+    QVBoxLayout *breakdown = sectionLayout(page, QStringLiteral("Breakdown"), m_sections, &breakdownHeader);
+    breakdownHeader->addStretch();
+    m_groupingGroup = segments({QStringLiteral("Type"), QStringLiteral("Label"), QStringLiteral("Repository")},
+                               breakdownHeader, m_sections);
+    if (QAbstractButton *button = m_groupingGroup->button(int(m_grouping)))
+        button->setChecked(true);
+    connect(m_groupingGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        m_grouping = IssueMetrics::Grouping(id);
+        m_in.preferences.setValue(kGroupingKey, issuegrouping::rawValue(m_grouping));
+        applyBreakdown();
+    });
+    m_breakdown = new StatsTable(m_sections);
+    breakdown->addWidget(m_breakdown);
+    page->addStretch();
+
+    connect(&m_report, &IssueFlowReport::metricsChanged, this, &IssuesStatsView::applyMetrics);
+    connect(&m_in.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+        if (login == m_in.org)
+            readInputs();
+    });
+    connect(&m_in.issues, &IssueStore::syncingChanged, this, &IssuesStatsView::refreshState);
+    connect(&m_in.issues, &IssueStore::errorsChanged, this, &IssuesStatsView::refreshState);
+    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+        if (login == m_in.org)
+            readInputs();
+    });
+    connect(&m_in.preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == metricsWindowSetting.name() || key == WindowState::storedKey(m_in.windowId, metricsWindowSetting.name())) {
+            readInputs();
+            if (isVisible())
+                requestSync();
+        }
+    });
+    readInputs();
+    refreshState();
+    applyMetrics();
+}
+
+IssuesStatsView::~IssuesStatsView() = default;
+
+MetricsWindow IssuesStatsView::window() const
+{
+    return chosenMetricsWindow(m_in.preferences, m_in.windowId);
+}
+
+void IssuesStatsView::readInputs()
+{
+    m_report.setWindow(window());
+    m_report.setTeam(m_in.team ? m_in.team() : std::nullopt);
+    m_report.setConfig(m_in.configs.config(m_in.org));
+    m_report.setHistory(m_in.issues.history(m_in.org), m_in.issues.revision(m_in.org));
+    refreshState();
+}
+
+void IssuesStatsView::requestSync(bool force)
+{
+    if (m_in.sync)
+        m_in.sync(m_in.org, int(window().fetchDays(QDateTime::currentDateTimeUtc())), force);
+}
+
+void IssuesStatsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The stored order is read again each time the page comes on screen.
+    m_orderKey = m_in.preferences.stringValue(orderKeyOf(m_in.org));
+    m_descending = m_in.preferences.boolValue(descendingKeyOf(m_in.org));
+    applyInProgress();
+    requestSync();
+}
+
+void IssuesStatsView::storeOrder()
+{
+    m_in.preferences.setValue(orderKeyOf(m_in.org), m_orderKey);
+    m_in.preferences.setValue(descendingKeyOf(m_in.org), m_descending);
+}
+
+QString IssuesStatsView::state() const
+{
+    if (m_in.issues.history(m_in.org))
+        return QStringLiteral("sections");
+    return m_in.issues.error(m_in.org) ? QStringLiteral("error") : QStringLiteral("loading");
+}
+
+QString IssuesStatsView::loadingText() const
+{
+    return QStringLiteral("Fetching issues for ") + issueflow::windowPhrase(window())
+           + QStringLiteral(", with their board history.");
+}
+
+bool IssuesStatsView::showsFallbackNotice() const
+{
+    return !m_notice->isHidden();
+}
+
+bool IssuesStatsView::showsUpdating() const
+{
+    return !m_updating->isHidden();
+}
+
+void IssuesStatsView::refreshState()
+{
+    const bool syncing = m_in.issues.syncing().contains(m_in.org);
+    m_updating->setVisible(syncing);
+    const QString now = state();
+    m_loading->setText(loadingText());
+    if (now == QStringLiteral("sections")) {
+        m_stack->setCurrentIndex(1);
+    } else {
+        m_stack->setCurrentIndex(0);
+        const bool failed = now == QStringLiteral("error");
+        m_loadingRow->setVisible(!failed);
+        m_errorHolder->setVisible(failed);
+        QLayoutItem *item;
+        // The banner's own retry may lead here: it goes once its click is done.
+        while ((item = m_errorHolder->layout()->takeAt(0))) {
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        if (failed) {
+            m_errorHolder->layout()->addWidget(new Banner(
+                QStringLiteral("Couldn't load issues: ") + m_in.issues.error(m_in.org).value_or(QString()),
+                QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Red),
+                [this] { requestSync(true); }, m_errorHolder));
+        }
+    }
+    // A sync under way fades the numbers it is about to replace.
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_first->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_first);
+        m_first->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(syncing ? 0.5 : 1.0);
+}
+
+void IssuesStatsView::applyMetrics()
+{
+    const std::shared_ptr<const IssueMetrics> metrics = m_report.metrics();
+    const IssueHistory *history = m_in.issues.history(m_in.org);
+    m_notice->setVisible(metrics && metrics->statusesSeen.isEmpty() && history && !history->issues.isEmpty());
+    m_tiles = metrics ? issueflow::tiles(*metrics) : QList<issueflow::Tile>{};
+    auto *grid = static_cast<QGridLayout *>(m_tileGrid->layout());
+    QLayoutItem *item;
+    while ((item = grid->takeAt(0))) {
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = 0; i < m_tiles.size(); ++i)
+        grid->addWidget(new FlowTile(m_tiles[i], m_tileGrid), int(i / 4), int(i % 4));
+    m_wip->setDays(metrics ? metrics->wip : QList<IssueMetrics::DayCount>{});
+    m_scatter->setIssues(metrics ? &metrics->completed : nullptr, metrics ? metrics->cycleTime.median : std::nullopt);
+    applyBuckets();
+    applyBreakdown();
+    applyInProgress();
+}
+
+void IssuesStatsView::applyBuckets()
+{
+    const std::shared_ptr<const IssueMetrics> metrics = m_report.metrics();
+    m_openClosed->setBuckets(metrics ? metrics->buckets(m_granularity, QDateTime::currentDateTimeUtc())
+                                     : QList<IssueMetrics::Bucket>{},
+                             m_granularity);
+}
+
+void IssuesStatsView::applyBreakdown()
+{
+    const std::shared_ptr<const IssueMetrics> metrics = m_report.metrics();
+    const QList<IssueMetrics::Group> rows = metrics ? metrics->groups(m_grouping) : QList<IssueMetrics::Group>{};
+    QList<double> medians;
+    for (const IssueMetrics::Group &row : rows) {
+        if (row.cycleTime.median)
+            medians.append(*row.cycleTime.median);
+    }
+    const BarScale scale = BarScale::of(medians);
+    const QString raw = issuegrouping::rawValue(m_grouping);
+    const auto count = [](qint64 n) { return StatsCell{NumberCell{QString::number(n), n == 0}, {}}; };
+    QList<StatsColumn<IssueMetrics::Group>> columns{
+        {{QStringLiteral("name"), raw, QStringLiteral("Issues grouped by ") + raw.toLower(), std::nullopt, 200, std::nullopt},
+         [](const IssueMetrics::Group &g) { return StatsSortKey::text(g.name.toLower()); },
+         [](const IssueMetrics::Group &g) { return StatsCell{TextCell{g.name}, {}}; }},
+        {{QStringLiteral("completed"), QStringLiteral("Completed"), QStringLiteral("Closed as completed in the window"), 90, 0,
+          std::nullopt},
+         [](const IssueMetrics::Group &g) { return StatsSortKey::number(double(g.completed)); },
+         [count](const IssueMetrics::Group &g) { return count(g.completed); }},
+        {{QStringLiteral("cycle"), QStringLiteral("Cycle"), QStringLiteral("Median time in progress"), 160, 0, std::nullopt},
+         [](const IssueMetrics::Group &g) { return stats::durationKey(g.cycleTime.median); },
+         [scale](const IssueMetrics::Group &g) { return StatsCell{BarCell{g.cycleTime.median, scale}, {}}; }},
+        {{QStringLiteral("wip"), QStringLiteral("In progress"), QStringLiteral("In progress right now"), 100, 0, std::nullopt},
+         [](const IssueMetrics::Group &g) { return StatsSortKey::number(double(g.inProgress)); },
+         [count](const IssueMetrics::Group &g) { return count(g.inProgress); }},
+        {{QStringLiteral("notPlanned"), QStringLiteral("Not planned"), QStringLiteral("Closed as not planned in the window"),
+          100, 0, std::nullopt},
+         [](const IssueMetrics::Group &g) { return StatsSortKey::number(double(g.notPlanned)); },
+         [count](const IssueMetrics::Group &g) { return count(g.notPlanned); }},
+    };
+    m_breakdown->setContent(statsTableContent(rows, columns, [](const IssueMetrics::Group &g) { return g.name; }));
+}
+
+QString IssuesStatsView::inProgressEmptyText() const
+{
+    return m_listEmpty->isHidden() ? QString() : m_listEmpty->text();
+}
+
+void IssuesStatsView::applyInProgress()
+{
+    const std::shared_ptr<const IssueMetrics> metrics = m_report.metrics();
+    const QList<IssueTiming> all = metrics ? metrics->inProgress : QList<IssueTiming>{};
+    m_inProgressCount->setText(QString::number(all.size()));
+
+    m_order->clear();
+    m_order->addItem(QStringLiteral("Time in progress"), QString());
+    const QList<issueflow::OrderOption> options = metrics ? issueflow::orderOptions(*metrics) : QList<issueflow::OrderOption>{};
+    if (!options.isEmpty())
+        m_order->insertSeparator(1);
+    for (const issueflow::OrderOption &option : options)
+        m_order->addItem(option.label, option.key);
+    m_order->setCurrentIndex(std::max(0, m_order->findData(m_orderKey)));
+    m_direction->setText(m_descending ? QStringLiteral("\u2193") : QStringLiteral("\u2191"));
+    m_direction->setToolTip(m_descending ? QStringLiteral("Descending") : QStringLiteral("Ascending"));
+
+    // A shallow copy: the list asks for titles while painting, after the store may have moved on.
+    QMap<QString, IssueRecord> issues;
+    if (const IssueHistory *history = m_in.issues.history(m_in.org))
+        issues = history->issues;
+    const auto boardTitle = [issues](qint64 number) { return issueflow::boardTitle(&issues, number); };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<IssueTiming> rows = issueflow::sortedInProgress(all, m_search->text(), m_orderKey, m_descending, now, boardTitle);
+    const bool empty = rows.isEmpty();
+    m_listEmpty->setText(all.isEmpty() ? QStringLiteral("Nothing in progress.") : QStringLiteral("Nothing in progress matches."));
+    m_listEmpty->setVisible(empty);
+    m_list->setVisible(!empty);
+    m_inProgressModel.setRows(std::move(rows), m_orderKey, boardTitle, now);
+}

@@ -1,0 +1,302 @@
+#include "stats/DrillColumns.h"
+
+#include "details/DetailStore.h"
+#include "details/DetailViews.h"
+#include "foundation/Async.h"
+#include "foundation/Logging.h"
+#include "metrics/DurationFormat.h"
+#include "ui/ChartPalette.h"
+#include "ui/Kit.h"
+#include "ui/RowList.h"
+#include "ui/ScrollBars.h"
+
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+class DrillRowDelegate final : public RowDelegate
+{
+public:
+    using RowDelegate::RowDelegate;
+
+    RowContent content(const QModelIndex &index) const override
+    {
+        RowContent row;
+        row.title = index.data(Qt::DisplayRole).toString();
+        row.detail = index.data(DrillRowsModel::CaptionRole).toString();
+        return row;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(DrillRowsModel::HeaderRole).toBool()) {
+            painter->save();
+            painter->setFont(theme::font(TextStyle::Headline));
+            painter->setPen(theme::color(ThemeColor::TextPrimary));
+            painter->drawText(option.rect.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignBottom, index.data().toString());
+            painter->restore();
+            return;
+        }
+        RowDelegate::paint(painter, option, index);
+        const QVariant value = index.data(DrillRowsModel::ValueRole);
+        if (!value.isValid())
+            return;
+        painter->save();
+        painter->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+        painter->setPen(theme::color(ThemeColor::TextPrimary));
+        painter->drawText(option.rect.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          formatDuration(value.toDouble()));
+        painter->restore();
+    }
+};
+
+QColor stageColor(CycleStage stage)
+{
+    return Palette::color(int(stage));
+}
+
+} // namespace
+
+void DrillRowsModel::setContent(const drills::Content &content)
+{
+    beginResetModel();
+    m_items.clear();
+    for (const drills::Section &section : content.sections) {
+        if (section.title)
+            m_items.append({section.title, section.rows.size(), {}});
+        for (const drills::Row &row : section.rows)
+            m_items.append({std::nullopt, 0, row});
+    }
+    endResetModel();
+}
+
+const drills::Row *DrillRowsModel::rowAt(int position) const
+{
+    if (position < 0 || position >= m_items.size() || m_items[position].header)
+        return nullptr;
+    return &m_items[position].row;
+}
+
+int DrillRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const Item &item = m_items[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return item.header ? *item.header + QStringLiteral("  ") + QString::number(item.count) : item.row.title;
+    case CaptionRole:
+        return item.header ? QString() : item.row.caption.join(QStringLiteral("  "));
+    case ValueRole:
+        return !item.header && item.row.value ? QVariant(*item.row.value) : QVariant();
+    case HeaderRole:
+        return item.header.has_value();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DrillRowsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_items.size() || m_items[index.row()].header)
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+MetricColumn::MetricColumn(AvatarCache &avatars, std::function<void(const drills::Row &)> choose, QWidget *parent)
+    : QWidget(parent)
+    , m_choose(std::move(choose))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(4);
+    m_title = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, this);
+    m_title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+    m_help = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping();
+    column->addWidget(m_title);
+    column->addWidget(m_help);
+    m_list = new QListView(this);
+    m_list->setModel(&m_model);
+    m_list->setItemDelegate(new DrillRowDelegate(m_list, avatars));
+    m_list->setFrameShape(QFrame::NoFrame);
+    kit::flatScrollBars(m_list);
+    column->addWidget(m_list, 1);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (const drills::Row *row = m_model.rowAt(index.row()); row && m_choose)
+            m_choose(*row);
+    });
+}
+
+void MetricColumn::setContent(drills::Content content)
+{
+    m_content = std::move(content);
+    m_title->setText(m_content.title);
+    m_help->setText(m_content.help.value_or(QString()));
+    m_help->setVisible(m_content.help.has_value());
+    m_model.setContent(m_content);
+}
+
+TimelineSection::TimelineSection(const MetricPullRequest &pr, const std::optional<NameSet> &reposWithoutReview,
+                                 QWidget *parent)
+    : QWidget(parent)
+    , m_rows(timeline::rows(pr, reposWithoutReview))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(6);
+    auto *header = new QHBoxLayout;
+    header->addWidget(kit::label(QStringLiteral("Timeline"), TextStyle::Headline, ThemeColor::TextPrimary, this));
+    header->addStretch();
+    header->addWidget(kit::label(timeline::header(pr), TextStyle::Body, ThemeColor::TextPrimary, this));
+    column->addLayout(header);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    const QLocale locale;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const timeline::Row &row = m_rows[i];
+        const int r = int(i);
+        switch (row.kind) {
+        case timeline::Row::Kind::Event: {
+            grid->addWidget(kit::label(QStringLiteral("\u25cf"), TextStyle::Caption2, ThemeColor::TextSecondary, this), r, 0);
+            auto *texts = new QVBoxLayout;
+            texts->setSpacing(1);
+            texts->addWidget(kit::label(row.label, TextStyle::Body, ThemeColor::TextPrimary, this));
+            texts->addWidget(kit::label(locale.toString(row.at->toLocalTime(), QLocale::ShortFormat), TextStyle::Caption,
+                                        ThemeColor::TextSecondary, this));
+            grid->addLayout(texts, r, 1);
+            break;
+        }
+        case timeline::Row::Kind::NoReviewNeeded:
+            grid->addWidget(kit::label(QStringLiteral("\u2296"), TextStyle::Body, ThemeColor::TextTertiary, this), r, 0);
+            grid->addWidget(kit::label(row.label, TextStyle::Body, ThemeColor::TextSecondary, this), r, 1);
+            break;
+        case timeline::Row::Kind::NoReview: {
+            auto *mark = kit::label(QStringLiteral("!"), TextStyle::Body, ThemeColor::Orange, this);
+            auto *text = kit::label(row.label, TextStyle::Body, ThemeColor::TextSecondary, this);
+            mark->setToolTip(row.help);
+            text->setToolTip(row.help);
+            grid->addWidget(mark, r, 0);
+            grid->addWidget(text, r, 1);
+            break;
+        }
+        case timeline::Row::Kind::Stage:
+            break;
+        }
+        if (row.stage && row.length) {
+            auto *stage = new QWidget(this);
+            auto *box = new QHBoxLayout(stage);
+            box->setContentsMargins(0, 0, 0, 0);
+            box->setSpacing(4);
+            auto *swatch = new QWidget(stage);
+            swatch->setFixedSize(8, 8);
+            swatch->setAutoFillBackground(true);
+            QPalette palette = swatch->palette();
+            palette.setColor(QPalette::Window, stageColor(*row.stage));
+            swatch->setPalette(palette);
+            box->addWidget(swatch);
+            box->addWidget(kit::label(cycleStageTitle(*row.stage) + u' ' + formatDuration(*row.length), TextStyle::Caption,
+                                      ThemeColor::TextSecondary, stage));
+            stage->setToolTip(timeline::stageHelp(*row.stage));
+            grid->addWidget(stage, r, 2, Qt::AlignRight);
+        }
+    }
+    column->addLayout(grid);
+    if (!pr.reviewRequests.isEmpty()) {
+        column->addWidget(kit::label(QStringLiteral("Review requests"), TextStyle::Caption, ThemeColor::TextSecondary, this));
+        for (const MetricReviewRequest &request : pr.reviewRequests) {
+            const QString line = request.login + QStringLiteral("  ") + timeline::requestStatus(pr, request);
+            m_requests.append(line);
+            column->addWidget(kit::label(line, TextStyle::Caption, ThemeColor::TextSecondary, this));
+        }
+    }
+}
+
+MetricPullRequestColumn::MetricPullRequestColumn(const MetricPullRequest &pr,
+                                                 const std::optional<NameSet> &reposWithoutReview, DetailStore &details,
+                                                 AvatarCache &avatars, std::function<void(const QString &)> openPerson,
+                                                 QWidget *parent)
+    : QWidget(parent)
+    , m_pr(pr)
+    , m_details(details)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    kit::flatScrollBars(scroll);
+    outer->addWidget(scroll);
+    auto *body = new QWidget(scroll);
+    scroll->setWidget(body);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(10);
+    column->addWidget(kit::label(pr.title, TextStyle::LargeTitle, ThemeColor::TextPrimary, body)->wrapping()->selectable());
+    auto *reference = new QHBoxLayout;
+    reference->addWidget(kit::label(QStringLiteral("Merged"), TextStyle::Caption, ThemeColor::Purple, body));
+    reference->addWidget(kit::label(pr.repo + u'#' + QString::number(pr.number), TextStyle::Body, ThemeColor::TextSecondary, body));
+    reference->addStretch();
+    auto *github = new kit::LinkButton(QStringLiteral("Open on GitHub"), body);
+    const QUrl url = pr.url.toUrl();
+    connect(github, &QPushButton::clicked, this, [url] { QDesktopServices::openUrl(url); });
+    reference->addWidget(github);
+    column->addLayout(reference);
+
+    auto *people = new QGridLayout;
+    people->setHorizontalSpacing(16);
+    people->setVerticalSpacing(8);
+    int row = 0;
+    const auto personButton = [&](const QString &login) {
+        auto *button = new kit::LinkButton(login, body);
+        connect(button, &QPushButton::clicked, this, [openPerson, login] {
+            if (openPerson)
+                openPerson(login);
+        });
+        return button;
+    };
+    if (pr.author) {
+        people->addWidget(kit::label(QStringLiteral("Author"), TextStyle::Body, ThemeColor::TextSecondary, body), row, 0);
+        people->addWidget(personButton(pr.author->login), row++, 1, Qt::AlignLeft);
+    }
+    people->addWidget(kit::label(QStringLiteral("Reviewed by"), TextStyle::Body, ThemeColor::TextSecondary, body), row, 0);
+    auto *reviewers = new QHBoxLayout;
+    const QStringList logins = pr.reviewerLogins();
+    if (logins.isEmpty())
+        reviewers->addWidget(kit::label(QStringLiteral("None"), TextStyle::Body, ThemeColor::TextSecondary, body));
+    for (const QString &login : logins)
+        reviewers->addWidget(personButton(login));
+    reviewers->addStretch();
+    people->addLayout(reviewers, row++, 1);
+    people->addWidget(kit::label(QStringLiteral("Size"), TextStyle::Body, ThemeColor::TextSecondary, body), row, 0);
+    auto *size = new QHBoxLayout;
+    size->setSpacing(6);
+    size->addWidget(kit::label(u'+' + QString::number(pr.additions), TextStyle::Body, ThemeColor::Green, body));
+    size->addWidget(kit::label(u'-' + QString::number(pr.deletions), TextStyle::Body, ThemeColor::Red, body));
+    size->addStretch();
+    people->addLayout(size, row, 1);
+    column->addLayout(people);
+
+    m_timeline = new TimelineSection(pr, reposWithoutReview, body);
+    column->addWidget(m_timeline);
+    column->addWidget(new DescriptionSections(details, pr.id, url, avatars, body));
+    column->addStretch();
+}
+
+void MetricPullRequestColumn::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    async::detach(m_details.load(m_pr.id, std::nullopt, false), lcApp(),
+                  QStringLiteral("loading the description of a merged pull request"));
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "stats/DrillContent.h"
+#include "stats/PullRequestTimeline.h"
+
+#include <QAbstractListModel>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AvatarCache;
+class DetailStore;
+class QListView;
+
+namespace kit {
+class Label;
+}
+
+//! A drill column's rows and section headers as one list.
+class DrillRowsModel final : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole };
+
+    using QAbstractListModel::QAbstractListModel;
+    void setContent(const drills::Content &content);
+
+    //! The row at a list position; null for a section header.
+    const drills::Row *rowAt(int position) const;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    struct Item
+    {
+        std::optional<QString> header;
+        qsizetype count = 0;
+        drills::Row row;
+    };
+    QList<Item> m_items;
+};
+
+//! The list behind one delivery number: its heading and help, then its sections; choosing a row
+//! opens what it leads to (a pull request, an issue, a person) in the next column.
+class MetricColumn final : public QWidget
+{
+    Q_OBJECT
+public:
+    MetricColumn(AvatarCache &avatars, std::function<void(const drills::Row &)> choose, QWidget *parent = nullptr);
+
+    void setContent(drills::Content content);
+    const drills::Content &content() const { return m_content; }
+    DrillRowsModel &model() { return m_model; }
+    QListView *list() const { return m_list; }
+
+private:
+    drills::Content m_content;
+    DrillRowsModel m_model;
+    kit::Label *m_title = nullptr;
+    kit::Label *m_help = nullptr;
+    QListView *m_list = nullptr;
+    std::function<void(const drills::Row &)> m_choose;
+};
+
+//! A merged pull request's stage timeline: its cycle time, its events with each stage's length,
+//! the notice where no review came before the merge, and what became of each review request.
+class TimelineSection final : public QWidget
+{
+    Q_OBJECT
+public:
+    TimelineSection(const MetricPullRequest &pr, const std::optional<NameSet> &reposWithoutReview, QWidget *parent = nullptr);
+
+    const QList<timeline::Row> &rows() const { return m_rows; }
+    QStringList requestLines() const { return m_requests; }
+
+private:
+    QList<timeline::Row> m_rows;
+    QStringList m_requests;
+};
+
+//! One merged pull request the snapshot does not hold: its header, author, reviewers and size, its
+//! timeline, and its description and comments, loaded from the detail store when shown.
+class MetricPullRequestColumn final : public QWidget
+{
+    Q_OBJECT
+public:
+    MetricPullRequestColumn(const MetricPullRequest &pr, const std::optional<NameSet> &reposWithoutReview,
+                            DetailStore &details, AvatarCache &avatars, std::function<void(const QString &login)> openPerson,
+                            QWidget *parent = nullptr);
+
+    TimelineSection *timeline() const { return m_timeline; }
+    const MetricPullRequest &pullRequest() const { return m_pr; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    MetricPullRequest m_pr;
+    DetailStore &m_details;
+    TimelineSection *m_timeline = nullptr;
+};

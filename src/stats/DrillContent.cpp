@@ -1,0 +1,138 @@
+#include "stats/DrillContent.h"
+
+#include "metrics/PullRequestTiming.h"
+#include "details/SnapshotItems.h"
+#include "ui/RelativeDateText.h"
+
+namespace drills {
+
+namespace {
+
+Section mergedSection(const PullRequestSection &section, const QDateTime &now)
+{
+    Section out{section.title, {}};
+    for (qsizetype i = 0; i < section.pullRequests.size(); ++i) {
+        const MetricPullRequest &pr = section.pullRequests[i];
+        out.rows.append({Row::Leads::PullRequest, pr.id, pr.title, mergedCaption(pr, now), section.values[i]});
+    }
+    return out;
+}
+
+Section outcomeSection(const QString &title, const QList<ReviewRequestOutcome> &outcomes, bool showsReviewer,
+                       const QDateTime &now)
+{
+    Section out{title, {}};
+    for (const ReviewRequestOutcome &outcome : outcomes) {
+        QStringList caption = mergedCaption(outcome.pr, now);
+        caption.append(outcomeCaption(outcome, showsReviewer));
+        out.rows.append({Row::Leads::PullRequest, outcome.pr.id, outcome.pr.title, caption, responseTime(outcome)});
+    }
+    return out;
+}
+
+Section openSection(const QList<const PullRequest *> &pulls)
+{
+    Section out{QStringLiteral("Pull requests"), {}};
+    for (const PullRequest *pr : pulls) {
+        QStringList caption{pr->repo + u'#' + QString::number(pr->number)};
+        if (pr->author)
+            caption.append(QStringLiteral("by ") + pr->author->login);
+        out.rows.append({Row::Leads::PullRequest, pr->id, pr->title, caption, std::nullopt});
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList mergedCaption(const MetricPullRequest &pr, const QDateTime &now)
+{
+    QStringList caption{pr.repo + u'#' + QString::number(pr.number)};
+    if (pr.author)
+        caption.append(QStringLiteral("by ") + pr.author->login);
+    caption.append(QStringLiteral("\u00b7"));
+    caption.append(QStringLiteral("merged ") + relative::dateText(pr.mergedAt, now, IsoCalendar::shared().zone));
+    return caption;
+}
+
+Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workload *workload, const QDateTime &now,
+                const IsoCalendar &calendar)
+{
+    Content content{drill.title(), drill.help(), {}};
+    using K = MetricDrill::Kind;
+    switch (drill.kind()) {
+    case K::OpenPullRequests:
+        content.sections.append(openSection(workload ? workload->openPullRequests() : QList<const PullRequest *>{}));
+        break;
+    case K::StalePullRequests: {
+        QList<const PullRequest *> stale;
+        if (workload) {
+            for (const PullRequest *pr : workload->openPullRequests()) {
+                if (isStale(*pr, now))
+                    stale.append(pr);
+            }
+        }
+        content.sections.append(openSection(stale));
+        break;
+    }
+    case K::AwaitingFirstReview:
+        content.sections.append(openSection(workload ? workload->awaitingFirstReview() : QList<const PullRequest *>{}));
+        break;
+    case K::UnassignedIssues: {
+        Section issues{QStringLiteral("Issues"), {}};
+        if (workload) {
+            for (const Issue *issue : workload->unassignedIssues()) {
+                const qsizetype linked = workload->linkedPullRequests(*issue).size();
+                issues.rows.append({Row::Leads::Issue, issue->id, issue->title,
+                                    {issue->repo + u'#' + QString::number(issue->number),
+                                     QString::number(linked) + (linked == 1 ? QStringLiteral(" linked PR") : QStringLiteral(" linked PRs"))},
+                                    std::nullopt});
+            }
+        }
+        content.sections.append(issues);
+        break;
+    }
+    case K::Merged:
+        content.sections.append(mergedSection(merged(metrics), now));
+        break;
+    case K::CycleTime:
+        content.sections.append(mergedSection(byCycleTime(metrics), now));
+        break;
+    case K::TimeToFirstReview:
+        content.sections.append(mergedSection(byFirstReview(metrics), now));
+        break;
+    case K::MergedWithoutReview:
+        content.sections.append(mergedSection(withoutReview(metrics), now));
+        break;
+    case K::Stage:
+        content.sections.append(mergedSection(byStage(metrics, drill.cycleStage().value_or(CycleStage::Coding)), now));
+        break;
+    case K::Repo:
+        content.sections.append(mergedSection(ofRepo(metrics, drill.text()), now));
+        break;
+    case K::Week:
+        content.sections.append(mergedSection(ofWeek(metrics, drill.weekStart().value_or(QDateTime()), calendar), now));
+        break;
+    case K::PersonStats: {
+        const PersonLists lists = person(metrics, drill.text());
+        content.sections.append({std::nullopt, {{Row::Leads::Person, drill.text(), QStringLiteral("Current work"), {}, std::nullopt}}});
+        Section waiting{QStringLiteral("Waiting on them now"), {}};
+        for (const PendingReview &pending : lists.waiting) {
+            waiting.rows.append({Row::Leads::PullRequest, pending.pr.id, pending.pr.title,
+                                 {pending.pr.repo + u'#' + QString::number(pending.pr.number),
+                                  QStringLiteral("Asked ") + relative::dateText(pending.since, now, calendar.zone)},
+                                 std::nullopt});
+        }
+        content.sections.append(waiting);
+        content.sections.append(outcomeSection(QStringLiteral("Review requests not answered"), lists.notAnswered, false, now));
+        content.sections.append(outcomeSection(QStringLiteral("Review requests answered"), lists.answered, false, now));
+        content.sections.append(mergedSection(lists.merged, now));
+        break;
+    }
+    case K::UnansweredRequests:
+        content.sections.append(outcomeSection(QStringLiteral("Not answered"), unanswered(metrics), true, now));
+        break;
+    }
+    return content;
+}
+
+} // namespace drills

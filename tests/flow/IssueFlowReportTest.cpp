@@ -1,0 +1,53 @@
+// The report keeps the window's numbers: one computation per change of its inputs, none for an
+// unchanged one, and a long window worked out on a worker.
+#include "flow/IssueFlowReport.h"
+
+#include "FlowFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace flowfixtures;
+
+TEST(IssueFlowReport, ComputesOncePerChangeOfItsInputs)
+{
+    IssueHistory history;
+    history.issues.insert(QStringLiteral("I1"), issue(QStringLiteral("I1"), "2025-05-01T00:00:00Z", "2025-05-10T00:00:00Z",
+                                                      QStringLiteral("COMPLETED")));
+    IssueFlowReport report;
+    report.setClock([] { return at("2025-05-20T10:00:00Z"); });
+    report.setCalendar(IsoCalendar{QTimeZone::utc()});
+    QSignalSpy changed(&report, &IssueFlowReport::metricsChanged);
+    EXPECT_FALSE(report.metrics());
+
+    report.setHistory(&history, 1);
+    report.setWindow(MetricsWindow{30});
+    report.settle();
+    ASSERT_TRUE(report.metrics());
+    EXPECT_EQ(report.metrics()->completed.size(), 1);
+    EXPECT_EQ(changed.size(), 1);
+
+    // The same inputs again: nothing to do.
+    report.setHistory(&history, 1);
+    report.setWindow(MetricsWindow{30});
+    report.settle();
+    EXPECT_EQ(changed.size(), 1);
+
+    report.setWindow(MetricsWindow{7});
+    report.settle();
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_TRUE(report.metrics()->completed.isEmpty());
+
+    // A year goes to a worker; settle waits for it.
+    report.setWindow(MetricsWindow{365});
+    EXPECT_TRUE(report.isComputing());
+    report.settle();
+    EXPECT_FALSE(report.isComputing());
+    EXPECT_EQ(report.metrics()->completed.size(), 1);
+    EXPECT_EQ(changed.size(), 3);
+
+    report.setHistory(nullptr, 0);
+    EXPECT_FALSE(report.metrics());
+    EXPECT_EQ(changed.size(), 4);
+}

@@ -1,0 +1,177 @@
+// The issue flow page offscreen, driven as a lead drives it: it waits for the history, then shows
+// tiles, charts, the issues in progress and the breakdown; pickers, search and order answer; a dot
+// of the scatter opens its issue.
+#include "flow/IssueFlowChartViews.h"
+#include "flow/IssuesStatsView.h"
+
+#include "issues/IssueListFixture.h"
+#include "stats/StatsTable.h"
+#include "ui/AvatarCache.h"
+#include "ui/ChartView.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QMouseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Offscreen windows get no pointer of their own: the move goes to the chart as the pointer would.
+void movePointer(QWidget *widget, const QPointF &at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+class IssuesStatsViewTest : public IssueListFixture
+{
+protected:
+    std::unique_ptr<IssuesStatsView> makePage()
+    {
+        IssuesStatsView::Inputs inputs{m_issues, m_configs, m_preferences, m_avatars, acme, QString(), {},
+                                       [this](const QString &org, int days, bool force) {
+                                           m_syncs.append({org, days, force});
+                                       },
+                                       [this](const IssueRecord &record) { m_opened.append(record.id); }};
+        auto page = std::make_unique<IssuesStatsView>(std::move(inputs));
+        page->resize(1000, 2600);
+        return page;
+    }
+
+    static IssueRecord moving(IssueRecord r, const QDateTime &since, std::optional<QString> status = QStringLiteral("In Progress"))
+    {
+        r.statusChanges = {IssueStatusChange{since, *status, std::nullopt, std::nullopt}};
+        return r;
+    }
+
+    struct Sync
+    {
+        QString org;
+        int days;
+        bool force;
+    };
+    QList<Sync> m_syncs;
+    QStringList m_opened;
+    AvatarCache m_avatars;
+};
+
+} // namespace
+
+TEST_F(IssuesStatsViewTest, WaitsForTheHistoryAndAsksForItsSyncWhenShown)
+{
+    auto page = makePage();
+    EXPECT_EQ(page->state(), QStringLiteral("loading"));
+    EXPECT_EQ(page->loadingText(), QStringLiteral("Fetching issues for the last 30 days, with their board history."));
+    page->show();
+    ASSERT_EQ(m_syncs.size(), 1);
+    EXPECT_EQ(m_syncs[0].org, acme);
+    EXPECT_GE(m_syncs[0].days, 61);
+    EXPECT_FALSE(m_syncs[0].force);
+
+    m_preferences.setValue(QStringLiteral("metricsWindowDays"), -1);
+    EXPECT_EQ(page->loadingText(), QStringLiteral("Fetching issues for this month, with their board history."));
+    EXPECT_EQ(m_syncs.size(), 2);
+}
+
+TEST_F(IssuesStatsViewTest, ShowsTilesChartsInProgressAndBreakdownForTheHistory)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord done = closed(record(QStringLiteral("I1"), 1, 2, {}, {QStringLiteral("bug")}), 1);
+    done.closedAt = now.addDays(-3);
+    done = moving(done, now.addDays(-5));
+    IssueRecord busy = moving(record(QStringLiteral("I2"), 2, 3, {QStringLiteral("ana")}), now.addDays(-2));
+    busy.title = QStringLiteral("Speed up search");
+    IssueRecord other = moving(record(QStringLiteral("I3"), 3, 4), now.addDays(-1));
+    setIssues({done, busy, other});
+    auto page = makePage();
+    page->report().settle();
+    EXPECT_EQ(page->state(), QStringLiteral("sections"));
+    ASSERT_EQ(page->tiles().size(), 8);
+    EXPECT_EQ(page->tiles()[0].value, QStringLiteral("1"));
+    EXPECT_EQ(page->tiles()[3].value, QStringLiteral("2"));
+    // Statuses were seen: no fallback notice.
+    EXPECT_FALSE(page->showsFallbackNotice());
+
+    // The granularity picker offers no year.
+    QStringList granularities;
+    for (QAbstractButton *button : page->granularityPicker()->buttons())
+        granularities.append(button->text());
+    EXPECT_EQ(granularities, (QStringList{"Day", "Week", "Month", "Quarter"}));
+
+    // In progress now: ascending time, then search.
+    EXPECT_EQ(page->inProgress().rows().size(), 2);
+    EXPECT_EQ(page->inProgress().rows().first().id(), QStringLiteral("I2"));
+    page->directionButton()->click();
+    EXPECT_EQ(page->inProgress().rows().first().id(), QStringLiteral("I3"));
+    EXPECT_EQ(m_preferences.boolValue(QStringLiteral("inProgressDescending.acme")), true);
+    EXPECT_FALSE(m_preferences.boolValue(QStringLiteral("inProgressDescending.other")));
+    QTest::keyClicks(page->searchField(), QStringLiteral("speed"));
+    ASSERT_EQ(page->inProgress().rows().size(), 1);
+    page->searchField()->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(page->inProgressEmptyText(), QStringLiteral("Nothing in progress matches."));
+    EXPECT_EQ(page->orderPicker()->count(), 1); // no board fields: time in progress only
+
+    // Breakdown by label: its first column says so.
+    page->groupingPicker()->button(1)->click();
+    const StatsTableContent &content = page->breakdown()->content();
+    EXPECT_EQ(content.columns.first().title, QStringLiteral("Label"));
+    EXPECT_EQ(content.columns.first().help, QStringLiteral("Issues grouped by label"));
+    EXPECT_EQ(m_preferences.stringValue(QStringLiteral("issueGrouping")), QStringLiteral("Label"));
+    EXPECT_TRUE(page->breakdown()->displayedIDs().contains(QStringLiteral("bug")));
+}
+
+TEST_F(IssuesStatsViewTest, ANoticeSaysCycleTimeFallsBackWhenNoStatusMovedAndTheScatterOpensItsDots)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord done = closed(record(QStringLiteral("I1"), 1, 2), 1);
+    done.closedAt = now.addDays(-3);
+    IssueLinkedPullRequest pr;
+    pr.number = 5;
+    pr.createdAt = now.addDays(-6);
+    pr.state = QStringLiteral("MERGED");
+    done.linkedPullRequests = {pr};
+    setIssues({done});
+    auto page = makePage();
+    page->report().settle();
+    EXPECT_TRUE(page->showsFallbackNotice());
+
+    CycleScatter *scatter = page->cycleScatter();
+    ChartView *chart = scatter->chartView();
+    ASSERT_EQ(chart->chart().points.size(), 1);
+    const chart::PointMark &dot = chart->chart().points.first();
+    const QPointF at = chart->chartLayout().position(dot.x, dot.y);
+    EXPECT_TRUE(scatter->nearestIssue(at + QPointF(11.9, 0)));
+    EXPECT_FALSE(scatter->nearestIssue(at + QPointF(12, 0)));
+    movePointer(chart, at);
+    EXPECT_EQ(scatter->hoveredId(), QStringLiteral("I1"));
+    EXPECT_TRUE(scatter->readoutText().endsWith(QStringLiteral("3.0d in progress")));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, at.toPoint());
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("I1")});
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(m_opened.size(), 1);
+}
+
+TEST_F(IssuesStatsViewTest, HoveringAPeriodReadsItsNumbers)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord fresh = record(QStringLiteral("I1"), 1, 2);
+    fresh.createdAt = now.addDays(-1);
+    setIssues({fresh});
+    auto page = makePage();
+    page->report().settle();
+    page->show();
+    OpenClosedCharts *charts = page->openClosedCharts();
+    EXPECT_EQ(charts->readoutText(), QStringLiteral("Hover for values. Closed counts completed and not planned alike."));
+    ChartView *bars = charts->openedClosedView();
+    const chart::ChartLayout layout = bars->chartLayout();
+    const QPoint last(qRound(layout.plot().right() - 2), qRound(layout.plot().center().y()));
+    movePointer(bars, last);
+    EXPECT_TRUE(charts->hovered().has_value());
+    EXPECT_TRUE(charts->readoutText().startsWith(QStringLiteral("Week of "))) << charts->readoutText().toStdString();
+    EXPECT_TRUE(charts->readoutText().contains(QStringLiteral("1 opened, 0 closed, 1 open at the end")));
+}

@@ -1,0 +1,159 @@
+// The people and repository stats pages offscreen: the table, or the progress row, the people
+// page's failure with its retry, or "No metrics yet."; the guide; a row's menu excludes it.
+#include "stats/StatsPages.h"
+
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "metrics/MetricsStore.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "stats/StatsTable.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QPromise>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include "ui/Banner.h"
+#include <QPushButton>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+class StatsPagesTest : public testing::Test
+{
+protected:
+    StatsPagesTest()
+    {
+        m_auth.setToken(QStringLiteral("test-token"));
+        m_configs.addSlices(registerFeatureSlices);
+        MetricsStore::Dependencies dependencies = MetricsStore::defaultDependencies();
+        dependencies.searchMerged = [this](GitHubAPI, QString, RequestContext ctx, GitHubAPI::ProgressCallback,
+                                           bool) -> QCoro::Task<MergedSearchResult> {
+            if (m_hold) {
+                QFuture<void> held = m_hold->future();
+                co_await async::settled(held);
+            }
+            ctx.cancel.throwIfCancelled();
+            throw APIError::http(500, QStringLiteral("boom"));
+        };
+        // Nothing leaves this computer: the counts are answered here too.
+        dependencies.countSearches = [](GitHubAPI, QMap<QString, QString>, OwnerKind,
+                                        RequestContext) -> QCoro::Task<QMap<QString, qint64>> { co_return {}; };
+        dependencies.countOpened = [](GitHubAPI, QString, OwnerKind, QList<QDateTime>, IsoCalendar, RequestContext,
+                                      std::function<void(qint64, qint64)>) -> QCoro::Task<QMap<QDateTime, qint64>> {
+            co_return {};
+        };
+        m_store = std::make_unique<MetricsStore>(m_auth, m_activity, m_accounts, dependencies);
+    }
+
+    std::unique_ptr<StatsPage> page(StatsPage::Kind kind)
+    {
+        auto made = std::make_unique<StatsPage>(StatsPage::Inputs{kind, *m_store, m_configs, m_preferences, acme, QString(),
+                                                                  [this](const QString &id) { m_opened.append(id); }, {},
+                                                                  [this](const QString &, qint64 days) { m_retries.append(days); }});
+        made->resize(1100, 600);
+        return made;
+    }
+
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    UserDatabase m_database{m_preferences};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    std::unique_ptr<MetricsStore> m_store;
+    std::optional<QPromise<void>> m_hold;
+    QStringList m_opened;
+    QList<qint64> m_retries;
+};
+
+std::shared_ptr<const OrgMetrics> someMetrics(bool team = false)
+{
+    auto metrics = std::make_shared<OrgMetrics>();
+    metrics->window = MetricsWindow{30};
+    PersonMetrics ana;
+    ana.person.login = QStringLiteral("ana");
+    ana.merged = 2;
+    metrics->people = {ana};
+    metrics->repos = {RepoMetrics{QStringLiteral("acme/api"), 2, {}}};
+    metrics->isTeamScoped = team;
+    return metrics;
+}
+
+} // namespace
+
+TEST_F(StatsPagesTest, ChoosesBetweenTableProgressFailureAndNothingYet)
+{
+    auto people = page(StatsPage::Kind::People);
+    auto repos = page(StatsPage::Kind::Repositories);
+    EXPECT_EQ(people->state(), QStringLiteral("empty"));
+
+    // A first sync under way: the progress row.
+    m_hold.emplace();
+    m_hold->start();
+    QCoro::Task<> running = m_store->sync(acme, 30, true);
+    EXPECT_EQ(people->state(), QStringLiteral("progress"));
+    EXPECT_TRUE(people->showsUpdating());
+    EXPECT_EQ(people->progressText(),
+              QStringLiteral("Fetching merged PRs for the last 30 days. The first sync of a large org can take a minute."));
+    m_preferences.setValue(QStringLiteral("metricsWindowDays"), -1);
+    EXPECT_EQ(repos->progressText(), QStringLiteral("Fetching merged PRs for this month."));
+
+    // It fails: the people page says so with a retry; the repository page has nothing yet.
+    m_hold->finish();
+    async::runToCompletion(std::move(running));
+    EXPECT_EQ(people->state(), QStringLiteral("error"));
+    ASSERT_TRUE(people->banner());
+    EXPECT_EQ(static_cast<Banner *>(people->banner())->message(), QStringLiteral("Metrics sync failed: ") + *m_store->error(acme));
+    static_cast<Banner *>(people->banner())->retryButton()->click();
+    EXPECT_EQ(m_retries.size(), 1);
+    EXPECT_EQ(repos->state(), QStringLiteral("empty"));
+
+    // Numbers at hand: the table, whatever else is true; the caption only for a team's numbers.
+    people->setMetrics(someMetrics(true));
+    EXPECT_EQ(people->state(), QStringLiteral("table"));
+    EXPECT_TRUE(people->showsScopeCaption());
+    repos->setMetrics(someMetrics(true));
+    EXPECT_FALSE(repos->showsScopeCaption());
+    EXPECT_EQ(people->tableOpacity(), 1.0);
+}
+
+TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)
+{
+    auto people = page(StatsPage::Kind::People);
+    people->setMetrics(someMetrics());
+    people->show();
+    StatsTable *table = people->table();
+    EXPECT_EQ(table->displayedIDs(), QList<QString>{QStringLiteral("ana")});
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(0).center());
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("ana")});
+
+    QMenu menu;
+    // The page's menu for the row, as a secondary click builds it.
+    QContextMenuEvent event(QContextMenuEvent::Mouse, table->rowRect(0).center(), table->mapToGlobal(table->rowRect(0).center()));
+    QTimer::singleShot(0, [] {
+        if (auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            const QList<QAction *> actions = shown->actions();
+            EXPECT_EQ(actions.last()->text(), QStringLiteral("Exclude ana from Stats"));
+            actions.last()->trigger();
+            shown->close();
+        }
+    });
+    QApplication::sendEvent(table->viewport(), &event);
+    EXPECT_TRUE(m_configs.config(acme).excludedAuthors.contains(QStringLiteral("ana")));
+
+    EXPECT_EQ(people->guideButton()->guide().footnote,
+              QStringLiteral("Bars compare against the team (90th percentile = full). \u26a0\ufe0e answers under half, or over a "
+                             "day at the median."));
+    people->guideButton()->click();
+    EXPECT_TRUE(people->guideButton()->isShowing());
+}
