@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/PersonViews.h"
 #include "issues/IssueViews.h"
 #include "org/OrgSettingsSections.h"
 #include "shell/Shell.h"
@@ -146,9 +145,6 @@ public:
     //! How an issue is shown, set by the features that show issues.
     IssueViews &issueViews() { return m_issueViews; }
     const IssueViews &issueViews() const { return m_issueViews; }
-    //! A person's dates and menu items, set by the dates feature.
-    PersonViews &personViews() { return m_personViews; }
-    const PersonViews &personViews() const { return m_personViews; }
     //! The place the next main window opens at.
     PendingNavigation &pendingNavigation() { return m_shell.pendingNavigation(); }
     //! The rows a feature adds to the sidebar's Agents section (the sessions'); null: none.
@@ -227,7 +223,6 @@ private:
 
     Shell m_shell;
     IssueViews m_issueViews;
-    PersonViews m_personViews;
     OrgSettingsSectionRegistry m_orgSettingsSections;
 
     struct Reset

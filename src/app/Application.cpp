@@ -156,28 +156,22 @@ QStringList Application::openWindowIds() const
 
 void features::registerAll(AppContext &context, std::function<void()> openSessionsWindow)
 {
-    // Each feature adds its pages, settings sections and slice of the organisation settings here,
-    // one line each; the slices of features that have no registration of their own yet come first.
+    // Each feature adds its pages, settings sections, stores, refreshes and slices of the
+    // organisation settings from its own folder, one line each. The organisation settings come
+    // first: a feature's section there replaces the stand-in of the same id. The slices of features
+    // that have no registration of their own yet come next.
+    Shell &shell = context.shell();
+    orgsettings::registerFeature(shell);
     context.configs().addSlices(metricssettings::registerSlices);
     context.configs().addSlices(investments::registerSlices);
     context.configs().addSlices(fieldviews::registerSlices);
-    settings::registerSections(context.settingsSections(), context.auth(), context.storageSettings(),
-                               context.preferences(), &context.updater());
-    orgsettings::registerPendingSections(context.orgSettingsSections());
-    const DatesEnvironment dates{context.peopleDates(), context.configs(), context.bankHolidays(), &context.avatars(),
-                                 &context.preferences()};
-    datesviews::registerSections(context.orgSettingsSections(), dates, context.orgs());
-    context.personViews() = {datesviews::personSections(dates), datesviews::personMenuItems(dates)};
-    orgsettings::registerPages(context.pages(), context.configs(), context.orgs(), context.hidden(),
-                               context.orgSettingsSections(), context.avatars());
-    issuesync::registerRefresh(context.refresh(), context.issues());
-    Shell &shell = context.shell();
+    settings::registerFeature(shell);
+    datesviews::registerFeature(shell);
     issuewindow::registerViews(shell);
     projectfields::registerViews(shell);
     issueviews::registerPages(shell);
     claudeviews::registerFeature(shell);
     sessionsviews::registerFeature(shell, std::move(openSessionsWindow));
-    HarnessStore::registerRefresh(context.refresh(), context.harnesses(), context.configs());
     harnessviews::registerViews(shell);
     teamdataviews::registerViews(shell);
     workloadviews::registerPages(shell);

@@ -1,7 +1,7 @@
 #include "app/DetailPages.h"
 
 #include "app/OpenElsewhereItems.h"
-#include "app/PersonViews.h"
+#include "details/PersonViews.h"
 
 #include "issues/IssueViews.h"
 #include "issues/ItemSelections.h"

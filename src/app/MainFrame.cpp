@@ -9,6 +9,7 @@
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
 #include "app/PageTable.h"
+#include "details/PersonViews.h"
 #include "boards/BoardItems.h"
 #include "harness/HarnessItems.h"
 #include "issues/IssueLists.h"
@@ -376,7 +377,7 @@ void MainFrame::buildDetail()
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setDetailPages(&m_context.detailPages());
-        m_stack->setPersonViews(&m_context.personViews());
+        m_stack->setPersonViews(m_context.shell().find<PersonViews>());
         m_stack->setHiddenStore(&m_context.hidden());
         // A person or repository opened from a page is looked up in the window's workload, as the
         // sidebar's are, not in the snapshot's whole one.
@@ -558,7 +559,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const Pag
                                          &m_context.detailPages(), workload ? &*workload : nullptr,
                                          &m_context.hidden()};
             context.openElsewhere = m_openElsewhere;
-            context.personViews = &m_context.personViews();
+            context.personViews = m_context.shell().find<PersonViews>();
             return detailpages::make(selection, context, host);
         },
         refresh, parent);

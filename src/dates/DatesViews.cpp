@@ -3,6 +3,11 @@
 #include "dates/DatesSettings.h"
 #include "org/OrgConfigStore.h"
 #include "dates/WorkWeekSection.h"
+#include "details/PersonViews.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "shell/Shell.h"
+#include "ui/AvatarCache.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -46,6 +51,15 @@ personMenuItems(DatesEnvironment environment)
     return [environment](QMenu &menu, const QString &org, const Person &person, QWidget *parent) {
         addDatesMenuItem(menu, environment, org, person, parent);
     };
+}
+
+void registerFeature(Shell &shell)
+{
+    const DatesEnvironment environment{shell.get<PeopleDatesStore>(), shell.get<OrgConfigStore>(),
+                                       shell.get<BankHolidayStore>(), shell.find<AvatarCache>(),
+                                       shell.find<Preferences>()};
+    registerSections(shell.get<OrgSettingsSectionRegistry>(), environment, shell.get<OrgStore>());
+    shell.adopt(std::make_unique<PersonViews>(PersonViews{personSections(environment), personMenuItems(environment)}));
 }
 
 } // namespace datesviews

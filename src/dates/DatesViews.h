@@ -6,6 +6,7 @@
 #include <functional>
 
 class OrgStore;
+class Shell;
 class QAction;
 class QMenu;
 
@@ -13,6 +14,9 @@ namespace datesviews {
 
 //! The organisation settings' working week and people's dates sections, in the Working Time pane.
 void registerSections(OrgSettingsSectionRegistry &sections, DatesEnvironment environment, OrgStore &orgs);
+//! The sections above and what a person's page shows of their dates (`PersonViews`), over the
+//! stores the shell provides.
+void registerFeature(Shell &shell);
 
 //! Adds "Dates and Time Off" to a person row's context menu; choosing it opens the person's dates
 //! sheet over `parent`.

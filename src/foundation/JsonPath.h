@@ -28,13 +28,24 @@ struct KeyPath
     }
 
     constexpr std::string_view view() const { return {text, N - 1}; }
+    // Plain loops rather than string_view::find: GCC's undefined-behaviour sanitizer checks the
+    // pointer find returns against null, which no constant expression may do with this object.
     //! Whether some step may end the walk, so that the value at the path is optional.
-    constexpr bool mayEnd() const { return view().find('?') != std::string_view::npos; }
+    constexpr bool mayEnd() const { return indexOf('?') < N - 1; }
     //! The first step's name, without its "?".
     constexpr std::string_view first() const
     {
-        const std::string_view step = view().substr(0, view().find('.'));
+        const std::string_view step = view().substr(0, indexOf('.'));
         return step.ends_with('?') ? step.substr(0, step.size() - 1) : step;
+    }
+
+    //! Where `c` first is in the path; its length when nowhere.
+    constexpr std::size_t indexOf(char c) const
+    {
+        std::size_t i = 0;
+        while (i < N - 1 && text[i] != c)
+            ++i;
+        return i;
     }
 };
 

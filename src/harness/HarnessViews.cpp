@@ -10,6 +10,7 @@
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessReferences.h"
 #include "harness/HarnessStore.h"
+#include "storage/SyncRefresh.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsSections.h"
@@ -277,6 +278,7 @@ void registerViews(Shell &context)
     HarnessStore &store = context.get<HarnessStore>();
     OrgConfigStore &configs = context.get<OrgConfigStore>();
     configs.addSlices(harnesssettings::registerSlices);
+    HarnessStore::registerRefresh(context.get<ManualRefresh>(), store, configs);
     IssueStore &issues = context.get<IssueStore>();
     Preferences &preferences = context.get<Preferences>();
     AvatarCache &avatars = context.get<AvatarCache>();

@@ -2,6 +2,8 @@
 #include "issues/ItemSelections.h"
 
 #include "issues/IssueLists.h"
+#include "issues/IssueSync.h"
+#include "storage/SyncRefresh.h"
 #include "issues/IssueWorkflowSettings.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
@@ -228,6 +230,7 @@ namespace issueviews {
 void registerPages(Shell &context)
 {
     context.get<OrgConfigStore>().addSlices(issueworkflow::registerSlices);
+    issuesync::registerRefresh(context.get<ManualRefresh>(), context.get<IssueStore>());
     const OpenIssuesPage::StartSync startSync = [&context](const QString &org, int days, CancellationToken token) {
         async::detach(context.get<IssueStore>().sync(org, days, false, std::move(token)), lcIssues(),
                       QStringLiteral("the issue sync of the All issues page"));

@@ -4,6 +4,8 @@
 #include "org/OrgStore.h"
 #include "org/RepoProjectsEditor.h"
 #include "org/SettingsPaneModels.h"
+#include "shell/Shell.h"
+#include "ui/AvatarCache.h"
 #include "platform/Theme.h"
 #include "storage/HiddenStore.h"
 #include "ui/Kit.h"
@@ -485,6 +487,14 @@ void registerPendingSections(OrgSettingsSectionRegistry &sections)
         sections.add({QString::fromUtf8(section.id), section.pane,
                       [what](const QString &) { return settingsform::notAvailableYet(what); }});
     }
+}
+
+void registerFeature(Shell &shell)
+{
+    auto &sections = shell.get<OrgSettingsSectionRegistry>();
+    registerPendingSections(sections);
+    registerPages(shell.pages(), shell.get<OrgConfigStore>(), shell.get<OrgStore>(), shell.get<HiddenStore>(), sections,
+                  shell.get<AvatarCache>());
 }
 
 } // namespace orgsettings

@@ -17,6 +17,7 @@ class AvatarCache;
 class HiddenStore;
 class OrgConfigStore;
 class OrgStore;
+class Shell;
 class PersonRowsModel;
 class QAbstractButton;
 class QAbstractItemModel;
@@ -148,5 +149,8 @@ void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs,
 //! Stands in for the sections whose features are not built yet, each saying so ("Goals are not
 //! available yet."); a feature's own section replaces its stand-in by registering the same id.
 void registerPendingSections(OrgSettingsSectionRegistry &sections);
+//! Both, over the stores and the sections' registry the shell provides. Registered before the
+//! features whose sections replace the stand-ins.
+void registerFeature(Shell &shell);
 
 } // namespace orgsettings

@@ -4,6 +4,7 @@
 #include "settings/SettingsGeneral.h"
 #include "settings/SettingsServer.h"
 #include "settings/SettingsStorage.h"
+#include "shell/Shell.h"
 
 #include <QScrollArea>
 #include <QTabWidget>
@@ -68,6 +69,12 @@ void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, Storag
                   [&storage] { return new StorageSettingsView(storage); }});
     sections.add({QStringLiteral("Server"), QStringLiteral("server.rack"),
                   [&preferences, updater] { return new ServerSettings(preferences, updater); }});
+}
+
+void registerFeature(Shell &shell)
+{
+    registerSections(shell.settingsSections(), shell.get<AuthStore>(), shell.get<StorageSettings>(),
+                     shell.get<Preferences>(), shell.find<Updater>());
 }
 
 } // namespace settings

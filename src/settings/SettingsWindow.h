@@ -8,6 +8,7 @@ class Preferences;
 class AuthStore;
 class QTabWidget;
 class StorageSettings;
+class Shell;
 class Updater;
 
 //! The settings window: one page per registered section, in registration order ("General",
@@ -42,5 +43,7 @@ namespace settings {
 //! outlive the windows.
 void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage,
                       Preferences &preferences, Updater *updater = nullptr);
+//! The same over the stores the shell provides (the updater where one was provided).
+void registerFeature(Shell &shell);
 
 } // namespace settings

@@ -1,5 +1,8 @@
 #include "app/Application.h"
 #include "boards/ProjectStore.h"
+#include "details/PersonViews.h"
+#include "org/OrgSettingsPage.h"
+#include "org/OrgSettingsSections.h"
 #include "shell/Pages.h"
 #include "workload/PeopleItems.h"
 #include "sessions/views/SessionsWindow.h"
@@ -134,6 +137,25 @@ TEST_F(ApplicationTest, EveryRegisteredPageIsOneOfTheDescribedPagesAndEveryStore
     EXPECT_EQ(&shell.get<ProjectStore>(), &app.context().projects());
     EXPECT_EQ(&shell.get<IssueViews>(), &app.context().issueViews());
     EXPECT_NE(app.context().issueViews().make, nullptr) << "the issues feature set its views through the shell";
+
+    // Features that register in one line from their own folders: the settings window's sections,
+    // the organisation settings page with the working-time sections, a person's dates, the refreshes.
+    QStringList sections;
+    for (const SettingsSection &section : shell.settingsSections().entries())
+        sections.append(section.title);
+    EXPECT_EQ(sections.mid(0, 3), (QStringList{"General", "Storage", "Server"}));
+    EXPECT_NE(shell.pages().find(orgsettings::page), nullptr);
+    QStringList workingTime;
+    for (const OrgSettingsSection &section : shell.get<OrgSettingsSectionRegistry>().entries())
+        if (section.pane == OrgSettingsPane::WorkingTime)
+            workingTime.append(section.id);
+    EXPECT_TRUE(workingTime.contains(u"workWeek") && workingTime.contains(u"peopleDates")) << workingTime.join(u',').toStdString();
+    const auto *person = shell.find<PersonViews>();
+    ASSERT_NE(person, nullptr) << "the dates feature gave a person's page its dates";
+    EXPECT_TRUE(person->makeDates && person->addMenuItems);
+    const QStringList refreshed = shell.get<ManualRefresh>().names();
+    for (const char *store : {"OrgStore", "MetricsStore", "ProjectStore", "IssueStore", "HarnessStore"})
+        EXPECT_TRUE(refreshed.contains(QLatin1String(store))) << store;
 }
 
 TEST_F(ApplicationTest, AHeldTokenReadBeginsWhenTakenAndCountsAsUnderWayUntilThen)

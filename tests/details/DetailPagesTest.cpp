@@ -11,7 +11,7 @@
 #include "github/AuthStore.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
-#include "app/PersonViews.h"
+#include "details/PersonViews.h"
 #include "dates/BankHolidays.h"
 #include "dates/DatesViews.h"
 #include "dates/PeopleDatesStore.h"
