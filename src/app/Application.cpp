@@ -31,6 +31,7 @@
 #include "workload/WorkloadPages.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
+#include "actions/views/ActionsFeature.h"
 #include "overview/OverviewView.h"
 #include "platform/Notifications.h"
 #include "sessions/SessionStore.h"
@@ -176,6 +177,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     teamdataviews::registerViews(shell);
     workloadviews::registerPages(shell);
     boardviews::registerPages(shell);
+    actionsviews::registerFeature(shell);
     overview::registerPages(shell);
     statsviews::registerFeature(shell);
     flowviews::registerFeature(shell);

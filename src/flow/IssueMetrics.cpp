@@ -138,9 +138,13 @@ IssueMetrics::IssueMetrics(const QMap<QString, IssueRecord> &issues, const Metri
         for (const IssueStatusChange &change : record->statusChanges) {
             if (issuetiming::countsForWorkflow(change, workflow))
                 ++statusCounts[change.status];
-            if (change.projectNumber)
-                boards[*change.projectNumber] = change.projectTitle.value_or(
-                    QStringLiteral("Project ") + QString::number(*change.projectNumber));
+            if (change.projectNumber) {
+                QString &title = boards[*change.projectNumber];
+                if (change.projectTitle)
+                    title = *change.projectTitle;
+                else
+                    title = QStringLiteral("Project ") + QString::number(*change.projectNumber);
+            }
         }
     }
     for (auto it = statusCounts.cbegin(); it != statusCounts.cend(); ++it)
@@ -164,21 +168,22 @@ QList<IssueMetrics::Bucket> IssueMetrics::buckets(Granularity granularity, const
         return result;
     // Each bucket is a contiguous stretch of time, so one pass per bucket over sorted times would
     // do; the buckets are few and the records many, so sort the times once instead.
-    QList<QDateTime> created;
-    QList<QDateTime> closed;
+    // As milliseconds: thirty thousand instants sort far faster as numbers.
+    QList<qint64> created;
+    QList<qint64> closed;
     created.reserve(records.size());
     for (const IssueRecord *record : records) {
-        created.append(record->createdAt);
+        created.append(record->createdAt.toMSecsSinceEpoch());
         if (record->closedAt)
-            closed.append(*record->closedAt);
+            closed.append(record->closedAt->toMSecsSinceEpoch());
     }
     std::sort(created.begin(), created.end());
     std::sort(closed.begin(), closed.end());
-    const auto countBefore = [](const QList<QDateTime> &sorted, const QDateTime &at) {
-        return qint64(std::lower_bound(sorted.cbegin(), sorted.cend(), at) - sorted.cbegin());
+    const auto countBefore = [](const QList<qint64> &sorted, const QDateTime &at) {
+        return qint64(std::lower_bound(sorted.cbegin(), sorted.cend(), at.toMSecsSinceEpoch()) - sorted.cbegin());
     };
-    const auto countAtOrBefore = [](const QList<QDateTime> &sorted, const QDateTime &at) {
-        return qint64(std::upper_bound(sorted.cbegin(), sorted.cend(), at) - sorted.cbegin());
+    const auto countAtOrBefore = [](const QList<qint64> &sorted, const QDateTime &at) {
+        return qint64(std::upper_bound(sorted.cbegin(), sorted.cend(), at.toMSecsSinceEpoch()) - sorted.cbegin());
     };
     while (start <= end) {
         const QDateTime next = granularity::nextBucket(granularity, start, calendar);

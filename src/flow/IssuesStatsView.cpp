@@ -1,6 +1,8 @@
 #include "flow/IssuesStatsView.h"
 
 #include "flow/IssueFlowChartViews.h"
+#include "github/GitHubHosts.h"
+#include "workload/IssueLookup.h"
 #include "issues/IssueStore.h"
 #include "metrics/DurationFormat.h"
 #include "org/OrgConfigStore.h"
@@ -192,10 +194,11 @@ QVariant InProgressModel::data(const QModelIndex &index, int role) const
             return {};
         return QStringLiteral("In progress since ")
                + QLocale().toString(timing.intervals().first().start.toLocalTime(), QLocale::ShortFormat);
-    case AvatarRole:
-        if (timing.record().assignees.isEmpty())
+    case AvatarRole: {
+        if (timing.record().assignees.isEmpty() || !m_avatarOf)
             return QUrl();
-        return QUrl(QStringLiteral("https://github.com/") + timing.record().assignees.first() + QStringLiteral(".png?size=64"));
+        return m_avatarOf(timing.record().assignees.first()).value_or(QUrl());
+    }
     default:
         return {};
     }
@@ -330,6 +333,10 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
     list->addWidget(m_listEmpty);
     m_list = new QListView(m_sections);
     m_list->setModel(&m_inProgressModel);
+    // An assignee's picture at the GitHub web host the settings name.
+    m_inProgressModel.setAvatarOf([&preferences = m_in.preferences](const QString &login) {
+        return workload::defaultAvatarUrl(github::webUrl(preferences), login);
+    });
     m_list->setItemDelegate(new InProgressDelegate(m_list, m_in.avatars));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);

@@ -38,6 +38,8 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
     void setRows(QList<IssueTiming> rows, QString key, std::function<QString(qint64)> boardTitle, QDateTime now);
+    //! Where a login's picture is found (GitHub's web host of the settings); none: no picture.
+    void setAvatarOf(std::function<std::optional<QUrl>(const QString &login)> avatarOf) { m_avatarOf = std::move(avatarOf); }
     const QList<IssueTiming> &rows() const { return m_rows; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -47,6 +49,7 @@ private:
     QList<IssueTiming> m_rows;
     QString m_key;
     std::function<QString(qint64)> m_boardTitle;
+    std::function<std::optional<QUrl>(const QString &)> m_avatarOf;
     QDateTime m_now;
 };
 

@@ -434,8 +434,11 @@ void registerPages(Shell &context)
                            sources.preferences = &context.get<Preferences>();
                        sources.windowId = environment.windowId;
                        auto model = std::make_unique<OverviewModel>(std::move(sources), environment.org);
+                       // The CI and Investments cards read what their features provide, once registered.
+                       const SummaryCardReads *reads = context.find<SummaryCardReads>();
                        return new OverviewView(std::move(model), part,
-                                               {environment.org, environment.navigate, environment.showSidebarItem, {}},
+                                               {environment.org, environment.navigate, environment.showSidebarItem,
+                                                reads ? *reads : SummaryCardReads{}},
                                                parent);
                    }});
     }

@@ -2,6 +2,7 @@
 
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"
+#include "storage/HiddenStore.h"
 #include "foundation/Async.h"
 #include "foundation/Logging.h"
 #include "metrics/DurationFormat.h"
@@ -14,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -43,7 +45,12 @@ public:
             painter->restore();
             return;
         }
+        // A hidden item stays in its list, dimmed.
+        const bool hidden = index.data(DrillRowsModel::HiddenRole).toBool();
+        if (hidden)
+            painter->setOpacity(0.45);
         RowDelegate::paint(painter, option, index);
+        painter->setOpacity(1);
         const QVariant value = index.data(DrillRowsModel::ValueRole);
         if (!value.isValid())
             return;
@@ -76,6 +83,13 @@ void DrillRowsModel::setContent(const drills::Content &content)
     endResetModel();
 }
 
+void DrillRowsModel::setHidden(const HiddenStore *hidden)
+{
+    m_hidden = hidden;
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1), {HiddenRole});
+}
+
 const drills::Row *DrillRowsModel::rowAt(int position) const
 {
     if (position < 0 || position >= m_items.size() || m_items[position].header)
@@ -102,6 +116,8 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
         return !item.header && item.row.value ? QVariant(*item.row.value) : QVariant();
     case HeaderRole:
         return item.header.has_value();
+    case HiddenRole:
+        return !item.header && m_hidden && m_hidden->isHidden(item.row.target);
     default:
         return {};
     }
@@ -136,6 +152,35 @@ MetricColumn::MetricColumn(AvatarCache &avatars, std::function<void(const drills
         if (const drills::Row *row = m_model.rowAt(index.row()); row && m_choose)
             m_choose(*row);
     });
+}
+
+void MetricColumn::setHiddenStore(HiddenStore *hidden)
+{
+    m_hiddenStore = hidden;
+    m_model.setHidden(hidden);
+    if (hidden)
+        connect(hidden, &HiddenStore::keysChanged, this, [this] { m_model.setHidden(m_hiddenStore); });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (std::unique_ptr<QMenu> menu = menuFor(m_list->indexAt(at).row()))
+            menu->exec(m_list->viewport()->mapToGlobal(at));
+    });
+}
+
+std::unique_ptr<QMenu> MetricColumn::menuFor(int position)
+{
+    const drills::Row *row = m_model.rowAt(position);
+    if (!row || row->leads == drills::Row::Leads::Person || !m_hiddenStore)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const QString key = row->target;
+    menu->addAction(m_hiddenStore->isHidden(key) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
+                    [this, key] { m_hiddenStore->toggle(key); });
+    if (row->url.isValid()) {
+        const QUrl url = row->url;
+        menu->addAction(QStringLiteral("Open on GitHub"), this, [url] { QDesktopServices::openUrl(url); });
+    }
+    return menu;
 }
 
 void MetricColumn::setContent(drills::Content content)

@@ -7,10 +7,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AvatarCache;
 class DetailStore;
+class HiddenStore;
+class QMenu;
 class QListView;
 
 namespace kit {
@@ -22,10 +25,12 @@ class DrillRowsModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole };
+    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole, HiddenRole };
 
     using QAbstractListModel::QAbstractListModel;
     void setContent(const drills::Content &content);
+    //! Hidden items stay listed, dimmed; null: nothing is hidden.
+    void setHidden(const HiddenStore *hidden);
 
     //! The row at a list position; null for a section header.
     const drills::Row *rowAt(int position) const;
@@ -41,6 +46,7 @@ private:
         drills::Row row;
     };
     QList<Item> m_items;
+    const HiddenStore *m_hidden = nullptr;
 };
 
 //! The list behind one delivery number: its heading and help, then its sections; choosing a row
@@ -50,6 +56,12 @@ class MetricColumn final : public QWidget
     Q_OBJECT
 public:
     MetricColumn(AvatarCache &avatars, std::function<void(const drills::Row &)> choose, QWidget *parent = nullptr);
+
+    //! Lets the rows of items be hidden and unhidden from their menu ("Hide", "Unhide", "Open on
+    //! GitHub"); a hidden item stays in its list, dimmed.
+    void setHiddenStore(HiddenStore *hidden);
+    //! The menu of the row at a list position; null for a header or a row that is no item.
+    std::unique_ptr<QMenu> menuFor(int position);
 
     void setContent(drills::Content content);
     const drills::Content &content() const { return m_content; }
@@ -63,6 +75,7 @@ private:
     kit::Label *m_help = nullptr;
     QListView *m_list = nullptr;
     std::function<void(const drills::Row &)> m_choose;
+    HiddenStore *m_hiddenStore = nullptr;
 };
 
 //! A merged pull request's stage timeline: its cycle time, its events with each stage's length,

@@ -13,7 +13,7 @@ Section mergedSection(const PullRequestSection &section, const QDateTime &now)
     Section out{section.title, {}};
     for (qsizetype i = 0; i < section.pullRequests.size(); ++i) {
         const MetricPullRequest &pr = section.pullRequests[i];
-        out.rows.append({Row::Leads::PullRequest, pr.id, pr.title, mergedCaption(pr, now), section.values[i]});
+        out.rows.append({Row::Leads::PullRequest, pr.id, pr.title, mergedCaption(pr, now), section.values[i], pr.url.toUrl()});
     }
     return out;
 }
@@ -25,7 +25,8 @@ Section outcomeSection(const QString &title, const QList<ReviewRequestOutcome> &
     for (const ReviewRequestOutcome &outcome : outcomes) {
         QStringList caption = mergedCaption(outcome.pr, now);
         caption.append(outcomeCaption(outcome, showsReviewer));
-        out.rows.append({Row::Leads::PullRequest, outcome.pr.id, outcome.pr.title, caption, responseTime(outcome)});
+        out.rows.append({Row::Leads::PullRequest, outcome.pr.id, outcome.pr.title, caption, responseTime(outcome),
+                         outcome.pr.url.toUrl()});
     }
     return out;
 }
@@ -37,7 +38,7 @@ Section openSection(const QList<const PullRequest *> &pulls)
         QStringList caption{pr->repo + u'#' + QString::number(pr->number)};
         if (pr->author)
             caption.append(QStringLiteral("by ") + pr->author->login);
-        out.rows.append({Row::Leads::PullRequest, pr->id, pr->title, caption, std::nullopt});
+        out.rows.append({Row::Leads::PullRequest, pr->id, pr->title, caption, std::nullopt, pr->url.toUrl()});
     }
     return out;
 }
@@ -85,7 +86,7 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
                 issues.rows.append({Row::Leads::Issue, issue->id, issue->title,
                                     {issue->repo + u'#' + QString::number(issue->number),
                                      QString::number(linked) + (linked == 1 ? QStringLiteral(" linked PR") : QStringLiteral(" linked PRs"))},
-                                    std::nullopt});
+                                    std::nullopt, issue->url.toUrl()});
             }
         }
         content.sections.append(issues);
@@ -114,13 +115,13 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
         break;
     case K::PersonStats: {
         const PersonLists lists = person(metrics, drill.text());
-        content.sections.append({std::nullopt, {{Row::Leads::Person, drill.text(), QStringLiteral("Current work"), {}, std::nullopt}}});
+        content.sections.append({std::nullopt, {{Row::Leads::Person, drill.text(), QStringLiteral("Current work"), {}, std::nullopt, {}}}});
         Section waiting{QStringLiteral("Waiting on them now"), {}};
         for (const PendingReview &pending : lists.waiting) {
             waiting.rows.append({Row::Leads::PullRequest, pending.pr.id, pending.pr.title,
                                  {pending.pr.repo + u'#' + QString::number(pending.pr.number),
                                   QStringLiteral("Asked ") + relative::dateText(pending.since, now, calendar.zone)},
-                                 std::nullopt});
+                                 std::nullopt, pending.pr.url.toUrl()});
         }
         content.sections.append(waiting);
         content.sections.append(outcomeSection(QStringLiteral("Review requests not answered"), lists.notAnswered, false, now));

@@ -5,6 +5,7 @@
 #include "workload/Workload.h"
 
 #include <QList>
+#include <QUrl>
 #include <QString>
 
 #include <optional>
@@ -25,6 +26,8 @@ struct Row
     QStringList caption;
     //! The duration shown at the trailing edge.
     std::optional<double> value;
+    //! The item on GitHub; empty for a row that is no item (a person's current work).
+    QUrl url;
 
     friend bool operator==(const Row &, const Row &) = default;
 };

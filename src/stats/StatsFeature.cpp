@@ -115,6 +115,7 @@ void registerFeature(Shell &shell)
                     break;
                 }
             }, parent);
+            column->setHiddenStore(&shell.get<HiddenStore>());
             WindowNumbers *numbers = numbersFor(shell, environment.org, QString(), {}, column);
             const QString org = environment.org;
             const MetricDrill drill = selection.drill;

@@ -79,7 +79,7 @@ QRectF ChartLayout::barRect(const BarMark &bar) const
     const double gaps = kSlotGap * (slots - 1);
     const double width = std::max(0.0, (span - 2 * margin - gaps) / slots);
     const double x = left + margin + std::clamp(bar.slot, 0, slots - 1) * (width + kSlotGap);
-    const double base = yAt(std::clamp(0.0, m_y.lower, m_y.upper));
+    const double base = yAt(std::clamp(bar.base, m_y.lower, m_y.upper));
     const double end = yAt(bar.value);
     return QRectF(QPointF(x, std::min(base, end)), QPointF(x + width, std::max(base, end)));
 }

@@ -32,8 +32,8 @@ double markOpacity(const std::optional<Key> &hovered, const Key &mark)
 //! a hyphen and its series ("1709510400.0-Merged").
 QString pointIdentity(double seconds, const QString &series);
 
-//! A bar over the span [binStart, binEnd) from 0 to `value`. Bars that share a span stand side by
-//! side: this one in place `slot` of `slots`.
+//! A bar over the span [binStart, binEnd) from `base` (0 unless stacked on another) to `value`.
+//! Bars that share a span stand side by side: this one in place `slot` of `slots`.
 struct BarMark
 {
     double binStart = 0;
@@ -44,6 +44,8 @@ struct BarMark
     QColor color;
     double opacity = 1;
     double cornerRadius = 4;
+    //! Where the bar starts: the top of the bar below it in a stack.
+    double base = 0;
 };
 
 //! A line through points in their order (x in seconds, y a value): straight segments, or a smooth

@@ -4,6 +4,7 @@
 #include "flow/IssueFlowChartViews.h"
 #include "flow/IssuesStatsView.h"
 
+#include "github/GitHubHosts.h"
 #include "issues/IssueListFixture.h"
 #include "stats/StatsTable.h"
 #include "ui/AvatarCache.h"
@@ -33,6 +34,8 @@ class IssuesStatsViewTest : public IssueListFixture
 protected:
     std::unique_ptr<IssuesStatsView> makePage()
     {
+        // Pictures would come from GitHub's web host: a closed loopback port instead.
+        m_preferences.setValue(github::webUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
         IssuesStatsView::Inputs inputs{m_issues, m_configs, m_preferences, m_avatars, acme, QString(), {},
                                        [this](const QString &org, int days, bool force) {
                                            m_syncs.append({org, days, force});

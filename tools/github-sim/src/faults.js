@@ -33,7 +33,7 @@ function normalise(input) {
   if (rule.count === null && kind !== 'delay' && kind !== 'rename') rule.count = 1;
   if (kind === 'status') {
     rule.status = num(given.status);
-    if (![401, 403, 429, 500, 502, 503, 504].includes(rule.status)) throw new Error(`unsupported fault status ${given.status}`);
+    if (![401, 403, 404, 410, 429, 451, 500, 502, 503, 504].includes(rule.status)) throw new Error(`unsupported fault status ${given.status}`);
     rule.retryAfter = num(given.retryAfter);
     if (rule.status === 429 && rule.retryAfter === null) rule.retryAfter = 1;
   }

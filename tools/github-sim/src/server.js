@@ -57,6 +57,9 @@ function bearer(req) {
 }
 
 const STATUS_MESSAGES = {
+  404: 'Not Found',
+  410: 'Gone',
+  451: 'Unavailable For Legal Reasons',
   500: 'Server Error',
   502: 'Server Error',
   503: 'Service Unavailable',
@@ -373,10 +376,12 @@ class Simulator {
             if (asked.remaining !== undefined) {
               const record = asked.token ? this.tokens.lookup(asked.token) : null;
               if (asked.token && !record) throw new Error('unknown token');
-              this.tokens.setRemaining(Number(asked.remaining), record);
+              if (asked.resource !== undefined && asked.resource !== 'rest' && asked.resource !== 'graphql') throw new Error('resource is "rest" or "graphql"');
+              this.tokens.setRemaining(Number(asked.remaining), record, asked.resource);
               const rest = Object.assign({}, asked);
               delete rest.remaining;
               delete rest.token;
+              delete rest.resource;
               if (!Object.keys(rest).length) continue;
             }
             this.faults.add(asked);

@@ -73,12 +73,13 @@ class TokenStore {
     return record.rest;
   }
 
-  setRemaining(left, record) {
+  // `resource` ("graphql" or "rest") aims the budget at one API alone; none sets both.
+  setRemaining(left, record, resource) {
     const targets = record ? [record] : [...this.byToken.values()];
-    if (!record) this.globalRemaining = left;
+    if (!record && !resource) this.globalRemaining = left;
     for (const r of targets) {
-      r.graphql.setRemaining(left);
-      r.rest.setRemaining(left);
+      if (resource !== 'rest') r.graphql.setRemaining(left);
+      if (resource !== 'graphql') r.rest.setRemaining(left);
     }
   }
 

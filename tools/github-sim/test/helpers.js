@@ -79,4 +79,16 @@ Q.counts = 'query($q0: String!, $q1: String!, $login: String!) { s0: search(quer
 Q.commentsSelection = 'comments(last: 5) { totalCount nodes { url body createdAt author { login avatarUrl } } }';
 Q.itemDetail = 'query($id: ID!) {\n  node(id: $id) {\n    ... on Issue { body updatedAt ' + Q.commentsSelection + ' }\n    ... on PullRequest {\n      body updatedAt headRefName baseRefName ' + Q.commentsSelection + '\n      commits(last: 1) { nodes { commit { statusCheckRollup { state } } } }\n    }\n  }\n}';
 
+// The Actions repositories page, in the two owner forms.
+Q.actionsRepositories = (personal) => [
+  'query($login: String!, $cursor: String) {',
+  `  ${personal ? 'organization: user(login: $login)' : 'organization(login: $login)'} {`,
+  `    repositories(first: 100, after: $cursor, isArchived: false, orderBy: { field: PUSHED_AT, direction: DESC }${personal ? ', ownerAffiliations: [OWNER]' : ''}) {`,
+  '      pageInfo { hasNextPage endCursor }',
+  '      nodes { nameWithOwner pushedAt defaultBranchRef { name } }',
+  '    }',
+  '  }',
+  '}',
+].join('\n');
+
 module.exports = { startSim, graphql, control, restGet, postForm, addingRateLimit, Q, NOW };

@@ -278,7 +278,10 @@ function generateIssues(world, owner, count, picker, activity, rng, span) {
     const closeChance = repo.isArchived ? 1 : Math.min(0.8, ageDays / 90);
     if (rng.chance(closeChance)) {
       const closedAt = Math.min(repo.archivedAt || now, createdAt + rng.logNormal(6 * DAY, 1.1));
-      if (closedAt < now - MINUTE) closeIssue(world, rng, issue, closedAt, rng.chance(0.85) ? 'COMPLETED' : 'NOT_PLANNED');
+      // One draw as before, so the rest of the world stays as it was: a few of the issues not
+      // planned are closed as duplicates (GitHub reports DUPLICATE without enableDuplicate now).
+      const roll = rng.next();
+      if (closedAt < now - MINUTE) closeIssue(world, rng, issue, closedAt, roll < 0.85 ? 'COMPLETED' : roll < 0.96 ? 'NOT_PLANNED' : 'DUPLICATE');
     }
     if (issue.state === 'CLOSED' && rng.chance(0.05)) {
       // Closed too early and reopened, sometimes closed again.

@@ -1,0 +1,86 @@
+#include "actions/ActionsCharts.h"
+
+#include "metrics/DurationFormat.h"
+#include "ui/ChartPalette.h"
+#include "ui/ChartScale.h"
+
+#include <QHash>
+
+namespace actionscharts {
+
+QColor seriesColor(const QString &name, qsizetype index)
+{
+    if (name == StackedRunTime::others)
+        return chart::neutralColor();
+    return chart::paletteColor(int(index % chart::kPaletteSize));
+}
+
+chart::Chart runTimeChart(const StackedRunTime &stacked, Granularity granularity, const QDateTime &from,
+                          const QDateTime &through, std::optional<QDateTime> hovered, const QLocale &locale)
+{
+    chart::Chart chart;
+    QList<QDateTime> starts;
+    for (QDateTime cursor = granularity::bucketStart(granularity, from); cursor <= through;) {
+        starts.append(cursor);
+        const QDateTime next = granularity::nextBucket(granularity, cursor);
+        cursor = next > cursor ? next : cursor.addSecs(86400);
+    }
+    if (starts.isEmpty())
+        return chart;
+    const auto seconds = [](const QDateTime &instant) { return double(instant.toSecsSinceEpoch()); };
+    const QDateTime end = granularity::nextBucket(granularity, starts.last());
+    chart.x = {seconds(starts.first()), seconds(end)};
+
+    QHash<qint64, QHash<QString, double>> byPeriod;
+    for (const StackedRunTime::Point &point : stacked.points)
+        byPeriod[point.start.toSecsSinceEpoch()][point.series] += point.value / 60.0;
+    double largest = 0;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const QHash<QString, double> values = byPeriod.value(starts[i].toSecsSinceEpoch());
+        const double binEnd = i + 1 < starts.size() ? seconds(starts[i + 1]) : seconds(end);
+        double base = 0;
+        QSet<QString> drawn;
+        for (qsizetype s = 0; s < stacked.series.size(); ++s) {
+            const QString &name = stacked.series[s];
+            // "Others" may stand twice in the legend (a repository named so); its value once.
+            if (drawn.contains(name) || !values.contains(name))
+                continue;
+            drawn.insert(name);
+            chart::BarMark bar;
+            bar.binStart = seconds(starts[i]);
+            bar.binEnd = binEnd;
+            bar.base = base;
+            bar.value = base + values.value(name);
+            bar.color = seriesColor(name, s);
+            bar.cornerRadius = 0;
+            bar.opacity = chart::markOpacity(hovered, starts[i]);
+            base = bar.value;
+            chart.bars.append(bar);
+        }
+        largest = std::max(largest, base);
+    }
+    chart.y = {0, chart::niceTop(largest, 4)};
+    for (double value : chart::ticks(chart.y, 4))
+        chart.valueTicks.append({value, formatDuration(value * 60, locale)});
+    const qsizetype stride = std::max<qsizetype>(1, starts.size() / 8);
+    for (qsizetype i = 0; i < starts.size(); i += stride) {
+        const double middle = (seconds(starts[i]) + (i + 1 < starts.size() ? seconds(starts[i + 1]) : seconds(end))) / 2;
+        chart.timeLabels.append({middle, granularity::axisLabel(granularity, starts[i], locale)});
+    }
+    for (qsizetype s = 0; s < stacked.series.size(); ++s)
+        chart.legend.append({stacked.series[s], seriesColor(stacked.series[s], s)});
+    return chart;
+}
+
+std::optional<ActionsBucket> bucketAt(const QList<ActionsBucket> &buckets, Granularity granularity, double seconds)
+{
+    for (const ActionsBucket &bucket : buckets) {
+        const double start = double(bucket.start.toSecsSinceEpoch());
+        const double end = double(granularity::nextBucket(granularity, bucket.start).toSecsSinceEpoch());
+        if (seconds >= start && seconds < end)
+            return bucket;
+    }
+    return std::nullopt;
+}
+
+} // namespace actionscharts

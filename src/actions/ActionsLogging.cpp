@@ -1,0 +1,3 @@
+#include "actions/ActionsLogging.h"
+
+Q_LOGGING_CATEGORY(lcActions, "dovrin.actions", QtInfoMsg)

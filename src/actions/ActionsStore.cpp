@@ -1,0 +1,548 @@
+#include "actions/ActionsStore.h"
+
+#include "actions/ActionsLogging.h"
+#include "actions/ActionsRequests.h"
+#include "foundation/Files.h"
+#include "foundation/IsoCalendar.h"
+#include "github/APIError.h"
+#include "github/AuthStore.h"
+#include "storage/CacheWriteQueue.h"
+#include "storage/SyncActivity.h"
+#include "sync/SyncRun.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+const QString reposStep = QStringLiteral("repos");
+const QString runsStep = QStringLiteral("runs");
+
+bool isCancellation(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+struct ActionsStore::PlanEntry
+{
+    ActionsRepository repo;
+    QList<FetchWindow> windows;
+};
+
+struct ActionsStore::RepoResult
+{
+    ActionsRepository repo;
+    QList<WorkflowRun> runs;
+    //! The status of a tolerated failure: the repository's runs were not fetched.
+    std::optional<qint64> skippedStatus;
+};
+
+ActionsStore::ActionsStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, QString folder,
+                           std::function<OwnerKind(const QString &)> ownerKind, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_activity(activity)
+    , m_preferences(preferences)
+    , m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder))
+    , m_ownerKind(ownerKind ? std::move(ownerKind) : [](const QString &) { return OwnerKind::Organisation; })
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    m_writes = std::make_unique<CacheWriteQueue>(
+        [](const QString &path, const QByteArray &bytes) {
+            files::makeFolder(QFileInfo(path).absolutePath());
+            files::writeAtomically(path, bytes);
+        },
+        [this](const QString &org) -> std::optional<CacheWriteQueue::Job> {
+            const auto it = m_histories.constFind(org);
+            if (it == m_histories.cend())
+                return std::nullopt;
+            return CacheWriteQueue::Job{cachePath(org), [history = *it] { return actionscache::encode(history); }};
+        },
+        lcActions);
+}
+
+ActionsStore::~ActionsStore() = default;
+
+QString ActionsStore::defaultFolder()
+{
+    return files::bundleFolder() + QStringLiteral("/Actions");
+}
+
+QString ActionsStore::cachePath(const QString &org) const
+{
+    return files::cacheFilePath(m_folder, org);
+}
+
+const ActionsHistory *ActionsStore::history(const QString &org) const
+{
+    const auto it = m_histories.constFind(org);
+    return it == m_histories.cend() ? nullptr : &*it;
+}
+
+std::optional<QString> ActionsStore::error(const QString &org) const
+{
+    const auto it = m_errors.constFind(org);
+    return it == m_errors.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+std::optional<ActionsStore::JobProgress> ActionsStore::jobProgress(const QString &key) const
+{
+    const auto it = m_jobProgress.constFind(key);
+    return it == m_jobProgress.cend() ? std::nullopt : std::optional<JobProgress>(*it);
+}
+
+std::optional<QString> ActionsStore::jobNotice(const QString &key) const
+{
+    const auto it = m_jobNotices.constFind(key);
+    return it == m_jobNotices.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+void ActionsStore::load(const QString &org)
+{
+    if (m_histories.contains(org))
+        return;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = files::readIfPresent(cachePath(org));
+    } catch (const AppError &error) {
+        qCInfo(lcActions) << "The Actions cache cannot be read:" << error.message();
+        return;
+    }
+    if (!bytes)
+        return;
+    std::optional<ActionsHistory> history = actionscache::decode(*bytes);
+    if (!history) {
+        qCInfo(lcActions) << "The Actions cache does not decode; it is rebuilt";
+        return;
+    }
+    history->orgLogin = org;
+    m_histories.insert(org, std::move(*history));
+    Q_EMIT historyChanged(org);
+}
+
+void ActionsStore::save(const ActionsHistory &history)
+{
+    if (m_histories.contains(history.orgLogin))
+        m_writes->markChanged(history.orgLogin);
+}
+
+QCoro::Task<> ActionsStore::written(QString org)
+{
+    auto waiting = m_writes->written(std::move(org));
+    co_await std::move(waiting);
+}
+
+void ActionsStore::setError(const QString &org, std::optional<QString> sentence)
+{
+    if (sentence) {
+        if (m_errors.value(org) == *sentence && m_errors.contains(org))
+            return;
+        m_errors.insert(org, *sentence);
+    } else if (!m_errors.remove(org)) {
+        return;
+    }
+    Q_EMIT errorChanged(org);
+}
+
+void ActionsStore::setSyncing(const QString &org, bool syncing)
+{
+    if (syncing ? !m_syncing.contains(org) : m_syncing.contains(org)) {
+        if (syncing)
+            m_syncing.insert(org);
+        else
+            m_syncing.remove(org);
+        Q_EMIT syncingChanged(org);
+    }
+}
+
+bool ActionsStore::isIgnorableRepoError(qint64 status, const QString &body, const std::optional<RateLimit> &restBudget)
+{
+    if (status == 404 || status == 410 || status == 451)
+        return true;
+    if (status == 403)
+        return !body.contains(QStringLiteral("rate limit"), Qt::CaseInsensitive) && (!restBudget || restBudget->remaining > 0);
+    return false;
+}
+
+void ActionsStore::prune(ActionsHistory &history, const QDateTime &now)
+{
+    const QTimeZone &zone = IsoCalendar::shared().zone;
+    QDateTime cutoff = now.toTimeZone(zone).addDays(-keptDays);
+    if (!cutoff.isValid())
+        cutoff = now;
+    for (auto it = history.runs.begin(); it != history.runs.end();) {
+        if (it->createdAt < cutoff) {
+            history.jobs.remove(it.key());
+            history.jobsAttempt.remove(it.key());
+            it = history.runs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (ActionsRepository &repository : history.repositories)
+        if (repository.coveredFrom < cutoff)
+            repository.coveredFrom = cutoff.toUTC();
+}
+
+QList<ActionsStore::FetchWindow> ActionsStore::fetchWindows(const ActionsHistory &history, const QString &repo,
+                                                             const QDateTime &since, const QDateTime &now)
+{
+    const auto existing = history.repositories.constFind(repo);
+    if (existing == history.repositories.cend() || existing->coveredFrom >= actionsdates::distantFuture())
+        return {{since, now}};
+    QList<FetchWindow> windows;
+    if (since < existing->coveredFrom)
+        windows.append({since, existing->coveredFrom});
+    QDateTime oldestUnfinished = actionsdates::distantFuture();
+    for (const WorkflowRun &run : history.runs)
+        if (run.repo == repo && !run.isCompleted() && run.createdAt < oldestUnfinished)
+            oldestUnfinished = run.createdAt;
+    const QDateTime dayBeforeSync = existing->syncedAt.addSecs(-86400);
+    const QDateTime from = std::max(since, std::min(oldestUnfinished, dayBeforeSync));
+    windows.append({from, now});
+    return windows;
+}
+
+QString ActionsStore::budgetNotice(qint64 done, qint64 of, const QDateTime &resetAt)
+{
+    const QString time = QLocale().toString(resetAt.toLocalTime().time(), QLocale::ShortFormat);
+    return QStringLiteral("Stopped at ") + QString::number(done) + QStringLiteral(" of ") + QString::number(of)
+        + QStringLiteral(" runs to save the GitHub API budget; the rest are fetched after it resets at ") + time
+        + QStringLiteral(".");
+}
+
+QCoro::Task<std::vector<ActionsStore::RepoResult>> ActionsStore::fetchPlan(GitHubAPI api, std::vector<PlanEntry> plan,
+                                                                           CancellationToken token,
+                                                                           std::shared_ptr<SyncRun> run, QString stepId)
+{
+    std::vector<RepoResult> results;
+    std::size_t next = 0;
+    qint64 finished = 0;
+    std::vector<qint64> rows(plan.size(), 0);
+    const auto report = [&] {
+        if (!run)
+            return;
+        run->setStepParts(stepId, finished, qint64(plan.size()));
+        qint64 sum = 0;
+        for (qint64 row : rows)
+            sum += row;
+        run->setStepCount(stepId, sum);
+    };
+    const SyncContext::Step step{run.get(), stepId};
+    TaskGroup group(token);
+    const std::size_t workers = std::min<std::size_t>(inFlight, plan.size());
+    for (std::size_t w = 0; w < workers; ++w) {
+        group.spawn([&](CancellationToken childToken) -> QCoro::Task<> {
+            while (next < plan.size()) {
+                const std::size_t index = next++;
+                const PlanEntry &entry = plan[index];
+                RepoResult result{entry.repo, {}, std::nullopt};
+                qint64 earlier = 0;
+                for (const FetchWindow &window : entry.windows) {
+                    if (window.from >= window.to)
+                        continue;
+                    auto fetched = std::make_shared<qint64>(0);
+                    std::optional<qint64> tolerated;
+                    try {
+                        auto fetching = actionsrequests::fetchRuns(
+                            api, entry.repo.name, window.from, window.to, fetched,
+                            [&, index, earlier](qint64 count) {
+                                rows[index] = earlier + count;
+                                report();
+                            },
+                            RequestContext{childToken, step});
+                        result.runs.append(co_await std::move(fetching));
+                    } catch (const APIError &error) {
+                        if (error.kind() != APIError::Kind::Http
+                            || !isIgnorableRepoError(error.status(), error.body(), m_auth.restRateLimit()))
+                            throw;
+                        tolerated = error.status();
+                    }
+                    if (tolerated) {
+                        qCInfo(lcActions) << "Runs of" << entry.repo.name << "not fetched: HTTP status" << *tolerated;
+                        result.runs.clear();
+                        result.skippedStatus = tolerated;
+                        break;
+                    }
+                    earlier = result.runs.size();
+                }
+                rows[index] = result.runs.size();
+                results.push_back(std::move(result));
+                ++finished;
+                report();
+            }
+        });
+    }
+    co_await group.wait();
+    co_return results;
+}
+
+QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos, bool force, CancellationToken token)
+{
+    load(org);
+    const async::Guard guard(this, m_generation);
+    auto readying = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(readying);
+    if (!api || !guard || m_syncing.contains(org))
+        co_return;
+
+    const QDateTime now = this->now();
+    const QDateTime since = IsoCalendar::shared().weekStartDaysBefore(2 * days, now).toUTC();
+    ActionsHistory history;
+    history.orgLogin = org;
+    if (const ActionsHistory *held = this->history(org))
+        history = *held;
+    const bool covered = std::all_of(history.repositories.cbegin(), history.repositories.cend(),
+                                     [&](const ActionsRepository &repository) { return repository.coveredFrom <= since; });
+    const bool fresh = history.syncedAt.secsTo(now) < freshSeconds && !history.repositories.isEmpty();
+    if (!force && covered && fresh)
+        co_return;
+    const bool budgetLow = AuthStore::isBudgetLow(m_auth.restRateLimit(), now) || AuthStore::isBudgetLow(m_auth.rateLimit(), now);
+    if (!force && budgetLow && m_histories.contains(org))
+        co_return;
+
+    setSyncing(org, true);
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Actions, org);
+    run->addStep(reposStep, QStringLiteral("Repositories"));
+    run->addStep(runsStep, QStringLiteral("Workflow runs"),
+                 QStringLiteral("Created since ") + QLocale().toString(since.toLocalTime().date(), QLocale::ShortFormat)
+                     + QStringLiteral(", the window and the one before"));
+    const OwnerKind owner = m_ownerKind(org);
+
+    std::exception_ptr failure;
+    QStringList skipped;
+    try {
+        QList<ActionsRepository> listed = co_await run->performStep(
+            reposStep, token,
+            [&](SyncContext::Step step) {
+                return actionsrequests::fetchRepositories(*api, org, owner, since.addSecs(-5184000), {token, step});
+            },
+            [](const QList<ActionsRepository> &repositories) { return std::optional<qint64>(repositories.size()); });
+        std::vector<PlanEntry> plan;
+        for (const ActionsRepository &repository : std::as_const(listed))
+            if (!excludedRepos.contains(repository.name))
+                plan.push_back({repository, fetchWindows(history, repository.name, since, now)});
+
+        std::vector<RepoResult> results = co_await run->performStep(
+            runsStep, token,
+            [&](SyncContext::Step) { return fetchPlan(*api, plan, token, run, runsStep); },
+            [](const std::vector<RepoResult> &all) {
+                qint64 count = 0;
+                for (const RepoResult &result : all)
+                    count += result.runs.size();
+                return std::optional<qint64>(count);
+            });
+        if (!guard) {
+            // Cleared while it ran (a sign-out): nothing of it is kept.
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
+        }
+        for (RepoResult &result : results) {
+            if (result.skippedStatus) {
+                // Its old coverage stays, so its gap is asked for again next time.
+                skipped.append(result.repo.name + QStringLiteral(" (HTTP ") + QString::number(*result.skippedStatus)
+                               + u')');
+                continue;
+            }
+            for (WorkflowRun &fetchedRun : result.runs)
+                history.runs.insert(fetchedRun.id, std::move(fetchedRun));
+            ActionsRepository record = result.repo;
+            record.coveredFrom = std::min(since, record.coveredFrom);
+            record.syncedAt = now;
+            history.repositories.insert(record.name, std::move(record));
+        }
+        prune(history, now);
+        history.syncedAt = now;
+        // Jobs fetched while the sync ran went into the held history, not into this copy.
+        if (const ActionsHistory *held = this->history(org)) {
+            for (auto it = held->jobs.cbegin(); it != held->jobs.cend(); ++it) {
+                if (!history.runs.contains(it.key()))
+                    continue;
+                history.jobs.insert(it.key(), it.value());
+                if (held->jobsAttempt.contains(it.key()))
+                    history.jobsAttempt.insert(it.key(), held->jobsAttempt.value(it.key()));
+                else
+                    history.jobsAttempt.remove(it.key());
+            }
+        }
+        m_histories.insert(org, std::move(history));
+        Q_EMIT historyChanged(org);
+        setError(org, std::nullopt);
+        save(m_histories.value(org));
+        if (!skipped.isEmpty())
+            run->endStep(runsStep, QStringLiteral("Not fetched: ") + skipped.join(QStringLiteral(", ")));
+        run->finish();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        run->finish(failure);
+        if (!isCancellation(failure) && guard) {
+            const std::optional<QString> sentence = SyncStep::failureText(failure);
+            qCWarning(lcActions) << "The Actions sync of" << org << "failed:" << sentence.value_or(QString());
+            auto keeping = m_auth.sentenceToKeep(failure, sentence);
+            const std::optional<QString> kept = co_await std::move(keeping);
+            if (kept && guard)
+                setError(org, *kept);
+        }
+    }
+    if (guard.ownerAlive())
+        setSyncing(org, false);
+}
+
+void ActionsStore::clearCache()
+{
+    m_generation.bump();
+    m_writes->dropAll();
+    const QStringList orgs = m_histories.keys();
+    m_histories.clear();
+    const QStringList erred = m_errors.keys();
+    m_errors.clear();
+    QDir(m_folder).removeRecursively();
+    for (const QString &org : orgs)
+        Q_EMIT historyChanged(org);
+    for (const QString &org : erred)
+        Q_EMIT errorChanged(org);
+}
+
+QCoro::Task<> ActionsStore::loadJobs(QString org, QString workflowKey, QDateTime since, CancellationToken token)
+{
+    const ActionsHistory *held = history(org);
+    if (!held)
+        co_return;
+    static const QSet<QString> finished{QStringLiteral("success"), QStringLiteral("failure"), QStringLiteral("timed_out"),
+                                        QStringLiteral("startup_failure"), QStringLiteral("cancelled")};
+    QList<WorkflowRun> runs;
+    for (const WorkflowRun &run : held->runs)
+        if (run.isCompleted() && run.conclusion && finished.contains(*run.conclusion) && run.createdAt >= since
+            && run.workflowKey() == workflowKey)
+            runs.append(run);
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const WorkflowRun &a, const WorkflowRun &b) { return a.createdAt > b.createdAt || (a.createdAt == b.createdAt && a.id > b.id); });
+    const qint64 limit = actionsJobRunLimit.get(m_preferences);
+    if (limit > 0 && runs.size() > limit)
+        runs.resize(limit);
+    auto fetching = fetchJobs(std::move(org), std::move(runs), std::move(workflowKey), std::move(token));
+    co_await std::move(fetching);
+}
+
+QCoro::Task<> ActionsStore::loadRunJobs(QString org, WorkflowRun run, CancellationToken token)
+{
+    const QString key = runJobsKey(run.id);
+    auto fetching = fetchJobs(std::move(org), {std::move(run)}, key, std::move(token));
+    co_await std::move(fetching);
+}
+
+QCoro::Task<> ActionsStore::fetchJobs(QString org, QList<WorkflowRun> runs, QString key, CancellationToken token)
+{
+    const std::optional<GitHubAPI> api = m_auth.api();
+    const ActionsHistory *held = history(org);
+    if (!api || !held || m_loadingJobs.contains(key))
+        co_return;
+    QList<WorkflowRun> pending;
+    for (WorkflowRun &run : runs)
+        if (!held->hasFinalJobs(run))
+            pending.append(std::move(run));
+    const qint64 total = pending.size();
+    if (total == 0)
+        co_return;
+
+    const async::Guard guard(this, m_generation);
+    m_loadingJobs.insert(key);
+    m_jobNotices.remove(key);
+    m_jobProgress.insert(key, {0, total});
+    Q_EMIT jobsStateChanged(key);
+
+    qint64 done = 0;
+    qint64 unsaved = 0;
+    qint64 next = 0;
+    std::exception_ptr failure;
+    try {
+        while (next < total) {
+            const std::optional<RateLimit> &budget = m_auth.restRateLimit();
+            if (budget && budget->remaining <= budgetFloor && budget->resetAt > now()) {
+                m_jobNotices.insert(key, budgetNotice(done, total, budget->resetAt));
+                break;
+            }
+            const QList<WorkflowRun> batch = pending.mid(next, jobBatch);
+            next += jobBatch;
+
+            // The runs' jobs in the order the requests end; a run GitHub no longer has is skipped.
+            std::vector<std::pair<WorkflowRun, QList<WorkflowJob>>> pairs;
+            qsizetype nextRun = 0;
+            {
+                TaskGroup group(token);
+                const qsizetype workers = std::min<qsizetype>(inFlight, batch.size());
+                for (qsizetype w = 0; w < workers; ++w) {
+                    group.spawn([&](CancellationToken childToken) -> QCoro::Task<> {
+                        while (nextRun < batch.size()) {
+                            const WorkflowRun &run = batch[nextRun++];
+                            bool gone = false;
+                            try {
+                                auto fetching = actionsrequests::fetchRunJobs(*api, run.repo, run.id, {childToken});
+                                QList<WorkflowJob> jobs = co_await std::move(fetching);
+                                pairs.emplace_back(run, std::move(jobs));
+                            } catch (const APIError &error) {
+                                if (error.kind() != APIError::Kind::Http || error.status() != 404)
+                                    throw;
+                                gone = true;
+                            }
+                            if (gone)
+                                qCInfo(lcActions) << "Run" << run.id << "of" << run.repo << "is gone; its jobs are skipped";
+                        }
+                    });
+                }
+                co_await group.wait();
+            }
+            if (!guard)
+                break;
+            const auto it = m_histories.find(org);
+            if (it == m_histories.end())
+                break;
+            for (auto &[run, jobs] : pairs) {
+                it->jobs.insert(run.id, std::move(jobs));
+                if (run.isCompleted())
+                    it->jobsAttempt.insert(run.id, run.attempt);
+            }
+            done += batch.size();
+            unsaved += qint64(pairs.size());
+            m_jobProgress.insert(key, {done, total});
+            Q_EMIT historyChanged(org);
+            Q_EMIT jobsStateChanged(key);
+            if (unsaved >= unsavedRunsBeforeSave) {
+                save(*it);
+                unsaved = 0;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && !isCancellation(failure) && guard) {
+        const std::optional<QString> sentence = SyncStep::failureText(failure);
+        qCWarning(lcActions) << "Fetching the jobs of" << key << "failed:" << sentence.value_or(QString());
+        auto keeping = m_auth.sentenceToKeep(failure, sentence);
+        const std::optional<QString> kept = co_await std::move(keeping);
+        if (kept && guard)
+            setError(org, *kept);
+    }
+    if (!guard.ownerAlive())
+        co_return;
+    m_loadingJobs.remove(key);
+    m_jobProgress.remove(key);
+    Q_EMIT jobsStateChanged(key);
+    if (guard && unsaved > 0)
+        if (const ActionsHistory *current = history(org))
+            save(*current);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "actions/ActionsMetrics.h"
+#include "overview/StatTiles.h"
+#include "overview/SummaryCards.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+class ActionsStore;
+
+// What the Actions page's summary and the overview's CI card show of a window's numbers.
+namespace actionssummary {
+
+//! "the last 30 days", "this month": the window inside running text.
+QString windowPhrase(const MetricsWindow &window);
+//! "Week of 3 Mar" for a week, else the period's start as a short date.
+QString periodLabel(const QDateTime &start, Granularity granularity, const QLocale &locale = QLocale());
+
+//! The seven tiles: run time, runs, failure rate, typical run, default branch, red now, re-run;
+//! changes against the period before only when the history reaches back to it.
+QList<StatTile> summaryTiles(const ActionsMetrics &metrics, const QDateTime &now, const QLocale &locale = QLocale());
+
+//! The overview's CI card of an organisation's history (none: not fetched yet).
+ActionsCardContent cardContent(const ActionsHistory *history, bool syncing, const std::optional<QString> &error,
+                               const ActionsMetrics *metrics, const QDateTime &now);
+
+//! The days a sync asks for to cover `window` and the period before it at `now`.
+qint64 syncDays(const MetricsWindow &window, const QDateTime &now);
+
+} // namespace actionssummary

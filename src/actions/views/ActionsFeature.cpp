@@ -1,0 +1,77 @@
+#include "actions/views/ActionsFeature.h"
+
+#include "actions/ActionsLogging.h"
+#include "actions/ActionsSelections.h"
+#include "actions/ActionsStore.h"
+#include "actions/ActionsSummary.h"
+#include "actions/views/ActionsPage.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "metrics/MetricsWindow.h"
+#include "org/OrgConfigStore.h"
+#include "overview/SummaryCards.h"
+#include "platform/Preferences.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncRefresh.h"
+
+#include <QDir>
+
+namespace actionsviews {
+
+void registerFeature(Shell &shell)
+{
+    AuthStore &auth = shell.get<AuthStore>();
+    PersonalAccounts *accounts = shell.find<PersonalAccounts>();
+    ActionsStore &store = shell.adopt(std::make_unique<ActionsStore>(
+        auth, shell.get<SyncActivity>(), shell.get<Preferences>(), QString(),
+        [accounts](const QString &org) { return accounts ? accounts->ownerKind(org) : OwnerKind::Organisation; }));
+
+    shell.get<StorageHooks>().registerCache(
+        &store, CacheEntry{.id = QStringLiteral("Actions"),
+                           .title = QStringLiteral("Workflow runs"),
+                           .detail = QStringLiteral("GitHub Actions runs and jobs, behind the CI page and card"),
+                           .location = QDir(files::bundleFolder()).relativeFilePath(store.folder()),
+                           .clear = [&store] { store.clearCache(); }});
+
+    OrgConfigStore &configs = shell.get<OrgConfigStore>();
+    shell.get<ManualRefresh>().add(QStringLiteral("ActionsStore"), [&store, &configs](ManualRefresh::Request request) {
+        const MetricsWindow window{request.windowDays};
+        return store.sync(request.org, actionssummary::syncDays(window, QDateTime::currentDateTimeUtc()),
+                          configs.config(request.org).excludedRepos, true);
+    });
+
+    // Signing out forgets the history; a session GitHub ended keeps it for the same account, and
+    // another account signing in clears it then.
+    QObject::connect(&auth, &AuthStore::signedInChanged, &store, [&auth, &store](bool signedIn) {
+        if (!signedIn && !auth.expiredLogin())
+            store.clearCache();
+    });
+    QObject::connect(&auth, &AuthStore::accountReplaced, &store, [&store] { store.clearCache(); });
+
+    SummaryCardReads *reads = shell.find<SummaryCardReads>();
+    if (!reads)
+        reads = &shell.adopt(std::make_unique<SummaryCardReads>());
+    reads->actions = [&store, &configs](const QString &org, const MetricsWindow &window) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (!store.isSyncing(org))
+            async::detach(store.sync(org, actionssummary::syncDays(window, now), configs.config(org).excludedRepos, false),
+                          lcActions(), QStringLiteral("syncing Actions for the CI card"));
+        const ActionsHistory *history = store.history(org);
+        std::optional<ActionsMetrics> metrics;
+        if (history)
+            metrics = ActionsMetrics::compute(*history, window, configs.config(org), now);
+        return actionssummary::cardContent(history, store.isSyncing(org), store.error(org), metrics ? &*metrics : nullptr, now);
+    };
+
+    shell.pages().add({actionsPage, [&shell, &store, &configs](const PageEnvironment &environment, QWidget *parent) {
+                           return new ActionsPage(store, configs, shell.get<Preferences>(),
+                                                  {environment.org, environment.navigate, environment.windowId, {}}, parent);
+                       }});
+}
+
+} // namespace actionsviews

@@ -1,0 +1,378 @@
+#include "actions/views/ActionsPage.h"
+
+#include "actions/ActionsCharts.h"
+#include "actions/ActionsLogging.h"
+#include "actions/ActionsSelections.h"
+#include "actions/ActionsStore.h"
+#include "actions/ActionsSummary.h"
+#include "foundation/AsyncGuard.h"
+#include "metrics/DurationFormat.h"
+#include "org/OrgConfigStore.h"
+#include "overview/OverviewTexts.h"
+#include "overview/StatTileView.h"
+#include "platform/Preferences.h"
+#include "platform/Theme.h"
+#include "shell/DetailSelection.h"
+#include "stats/StatsCells.h"
+#include "stats/StatsTable.h"
+#include "ui/Banner.h"
+#include "ui/ChartPalette.h"
+#include "ui/ChartView.h"
+#include "ui/Kit.h"
+#include "ui/ScrollBars.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+StatsCell text(const QString &value, ThemeColor color = ThemeColor::TextPrimary, bool emphasised = false)
+{
+    return {TextCell{value, color, emphasised}, {}};
+}
+
+StatsCell number(const QString &value, bool dimmed = false)
+{
+    return {NumberCell{value, dimmed}, {}};
+}
+
+QString durationText(const std::optional<double> &seconds)
+{
+    return seconds ? formatDuration(*seconds) : QStringLiteral("-");
+}
+
+double orMissing(const std::optional<double> &value)
+{
+    return value.value_or(-1);
+}
+
+QLabel *heading(const QString &title, QWidget *parent)
+{
+    return kit::label(title, TextStyle::Title3, ThemeColor::TextPrimary, parent);
+}
+
+//! A column's shape: a fixed width, or none with the least width of the flexible name column.
+StatsColumnShape shape(const QString &id, const QString &title, const QString &help, std::optional<double> width,
+                       double minWidth = 0)
+{
+    StatsColumnShape column;
+    column.id = id;
+    column.title = title;
+    column.help = help;
+    column.width = width;
+    column.minWidth = minWidth;
+    return column;
+}
+
+} // namespace
+
+QString actionsGranularityKey()
+{
+    return QStringLiteral("actionsGranularity");
+}
+
+ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferences &preferences, Environment environment,
+                         QWidget *parent)
+    : QScrollArea(parent)
+    , m_store(store)
+    , m_configs(configs)
+    , m_preferences(preferences)
+    , m_environment(std::move(environment))
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    kit::flatScrollBars(this);
+    const std::optional<Granularity> stored = granularity::fromRawValue(
+        m_preferences.get<QString>(actionsGranularityKey(), QStringLiteral("Week")));
+    m_granularity = stored == Granularity::Day ? Granularity::Day : Granularity::Week;
+
+    m_column = new QWidget(this);
+    m_layout = new QVBoxLayout(m_column);
+    m_layout->setContentsMargins(20, 14, 20, 28);
+    m_layout->setSpacing(16);
+
+    m_updating = kit::label(QStringLiteral("Updating"), TextStyle::Callout, ThemeColor::TextSecondary, m_column);
+    m_layout->addWidget(m_updating);
+    m_message = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary, m_column)->wrapping();
+    m_layout->addWidget(m_message);
+    m_tiles = new TileGrid(m_column);
+    m_layout->addWidget(m_tiles);
+
+    m_sections = new QWidget(m_column);
+    auto *sections = new QVBoxLayout(m_sections);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(12);
+    m_attentionHeading = heading(QStringLiteral("Needs attention"), m_sections);
+    sections->addWidget(m_attentionHeading);
+    m_attention = new QWidget(m_sections);
+    auto *attention = new QVBoxLayout(m_attention);
+    attention->setContentsMargins(0, 0, 0, 0);
+    attention->setSpacing(4);
+    sections->addWidget(m_attention);
+
+    auto *trends = new QWidget(m_sections);
+    auto *trendsRow = new QHBoxLayout(trends);
+    trendsRow->setContentsMargins(0, 14, 0, 0);
+    trendsRow->setSpacing(12);
+    trendsRow->addWidget(heading(QStringLiteral("Trends"), trends));
+    trendsRow->addStretch(1);
+    m_granularityButtons = new QButtonGroup(trends);
+    for (const Granularity choice : {Granularity::Day, Granularity::Week}) {
+        auto *button = new QPushButton(granularity::rawValue(choice), trends);
+        button->setCheckable(true);
+        button->setChecked(choice == m_granularity);
+        m_granularityButtons->addButton(button, int(choice));
+        trendsRow->addWidget(button);
+    }
+    connect(m_granularityButtons, &QButtonGroup::idClicked, this, [this](int id) { setGranularity(Granularity(id)); });
+    sections->addWidget(trends);
+    sections->addWidget(kit::label(QStringLiteral("Run time by repository"), TextStyle::Headline, ThemeColor::TextPrimary, m_sections));
+    m_runTimeChart = new ChartView(m_sections);
+    m_runTimeChart->setMinimumHeight(220);
+    sections->addWidget(m_runTimeChart);
+
+    m_repositoriesHeading = heading(QStringLiteral("Repositories"), m_sections);
+    sections->addWidget(m_repositoriesHeading);
+    m_repositories = new StatsTable(m_sections);
+    sections->addWidget(m_repositories);
+    m_workflowsHeading = heading(QStringLiteral("Workflows by repository"), m_sections);
+    sections->addWidget(m_workflowsHeading);
+    m_workflows = new StatsTable(m_sections);
+    sections->addWidget(m_workflows);
+    sections->addWidget(heading(QStringLiteral("By trigger"), m_sections));
+    m_events = new StatsTable(m_sections);
+    sections->addWidget(m_events);
+    m_layout->addWidget(m_sections);
+    m_layout->addStretch(1);
+    setWidget(m_column);
+
+    connect(m_repositories, &StatsTable::rowClicked, this, [this](const QString &repo) {
+        if (m_environment.navigate)
+            m_environment.navigate(ActionsRepositorySelection{repo});
+    });
+    connect(m_workflows, &StatsTable::rowClicked, this, [this](const QString &key) {
+        if (m_environment.navigate)
+            m_environment.navigate(WorkflowSelection{key});
+    });
+
+    const auto ours = [this](const QString &org) {
+        if (org == m_environment.org)
+            rebuild();
+    };
+    connect(&m_store, &ActionsStore::historyChanged, this, ours);
+    connect(&m_store, &ActionsStore::errorChanged, this, ours);
+    connect(&m_store, &ActionsStore::syncingChanged, this, ours);
+    connect(&m_configs, &OrgConfigStore::configChanged, this, ours);
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key.endsWith(metricsWindowSetting.name())) {
+            rebuild();
+            if (isVisible() && window().code != m_syncedWindow)
+                refresh(false);
+        }
+    });
+    rebuild();
+}
+
+ActionsPage::~ActionsPage() = default;
+
+MetricsWindow ActionsPage::window() const
+{
+    return chosenMetricsWindow(m_preferences, m_environment.windowId);
+}
+
+QDateTime ActionsPage::now() const
+{
+    return m_environment.clock ? m_environment.clock() : QDateTime::currentDateTimeUtc();
+}
+
+bool ActionsPage::isUpdating() const
+{
+    return m_store.isSyncing(m_environment.org);
+}
+
+QString ActionsPage::message() const
+{
+    return m_message->isVisibleTo(this) ? m_message->text() : QString();
+}
+
+void ActionsPage::refresh(bool force)
+{
+    const MetricsWindow shown = window();
+    m_syncedWindow = shown.code;
+    const NameSet excluded = m_configs.config(m_environment.org).excludedRepos;
+    async::detach(m_store.sync(m_environment.org, actionssummary::syncDays(shown, now()), excluded, force), lcActions(),
+                  QStringLiteral("syncing Actions"));
+}
+
+void ActionsPage::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    refresh(false);
+}
+
+void ActionsPage::setGranularity(Granularity granularity)
+{
+    if (granularity == m_granularity)
+        return;
+    m_granularity = granularity;
+    m_preferences.setValue(actionsGranularityKey(), granularity::rawValue(granularity));
+    if (QAbstractButton *button = m_granularityButtons->button(int(granularity)))
+        button->setChecked(true);
+    showContent();
+}
+
+void ActionsPage::rebuild()
+{
+    const ActionsHistory *history = m_store.history(m_environment.org);
+    if (history)
+        m_metrics = ActionsMetrics::compute(*history, window(), m_configs.config(m_environment.org), now());
+    else
+        m_metrics.reset();
+    showContent();
+}
+
+void ActionsPage::showContent()
+{
+    const std::optional<QString> error = m_store.error(m_environment.org);
+    const MetricsWindow shown = window();
+    m_updating->setVisible(isUpdating());
+    delete m_banner;
+    m_banner = nullptr;
+    if (error) {
+        const QString prefix = m_metrics ? QStringLiteral("Refresh failed: ") : QStringLiteral("Couldn't load workflow runs: ");
+        m_banner = new Banner(prefix + *error, QStringLiteral("exclamationmark.triangle.fill"), chart::red(),
+                              [this] { refresh(true); }, m_column);
+        m_layout->insertWidget(1, m_banner);
+    }
+    const bool hasRuns = m_metrics && !m_metrics->workflows.isEmpty();
+    QString message;
+    if (!m_metrics && !error)
+        message = QStringLiteral("Fetching workflow runs for ") + actionssummary::windowPhrase(shown) + QStringLiteral(", repo by repo.");
+    else if (m_metrics && !hasRuns)
+        message = QStringLiteral("No workflow runs in ") + actionssummary::windowPhrase(shown) + u'.';
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+    m_tiles->setVisible(hasRuns);
+    m_sections->setVisible(hasRuns);
+    m_column->setWindowOpacity(isUpdating() ? 0.5 : 1);
+    if (!hasRuns)
+        return;
+    const ActionsMetrics &metrics = *m_metrics;
+    m_tiles->setTiles(actionssummary::summaryTiles(metrics, now()));
+
+    for (QWidget *item : std::as_const(m_attentionItems))
+        delete item;
+    m_attentionItems.clear();
+    m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
+    for (const ActionsAttention &item : metrics.attention) {
+        auto *link = new kit::LinkButton(item.workflow.name + QStringLiteral(" \u00b7 ") + item.workflow.repoName()
+                                             + QStringLiteral(" \u2014 ") + item.message,
+                                         m_attention);
+        link->setTint(item.kind == ActionsAttention::Kind::Red || item.kind == ActionsAttention::Kind::Failing
+                          ? ThemeColor::Red
+                          : ThemeColor::Link);
+        const QString id = item.workflow.id;
+        connect(link, &QPushButton::clicked, this, [this, id] {
+            if (m_environment.navigate)
+                m_environment.navigate(WorkflowSelection{id});
+        });
+        m_attention->layout()->addWidget(link);
+        m_attentionItems.append(link);
+    }
+    if (metrics.attention.isEmpty()) {
+        auto *none = kit::label(QStringLiteral("Nothing needs attention."), TextStyle::Body, ThemeColor::TextSecondary, m_attention);
+        m_attention->layout()->addWidget(none);
+        m_attentionItems.append(none);
+    }
+
+    m_runTimeChart->setChart(actionscharts::runTimeChart(metrics.stackedRunTime(m_granularity), m_granularity,
+                                                         metrics.windowStart, metrics.now));
+
+    m_repositoriesHeading->setText(QStringLiteral("Repositories  ") + QString::number(metrics.repos.size()));
+    QList<double> repoTimes;
+    for (const RepoStats &repo : metrics.repos)
+        repoTimes.append(repo.current.runTime);
+    const BarScale repoScale = BarScale::of(repoTimes);
+    m_repositories->setContent(statsTableContent<RepoStats>(
+        metrics.repos,
+        {{shape(QStringLiteral("repo"), QStringLiteral("Repository"), QString(), std::nullopt, 160),
+          [](const RepoStats &r) { return StatsSortKey::text(r.repoName()); },
+          [](const RepoStats &r) { return text(r.repoName(), ThemeColor::TextPrimary, true); }},
+         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
+          [](const RepoStats &r) { return StatsSortKey::number(double(r.current.runs)); },
+          [](const RepoStats &r) { return number(QString::number(r.current.runs)); }},
+         {shape(QStringLiteral("runTime"), QStringLiteral("Run time"), QStringLiteral("Wall clock summed over runs"), 140),
+          [](const RepoStats &r) { return StatsSortKey::number(r.current.runTime); },
+          [repoScale](const RepoStats &r) { return StatsCell{BarCell{r.current.runTime, repoScale}, {}}; }},
+         {shape(QStringLiteral("share"), QStringLiteral("Share"), QStringLiteral("Of the org's run time"), 60),
+          [](const RepoStats &r) { return StatsSortKey::number(r.share); },
+          [](const RepoStats &r) {
+              return number(r.share < 0.005 ? QStringLiteral("~0%") : overviewtext::percentText(r.share), r.share == 0);
+          }},
+         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QString(), 60),
+          [](const RepoStats &r) { return StatsSortKey::number(orMissing(r.current.counts.failureRate())); },
+          [](const RepoStats &r) { return number(overviewtext::percentText(r.current.counts.failureRate())); }},
+         {shape(QStringLiteral("red"), QStringLiteral("Red"), QString(), 50),
+          [](const RepoStats &r) { return StatsSortKey::number(double(r.redWorkflowCount())); },
+          [](const RepoStats &r) { return number(QString::number(r.redWorkflowCount()), r.redWorkflowCount() == 0); }}},
+        [](const RepoStats &r) { return r.repo; }));
+
+    m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
+    m_workflows->setContent(statsTableContent<WorkflowStats>(
+        metrics.workflows,
+        {{shape(QStringLiteral("workflow"), QStringLiteral("Workflow"), QString(), std::nullopt, 160),
+          [](const WorkflowStats &w) { return StatsSortKey::text(w.name); },
+          [](const WorkflowStats &w) { return text(w.name, ThemeColor::TextPrimary, true); }},
+         {shape(QStringLiteral("repo"), QStringLiteral("Repository"), QString(), 120),
+          [](const WorkflowStats &w) { return StatsSortKey::text(w.repoName()); },
+          [](const WorkflowStats &w) { return text(w.repoName(), ThemeColor::TextSecondary); }},
+         {shape(QStringLiteral("main"), QStringLiteral("Main"), QStringLiteral("Latest default-branch run outside PRs"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(w.defaultBranch ? (w.defaultBranch->isRed ? 1 : 0) : -1); },
+          [](const WorkflowStats &w) {
+              if (!w.defaultBranch)
+                  return number(QStringLiteral("-"), true);
+              return w.defaultBranch->isRed ? text(QStringLiteral("Red"), ThemeColor::Red, true)
+                                                : text(QStringLiteral("Green"), ThemeColor::Green);
+          }},
+         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.runs.size())); },
+          [](const WorkflowStats &w) { return number(QString::number(w.runs.size())); }},
+         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("Failed of those that passed or failed"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.counts.failureRate())); },
+          [](const WorkflowStats &w) { return number(overviewtext::percentText(w.counts.failureRate())); }},
+         {shape(QStringLiteral("median"), QStringLiteral("Median \u00b7 p90"), QStringLiteral("Run duration, start to finish"), 110),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.median)); },
+          [](const WorkflowStats &w) {
+              return number(durationText(w.duration.median) + QStringLiteral(" \u00b7 ") + durationText(w.duration.p90));
+          }},
+         {shape(QStringLiteral("flaky"), QStringLiteral("Flaky"), QStringLiteral("Passed on re-run, or a commit that did both"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.passedOnRetry + w.mixedCommits)); },
+          [](const WorkflowStats &w) {
+              const qint64 flaky = w.passedOnRetry + w.mixedCommits;
+              return number(QString::number(flaky), flaky == 0);
+          }}},
+        [](const WorkflowStats &w) { return w.id; }));
+
+    m_events->setContent(statsTableContent<EventStats>(
+        metrics.events,
+        {{shape(QStringLiteral("event"), QStringLiteral("Trigger"), QString(), std::nullopt, 160),
+          [](const EventStats &e) { return StatsSortKey::text(workflowEventLabel(e.event)); },
+          [](const EventStats &e) { return text(workflowEventLabel(e.event), ThemeColor::TextPrimary, true); }},
+         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
+          [](const EventStats &e) { return StatsSortKey::number(double(e.counts.total())); },
+          [](const EventStats &e) { return number(QString::number(e.counts.total())); }},
+         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QString(), 60),
+          [](const EventStats &e) { return StatsSortKey::number(orMissing(e.counts.failureRate())); },
+          [](const EventStats &e) { return number(overviewtext::percentText(e.counts.failureRate())); }},
+         {shape(QStringLiteral("median"), QStringLiteral("Median"), QString(), 80),
+          [](const EventStats &e) { return StatsSortKey::number(orMissing(e.duration.median)); },
+          [](const EventStats &e) { return number(durationText(e.duration.median)); }},
+         {shape(QStringLiteral("runTime"), QStringLiteral("Run time"), QString(), 80),
+          [](const EventStats &e) { return StatsSortKey::number(e.runTime); },
+          [](const EventStats &e) { return number(formatDuration(e.runTime)); }}},
+        [](const EventStats &e) { return e.event; }));
+}

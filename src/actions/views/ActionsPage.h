@@ -1,0 +1,103 @@
+#pragma once
+
+#include "actions/ActionsMetrics.h"
+#include "flow/Granularity.h"
+#include "metrics/MetricsWindow.h"
+
+#include <QDateTime>
+#include <QScrollArea>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ActionsStore;
+class Banner;
+class DetailSelection;
+class OrgConfigStore;
+class Preferences;
+class QButtonGroup;
+class QLabel;
+class QVBoxLayout;
+class StatsTable;
+class TileGrid;
+
+//! "actionsGranularity": the period of the Actions trend charts, "Day" or "Week".
+QString actionsGranularityKey();
+
+//! The CI page of one organisation: its workflow runs of the window against the period before as
+//! seven tiles, what needs attention, run time by repository per day or week, and the tables of
+//! repositories, workflows and triggers. It starts the organisation's sync when shown and when the
+//! window changes; the numbers are worked out once per change of the history, window, settings or
+//! granularity, never while painting.
+class ActionsPage final : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    struct Environment
+    {
+        QString org;
+        std::function<void(const DetailSelection &)> navigate;
+        //! The window's id for its window-scoped values; empty: the user's.
+        QString windowId;
+        //! The clock (tests set it).
+        std::function<QDateTime()> clock;
+    };
+
+    ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferences &preferences, Environment environment,
+                QWidget *parent = nullptr);
+    ~ActionsPage() override;
+
+    //! Starts the organisation's sync for the window shown (forced: the Retry buttons).
+    void refresh(bool force);
+
+    // What the page shows, for tests.
+    const std::optional<ActionsMetrics> &metrics() const { return m_metrics; }
+    TileGrid *tiles() const { return m_tiles; }
+    QString message() const;
+    Banner *banner() const { return m_banner; }
+    QList<QWidget *> attentionItems() const { return m_attentionItems; }
+    StatsTable *repositoriesTable() const { return m_repositories; }
+    StatsTable *workflowsTable() const { return m_workflows; }
+    StatsTable *eventsTable() const { return m_events; }
+    class ChartView *runTimeChart() const { return m_runTimeChart; }
+    Granularity granularity() const { return m_granularity; }
+    void setGranularity(Granularity granularity);
+    bool isUpdating() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+    void showContent();
+    MetricsWindow window() const;
+    QDateTime now() const;
+
+    ActionsStore &m_store;
+    OrgConfigStore &m_configs;
+    Preferences &m_preferences;
+    Environment m_environment;
+    Granularity m_granularity = Granularity::Week;
+    std::optional<ActionsMetrics> m_metrics;
+    qint64 m_syncedWindow = 0;
+
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QLabel *m_message = nullptr;
+    QLabel *m_updating = nullptr;
+    Banner *m_banner = nullptr;
+    TileGrid *m_tiles = nullptr;
+    QWidget *m_sections = nullptr;
+    QLabel *m_attentionHeading = nullptr;
+    QWidget *m_attention = nullptr;
+    QList<QWidget *> m_attentionItems;
+    QButtonGroup *m_granularityButtons = nullptr;
+    class ChartView *m_runTimeChart = nullptr;
+    QLabel *m_repositoriesHeading = nullptr;
+    QLabel *m_workflowsHeading = nullptr;
+    StatsTable *m_repositories = nullptr;
+    StatsTable *m_workflows = nullptr;
+    StatsTable *m_events = nullptr;
+};

@@ -1,0 +1,159 @@
+// The CI page offscreen, driven as a user would: a cached history fills the seven tiles, a
+// workflow red on its default branch stands under Needs attention and opens its page, the tables
+// open a repository or a workflow, the granularity is kept, and a window without runs says so.
+#include "actions/ActionsSelections.h"
+#include "actions/ActionsStore.h"
+#include "actions/views/ActionsPage.h"
+
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "org/OrgConfigStore.h"
+#include "overview/StatTileView.h"
+#include "platform/Preferences.h"
+#include "shell/DetailSelection.h"
+#include "stats/StatsTable.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include "support/QtPrinters.h"
+#include "ui/ChartView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QDateTime now = QDateTime::fromString(QStringLiteral("2025-03-31T12:00:00Z"), Qt::ISODate).toUTC();
+
+WorkflowRun run(qint64 id, const char *repo, qint64 workflow, const char *name, const char *conclusion, int daysAgo,
+                const char *branch = "main")
+{
+    WorkflowRun r;
+    r.id = id;
+    r.repo = QString::fromLatin1(repo);
+    r.workflowID = workflow;
+    r.name = QString::fromLatin1(name);
+    r.path = QStringLiteral(".github/workflows/x.yml");
+    r.event = QStringLiteral("push");
+    r.branch = QString::fromLatin1(branch);
+    r.headSha = QString::number(id);
+    r.status = QStringLiteral("completed");
+    r.conclusion = QString::fromLatin1(conclusion);
+    r.createdAt = now.addDays(-daysAgo);
+    r.startedAt = r.createdAt;
+    r.updatedAt = r.createdAt.addSecs(300);
+    r.url = QUrl(QStringLiteral("https://github.com/acme/x"));
+    return r;
+}
+
+class ActionsPageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_configs.addSlices(registerFeatureSlices);
+        ActionsHistory history;
+        history.orgLogin = QStringLiteral("acme");
+        history.syncedAt = now;
+        for (const char *repo : {"acme/api", "acme/web"})
+            history.repositories.insert(QString::fromLatin1(repo),
+                                        {QString::fromLatin1(repo), QStringLiteral("main"), now.addDays(-100), now});
+        qint64 id = 1;
+        for (int day = 20; day >= 1; --day) {
+            const WorkflowRun ci = run(id++, "acme/api", 7, "CI", day <= 2 ? "failure" : "success", day);
+            history.runs.insert(ci.id, ci);
+            const WorkflowRun deploy = run(id++, "acme/web", 3, "Deploy", "success", day);
+            history.runs.insert(deploy.id, deploy);
+        }
+        ASSERT_TRUE(m_folder.isValid());
+        files::makeFolder(m_folder.path());
+        files::writeAtomically(m_store.cachePath(QStringLiteral("acme")), actionscache::encode(history));
+        m_store.load(QStringLiteral("acme"));
+        ASSERT_NE(m_store.history(QStringLiteral("acme")), nullptr);
+    }
+
+    std::unique_ptr<ActionsPage> makePage()
+    {
+        auto page = std::make_unique<ActionsPage>(
+            m_store, m_configs, m_preferences,
+            ActionsPage::Environment{QStringLiteral("acme"), [this](const DetailSelection &s) { m_opened.append(s); }, {},
+                                     [] { return now; }});
+        page->resize(1100, 2400);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        return page;
+    }
+
+    void clickRow(StatsTable *table, const QString &id)
+    {
+        const qsizetype position = table->displayedIDs().indexOf(id);
+        ASSERT_GE(position, 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(position).center());
+    }
+
+    QTemporaryDir m_folder;
+    Preferences m_preferences;
+    UserDatabase m_database{m_preferences};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    ActionsStore m_store{m_auth, m_activity, m_preferences, m_folder.path()};
+    QList<DetailSelection> m_opened;
+};
+
+TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
+{
+    const auto page = makePage();
+    ASSERT_TRUE(page->metrics().has_value());
+    ASSERT_EQ(page->tiles()->tiles().size(), 7);
+    EXPECT_EQ(page->tiles()->tiles()[1]->tile().value, QStringLiteral("40"));
+    EXPECT_EQ(page->tiles()->tiles()[5]->tile().value, QStringLiteral("1")) << "CI is red now";
+    EXPECT_TRUE(page->message().isEmpty());
+
+    ASSERT_FALSE(page->attentionItems().isEmpty());
+    auto *red = qobject_cast<QPushButton *>(page->attentionItems().first());
+    ASSERT_NE(red, nullptr);
+    EXPECT_TRUE(red->text().contains(u"Failing on the default branch for"));
+    QTest::mouseClick(red, Qt::LeftButton);
+    ASSERT_EQ(m_opened.size(), 1);
+    ASSERT_NE(m_opened.last().as<WorkflowSelection>(), nullptr);
+    EXPECT_EQ(m_opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/api#7"));
+
+    EXPECT_EQ(page->repositoriesTable()->displayedIDs(), (QList<QString>{"acme/api", "acme/web"}));
+    clickRow(page->repositoriesTable(), QStringLiteral("acme/web"));
+    ASSERT_NE(m_opened.last().as<ActionsRepositorySelection>(), nullptr);
+    EXPECT_EQ(m_opened.last().as<ActionsRepositorySelection>()->name, QStringLiteral("acme/web"));
+    clickRow(page->workflowsTable(), QStringLiteral("acme/web#3"));
+    EXPECT_EQ(m_opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/web#3"));
+    EXPECT_EQ(page->eventsTable()->displayedIDs(), QList<QString>{"push"});
+    EXPECT_FALSE(page->runTimeChart()->chart().bars.isEmpty());
+}
+
+TEST_F(ActionsPageTest, TheGranularityIsKeptAndRedrawsTheChartWithoutASync)
+{
+    const auto page = makePage();
+    const qsizetype weekly = page->runTimeChart()->chart().bars.size();
+    page->setGranularity(Granularity::Day);
+    EXPECT_GT(page->runTimeChart()->chart().bars.size(), weekly);
+    EXPECT_EQ(m_preferences.get<QString>(actionsGranularityKey(), {}), QStringLiteral("Day"));
+    EXPECT_FALSE(page->isUpdating()) << "signed out: no sync starts";
+    const auto again = makePage();
+    EXPECT_EQ(again->granularity(), Granularity::Day);
+}
+
+TEST_F(ActionsPageTest, AWindowWithoutRunsSaysSoAndNothingCachedSaysItIsFetching)
+{
+    m_preferences.setValue(metricsWindowSetting.name(), -6);
+    const auto page = makePage();
+    EXPECT_EQ(page->message(), QStringLiteral("No workflow runs in last year."));
+    EXPECT_FALSE(page->tiles()->isVisible());
+
+    m_store.clearCache();
+    EXPECT_EQ(page->message(), QStringLiteral("Fetching workflow runs for last year, repo by repo."));
+}
+
+} // namespace

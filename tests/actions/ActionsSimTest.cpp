@@ -1,0 +1,345 @@
+// The Actions requests and store against the simulated GitHub: the repositories page in both
+// owner forms (which the simulator checks against GitHub's schema), runs by creation range with
+// the split of dense ranges, a run's jobs of every attempt, and the store's sync, tolerated
+// failures, job batches and the notice of a low REST budget.
+#include "actions/ActionsRequests.h"
+#include "actions/ActionsStore.h"
+
+#include "GitHubSim.h"
+#include "SimTest.h"
+#include "foundation/Async.h"
+#include "foundation/IsoCalendar.h"
+#include "github/AuthStore.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+#include "support/QtPrinters.h"
+#include "sync/SyncRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace {
+
+QDateTime simNow(GitHubSim &sim)
+{
+    return QDateTime::fromString(sim.info().value(QStringLiteral("now")).toString(), Qt::ISODate).toUTC();
+}
+
+class ActionsSimTest : public SimTest
+{
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_now = simNow(m_sim);
+        ASSERT_TRUE(m_now.isValid());
+        m_auth.setToken(m_token);
+        m_store.setClock([this] { return m_now; });
+    }
+
+    std::shared_ptr<SyncRun> run() const
+    {
+        return m_activity.runs().value(QStringLiteral("acme")).value(SyncRun::Kind::Actions);
+    }
+
+    void sync(qint64 days, bool force)
+    {
+        async::runToCompletion(m_store.sync(QStringLiteral("acme"), days, {}, force));
+        async::runToCompletion(m_store.written(QStringLiteral("acme")));
+    }
+
+    QDateTime m_now;
+    QTemporaryDir m_folder;
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    ActionsStore m_store{m_auth, m_activity, m_preferences, m_folder.path()};
+};
+
+TEST_F(ActionsSimTest, RepositoriesOfBothKindsOfOwner)
+{
+    const qsizetype logged = m_sim.requestLog().size();
+    auto listing = actionsrequests::fetchRepositories(GitHubAPI(m_token), QStringLiteral("acme"), OwnerKind::Organisation,
+                                                      m_now.addDays(-400));
+    const QList<ActionsRepository> repositories = async::runToCompletion(std::move(listing));
+    ASSERT_FALSE(repositories.isEmpty());
+    for (const ActionsRepository &repository : repositories) {
+        EXPECT_TRUE(repository.name.startsWith(u"acme/"));
+        EXPECT_EQ(repository.coveredFrom, actionsdates::distantFuture());
+        EXPECT_EQ(repository.syncedAt, actionsdates::distantPast());
+    }
+    EXPECT_TRUE(std::any_of(repositories.cbegin(), repositories.cend(), [](const auto &r) { return r.defaultBranch.has_value(); }));
+    auto personal = actionsrequests::fetchRepositories(GitHubAPI(m_token), m_sim.viewerLogin(), OwnerKind::PersonalAccount,
+                                                       m_now.addDays(-400));
+    async::runToCompletion(std::move(personal));
+    const QList<QJsonObject> sent = m_sim.requestLog(logged, QStringLiteral("path"), QStringLiteral("/graphql"));
+    ASSERT_EQ(sent.size(), 2);
+    for (const QJsonObject &entry : sent)
+        EXPECT_EQ(entry.value(QStringLiteral("status")).toInt(), 200) << "GitHub's schema accepts the page";
+    EXPECT_FALSE(sent[0].value(QStringLiteral("variables")).toObject().contains(QStringLiteral("cursor")));
+
+    auto none = actionsrequests::fetchRepositories(GitHubAPI(m_token), QStringLiteral("acme"), OwnerKind::Organisation,
+                                                   m_now.addDays(365));
+    EXPECT_TRUE(async::runToCompletion(std::move(none)).isEmpty()) << "nothing pushed since a future date";
+}
+
+TEST_F(ActionsSimTest, RunsOfARangeAndTheJobsOfEveryAttempt)
+{
+    auto listing = actionsrequests::fetchRepositories(GitHubAPI(m_token), QStringLiteral("acme"), OwnerKind::Organisation,
+                                                      m_now.addDays(-400));
+    const QList<ActionsRepository> repositories = async::runToCompletion(std::move(listing));
+    ASSERT_FALSE(repositories.isEmpty());
+    auto fetched = std::make_shared<qint64>(0);
+    QList<qint64> pages;
+    auto fetching = actionsrequests::fetchRuns(GitHubAPI(m_token), repositories.first().name, m_now.addDays(-200), m_now,
+                                               fetched, [&](qint64 count) { pages.append(count); });
+    const QList<WorkflowRun> runs = async::runToCompletion(std::move(fetching));
+    ASSERT_FALSE(runs.isEmpty());
+    EXPECT_EQ(*fetched, runs.size());
+    EXPECT_EQ(pages.last(), runs.size());
+    EXPECT_EQ(pages.size(), runs.size() / 100 + 1);
+    const auto rerun = std::find_if(runs.cbegin(), runs.cend(), [](const WorkflowRun &r) { return r.attempt == 2; });
+    ASSERT_NE(rerun, runs.cend()) << "the world re-runs some runs";
+
+    auto jobsFetch = actionsrequests::fetchRunJobs(GitHubAPI(m_token), rerun->repo, rerun->id);
+    const QList<WorkflowJob> jobs = async::runToCompletion(std::move(jobsFetch));
+    ASSERT_FALSE(jobs.isEmpty());
+    QSet<qint64> attempts;
+    for (const WorkflowJob &job : jobs) {
+        attempts.insert(job.runAttempt);
+        EXPECT_EQ(job.runID, rerun->id);
+        ASSERT_FALSE(job.steps.isEmpty()) << "steps with fractions and offsets decode";
+        EXPECT_TRUE(job.steps.first().startedAt.has_value());
+    }
+    EXPECT_EQ(attempts, (QSet<qint64>{1, 2}));
+
+    auto gone = actionsrequests::fetchRunJobs(GitHubAPI(m_token), rerun->repo, 1);
+    try {
+        async::runToCompletion(std::move(gone));
+        ADD_FAILURE() << "an unknown run fails";
+    } catch (const APIError &error) {
+        EXPECT_EQ(error.status(), 404);
+    }
+}
+
+TEST_F(ActionsSimTest, ASyncFillsTheHistoryAndItsFileAndAFreshOneIsLeftAlone)
+{
+    sync(30, false);
+    ASSERT_TRUE(run() && run()->isFinished());
+    EXPECT_EQ(run()->failure(), std::nullopt);
+    const ActionsHistory *history = m_store.history(QStringLiteral("acme"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(history->runs.isEmpty());
+    EXPECT_EQ(history->syncedAt, m_now);
+    EXPECT_EQ(run()->step(QStringLiteral("runs"))->count, history->runs.size());
+    const std::optional<SyncStep::Parts> parts = run()->step(QStringLiteral("runs"))->parts;
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->done, parts->of);
+    EXPECT_EQ(parts->of, history->repositories.size());
+    const QDateTime since = IsoCalendar::shared().weekStartDaysBefore(60, m_now).toUTC();
+    for (const WorkflowRun &r : history->runs)
+        EXPECT_GE(r.createdAt, since);
+    for (const ActionsRepository &repository : history->repositories) {
+        EXPECT_EQ(repository.coveredFrom, since);
+        EXPECT_EQ(repository.syncedAt, m_now);
+    }
+    ASSERT_TRUE(QFileInfo::exists(m_store.cachePath(QStringLiteral("acme"))));
+    EXPECT_TRUE(m_store.cachePath(QStringLiteral("acme")).startsWith(m_folder.path()));
+
+    // A second store reads the file back as it was written.
+    ActionsStore reader{m_auth, m_activity, m_preferences, m_folder.path()};
+    reader.load(QStringLiteral("acme"));
+    ASSERT_NE(reader.history(QStringLiteral("acme")), nullptr);
+    EXPECT_EQ(reader.history(QStringLiteral("acme"))->runs.size(), history->runs.size());
+
+    const std::shared_ptr<SyncRun> first = run();
+    m_now = m_now.addSecs(599);
+    sync(30, false);
+    EXPECT_EQ(run(), first) << "covered and fresh: no new run";
+    sync(30, true);
+    EXPECT_NE(run(), first) << "forced";
+    m_now = m_now.addSecs(600);
+    const std::shared_ptr<SyncRun> second = run();
+    sync(30, false);
+    EXPECT_NE(run(), second) << "ten minutes on, it syncs again";
+}
+
+TEST_F(ActionsSimTest, ARepositoryAnswering404KeepsItsOldCoverageAndIsNamed)
+{
+    sync(15, true);
+    const ActionsHistory before = *m_store.history(QStringLiteral("acme"));
+    ASSERT_FALSE(before.repositories.isEmpty());
+    const QString missing = before.repositories.firstKey();
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("status"), 404},
+                                {QStringLiteral("path"), QStringLiteral("/repos/") + missing + QStringLiteral("/actions/runs")}}));
+    sync(30, true);
+    ASSERT_TRUE(run()->isFinished());
+    EXPECT_EQ(run()->failure(), std::nullopt);
+    const ActionsHistory *after = m_store.history(QStringLiteral("acme"));
+    EXPECT_EQ(after->repositories.value(missing).coveredFrom, before.repositories.value(missing).coveredFrom)
+        << "its gap is asked for again next time";
+    const std::optional<SyncStep> runsStep = run()->step(QStringLiteral("runs"));
+    EXPECT_EQ(runsStep->state.status, SyncStep::Status::Warning);
+    EXPECT_TRUE(runsStep->state.message.contains(missing));
+    for (auto it = after->repositories.cbegin(); it != after->repositories.cend(); ++it)
+        if (it.key() != missing) {
+            EXPECT_LT(it->coveredFrom, before.repositories.value(it.key()).coveredFrom);
+        }
+    EXPECT_EQ(m_store.error(QStringLiteral("acme")), std::nullopt);
+}
+
+TEST_F(ActionsSimTest, ARateLimited403FailsTheSyncAndKeepsTheHistory)
+{
+    sync(15, true);
+    const qsizetype runs = m_store.history(QStringLiteral("acme"))->runs.size();
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("status"), 403}, {QStringLiteral("path"), QStringLiteral("/repos/")}}));
+    sync(30, true);
+    EXPECT_TRUE(run()->failure().has_value());
+    EXPECT_TRUE(m_store.error(QStringLiteral("acme")).has_value());
+    EXPECT_EQ(m_store.history(QStringLiteral("acme"))->runs.size(), runs);
+    EXPECT_FALSE(m_store.isSyncing(QStringLiteral("acme")));
+}
+
+TEST_F(ActionsSimTest, JobsAreFetchedOnceForAFinishedRunAndALowBudgetStopsWithANotice)
+{
+    sync(30, true);
+    const ActionsHistory *history = m_store.history(QStringLiteral("acme"));
+    const auto finished = std::find_if(history->runs.cbegin(), history->runs.cend(), [](const WorkflowRun &r) {
+        return r.outcome() == RunOutcome::Success;
+    });
+    ASSERT_NE(finished, history->runs.cend());
+    const WorkflowRun chosen = *finished;
+    async::runToCompletion(m_store.loadRunJobs(QStringLiteral("acme"), chosen));
+    history = m_store.history(QStringLiteral("acme"));
+    ASSERT_TRUE(history->jobs.contains(chosen.id));
+    EXPECT_EQ(history->jobsAttempt.value(chosen.id), chosen.attempt);
+    EXPECT_FALSE(m_store.isLoadingJobs(ActionsStore::runJobsKey(chosen.id)));
+    EXPECT_EQ(m_store.jobProgress(ActionsStore::runJobsKey(chosen.id)), std::nullopt);
+
+    const qsizetype logged = m_sim.requestLog().size();
+    async::runToCompletion(m_store.loadRunJobs(QStringLiteral("acme"), chosen));
+    EXPECT_EQ(m_sim.requestLog().size(), logged) << "final jobs are not fetched again";
+
+    // Spend the REST budget down to 299 and let one reply tell the store.
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("remaining"), 300}, {QStringLiteral("resource"), QStringLiteral("rest")}}));
+    const auto other = std::find_if(history->runs.cbegin(), history->runs.cend(), [&](const WorkflowRun &r) {
+        return r.id != chosen.id && !history->hasFinalJobs(r);
+    });
+    ASSERT_NE(other, history->runs.cend());
+    async::runToCompletion(m_store.loadRunJobs(QStringLiteral("acme"), *other));
+    ASSERT_TRUE(m_auth.restRateLimit().has_value());
+    EXPECT_EQ(m_auth.restRateLimit()->remaining, 299);
+
+    const QString workflow = chosen.workflowKey();
+    async::runToCompletion(m_store.loadJobs(QStringLiteral("acme"), workflow, m_now.addDays(-60)));
+    const std::optional<QString> notice = m_store.jobNotice(workflow);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_TRUE(notice->startsWith(u"Stopped at 0 of ")) << notice->toStdString();
+    EXPECT_FALSE(m_store.isLoadingJobs(workflow));
+    EXPECT_EQ(m_store.jobProgress(workflow), std::nullopt);
+}
+
+TEST_F(ActionsSimTest, ARunThatIsGoneIsSkippedAndTheRestOfItsBatchIsKept)
+{
+    sync(30, true);
+    const ActionsHistory *history = m_store.history(QStringLiteral("acme"));
+    QList<WorkflowRun> runs;
+    for (const WorkflowRun &r : history->runs)
+        if (runs.size() < 3)
+            runs.append(r);
+    ASSERT_EQ(runs.size(), 3);
+    WorkflowRun gone = runs.first();
+    gone.id = 1;
+    runs.append(gone);
+    async::runToCompletion(m_store.fetchJobs(QStringLiteral("acme"), runs, QStringLiteral("some")));
+    history = m_store.history(QStringLiteral("acme"));
+    EXPECT_EQ(m_store.error(QStringLiteral("acme")), std::nullopt);
+    for (qsizetype i = 0; i < 3; ++i)
+        EXPECT_TRUE(history->jobs.contains(runs[i].id));
+    EXPECT_FALSE(history->jobs.contains(1));
+    async::runToCompletion(m_store.written(QStringLiteral("acme")));
+    ActionsStore reader{m_auth, m_activity, m_preferences, m_folder.path()};
+    reader.load(QStringLiteral("acme"));
+    EXPECT_TRUE(reader.history(QStringLiteral("acme"))->jobs.contains(runs[0].id)) << "saved at its end";
+}
+
+TEST_F(ActionsSimTest, ClearingDropsASyncUnderWayAndDeletesTheFolder)
+{
+    sync(15, true);
+    ASSERT_TRUE(QFileInfo::exists(m_store.cachePath(QStringLiteral("acme"))));
+    auto syncing = m_store.sync(QStringLiteral("acme"), 30, {}, true);
+    m_store.clearCache();
+    async::runToCompletion(std::move(syncing));
+    EXPECT_EQ(m_store.history(QStringLiteral("acme")), nullptr) << "the sync under way stores nothing";
+    EXPECT_FALSE(m_store.isSyncing(QStringLiteral("acme")));
+    async::runToCompletion(m_store.written(QStringLiteral("acme")));
+    EXPECT_FALSE(QFileInfo::exists(m_store.cachePath(QStringLiteral("acme"))));
+}
+
+TEST_F(ActionsSimTest, WithoutATokenTheCacheIsStillRead)
+{
+    sync(15, true);
+    AuthStore signedOut{m_preferences};
+    ActionsStore other{signedOut, m_activity, m_preferences, m_folder.path()};
+    async::runToCompletion(other.sync(QStringLiteral("acme"), 15, {}, true));
+    ASSERT_NE(other.history(QStringLiteral("acme")), nullptr);
+    EXPECT_FALSE(other.history(QStringLiteral("acme"))->runs.isEmpty());
+}
+
+class ActionsDenseSimTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_sim = GitHubSim::startWithPreset(QStringLiteral("demo")).release(); }
+    static void TearDownTestSuite()
+    {
+        delete s_sim;
+        s_sim = nullptr;
+    }
+    static GitHubSim *s_sim;
+};
+GitHubSim *ActionsDenseSimTest::s_sim = nullptr;
+
+TEST_F(ActionsDenseSimTest, ARangeOfMoreThanAThousandRunsIsHalvedUntilEachPartIsServedWhole)
+{
+    ASSERT_NE(s_sim, nullptr);
+    s_sim->useForApplication();
+    const QString token = s_sim->issueToken();
+    const QDateTime now = simNow(*s_sim);
+    auto listing = actionsrequests::fetchRepositories(GitHubAPI(token), QStringLiteral("acme"), OwnerKind::Organisation,
+                                                      now.addDays(-400));
+    const QList<ActionsRepository> repositories = async::runToCompletion(std::move(listing));
+    ASSERT_FALSE(repositories.isEmpty());
+    qint64 most = 0;
+    QString busiest;
+    for (const ActionsRepository &repository : repositories) {
+        const GitHubSim::Reply reply = s_sim->send("GET", QStringLiteral("repos/") + repository.name
+                                                              + QStringLiteral("/actions/runs?per_page=1"), {}, token);
+        const qint64 total = reply.json().value(QStringLiteral("total_count")).toInteger();
+        if (total > most) {
+            most = total;
+            busiest = repository.name;
+        }
+    }
+    ASSERT_GT(most, 1000);
+    auto fetched = std::make_shared<qint64>(0);
+    qint64 reports = 0;
+    const qsizetype logged = s_sim->requestLog().size();
+    auto fetching = actionsrequests::fetchRuns(GitHubAPI(token), busiest, now.addYears(-2), now.addSecs(1), fetched,
+                                               [&](qint64) { ++reports; });
+    const QList<WorkflowRun> runs = async::runToCompletion(std::move(fetching));
+    EXPECT_EQ(runs.size(), most) << "every run, though one search serves 1,000";
+    EXPECT_EQ(*fetched, most);
+    QSet<qint64> ids;
+    for (const WorkflowRun &r : runs)
+        ids.insert(r.id);
+    EXPECT_EQ(ids.size(), runs.size()) << "no run twice";
+    const qsizetype requests = s_sim->requestLog().size() - logged;
+    EXPECT_LT(reports, requests) << "the discarded first page of a split range reports nothing";
+}
+
+} // namespace

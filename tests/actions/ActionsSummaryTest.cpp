@@ -1,0 +1,133 @@
+// The CI page's tiles and texts, the overview's CI card, and the stacked run-time chart's domain,
+// stacking and hit rule, as tables of cases.
+#include "actions/ActionsCharts.h"
+#include "actions/ActionsSummary.h"
+
+#include "support/QtPrinters.h"
+#include "ui/ChartPalette.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+namespace {
+
+QDateTime at(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
+}
+
+class ActionsSummaryTest : public testing::Test
+{
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(m_locale); }
+    QLocale m_locale;
+};
+
+ActionsMetrics metricsOf(qint64 runs, qint64 repos, bool withPrevious)
+{
+    ActionsMetrics metrics;
+    metrics.window = MetricsWindow{30};
+    metrics.counts = {runs - 10, 10, 0, 0, 0};
+    metrics.repoCount = repos;
+    metrics.runTime = 7200;
+    metrics.duration = {300, 400, 600, runs};
+    metrics.retried = 4;
+    metrics.passedOnRetry = 2;
+    metrics.hasPrevious = withPrevious;
+    metrics.previous = {runs / 2, 3600, {runs / 2 - 10, 10, 0, 0, 0}, {200, 300, 500, runs / 2}};
+    WorkflowStats red;
+    red.defaultBranch = BranchHealth{true, at("2025-03-01T00:00:00Z"), {}, {}, {}};
+    metrics.workflows = {red};
+    return metrics;
+}
+
+TEST_F(ActionsSummaryTest, SevenTilesWithChangesOnlyAgainstAPeriodTheHistoryReaches)
+{
+    const QDateTime now = at("2025-03-31T12:00:00Z");
+    const QList<StatTile> tiles = actionssummary::summaryTiles(metricsOf(300, 8, true), now);
+    QStringList titles, values, details, changes;
+    for (const StatTile &tile : tiles) {
+        titles.append(tile.title);
+        values.append(tile.value);
+        details.append(tile.detail.value_or(QString()));
+        changes.append(tile.change ? tile.change->text : QStringLiteral("none"));
+        EXPECT_FALSE(tile.clickable());
+    }
+    EXPECT_EQ(titles, (QStringList{"Run time", "Runs", "Failure rate", "Typical run (p90)", "Default branch", "Red now", "Re-run"}));
+    EXPECT_EQ(values, (QStringList{"2.0h", "300", "3%", "10m", "-", "1", "1%"}));
+    EXPECT_EQ(details[1], QStringLiteral("10 a day \u00b7 8 repos"));
+    EXPECT_EQ(details[3], QStringLiteral("Median 5m"));
+    EXPECT_EQ(details[5], QStringLiteral("Failing on a default branch"));
+    EXPECT_EQ(details[6], QStringLiteral("2 passed only on a re-run"));
+    EXPECT_EQ(changes, (QStringList{"+100%", "+100%", "-3 pp", "+20%", "none", "none", "none"}));
+    EXPECT_EQ(tiles[0].change->isWorse, true);
+    EXPECT_EQ(tiles[1].change->isWorse, std::nullopt);
+
+    for (const StatTile &tile : actionssummary::summaryTiles(metricsOf(40, 2, false), now))
+        EXPECT_FALSE(tile.change.has_value()) << tile.title.toStdString();
+    EXPECT_EQ(actionssummary::summaryTiles(metricsOf(40, 2, false), now)[1].detail, QStringLiteral("1.3 a day \u00b7 2 repos"));
+}
+
+TEST_F(ActionsSummaryTest, WindowsInRunningTextAndTheDaysASyncAsksFor)
+{
+    EXPECT_EQ(actionssummary::windowPhrase(MetricsWindow{30}), QStringLiteral("the last 30 days"));
+    EXPECT_EQ(actionssummary::windowPhrase(MetricsWindow{-1}), QStringLiteral("this month"));
+    EXPECT_EQ(actionssummary::syncDays(MetricsWindow{30}, at("2025-03-31T12:00:00Z")), 31);
+    EXPECT_TRUE(actionssummary::periodLabel(at("2025-03-03T12:00:00Z"), Granularity::Week).startsWith(u"Week of "));
+    EXPECT_FALSE(actionssummary::periodLabel(at("2025-03-03T12:00:00Z"), Granularity::Day).startsWith(u"Week of "));
+}
+
+TEST_F(ActionsSummaryTest, TheCardKeepsFourTilesAndTheAttentionWithWhatOpensIt)
+{
+    const QDateTime now = at("2025-03-31T12:00:00Z");
+    EXPECT_EQ(actionssummary::cardContent(nullptr, true, std::nullopt, nullptr, now),
+              (ActionsCardContent{false, true, std::nullopt, false, {}, {}, {}}));
+    ActionsMetrics metrics = metricsOf(300, 8, true);
+    WorkflowStats ci;
+    ci.id = QStringLiteral("acme/api#7");
+    ci.repo = QStringLiteral("acme/api");
+    ci.name = QStringLiteral("CI");
+    metrics.attention = {{ActionsAttention::Kind::Red, ci, QStringLiteral("Failing on the default branch for 2.0h")}};
+    const ActionsHistory history;
+    const ActionsCardContent card = actionssummary::cardContent(&history, false, std::nullopt, &metrics, now);
+    QStringList titles;
+    for (const StatTile &tile : card.tiles)
+        titles.append(tile.title);
+    EXPECT_EQ(titles, (QStringList{"Run time", "Failure rate", "Typical run (p90)", "Red now"}));
+    EXPECT_TRUE(card.hasRuns);
+    EXPECT_EQ(card.attention, QStringList{"CI \u00b7 api: Failing on the default branch for 2.0h"});
+    EXPECT_EQ(card.attentionWorkflowIds, QStringList{"acme/api#7"});
+}
+
+TEST_F(ActionsSummaryTest, RunTimeStacksEachPeriodsSeriesInLegendOrder)
+{
+    const QDateTime monday = IsoCalendar::shared().weekStart(at("2025-03-12T12:00:00Z"));
+    StackedRunTime stacked;
+    stacked.series = {QStringLiteral("api"), QStringLiteral("Others")};
+    stacked.points = {{monday, QStringLiteral("Others"), 600}, {monday, QStringLiteral("api"), 1200},
+                      {monday.addDays(7), QStringLiteral("api"), 60}};
+    const chart::Chart chart = actionscharts::runTimeChart(stacked, Granularity::Week, monday, monday.addDays(8),
+                                                           monday.addDays(7));
+    ASSERT_EQ(chart.bars.size(), 3);
+    EXPECT_EQ(chart.bars[0].base, 0);
+    EXPECT_EQ(chart.bars[0].value, 20) << "minutes";
+    EXPECT_EQ(chart.bars[1].base, 20) << "Others on top";
+    EXPECT_EQ(chart.bars[1].value, 30);
+    EXPECT_EQ(chart.bars[1].color, chart::neutralColor());
+    EXPECT_EQ(chart.bars[0].opacity, chart::kDimmedOpacity) << "not the hovered week";
+    EXPECT_EQ(chart.bars[2].opacity, 1.0);
+    EXPECT_GE(chart.y.upper, 30);
+    EXPECT_EQ(chart.x.start, double(monday.toSecsSinceEpoch()));
+    EXPECT_EQ(chart.x.end, double(monday.addDays(14).toSecsSinceEpoch()));
+    EXPECT_EQ(chart.legend.size(), 2);
+
+    const QList<ActionsBucket> buckets{{monday, {}, {}, 0}, {monday.addDays(7), {}, {}, 0}};
+    EXPECT_EQ(actionscharts::bucketAt(buckets, Granularity::Week, double(monday.addDays(8).toSecsSinceEpoch()))->start,
+              monday.addDays(7));
+    EXPECT_EQ(actionscharts::bucketAt(buckets, Granularity::Week, double(monday.addDays(15).toSecsSinceEpoch())), std::nullopt);
+    EXPECT_TRUE(actionscharts::runTimeChart({}, Granularity::Week, monday.addDays(8), monday).bars.isEmpty());
+}
+
+} // namespace

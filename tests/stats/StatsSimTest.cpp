@@ -1,0 +1,148 @@
+// A lead opens the list behind a delivery number, then a merged pull request the snapshot does not
+// hold: the simulated GitHub serves the history and the description, and the column shows the
+// pull request's stage timeline.
+#include "stats/DrillColumns.h"
+#include "stats/StatsFeature.h"
+
+#include "details/DetailStore.h"
+#include "details/DetailViews.h"
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "metrics/MetricSelection.h"
+#include "metrics/MetricsStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgSelections.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include "support/SimTest.h"
+#include "ui/AvatarCache.h"
+#include "workload/WorkloadCache.h"
+
+#include <QElapsedTimer>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+// Runs the event loop until `done` holds or `ms` pass; whether it holds.
+template<typename Done>
+bool waitFor(Done done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+class StatsSimTest : public SimTest
+{
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_auth.setToken(m_token);
+        m_configs.addSlices(registerFeatureSlices);
+        // A week of merges is enough to drill into.
+        m_preferences.setValue(QStringLiteral("metricsWindowDays"), 7);
+        m_shell.provide(m_preferences);
+        m_shell.provide(m_auth);
+        m_shell.provide(m_metrics);
+        m_shell.provide(m_orgs);
+        m_shell.provide(m_configs);
+        m_shell.provide(m_hidden);
+        m_shell.provide(m_details);
+        m_shell.provide(m_avatars);
+        m_shell.provide(m_workloads);
+        statsviews::registerFeature(m_shell);
+    }
+
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    UserDatabase m_database{m_preferences};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    HiddenStore m_hidden{m_database};
+    OrgStore m_orgs{m_auth, m_activity, m_database, m_preferences, m_accounts};
+    MetricsStore m_metrics{m_auth, m_activity, m_accounts};
+    DetailStore m_details{m_auth};
+    AvatarCache m_avatars;
+    WorkloadCache m_workloads{m_orgs, m_configs, m_hidden, m_preferences};
+    Shell m_shell;
+};
+
+} // namespace
+
+TEST_F(StatsSimTest, ADrillLeadsToAMergedPullRequestWithItsTimelineAndDescription)
+{
+    async::runToCompletion(m_metrics.sync(acme, 7, true));
+    ASSERT_TRUE(m_metrics.history(acme)) << m_metrics.error(acme).value_or(QString()).toStdString();
+
+    QList<DetailSelection> pushed;
+    const DetailEnvironment environment{acme, [&pushed](const DetailSelection &selection) { pushed.append(selection); }};
+    QWidget parent;
+    auto *column = qobject_cast<MetricColumn *>(
+        m_shell.detailPages().make(DetailSelection{MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::CycleTime)}},
+                                   environment, &parent));
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(waitFor([column] {
+        return !column->content().sections.isEmpty() && !column->content().sections.first().rows.isEmpty();
+    }));
+    EXPECT_EQ(column->content().title, QStringLiteral("Cycle time"));
+
+    // A row's menu hides its pull request, which stays listed, dimmed, and can be unhidden.
+    std::unique_ptr<QMenu> menu = column->menuFor(1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Open on GitHub"));
+    menu->actions()[0]->trigger();
+    EXPECT_TRUE(m_hidden.isHidden(column->model().rowAt(1)->target));
+    EXPECT_TRUE(column->model().index(1, 0).data(DrillRowsModel::HiddenRole).toBool());
+    std::unique_ptr<QMenu> again = column->menuFor(1);
+    EXPECT_EQ(again->actions()[0]->text(), QStringLiteral("Unhide"));
+    again->actions()[0]->trigger();
+    EXPECT_FALSE(m_hidden.isHidden(column->model().rowAt(1)->target));
+    EXPECT_EQ(column->menuFor(0), nullptr); // the section's header
+
+    // Choosing the slowest pull request opens it next.
+    parent.resize(600, 800);
+    parent.show();
+    column->resize(600, 800);
+    column->show();
+    QListView *list = column->list();
+    const QModelIndex first = column->model().index(1, 0); // under the section's header
+    list->scrollTo(first);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+    ASSERT_EQ(pushed.size(), 1);
+    const auto *pull = pushed.first().as<PullRequestSelection>();
+    ASSERT_NE(pull, nullptr);
+
+    // The snapshot was never fetched: the pull request is known only from the delivery numbers.
+    auto *merged = qobject_cast<MetricPullRequestColumn *>(m_shell.detailPages().make(pushed.first(), environment, &parent));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->pullRequest().id, pull->id);
+    ASSERT_GE(merged->timeline()->rows().size(), 4);
+    EXPECT_EQ(merged->timeline()->rows().first().label, QStringLiteral("First commit"));
+    EXPECT_EQ(merged->timeline()->rows().last().label, QStringLiteral("Merged"));
+    parent.resize(600, 900);
+    parent.show();
+    merged->show();
+    auto *description = merged->findChild<DescriptionSections *>();
+    ASSERT_NE(description, nullptr);
+    ASSERT_TRUE(waitFor([description] { return description->state() != DescriptionSections::State::Loading; }));
+    EXPECT_EQ(description->state(), DescriptionSections::State::Loaded);
+    EXPECT_NE(m_details.detail(pull->id), nullptr);
+}
