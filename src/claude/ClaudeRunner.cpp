@@ -213,35 +213,44 @@ Command localCommand(const QProcessEnvironment &environment)
 
 Command remoteCommand(const QStringList &ssh)
 {
+    return remoteCommand(ssh, remoteShellCommand);
+}
+
+Command remoteCommand(const QStringList &ssh, const QString &remote)
+{
     Q_ASSERT(!ssh.isEmpty());
     const QString program = ssh.first().startsWith(u'/') ? ssh.first() : QStringLiteral("/usr/bin/ssh");
     QStringList arguments = ssh.mid(1);
     const qsizetype marker = arguments.indexOf(QStringLiteral("{command}"));
     if (marker >= 0)
-        arguments[marker] = remoteShellCommand;
+        arguments[marker] = remote;
     else
-        arguments.append(remoteShellCommand);
+        arguments.append(remote);
     return {program, arguments, {}};
 }
 
-QCoro::Task<ProcessResult> execute(QString script, std::optional<QStringList> ssh, CancellationToken token,
-                                   std::chrono::milliseconds timeout)
+QCoro::Task<RawProcessResult> executeCommand(Command command, QProcessEnvironment environment,
+                                             std::optional<QByteArray> input, CancellationToken token,
+                                             std::chrono::milliseconds timeout)
 {
     token.throwIfCancelled();
-    const QProcessEnvironment environment = childEnvironment(QProcessEnvironment::systemEnvironment());
-    const Command command = ssh ? remoteCommand(*ssh) : localCommand(environment);
-
     auto process = std::make_unique<QProcess>();
     process->setProgram(command.program);
     process->setArguments(command.arguments);
     process->setProcessEnvironment(environment);
     if (!command.workingFolder.isEmpty())
         process->setWorkingDirectory(command.workingFolder);
+    if (!input)
+        process->setStandardInputFile(QProcess::nullDevice());
     // Its own session and process group, so that stopping a run ends everything it started.
     process->setChildProcessModifier([] { ::setsid(); });
     process->start();
-    if (!process->waitForStarted())
-        co_return ProcessResult{-1, {}, process->errorString()};
+    if (!process->waitForStarted()) {
+        RawProcessResult failed;
+        failed.launchError = process->errorString();
+        failed.status = -1;
+        co_return failed;
+    }
 
     const qint64 group = process->processId();
     bool stopped = false;
@@ -250,8 +259,10 @@ QCoro::Task<ProcessResult> execute(QString script, std::optional<QStringList> ss
         endGroup(group);
     });
     // Both streams are read by the event loop as they fill, so neither pipe can stall the child.
-    process->write(script.toUtf8());
-    process->closeWriteChannel();
+    if (input) {
+        process->write(*input);
+        process->closeWriteChannel();
+    }
     auto timedOut = std::make_shared<bool>(false);
     CancellationToken watchToken;
     auto watching = endGroupAfter(timeout, watchToken, group, timedOut);
@@ -265,11 +276,29 @@ QCoro::Task<ProcessResult> execute(QString script, std::optional<QStringList> ss
     if (stopped)
         throw CancelledError();
 
-    ProcessResult result;
+    RawProcessResult result;
+    result.started = true;
     result.status = process->exitStatus() == QProcess::CrashExit ? 128 + process->exitCode() : process->exitCode();
-    result.output = QString::fromUtf8(process->readAllStandardOutput());
-    result.error = errorText(QString::fromUtf8(process->readAllStandardError()));
+    result.output = process->readAllStandardOutput();
+    result.error = process->readAllStandardError();
     result.timedOut = *timedOut;
+    co_return result;
+}
+
+QCoro::Task<ProcessResult> execute(QString script, std::optional<QStringList> ssh, CancellationToken token,
+                                   std::chrono::milliseconds timeout)
+{
+    const QProcessEnvironment environment = childEnvironment(QProcessEnvironment::systemEnvironment());
+    const Command command = ssh ? remoteCommand(*ssh) : localCommand(environment);
+    auto running = executeCommand(command, environment, script.toUtf8(), token, timeout);
+    const RawProcessResult raw = co_await std::move(running);
+    if (!raw.started)
+        co_return ProcessResult{-1, {}, raw.launchError};
+    ProcessResult result;
+    result.status = raw.status;
+    result.output = QString::fromUtf8(raw.output);
+    result.error = errorText(QString::fromUtf8(raw.error));
+    result.timedOut = raw.timedOut;
     co_return result;
 }
 

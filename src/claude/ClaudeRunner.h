@@ -101,6 +101,30 @@ QProcessEnvironment childEnvironment(const QProcessEnvironment &environment);
 //! What runs a script on this computer (a login shell) or through ssh.
 Command localCommand(const QProcessEnvironment &environment);
 Command remoteCommand(const QStringList &ssh);
+//! The ssh command of an argument vector with `remote` as the command the server runs: in place
+//! of the first word "{command}", else last; an absolute program word is run itself, any other
+//! "/usr/bin/ssh".
+Command remoteCommand(const QStringList &ssh, const QString &remote);
+
+//! What a child process left behind, as bytes.
+struct RawProcessResult
+{
+    //! False when the program could not be started; `launchError` then says why.
+    bool started = false;
+    QString launchError;
+    int status = 0;
+    QByteArray output;
+    QByteArray error;
+    bool timedOut = false;
+};
+
+//! Runs `command` with `environment`, `input` on its standard input (none: the null device), and
+//! collects both output streams as they come. The child leads a process group of its own:
+//! cancelling `token` ends the group and the task ends with CancelledError; after `timeout` the
+//! group is ended too and the result says so.
+QCoro::Task<RawProcessResult> executeCommand(Command command, QProcessEnvironment environment,
+                                             std::optional<QByteArray> input, CancellationToken token,
+                                             std::chrono::milliseconds timeout);
 
 //! Runs `script` at a place and collects both output streams as they come. The child leads a
 //! process group of its own: cancelling `token` ends the group and the task ends with

@@ -1,5 +1,7 @@
 #include "issues/IssueFilters.h"
 
+#include "foundation/NaturalOrder.h"
+
 #include <QChar>
 
 #include <algorithm>
@@ -14,52 +16,6 @@ const QString repositoriesSuffix = QStringLiteral(".repositories");
 const QString labelsSuffix = QStringLiteral(".labels");
 const QString meTitle = QStringLiteral("Me");
 constexpr QChar emptyValueMark(0x0001);
-
-//! Orders titles as a file browser orders names: letter case folded, a run of digits by its value
-//! (so "v2" before "v10"). Returns <0, 0 or >0.
-int compareTitles(QStringView a, QStringView b)
-{
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype endA = i;
-            qsizetype endB = j;
-            while (endA < a.size() && a[endA].isDigit())
-                ++endA;
-            while (endB < b.size() && b[endB].isDigit())
-                ++endB;
-            qsizetype startA = i;
-            qsizetype startB = j;
-            while (startA + 1 < endA && a[startA].digitValue() == 0)
-                ++startA;
-            while (startB + 1 < endB && b[startB].digitValue() == 0)
-                ++startB;
-            if (endA - startA != endB - startB)
-                return endA - startA < endB - startB ? -1 : 1;
-            for (qsizetype k = 0; k < endA - startA; ++k) {
-                const int da = a[startA + k].digitValue();
-                const int db = b[startB + k].digitValue();
-                if (da != db)
-                    return da < db ? -1 : 1;
-            }
-            i = endA;
-            j = endB;
-            continue;
-        }
-        const char32_t ca = QChar::toCaseFolded(a[i].unicode());
-        const char32_t cb = QChar::toCaseFolded(b[j].unicode());
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    if (j < b.size())
-        return -1;
-    return 0;
-}
 
 //! Ascending by Unicode scalar values (U+0001 first).
 bool scalarLess(const QString &a, const QString &b)
@@ -165,7 +121,7 @@ bool FilterOption::sortsBefore(const FilterOption &other, bool byCount) const
 {
     if (byCount && count != other.count)
         return count > other.count;
-    return compareTitles(title, other.title) < 0;
+    return naturalCompare(title, other.title) < 0;
 }
 
 QString rawValue(IssueFilters::State state)
@@ -484,7 +440,7 @@ QString filterMenuSummary(const QList<FilterOption> &leading, const QList<Filter
     std::sort(shown.begin(), shown.end(), [](const QString &a, const QString &b) {
         if ((a == meTitle) != (b == meTitle))
             return a == meTitle;
-        return compareTitles(a, b) < 0;
+        return naturalCompare(a, b) < 0;
     });
     if (shown.size() > limit) {
         const qsizetype rest = shown.size() - limit;

@@ -37,8 +37,16 @@ QString connectLaunchCommand(const QString &connect, const QString &launch)
 
 QString typedText(const QString &text, bool bracketedPaste)
 {
-    QString clean = text;
-    clean.remove(QChar(0x1b));
+    // Prompts carry other people's words (review comments, check names): a carriage return among
+    // them would press Enter, an escape would start a sequence. Only tabs and line feeds stay.
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0);
+        if (!control || u == u'\t' || u == u'\n')
+            clean.append(c);
+    }
     if (bracketedPaste)
         return QStringLiteral("\x1b[200~") + clean + QStringLiteral("\x1b[201~");
     return clean.replace(u'\n', u' ');

@@ -55,7 +55,7 @@ QStringList environmentStrings(const QProcessEnvironment &environment);
 QString connectLaunchCommand(const QString &connect, const QString &launch);
 
 //! What typing `text` as a prompt sends before Return: one bracketed paste when the program asked
-//! for it, else the text on one line. Escape characters never get through.
+//! for it, else the text on one line. No control character but tab and line feed gets through.
 QString typedText(const QString &text, bool bracketedPaste);
 
 //! `keys` as the terminal sends them under the keyboard-enhancement `flags` the program set: Esc

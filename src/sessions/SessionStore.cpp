@@ -470,6 +470,21 @@ void SessionStore::addDraftComment(const DiffComment &comment, const QUuid &id)
     Q_EMIT draftsChanged(id);
 }
 
+void SessionStore::removeDraftComment(const QUuid &commentId, const QUuid &id)
+{
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end())
+        return;
+    if (found->removeIf([&commentId](const DiffComment &comment) { return comment.id == commentId; }) > 0)
+        Q_EMIT draftsChanged(id);
+}
+
+void SessionStore::clearDraftComments(const QUuid &id)
+{
+    if (m_drafts.remove(id) > 0)
+        Q_EMIT draftsChanged(id);
+}
+
 void SessionStore::setReviewDraft(const QUuid &id, const ReviewDraft &draft)
 {
     const auto found = m_reviewDrafts.constFind(id);

@@ -169,6 +169,10 @@ public:
     const QHash<QUuid, QList<DiffComment>> &drafts() const { return m_drafts; }
     //! Appends a diff comment to the session's drafts (memory only, no duplicate check).
     void addDraftComment(const DiffComment &comment, const QUuid &id);
+    //! Removes every comment `commentId` names from the session's drafts (an emptied list stays).
+    void removeDraftComment(const QUuid &commentId, const QUuid &id);
+    //! Drops the session's drafts.
+    void clearDraftComments(const QUuid &id);
     const QHash<QUuid, ReviewDraft> &reviewDrafts() const { return m_reviewDrafts; }
     //! Replaces the review draft of a session and copies it into the record.
     void setReviewDraft(const QUuid &id, const ReviewDraft &draft);
@@ -208,6 +212,8 @@ public:
     bool isTerminalRunning(const QUuid &id) const;
     //! Types a prompt into the session's running terminal; false when it has none or it ended.
     bool sendText(const QString &text, const QUuid &id);
+    //! Presses keys in the session's running terminal (Esc, Return); false when it has none or it ended.
+    bool sendKeys(const QString &keys, const QUuid &id);
     //! Ends the process of the session's running terminal; the end arrives as "stopped".
     void stopTerminal(const QUuid &id);
     //! The workspace folder on this computer, "~" expanded.

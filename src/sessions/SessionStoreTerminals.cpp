@@ -154,6 +154,15 @@ bool SessionStore::sendText(const QString &text, const QUuid &id)
     return true;
 }
 
+bool SessionStore::sendKeys(const QString &keys, const QUuid &id)
+{
+    sessions::SessionTerminalHandle *terminal = existingTerminal(id);
+    if (!terminal || !terminal->isRunning())
+        return false;
+    terminal->sendKeys(keys);
+    return true;
+}
+
 void SessionStore::stopTerminal(const QUuid &id)
 {
     sessions::SessionTerminalHandle *terminal = existingTerminal(id);

@@ -59,6 +59,9 @@ TEST(TypedText, OneLineOrOneBracketedPaste)
     EXPECT_EQ(typedText(QStringLiteral("first\nsecond"), true), QStringLiteral("\x1b[200~first\nsecond\x1b[201~"));
     // An escape inside could end the paste early and run the rest as keys.
     EXPECT_EQ(typedText(QStringLiteral("a\x1b[201~b"), true), QStringLiteral("\x1b[200~a[201~b\x1b[201~"));
+    // A carriage return in someone's comment would press Enter; other control characters go too.
+    EXPECT_EQ(typedText(QStringLiteral("fix\rrm -rf\x07 x\x7f\u0085y"), true), QStringLiteral("\x1b[200~fixrm -rf xy\x1b[201~"));
+    EXPECT_EQ(typedText(QStringLiteral("a\tb\r\nc"), false), QStringLiteral("a\tb c"));
 }
 
 TEST(KeysForFlags, EscapeAndSingleKeysUnderTheKeyboardProtocol)

@@ -4,6 +4,9 @@
 // DOVRIN_CONFIG_DIR) as the application.
 //
 // Usage: dovrin-demo-setup harness <org> <owner/name>
+//        dovrin-demo-setup session <org> <owner/name> <issue id> <number> <title> <issue url> <pr url>
+// The second makes a session on this computer for the issue, with the pull request it reported
+// and its tab open, unless the issue has one; it prints the session's working folder.
 
 #include "harness/HarnessConfig.h"
 #include "dates/DatesSettings.h"
@@ -15,11 +18,46 @@
 #include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "sessions/SessionPaths.h"
+#include "sessions/SessionStore.h"
 #include "storage/UserDatabase.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+
+namespace {
+
+int demoSession(const QStringList &arguments)
+{
+    IssueReference issue;
+    issue.org = arguments.at(1);
+    issue.repo = arguments.at(2);
+    issue.id = arguments.at(3);
+    issue.number = arguments.at(4).toLongLong();
+    issue.title = arguments.at(5);
+    issue.url = QUrl(arguments.at(6));
+    const QUrl pullRequest(arguments.at(7));
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    if (const std::optional<CodeSession> existing = store.issueSession(issue.id)) {
+        std::printf("%s\n", qPrintable(sessionpaths::expandHome(sessionpaths::folderPath(*existing, preferences))));
+        return 0;
+    }
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue = issue;
+    session.repo = issue.repo;
+    session.branch = sessionpaths::sessionBranchName(issue);
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    session.pullRequests = {pullRequest};
+    store.addSession(session);
+    store.openTab(session.id);
+    std::printf("%s\n", qPrintable(sessionpaths::expandHome(sessionpaths::folderPath(session, preferences))));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -29,6 +67,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(Preferences::applicationName);
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() == 8 && arguments.at(0) == QLatin1String("session"))
+        return demoSession(arguments);
     if (arguments.size() != 3 || arguments.at(0) != QLatin1String("harness")) {
         std::fputs("Usage: dovrin-demo-setup harness <org> <owner/name>\n", stderr);
         return 2;

@@ -2,7 +2,13 @@
 
 #include "platform/Symbols.h"
 #include "sessions/SessionStore.h"
+#include "foundation/AsyncGuard.h"
+#include "sessions/SessionChanges.h"
+#include "sessions/SessionLogging.h"
+#include "sessions/SessionPullRequests.h"
+#include "sessions/views/SessionChangesPane.h"
 #include "sessions/views/SessionPanel.h"
+#include "sessions/views/SessionPullRequestsPane.h"
 #include "sessions/views/SessionTabBar.h"
 #include "sessions/views/TerminalHost.h"
 #include "ui/Kit.h"
@@ -13,6 +19,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace sessionsettings;
@@ -101,8 +108,9 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     m_panes = new QStackedLayout(paneArea);
     sideColumn->addWidget(paneArea, 1);
     m_paneWidgets.append(new SessionPanel(m_environment, session, paneArea));
-    m_paneWidgets.append(settingsform::notAvailableYet(QStringLiteral("The session's changes are"), paneArea));
-    m_paneWidgets.append(settingsform::notAvailableYet(QStringLiteral("The session's pull requests are"), paneArea));
+    m_changes = new SessionChanges(m_environment.preferences, this);
+    m_paneWidgets.append(new SessionChangesPane(m_environment, session, *m_changes, paneArea));
+    m_paneWidgets.append(new SessionPullRequestsPane(m_environment, session, paneArea));
     m_paneWidgets.append(settingsform::notAvailableYet(QStringLiteral("The session's activity is"), paneArea));
     for (QWidget *pane : std::as_const(m_paneWidgets)) {
         pane->setObjectName(pane->objectName().isEmpty() ? QStringLiteral("pane") : pane->objectName());
@@ -120,7 +128,53 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
             refresh();
     });
     connect(&m_environment.store, &SessionStore::besideTabChanged, this, &SessionTab::refresh);
+
+    // While the tab is on screen its changes are read 0.4 s after it shows and after each change
+    // the session reports, then every 10 s (30 s for a session on a server).
+    m_reloadTimer = new QTimer(this);
+    m_reloadTimer->setSingleShot(true);
+    connect(m_reloadTimer, &QTimer::timeout, this, [this] {
+        async::detach(m_changes->reload(m_session), lcSessions(), QStringLiteral("reading a session's changes"));
+        m_reloadTimer->start(m_session.connect ? 30000 : 10000);
+    });
+    connect(&m_environment.store, &SessionStore::changeCountsChanged, this, [this](const QUuid &id) {
+        if (id == m_session.id && isVisible())
+            m_reloadTimer->start(400);
+    });
+    connect(m_changes, &SessionChanges::worktreesChanged, this, &SessionTab::refresh);
+    if (SessionPullRequests *pullRequests = m_environment.pullRequests)
+        connect(pullRequests, &SessionPullRequests::pullRequestInfoChanged, this, [this](const QUuid &id) {
+            if (id == m_session.parentID.value_or(m_session.id))
+                refresh();
+        });
+    connect(&m_environment.store, &SessionStore::sessionsChanged, this, [this] {
+        const CodeSession *now = m_environment.store.session(m_session.id);
+        if (!now || now->pullRequests == m_session.pullRequests)
+            return;
+        m_session.pullRequests = now->pullRequests;
+        refreshPullRequests();
+    });
     refresh();
+}
+
+void SessionTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_reloadTimer->start(400);
+    refreshPullRequests();
+}
+
+void SessionTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_reloadTimer->stop();
+}
+
+void SessionTab::refreshPullRequests()
+{
+    if (SessionPullRequests *pullRequests = m_environment.pullRequests)
+        async::detach(pullRequests->refreshPullRequests(m_session.parentID.value_or(m_session.id)), lcSessions(),
+                      QStringLiteral("refreshing a session's pull requests"));
 }
 
 bool SessionTab::panelVisible() const
@@ -156,10 +210,14 @@ void SessionTab::showPane(SessionPane pane)
 
 void SessionTab::refresh()
 {
-    // The changes and pull requests are not read yet: their segments show no count.
     m_segments->button(int(SessionPane::Issue))->setText(QStringLiteral("Issue"));
-    m_segments->button(int(SessionPane::Changes))->setText(changesLabel(0));
-    m_segments->button(int(SessionPane::PullRequests))->setText(pullRequestsLabel({}));
+    m_segments->button(int(SessionPane::Changes))->setText(changesLabel(m_changes->changedFileCount()));
+    QList<PullRequestCount> counts;
+    if (m_environment.pullRequests)
+        for (const SessionPullRequest &pullRequest :
+             m_environment.pullRequests->info(m_session.parentID.value_or(m_session.id)).value_or(QList<SessionPullRequest>()))
+            counts.append({pullRequest.isOpen(), int(pullRequest.failedChecks().size())});
+    m_segments->button(int(SessionPane::PullRequests))->setText(pullRequestsLabel(counts));
     m_segments->button(int(SessionPane::Activity))->setText(QStringLiteral("Activity"));
     showPane(pane(m_environment.preferences));
     m_side->setVisible(panelVisible());

@@ -9,7 +9,9 @@ class QButtonGroup;
 class QPushButton;
 class QSplitter;
 class QStackedLayout;
+class QTimer;
 class QToolButton;
+class SessionChanges;
 class TerminalHost;
 
 //! One session in the sessions window: its terminal, and beside it the side panel whose pane the
@@ -36,8 +38,15 @@ public:
     QToolButton *stopBesideButton() const { return m_stopBeside; }
     //! The pane shown now.
     QWidget *currentPane() const;
+    //! The tab's changes model, which its changes pane shows.
+    SessionChanges *changes() const { return m_changes; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void refreshPullRequests();
     void showPane(sessionsettings::SessionPane pane);
     void refresh();
 
@@ -53,4 +62,6 @@ private:
     QButtonGroup *m_segments = nullptr;
     QStackedLayout *m_panes = nullptr;
     QList<QWidget *> m_paneWidgets;
+    SessionChanges *m_changes = nullptr;
+    QTimer *m_reloadTimer = nullptr;
 };

@@ -10,6 +10,7 @@
 class OrgConfigStore;
 class Preferences;
 class SessionStore;
+class SessionPullRequests;
 struct IssueReference;
 
 //! What every view of the sessions window is handed: the store it shows and changes, the
@@ -31,4 +32,6 @@ struct SessionsEnvironment
     //! When this run of the application began: a session made before it is not launched again by
     //! merely showing its tab without asking. Unset: never asks.
     QDateTime startedAt = {};
+    //! What each session's pull requests are on GitHub; unset: the pull-requests pane says so.
+    SessionPullRequests *pullRequests = nullptr;
 };

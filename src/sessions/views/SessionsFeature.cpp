@@ -6,7 +6,10 @@
 #include "org/OrgSettingsSections.h"
 #include "foundation/AsyncGuard.h"
 #include "platform/OpenUrl.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
 #include "sessions/SessionLogging.h"
+#include "sessions/SessionPullRequests.h"
 #include "sessions/SessionTerminal.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
@@ -38,6 +41,11 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
 {
     registeredAt = QDateTime::currentDateTimeUtc();
     sessionterminals::install(context.get<SessionStore>());
+    AuthStore &auth = context.get<AuthStore>();
+    PersonalAccounts &accounts = context.get<PersonalAccounts>();
+    context.adopt(std::make_unique<SessionPullRequests>(
+        context.get<SessionStore>(), [&auth] { return auth.api(); },
+        [&accounts](const QString &login) { return ownerSearchQualifier(login, accounts.ownerKind(login)); }));
     context.setSidebarRows(new SessionSidebarSource(context.get<SessionStore>(), context.get<Preferences>(), openWindow,
                                                     [](const QUrl &url) { desktop::openUrl(url); },
                                                     &context.get<SessionStore>()));
@@ -82,6 +90,7 @@ SessionsEnvironment environment(Shell &context)
     SessionsEnvironment made{context.get<SessionStore>(), context.get<Preferences>()};
     made.terminals = terminals(context.get<SessionStore>());
     made.startedAt = registeredAt;
+    made.pullRequests = context.find<SessionPullRequests>();
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;

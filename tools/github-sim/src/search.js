@@ -120,6 +120,9 @@ function compile(world, query, viewerLogin) {
         if (!negated) (repoScope || (repoScope = [])).push(v);
         add(negated, (i) => i.repo.nameWithOwner.toLowerCase() === v);
         break;
+      case 'head':
+        add(negated, (i) => i.__typename === 'PullRequest' && i.headRefName === value);
+        break;
       case 'archived':
         add(negated, (i) => i.repo.isArchived === (v === 'true'));
         break;

@@ -348,6 +348,8 @@ class Simulator {
           preset: w.presetName, seed: w.seed, now: iso(w.now), viewer: w.viewerLogin, organizations: [...w.orgs.keys()],
           repositories: w.repos.size, issues: w.issues.length, pullRequests: w.pulls.length, runs: w.runs.length,
           web: this.web(), api: `${this.web()}/`, graphql: `${this.web()}/graphql`,
+          sessionPull: w.sessionPull ? { repo: w.sessionPull.repo.nameWithOwner, number: w.sessionPull.number, headRefName: w.sessionPull.headRefName, url: `${this.web()}/${w.sessionPull.repo.nameWithOwner}/pull/${w.sessionPull.number}`,
+            issue: w.sessionIssue ? { id: w.sessionIssue.id, number: w.sessionIssue.number, title: w.sessionIssue.title, url: `${this.web()}/${w.sessionIssue.repo.nameWithOwner}/issues/${w.sessionIssue.number}` } : null } : null,
         });
       }
       if (path === '/_sim/reset' && req.method === 'POST') {

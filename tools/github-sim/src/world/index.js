@@ -10,6 +10,7 @@ const gen = require('./generate');
 const { generateBoards } = require('./boards');
 const { generateActions, jobsFor } = require('./actions');
 const { addHarnesses } = require('./harness');
+const { decorateSessionPull } = require('./sessionPull');
 
 class World {
   constructor({ seed, preset, now }) {
@@ -136,6 +137,7 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now() } = {}) {
   }
   generateActions(world, [org, viewer], p.runs, activity, root.fork('actions'));
   addHarnesses(world);
+  decorateSessionPull(world);
   return world;
 }
 

@@ -1,0 +1,81 @@
+#include "sessions/SessionPullRequests.h"
+
+#include "foundation/AsyncGuard.h"
+#include "github/GitHubAPI.h"
+#include "sessions/SessionLogging.h"
+#include "sessions/SessionPullRequestsQuery.h"
+#include "sessions/SessionStore.h"
+
+SessionPullRequests::SessionPullRequests(SessionStore &sessions, ApiSource api, OwnerQualifier owner, QObject *parent)
+    : QObject(parent)
+    , m_sessions(sessions)
+    , m_api(std::move(api))
+    , m_owner(std::move(owner))
+    , m_fetch([](GitHubAPI client, QString qualifier, QString branch, QList<QUrl> urls) {
+        return sessionpullrequests::fetch(std::move(client), std::move(qualifier), std::move(branch), std::move(urls));
+    })
+{
+    connect(&sessions, &SessionStore::sessionRemoving, this, &SessionPullRequests::forget);
+}
+
+std::optional<QList<SessionPullRequest>> SessionPullRequests::info(const QUuid &id) const
+{
+    const auto found = m_info.constFind(id);
+    return found == m_info.cend() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<QString> SessionPullRequests::error(const QUuid &id) const
+{
+    const auto found = m_errors.constFind(id);
+    return found == m_errors.cend() ? std::nullopt : std::optional(*found);
+}
+
+void SessionPullRequests::markSent(const QUuid &id, const QSet<QString> &keys)
+{
+    QSet<QString> &sent = m_sent[id];
+    const qsizetype before = sent.size();
+    sent.unite(keys);
+    if (sent.size() != before)
+        Q_EMIT sentChanged(id);
+}
+
+QCoro::Task<> SessionPullRequests::refreshPullRequests(QUuid id)
+{
+    const CodeSession *session = m_sessions.session(id);
+    const std::optional<GitHubAPI> api = m_api ? m_api() : std::nullopt;
+    if (!session || !api)
+        co_return;
+    const async::Guard guard(this);
+    std::exception_ptr failure;
+    try {
+        auto fetching = m_fetch(*api, m_owner(session->issue.org), session->branch, session->pullRequests);
+        QList<SessionPullRequest> list = co_await std::move(fetching);
+        if (!guard)
+            co_return;
+        if (m_errors.remove(id) > 0)
+            Q_EMIT pullRequestErrorsChanged(id);
+        const auto stored = m_info.constFind(id);
+        if (stored == m_info.cend() || *stored != list) {
+            m_info.insert(id, std::move(list));
+            Q_EMIT pullRequestInfoChanged(id);
+        }
+    } catch (const CancelledError &) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (const std::optional<QString> sentence = guard.report(failure, lcSessions(), u"refreshing a session's pull requests")) {
+        m_errors.insert(id, *sentence);
+        Q_EMIT pullRequestErrorsChanged(id);
+    }
+}
+
+void SessionPullRequests::forget(const QUuid &id)
+{
+    if (m_info.remove(id) > 0)
+        Q_EMIT pullRequestInfoChanged(id);
+    if (m_errors.remove(id) > 0)
+        Q_EMIT pullRequestErrorsChanged(id);
+    if (m_sent.remove(id) > 0)
+        Q_EMIT sentChanged(id);
+}

@@ -1,0 +1,385 @@
+#include "sessions/views/DiffPane.h"
+
+#include "foundation/AsyncGuard.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "sessions/CodeEditor.h"
+#include "sessions/DiffRowsModel.h"
+#include "sessions/SessionChanges.h"
+#include "sessions/SessionLogging.h"
+#include "sessions/SessionPaths.h"
+#include "sessions/SessionStore.h"
+#include "sessions/views/CommentEditor.h"
+#include "sessions/views/SessionEmptyState.h"
+#include "sessions/views/SessionOpenFile.h"
+#include "ui/Kit.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int gutterWidth = 34;
+constexpr int gutterSpace = 6;
+const QColor addedGreen(12, 163, 12);
+const QColor removedRed(208, 59, 59);
+
+QFont diffFont()
+{
+    QFont font(theme::monospacedFamily());
+    font.setPointSizeF(11);
+    return font;
+}
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+// Draws one row of the diff (gutter, text, "Discard" on hunks) or one drafted comment under it.
+class DiffRowDelegate final : public QStyledItemDelegate
+{
+public:
+    DiffRowDelegate(const DiffPane &pane, const DiffRowsModel &model, QObject *parent)
+        : QStyledItemDelegate(parent), m_pane(pane), m_model(model)
+    {
+    }
+
+    static QRect gutter(const QRect &rect) { return {rect.left(), rect.top(), gutterWidth, rect.height()}; }
+    static QRect discard(const QRect &rect)
+    {
+        const QFontMetrics metrics(theme::font(TextStyle::Caption));
+        const int width = metrics.horizontalAdvance(QStringLiteral("Discard")) + 12;
+        return {rect.right() - 6 - width, rect.top(), width, rect.height()};
+    }
+    static QRect commentBox(const QRect &rect) { return rect.adjusted(40, 4, -8, -4); }
+    static QRect remove(const QRect &rect)
+    {
+        const QRect box = commentBox(rect);
+        return {box.right() - 8 - 16, box.top() + 8, 16, 16};
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (const std::optional<DiffComment> comment = m_model.comment(index.row())) {
+            const QFontMetrics metrics(theme::font(TextStyle::Callout));
+            const int width = std::max(80, option.rect.width() - 40 - 8 - 16 - 16 - 16 - 16);
+            const QRect text = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, comment->body);
+            return {option.rect.width(), text.height() + 16 + 8};
+        }
+        return {option.rect.width(), QFontMetrics(diffFont()).height() + 2};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        const QRect rect = option.rect;
+        if (const std::optional<DiffComment> comment = m_model.comment(index.row())) {
+            const QRect box = commentBox(rect);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(withAlpha(theme::color(ThemeColor::Accent), 0.08));
+            painter->drawRoundedRect(box, 6, 6);
+            Symbols::icon(u"text.bubble.fill", theme::color(ThemeColor::Accent)).paint(painter, box.left() + 8, box.top() + 8, 16, 16);
+            painter->setFont(theme::font(TextStyle::Callout));
+            painter->setPen(theme::color(ThemeColor::TextPrimary));
+            painter->drawText(box.adjusted(32, 8, -32, -8), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, comment->body);
+            Symbols::icon(u"xmark", theme::color(ThemeColor::TextSecondary)).paint(painter, remove(rect));
+            painter->restore();
+            return;
+        }
+        const DiffLine line = *m_model.diffRow(index.row());
+        switch (line.kind) {
+        case DiffLine::Kind::added:
+            painter->fillRect(rect, withAlpha(addedGreen, 0.14));
+            break;
+        case DiffLine::Kind::removed:
+            painter->fillRect(rect, withAlpha(removedRed, 0.14));
+            break;
+        case DiffLine::Kind::hunk:
+            painter->fillRect(rect, withAlpha(theme::color(ThemeColor::TextSecondary), 0.10));
+            break;
+        case DiffLine::Kind::context:
+        case DiffLine::Kind::note:
+            break;
+        }
+        painter->setFont(diffFont());
+        const std::optional<int> number = diffRowNumber(line);
+        if (number) {
+            if (m_pane.hoveredRow() == index.row()) {
+                const QRect g = gutter(rect);
+                const int side = std::min(g.height(), 14);
+                Symbols::icon(u"plus.bubble.fill", theme::color(ThemeColor::Accent))
+                    .paint(painter, QRect(g.right() - side, g.top() + (g.height() - side) / 2, side, side));
+            } else {
+                painter->setPen(theme::color(ThemeColor::TextTertiary));
+                painter->drawText(gutter(rect), Qt::AlignRight | Qt::AlignVCenter, QString::number(*number));
+            }
+        }
+        const bool quiet = line.kind == DiffLine::Kind::hunk || line.kind == DiffLine::Kind::note;
+        painter->setPen(theme::color(quiet ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
+        QRect textRect = rect.adjusted(gutterWidth + gutterSpace, 0, -6, 0);
+        const bool discardable = index.data(DiffRowsModel::DiscardableRole).toBool();
+        if (discardable)
+            textRect.setRight(discard(rect).left() - 4);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, line.text.isEmpty() ? QStringLiteral(" ") : line.text);
+        if (discardable) {
+            painter->setFont(theme::font(TextStyle::Caption));
+            painter->setPen(theme::color(ThemeColor::Link));
+            painter->drawText(discard(rect), Qt::AlignCenter, QStringLiteral("Discard"));
+        }
+        painter->restore();
+    }
+
+private:
+    const DiffPane &m_pane;
+    const DiffRowsModel &m_model;
+};
+
+} // namespace
+
+DiffPane::DiffPane(const SessionsEnvironment &environment, const CodeSession &session, SessionChanges &changes, QWidget *parent)
+    : QWidget(parent)
+    , m_environment(environment)
+    , m_session(session)
+    , m_changes(changes)
+{
+    setObjectName(QStringLiteral("diffPane"));
+    m_model = new DiffRowsModel(changes, environment.store, session.id, this);
+    m_stack = new QStackedLayout(this);
+    m_placeholder = new SessionEmptyState(QStringLiteral("No file selected"), QStringLiteral("doc.text.magnifyingglass"),
+                                          QStringLiteral("Pick a file to see its diff."), this);
+    m_stack->addWidget(m_placeholder);
+
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, content);
+    m_header->setObjectName(QStringLiteral("diffHeader"));
+    m_header->setFont(QFont(theme::monospacedFamily(), theme::textSize(TextStyle::Callout)));
+    m_header->setContentsMargins(8, 5, 8, 5);
+    column->addWidget(m_header);
+    column->addWidget(kit::divider(Qt::Horizontal, content));
+    m_list = new QListView(content);
+    m_list->setObjectName(QStringLiteral("diffRows"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new DiffRowDelegate(*this, *m_model, m_list));
+    m_list->setUniformItemSizes(false);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->viewport()->installEventFilter(this);
+    m_list->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_list, 1);
+    m_stack->addWidget(content);
+
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &point) {
+        const QModelIndex index = m_list->indexAt(point);
+        if (!index.isValid())
+            return;
+        QMenu *menu = menuFor(index.row());
+        if (menu->isEmpty()) {
+            menu->deleteLater();
+            return;
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_list->viewport()->mapToGlobal(point));
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DiffPane::refresh);
+    connect(&changes, &SessionChanges::selectedChanged, this, &DiffPane::closeCommentEditor);
+    refresh();
+}
+
+void DiffPane::refresh()
+{
+    const std::optional<ChangedFile> file = m_changes.selectedFile();
+    m_stack->setCurrentIndex(file ? 1 : 0);
+    if (file)
+        m_header->setText(file->path);
+    m_hovered.reset();
+}
+
+CommentEditor *DiffPane::commentEditor() const
+{
+    return m_editor;
+}
+
+QMessageBox *DiffPane::discardQuestion() const
+{
+    return m_question;
+}
+
+QMessageBox *DiffPane::failureAlert() const
+{
+    return m_failure;
+}
+
+QRect DiffPane::gutterRect(int row) const
+{
+    return DiffRowDelegate::gutter(m_list->visualRect(m_model->index(row)));
+}
+
+QRect DiffPane::discardRect(int row) const
+{
+    return DiffRowDelegate::discard(m_list->visualRect(m_model->index(row)));
+}
+
+QRect DiffPane::removeRect(int row) const
+{
+    return DiffRowDelegate::remove(m_list->visualRect(m_model->index(row)));
+}
+
+bool DiffPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const QModelIndex index = m_list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const std::optional<int> row = index.isValid() ? std::optional(index.row()) : std::nullopt;
+        if (row != m_hovered) {
+            m_hovered = row;
+            m_list->viewport()->update();
+        }
+        break;
+    }
+    case QEvent::Leave:
+        m_hovered.reset();
+        m_list->viewport()->update();
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        const QPoint point = mouse->position().toPoint();
+        const QModelIndex index = m_list->indexAt(point);
+        if (!index.isValid())
+            break;
+        const int row = index.row();
+        if (const std::optional<DiffComment> comment = m_model->comment(row)) {
+            if (removeRect(row).contains(point))
+                m_environment.store.removeDraftComment(comment->id, m_session.id);
+            return true;
+        }
+        const std::optional<DiffLine> line = m_model->diffRow(row);
+        if (line && diffRowNumber(*line) && gutterRect(row).contains(point)) {
+            openCommentEditor(row);
+            return true;
+        }
+        if (line && index.data(DiffRowsModel::DiscardableRole).toBool() && discardRect(row).contains(point)) {
+            confirmDiscard(line->id);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DiffPane::openCommentEditor(int row)
+{
+    const std::optional<DiffLine> line = m_model->diffRow(row);
+    const std::optional<ChangedFile> file = m_changes.selectedFile();
+    const std::optional<int> number = line ? diffRowNumber(*line) : std::nullopt;
+    if (!number || !file)
+        return;
+    closeCommentEditor();
+    m_commenting = line->id;
+    const bool old = diffRowIsOld(*line);
+    const QString code = line->text.mid(1);
+    const DiffLine commented = *line;
+    const ChangedFile target = *file;
+    const QString worktreeName = m_model->worktreeName();
+    m_editor = new CommentEditor(
+        file->path + u':' + QString::number(*number),
+        [this, target, worktreeName, number, old, code](const QString &body) {
+            DiffComment comment{QUuid::createUuid(), target.worktree, worktreeName, target.path, *number, old, code, body};
+            m_environment.store.addDraftComment(comment, m_session.id);
+            closeCommentEditor();
+        },
+        [this] { closeCommentEditor(); }, this);
+    m_editor->setWindowFlags(Qt::Popup);
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_editor, &QObject::destroyed, this, [this] { m_commenting.reset(); });
+    const QRect rowRect = m_list->visualRect(m_model->index(row));
+    m_editor->move(m_list->viewport()->mapToGlobal(rowRect.bottomLeft()));
+    m_editor->show();
+    m_editor->textArea()->setFocus();
+}
+
+void DiffPane::closeCommentEditor()
+{
+    m_commenting.reset();
+    if (m_editor)
+        m_editor->close();
+}
+
+QMenu *DiffPane::menuFor(int row)
+{
+    auto *menu = new QMenu(this);
+    const std::optional<DiffLine> line = m_model->diffRow(row);
+    const std::optional<int> number = line ? diffRowNumber(*line) : std::nullopt;
+    if (!number)
+        return menu;
+    if (line->newLine) {
+        const CodeEditor editor = codeeditor::chosen(m_environment.preferences);
+        const int newLine = *line->newLine;
+        menu->addAction(QStringLiteral("Open in ") + codeeditor::displayName(editor), this, [this, newLine] { openInEditor(newLine); });
+    }
+    menu->addAction(QStringLiteral("Comment on This Line"), this, [this, row] { openCommentEditor(row); });
+    return menu;
+}
+
+void DiffPane::openInEditor(int line)
+{
+    const std::optional<ChangedFile> file = m_changes.selectedFile();
+    if (!file)
+        return;
+    sessionviews::openSessionFile(m_environment, m_session, file->worktree + u'/' + file->path, line);
+}
+
+void DiffPane::confirmDiscard(int diffLineId)
+{
+    // A hunk thrown away cannot be had back, so ask first.
+    if (m_question)
+        return;
+    m_question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Discard this part of the change?"),
+                                 QStringLiteral("Discard this part of the change?"), QMessageBox::Cancel, this);
+    m_question->setInformativeText(QStringLiteral("Undo this part of the change in the file. Claude isn't told."));
+    m_question->setObjectName(QStringLiteral("discardHunkQuestion"));
+    QPushButton *confirm = m_question->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("discardHunk"));
+    m_question->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<QMessageBox> question = m_question;
+    connect(m_question, &QMessageBox::finished, this, [this, question, confirm, diffLineId] {
+        if (!question || question->clickedButton() != confirm)
+            return;
+        const QPointer<DiffPane> self(this);
+        auto reverting = [](QPointer<DiffPane> pane, SessionChanges *changes, int id, CodeSession session) -> QCoro::Task<> {
+            auto running = changes->revertHunk(id, session);
+            const std::optional<QString> failure = co_await std::move(running);
+            if (!failure || !pane)
+                co_return;
+            pane->m_failure = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't do that"), *failure, QMessageBox::Ok, pane);
+            pane->m_failure->setObjectName(QStringLiteral("discardHunkFailure"));
+            pane->m_failure->setAttribute(Qt::WA_DeleteOnClose);
+            pane->m_failure->open();
+        };
+        async::detach(reverting(self, &m_changes, diffLineId, m_session), lcSessions(), QStringLiteral("discarding a hunk"));
+    });
+    m_question->open();
+}

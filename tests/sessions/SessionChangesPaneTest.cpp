@@ -1,0 +1,344 @@
+#include "sessions/views/SessionChangesPane.h"
+
+#include "foundation/Async.h"
+#include "foundation/AsyncSignals.h"
+#include "platform/Preferences.h"
+#include "sessions/ChangedFilesModel.h"
+#include "sessions/DiffRowsModel.h"
+#include "sessions/SessionChanges.h"
+#include "sessions/SessionStore.h"
+#include "sessions/views/CommentEditor.h"
+#include "sessions/views/CommitSheet.h"
+#include "sessions/views/DiffPane.h"
+#include "sessions/views/SessionEmptyState.h"
+#include "support/QtPrinters.h"
+#include "TypingTerminal.h"
+#include "WaitUntil.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+QAction *menuAction(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+const QByteArray statusOutput = "\x1eworktree\t.\n\x1e" "base\tHEAD\t\n\x1epush\t-\n\x1estaged\nsrc/app.c\n\x1estatus\nM\tsrc/app.c\n"
+                                "\x1enumstat\n3\t1\tsrc/app.c\n-\t-\tlogo.png\n\x1euntracked\n2\tnew.txt\n";
+const QByteArray diffOutput = "diff --git a/src/app.c b/src/app.c\n--- a/src/app.c\n+++ b/src/app.c\n"
+                              "@@ -5,3 +5,4 @@ int main()\n ctx\n-old\n+new\n+more\n";
+
+class SessionChangesPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session.id = QUuid::createUuid();
+        session.repo = QStringLiteral("api");
+        session.branch = QStringLiteral("42-fix");
+        session.remoteWorkspace = QStringLiteral("/w");
+        store.addSession(session);
+        store.setTerminalFactory([this] {
+            auto terminal = std::make_unique<TypingTerminal>(typed);
+            return std::unique_ptr<sessions::SessionTerminalHandle>(std::move(terminal));
+        });
+        changes.setScriptRunner([this](QString script, SessionChanges::Runner) -> QCoro::Task<SessionChanges::ShellResult> {
+            scripts.append(script);
+            // Copies: QCoro moves from an lvalue that is co_returned.
+            const SessionChanges::ShellResult read = readResult;
+            const SessionChanges::ShellResult acted = actionResult;
+            if (script.contains(u"report()"))
+                co_return read;
+            if (script.contains(u"--no-pager diff"))
+                co_return SessionChanges::ShellResult{true, diffOutput, {}};
+            if (hold) {
+                auto waiting = async::settled(*hold);
+                co_await std::move(waiting);
+            }
+            co_return acted;
+        });
+    }
+
+    void reload() { async::runToCompletion(changes.reload(session)); }
+    QStringList actions() const
+    {
+        QStringList list;
+        for (const QString &script : scripts)
+            if (!script.contains(u"report()") && !script.contains(u"--no-pager diff"))
+                list.append(script.section(u'\n', 1));
+        return list;
+    }
+    void startTerminal() { store.ensureTerminal(session); }
+
+    Preferences preferences;
+    SessionStore store{preferences, nullptr};
+    CodeSession session;
+    SessionChanges changes{preferences};
+    SessionChanges::ShellResult readResult{true, statusOutput, {}};
+    SessionChanges::ShellResult actionResult{true, {}, {}};
+    QStringList scripts;
+    QStringList typed;
+    //! While set, actions wait until it finishes.
+    std::optional<QFuture<void>> hold;
+    SessionsEnvironment environment{store, preferences};
+};
+
+} // namespace
+
+TEST_F(SessionChangesPaneTest, AreasFromLoadingToTheList)
+{
+    SessionChangesPane pane(environment, session, changes);
+    EXPECT_EQ(pane.currentArea(), u"changesLoading");
+
+    readResult = {false, {}, QStringLiteral("ssh: connect to host: refused")};
+    reload();
+    EXPECT_EQ(pane.currentArea(), u"changesError");
+    EXPECT_EQ(pane.errorPlaceholder()->description(), u"ssh: connect to host: refused");
+
+    readResult = {true, {}, {}};
+    pane.errorPlaceholder()->action()->click();
+    ASSERT_TRUE(waitUntil([&] { return pane.currentArea() == u"noWorktrees"; }));
+
+    readResult = {true, statusOutput, {}};
+    reload();
+    EXPECT_EQ(pane.currentArea(), u"changesSplit");
+    EXPECT_FALSE(pane.errorLine()->isVisibleTo(&pane));
+
+    // A later failure keeps the list and says why underneath.
+    readResult = {false, {}, QStringLiteral("timed out")};
+    reload();
+    EXPECT_EQ(pane.currentArea(), u"changesSplit");
+    EXPECT_TRUE(pane.errorLine()->isVisibleTo(&pane));
+    EXPECT_EQ(pane.errorLine()->text(), u"timed out");
+}
+
+TEST_F(SessionChangesPaneTest, WorktreeHeadersFollowTheModeAndPushState)
+{
+    struct Case
+    {
+        WorktreeChanges tree;
+        QString state;
+        bool push;
+    };
+    const QList<Case> cases{
+        {{QStringLiteral("/w"), QStringLiteral("w"), QStringLiteral("HEAD"), QString(), {}, 0, true}, QStringLiteral("Pushed"), false},
+        {{QStringLiteral("/w"), QStringLiteral("w"), QStringLiteral("HEAD"), QString(), {}, std::nullopt, true}, QStringLiteral("Pushed"), false},
+        {{QStringLiteral("/w"), QStringLiteral("w"), QStringLiteral("HEAD"), QString(), {}, std::nullopt, false}, QStringLiteral("Not pushed yet"), true},
+        {{QStringLiteral("/w"), QStringLiteral("w"), QStringLiteral("HEAD"), QString(), {}, 1, true}, QStringLiteral("1 not pushed"), true},
+        {{QStringLiteral("/w"), QStringLiteral("w"), QStringLiteral("HEAD"), QString(), {}, 3, true}, QStringLiteral("3 not pushed"), true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SessionChangesPane::pushState(c.tree), c.state);
+        EXPECT_EQ(SessionChangesPane::offersPush(c.tree), c.push) << c.state.toStdString();
+    }
+
+    SessionChangesPane pane(environment, session, changes);
+    reload();
+    QWidget *branchHeader = pane.worktreeHeader(0);
+    ASSERT_TRUE(branchHeader);
+    EXPECT_EQ(branchHeader->findChild<QLabel *>(QStringLiteral("against"))->text(), u"against the last commit");
+    EXPECT_FALSE(branchHeader->findChild<QPushButton *>(QStringLiteral("commitWorktree")));
+    EXPECT_FALSE(branchHeader->findChild<QPushButton *>(QStringLiteral("pushWorktree")));
+
+    pane.modeButton(true)->click();
+    EXPECT_EQ(changes.mode(), SessionChanges::Mode::uncommitted);
+    ASSERT_TRUE(waitUntil([&] { return pane.currentArea() == u"changesSplit"; }));
+    QWidget *header = pane.worktreeHeader(0);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->findChild<QLabel *>(QStringLiteral("pushState"))->text(), u"Not pushed yet");
+    EXPECT_FALSE(header->findChild<QLabel *>(QStringLiteral("against")));
+    ASSERT_TRUE(header->findChild<QPushButton *>(QStringLiteral("commitWorktree")));
+    header->findChild<QPushButton *>(QStringLiteral("pushWorktree"))->click();
+    ASSERT_TRUE(waitUntil([&] { return actions().contains(u"git push -u origin HEAD"); }));
+}
+
+TEST_F(SessionChangesPaneTest, RowsTheirMenusAndTheDiscardQuestion)
+{
+    const ChangedFileRowText untracked = changedFileRowText(
+        {QStringLiteral("/w"), QStringLiteral("src/new.c"), ChangedFile::Status::untracked, 2, 0, false}, true);
+    EXPECT_EQ(untracked.letter, u"A");
+    EXPECT_EQ(untracked.name, u"new.c");
+    EXPECT_EQ(untracked.folder, u"src");
+    EXPECT_EQ(untracked.tooltip, u"src/new.c, new and not yet added");
+    EXPECT_EQ(untracked.added, u"+2");
+    EXPECT_EQ(untracked.removed, QString());
+    const ChangedFileRowText binary = changedFileRowText({QStringLiteral("/w"), QStringLiteral("logo.png"), ChangedFile::Status::modified,
+                                                          std::nullopt, std::nullopt, true},
+                                                         false);
+    EXPECT_EQ(binary.binary, u"binary");
+    EXPECT_EQ(binary.folder, QString());
+    EXPECT_EQ(binary.staged, QString()) << "branch mode never says staged";
+    EXPECT_EQ(changedFileRowText({QStringLiteral("/w"), QStringLiteral("a"), ChangedFile::Status::deleted, 0, 5, true}, true).removed, u"-5");
+
+    changes.setMode(SessionChanges::Mode::uncommitted);
+    SessionChangesPane pane(environment, session, changes);
+    reload();
+    ChangedFilesModel *model = pane.fileModel();
+    const QModelIndex tree = model->index(0, 0);
+    ASSERT_EQ(model->rowCount(tree), 3);
+    const QModelIndex newFile = model->index(1, 0, tree);
+    ASSERT_EQ(model->file(newFile)->path, u"new.txt");
+    QMenu *menu = pane.menuFor(newFile);
+    EXPECT_EQ(menuTexts(menu), (QStringList{QStringLiteral("Stage"), QStringLiteral("Delete File"), QStringLiteral("—"),
+                                            QStringLiteral("Open in Visual Studio Code"), QStringLiteral("Copy Path")}));
+    const QModelIndex staged = model->index(2, 0, tree);
+    EXPECT_EQ(menuTexts(pane.menuFor(staged)).mid(0, 2), (QStringList{QStringLiteral("Unstage"), QStringLiteral("Discard Changes")}));
+
+    // Nothing is discarded until the question is answered.
+    menuAction(menu, QStringLiteral("Delete File"))->trigger();
+    QMessageBox *question = pane.discardQuestion();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), u"Discard the changes to new.txt?");
+    EXPECT_EQ(question->informativeText(), u"It's new and not in git, so it's deleted.");
+    EXPECT_TRUE(actions().isEmpty());
+    question->findChild<QPushButton *>(QStringLiteral("confirmDiscard"))->click();
+    ASSERT_TRUE(waitUntil([&] { return actions().contains(u"rm -f -- 'new.txt'"); }));
+
+    // A failed action shows its sentence; a later success closes the alert.
+    actionResult = {false, {}, QString()};
+    menuAction(pane.menuFor(model->index(1, 0, model->index(0, 0))), QStringLiteral("Stage"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return pane.actionAlert() != nullptr; }));
+    EXPECT_EQ(pane.actionAlert()->text(), u"git didn't do it.");
+    actionResult = {true, {}, {}};
+    menuAction(pane.menuFor(model->index(1, 0, model->index(0, 0))), QStringLiteral("Stage"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return pane.actionAlert() == nullptr; }));
+}
+
+TEST_F(SessionChangesPaneTest, DraftedCommentsAreWrittenOnLinesAndSentToClaude)
+{
+    SessionChangesPane pane(environment, session, changes);
+    pane.resize(600, 800);
+    pane.show();
+    reload();
+    EXPECT_FALSE(pane.commentsBar()->isVisible());
+    DiffPane *diff = pane.diffPane();
+    EXPECT_EQ(diff->placeholder()->title(), u"No file selected");
+
+    // Picking a file reads its diff.
+    ChangedFilesModel *model = pane.fileModel();
+    pane.fileList()->setCurrentIndex(model->index(2, 0, model->index(0, 0)));
+    ASSERT_TRUE(waitUntil([&] { return diff->model()->rowCount() == 5; }));
+    EXPECT_EQ(diff->header()->text(), u"src/app.c");
+
+    // A comment on the removed line: from its gutter, in the editor, trimmed.
+    const int removed = diff->model()->rowOfDiffLine(2);
+    QTest::mouseClick(diff->list()->viewport(), Qt::LeftButton, {}, diff->gutterRect(removed).center());
+    CommentEditor *editor = diff->commentEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->location(), u"src/app.c:6");
+    EXPECT_FALSE(editor->addButton()->isEnabled());
+    editor->textArea()->setPlainText(QStringLiteral("  Why remove this?\n"));
+    editor->addButton()->click();
+    ASSERT_EQ(store.drafts().value(session.id).size(), 1);
+    const DiffComment comment = store.drafts().value(session.id).first();
+    EXPECT_EQ(comment.line, 6);
+    EXPECT_TRUE(comment.isOld);
+    EXPECT_EQ(comment.code, u"old");
+    EXPECT_EQ(comment.body, u"Why remove this?");
+    EXPECT_EQ(comment.worktreeName, u"42-fix");
+    EXPECT_EQ(diff->model()->comment(removed + 1), comment) << "shown under its line";
+    EXPECT_EQ(menuTexts(diff->menuFor(removed)), QStringList{QStringLiteral("Comment on This Line")});
+    EXPECT_EQ(menuTexts(diff->menuFor(diff->model()->rowOfDiffLine(3))),
+              (QStringList{QStringLiteral("Open in Visual Studio Code"), QStringLiteral("Comment on This Line")}));
+    EXPECT_TRUE(menuTexts(diff->menuFor(0)).isEmpty()) << "a hunk header has no number";
+
+    EXPECT_TRUE(pane.commentsBar()->isVisible());
+    EXPECT_EQ(pane.commentsLabel()->text(), u"1 comment");
+    EXPECT_FALSE(pane.sendCommentsButton()->isEnabled());
+    EXPECT_EQ(pane.sendCommentsButton()->toolTip(), u"Start the session first");
+
+    startTerminal();
+    ASSERT_TRUE(pane.sendCommentsButton()->isEnabled());
+    pane.sendCommentsButton()->click();
+    ASSERT_EQ(typed.size(), 1);
+    EXPECT_EQ(typed[0], u"Comments on your changes so far:\n\n`src/app.c:6` (a line you removed)\n    old\nWhy remove this?\n\n"
+                        u"Address these, then carry on.");
+    EXPECT_FALSE(store.drafts().contains(session.id));
+    EXPECT_FALSE(pane.commentsBar()->isVisible());
+}
+
+TEST_F(SessionChangesPaneTest, DiscardingAHunkAsksFirstAndShowsAFailure)
+{
+    changes.setMode(SessionChanges::Mode::uncommitted);
+    SessionChangesPane pane(environment, session, changes);
+    pane.resize(600, 800);
+    pane.show();
+    reload();
+    ChangedFilesModel *model = pane.fileModel();
+    pane.fileList()->setCurrentIndex(model->index(2, 0, model->index(0, 0)));
+    DiffPane *diff = pane.diffPane();
+    ASSERT_TRUE(waitUntil([&] { return diff->model()->rowCount() == 5; }));
+    EXPECT_TRUE(diff->model()->index(0).data(DiffRowsModel::DiscardableRole).toBool());
+    EXPECT_FALSE(diff->model()->index(1).data(DiffRowsModel::DiscardableRole).toBool());
+
+    actionResult = {false, {}, QStringLiteral("error: patch failed: src/app.c:5")};
+    QTest::mouseClick(diff->list()->viewport(), Qt::LeftButton, {}, diff->discardRect(0).center());
+    QMessageBox *question = diff->discardQuestion();
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(actions().isEmpty());
+    question->findChild<QPushButton *>(QStringLiteral("discardHunk"))->click();
+    ASSERT_TRUE(waitUntil([&] { return diff->failureAlert() != nullptr; }));
+    EXPECT_EQ(diff->failureAlert()->text(), u"error: patch failed: src/app.c:5");
+    ASSERT_EQ(actions().size(), 1);
+    EXPECT_TRUE(actions()[0].endsWith(u" | base64 -d | git apply -R -"));
+}
+
+TEST_F(SessionChangesPaneTest, TheCommitSheetCommitsOnceAndKeepsAFailure)
+{
+    EXPECT_EQ(CommitSheet::headerText(1, QStringLiteral("api")), u"Commit 1 file to api");
+    EXPECT_EQ(CommitSheet::headerText(0, QStringLiteral("api")), u"Commit 0 files to api");
+    changes.setMode(SessionChanges::Mode::uncommitted);
+    reload();
+    const WorktreeChanges tree = changes.worktrees()[0];
+    CommitSheet sheet(environment, session, changes, tree);
+    EXPECT_EQ(sheet.header()->text(), u"Commit 1 file to 42-fix");
+    EXPECT_EQ(sheet.footer()->text(), u"src/app.c");
+    EXPECT_FALSE(sheet.commitButton()->isEnabled());
+    EXPECT_FALSE(sheet.askButton()->isEnabled()) << "no terminal runs";
+    sheet.message()->setPlainText(QStringLiteral(" \n "));
+    EXPECT_FALSE(sheet.commitButton()->isEnabled());
+
+    actionResult = {false, {}, QString()};
+    QPromise<void> gate;
+    gate.start();
+    hold = gate.future();
+    sheet.message()->setPlainText(QStringLiteral("  Fix it"));
+    sheet.commitButton()->click();
+    EXPECT_TRUE(sheet.isCommitting());
+    EXPECT_FALSE(sheet.commitButton()->isEnabled()) << "a second press would start a second commit";
+    sheet.commitButton()->click();
+    gate.finish();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.isCommitting(); }));
+    EXPECT_EQ(sheet.footer()->text(), u"git didn't do it.");
+    EXPECT_EQ(sheet.message()->toPlainText(), u"  Fix it");
+    EXPECT_EQ(actions(), QStringList{QStringLiteral("git commit -m '  Fix it'")});
+
+    startTerminal();
+    EXPECT_TRUE(sheet.askButton()->isEnabled());
+    sheet.askButton()->click();
+    EXPECT_EQ(typed, QStringList{QStringLiteral("Commit what's staged in this worktree with a clear message. Don't add anything else to the commit.")});
+}

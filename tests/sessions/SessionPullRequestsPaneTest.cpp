@@ -1,0 +1,201 @@
+#include "sessions/views/SessionPullRequestsPane.h"
+
+#include "foundation/Async.h"
+#include "github/APIError.h"
+#include "github/GitHubAPI.h"
+#include "platform/Preferences.h"
+#include "sessions/SessionPullRequests.h"
+#include "sessions/SessionStore.h"
+#include "sessions/views/SessionEmptyState.h"
+#include "support/QtPrinters.h"
+#include "TypingTerminal.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Check = SessionPullRequest::Check;
+using State = Check::State;
+
+
+SessionPullRequest openPullRequest()
+{
+    SessionPullRequest pr;
+    pr.id = QStringLiteral("PR_kw1");
+    pr.number = 42;
+    pr.title = QStringLiteral("Fix login");
+    pr.url = QUrl(QStringLiteral("https://github.com/acme/api/pull/42"));
+    pr.repo = QStringLiteral("acme/api");
+    pr.state = QStringLiteral("OPEN");
+    pr.reviewDecision = QStringLiteral("CHANGES_REQUESTED");
+    pr.mergeable = QStringLiteral("CONFLICTING");
+    pr.checks = {{QStringLiteral("lint"), State::failed, std::nullopt, std::nullopt},
+                 {QStringLiteral("test"), State::failed, QUrl(QStringLiteral("https://ci/t")), 7},
+                 {QStringLiteral("build"), State::pending, std::nullopt, std::nullopt},
+                 {QStringLiteral("docs"), State::passed, std::nullopt, std::nullopt}};
+    pr.feedback = {{QStringLiteral("T1"), QStringLiteral("ana"), QStringLiteral("a.c:3"), std::nullopt, {{QStringLiteral("ana"), QStringLiteral("Why?"), QUrl()}}},
+                   {QStringLiteral("T2"), QStringLiteral("bo"), std::nullopt, QStringLiteral("changes requested"), {{QStringLiteral("bo"), QStringLiteral("Redo"), QUrl()}}},
+                   {QStringLiteral("T3"), QStringLiteral("cy"), std::nullopt, std::nullopt, {{QStringLiteral("cy"), QStringLiteral("Nit"), QUrl()}}}};
+    return pr;
+}
+
+class SessionPullRequestsPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session.id = QUuid::createUuid();
+        session.branch = QStringLiteral("42-fix");
+        session.issue.org = QStringLiteral("acme");
+        store.addSession(session);
+        store.setTerminalFactory([this] { return std::unique_ptr<sessions::SessionTerminalHandle>(new TypingTerminal(typed)); });
+        pullRequests.setFetch([this](GitHubAPI, QString owner, QString branch, QList<QUrl>) -> QCoro::Task<QList<SessionPullRequest>> {
+            asked.append(owner + u' ' + branch);
+            if (failure)
+                throw APIError::network(*failure);
+            // A copy: QCoro moves from an lvalue that is co_returned.
+            const QList<SessionPullRequest> list = answer;
+            co_return list;
+        });
+        environment.pullRequests = &pullRequests;
+    }
+
+    void refresh() { async::runToCompletion(pullRequests.refreshPullRequests(session.id)); }
+
+    Preferences preferences;
+    SessionStore store{preferences, nullptr};
+    SessionPullRequests pullRequests{store, [] { return std::optional<GitHubAPI>(GitHubAPI(QStringLiteral("t"))); },
+                                     [](const QString &login) { return QStringLiteral("org:") + login; }};
+    CodeSession session;
+    QList<SessionPullRequest> answer;
+    std::optional<QString> failure;
+    QStringList asked;
+    QStringList typed;
+    SessionsEnvironment environment{store, preferences};
+};
+
+} // namespace
+
+TEST(SessionPullRequestsPaneWords, SummaryStateAndReview)
+{
+    QList<Check> checks;
+    for (const auto &[state, count] : {std::pair{State::failed, 2}, {State::pending, 1}, {State::passed, 4}, {State::skipped, 3}})
+        for (int i = 0; i < count; ++i)
+            checks.append({QStringLiteral("c"), state, std::nullopt, std::nullopt});
+    EXPECT_EQ(SessionPullRequestsPane::checksSummary(checks), u"2 failed, 1 running, 4 passed");
+    EXPECT_EQ(SessionPullRequestsPane::checksSummary({{QStringLiteral("s"), State::skipped, std::nullopt, std::nullopt}}), u"None ran");
+
+    SessionPullRequest pr = openPullRequest();
+    EXPECT_EQ(SessionPullRequestsPane::stateLabel(pr), u"Open");
+    pr.isDraft = true;
+    EXPECT_EQ(SessionPullRequestsPane::stateLabel(pr), u"Draft");
+    pr.reviewDecision = QStringLiteral("REVIEW_REQUIRED");
+    EXPECT_EQ(SessionPullRequestsPane::reviewWord(pr), u"Review required");
+    pr.state = QStringLiteral("CLOSED");
+    EXPECT_EQ(SessionPullRequestsPane::stateLabel(pr), u"Closed");
+    EXPECT_EQ(SessionPullRequestsPane::reviewWord(pr), QString());
+    pr.state = QStringLiteral("MERGED");
+    pr.reviewDecision = QStringLiteral("CHANGES_REQUESTED");
+    EXPECT_EQ(SessionPullRequestsPane::stateLabel(pr), u"Merged");
+    EXPECT_EQ(SessionPullRequestsPane::reviewWord(pr), u"Changes requested");
+}
+
+TEST_F(SessionPullRequestsPaneTest, SpinnerThenEmptyThenErrorThenList)
+{
+    SessionPullRequestsPane pane(environment, session);
+    EXPECT_EQ(pane.currentArea(), u"spinner");
+    refresh();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("org:acme 42-fix")});
+    EXPECT_EQ(pane.currentArea(), u"noPullRequests");
+    EXPECT_EQ(pane.emptyState()->description(), u"When claude opens one, or one is opened from 42-fix, it shows here with its checks and review.");
+
+    answer = {openPullRequest()};
+    refresh();
+    EXPECT_EQ(pane.currentArea(), u"pullRequestList");
+    ASSERT_EQ(pane.sections().size(), 1);
+    QWidget *section = pane.sections()[0];
+    EXPECT_EQ(section->findChild<QLabel *>(QStringLiteral("prHeader"))->text(), u"acme/api#42");
+    EXPECT_EQ(section->findChild<QLabel *>(QStringLiteral("prState"))->text(), u"Open");
+    EXPECT_EQ(section->findChild<QLabel *>(QStringLiteral("prReview"))->text(), u"Changes requested");
+    EXPECT_TRUE(section->findChild<QLabel *>(QStringLiteral("prConflicts")));
+    EXPECT_EQ(section->findChild<QLabel *>(QStringLiteral("checksSummary"))->text(), u"2 failed, 1 running, 1 passed");
+    EXPECT_EQ(section->findChildren<QLabel *>(QStringLiteral("checkName")).size(), 2) << "lint and build have no link";
+
+    // A failure after a success keeps the list and says why under it.
+    failure = QStringLiteral("GitHub can't be reached.");
+    refresh();
+    EXPECT_EQ(pane.currentArea(), u"pullRequestList");
+    EXPECT_TRUE(pane.findChild<QLabel *>(QStringLiteral("pullRequestsError")));
+}
+
+TEST_F(SessionPullRequestsPaneTest, AFirstFailureShowsItsSentence)
+{
+    failure = QStringLiteral("GitHub can't be reached.");
+    SessionPullRequestsPane pane(environment, session);
+    refresh();
+    EXPECT_EQ(pane.currentArea(), u"noPullRequests");
+    EXPECT_FALSE(pane.emptyState()->description().isEmpty());
+    EXPECT_NE(pane.emptyState()->description(), u"When claude opens one, or one is opened from 42-fix, it shows here with its checks and review.");
+}
+
+TEST_F(SessionPullRequestsPaneTest, FailuresAndTickedFeedbackAreSentOnce)
+{
+    answer = {openPullRequest()};
+    refresh();
+    SessionPullRequestsPane pane(environment, session);
+    QPushButton *failures = pane.sendFailuresButton(QStringLiteral("PR_kw1"));
+    ASSERT_TRUE(failures);
+    EXPECT_FALSE(failures->isEnabled());
+    EXPECT_EQ(failures->toolTip(), u"Start the session first");
+    EXPECT_EQ(pane.sendFeedbackButton(QStringLiteral("PR_kw1"))->text(), u"Send 3 to Claude");
+
+    store.ensureTerminal(session);
+    failures = pane.sendFailuresButton(QStringLiteral("PR_kw1"));
+    ASSERT_TRUE(failures->isEnabled());
+    failures->click();
+    ASSERT_EQ(typed.size(), 1);
+    EXPECT_TRUE(typed[0].startsWith(u"CI is failing on acme/api#42 (https://github.com/acme/api/pull/42):\n\n- lint\n- test: https://ci/t"));
+    EXPECT_TRUE(pullRequests.sent(session.id).contains(QStringLiteral("checks:PR_kw1:lint,testhttps://ci/t")));
+    EXPECT_TRUE(pane.findChild<QLabel *>(QStringLiteral("failuresSent")));
+
+    pane.feedbackBox(QStringLiteral("T2"))->setChecked(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.sendFeedbackButton(QStringLiteral("PR_kw1"))->text(), u"Send 2 to Claude");
+    pane.sendFeedbackButton(QStringLiteral("PR_kw1"))->click();
+    ASSERT_EQ(typed.size(), 2);
+    EXPECT_TRUE(typed[1].contains(u"@ana on `a.c:3`:\n> Why?"));
+    EXPECT_FALSE(typed[1].contains(u"@bo"));
+    QPushButton *send = pane.sendFeedbackButton(QStringLiteral("PR_kw1"));
+    EXPECT_EQ(send->text(), u"Send 0 to Claude");
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_FALSE(pane.feedbackBox(QStringLiteral("T1"))->isEnabled());
+    EXPECT_FALSE(pane.feedbackBox(QStringLiteral("T1"))->isChecked());
+    pane.feedbackBox(QStringLiteral("T2"))->setChecked(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.sendFeedbackButton(QStringLiteral("PR_kw1"))->text(), u"Send 1 to Claude");
+
+    // Another failing check changes the key, so the marker goes.
+    SessionPullRequest more = openPullRequest();
+    more.checks.prepend({QStringLiteral("e2e"), State::failed, std::nullopt, std::nullopt});
+    answer = {more};
+    refresh();
+    EXPECT_FALSE(pane.findChild<QLabel *>(QStringLiteral("failuresSent")));
+}
+
+TEST_F(SessionPullRequestsPaneTest, AMergedPullRequestOffersNothingToSend)
+{
+    SessionPullRequest merged = openPullRequest();
+    merged.state = QStringLiteral("MERGED");
+    answer = {merged};
+    refresh();
+    store.ensureTerminal(session);
+    SessionPullRequestsPane pane(environment, session);
+    EXPECT_FALSE(pane.sendFailuresButton(QStringLiteral("PR_kw1")));
+    EXPECT_FALSE(pane.sendFeedbackButton(QStringLiteral("PR_kw1")));
+    EXPECT_FALSE(pane.findChild<QLabel *>(QStringLiteral("prConflicts")));
+    EXPECT_EQ(pane.sections()[0]->findChildren<QLabel *>(QStringLiteral("checkName")).size(), 2);
+}
