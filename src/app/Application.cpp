@@ -5,6 +5,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/LaunchClock.h"
 #include "stats/StatsFeature.h"
+#include "timeoff/TimeOffFeature.h"
 
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
@@ -180,6 +181,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     actionsviews::registerFeature(shell);
     overview::registerPages(shell);
     statsviews::registerFeature(shell);
+    timeoffviews::registerFeature(shell);
     flowviews::registerFeature(shell);
 }
 

@@ -38,6 +38,7 @@ std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &c
     if (context.personViews) {
         environment.personDates = context.personViews->makeDates;
         environment.personMenu = context.personViews->addMenuItems;
+        environment.personTimeOff = context.personViews->makeTimeOff;
     }
     return environment;
 }

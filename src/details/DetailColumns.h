@@ -1,6 +1,7 @@
 #pragma once
 
 #include "details/DetailRows.h"
+#include "details/PersonWork.h"
 #include "details/SnapshotItems.h"
 #include "details/DetailViews.h"
 #include "foundation/Async.h"
@@ -44,6 +45,9 @@ struct ColumnEnvironment
     //! Adds what a person's menu offers ("Dates and Time Off") to `menu`, over `parent`; unset:
     //! the person column offers no menu.
     std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> personMenu {};
+    //! A person's time-off calendar or leave report (by part) over `parent`; unset: none.
+    std::function<QWidget *(const QString &org, const Person &person, personwork::TimeOffPart part, QWidget *parent)>
+        personTimeOff {};
 };
 
 //! Paints a row of a detail column's list: the symbol in its colour, the title with its line
