@@ -102,7 +102,7 @@ TEST_F(DetailPagesTest, APersonsPageHoldsTheirDatesAndOffersTheDatesSheet)
     PeopleDatesStore peopleDates{database};
     BankHolidayStore holidays{m_preferences};
     const DatesEnvironment dates{peopleDates, configs, holidays, &m_avatars, &m_preferences};
-    const PersonViews views{datesviews::personSections(dates), datesviews::personMenuItems(dates)};
+    const PersonViews views{datesviews::personSections(dates), datesviews::personMenuItems(dates), {}};
     detailpages::Context withDates = context();
     withDates.personViews = &views;
     m_preferences.setValue(personwork::partKey, personwork::partText(personwork::Part::TimeOff));

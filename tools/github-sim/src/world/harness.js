@@ -5,6 +5,8 @@
 
 const crypto = require('crypto');
 
+const { teamDateFiles } = require('./teamDates');
+
 function sha1(text) {
   return crypto.createHash('sha1').update(text).digest('hex');
 }
@@ -123,7 +125,8 @@ function harnessRepository(world, owner, name, files, at) {
 function addHarnesses(world) {
   const org = world.organization('acme');
   if (!org) return;
-  harnessRepository(world, org, 'harness', acmeDocuments(org), world.now - 30 * 86400000);
+  const files = Object.assign(acmeDocuments(org), teamDateFiles(world, org));
+  harnessRepository(world, org, 'harness', files, world.now - 30 * 86400000);
   // A second, nearly empty harness: where the team's data can be copied to.
   harnessRepository(world, org, 'harness-next', { 'README.md': '# acme harness, next\n' }, world.now - 86400000);
 }
