@@ -17,6 +17,13 @@
 #include "support/QtPrinters.h"
 #include "timeoff/TimeOffCalendarView.h"
 #include "timeoff/TimeOffPage.h"
+#include "timeoff/TimeOffFeature.h"
+#include "dates/PersonDatesSheet.h"
+#include "details/PersonViews.h"
+#include "org/OrgSettingsSections.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "workload/PeopleItems.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +378,56 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
     Q_EMIT view.personPicker()->activated(view.personPicker()->currentIndex());
     EXPECT_EQ(view.shownPeople(), QList<Person>{bob});
     EXPECT_FALSE(view.holidaysButton()->isEnabled()) << "no region anywhere";
+}
+
+} // namespace
+
+namespace {
+
+//! The feature's registration, as the application makes it: the leave policy takes the stand-in's
+//! place in the Working Time pane, a person's dates form gets the allowance section, a person's page
+//! its calendar and leave report, and the people page the "Time off" view.
+TEST_F(TimeOffViewsTest, RegisteringFillsWhatWasLeftWaiting)
+{
+    Shell shell;
+    OrgSettingsSectionRegistry sections;
+    sections.add({QStringLiteral("workWeek"), OrgSettingsPane::WorkingTime, [](const QString &) { return nullptr; }});
+    sections.add({QStringLiteral("leave"), OrgSettingsPane::WorkingTime,
+                  [](const QString &) { return new QLabel(QStringLiteral("Leave settings are not available yet.")); }});
+    sections.add({QStringLiteral("peopleDates"), OrgSettingsPane::WorkingTime, [](const QString &) { return nullptr; }});
+    shell.provide(sections);
+    shell.provide(m_preferences);
+    shell.provide(m_store);
+    shell.provide(m_configs);
+    shell.provide(m_holidays);
+    PersonDatesExtras &extras = shell.adopt(std::make_unique<PersonDatesExtras>());
+    PersonViews &views = shell.adopt(std::make_unique<PersonViews>());
+    timeoffviews::registerFeature(shell);
+
+    QStringList ids;
+    for (const OrgSettingsSection &section : sections.entries())
+        ids.append(section.id);
+    EXPECT_EQ(ids, (QStringList{"workWeek", "leave", "peopleDates"})) << "in the stand-in's place";
+    std::unique_ptr<QWidget> policy(sections.find(QStringLiteral("leave"))->make(acme));
+    EXPECT_TRUE(qobject_cast<LeavePolicySection *>(policy.get()));
+
+    ASSERT_TRUE(extras.allowanceSection);
+    std::unique_ptr<QWidget> allowance(extras.allowanceSection(acme, ann, nullptr));
+    EXPECT_TRUE(qobject_cast<PersonAllowanceSection *>(allowance.get()));
+
+    ASSERT_TRUE(views.makeTimeOff);
+    std::unique_ptr<QWidget> report(views.makeTimeOff(acme, ann, personwork::TimeOffPart::Report, nullptr));
+    EXPECT_TRUE(qobject_cast<PersonLeaveReport *>(report.get()));
+    std::unique_ptr<QWidget> calendar(views.makeTimeOff(acme, ann, personwork::TimeOffPart::Calendar, nullptr));
+    auto *own = qobject_cast<TimeOffCalendarView *>(calendar.get());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->people(), QList<Person>{ann});
+    EXPECT_FALSE(own->personPicker()) << "one person's calendar has no person picker";
+    EXPECT_FALSE(views.makeTimeOff(acme, ann, personwork::TimeOffPart::Details, nullptr));
+
+    const TopLevelPage *people = shell.pages().find(peopleitems::peoplePage);
+    ASSERT_TRUE(people);
+    EXPECT_TRUE(people->shows(peopleitems::view(PeopleView::TimeOff)));
 }
 
 } // namespace
