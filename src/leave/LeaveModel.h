@@ -75,6 +75,9 @@ struct LeaveSummary
 
 namespace leave {
 
+//! The team-data file the policy travels in.
+inline const QString teamFile = QStringLiteral(".dovrin/leave.json");
+
 //! The stored policy when it holds all three values, else the defaults (all three together).
 LeaveRules effective(const std::optional<LeavePolicy> &stored);
 LeaveRules effective(const OrgConfigStore &configs, const QString &org);

@@ -221,7 +221,10 @@ void LeavePolicySection::refresh()
 {
     const std::optional<LeavePolicy> stored = m_configs.config(m_org).get<LeaveSettings>().leave;
     const LeaveRules rules = leave::effective(stored);
-    const std::optional<QString> problem = leave::policyProblem(stored);
+    std::optional<QString> problem = leave::policyProblem(stored);
+    if (const std::optional<QString> unread = m_configs.teamFileProblem(m_org, leave::teamFile))
+        problem = QStringLiteral("The team's leave policy (") + leave::teamFile + QStringLiteral(") could not be read: ")
+            + *unread + QStringLiteral(". The defaults apply until it is set here.");
     m_problem->setText(problem.value_or(QString()));
     m_problem->setVisible(problem.has_value());
     {

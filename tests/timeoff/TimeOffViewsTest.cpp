@@ -152,6 +152,34 @@ TEST_F(TimeOffViewsTest, LeavePolicySectionSaysWhenTheTeamsFileCannotBeUsed)
     EXPECT_EQ(section.monthChoice()->currentData().toInt(), 1) << "the defaults apply meanwhile";
 }
 
+//! Team data whose leave file did not read.
+class UnreadableLeaveFile final : public OrgTeamOverlay
+{
+public:
+    bool hasTeamData(const QString &) const override { return true; }
+    quint64 revision(const QString &) const override { return 1; }
+    OrgConfig apply(const QString &, const OrgConfig &base) const override { return base; }
+    void stageChanges(const QString &, const OrgConfig &, const OrgConfig &) override {}
+    std::optional<QString> unreadableFile(const QString &, const QString &path) const override
+    {
+        if (path == QStringLiteral(".dovrin/leave.json"))
+            return QStringLiteral("expected a number at \"allowance\"");
+        return std::nullopt;
+    }
+};
+
+TEST_F(TimeOffViewsTest, LeavePolicySectionSaysWhenTheTeamsFileDoesNotRead)
+{
+    UnreadableLeaveFile team;
+    m_configs.setTeam(&team);
+    LeavePolicySection section(m_configs, acme);
+    EXPECT_FALSE(section.problem()->isHidden());
+    EXPECT_EQ(section.problem()->text(),
+              QStringLiteral("The team's leave policy (.dovrin/leave.json) could not be read: expected a number at "
+                             "\"allowance\". The defaults apply until it is set here."));
+    m_configs.setTeam(nullptr);
+}
+
 TEST_F(TimeOffViewsTest, PersonAllowanceSectionEditsOwnAllowanceAndCarryOver)
 {
     PersonAllowanceSection section(m_store, m_configs, m_holidays, acme, ann);
