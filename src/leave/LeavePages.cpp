@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolTip>
 
 namespace {
@@ -93,6 +94,85 @@ protected:
 
 private:
     Absence m_absence;
+};
+
+//! The bars of days left over the leave table's "Left" column, beside each row's number: taken,
+//! then booked at 40%, over a faint track, each as a share of the allowance (or of what is used,
+//! when that is more).
+class AllowanceBars final : public QWidget
+{
+public:
+    AllowanceBars(StatsTable *table, const QList<leave::ReportRow> &rows)
+        : QWidget(table->viewport())
+        , m_table(table)
+        , m_rows(rows)
+    {
+        setObjectName(QStringLiteral("allowanceBars"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        table->viewport()->installEventFilter(this);
+        connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+        setGeometry(table->viewport()->rect());
+    }
+
+    //! Where the bar of the row shown at `position` is drawn; empty when none.
+    QRectF barRect(qsizetype position) const
+    {
+        const QRect heading = m_table->headingRect(QStringLiteral("remaining"));
+        const QRect row = m_table->rowRect(position);
+        if (heading.isEmpty() || row.isEmpty())
+            return {};
+        const double left = heading.left() + stats::kCellPadding + 36 + 8;
+        const double right = heading.right() - stats::kCellPadding;
+        return right > left ? QRectF(left, row.center().y() - 4, right - left, 8) : QRectF();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_table->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Paint)) {
+            if (geometry() != m_table->viewport()->rect())
+                setGeometry(m_table->viewport()->rect());
+            if (event->type() == QEvent::Paint)
+                update();
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QList<QString> ids = m_table->displayedIDs();
+        QColor track = theme::color(ThemeColor::TextSecondary);
+        track.setAlphaF(0.15f);
+        const QColor holiday = kindColor(Absence::Kind::Holiday);
+        QColor booked = holiday;
+        booked.setAlphaF(0.4f);
+        for (qsizetype position = 0; position < ids.size(); ++position) {
+            const QRectF bar = barRect(position);
+            if (bar.isEmpty())
+                continue;
+            for (const leave::ReportRow &row : m_rows) {
+                if (row.person.login != ids[position])
+                    continue;
+                const leave::AllowanceBarParts parts = leave::allowanceBar(row.summary);
+                QPainterPath shape;
+                shape.addRoundedRect(bar, 3, 3);
+                painter.fillPath(shape, track);
+                painter.save();
+                painter.setClipPath(shape);
+                const double taken = bar.width() * parts.takenShare;
+                painter.fillRect(QRectF(bar.left(), bar.top(), taken, bar.height()), holiday);
+                painter.fillRect(QRectF(bar.left() + taken, bar.top(), bar.width() * parts.bookedShare, bar.height()), booked);
+                painter.restore();
+                break;
+            }
+        }
+    }
+
+private:
+    StatsTable *m_table;
+    const QList<leave::ReportRow> &m_rows;
 };
 
 void clearLayout(QLayout *layout)
@@ -190,6 +270,7 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
 
     m_table = new StatsTable(this);
     column->addWidget(m_table, 1);
+    m_bars = new AllowanceBars(m_table, m_rows);
     connect(m_table, &StatsTable::rowClicked, this, [this](const QString &login) {
         for (const leave::ReportRow &row : m_rows)
             if (row.person.login == login && m_env.showDates)
@@ -226,6 +307,11 @@ LeaveYear LeaveReportView::shownYear() const
     const LeaveRules rules = leave::effective(m_env.configs, m_org);
     return LeaveYear::containing(QDateTime::currentDateTimeUtc(), rules.yearStartMonth, m_zone)
         .shifted(m_stepper->offset(), m_zone);
+}
+
+QRectF LeaveReportView::barRect(qsizetype position) const
+{
+    return static_cast<AllowanceBars *>(m_bars)->barRect(position);
 }
 
 FigureTile *LeaveReportView::tile(const QString &caption) const
@@ -269,6 +355,7 @@ void LeaveReportView::refresh()
     const std::optional<StatsSort> sort = m_table->sort();
     m_table->setContent(leave::tableContent(m_rows, now, m_zone));
     m_table->setSort(sort);
+    m_bars->update();
 }
 
 // --- Month chart ---------------------------------------------------------------------------------

@@ -87,6 +87,8 @@ public:
     const QList<leave::ReportRow> &rows() const { return m_rows; }
     FigureTile *tile(const QString &caption) const;
     HolidayNotice *holidayNotice() const { return m_notice; }
+    //! Where the days-left bar of the row shown at `position` is drawn, in the table's viewport.
+    QRectF barRect(qsizetype position) const;
     //! The people of the report, by name.
     const QList<Person> &people() const { return m_people; }
 
@@ -103,6 +105,7 @@ private:
     QList<FigureTile *> m_tiles;
     StatsTable *m_table = nullptr;
     HolidayNotice *m_notice = nullptr;
+    QWidget *m_bars = nullptr;
     QList<leave::ReportRow> m_rows;
     //! What the last bank-holiday load was for.
     std::optional<std::pair<int, QList<BankHolidayRegion>>> m_loadKey;

@@ -5,6 +5,7 @@
 // and a bar's menu approves or removes time off.
 #include "dates/AbsenceSheet.h"
 #include "dates/BankHolidays.h"
+#include "dates/DayOffColors.h"
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Dates.h"
 #include "leave/LeavePages.h"
@@ -234,6 +235,15 @@ TEST_F(TimeOffViewsTest, LeaveReportListsTheYearsPeopleAndSteps)
     EXPECT_TRUE(view.yearTitle()->text().startsWith(QString::number(today().year() + 1)));
     view.stepper()->thisYear()->click();
     EXPECT_EQ(view.rows().size(), 2);
+
+    // Ann's bar of days left: the first fifth is taken, in the holiday colour; the rest is track.
+    const QRectF bar = view.barRect(0);
+    ASSERT_FALSE(bar.isEmpty());
+    const QImage shot = view.table()->viewport()->grab().toImage();
+    const QColor taken = shot.pixelColor(QPoint(int(bar.left() + bar.width() * 0.1), int(bar.center().y())));
+    const QColor rest = shot.pixelColor(QPoint(int(bar.left() + bar.width() * 0.6), int(bar.center().y())));
+    EXPECT_EQ(taken, dayOffColor(TimelineMark::Tint::Holiday));
+    EXPECT_NE(rest, taken);
 
     // The first click on "Left" puts the most days left first.
     StatsTable *table = view.table();
