@@ -9,6 +9,8 @@
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 
 #include <QApplication>
@@ -99,10 +101,11 @@ QPainterPath barShape(const QRectF &rect, bool squareLeft, bool squareRight)
     return path;
 }
 
-void paintBar(QPainter &painter, const TimeOffSpan &span, const QRectF &slot, const QTimeZone &zone)
+void paintBar(QPainter &painter, const TimeOffSpan &span, const QRectF &slot, const QTimeZone &zone,
+              const std::optional<QImage> &avatar)
 {
     const QFontMetricsF metrics(theme::font(TextStyle::Caption));
-    const double height = std::min(slot.height(), metrics.height() + 4);
+    const double height = std::min(slot.height(), avatar ? 20.0 : metrics.height() + 4);
     const QRectF rect(slot.left(), slot.center().y() - height / 2, slot.width(), height);
     const QPainterPath shape = barShape(rect, span.continuesBefore, span.continuesAfter);
     const QColor color = kindColor(span.absence.kind);
@@ -128,10 +131,16 @@ void paintBar(QPainter &painter, const TimeOffSpan &span, const QRectF &slot, co
     }
     painter.setPen(theme::color(ThemeColor::TextPrimary));
     painter.setFont(theme::font(TextStyle::Caption));
-    const QRectF text = rect.adjusted(5, 0, -5, 0);
+    QRectF text = rect.adjusted(5, 0, -5, 0);
     QString label = teamcalendar::barText(span.absence, zone);
-    if (!leave::displayName(span.person).isEmpty())
+    if (avatar) {
+        Avatar::paintPicture(painter, QRectF(text.left(), rect.center().y() - 10, 20, 20), *avatar,
+                             painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+        text.setLeft(text.left() + 24);
+    } else if (!leave::displayName(span.person).isEmpty()) {
+        // Without pictures the bar names whose it is.
         label = leave::displayName(span.person) + QStringLiteral(" \u00B7 ") + label;
+    }
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                      metrics.elidedText(label, Qt::ElideRight, text.width()));
     painter.restore();
@@ -163,6 +172,8 @@ CalendarCanvas::CalendarCanvas(TimeOffCalendarView &view, QWidget *parent)
     setObjectName(QStringLiteral("timeOffCanvas"));
     setMouseTracking(true);
     m_clickTimer.setSingleShot(true);
+    if (AvatarCache *avatars = view.avatars())
+        connect(avatars, &AvatarCache::loaded, this, qOverload<>(&QWidget::update));
     connect(&m_clickTimer, &QTimer::timeout, this, [this] {
         if (auto click = std::exchange(m_pendingClick, {}))
             click();
@@ -273,6 +284,11 @@ void CalendarCanvas::relayout()
         for (int i = 0; i < 7; ++i)
             holidayLines = std::max(holidayLines, int(holidaysOf(first.addDays(i)).size()));
         if (holidayLines > 0) {
+            Hit label;
+            label.kind = Hit::Kind::Name;
+            label.rect = QRectF(0, y, name, calendarlayout::holidayRowHeight(holidayLines));
+            label.person = Person{QString(), QStringLiteral("\u2691 Bank holidays"), {}};
+            m_hits.append(label);
             for (int i = 0; i < 7; ++i) {
                 const QList<TimeOffHoliday> holidays = holidaysOf(first.addDays(i));
                 for (qsizetype j = 0; j < holidays.size(); ++j) {
@@ -526,22 +542,46 @@ void CalendarCanvas::paintEvent(QPaintEvent *)
             break;
         case Hit::Kind::Bar: {
             TimeOffSpan span = m_spans[hit.span];
+            std::optional<QImage> picture;
             if (frame.scale == CalendarScale::Week)
                 span.person = Person{QString(), QString(), {}}; // the row names the person already
-            paintBar(painter, span, hit.rect, zone);
+            else if (m_view.avatars())
+                picture = avatar(span.person);
+            paintBar(painter, span, hit.rect, zone, picture);
             break;
         }
-        case Hit::Kind::Name:
+        case Hit::Kind::Name: {
+            QRectF text = hit.rect.adjusted(4, 0, -4, 0);
+            const bool holidaysRow = hit.person.login.isEmpty();
+            if (m_view.avatars() && !holidaysRow) {
+                Avatar::paintPicture(painter, QRectF(text.left(), hit.rect.center().y() - 11, 22, 22),
+                                     avatar(hit.person), devicePixelRatioF());
+                text.setLeft(text.left() + 30);
+            }
             painter.setFont(theme::font(TextStyle::Body));
-            painter.setPen(theme::color(ThemeColor::TextPrimary));
-            painter.drawText(hit.rect.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+            painter.setPen(theme::color(holidaysRow ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
+            painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                              QFontMetricsF(painter.font()).elidedText(leave::displayName(hit.person), Qt::ElideRight,
-                                                                      hit.rect.width() - 8));
+                                                                      text.width()));
             painter.setPen(QPen(separator, 0.5));
             painter.drawLine(QPointF(0, hit.rect.bottom()), QPointF(width(), hit.rect.bottom()));
             break;
         }
+        }
     }
+}
+
+QImage CalendarCanvas::avatar(const Person &person) const
+{
+    AvatarCache *avatars = m_view.avatars();
+    if (!avatars || !person.avatarUrl)
+        return {};
+    const QUrl url(*person.avatarUrl);
+    if (const std::optional<QImage> image = avatars->cached(url))
+        return *image;
+    if (!avatars->isLoading(url))
+        avatars->load(url);
+    return {};
 }
 
 QString CalendarCanvas::helpAt(const QPointF &point) const
@@ -633,7 +673,8 @@ void CalendarCanvas::mouseDoubleClickEvent(QMouseEvent *event)
     if (!hit)
         return;
     if (hit->kind == Hit::Kind::Name) {
-        m_view.showDates(hit->person);
+        if (!hit->person.login.isEmpty())
+            m_view.showDates(hit->person);
     } else if (hit->kind == Hit::Kind::Day) {
         if (m_view.frame().scale == CalendarScale::Week && hit->login)
             m_view.addTimeOff(hit->day, hit->login);
@@ -661,7 +702,7 @@ std::unique_ptr<QMenu> CalendarCanvas::menuAt(const QPointF &point)
         menu->addAction(QStringLiteral("Remove"), this, [this, span] { m_view.removeAbsence(span.person, span.absence); });
         menu->addSeparator();
         menu->addAction(QStringLiteral("Dates and Time Off"), this, [this, span] { m_view.showDates(span.person); });
-    } else if (hit.kind == Hit::Kind::Name) {
+    } else if (hit.kind == Hit::Kind::Name && !hit.person.login.isEmpty()) {
         menu->addAction(QStringLiteral("Dates and Time Off"), this, [this, hit] { m_view.showDates(hit.person); });
     } else if (hit.kind == Hit::Kind::Day && m_view.frame().scale == CalendarScale::Week && hit.login) {
         menu->addAction(teamcalendar::personDayMenuTitle(m_view.pick(), hit.day, hit.person, zone), this,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AvatarCache;
 class BankHolidayStore;
 class OrgConfigStore;
 class PeopleDatesStore;
@@ -29,6 +30,8 @@ struct CalendarEnvironment
     OrgConfigStore &configs;
     BankHolidayStore &holidays;
     Preferences &preferences;
+    //! People's pictures for the bars and rows; null: they are named instead.
+    AvatarCache *avatars = nullptr;
     //! Opens the person's dates sheet over `parent`.
     std::function<void(const QString &org, const Person &person, QWidget *parent)> showDates = {};
     //! Opens the absence sheet for `absence` of `person` (with `choosable` people to pick from,
@@ -103,6 +106,8 @@ private:
         Person person;
     };
     const Hit *hitAt(const QPointF &point) const;
+    //! The person's picture (loading it when not kept), or a null image for the placeholder.
+    QImage avatar(const Person &person) const;
     void singleClick(const Hit &hit, bool shift);
 
     TimeOffCalendarView &m_view;
@@ -148,6 +153,7 @@ public:
     const CalendarFrame &frame() const { return m_frame; }
     QTimeZone zone() const { return m_zone; }
     PeopleDatesStore &store() const { return m_env.store; }
+    AvatarCache *avatars() const { return m_env.avatars; }
 
     // Actions
     //! Opens the absence sheet for new time off (Part of adding); false when there is nobody.

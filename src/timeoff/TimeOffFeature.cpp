@@ -66,6 +66,7 @@ CalendarEnvironment calendarEnvironment(Shell &shell)
 {
     CalendarEnvironment environment{shell.get<PeopleDatesStore>(), shell.get<OrgConfigStore>(),
                                     shell.get<BankHolidayStore>(), shell.get<Preferences>()};
+    environment.avatars = shell.find<AvatarCache>();
     environment.showDates = [&shell](const QString &org, const Person &person, QWidget *parent) {
         openDates(shell, org, person, parent);
     };

@@ -408,6 +408,21 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
     const QRectF annDay = view.canvas()->dayRect(day(today()), ann.login);
     click(view.canvas(), annDay);
     EXPECT_EQ(view.pick().person, ann.login);
+    const QString on = QLocale().toString(today(), QStringLiteral("d MMM"));
+    {
+        std::unique_ptr<QMenu> menu = view.canvas()->menuAt(view.canvas()->dayRect(day(today()), ann.login).center());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Add Time Off for Ann on ") + on);
+        std::unique_ptr<QMenu> other = view.canvas()->menuAt(view.canvas()->dayRect(day(today()), bob.login).center());
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->actions()[0]->text(), QStringLiteral("Add Time Off for Bob")) << "another row's pick is not Bob's";
+        EXPECT_EQ(other->actions()[1]->text(), QStringLiteral("Dates and Time Off"));
+    }
+    // A double click on a person's day adds time off for that day and person.
+    QTest::mouseDClick(view.canvas(), Qt::LeftButton, {}, view.canvas()->dayRect(day(today()), bob.login).center().toPoint());
+    ASSERT_TRUE(view.adding());
+    EXPECT_EQ(view.adding()->person.login, bob.login);
+    EXPECT_EQ(view.adding()->absence.start, day(today()));
     view.scaleButton(CalendarScale::Month)->click();
     EXPECT_FALSE(view.pick().range()) << "a change of scale clears the pick";
 
