@@ -6,6 +6,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Dates.h"
 #include "leave/LeaveModel.h"
+#include "leave/LeaveSections.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
@@ -816,6 +817,9 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     connect(m_undoButton, &QPushButton::clicked, this, &TimeOffCalendarView::undoRemove);
     m_undo->hide();
     outer->addWidget(m_undo);
+    m_notice = new HolidayNotice(m_env.holidays, this);
+    m_notice->setContentsMargins(20, 6, 20, 0);
+    outer->addWidget(m_notice);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -976,6 +980,7 @@ void TimeOffCalendarView::loadHolidays()
 {
     const auto years = teamcalendar::visibleYears(m_frame.range.first, m_frame.range.second, m_zone);
     const QList<BankHolidayRegion> regions = holidayRegions();
+    m_notice->setNeeds(regions, years);
     const auto key = std::pair{years, regions};
     if (m_loadKey == key)
         return;

@@ -11,6 +11,7 @@
 
 class AvatarCache;
 class BankHolidayStore;
+class HolidayNotice;
 class OrgConfigStore;
 class PeopleDatesStore;
 class Preferences;
@@ -178,6 +179,8 @@ public:
     CalendarCanvas *canvas() const { return m_canvas; }
     QLabel *legendHint() const { return m_hint; }
     QWidget *undoBar() const { return m_undo; }
+    //! Says which bank holidays could not be loaded, with Try Again; hidden otherwise.
+    HolidayNotice *holidayNotice() const { return m_notice; }
     QPushButton *undoButton() const { return m_undoButton; }
     //! The last sheet opened (absence or dates); null once closed.
     QWidget *openSheet() const { return m_sheet; }
@@ -224,6 +227,7 @@ private:
     CalendarCanvas *m_canvas = nullptr;
     QLabel *m_hint = nullptr;
     QWidget *m_undo = nullptr;
+    HolidayNotice *m_notice = nullptr;
     QLabel *m_undoText = nullptr;
     QPushButton *m_undoButton = nullptr;
     std::optional<std::tuple<QString, qsizetype, Absence>> m_removed;

@@ -385,6 +385,31 @@ TEST_F(TimeOffViewsTest, ABarsMenuApprovesAndRemovesWithUndo)
     EXPECT_EQ(view.adding()->absence.id, requested.id);
 }
 
+TEST_F(TimeOffViewsTest, TheBankHolidaysMenuHidesRegions)
+{
+    m_configs.updateSlice<WorkWeekSettings>(acme, [](WorkWeekSettings &s) {
+        WorkWeek week;
+        week.holidays = BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-SCT")};
+        s.workWeek = week;
+    });
+    m_store.setHolidayRegion(acme, bob.login, BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")});
+    TimeOffCalendarView view(calendarEnvironment(), acme, {bob, ann});
+    EXPECT_TRUE(view.holidaysButton()->isEnabled());
+    Q_EMIT view.holidaysMenu()->aboutToShow();
+    QStringList titles;
+    for (QAction *action : view.holidaysMenu()->actions())
+        if (!action->isSeparator())
+            titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{"England", "Scotland", "Show All", "Show None"}));
+    view.holidaysMenu()->actions()[1]->toggle();
+    EXPECT_EQ(m_preferences.get<QString>(teamcalendar::hiddenRegionsKey), "GB-SCT");
+    view.holidaysMenu()->actions()[4]->trigger(); // Show None
+    EXPECT_EQ(m_preferences.get<QString>(teamcalendar::hiddenRegionsKey), "GB-ENG,GB-SCT");
+    EXPECT_FALSE(view.isRegionShown(BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")}));
+    view.holidaysMenu()->actions()[3]->trigger(); // Show All
+    EXPECT_TRUE(m_preferences.get<QString>(teamcalendar::hiddenRegionsKey).isEmpty());
+}
+
 TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
 {
     m_preferences.setValue(teamcalendar::scaleKey, QStringLiteral("Year"));
@@ -423,6 +448,19 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
     ASSERT_TRUE(view.adding());
     EXPECT_EQ(view.adding()->person.login, bob.login);
     EXPECT_EQ(view.adding()->absence.start, day(today()));
+    // A double click inside the row's picked run adds the whole run: the first click of it waits
+    // out the double-click interval and never lands.
+    const QDate monday = dates::localDate(view.frame().range.first, m_zone);
+    click(view.canvas(), view.canvas()->dayRect(day(monday), bob.login));
+    click(view.canvas(), view.canvas()->dayRect(day(monday.addDays(2)), bob.login), Qt::ShiftModifier);
+    const QPoint inside = view.canvas()->dayRect(day(monday.addDays(1)), bob.login).center().toPoint();
+    QTest::mouseClick(view.canvas(), Qt::LeftButton, {}, inside);
+    QTest::mouseDClick(view.canvas(), Qt::LeftButton, {}, inside);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    EXPECT_EQ(view.pick().range(), std::pair(day(monday), day(monday.addDays(2)))) << "the run is kept";
+    EXPECT_EQ(view.adding()->absence.start, day(monday));
+    EXPECT_EQ(view.adding()->absence.end, day(monday.addDays(2)));
+
     view.scaleButton(CalendarScale::Month)->click();
     EXPECT_FALSE(view.pick().range()) << "a change of scale clears the pick";
 
