@@ -441,3 +441,58 @@ TEST_F(RealHolidaysTest, RegionsKeepTheirOwnDaysAndHiddenOnesGo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SpanLanes, OrderAndFirstFitOverAWeek)
+{
+    // The week of Monday 9 March 2026; days are numbered from it.
+    const QDateTime monday = day(2026, 3, 9);
+    const auto of = [&monday](const char *login, int first, int last) {
+        PersonDates dates;
+        dates.absences = {absence(Absence::Kind::Holiday, teamcalendar::addDays(monday, first, london),
+                                  teamcalendar::addDays(monday, last, london))};
+        return std::pair{person(login, login), dates};
+    };
+    struct Case
+    {
+        const char *name;
+        QList<std::pair<Person, PersonDates>> people;
+        QStringList order;
+        QList<int> lanes;
+        int laneCount;
+    };
+    const Case cases[] = {
+        {"longer first, then first fit", {of("Ann", 0, 2), of("Bob", 0, 4), of("Cy", 3, 4)}, {"Bob", "Ann", "Cy"}, {0, 1, 1}, 2},
+        {"same day and length by name", {of("Bob", 1, 1), of("Ann", 1, 1)}, {"Ann", "Bob"}, {0, 1}, 2},
+        {"ending and starting on one day", {of("Ann", 0, 2), of("Bob", 2, 4), of("Cy", 3, 5)}, {"Ann", "Bob", "Cy"}, {0, 1, 0}, 2},
+        {"from the previous Thursday", {of("Ann", -4, 2)}, {"Ann"}, {0}, 1},
+        {"nobody", {}, {}, {}, 0},
+    };
+    for (const Case &c : cases) {
+        const TimeOffSpans spans = teamcalendar::spansOf(c.people, monday, london);
+        QStringList order;
+        QList<int> lanes;
+        for (const TimeOffSpan &span : spans.spans) {
+            order.append(span.person.login);
+            lanes.append(span.lane);
+        }
+        EXPECT_EQ(order, c.order) << c.name;
+        EXPECT_EQ(lanes, c.lanes) << c.name;
+        EXPECT_EQ(spans.lanes, c.laneCount) << c.name;
+    }
+    // An absence whose end lies before its start is its start day alone.
+    PersonDates backwards;
+    backwards.absences = {absence(Absence::Kind::Sick, day(2026, 3, 11), day(2026, 3, 10))};
+    const TimeOffSpans one = teamcalendar::spansOf({{person("ann"), backwards}}, monday, london);
+    ASSERT_EQ(one.spans.size(), 1);
+    EXPECT_EQ(one.spans[0].first, 2);
+    EXPECT_EQ(one.spans[0].last, 2);
+    const TimeOffSpan previous = teamcalendar::spansOf({of("Ann", -4, 2)}, monday, london).spans.first();
+    EXPECT_TRUE(previous.continuesBefore);
+    EXPECT_FALSE(previous.continuesAfter);
+    EXPECT_EQ(previous.first, 0);
+    EXPECT_EQ(previous.last, 2);
+}
+
+} // namespace
