@@ -181,6 +181,22 @@ TEST_F(TimeOffViewsTest, LeavePolicySectionSaysWhenTheTeamsFileDoesNotRead)
     m_configs.setTeam(nullptr);
 }
 
+TEST_F(TimeOffViewsTest, FiguresWithoutTheirBankHolidaysSaySoWithTryAgain)
+{
+    // The holidays service is a closed port here: every load fails.
+    m_store.setHolidayRegion(acme, ann.login, BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")});
+    PersonAllowanceSection section(m_store, m_configs, m_holidays, acme, ann);
+    const QString year = QString::number(today().year());
+    QTRY_VERIFY_WITH_TIMEOUT(!section.holidayNotice()->isHidden(), 10000);
+    EXPECT_EQ(section.holidayNotice()->message(),
+              QStringLiteral("Bank holidays of England for ") + year
+                  + QStringLiteral(" could not be loaded: these figures count them as working days."));
+    // Try Again asks for them again (and fails again here).
+    section.holidayNotice()->tryAgainButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_holidays.isLoading(QStringLiteral("GB ") + year), 10000);
+    EXPECT_FALSE(section.holidayNotice()->isHidden());
+}
+
 TEST_F(TimeOffViewsTest, PersonAllowanceSectionEditsOwnAllowanceAndCarryOver)
 {
     PersonAllowanceSection section(m_store, m_configs, m_holidays, acme, ann);
