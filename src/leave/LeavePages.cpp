@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -243,7 +244,14 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
     , m_people(leave::sortedByName(std::move(people)))
 {
     setObjectName(QStringLiteral("leaveReport"));
-    auto *column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 14, 20, 28);
     column->setSpacing(14);
 
@@ -269,7 +277,9 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
     column->addWidget(m_notice);
 
     m_table = new StatsTable(this);
-    column->addWidget(m_table, 1);
+    // The page scrolls, not the table: it is as tall as its rows.
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(m_table);
     m_bars = new AllowanceBars(m_table, m_rows);
     connect(m_table, &StatsTable::rowClicked, this, [this](const QString &login) {
         for (const leave::ReportRow &row : m_rows)
@@ -291,6 +301,8 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
                        "and leave year are in Settings."),
         TextStyle::Callout, ThemeColor::TextTertiary, this)->wrapping();
     column->addWidget(note);
+    column->addStretch(1);
+    scroll->setWidget(body);
 
     connect(m_stepper, &LeaveYearStepper::offsetChanged, this, &LeaveReportView::refresh);
     connect(&m_env.store, &PeopleDatesStore::datesChanged, this, &LeaveReportView::refresh);
@@ -465,10 +477,15 @@ PersonLeaveReport::PersonLeaveReport(LeaveEnvironment environment, QString org, 
     outer->addLayout(header);
     outer->addWidget(kit::divider(Qt::Horizontal, this));
 
-    auto *content = new QVBoxLayout;
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll, 1);
+    auto *page = new QWidget;
+    scroll->setWidget(page);
+    auto *content = new QVBoxLayout(page);
     content->setContentsMargins(20, 14, 20, 28);
     content->setSpacing(24);
-    outer->addLayout(content);
 
     m_undo = new QWidget(this);
     auto *undoRow = new QHBoxLayout(m_undo);

@@ -34,7 +34,7 @@ QList<StatsColumn<ReportRow>> columns(const QDateTime &now, const QTimeZone &zon
          [](const ReportRow &row) {
              QString text = formatLeaveDays(row.summary.allowance);
              if (hasAllowanceNote(row))
-                 text += QStringLiteral(" \u24D8");
+                 text += QStringLiteral(" *");
              return StatsCell{TextCell{text, ThemeColor::TextPrimary, false}, explanation(row.summary)};
          }},
         {shape("taken", "Taken", holiday, "Holiday days up to today", 70),
