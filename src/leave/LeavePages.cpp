@@ -477,12 +477,9 @@ PersonLeaveReport::PersonLeaveReport(LeaveEnvironment environment, QString org, 
     outer->addLayout(header);
     outer->addWidget(kit::divider(Qt::Horizontal, this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll, 1);
-    auto *page = new QWidget;
-    scroll->setWidget(page);
+    // The person's column it stands in scrolls it.
+    auto *page = new QWidget(this);
+    outer->addWidget(page, 1);
     auto *content = new QVBoxLayout(page);
     content->setContentsMargins(20, 14, 20, 28);
     content->setSpacing(24);

@@ -821,10 +821,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     m_notice->setContentsMargins(20, 6, 20, 0);
     outer->addWidget(m_notice);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    auto *body = new QWidget;
+    auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 14, 20, 28);
     column->setSpacing(16);
@@ -849,8 +846,16 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     legend->addWidget(m_hint, 1);
     column->addLayout(legend);
     column->addStretch(1);
-    m_scroll->setWidget(body);
-    outer->addWidget(m_scroll, 1);
+    if (m_fixed) {
+        // One person's calendar stands in their column, which scrolls it.
+        outer->addWidget(body, 1);
+    } else {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setWidget(body);
+        outer->addWidget(m_scroll, 1);
+    }
 
     connect(&m_env.store, &PeopleDatesStore::datesChanged, this, &TimeOffCalendarView::rebuild);
     connect(&m_env.holidays, &BankHolidayStore::holidaysChanged, this, &TimeOffCalendarView::rebuild);
