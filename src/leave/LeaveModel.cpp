@@ -2,6 +2,7 @@
 
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Dates.h"
+#include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
 
 #include <QCollator>
@@ -84,6 +85,15 @@ QString LeaveYear::carryOverKey(const QTimeZone &zone) const
 }
 
 namespace leave {
+
+void registerSlices(OrgConfigSlices &slices)
+{
+    // A harness's leave policy starts from a year beginning in January with 25 days, pro rata.
+    slices.add<LeaveSettings>({.place = 40,
+                               .file = teamFile,
+                               .label = QStringLiteral("leave policy"),
+                               .seed = [] { return LeaveSettings{LeavePolicy{1, 25.0, true, {}}}; }});
+}
 
 LeaveRules effective(const std::optional<LeavePolicy> &stored)
 {

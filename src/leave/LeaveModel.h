@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dates/BankHolidays.h"
-#include "dates/LeavePolicy.h"
+#include "leave/LeavePolicy.h"
 #include "dates/PeopleDates.h"
 #include "org/OrgRecords.h"
 

@@ -90,6 +90,7 @@ QList<Person> peopleOf(const std::optional<Workload> &workload)
 
 void registerFeature(Shell &shell)
 {
+    shell.get<OrgConfigStore>().addSlices(leave::registerSlices);
     auto &sections = shell.get<OrgSettingsSectionRegistry>();
     sections.add({QStringLiteral("leave"), OrgSettingsPane::WorkingTime, [&shell](const QString &org) -> QWidget * {
                       return new LeavePolicySection(shell.get<OrgConfigStore>(), org);

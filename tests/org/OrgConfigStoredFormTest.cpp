@@ -5,7 +5,7 @@
 #include "harness/HarnessConfig.h"
 #include "investments/InvestmentConfig.h"
 #include "issues/IssueWorkflow.h"
-#include "dates/LeavePolicy.h"
+#include "leave/LeavePolicy.h"
 #include "metrics/Measurable.h"
 #include "metrics/MetricGoals.h"
 #include "org/OrgConfig.h"
