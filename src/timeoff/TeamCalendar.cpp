@@ -444,7 +444,7 @@ DayHeat dayHeat(const QList<TimeOffEntry> &entries, const std::optional<QString>
 QString dayHelp(const QDateTime &day, const QList<TimeOffEntry> &entries, const std::optional<QString> &holidayText,
                 const QTimeZone &zone, const QLocale &locale)
 {
-    QStringList lines{locale.toString(dayOf(day, zone), QStringLiteral("dddd d MMMM yyyy"))};
+    QStringList lines{locale.toString(dayOf(day, zone), QLocale::LongFormat)};
     if (holidayText)
         lines.append(QStringLiteral("Bank holiday: ") + *holidayText);
     if (entries.isEmpty() && !holidayText)

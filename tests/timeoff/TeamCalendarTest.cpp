@@ -166,15 +166,15 @@ TEST(DayHeats, ByHowManyAreOffAndWhy)
 TEST(DayHelp, DateHolidaysAndWhoIsOff)
 {
     const QDateTime christmas = day(2025, 12, 25);
-    EXPECT_EQ(teamcalendar::dayHelp(day(2025, 12, 23), {}, {}, london, british), "Tuesday 23 December 2025\nNobody off");
+    EXPECT_EQ(teamcalendar::dayHelp(day(2025, 12, 23), {}, {}, london, british), "Tuesday, 23 December 2025\nNobody off");
     EXPECT_EQ(teamcalendar::dayHelp(christmas, {}, QString("Christmas Day (England)"), london, british),
-              "Thursday 25 December 2025\nBank holiday: Christmas Day (England)");
+              "Thursday, 25 December 2025\nBank holiday: Christmas Day (England)");
     const QList<TimeOffEntry> entries{
         {person("ann", "Ann"), Absence::Kind::Holiday, Absence::HalfDay::Morning, "dentist"},
         {person("bo", ""), Absence::Kind::Sick, {}, {}},
     };
     EXPECT_EQ(teamcalendar::dayHelp(day(2025, 12, 23), entries, {}, london, british),
-              "Tuesday 23 December 2025\nAnn: holiday (morning), dentist\nbo: sick");
+              "Tuesday, 23 December 2025\nAnn: holiday (morning), dentist\nbo: sick");
     EXPECT_EQ(teamcalendar::holidaysText({{"A", {"X", "Y"}}, {"B", {"Z"}}}), "A (X, Y); B (Z)");
     EXPECT_EQ(entries[0].id(), "ann Holiday Morning");
     EXPECT_EQ(entries[1].id(), "bo Sick ");
