@@ -172,6 +172,8 @@ CalendarCanvas::CalendarCanvas(TimeOffCalendarView &view, QWidget *parent)
 {
     setObjectName(QStringLiteral("timeOffCanvas"));
     setMouseTracking(true);
+    // Clicking a day takes the focus, so Escape reaches the calendar and clears the pick.
+    setFocusPolicy(Qt::ClickFocus);
     m_clickTimer.setSingleShot(true);
     if (AvatarCache *avatars = view.avatars())
         connect(avatars, &AvatarCache::loaded, this, qOverload<>(&QWidget::update));
@@ -773,7 +775,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
             m_personPicker->addItem(leave::displayName(person), person.login);
         connect(m_personPicker, &QComboBox::activated, this, [this](int index) {
             const QVariant login = m_personPicker->itemData(index);
-            setFocus(login.isValid() ? std::optional(login.toString()) : std::nullopt);
+            setFocusedPerson(login.isValid() ? std::optional(login.toString()) : std::nullopt);
         });
         header->addWidget(m_personPicker);
     }
@@ -901,7 +903,7 @@ void TimeOffCalendarView::setAnchor(const QDateTime &anchor)
     rebuild();
 }
 
-void TimeOffCalendarView::setFocus(const std::optional<QString> &login)
+void TimeOffCalendarView::setFocusedPerson(const std::optional<QString> &login)
 {
     m_focus = login;
     rebuild();

@@ -136,7 +136,7 @@ public:
     const QDateTime &anchor() const { return m_anchor; }
     void setAnchor(const QDateTime &anchor);
     const std::optional<QString> &focus() const { return m_focus; }
-    void setFocus(const std::optional<QString> &login);
+    void setFocusedPerson(const std::optional<QString> &login);
     const DayPick &pick() const { return m_pick; }
     void pickDay(const QDateTime &day, const std::optional<QString> &login, bool shift);
     void clearSelection();

@@ -355,8 +355,8 @@ TEST_F(TimeOffViewsTest, APickedRunIsAddedForThePersonChosen)
         << view.canvas()->helpAt(mondayCell.topLeft() + QPointF(4, 4)).toStdString();
     EXPECT_TRUE(view.canvas()->helpAt(bars[1].second.center()).startsWith(QStringLiteral("Ann: Holiday\n")));
 
-    // Escape clears the pick; so does a change of scale.
-    QTest::keyClick(&view, Qt::Key_Escape);
+    // Escape where the days were clicked clears the pick; so does a change of scale.
+    QTest::keyClick(view.canvas(), Qt::Key_Escape);
     EXPECT_FALSE(view.pick().range());
 }
 
