@@ -314,6 +314,15 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
     refresh();
 }
 
+void LeaveReportView::setPeople(QList<Person> people)
+{
+    people = leave::sortedByName(std::move(people));
+    if (people == m_people)
+        return;
+    m_people = std::move(people);
+    refresh();
+}
+
 LeaveYear LeaveReportView::shownYear() const
 {
     const LeaveRules rules = leave::effective(m_env.configs, m_org);

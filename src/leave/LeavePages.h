@@ -91,6 +91,8 @@ public:
     QRectF barRect(qsizetype position) const;
     //! The people of the report, by name.
     const QList<Person> &people() const { return m_people; }
+    //! The people in view changed (the workload did); the year, sort and sheet stay.
+    void setPeople(QList<Person> people);
 
 private:
     void refresh();

@@ -27,6 +27,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStyleHints>
 #include <QToolButton>
 #include <QToolTip>
@@ -932,6 +933,24 @@ void TimeOffCalendarView::openWeek(const QDateTime &day)
 {
     m_anchor = day;
     setScale(CalendarScale::Week);
+}
+
+void TimeOffCalendarView::setPeople(QList<Person> people)
+{
+    if (m_fixed)
+        return;
+    people = leave::sortedByName(std::move(people));
+    if (people == m_people)
+        return;
+    m_people = std::move(people);
+    if (m_personPicker) {
+        const QSignalBlocker blocker(m_personPicker);
+        while (m_personPicker->count() > 2)
+            m_personPicker->removeItem(2);
+        for (const Person &person : std::as_const(m_people))
+            m_personPicker->addItem(leave::displayName(person), person.login);
+    }
+    rebuild();
 }
 
 QList<Person> TimeOffCalendarView::shownPeople() const

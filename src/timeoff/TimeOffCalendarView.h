@@ -146,6 +146,8 @@ public:
     // Reads
     const QString &org() const { return m_org; }
     const QList<Person> &people() const { return m_people; }
+    //! The people in view changed (the workload did); the period, pick and focus stay.
+    void setPeople(QList<Person> people);
     QList<Person> shownPeople() const;
     QList<BankHolidayRegion> holidayRegions() const;
     QSet<QString> hiddenRegions() const;

@@ -137,17 +137,32 @@ void registerFeature(Shell &shell)
              auto *frame = new WorkloadFrame(
                  shell.get<WorkloadCache>(), shell.get<OrgStore>(), org, teamID(), peopleitems::peoplePage,
                  [&shell, org, teamID](QWidget *host) -> QWidget * {
-                     return new TimeOffPage(calendarEnvironment(shell), leaveEnvironment(shell), org,
-                                            peopleOf(shell.get<WorkloadCache>().workload(org, teamID())), host);
+                     WorkloadCache &workloads = shell.get<WorkloadCache>();
+                     auto *page = new TimeOffPage(calendarEnvironment(shell), leaveEnvironment(shell), org,
+                                                  peopleOf(workloads.workload(org, teamID())), host);
+                     // A new snapshot or another team changes who is in view, not what the user chose.
+                     const auto follow = [page, &workloads, org, teamID] {
+                         if (const std::optional<Workload> workload = workloads.workload(org, teamID()))
+                             page->setPeople(peopleOf(workload));
+                     };
+                     QObject::connect(&workloads, &WorkloadCache::changed, page, [follow, org](const QString &changed) {
+                         if (changed.isEmpty() || changed == org)
+                             follow();
+                     });
+                     return page;
                  },
                  [&shell](const QString &login) {
                      async::detach(shell.get<OrgStore>().refresh(login, OrgStore::RefreshMode::Manual), lcDates(),
                                    QStringLiteral("refreshing the organisation from the time-off page"));
                  },
                  parent);
-             frame->setRemakesPage(true);
              if (team)
-                 QObject::connect(team, &TeamChoice::changed, frame, [frame, teamID] { frame->setTeamID(teamID()); });
+                 QObject::connect(team, &TeamChoice::changed, frame, [frame, teamID, &shell, org] {
+                     frame->setTeamID(teamID());
+                     if (auto *page = qobject_cast<TimeOffPage *>(frame->page()))
+                         if (const std::optional<Workload> workload = shell.get<WorkloadCache>().workload(org, teamID()))
+                             page->setPeople(peopleOf(workload));
+                 });
              return frame;
          },
          items});

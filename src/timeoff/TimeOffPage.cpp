@@ -55,6 +55,15 @@ TimeOffPage::TimeOffPage(CalendarEnvironment calendar, LeaveEnvironment leave, Q
     show(m_tab);
 }
 
+void TimeOffPage::setPeople(QList<Person> people)
+{
+    m_people = std::move(people);
+    if (auto *calendar = qobject_cast<TimeOffCalendarView *>(m_content))
+        calendar->setPeople(m_people);
+    else if (auto *report = qobject_cast<LeaveReportView *>(m_content))
+        report->setPeople(m_people);
+}
+
 QPushButton *TimeOffPage::tabButton(Tab tab) const
 {
     return qobject_cast<QPushButton *>(m_tabs->button(int(tab)));

@@ -29,6 +29,8 @@ public:
     QPushButton *tabButton(Tab tab) const;
     //! The view shown: a TimeOffCalendarView or a LeaveReportView.
     QWidget *content() const { return m_content; }
+    //! The workload's people changed: both tabs follow, keeping what the user chose.
+    void setPeople(QList<Person> people);
 
 private:
     void show(Tab tab);

@@ -311,6 +311,16 @@ TEST_F(TimeOffViewsTest, TheTabPreferenceChoosesTheView)
     EXPECT_EQ(contentOf(), "TimeOffCalendarView") << "a text naming no tab";
 
     TimeOffPage page(calendarEnvironment(), leaveEnvironment(), acme, {ann, bob});
+    // New people in view (a new snapshot) keep the period the user moved to.
+    auto *calendar = qobject_cast<TimeOffCalendarView *>(page.content());
+    ASSERT_TRUE(calendar);
+    calendar->laterButton()->click();
+    const QDateTime anchor = calendar->anchor();
+    const Person cy{QStringLiteral("cy"), QStringLiteral("Cy"), std::nullopt};
+    page.setPeople({cy, ann, bob});
+    EXPECT_EQ(calendar->people(), (QList<Person>{ann, bob, cy}));
+    EXPECT_EQ(calendar->anchor(), anchor);
+    EXPECT_EQ(calendar->personPicker()->count(), 5) << "Everyone, the divider and three people";
     page.tabButton(TimeOffPage::Tab::Allowance)->click();
     EXPECT_EQ(m_preferences.get<QString>(TimeOffPage::tabKey), "Allowance");
     EXPECT_TRUE(qobject_cast<LeaveReportView *>(page.content()));
