@@ -21,7 +21,9 @@ QCoro::Task<> closeIssue(GitHubAPI api, QString issueId)
 {
     QJsonObject variables;
     variables.insert(QStringLiteral("issue"), issueId);
-    co_await api.graphQL<NothingRead>(closeIssueMutation, std::move(variables));
+    // Made apart from its co_await: GCC 12 mishandles temporaries inside one.
+    auto sending = api.graphQL<NothingRead>(closeIssueMutation, std::move(variables));
+    co_await std::move(sending);
 }
 
 } // namespace github

@@ -414,8 +414,10 @@ QCoro::Task<> BoardHygieneView::writeFixRow(boardchecks::Fix fix, const Board *b
                                     [&issueId](const IssueRecord &issue) { return issue.id == issueId; });
     if (found == fix.issues.cend())
         co_return;
+    // Each task is made apart from its co_await: GCC 12 mishandles temporaries inside one.
     if (fix.flag == IssueSignals::Flag::doneButOpen) {
-        co_await github::closeIssue(*api, found->id);
+        auto closing = github::closeIssue(*api, found->id);
+        co_await std::move(closing);
         co_return;
     }
     const std::optional<QString> done = boardchecks::doneStatusName(board);
@@ -428,8 +430,10 @@ QCoro::Task<> BoardHygieneView::writeFixRow(boardchecks::Fix fix, const Board *b
                 projectId = project.id;
         }
     }
-    co_await fieldwrites::setBoardField(QStringLiteral("Status"), done, found->id, fieldwrites::BoardTarget{projectId, board->number, board->title},
-                                        m_in.org, *api, m_in.issues, &m_in.projects);
+    auto writing = fieldwrites::setBoardField(QStringLiteral("Status"), done, found->id,
+                                              fieldwrites::BoardTarget{projectId, board->number, board->title}, m_in.org, *api,
+                                              m_in.issues, &m_in.projects);
+    co_await std::move(writing);
 }
 
 void BoardHygieneView::refreshChecks()
@@ -443,11 +447,14 @@ void BoardHygieneView::refreshChecks()
             IssueStore &issues = page->m_in.issues;
             ProjectStore &projects = page->m_in.projects;
             OrgConfigStore &configs = page->m_in.configs;
-            co_await issues.sync(login, int(fetchDays), false);
+            auto syncing = issues.sync(login, int(fetchDays), false);
+            co_await std::move(syncing);
             if (!page || page->m_refresh != asked)
                 co_return;
-            if (const std::optional<qint64> board = boardchecks::workflowBoardNumber(configs.config(login)))
-                co_await projects.loadBoard(login, *board, false);
+            if (const std::optional<qint64> board = boardchecks::workflowBoardNumber(configs.config(login))) {
+                auto loading = projects.loadBoard(login, *board, false);
+                co_await std::move(loading);
+            }
         }(self, org, days, refresh),
         lcApp(), QStringLiteral("the board checks' refresh"));
 }
