@@ -1,4 +1,6 @@
 #include "sessions/views/SessionQuestionCard.h"
+#include "sessions/views/SessionTab.h"
+#include "sessions/views/TerminalHost.h"
 
 #include "WaitingSession.h"
 #include "support/QtPrinters.h"
@@ -274,4 +276,30 @@ TEST_F(SessionQuestionCardTest, NothingIsSentToAStoppedTerminal)
     card.pick(0, 1);
     card.dismissButton()->click();
     EXPECT_TRUE(sentSoon().isEmpty());
+}
+
+TEST_F(SessionQuestionCardTest, TheTabLaysTheCardOverItsTerminalWhileTheSessionWaits)
+{
+    const CodeSession s = running(1);
+    SessionTab tab(SessionsEnvironment{store, preferences}, s, false);
+    tab.resize(1200, 700);
+    tab.show();
+    EXPECT_EQ(tab.card(), nullptr);
+    ASSERT_NE(tab.composer(), nullptr);
+    store.applyState(SessionState::needsYou, s.id);
+    ASSERT_NE(tab.card(), nullptr);
+    EXPECT_FALSE(tab.card()->showsQuestion());
+    QWidget *slot = tab.findChild<QWidget *>(QStringLiteral("cardSlot"));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->parentWidget(), tab.terminalHost()) << "over the terminal, not beside it";
+    EXPECT_EQ(slot->geometry().bottom(), tab.terminalHost()->height() - 13);
+
+    // Put away, it stays away until the session stops waiting and waits again.
+    QTest::mouseClick(tab.card()->findChild<QWidget *>(QStringLiteral("hideCard")), Qt::LeftButton);
+    EXPECT_EQ(tab.card(), nullptr);
+    store.applyState(SessionState::working, s.id);
+    store.applyState(SessionState::needsYou, s.id);
+    EXPECT_NE(tab.card(), nullptr);
+    store.applyState(SessionState::idle, s.id);
+    EXPECT_EQ(tab.card(), nullptr);
 }

@@ -17,6 +17,7 @@
 #include "ui/SettingsForm.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -83,12 +84,14 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     }
     m_host = new TerminalHost(m_environment, session, main);
     column->addWidget(m_host, 1);
-    // While the session waits on the user its card sits between the terminal and the composer.
-    m_cardSlot = new QWidget(main);
+    // While the session waits on the user its card lies over the bottom of the terminal, just
+    // above the composer, which keeps working.
+    m_cardSlot = new QWidget(m_host);
     m_cardSlot->setObjectName(QStringLiteral("cardSlot"));
     auto *cardMargins = new QVBoxLayout(m_cardSlot);
-    cardMargins->setContentsMargins(12, 8, 12, 8);
-    column->addWidget(m_cardSlot);
+    cardMargins->setContentsMargins(0, 0, 0, 0);
+    m_cardSlot->hide();
+    m_host->installEventFilter(this);
     column->addWidget(kit::divider(Qt::Horizontal, main));
     std::optional<SessionComposer::PanelBinding> binding;
     if (!compact)
@@ -212,12 +215,35 @@ void SessionTab::refreshCard()
             refreshCard();
         }, m_cardSlot);
         m_cardSlot->layout()->addWidget(m_card);
+        m_card->installEventFilter(this);
     } else if (!show && m_card) {
         m_card->hide();
         m_card->deleteLater();
         m_card = nullptr;
     }
     m_cardSlot->setVisible(show);
+    placeCard();
+}
+
+void SessionTab::placeCard()
+{
+    if (!m_card || !m_cardSlot->isVisibleTo(m_host))
+        return;
+    const int margin = 12;
+    const int width = std::max(0, m_host->width() - 2 * margin);
+    const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+    const int height = std::min(std::max(wanted, m_card->minimumSizeHint().height()), std::max(0, m_host->height() - 2 * margin));
+    m_cardSlot->setGeometry(margin, m_host->height() - height - margin, width, height);
+    m_cardSlot->raise();
+}
+
+bool SessionTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeCard();
+    if (m_card && watched == m_card && event->type() == QEvent::LayoutRequest)
+        placeCard();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool SessionTab::panelVisible() const

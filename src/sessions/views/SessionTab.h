@@ -47,12 +47,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshPullRequests();
     void showPane(sessionsettings::SessionPane pane);
     void refresh();
     void refreshCard();
+    void placeCard();
 
     SessionsEnvironment m_environment;
     CodeSession m_session;
