@@ -1,5 +1,6 @@
 #include "sessions/views/PromptPickerSections.h"
 #include "sessions/views/SessionLaunchSheet.h"
+#include "sessions/views/SessionComposer.h"
 
 #include "claude/ClaudeSettings.h"
 #include "foundation/Files.h"
@@ -12,7 +13,9 @@
 #include "sessions/views/SessionViewSettings.h"
 #include "support/QtPrinters.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,4 +232,60 @@ TEST_F(SessionLaunchSheetTest, OnAServerTheHarnessNeedsItsCheckoutPathThere)
     sheet->startButton()->click();
     sheet->cancelButton()->click();
     EXPECT_TRUE(started.isEmpty()) << "neither a disabled start nor Cancel starts";
+}
+
+TEST_F(SessionLaunchSheetTest, TheComposerOffersTheTeamsSessionPromptsWithTheSessionsValues)
+{
+    // The harness's one prompt for a running session.
+    HarnessIndex index = sampleIndex(0, "");
+    index.repo = QStringLiteral("acme/session-harness");
+    index.documents = {document(QStringLiteral("prompts/s.md"),
+                                promptText("Rebase now", "use: [session]\n", "Rebase {{branch}} for {{issue}}; keep {{nothing}}."))};
+    files::writeAtomically(HarnessStore::cacheFolder() + u'/' + HarnessStore::cacheFileName(acme, index.repo), json::encode(index));
+    HarnessStore harnesses(auth);
+    SessionStore store(preferences, &harnesses);
+    QStringList typed;
+    struct Typing final : sessions::SessionTerminalHandle
+    {
+        explicit Typing(QStringList &log) : log(log) {}
+        void start(const QString &, const QStringList &, const QStringList &, const QString &, const QString &) override
+        {
+            running = true;
+        }
+        bool isRunning() const override { return running; }
+        void sendText(const QString &text) override { log.append(text); }
+        void sendKeys(const QString &) override {}
+        void terminate() override { running = false; }
+        QStringList &log;
+        bool running = false;
+    };
+    store.setTerminalFactory([&typed] { return std::make_unique<Typing>(typed); });
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue = IssueReference{acme, QStringLiteral("I_7"), 7, QStringLiteral("Fix it"), QStringLiteral("acme/api"),
+                                   QUrl(QStringLiteral("https://github.com/acme/api/issues/7"))};
+    session.repo = QStringLiteral("acme/session-harness");
+    session.branch = QStringLiteral("7-fix-it");
+    session.harnessRepo = QStringLiteral("acme/session-harness");
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    store.ensureTerminal(session);
+    PromptSnippet::save({}, preferences);
+
+    SessionComposer bar(SessionsEnvironment{store, preferences}, session);
+    bar.show();
+    QStringList items;
+    QAction *team = nullptr;
+    for (QAction *action : bar.promptsMenu()->actions()) {
+        items.append(action->isSeparator() ? (action->text().isEmpty() ? QStringLiteral("—") : action->text()) : action->text());
+        if (action->text() == u"Rebase now")
+            team = action;
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("The team's prompts"), QStringLiteral("Rebase now"), QStringLiteral("—"),
+                                  QStringLiteral("Edit Prompts")}));
+    ASSERT_NE(team, nullptr);
+    team->trigger();
+    ASSERT_EQ(typed.size(), 1);
+    EXPECT_EQ(typed[0], QStringLiteral("From the team's prompt \"Rebase now\" (`prompts/s.md` in the harness):\n\n"
+                                       "Rebase 7-fix-it for acme/api#7; keep {{nothing}}."));
 }
