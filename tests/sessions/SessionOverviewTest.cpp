@@ -138,6 +138,11 @@ TEST_F(SessionOverviewTest, TheGridShowsCardsAndAClickOpensTheSession)
     EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("cardTitle"))->text(), QStringLiteral("#1 Fix login"));
     EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("cardMessage"))->text(), QStringLiteral("Starting."));
     EXPECT_EQ(overview.cards().at(1)->findChild<QLabel *>(QStringLiteral("stateLabel"))->text(), QStringLiteral("Stopped"));
+    EXPECT_EQ(overview.cards().at(1)->findChild<QLabel *>(QStringLiteral("cardMessage"))->text(),
+              QStringLiteral("Not running. Open it to resume."));
+    EXPECT_NE(overview.cards().at(1)->findChild<QLabel *>(QStringLiteral("staleLabel")), nullptr) << "quiet for years";
+    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("staleLabel")), nullptr) << "a running session is never stale";
+    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("cost")), nullptr) << "no cost yet";
 
     QTest::mouseClick(overview.cards().at(1), Qt::LeftButton);
     EXPECT_FALSE(store.showingOverview());

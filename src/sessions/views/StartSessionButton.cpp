@@ -158,9 +158,14 @@ void StartSessionButton::showLaunchSheet(const HarnessConfig &initial, const QLi
         .repos = repositories(),
         .values = promptValues(),
         .startTitle = QStringLiteral("Work on This"),
-        .start = [this, asksToRecord, recordToggle](const PromptChoice &choice, const HarnessConfig &harness) {
-            m_choice = choice;
-            start(asksToRecord ? (recordToggle && recordToggle->isChecked()) : true, harness);
+        // The sheet belongs to the window: the button may be gone (its issue view rebuilt) by the
+        // time the user starts.
+        .start = [self = QPointer<StartSessionButton>(this), asksToRecord, recordToggle](const PromptChoice &choice,
+                                                                                         const HarnessConfig &harness) {
+            if (!self)
+                return;
+            self->m_choice = choice;
+            self->start(asksToRecord ? (recordToggle && recordToggle->isChecked()) : true, harness);
         },
         .extra = extra,
     };
