@@ -178,3 +178,19 @@ TEST_F(SessionComposerTest, ThePanelToggleFollowsTheHostsPanel)
     EXPECT_FALSE(panelShown);
     EXPECT_EQ(bar->panelButton()->toolTip(), QStringLiteral("Show the side panel"));
 }
+
+TEST_F(SessionComposerTest, ControlAndADigitSendTheSavedPromptInThatPlace)
+{
+    PromptSnippet::save({{QUuid::createUuid(), QStringLiteral("One"), QStringLiteral("First")},
+                         {QUuid::createUuid(), QStringLiteral("Two"), QStringLiteral("Second")}},
+                        preferences);
+    const CodeSession s = running(1);
+    const auto bar = make(s);
+    bar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+    bar->field()->setFocus();
+    QTest::keyClick(bar->field(), Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClick(bar->field(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(sent, QStringList{QStringLiteral("text:Second")}) << "a place without a prompt sends nothing";
+    EXPECT_TRUE(bar->field()->toPlainText().isEmpty());
+}
