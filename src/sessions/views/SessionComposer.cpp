@@ -139,6 +139,7 @@ SessionComposer::SessionComposer(const SessionsEnvironment &environment, const C
     m_field->setPlaceholderText(QStringLiteral("Tell claude something"));
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setTabChangesFocus(true);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         fitField();
@@ -299,6 +300,8 @@ void SessionComposer::fitField()
     int lines = 0;
     for (QTextBlock block = m_field->document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    // Up to five lines it grows; beyond that it scrolls.
+    m_field->setVerticalScrollBarPolicy(lines > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, 5);
     const int margins = int(m_field->document()->documentMargin() * 2) + m_field->contentsMargins().top()
                         + m_field->contentsMargins().bottom();

@@ -33,6 +33,7 @@ void fitToLines(QPlainTextEdit *field)
     int lines = 0;
     for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    field->setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, 4);
     const int margins = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2;
     field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + margins);
