@@ -390,8 +390,9 @@ void SessionQuestionCard::buildPermission(const SessionTranscript *transcript)
         kit::setTextColor(m_detail, detail.isEmpty() ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
         m_detail->setContentsMargins(detail.isEmpty() ? QMargins() : QMargins(10, 10, 10, 10));
         m_detail->setStyleSheet(detail.isEmpty() ? QString()
-                                                 : QStringLiteral("QLabel { background: %1; border-radius: 6px; }")
-                                                       .arg(theme::color(ThemeColor::TextBackground).name(QColor::HexArgb)));
+                                                 : QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
+                                                       .arg(theme::color(ThemeColor::TextBackground).name(QColor::HexArgb),
+                                                            theme::color(ThemeColor::TextPrimary).name(QColor::HexArgb)));
         return;
     }
     startContent();
