@@ -226,6 +226,7 @@ SessionsWindow *Application::openSessionsWindow()
 {
     if (!m_sessions) {
         SessionsEnvironment environment = sessionsviews::environment(m_context.shell());
+        environment.openSettings = [this] { openSettings(); };
         environment.openIssue = [this](const IssueReference &issue) {
             if (m_context.issueViews().make)
                 m_issues->open(issue.displayText(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "harness/HarnessPromptLibrary.h"
 #include "sessions/CodeSession.h"
 #include "sessions/DiffComment.h"
 #include "sessions/ReviewDraft.h"
@@ -243,6 +244,24 @@ public:
     void recordPullRequestInHarness(const QUrl &url, const QUuid &id);
     //! The last failure of recording each session, cleared by the next success.
     const QHash<QUuid, QString> &recordErrors() const;
+
+    // --- Launching and answering (SessionStoreAnswers.cpp) ---------------------------------------
+
+    //! The team's prompts and skills of the organisation's harness repository `repo`, from the
+    //! index the harness store keeps for it; empty while none is loaded (views follow
+    //! HarnessStore::indexChanged to show it once it is).
+    HarnessPromptLibrary teamPromptsAndSkills(const QString &org, const QString &repo) const;
+    //! Whether the session waits on the user: its terminal runs and its transcript has an open
+    //! question, or its state is "needs you".
+    bool isAwaitingAnswer(const QUuid &id) const;
+    //! Answers Claude's open question: Esc closes the question, and 0.4 s later the answers go as
+    //! one prompt. Nothing without a running terminal.
+    void sendAnswers(const QList<std::pair<QString, QString>> &answers, const QUuid &id);
+    //! Presses Return in the session's terminal 0.12 s from now (after a key that moved the
+    //! highlight of a prompt's choices).
+    void pressReturnAfterPause(const QUuid &id);
+    //! The prompt sendAnswers() types: one answer on one line, several as a numbered list.
+    static QString answerText(const QList<std::pair<QString, QString>> &answers);
 
     //! "sessionsNotify", "sessionsTabs": the preferences the store reads and writes.
     static inline const QString tabsKey = QStringLiteral("sessionsTabs");

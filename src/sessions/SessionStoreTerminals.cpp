@@ -105,7 +105,7 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
     applyState(SessionState::starting, session.id);
 
     const sessions::ScriptSettings settings{github::webUrl(m_preferences),
-                                            claude::trimmedSetting(claude::modelSetting, m_preferences)};
+                                            claude::configuredSessionModel(m_preferences)};
     const bool inHarness = session.harnessPath && session.harnessRepo;
     QString command;
     if (session.connect) {

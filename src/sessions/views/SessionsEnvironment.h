@@ -2,6 +2,8 @@
 
 #include "sessions/views/SessionViewRules.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QDateTime>
 #include <QUrl>
 
@@ -34,4 +36,10 @@ struct SessionsEnvironment
     QDateTime startedAt = {};
     //! What each session's pull requests are on GitHub; unset: the pull-requests pane says so.
     SessionPullRequests *pullRequests = nullptr;
+    //! Opens the settings window (where saved prompts are edited); unset: nothing.
+    std::function<void()> openSettings = {};
+    //! Ends a finished session for good: Claude and its helpers, its worktrees, its harness
+    //! record, and the store's memory of it; throws SessionError with the sentence to show.
+    //! Unset: the finish section offers nothing to press.
+    std::function<QCoro::Task<>(const CodeSession &)> finishAndRemove = {};
 };

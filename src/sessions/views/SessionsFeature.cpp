@@ -13,6 +13,7 @@
 #include "sessions/SessionTerminal.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
+#include "sessions/views/SessionPromptSettingsSection.h"
 #include "sessions/views/SessionSettingsSection.h"
 #include "sessions/views/SessionSidebarRows.h"
 #include "harness/HarnessStore.h"
@@ -52,6 +53,9 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
     Preferences &preferences = context.get<Preferences>();
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"),
                                     [&preferences] { return new SessionSettingsSection(preferences); }});
+    context.settingsSections().add({QStringLiteral("Prompts"), QStringLiteral("text.badge.plus"), [&preferences] {
+                                        return new SessionPromptSettingsSection(preferences, PromptSnippet::load(preferences));
+                                    }});
     OrgConfigStore &configs = context.get<OrgConfigStore>();
     context.get<OrgSettingsSectionRegistry>().add(
         {QStringLiteral("harnessCheckouts"), OrgSettingsPane::Harness, [&configs, &preferences](const QString &org) {
