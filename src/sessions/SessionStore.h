@@ -5,6 +5,7 @@
 #include "sessions/ReviewDraft.h"
 #include "sessions/SessionFollowing.h"
 #include "sessions/SessionLaunch.h"
+#include "sessions/SessionQuickReplies.h"
 #include "sessions/SessionTranscript.h"
 
 #include <QCoro/QCoroTask>
@@ -40,6 +41,9 @@ struct SessionNotification
     QString body;
     //! "session": the session id's text, for routing the answer.
     QVariantMap userInfo;
+    //! The quick replies offered as its buttons (at most four), each identified by "keys:" and
+    //! the reply's keys; only for the category "session.<id>".
+    QList<QuickReply> actions = {};
 
     friend bool operator==(const SessionNotification &, const SessionNotification &) = default;
 };

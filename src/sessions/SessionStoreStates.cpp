@@ -64,6 +64,8 @@ void SessionStore::applyState(SessionState state, const QUuid &id)
             QString body = permissionBody;
             if (hasTranscript && transcript->question)
                 body = transcript->question->items.isEmpty() ? QString() : transcript->question->items.first().question;
+            else if (const auto permission = quickreplies::currentPermission(*this, id))
+                body += u'\n' + quickreplies::permissionSubject(*permission);   // what "Allow" would allow
             notify(id, QStringLiteral("Claude needs you"), body, true);
         } else if (state == SessionState::idle && previous == SessionState::working) {
             const QString body = hasTranscript && transcript->lastReply

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "sessions/SessionAgents.h"
+#include "sessions/SessionShell.h"
 #include "sessions/views/SessionViewRules.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QDateTime>
 #include <QUrl>
@@ -34,4 +38,10 @@ struct SessionsEnvironment
     QDateTime startedAt = {};
     //! What each session's pull requests are on GitHub; unset: the pull-requests pane says so.
     SessionPullRequests *pullRequests = nullptr;
+    //! The team's default review prompts for a reviewer; unset: a reviewer gets none.
+    sessionagents::ReviewInstructions reviewInstructions = {};
+    //! How a plan file is read where its session runs; unset: the session shell.
+    std::function<QCoro::Task<sessionshell::ShellResult>(QString, sessionshell::Runner)> planReader = {};
+    //! Opens the sessions window (after a page of the main window opened a session's tab).
+    std::function<void()> openWindow = {};
 };
