@@ -216,6 +216,10 @@ public:
     bool isTerminalRunning(const QUuid &id) const;
     //! Types a prompt into the session's running terminal; false when it has none or it ended.
     bool sendText(const QString &text, const QUuid &id);
+    //! Types a prompt that carries other people's words (review comments, check names) only as one
+    //! bracketed paste, so none of it can act as keys; false, typing nothing, when the terminal
+    //! does not run or did not ask for bracketed paste.
+    bool sendPastedText(const QString &text, const QUuid &id);
     //! Presses keys in the session's running terminal (Esc, Return); false when it has none or it ended.
     bool sendKeys(const QString &keys, const QUuid &id);
     //! Ends the process of the session's running terminal; the end arrives as "stopped".
