@@ -140,8 +140,10 @@ void AgentsPage::refresh()
         gone->deleteLater();
     m_cards = cards;
 
-    if (m_lists)
+    if (m_lists) {
+        m_lists->hide();
         m_lists->deleteLater();
+    }
     m_lists = new QWidget(this);
     auto *lists = new QVBoxLayout(m_lists);
     lists->setContentsMargins(0, 0, 0, 0);

@@ -112,11 +112,26 @@ SessionActivityPane::SessionActivityPane(const SessionsEnvironment &environment,
     connect(m_addToComments, &QPushButton::clicked, this, &SessionActivityPane::addToComments);
 
     SessionStore &store = m_environment.store;
-    const auto later = [this] { QTimer::singleShot(0, this, &SessionActivityPane::rebuild); };
-    connect(&store, &SessionStore::transcriptsChanged, this, later);
-    connect(&store, &SessionStore::statesChanged, this, later);
+    // One rebuild for a burst of changes, and only for changes of this issue's agents.
+    const auto later = [this] {
+        if (m_rebuildQueued)
+            return;
+        m_rebuildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        });
+    };
+    const auto ofThisIssue = [this, later](const QUuid &id) {
+        const CodeSession *changed = m_environment.store.session(id);
+        const std::optional<CodeSession> main = mainSession();
+        if (id == m_session.id || (main && id == main->id) || (changed && main && changed->parentID == main->id))
+            later();
+    };
+    connect(&store, &SessionStore::transcriptsChanged, this, ofThisIssue);
+    connect(&store, &SessionStore::statesChanged, this, ofThisIssue);
+    connect(&store, &SessionStore::terminalsChanged, this, ofThisIssue);
     connect(&store, &SessionStore::sessionsChanged, this, later);
-    connect(&store, &SessionStore::terminalsChanged, this, later);
     rebuild();
 }
 
@@ -158,16 +173,15 @@ void SessionActivityPane::rebuild()
         = found == store.transcripts().cend() ? std::nullopt : std::optional(*found);
     const bool running = store.isTerminalRunning(m_session.id);
 
-    // The lasting controls leave the old content before it goes.
+    // The lasting controls leave the old content before it goes; the plan field keeps its focus.
+    const bool typing = m_planChanges->hasFocus();
     for (QWidget *lasting : std::initializer_list<QWidget *>{m_planChanges, m_requestChanges, m_approve, m_review,
                                                              m_addHelper, m_addToComments}) {
         lasting->hide();
         lasting->setParent(this);
     }
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    if (m_content)
-        m_content->deleteLater();
-    m_content = new QWidget;
+    m_content = new QWidget;   // setWidget() below deletes the one it replaces
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
@@ -345,6 +359,8 @@ void SessionActivityPane::rebuild()
     column->addStretch(1);
     m_scroll->setWidget(m_content);
     m_scroll->verticalScrollBar()->setValue(scrolled);
+    if (typing && m_planChanges->isVisible())
+        m_planChanges->setFocus();
 
     // The newest event is kept in view when a new one arrives (not when first shown, nor when
     // the events go).

@@ -67,6 +67,7 @@ private:
     SessionsEnvironment m_environment;
     CodeSession m_session;
     std::optional<int> m_importedCount;
+    bool m_rebuildQueued = false;
     std::optional<QString> m_lastEventId;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_sections = nullptr;

@@ -14,6 +14,7 @@
 class OrgConfigStore;
 class Preferences;
 class SessionStore;
+class SessionActions;
 class SessionPullRequests;
 struct IssueReference;
 
@@ -38,6 +39,8 @@ struct SessionsEnvironment
     QDateTime startedAt = {};
     //! What each session's pull requests are on GitHub; unset: the pull-requests pane says so.
     SessionPullRequests *pullRequests = nullptr;
+    //! Finishing, archiving and removing sessions; unset: not offered.
+    SessionActions *actions = nullptr;
     //! The team's default review prompts for a reviewer; unset: a reviewer gets none.
     sessionagents::ReviewInstructions reviewInstructions = {};
     //! How a plan file is read where its session runs; unset: the session shell.

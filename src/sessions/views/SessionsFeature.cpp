@@ -112,6 +112,7 @@ SessionsEnvironment environment(Shell &context)
     made.terminals = terminals(context.get<SessionStore>());
     made.startedAt = registeredAt;
     made.pullRequests = context.find<SessionPullRequests>();
+    made.actions = context.find<SessionActions>();
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;

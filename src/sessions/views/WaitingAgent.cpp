@@ -160,9 +160,13 @@ void WaitingAgent::refresh()
     const std::optional<SessionState> state = store.state(m_session.id);
     const bool awaiting = agentviews::isAwaitingAnswer(store, m_session.id);
 
+    // The reply row outlives each rebuild with its text, and keeps the focus it had.
+    const bool typing = m_reply->hasFocus();
     m_replyRow->setParent(this);
-    if (m_dynamic)
+    if (m_dynamic) {
+        m_dynamic->hide();
         m_dynamic->deleteLater();
+    }
     m_dynamic = new QWidget(this);
     auto *column = new QVBoxLayout(m_dynamic);
     column->setContentsMargins(0, 0, 0, 0);
@@ -289,6 +293,8 @@ void WaitingAgent::refresh()
     } else {
         column->addWidget(m_replyRow);
         m_replyRow->show();
+        if (typing)
+            m_reply->setFocus();
     }
 }
 
