@@ -6,6 +6,7 @@
 #include "sessions/views/PlanSheet.h"
 #include "sessions/views/SessionActivityPane.h"
 #include "sessions/views/SessionEmptyState.h"
+#include "ui/MarkdownText.h"
 
 #include "foundation/Files.h"
 #include "platform/Preferences.h"
@@ -437,6 +438,8 @@ TEST_F(ActivityViews, AWaitingCardsStepsChipsAndReply)
     EXPECT_EQ(card.metaTexts().first(), QStringLiteral("Starting"));
     EXPECT_TRUE(card.metaTexts()[1].startsWith(QStringLiteral("waiting ")));
     EXPECT_EQ(card.stepTexts().size(), 8);
+    ASSERT_TRUE(card.saidText());
+    EXPECT_EQ(card.saidText()->source(), QStringLiteral("Done."));
     ASSERT_TRUE(card.activityToggle());
     EXPECT_FALSE(card.activityToggle()->isChecked());
     EXPECT_FALSE(card.sendButton()->isEnabled());

@@ -367,10 +367,9 @@ void SessionActivityPane::rebuild()
     const std::optional<QString> newest = transcript && !transcript->events.isEmpty()
                                               ? std::optional(transcript->events.last().id)
                                               : std::nullopt;
-    const bool arrived = newest && m_lastEventId != newest && m_lastEventId.has_value();
-    const bool first = !m_lastEventId.has_value() && newest;
-    if (newest || !first)
-        m_lastEventId = newest ? newest : m_lastEventId;
+    const bool arrived = m_built && newest && newest != m_lastEventId;
+    m_lastEventId = newest;
+    m_built = true;
     if (arrived)
         QTimer::singleShot(0, this, &SessionActivityPane::followNewest);
 }

@@ -68,6 +68,8 @@ private:
     CodeSession m_session;
     std::optional<int> m_importedCount;
     bool m_rebuildQueued = false;
+    // Built once already: the events shown at first are not followed.
+    bool m_built = false;
     std::optional<QString> m_lastEventId;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_sections = nullptr;

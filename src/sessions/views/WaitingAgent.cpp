@@ -232,8 +232,7 @@ void WaitingAgent::refresh()
         auto *text = new MarkdownText(*said, scroll);
         scroll->setWidget(text);
         block->addWidget(scroll);
-        m_said = kit::label(*said, TextStyle::Body, ThemeColor::TextPrimary, m_saidBlock);
-        m_said->hide();   // the plain text, for whoever reads the card's words
+        m_said = text;
         column->addWidget(m_saidBlock);
     }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+class MarkdownText;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -71,7 +72,8 @@ public:
     //! The meta line's parts: state word, waiting time, files edited, pull-request chips.
     QStringList metaTexts() const { return m_meta; }
     QStringList chipTexts() const { return m_chips; }
-    QLabel *saidLabel() const { return m_said; }
+    //! The Markdown of what Claude said last; null when it said nothing.
+    MarkdownText *saidText() const { return m_said; }
     QWidget *saidBlock() const { return m_saidBlock; }
     QToolButton *activityToggle() const { return m_toggle; }
     QStringList stepTexts() const { return m_steps; }
@@ -98,7 +100,7 @@ private:
     QVBoxLayout *m_column = nullptr;
     QWidget *m_dynamic = nullptr;
     QLabel *m_title = nullptr;
-    QLabel *m_said = nullptr;
+    MarkdownText *m_said = nullptr;
     QWidget *m_saidBlock = nullptr;
     QToolButton *m_toggle = nullptr;
     QWidget *m_replyRow = nullptr;
