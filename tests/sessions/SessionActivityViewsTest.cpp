@@ -8,6 +8,7 @@
 #include "sessions/views/SessionEmptyState.h"
 #include "ui/MarkdownText.h"
 
+#include "claude/QuestionField.h"
 #include "foundation/Files.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionStore.h"

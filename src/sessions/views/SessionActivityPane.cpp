@@ -1,5 +1,6 @@
 #include "sessions/views/SessionActivityPane.h"
 
+#include "claude/QuestionField.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "sessions/SessionAgents.h"
@@ -76,12 +77,11 @@ SessionActivityPane::SessionActivityPane(const SessionsEnvironment &environment,
     m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll);
 
-    m_planChanges = new QPlainTextEdit(this);
+    m_planChanges = new QuestionField(this);
+    m_planChanges->setMaximumLines(4);
     m_planChanges->setPlaceholderText(QStringLiteral("What to change in the plan"));
-    m_planChanges->setTabChangesFocus(true);
-    const int line = m_planChanges->fontMetrics().lineSpacing();
-    m_planChanges->setMinimumHeight(line + 12);
-    m_planChanges->setMaximumHeight(line * 4 + 12);
+    m_planChanges->setToolTip(QStringLiteral("What claude should change in its plan (Return sends it, Shift+Return starts a new line)"));
+    connect(m_planChanges, &QuestionField::returnPressed, this, &SessionActivityPane::requestChanges);
     m_planChanges->hide();
     m_requestChanges = new QPushButton(QStringLiteral("Request Changes"), this);
     m_requestChanges->setToolTip(QStringLiteral("Send claude what to change in the plan before it starts"));

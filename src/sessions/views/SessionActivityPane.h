@@ -7,7 +7,7 @@
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
+class QuestionField;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -38,7 +38,7 @@ public:
     QList<QPushButton *> agentButtons() const { return m_agentButtons; }
     QList<QWidget *> activityRows() const { return m_activityRows; }
     QLabel *activityPlaceholder() const { return m_activityPlaceholder; }
-    QPlainTextEdit *planField() const { return m_planChanges; }
+    QuestionField *planField() const { return m_planChanges; }
     QPushButton *requestChangesButton() const { return m_requestChanges; }
     QPushButton *approveButton() const { return m_approve; }
     QList<QPushButton *> readButtons() const { return m_readButtons; }
@@ -74,7 +74,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_sections = nullptr;
     // Built once and moved into each rebuild: the typed text survives the store's changes.
-    QPlainTextEdit *m_planChanges = nullptr;
+    QuestionField *m_planChanges = nullptr;
     QPushButton *m_requestChanges = nullptr;
     QPushButton *m_approve = nullptr;
     QPushButton *m_review = nullptr;

@@ -1,5 +1,6 @@
 #include "sessions/views/WaitingAgent.h"
 
+#include "claude/QuestionField.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "sessions/PromptSnippet.h"
@@ -97,6 +98,37 @@ QLabel *coloured(const QString &text, TextStyle style, const QColor &colour, QWi
     return label;
 }
 
+// Keeps a scroll area as tall as its content for its width, up to `limit`.
+class FitHeight final : public QObject
+{
+public:
+    FitHeight(QScrollArea *area, QWidget *content, int limit)
+        : QObject(area)
+        , m_area(area)
+        , m_content(content)
+        , m_limit(limit)
+    {
+        area->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+            const int width = m_area->viewport()->width();
+            int height = m_content->heightForWidth(width);
+            if (height < 0)
+                height = m_content->sizeHint().height();
+            m_area->setFixedHeight(std::min(m_limit, height + 2 * m_area->frameWidth()));
+        }
+        return false;
+    }
+
+private:
+    QScrollArea *m_area;
+    QWidget *m_content;
+    int m_limit;
+};
+
 QLabel *semibold(QLabel *label, QFont::Weight weight = QFont::DemiBold)
 {
     QFont font = label->font();
@@ -129,15 +161,11 @@ WaitingAgent::WaitingAgent(const AgentsInputs &inputs, const CodeSession &sessio
     m_prompts->setMenu(new QMenu(m_prompts));
     connect(m_prompts->menu(), &QMenu::aboutToShow, this, &WaitingAgent::fillPromptsMenu);
     row->addWidget(m_prompts, 0, Qt::AlignBottom);
-    m_reply = new QPlainTextEdit(m_replyRow);
+    m_reply = new QuestionField(m_replyRow);
     m_reply->setPlaceholderText(QStringLiteral("Reply to claude"));
-    m_reply->setTabChangesFocus(true);
-    m_reply->setToolTip(QStringLiteral("Type a reply to claude (Return sends it)"));
-    const int line = m_reply->fontMetrics().lineSpacing();
-    m_reply->setMinimumHeight(line + 12);
-    m_reply->setMaximumHeight(line * 6 + 12);
-    m_reply->installEventFilter(this);
-    row->addWidget(m_reply, 1);
+    m_reply->setToolTip(QStringLiteral("Type a reply to claude (Return sends it, Shift+Return starts a new line)"));
+    connect(m_reply, &QuestionField::returnPressed, this, &WaitingAgent::send);
+    row->addWidget(m_reply, 1, Qt::AlignBottom);
     m_send = new QPushButton(QStringLiteral("Send"), m_replyRow);
     m_send->setDefault(true);
     m_send->setToolTip(QStringLiteral("Type the reply into the session and press Return"));
@@ -228,9 +256,9 @@ void WaitingAgent::refresh()
         auto *scroll = new QScrollArea(m_saidBlock);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setMaximumHeight(220);
         auto *text = new MarkdownText(*said, scroll);
         scroll->setWidget(text);
+        new FitHeight(scroll, text, 220);
         block->addWidget(scroll);
         m_said = text;
         column->addWidget(m_saidBlock);
@@ -261,9 +289,14 @@ void WaitingAgent::refresh()
                 auto *line = new QHBoxLayout;
                 line->setSpacing(6);
                 line->addWidget(semibold(kit::label(step.kind.toolName, TextStyle::Caption, ThemeColor::TextPrimary, lines), QFont::Medium));
-                QLabel *text = step.failed.value_or(false)
-                                   ? coloured(step.text, TextStyle::Monospaced, chart::red(), lines)
-                                   : kit::label(step.text, TextStyle::Monospaced, ThemeColor::TextSecondary, lines);
+                auto *text = new QLabel(step.text.section(u'\n', 0, 0), lines);
+                text->setTextFormat(Qt::PlainText);
+                kit::setTextStyle(text, TextStyle::Monospaced, ThemeColor::TextSecondary);
+                if (step.failed.value_or(false)) {
+                    QPalette palette = text->palette();
+                    palette.setColor(QPalette::WindowText, chart::red());
+                    text->setPalette(palette);
+                }
                 text->setObjectName(step.failed.value_or(false) ? QStringLiteral("failedStep") : QStringLiteral("step"));
                 line->addWidget(text, 1);
                 linesLayout->addLayout(line);
@@ -324,18 +357,6 @@ void WaitingAgent::send()
         return;
     if (m_inputs.sessions.store.sendText(text, m_session.id))
         m_reply->clear();
-}
-
-bool WaitingAgent::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_reply && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
-            send();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void WaitingAgent::paintEvent(QPaintEvent *)

@@ -12,7 +12,7 @@
 
 class MarkdownText;
 class QLabel;
-class QPlainTextEdit;
+class QuestionField;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -77,7 +77,7 @@ public:
     QWidget *saidBlock() const { return m_saidBlock; }
     QToolButton *activityToggle() const { return m_toggle; }
     QStringList stepTexts() const { return m_steps; }
-    QPlainTextEdit *replyField() const { return m_reply; }
+    QuestionField *replyField() const { return m_reply; }
     QPushButton *sendButton() const { return m_send; }
     QToolButton *promptsButton() const { return m_prompts; }
     QPushButton *openButton() const { return m_open; }
@@ -85,7 +85,6 @@ public:
     QWidget *answerWidget() const { return m_answer; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -104,7 +103,7 @@ private:
     QWidget *m_saidBlock = nullptr;
     QToolButton *m_toggle = nullptr;
     QWidget *m_replyRow = nullptr;
-    QPlainTextEdit *m_reply = nullptr;
+    QuestionField *m_reply = nullptr;
     QPushButton *m_send = nullptr;
     QToolButton *m_prompts = nullptr;
     QPushButton *m_open = nullptr;
