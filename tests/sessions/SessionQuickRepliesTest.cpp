@@ -220,3 +220,14 @@ TEST_F(QuickRepliesTest, AllowForAPromptThatWasReplacedOpensTheSessionInstead)
         << "the prompt is gone once Claude works again";
     EXPECT_TRUE(typed.isEmpty());
 }
+
+TEST_F(QuickRepliesTest, ANotificationCarriesAtMostFourReplies)
+{
+    question(R"json({"questions":[{"question":"Which?","options":[{"label":"a"},{"label":"b"},{"label":"c"},{"label":"d"},{"label":"e"}]}]})json");
+    EXPECT_EQ(quickreplies::notificationActions(*store, id).size(), 5);
+    store->applyState(SessionState::needsYou, id);
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].body, QStringLiteral("Which?"));
+    ASSERT_EQ(posted[0].actions.size(), 4) << "the fifth is chosen in the question card";
+    EXPECT_EQ(posted[0].actions[3].keys, QStringLiteral("answer:3"));
+}

@@ -225,8 +225,9 @@ void SessionActivityPane::rebuild()
             icon->setPixmap(Symbols::icon(symbol, colour).pixmap(14, 14));
             icon->setProperty("symbol", symbol);
             valueLayout->addWidget(icon);
-            auto *word = kit::label(passed ? QStringLiteral("Passed") : QStringLiteral("Failed"), TextStyle::Body,
-                                    ThemeColor::TextPrimary, value);
+            // A plain label: it paints with its palette, which carries the colour.
+            auto *word = new QLabel(passed ? QStringLiteral("Passed") : QStringLiteral("Failed"), value);
+            kit::setTextStyle(word, TextStyle::Body, ThemeColor::TextPrimary);
             QPalette palette = word->palette();
             palette.setColor(QPalette::WindowText, colour);
             word->setPalette(palette);
