@@ -231,6 +231,29 @@ TEST_F(ActivityViews, ActivityRowsFromATranscript)
     EXPECT_FALSE(pane.requestChangesButton()->isEnabled());
 }
 
+TEST_F(ActivityViews, AFreshTranscriptShowsOnlyTheAlwaysShownFacts)
+{
+    const CodeSession session = add(7);
+    run(session);
+    SessionActivityPane pane(environment, session);
+    files::writeAtomically(home.path() + QStringLiteral("/.claude/projects/-work/") + session.id.toString(QUuid::WithoutBraces)
+                               + QStringLiteral(".jsonl"),
+                           lines::prompt("10:00:00", QStringLiteral("Go")));
+    ASSERT_TRUE(waitUntil([&] {
+        store.poll();
+        return !pane.summaryRows().isEmpty();
+    }));
+    QStringList labels;
+    for (const auto &[label, value] : pane.summaryRows())
+        labels.append(label);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Cost"), QStringLiteral("Working"), QStringLiteral("Waiting on you"),
+                                   QStringLiteral("Files edited")}));
+    EXPECT_TRUE(pane.summaryRows()[0].second.contains(QLocale().toString(0.0, 'f', 2))) << "two fraction digits";
+    EXPECT_EQ(pane.summaryRows()[1].second, QStringLiteral("0m"));
+    EXPECT_EQ(pane.summaryRows()[2].second, QStringLiteral("0m"));
+    EXPECT_EQ(pane.summaryRows()[3].second, QStringLiteral("0"));
+}
+
 TEST_F(ActivityViews, AReviewersFindingsGoToItsParentsComments)
 {
     const CodeSession parent = add(7);

@@ -227,6 +227,7 @@ void SessionActivityPane::rebuild()
             valueLayout->addWidget(icon);
             // A plain label: it paints with its palette, which carries the colour.
             auto *word = new QLabel(passed ? QStringLiteral("Passed") : QStringLiteral("Failed"), value);
+            word->setObjectName(QStringLiteral("lastCheck"));
             kit::setTextStyle(word, TextStyle::Body, ThemeColor::TextPrimary);
             QPalette palette = word->palette();
             palette.setColor(QPalette::WindowText, colour);

@@ -89,9 +89,12 @@ QString pullRequestChip(const SessionPullRequest &pullRequest, bool *failing)
 
 namespace {
 
+// A plain label, which paints with its palette (a theme label paints in its theme colour).
 QLabel *coloured(const QString &text, TextStyle style, const QColor &colour, QWidget *parent)
 {
-    auto *label = kit::label(text, style, ThemeColor::TextPrimary, parent);
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    kit::setTextStyle(label, style, ThemeColor::TextPrimary);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
@@ -289,14 +292,9 @@ void WaitingAgent::refresh()
                 auto *line = new QHBoxLayout;
                 line->setSpacing(6);
                 line->addWidget(semibold(kit::label(step.kind.toolName, TextStyle::Caption, ThemeColor::TextPrimary, lines), QFont::Medium));
-                auto *text = new QLabel(step.text.section(u'\n', 0, 0), lines);
-                text->setTextFormat(Qt::PlainText);
-                kit::setTextStyle(text, TextStyle::Monospaced, ThemeColor::TextSecondary);
-                if (step.failed.value_or(false)) {
-                    QPalette palette = text->palette();
-                    palette.setColor(QPalette::WindowText, chart::red());
-                    text->setPalette(palette);
-                }
+                const bool failed = step.failed.value_or(false);
+                QLabel *text = coloured(step.text.section(u'\n', 0, 0), TextStyle::Monospaced,
+                                        failed ? chart::red() : theme::color(ThemeColor::TextSecondary), lines);
                 text->setObjectName(step.failed.value_or(false) ? QStringLiteral("failedStep") : QStringLiteral("step"));
                 line->addWidget(text, 1);
                 linesLayout->addLayout(line);
