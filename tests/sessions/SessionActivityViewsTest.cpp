@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
 
@@ -225,6 +226,14 @@ TEST_F(ActivityViews, ActivityRowsFromATranscript)
     pane.approveButton()->click();
     EXPECT_EQ(typed, (QStringList{QStringLiteral("Changes to the plan before you start:\n\n  Drop step 3"), SessionActivityPane::approvalText}));
     EXPECT_TRUE(pane.planField()->toPlainText().isEmpty());
+
+    // Read opens the plan's sheet; Escape closes it, also while it still reads.
+    pane.readButtons().first()->click();
+    auto *sheet = qobject_cast<PlanSheet *>(pane.openSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("login.md"));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return pane.openSheet() == nullptr; }));
 
     terminals.first()->running = false;
     pane.planField()->setPlainText(QStringLiteral("More"));
