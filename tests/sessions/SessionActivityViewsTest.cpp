@@ -24,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
@@ -487,4 +489,29 @@ TEST_F(ActivityViews, AWaitingCardsStepsChipsAndReply)
     card.replyField()->setPlainText(QStringLiteral("Again"));
     card.send();
     EXPECT_EQ(card.replyField()->toPlainText(), QStringLiteral("Again")) << "kept when nothing could take it";
+}
+
+TEST_F(ActivityViews, ANewEventIsScrolledIntoView)
+{
+    const CodeSession session = add(7);
+    run(session);
+    QByteArray content = lines::prompt("10:00:00", QStringLiteral("Go"));
+    for (int i = 1; i <= 30; ++i) {
+        const QByteArray id = "t" + QByteArray::number(i);
+        content += lines::toolUse("10:00:01", id.constData(), "Read", R"({"file_path":"f)" + QByteArray::number(i) + R"("})");
+    }
+    transcript(session, content, 31);
+    SessionActivityPane pane(environment, session);
+    pane.resize(360, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = pane.scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0) << "not scrolled when first shown";
+
+    transcript(session, content + lines::reply("10:00:09", QStringLiteral("All read.")), 32);
+    ASSERT_TRUE(waitUntil([&] { return pane.activityRows().size() == 32 && bar->value() > 0; }));
+    const QWidget *newest = pane.activityRows().last();
+    const QPoint top = newest->mapTo(pane.scrollArea()->viewport(), QPoint(0, 0));
+    EXPECT_LE(top.y() + newest->height(), pane.scrollArea()->viewport()->height()) << "the newest row is in view";
 }
