@@ -62,6 +62,14 @@ TEST(QuickRepliesReal, AllowPressesReturnOnlyOnThePromptItAnnounced)
 
     // The same notification's Allow, chosen late: the prompt it announced is gone.
     EXPECT_EQ(quickreplies::sendQuickReply(store, actions[0].keys, session.id), quickreplies::ReplyOutcome::OpenSession);
+    // Other people's words (a check's name, a review) arrive as one bracketed paste: one prompt,
+    // its lines as they were.
+    const QString checks = QStringLiteral("CI is failing on acme/api#8:\n\n- lint: ok?\n- e2e");
+    ASSERT_TRUE(store.sendPastedText(checks, session.id));
+    ASSERT_TRUE(turnUntil([&] {
+        const QList<SessionTranscript::Event> &events = store.transcripts().value(session.id).events;
+        return std::ranges::any_of(events, [&](const SessionTranscript::Event &e) { return e.text == checks; });
+    }));
     store.stopTerminal(session.id);
     ASSERT_TRUE(turnUntil([&] { return !store.isTerminalRunning(session.id); }));
 }
