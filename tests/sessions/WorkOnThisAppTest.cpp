@@ -176,3 +176,32 @@ TEST(WorkOnThisAppTest, TheAgentsPageListsTheRunningSessionsOfTheOrganisation)
     EXPECT_EQ(agents->emptyState()->title(), QStringLiteral("Nothing waiting on you"));
     EXPECT_TRUE(agents->rows().isEmpty());
 }
+
+TEST(WorkOnThisAppTest, ANotificationsRepliesGoToTheStoreAndAStaleAllowOpensTheSession)
+{
+    if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+        GTEST_SKIP() << "needs the private keyring: run through ctest";
+    const LocalSessionRun run;
+
+    Application app;
+    async::runToCompletion(app.start());
+    SessionStore &sessions = app.context().sessions();
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue = IssueReference{QStringLiteral("acme"), QStringLiteral("I_22"), 22, QStringLiteral("Allow it"),
+                                   QStringLiteral("acme/api"), QUrl(QStringLiteral("https://github.com/acme/api/issues/22"))};
+    session.repo = session.issue.repo;
+    session.branch = QStringLiteral("22-allow-it");
+    session.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
+    sessions.addSession(session);
+    const QVariantMap userInfo{{QStringLiteral("session"), session.id.toString(QUuid::WithoutBraces).toUpper()}};
+
+    // Deny: keys for the terminal, nothing opens.
+    app.delegate().route(userInfo, QStringLiteral("keys:\x1b"));
+    EXPECT_FALSE(sessions.tabs().contains(session.id));
+    // Allow for a permission prompt that is not the one shown now: the session is shown instead.
+    app.delegate().route(userInfo, QStringLiteral("keys:allow:toolu_gone"));
+    EXPECT_TRUE(sessions.tabs().contains(session.id));
+    EXPECT_EQ(sessions.selectedTab(), session.id);
+    sessions.removeSession(session.id);
+}
