@@ -89,7 +89,10 @@ QCoro::Task<> Application::start()
     m_delegate->setLiveSessions([this] { return sessionsviews::runningSessions(m_context.sessions()); });
     m_delegate->setSessionHandler([this](const NotificationRoute &route) {
         const QUuid id = QUuid::fromString(route.sessionId);
-        if (route.kind != NotificationRoute::Kind::SessionOpen || !m_context.sessions().session(id))
+        if (route.kind == NotificationRoute::Kind::SessionReply
+            && quickreplies::sendQuickReply(m_context.sessions(), route.reply, id) != quickreplies::ReplyOutcome::OpenSession)
+            return;
+        if (!m_context.sessions().session(id))
             return;
         m_context.sessions().openTab(id);
         openSessionsWindow();

@@ -9,7 +9,10 @@
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "sessions/SessionLogging.h"
+#include "sessions/SessionActions.h"
+#include "sessions/SessionPullRequestWatcher.h"
 #include "sessions/SessionPullRequests.h"
+#include "sessions/views/AgentsPage.h"
 #include "sessions/SessionTerminal.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
@@ -33,6 +36,9 @@ namespace sessionsviews {
 
 namespace {
 
+// The main window's page of the agents that wait on the user.
+inline const PageId agentsPage{QStringLiteral("Agents")};
+
 // When the feature was registered, at start-up: sessions made before it belong to an earlier run.
 QDateTime registeredAt;
 
@@ -44,9 +50,24 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
     sessionterminals::install(context.get<SessionStore>());
     AuthStore &auth = context.get<AuthStore>();
     PersonalAccounts &accounts = context.get<PersonalAccounts>();
-    context.adopt(std::make_unique<SessionPullRequests>(
+    SessionPullRequests &pullRequests = context.adopt(std::make_unique<SessionPullRequests>(
         context.get<SessionStore>(), [&auth] { return auth.api(); },
         [&accounts](const QString &login) { return ownerSearchQualifier(login, accounts.ownerKind(login)); }));
+    // Finishing and removing sessions, with the harness as the organisation configured it; the
+    // pull-request watcher, started once for the life of the application.
+    OrgConfigStore &harnessConfigs = context.get<OrgConfigStore>();
+    context.adopt(std::make_unique<SessionActions>(
+        context.get<SessionStore>(), &context.get<HarnessStore>(),
+        [&harnessConfigs](const QString &org, const QString &repo) {
+            return harnessConfigs.config(org).get<HarnessSettings>().harnessForRepo(repo);
+        }));
+    context.adopt(std::make_unique<SessionPullRequestWatcher>(context.get<SessionStore>(), pullRequests))
+        .startWatchingPullRequests();
+    context.pages().add({agentsPage, [&context, openWindow](const PageEnvironment &page, QWidget *parent) -> QWidget * {
+                             AgentsInputs inputs{environment(context)};
+                             inputs.sessions.openWindow = openWindow;
+                             return new AgentsPage(inputs, page.org, parent);
+                         }});
     context.setSidebarRows(new SessionSidebarSource(context.get<SessionStore>(), context.get<Preferences>(), openWindow,
                                                     [](const QUrl &url) { desktop::openUrl(url); },
                                                     &context.get<SessionStore>()));
@@ -95,6 +116,7 @@ SessionsEnvironment environment(Shell &context)
     made.terminals = terminals(context.get<SessionStore>());
     made.startedAt = registeredAt;
     made.pullRequests = context.find<SessionPullRequests>();
+    made.actions = context.find<SessionActions>();
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;
