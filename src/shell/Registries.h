@@ -54,13 +54,18 @@ struct IssueListPage
 };
 using IssueListRegistry = Registry<IssueListPage, &IssueListPage::list>;
 
-//! What a detail page is built with: the window's organisation, the way to open further pages and
-//! the open-elsewhere action its lists may offer.
+//! What a detail page is built with: the window's organisation, the way to open further pages, the
+//! open-elsewhere action its lists may offer, and the window's scope (its metrics window and team),
+//! so that a list behind a number counts what the number counted.
 struct DetailEnvironment
 {
     QString org;
     std::function<void(const DetailSelection &)> navigate;
     std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
+    //! The window's id for its window-scoped values (its metrics window); empty: the user's.
+    QString windowId = {};
+    //! The team the window narrows the organisation to, as for its pages; null: none.
+    const TeamChoice *team = nullptr;
 };
 
 //! The page of one kind of detail selection, from the feature that shows it; a kind nobody
