@@ -404,6 +404,9 @@ QWidget *PageStack::makeDrawer(int index)
                                          nullptr, m_hidden};
     context.openElsewhere = m_openElsewhere;
     context.personViews = m_personViews;
+    context.windowId = m_windowId;
+    context.team = m_team;
+    context.deliveryTimelines = m_deliveryTimelines;
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
 }

@@ -13,7 +13,7 @@ class TeamChoice;
 struct DeliveryTimelines
 {
     //! The timeline of pull request `id` of `org` in the window `windowId` (empty: the user's) and
-    //! `team` (null: the whole organisation); null when the numbers hold no record of it.
+    //! `team` (null: the whole organisation), shown while the numbers hold a record of it.
     std::function<QWidget *(const QString &org, const QString &windowId, const TeamChoice *team, const QString &id,
                             QWidget *parent)>
         make;

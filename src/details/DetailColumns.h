@@ -44,8 +44,8 @@ struct ColumnEnvironment
     //! Adds what a person's menu offers ("Dates and Time Off") to `menu`, over `parent`; unset:
     //! the person column offers no menu.
     std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> personMenu {};
-    //! The stage timeline of the merged pull request `id` from the window's delivery numbers, or
-    //! null when they hold no record of it; unset: the pull request column shows none.
+    //! The stage timeline of the merged pull request `id` from the window's delivery numbers, shown
+    //! while they hold a record of it; unset: the pull request column shows none.
     std::function<QWidget *(const QString &id, QWidget *parent)> deliveryTimeline {};
 };
 
@@ -150,7 +150,8 @@ public:
     FactsGrid *facts() const { return m_facts; }
     DetailSection *linkedIssues() const { return m_linked; }
     DescriptionSections *description() const { return m_description; }
-    //! The merged pull request's stage timeline from the delivery numbers; null when they have none.
+    //! Where the merged pull request's stage timeline from the delivery numbers stands; null for a
+    //! pull request that is not merged, or where no numbers are kept.
     QWidget *deliveryTimeline() const { return m_timeline; }
 
 private:

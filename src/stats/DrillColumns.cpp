@@ -235,6 +235,9 @@ TimelineSection::TimelineSection(const MetricPullRequest &pr, const std::optiona
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
+    // The dots and events keep their own width at the leading edge; the stage cells take the rest
+    // and stand at its trailing end.
+    grid->setColumnStretch(2, 1);
     const QLocale locale;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const timeline::Row &row = m_rows[i];
@@ -338,6 +341,7 @@ MetricPullRequestColumn::MetricPullRequestColumn(const MetricPullRequest &pr,
     }
     people->addWidget(kit::label(QStringLiteral("Reviewed by"), TextStyle::Body, ThemeColor::TextSecondary, body), row, 0);
     auto *reviewers = new QHBoxLayout;
+    reviewers->setSpacing(8);
     const QStringList logins = pr.reviewerLogins();
     if (logins.isEmpty())
         reviewers->addWidget(kit::label(QStringLiteral("None"), TextStyle::Body, ThemeColor::TextSecondary, body));

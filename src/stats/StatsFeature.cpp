@@ -125,6 +125,47 @@ QWidget *statsPage(Shell &shell, StatsPage::Kind kind, const PageEnvironment &en
     return page;
 }
 
+//! The stage timeline of one merged pull request in its item column: made from the window's
+//! numbers when they hold its record, and again whenever they change; hidden while they hold none
+//! (the history not synced yet, or the pull request outside the window).
+class DeliveryTimelineHolder final : public QWidget
+{
+public:
+    DeliveryTimelineHolder(Shell &shell, std::shared_ptr<WindowNumbers> numbers, QString org, QString id, QWidget *parent)
+        : QWidget(parent)
+        , m_shell(shell)
+        , m_numbers(std::move(numbers))
+        , m_org(std::move(org))
+        , m_id(std::move(id))
+        , m_layout(new QVBoxLayout(this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        QObject::connect(m_numbers.get(), &WindowNumbers::numbersChanged, this, [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        const std::shared_ptr<const OrgMetrics> metrics = m_numbers->metrics();
+        const MetricPullRequest *pr = metrics ? metrics->byId(m_id) : nullptr;
+        delete m_timeline;
+        m_timeline = nullptr;
+        setVisible(pr != nullptr);
+        if (!pr)
+            return;
+        m_timeline = new TimelineSection(*pr, m_shell.get<OrgConfigStore>().config(m_org).reposWithoutReview, this);
+        m_layout->addWidget(m_timeline);
+    }
+
+    Shell &m_shell;
+    std::shared_ptr<WindowNumbers> m_numbers;
+    QString m_org;
+    QString m_id;
+    QVBoxLayout *m_layout;
+    TimelineSection *m_timeline = nullptr;
+};
+
 //! The window's numbers, worked out now if the window has none yet.
 std::shared_ptr<WindowNumbers> settledNumbers(Shell &shell, const QString &org, const QString &windowId,
                                               const TeamChoice *team)
@@ -217,14 +258,7 @@ void registerFeature(Shell &shell)
     shell.adopt(std::make_unique<DeliveryTimelines>(DeliveryTimelines{
         [&shell](const QString &org, const QString &windowId, const TeamChoice *team, const QString &id,
                  QWidget *parent) -> QWidget * {
-            const std::shared_ptr<WindowNumbers> numbers = settledNumbers(shell, org, windowId, team);
-            const std::shared_ptr<const OrgMetrics> metrics = numbers->metrics();
-            const MetricPullRequest *pr = metrics ? metrics->byId(id) : nullptr;
-            if (!pr)
-                return nullptr;
-            auto *timeline = new TimelineSection(*pr, shell.get<OrgConfigStore>().config(org).reposWithoutReview, parent);
-            WindowNumbersShare::keepWhile(timeline, numbers);
-            return timeline;
+            return new DeliveryTimelineHolder(shell, settledNumbers(shell, org, windowId, team), org, id, parent);
         }}));
 }
 

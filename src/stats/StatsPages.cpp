@@ -3,6 +3,8 @@
 #include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
@@ -20,7 +22,8 @@ ColumnGuideButton::ColumnGuideButton(ColumnGuide guide, QWidget *parent)
     : QToolButton(parent)
     , m_guide(std::move(guide))
 {
-    setText(QStringLiteral("\u24d8"));
+    // A drawn symbol: the circled letter is missing from many fonts.
+    setIcon(Symbols::icon(u"info.circle", theme::color(ThemeColor::TextSecondary)));
     setAutoRaise(true);
     setToolTip(QStringLiteral("What the columns mean"));
     connect(this, &QToolButton::clicked, this, &ColumnGuideButton::toggle);

@@ -250,12 +250,16 @@ TEST_F(StatsSimTest, TheItemColumnOfAMergedPullRequestShowsItsStageTimeline)
     for (const Case &c : {Case{&merged, true}, Case{&open, false}}) {
         SCOPED_TRACE(c.pull->state.toStdString());
         auto *column = new PullRequestColumn(*c.pull, items, environment, &parent);
-        auto *timeline = qobject_cast<TimelineSection *>(column->deliveryTimeline());
+        auto *timeline = column->deliveryTimeline() ? column->deliveryTimeline()->findChild<TimelineSection *>() : nullptr;
         EXPECT_EQ(timeline != nullptr, c.timeline);
         if (timeline) {
             EXPECT_EQ(timeline->rows().last().label, QStringLiteral("Merged"));
             EXPECT_EQ(timeline->rows().last().at, record.mergedAt);
         }
     }
-    EXPECT_EQ(timelines->make(acme, QString(), nullptr, open.id, &parent), nullptr);
+    // A pull request the numbers do not hold has its place, empty and hidden, until they do.
+    QWidget *none = timelines->make(acme, QString(), nullptr, open.id, &parent);
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->isHidden());
+    EXPECT_EQ(none->findChild<TimelineSection *>(), nullptr);
 }
