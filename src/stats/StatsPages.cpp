@@ -18,6 +18,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ColumnGuideButton::ColumnGuideButton(ColumnGuide guide, QWidget *parent)
     : QToolButton(parent)
     , m_guide(std::move(guide))
@@ -68,8 +70,14 @@ void ColumnGuideButton::toggle()
     if (m_guide.footnote)
         column->addWidget(kit::label(*m_guide.footnote, TextStyle::Caption, ThemeColor::TextSecondary, m_popover)->wrapping());
     m_popover->adjustSize();
-    m_popover->move(mapToGlobal(QPoint(width() / 2 - 200, height())));
+    m_popover->move(mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height())));
     m_popover->show();
+    // Under the button, but kept inside the window (the button stands at its trailing edge); its
+    // frame is known once shown.
+    const QRect frame = window()->frameGeometry();
+    QPoint at = m_popover->pos();
+    at.setX(std::max(frame.left(), std::min(at.x(), frame.right() + 1 - m_popover->frameGeometry().width())));
+    m_popover->move(at);
 }
 
 StatsPage::StatsPage(Inputs inputs, QWidget *parent)
