@@ -579,6 +579,9 @@ PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelect
     PageEnvironment environment{m_org, std::move(navigate), m_windowId, m_selection,
                                 [this](const SidebarItem &item) { setSelection(item); }};
     environment.team = m_teamChoice;
+    environment.addOpenElsewhere = [this](QMenu &menu, const DetailSelection &destination) {
+        openelsewhere::addItems(menu, m_openElsewhere, destination);
+    };
     return environment;
 }
 

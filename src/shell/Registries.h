@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QWidget;
 class TeamChoice;
 
@@ -29,6 +30,9 @@ struct PageEnvironment
     //! The team the window narrows the organisation to; it outlives the window's pages. Null where
     //! the window offers no choice of team (the whole organisation).
     const TeamChoice *team = nullptr;
+    //! Puts the items that open `destination` in a new tab or window into a row's context menu;
+    //! unset where the window offers none.
+    std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere = {};
 };
 
 //! A top-level page a feature contributes: the page it is shown for, the factory that builds its

@@ -8,6 +8,7 @@
 #include "boards/ProjectStore.h"
 #include "issues/IssueListFixture.h"
 #include "issues/IssueViews.h"
+#include "issues/ItemSelections.h"
 #include "org/OrgSettingsSections.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -61,7 +63,12 @@ protected:
         if (!flow)
             return nullptr;
         m_parent.resize(1000, 2600);
-        auto *page = qobject_cast<IssuesStatsView *>(flow->make(PageEnvironment{acme, {}}, &m_parent));
+        PageEnvironment environment{acme, {}};
+        // The window's "Open in New Tab" and "Open in New Window", as a row's menu asks for them.
+        environment.addOpenElsewhere = [this](QMenu &menu, const DetailSelection &destination) {
+            menu.addAction(QStringLiteral("Open in New Tab"), [this, destination] { m_openedElsewhere.append(destination); });
+        };
+        auto *page = qobject_cast<IssuesStatsView *>(flow->make(environment, &m_parent));
         m_parent.show();
         return page;
     }
@@ -72,6 +79,7 @@ protected:
     AvatarCache m_avatars;
     Shell m_shell;
     QWidget m_parent;
+    QList<DetailSelection> m_openedElsewhere;
 };
 
 } // namespace
@@ -102,6 +110,18 @@ TEST_F(IssueFlowSimTest, ShowingThePageSyncsTheHistoryAndItsNumbersAreThatHistor
         options.append(page->orderPicker()->itemText(i));
     EXPECT_EQ(options.first(), QStringLiteral("Time in progress"));
     EXPECT_TRUE(options.contains(QStringLiteral("Engineering Roadmap \u203a Priority"))) << options.join(u'|').toStdString();
+
+    // A row's menu opens its issue elsewhere, by its reference.
+    const std::unique_ptr<QMenu> menu = page->inProgressMenu(0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->actions().first()->trigger();
+    ASSERT_EQ(m_openedElsewhere.size(), 1);
+    const auto *reference = m_openedElsewhere.first().as<IssueReferenceSelection>();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->reference.id, page->inProgress().rows().first().id());
+    EXPECT_EQ(reference->reference.org, acme);
+    EXPECT_EQ(page->inProgressMenu(int(page->inProgress().rows().size())), nullptr);
 }
 
 TEST_F(IssueFlowSimTest, AFailedSyncSaysSoAndItsRetrySyncsAgain)
