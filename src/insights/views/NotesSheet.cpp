@@ -31,6 +31,11 @@ std::optional<HarnessConfig> primaryHarness(OrgConfigStore &configs, const QStri
     return configs.config(org).get<HarnessSettings>().harness;
 }
 
+QCoro::Task<std::optional<HarnessChange>> readyChange(HarnessChange change)
+{
+    co_return change;
+}
+
 } // namespace
 
 NotesSheet::NotesSheet(Services services, Content content, QWidget *parent)
@@ -166,7 +171,8 @@ void NotesSheet::rewriteWithClaude()
         QString reply;
         std::optional<QString> failure;
         try {
-            reply = co_await runner.run(claude::RunRequest{request, {}, std::nullopt, {}, std::nullopt, false});
+            auto asking = runner.run(claude::RunRequest{request, {}, std::nullopt, {}, std::nullopt, false});
+            reply = co_await std::move(asking);
         } catch (const AppError &error) {
             failure = error.message();
         }
@@ -199,10 +205,14 @@ void NotesSheet::commitToHarness()
     auto run = [](QPointer<NotesSheet> self, HarnessStore &store, QString org, HarnessConfig target, QString path,
                   QString message, QString content) -> QCoro::Task<> {
         std::optional<QString> failure;
+        // The change goes to a coroutine as a parameter, not as a capture of a lambda coroutine,
+        // whose captured values GCC 12 does not keep safely.
+        QMap<QString, std::optional<QString>> files;
+        files.insert(path, content);
+        HarnessChange change{message, files};
         try {
-            co_await store.commit(org, target, true, [path, message, content](QString) -> QCoro::Task<std::optional<HarnessChange>> {
-                co_return HarnessChange{message, {{path, content}}};
-            });
+            auto committing = store.commit(org, target, true, [change](QString) { return readyChange(change); });
+            co_await std::move(committing);
         } catch (const AppError &error) {
             failure = error.message();
         }

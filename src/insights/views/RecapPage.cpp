@@ -341,7 +341,8 @@ void RecapSpeechSheet::write()
         std::optional<QString> failure;
         QString reply;
         try {
-            reply = co_await runner.run(claude::RunRequest{request, {}, std::nullopt, {}, std::nullopt, false});
+            auto asking = runner.run(claude::RunRequest{request, {}, std::nullopt, {}, std::nullopt, false});
+            reply = co_await std::move(asking);
             // The speech is kept even when its sheet has closed meanwhile.
             speechCache().insert(cacheKey, reply);
         } catch (const AppError &error) {

@@ -748,12 +748,14 @@ void ScorecardPage::startSync()
                   CancellationToken token) -> QCoro::Task<> {
         QDateTime from = fallback;
         if (range == 0) {
-            co_await issues.fetchEarliestIssueDate(org, token);
+            auto probing = issues.fetchEarliestIssueDate(org, token);
+            co_await std::move(probing);
             if (token.isCancelled())
                 co_return;
             from = issues.earliestIssueDate(org).value_or(fallback);
         }
-        co_await metrics.sync(org, scorecard::syncDays(from, QDateTime::currentDateTime()), false, token);
+        auto syncing = metrics.sync(org, scorecard::syncDays(from, QDateTime::currentDateTime()), false, token);
+        co_await std::move(syncing);
     };
     async::detach(run(m_stores.metrics, m_stores.issues, m_org, count, oldest, m_syncToken), lcInsights(),
                   QStringLiteral("syncing the scorecard's merged pull requests"));
