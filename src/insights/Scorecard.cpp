@@ -334,8 +334,13 @@ int syncDays(const QDateTime &from, const QDateTime &now)
     return int(from.secsTo(now) / 86400) + 2;
 }
 
-MetricValue metricValue(ScorecardMetric metric, const std::vector<const MetricPullRequest *> &bucket,
-                        const std::optional<QSet<QString>> &members, const OrgFilters &config)
+namespace {
+
+//! A metric over a bucket whose pull requests' durations were worked out once (`times[i]` of
+//! `bucket[i]`).
+MetricValue timedValue(ScorecardMetric metric, const std::vector<const MetricPullRequest *> &bucket,
+                       const std::vector<PullRequestTimes> &times, const std::optional<QSet<QString>> &members,
+                       const OrgFilters &config)
 {
     const auto belongs = [&members](const QString *login) {
         return !members || (login && members->contains(*login));
@@ -362,11 +367,11 @@ MetricValue metricValue(ScorecardMetric metric, const std::vector<const MetricPu
         return {double(answered) / double(asked), asked};
     }
 
-    std::vector<const MetricPullRequest *> narrowed;
+    std::vector<std::size_t> narrowed;
     narrowed.reserve(bucket.size());
-    for (const MetricPullRequest *pr : bucket)
-        if (belongs(pr->author ? &pr->author->login : nullptr))
-            narrowed.push_back(pr);
+    for (std::size_t i = 0; i < bucket.size(); ++i)
+        if (belongs(bucket[i]->author ? &bucket[i]->author->login : nullptr))
+            narrowed.push_back(i);
     const auto n = qint64(narrowed.size());
 
     switch (metric) {
@@ -374,16 +379,16 @@ MetricValue metricValue(ScorecardMetric metric, const std::vector<const MetricPu
     case ScorecardMetric::CycleTime: {
         if (n == 0)
             return {std::nullopt, 0};
-        QList<double> times;
-        times.reserve(n);
-        for (const MetricPullRequest *pr : narrowed)
-            times.append(cycleStart(*pr).msecsTo(pr->mergedAt) / 1000.0);
-        return {medianOf(times), n};
+        QList<double> cycles;
+        cycles.reserve(n);
+        for (std::size_t i : narrowed)
+            cycles.append(times[i].cycleTime);
+        return {medianOf(cycles), n};
     }
     case ScorecardMetric::FirstReview: {
         QList<double> waits;
-        for (const MetricPullRequest *pr : narrowed)
-            if (const std::optional<double> wait = timeToFirstReview(*pr))
+        for (std::size_t i : narrowed)
+            if (const std::optional<double> &wait = times[i].timeToFirstReview)
                 waits.append(*wait);
         if (waits.isEmpty())
             return {std::nullopt, 0};
@@ -395,12 +400,9 @@ MetricValue metricValue(ScorecardMetric metric, const std::vector<const MetricPu
             return {std::nullopt, 0};
         qint64 durations = 0;
         qint64 long_ = 0;
-        for (const MetricPullRequest *pr : narrowed) {
-            const MetricReview *first = firstReviewBeforeMerge(*pr);
-            const std::optional<QDateTime> approval = pr->finalApproval();
-            if (!first || !approval)
-                continue;
-            const std::optional<double> d = nonNegativeInterval(first->submittedAt, approval);
+        for (std::size_t i : narrowed) {
+            // First review before the merge to the final approval, as the rework stage measures it.
+            const std::optional<double> &d = times[i].stage(CycleStage::Rework);
             if (!d)
                 continue;
             ++durations;
@@ -411,8 +413,8 @@ MetricValue metricValue(ScorecardMetric metric, const std::vector<const MetricPu
     case ScorecardMetric::Unreviewed: {
         if (n == 0)
             return {std::nullopt, 0};
-        const auto unreviewed = std::count_if(narrowed.cbegin(), narrowed.cend(), [&config](const MetricPullRequest *pr) {
-            return !firstReviewBeforeMerge(*pr) && !config.reposWithoutReview.contains(pr->repo);
+        const auto unreviewed = std::count_if(narrowed.cbegin(), narrowed.cend(), [&](std::size_t i) {
+            return !times[i].reviewedBeforeMerge && !config.reposWithoutReview.contains(bucket[i]->repo);
         });
         return {double(unreviewed) / double(n), n};
     }
@@ -421,14 +423,31 @@ MetricValue metricValue(ScorecardMetric metric, const std::vector<const MetricPu
             return {std::nullopt, 0};
         std::vector<qint64> sizes;
         sizes.reserve(narrowed.size());
-        for (const MetricPullRequest *pr : narrowed)
-            sizes.push_back(changedLines(*pr));
+        for (std::size_t i : narrowed)
+            sizes.push_back(changedLines(*bucket[i]));
         std::nth_element(sizes.begin(), sizes.begin() + qsizetype(sizes.size() / 2), sizes.end());
         return {double(sizes[sizes.size() / 2]), n};
     }
     case ScorecardMetric::Answered: break;
     }
     return {std::nullopt, 0};
+}
+
+std::vector<PullRequestTimes> timesOf(const std::vector<const MetricPullRequest *> &bucket)
+{
+    std::vector<PullRequestTimes> times;
+    times.reserve(bucket.size());
+    for (const MetricPullRequest *pr : bucket)
+        times.push_back(pullRequestTimes(*pr));
+    return times;
+}
+
+} // namespace
+
+MetricValue metricValue(ScorecardMetric metric, const std::vector<const MetricPullRequest *> &bucket,
+                        const std::optional<QSet<QString>> &members, const OrgFilters &config)
+{
+    return timedValue(metric, bucket, timesOf(bucket), members, config);
 }
 
 Data::Data(const MetricsHistory *history, QList<Period> periods, OrgConfig config, const QSet<QString> &hiddenKeys,
@@ -446,31 +465,48 @@ Data::Data(const MetricsHistory *history, QList<Period> periods, OrgConfig confi
     if (m_periods.isEmpty())
         return;
     // The periods run newest first and meet end to start; their starts oldest first find a merge's
-    // period by bisection.
-    std::vector<qint64> starts;
-    starts.reserve(std::size_t(m_periods.size()));
-    for (auto it = m_periods.crbegin(); it != m_periods.crend(); ++it)
-        starts.push_back(it->start.toMSecsSinceEpoch());
-    const qint64 cutoff = starts.front();
-    const qint64 newestEnd = m_periods.constFirst().end.toMSecsSinceEpoch();
+    // period by bisection. Each instant is converted from local time once, here, not per pull request.
     const auto count = qsizetype(m_periods.size());
+    std::vector<qint64> starts;
+    std::vector<qint64> ends;
+    starts.reserve(std::size_t(count));
+    ends.reserve(std::size_t(count));
+    for (auto it = m_periods.crbegin(); it != m_periods.crend(); ++it) {
+        starts.push_back(it->start.toMSecsSinceEpoch());
+        ends.push_back(it->end.toMSecsSinceEpoch());
+    }
+    const qint64 cutoff = starts.front();
+    const qint64 newestEnd = ends.back();
 
-    const auto excluded = [this](const QString &login) { return m_config.excludesAuthor(login); };
+    // A history names far fewer repositories and people than it has pull requests and reviews:
+    // each is judged once.
+    QHash<QString, bool> repoOut;
+    QHash<QString, bool> loginOut;
+    const auto excluded = [this, &loginOut](const QString &login) {
+        auto it = loginOut.constFind(login);
+        if (it == loginOut.cend())
+            it = loginOut.insert(login, m_config.excludesAuthor(login));
+        return *it;
+    };
+    const QString noAuthor;
     for (const MetricPullRequest &pr : history->pullRequests) {
-        if (pr.authorIsBot || hiddenKeys.contains(pr.id))
+        if (pr.authorIsBot)
             continue;
         const qint64 merged = pr.mergedAt.toMSecsSinceEpoch();
         if (merged < cutoff || merged >= newestEnd)
             continue;
-        if (isRepoExcluded(pr.repo, m_config.excludedRepos, m_config.focusRepos))
+        if (!hiddenKeys.isEmpty() && hiddenKeys.contains(pr.id))
             continue;
-        if (excluded(pr.author ? pr.author->login : QString()))
+        auto repo = repoOut.constFind(pr.repo);
+        if (repo == repoOut.cend())
+            repo = repoOut.insert(pr.repo, isRepoExcluded(pr.repo, m_config.excludedRepos, m_config.focusRepos));
+        if (*repo || excluded(pr.author ? pr.author->login : noAuthor))
             continue;
         const auto upper = std::upper_bound(starts.cbegin(), starts.cend(), merged);
         const qsizetype ascending = qsizetype(upper - starts.cbegin()) - 1;
-        const qsizetype index = count - 1 - ascending;
-        if (merged >= m_periods.at(index).end.toMSecsSinceEpoch())
+        if (merged >= ends[std::size_t(ascending)])
             continue;
+        const qsizetype index = count - 1 - ascending;
         const bool trims = std::any_of(pr.reviews.cbegin(), pr.reviews.cend(),
                                        [&](const MetricReview &r) { return excluded(r.login); })
                            || std::any_of(pr.reviewRequests.cbegin(), pr.reviewRequests.cend(),
@@ -485,6 +521,9 @@ Data::Data(const MetricsHistory *history, QList<Period> periods, OrgConfig confi
         }
         m_buckets[std::size_t(index)].push_back(kept);
     }
+    m_times.reserve(m_buckets.size());
+    for (const auto &bucket : m_buckets)
+        m_times.push_back(timesOf(bucket));
 }
 
 QList<Cell> Data::cells(const Measurable &m, const QDateTime &now) const
@@ -507,7 +546,7 @@ QList<Cell> Data::cells(const Measurable &m, const QDateTime &now) const
             if (const auto it = m.values.constFind(key); it != m.values.cend())
                 cell.value = *it;
         } else if (m_coveredFrom && *m_coveredFrom <= period.start) {
-            const MetricValue raw = metricValue(*m.metric, m_buckets[std::size_t(i)], members, m_config);
+            const MetricValue raw = timedValue(*m.metric, m_buckets[std::size_t(i)], m_times[std::size_t(i)], members, m_config);
             if (raw.value)
                 cell.value = *raw.value * factor(*m.metric);
             cell.count = raw.count;

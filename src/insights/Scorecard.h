@@ -2,6 +2,7 @@
 
 #include "metrics/Measurable.h"
 #include "metrics/MetricRecords.h"
+#include "metrics/PullRequestTiming.h"
 #include "org/OrgConfig.h"
 #include "org/OrgRecords.h"
 
@@ -124,6 +125,8 @@ public:
 private:
     QList<Period> m_periods;
     std::vector<std::vector<const MetricPullRequest *>> m_buckets;
+    //! Each bucket's pull requests' durations, worked out once for every row.
+    std::vector<std::vector<PullRequestTimes>> m_times;
     //! The pull requests whose reviews or requests by left-out people were dropped.
     std::deque<MetricPullRequest> m_trimmed;
     std::optional<QDateTime> m_coveredFrom;
