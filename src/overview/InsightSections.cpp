@@ -118,13 +118,32 @@ void GoalsSection::setResults(const QList<GoalResult> &results)
     m_results = results;
     clear(m_grid);
     m_cards.clear();
+    m_columns = 0;
     m_count->setText(insights::goalsHeaderCount(results));
-    constexpr int columns = 3;
-    for (int i = 0; i < results.size(); ++i) {
-        auto *card = new GoalCard(results[i], [this, i] { press(i); }, this);
-        m_grid->addWidget(card, i / columns, i % columns, Qt::AlignTop);
-        m_cards.append(card);
-    }
+    for (int i = 0; i < results.size(); ++i)
+        m_cards.append(new GoalCard(results[i], [this, i] { press(i); }, this));
+    placeCards();
+}
+
+void GoalsSection::placeCards()
+{
+    // Columns at least 220 wide, 10 apart, as many as the width holds.
+    const int columns = std::max(1, (width() + 10) / (220 + 10));
+    if (columns == m_columns && m_grid->count() == m_cards.size())
+        return;
+    m_columns = columns;
+    while (m_grid->count() > 0)
+        delete m_grid->takeAt(0);
+    for (int i = 0; i < m_cards.size(); ++i)
+        m_grid->addWidget(m_cards[i], i / columns, i % columns, Qt::AlignTop);
+    for (int c = 0; c < 8; ++c)
+        m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+}
+
+void GoalsSection::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCards();
 }
 
 QString GoalsSection::headerCount() const

@@ -35,7 +35,13 @@ public:
 Q_SIGNALS:
     void drillRequested(GoalDrill drill);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeCards();
+
+    int m_columns = 0;
     kit::Label *m_count = nullptr;
     QGridLayout *m_grid = nullptr;
     QList<GoalResult> m_results;

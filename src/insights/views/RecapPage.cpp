@@ -586,8 +586,10 @@ void RecapPage::rebuild()
         m_list->hide();
         m_content->show();
         const auto error = m_stores.issues.errors().constFind(m_org);
-        m_content->setText(error != m_stores.issues.errors().cend() ? QStringLiteral("Couldn't load issues: ") + *error
-                                                                    : QStringLiteral("Fetching the issue history."));
+        const bool failed = error != m_stores.issues.errors().cend();
+        m_content->setText(failed ? QStringLiteral("Couldn't load issues: ") + *error
+                                  : QStringLiteral("Fetching the issue history."));
+        m_content->setColor(failed ? ThemeColor::Red : ThemeColor::TextSecondary);
     }
     m_summary->setText(m_summaryTexts.join(QStringLiteral("   ")));
     startSync();

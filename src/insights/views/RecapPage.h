@@ -30,6 +30,9 @@ class QDateEdit;
 class QToolButton;
 class Shell;
 class Spinner;
+namespace kit {
+class Label;
+}
 namespace claude {
 class ClaudeRunner;
 }
@@ -196,7 +199,7 @@ private:
     QLabel *m_header = nullptr;
     QLabel *m_summary = nullptr;
     Spinner *m_spinner = nullptr;
-    QLabel *m_content = nullptr;
+    kit::Label *m_content = nullptr;
     QListView *m_list = nullptr;
     ClosedIssuesModel *m_model = nullptr;
     QToolButton *m_people = nullptr;

@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -705,7 +706,8 @@ void ScorecardPage::rebuild()
             table->setColumnWidth(c, 86);
         table->verticalHeader()->setDefaultSectionSize(48);
         table->horizontalHeader()->setMinimumHeight(40);
-        table->setMinimumHeight(48 * int(section.measurables.size()) + 48);
+        // As tall as its rows: the page scrolls, not each table.
+        table->setFixedHeight(48 * int(section.measurables.size()) + 44 + table->horizontalScrollBar()->sizeHint().height());
         table->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(table, &QTableView::customContextMenuRequested, this,
                 [this, model, table](const QPoint &at) { showContextMenu(model, table, at); });
