@@ -286,4 +286,48 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
     ASSERT_EQ(opened.size(), 1);
 }
 
+TEST_F(InsightsViewsTest, TheCadenceEditorStoresOnlyWhatDiffersFromTheDefault)
+{
+    RecapCadenceEditor editor(*m_configs, acme);
+    EXPECT_EQ(editor.choices(), (QStringList{"Week", "2 weeks", "3 weeks", "4 weeks", "6 weeks"}));
+    editor.setDays(10);
+    EXPECT_EQ(config().get<RecapSettings>().recap->days, 10);
+    EXPECT_EQ(editor.choices().last(), QStringLiteral("10 days"));
+    editor.setDays(14);
+    EXPECT_FALSE(config().get<RecapSettings>().recap) << "back to the default: nothing stored";
+    editor.setAnchorDay(QDate(2026, 2, 2));
+    ASSERT_TRUE(config().get<RecapSettings>().recap);
+    EXPECT_EQ(config().get<RecapSettings>().recap->anchor, QDate(2026, 2, 2).startOfDay());
+    editor.setAnchorDay(QDate(2026, 1, 5));
+    EXPECT_FALSE(config().get<RecapSettings>().recap);
+}
+
+TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)
+{
+    metricssettings::updateGoals(*m_configs, acme, QString(), [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    EXPECT_FALSE(editor.canSave()) << "no name and no metric";
+    EXPECT_TRUE(editor.footerText().startsWith(QStringLiteral("You enter it each week")));
+    editor.chooseMetric(ScorecardMetric::Answered);
+    EXPECT_EQ(editor.draft().name, QStringLiteral("Review requests answered"));
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtLeast);
+    EXPECT_EQ(editor.targetUnitText(), QStringLiteral("%"));
+    editor.chooseMetric(ScorecardMetric::Throughput);
+    EXPECT_EQ(editor.targetUnitText(), QStringLiteral("PRs a week"));
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtLeast);
+    editor.setTarget(QStringLiteral("12"));
+    editor.setName(QStringLiteral("   "));
+    ASSERT_TRUE(editor.canSave()) << "a blank name takes the metric's title";
+    editor.save();
+    const QList<Measurable> stored = *config().get<ScorecardSettings>().scorecard;
+    ASSERT_EQ(stored.size(), 2) << "the goal's row and the new one";
+    EXPECT_EQ(stored[0].id, Measurable::stableUuid(QStringLiteral("|cycleTime")));
+    EXPECT_EQ(stored[1].name, QStringLiteral("PRs merged"));
+    EXPECT_EQ(stored[1].target, 12);
+
+    MeasurableEditor again(*m_configs, m_orgs, acme, stored[1], ScorecardCadence::Weekly);
+    again.deleteMeasurable(true);
+    EXPECT_EQ(config().get<ScorecardSettings>().scorecard->size(), 1);
+}
+
 } // namespace
