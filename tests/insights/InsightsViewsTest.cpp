@@ -181,6 +181,25 @@ TEST_F(InsightsViewsTest, TheScorecardShowsTheGoalRowsWithFilledWeeks)
     EXPECT_EQ(config().get<ScorecardSettings>().scorecard->at(1).name, QStringLiteral("PRs merged copy"));
     page.remove(config().get<ScorecardSettings>().scorecard->at(1), true);
     EXPECT_EQ(page.models().first()->rowCount(), 2);
+
+    // A hand-entered measurable: its empty cells read "N/A", "Add" under the pointer, and a value
+    // typed for a week shows in that week's cell.
+    metricssettings::updateScorecard(*m_configs, acme, [](QList<Measurable> &list) {
+        Measurable costs = scorecard::blank(ScorecardCadence::Weekly);
+        costs.name = QStringLiteral("Costs");
+        list.append(costs);
+    });
+    ScorecardTableModel *rows = page.models().first();
+    ASSERT_EQ(rows->rowCount(), 3);
+    const QModelIndex lastWeek = rows->index(2, 4);
+    EXPECT_EQ(rows->data(lastWeek, Qt::DisplayRole).toString(), QStringLiteral("N/A"));
+    EXPECT_EQ(rows->data(lastWeek, Qt::ToolTipRole).toString(), QStringLiteral("Enter this week's value"));
+    rows->setHovered(lastWeek);
+    EXPECT_EQ(rows->data(lastWeek, Qt::DisplayRole).toString(), QStringLiteral("Add"));
+    page.enterValue(rows->rows()[2].measurable, rows->periods()[1], 1234);
+    rows = page.models().first();
+    EXPECT_EQ(rows->data(rows->index(2, 4), Qt::DisplayRole).toString(), QStringLiteral("1,234"));
+    EXPECT_EQ(rows->data(rows->index(2, 4), Qt::ToolTipRole).toString(), QStringLiteral("Change this week's value"));
 }
 
 IssueRecord closed(const QString &id, const QDateTime &at, QStringList labels, QStringList assignees = {"ann"},

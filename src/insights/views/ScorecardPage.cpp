@@ -138,6 +138,16 @@ void ScorecardTableModel::setRows(QList<Row> rows, QList<scorecard::Period> peri
     endResetModel();
 }
 
+void ScorecardTableModel::setHovered(const QModelIndex &index)
+{
+    const QModelIndex before = m_hovered;
+    m_hovered = index;
+    if (before.isValid())
+        Q_EMIT dataChanged(before, before);
+    if (index.isValid())
+        Q_EMIT dataChanged(index, index);
+}
+
 int ScorecardTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -173,11 +183,14 @@ QVariant ScorecardTableModel::data(const QModelIndex &index, int role) const
     if (period >= m_shown[index.row()].size())
         return {};
     const Shown &shown = m_shown[index.row()][period];
+    const bool adding = !row.measurable.metric && !row.cells.value(period).value && index == m_hovered;
     switch (role) {
-    case Qt::DisplayRole: return shown.text;
+    case Qt::DisplayRole: return adding ? QStringLiteral("Add") : shown.text;
     case Qt::ToolTipRole: return shown.tooltip;
     case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
     case Qt::ForegroundRole:
+        if (adding)
+            return theme::color(ThemeColor::Accent);
         return shown.status == true ? chart::green() : shown.status == false ? chart::red() : theme::color(ThemeColor::TextSecondary);
     case Qt::FontRole: {
         QFont font;
@@ -712,6 +725,8 @@ void ScorecardPage::rebuild()
         connect(table, &QTableView::customContextMenuRequested, this,
                 [this, model, table](const QPoint &at) { showContextMenu(model, table, at); });
         connect(table, &QTableView::clicked, this, [this, model](const QModelIndex &index) { cellClicked(model, index); });
+        table->setMouseTracking(true);
+        connect(table, &QTableView::entered, model, &ScorecardTableModel::setHovered);
         column->addWidget(table);
         m_sections->addWidget(block);
         m_models.append(model);

@@ -49,6 +49,8 @@ public:
     void setRows(QList<Row> rows, QList<scorecard::Period> periods, ScorecardCadence cadence);
     const QList<Row> &rows() const { return m_rows; }
     const QList<scorecard::Period> &periods() const { return m_periods; }
+    //! The cell under the pointer: an empty hand-entered cell there reads "Add".
+    void setHovered(const QModelIndex &index);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -66,6 +68,7 @@ private:
     QList<scorecard::Period> m_periods;
     ScorecardCadence m_cadence = ScorecardCadence::Weekly;
     QList<QList<Shown>> m_shown;
+    QPersistentModelIndex m_hovered;
 };
 
 //! The sheet that adds, changes or deletes a measurable. It edits a copy; the organisation's
