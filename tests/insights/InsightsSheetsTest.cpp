@@ -208,4 +208,20 @@ TEST_F(InsightsSheetsTest, ASpeechIsWrittenCachedByKeyAndLength)
               QStringLiteral("Another take."));
 }
 
+TEST_F(InsightsSheetsTest, ASpeechWrittenAfterItsSheetClosedLandsInTheCache)
+{
+    reply("Said after closing.");
+    RecapSpeechSheet::speechCache().clear();
+    auto *sheet = new RecapSpeechSheet(m_runner, {acme, QStringLiteral("What to say"), QStringLiteral("Ann"),
+                                                  QStringLiteral("notes"), std::nullopt, QStringLiteral("k")});
+    sheet->show();
+    ASSERT_TRUE(sheet->working());
+    delete sheet;
+    const QString key = QStringLiteral("k|Two or three minutes");
+    for (int i = 0; i < 600 && !RecapSpeechSheet::speechCache().contains(key); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(RecapSpeechSheet::speechCache().value(key), QStringLiteral("Said after closing."));
+    EXPECT_TRUE(sentPrompt().contains(QStringLiteral("You're writing it for Ann to say about their own work")));
+}
+
 } // namespace
