@@ -482,7 +482,11 @@ Data::Data(const MetricsHistory *history, QList<Period> periods, OrgConfig confi
     // each is judged once.
     QHash<QString, bool> repoOut;
     QHash<QString, bool> loginOut;
-    const auto excluded = [this, &loginOut](const QString &login) {
+    const bool onlyBots = m_config.excludedAuthors.isEmpty() && m_config.includedAuthors.isEmpty();
+    const auto excluded = [this, &loginOut, onlyBots](const QString &login) {
+        // Without lists of people left out or brought back, only a bot's login is left out.
+        if (onlyBots)
+            return OrgFilters::isBotLogin(login);
         auto it = loginOut.constFind(login);
         if (it == loginOut.cend())
             it = loginOut.insert(login, m_config.excludesAuthor(login));
