@@ -8,6 +8,8 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "storage/HiddenStore.h"
@@ -175,6 +177,8 @@ QVariant ScorecardTableModel::data(const QModelIndex &index, int role) const
         }
         if (role == Qt::ToolTipRole && column == 0)
             return m.notes.value_or(QStringLiteral("Edit this measurable"));
+        if (role == Qt::DecorationRole && column == 0 && !m.metric)
+            return Symbols::icon(QStringLiteral("pencil"), theme::color(ThemeColor::TextSecondary));
         if (role == Qt::ForegroundRole && (column == 2 || (column == 1 && !m.target)))
             return theme::color(ThemeColor::TextSecondary);
         return {};
