@@ -13,6 +13,7 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "platform/Clipboard.h"
+#include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
 #include "shell/Registries.h"
@@ -453,6 +454,23 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     m_list->setObjectName(QStringLiteral("closedIssues"));
     m_list->setWordWrap(true);
     m_list->setSpacing(3);
+    // The merged pull requests that closed an issue open on GitHub from the row's menu.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
+        const IssueRecord *issue = m_model->issueAt(m_list->indexAt(at).row());
+        if (!issue)
+            return;
+        QMenu menu(this);
+        for (const IssueLinkedPullRequest &pr : issue->linkedPullRequests) {
+            if (!pr.mergedAt)
+                continue;
+            const QUrl url = pr.url.toUrl();
+            QAction *open = menu.addAction(QStringLiteral("Open PR #") + QString::number(pr.number) + QStringLiteral(" on GitHub"));
+            connect(open, &QAction::triggered, this, [url] { desktop::openUrl(url); });
+        }
+        if (!menu.isEmpty())
+            menu.exec(m_list->viewport()->mapToGlobal(at));
+    });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         const IssueRecord *issue = m_model->issueAt(index.row());
         if (issue && m_navigate)
