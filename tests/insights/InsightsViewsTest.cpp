@@ -8,6 +8,8 @@
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
+#include "dates/PeopleDatesStore.h"
+#include "insights/views/DigestSheet.h"
 #include "insights/views/GoalsSettingsSection.h"
 #include "insights/views/RecapPage.h"
 #include "insights/views/ScorecardPage.h"
@@ -347,6 +349,40 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)
     MeasurableEditor again(*m_configs, m_orgs, acme, stored[1], ScorecardCadence::Weekly);
     again.deleteMeasurable(true);
     EXPECT_EQ(config().get<ScorecardSettings>().scorecard->size(), 1);
+}
+
+TEST_F(InsightsViewsTest, TheDigestGathersTheWeekAndTheTeamsGoals)
+{
+    PeopleDatesStore peopleDates(*m_database);
+    const digestsheet::Stores stores{m_metrics, m_issues, nullptr, peopleDates, *m_configs, m_orgs, m_hidden};
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_EQ(digestsheet::digestText(stores, acme, std::nullopt, now), QStringLiteral("No metrics yet."));
+
+    MetricsHistory history = MetricsHistory::empty(acme, now.addDays(-60));
+    history.syncedAt = now;
+    for (int n = 0; n < 4; ++n) {
+        const MetricPullRequest pr = merged(QStringLiteral("PR_%1").arg(n), now.addDays(-1 - n), 30, n % 2 ? "ann" : "bob");
+        history.pullRequests.insert(pr.id, pr);
+    }
+    files::writeAtomically(MetricsStore::cachePath(acme), json::encode(history));
+    async::runToCompletion(m_metrics.load(acme));
+    metricssettings::updateGoals(*m_configs, acme, QString(), [](MetricGoals::Targets &t) {
+        t.cycleTimeHours = 48;
+        t.mergedPerWeek = 3;
+    });
+    metricssettings::updateGoals(*m_configs, acme, QStringLiteral("web"), [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
+
+    const QString whole = digestsheet::digestText(stores, acme, std::nullopt, now);
+    EXPECT_TRUE(whole.startsWith(QStringLiteral("# acme: the week to "))) << "not in the organisation list: the login";
+    EXPECT_TRUE(whole.contains(QStringLiteral("- 4 PRs merged, 0 the week before\n")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("- Goal, cycle time: 30h against ≤ 2.0d (on track)")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("- Goal, prs merged: 4 against ≥ 3 a week (on track)")));
+
+    // The web team (ann): its own cycle-time goal, the organisation's for the rest.
+    const QString team = digestsheet::digestText(stores, acme, m_orgs.snapshot(acme)->teams[0], now);
+    EXPECT_TRUE(team.contains(QStringLiteral("- 2 PRs merged, 0 the week before\n")));
+    EXPECT_TRUE(team.contains(QStringLiteral("- Goal, cycle time: 30h against ≤ 24h (off track)")));
+    EXPECT_TRUE(team.contains(QStringLiteral("- Goal, prs merged: 2 against ≥ 3 a week (off track)")));
 }
 
 } // namespace
