@@ -22,6 +22,7 @@
 #include "investments/InvestmentSettings.h"
 #include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
+#include "insights/views/InsightsFeature.h"
 #include "harness/HarnessViews.h"
 #include "issues/ItemSelections.h"
 #include "teamdata/TeamDataViews.h"
@@ -186,6 +187,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     statsviews::registerFeature(shell);
     flowviews::registerFeature(shell);
     boardtoolsviews::registerFeature(shell);
+    insightsviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()
