@@ -182,14 +182,14 @@ QWidget *make(const DetailSelection &selection, const Context &context, QWidget 
         // A merged pull request the snapshot no longer holds may still be in the delivery numbers,
         // whose feature shows it.
         if (context.detailPages && selection.as<PullRequestSelection>()) {
-            const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere};
+            const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere, context.windowId};
             if (QWidget *merged = context.detailPages->make(selection, environment, parent))
                 return merged;
         }
         return placeholder(workloadroutes::itemNotInView(), parent);
     }
     if (context.detailPages) {
-        const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere};
+        const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere, context.windowId};
         if (QWidget *page = context.detailPages->make(selection, environment, parent))
             return page;
     }

@@ -48,6 +48,8 @@ struct Context
     std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
     //! A person's dates and the items of their menu; null or unset: the person's page has neither.
     const PersonViews *personViews = nullptr;
+    //! The window's id for its window-scoped values; empty: the user's.
+    QString windowId = {};
 };
 
 //! The item behind a selection was not found.

@@ -243,6 +243,7 @@ void MainFrame::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
         m_orgSidebar->setOpenElsewhere(m_openElsewhere);
     if (m_stack)
         m_stack->setOpenElsewhere(m_openElsewhere);
+        m_stack->setWindowId(m_windowId);
 }
 
 QMenu *MainFrame::pageMenu()
@@ -560,6 +561,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const Pag
                                          &m_context.hidden()};
             context.openElsewhere = m_openElsewhere;
             context.personViews = m_context.shell().find<PersonViews>();
+            context.windowId = m_windowId;
             return detailpages::make(selection, context, host);
         },
         refresh, parent);

@@ -61,6 +61,8 @@ struct DetailEnvironment
     QString org;
     std::function<void(const DetailSelection &)> navigate;
     std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
+    //! The window's id for its window-scoped values (its metrics window); empty: the user's.
+    QString windowId = {};
 };
 
 //! The page of one kind of detail selection, from the feature that shows it; a kind nobody

@@ -13,6 +13,11 @@ constexpr double kLegendGap = 8;
 // A bar leaves this share of its span free on each side, so neighbouring weeks do not touch.
 constexpr double kBinMargin = 0.12;
 constexpr double kSlotGap = 2;
+// A row's label is cut at this width, so a long job name leaves the plot its room.
+constexpr double kRowLabelWidth = 220;
+// A range bar fills this share of its row's band, at most kRangeBarThickness points.
+constexpr double kRangeBarShare = 0.6;
+constexpr double kRangeBarThickness = 16;
 
 } // namespace
 
@@ -28,10 +33,13 @@ QString pointIdentity(double seconds, const QString &series)
 ChartLayout::ChartLayout(const Chart &chart, const QRectF &bounds, const QFontMetricsF &metrics)
     : m_x(chart.x)
     , m_y(chart.y)
+    , m_rows(chart.rows.size())
 {
     double labelWidth = 0;
     for (const ValueTick &tick : chart.valueTicks)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tick.label));
+    for (const QString &row : chart.rows)
+        labelWidth = std::max(labelWidth, std::min(metrics.horizontalAdvance(row), kRowLabelWidth));
     const double left = labelWidth > 0 ? labelWidth + kLabelGap : 0;
     const double lineHeight = metrics.height();
     const double timeLabels = chart.timeLabels.isEmpty() ? 0 : lineHeight + kLabelGap;
@@ -89,6 +97,33 @@ QRectF ChartLayout::pointRect(const PointMark &point) const
     const double side = std::sqrt(std::max(0.0, point.size));
     const QPointF centre = position(point.x, point.y);
     return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+}
+
+QRectF ChartLayout::rowBand(qsizetype row) const
+{
+    if (row < 0 || row >= m_rows)
+        return {};
+    const double height = m_plot.height() / double(m_rows);
+    return QRectF(m_plot.left(), m_plot.top() + height * double(row), m_plot.width(), height);
+}
+
+std::optional<qsizetype> ChartLayout::rowAt(double y) const
+{
+    if (m_rows == 0 || !(m_plot.height() > 0) || !std::isfinite(y) || y < m_plot.top() || y >= m_plot.bottom())
+        return std::nullopt;
+    const auto row = qsizetype((y - m_plot.top()) / (m_plot.height() / double(m_rows)));
+    return std::clamp<qsizetype>(row, 0, m_rows - 1);
+}
+
+QRectF ChartLayout::rangeBarRect(const RangeBarMark &bar) const
+{
+    const QRectF band = rowBand(bar.row);
+    if (band.isNull())
+        return {};
+    const double thickness = std::min(band.height() * kRangeBarShare, kRangeBarThickness);
+    const double left = xAt(std::min(bar.from, bar.to));
+    const double right = xAt(std::max(bar.from, bar.to));
+    return QRectF(left, band.center().y() - thickness / 2, right - left, thickness);
 }
 
 QList<CubicSegment> catmullRom(const QList<QPointF> &points, double alpha)

@@ -4,10 +4,12 @@
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
 #include "actions/ActionsSummary.h"
+#include "actions/views/ActionsDetailPages.h"
 #include "actions/views/ActionsPage.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
+#include "github/GitHubHosts.h"
 #include "github/PersonalAccounts.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
@@ -22,6 +24,77 @@
 #include <QDir>
 
 namespace actionsviews {
+
+namespace {
+
+//! The organisation's numbers of the window's metrics window now; none before any history.
+std::shared_ptr<const ActionsMetrics> windowMetrics(Shell &shell, const DetailEnvironment &environment)
+{
+    const ActionsHistory *history = shell.get<ActionsStore>().history(environment.org);
+    if (!history)
+        return nullptr;
+    const MetricsWindow window = chosenMetricsWindow(shell.get<Preferences>(), environment.windowId);
+    return std::make_shared<const ActionsMetrics>(ActionsMetrics::compute(
+        *history, window, OrgFilters(shell.get<OrgConfigStore>().config(environment.org)), QDateTime::currentDateTimeUtc()));
+}
+
+QString windowTitle(Shell &shell, const DetailEnvironment &environment)
+{
+    return chosenMetricsWindow(shell.get<Preferences>(), environment.windowId).title().toLower() + u'.';
+}
+
+ActionsPageEnvironment pageEnvironment(Shell &shell, const DetailEnvironment &environment)
+{
+    ActionsPageEnvironment page;
+    page.org = environment.org;
+    page.navigate = environment.navigate;
+    page.openElsewhere = environment.openElsewhere;
+    page.webHost = github::webUrl(shell.get<Preferences>());
+    return page;
+}
+
+void registerPages(Shell &shell)
+{
+    DetailPageRegistry &pages = shell.detailPages();
+    pages.add<WorkflowSelection>([&shell](const WorkflowSelection &selection, const DetailEnvironment &environment,
+                                          QWidget *parent) -> QWidget * {
+        const auto metrics = windowMetrics(shell, environment);
+        const WorkflowStats *workflow = metrics ? metrics->workflow(selection.key) : nullptr;
+        if (!workflow)
+            return actionsdetail::notInWindow(QStringLiteral("No runs of this workflow in ") + windowTitle(shell, environment),
+                                              parent);
+        return new WorkflowPage(shell.get<ActionsStore>(), shell.get<Preferences>(), pageEnvironment(shell, environment),
+                                *workflow, metrics->windowStart, metrics->hasPrevious, parent);
+    });
+    pages.add<WorkflowJobSelection>([&shell](const WorkflowJobSelection &selection, const DetailEnvironment &environment,
+                                             QWidget *parent) -> QWidget * {
+        const auto metrics = windowMetrics(shell, environment);
+        const WorkflowStats *workflow = metrics ? metrics->workflow(selection.workflow) : nullptr;
+        if (!workflow)
+            return actionsdetail::notInWindow(QStringLiteral("No runs of this workflow in ") + windowTitle(shell, environment),
+                                              parent);
+        return new JobPage(shell.get<ActionsStore>(), pageEnvironment(shell, environment), *workflow, selection.job, parent);
+    });
+    pages.add<WorkflowRunSelection>([&shell](const WorkflowRunSelection &selection, const DetailEnvironment &environment,
+                                             QWidget *parent) -> QWidget * {
+        const ActionsHistory *history = shell.get<ActionsStore>().history(environment.org);
+        if (!history || !history->runs.contains(selection.id))
+            return actionsdetail::notInWindow(QStringLiteral("This run is no longer stored."), parent);
+        return new RunPage(shell.get<ActionsStore>(), pageEnvironment(shell, environment), history->runs.value(selection.id),
+                           parent);
+    });
+    pages.add<ActionsRepositorySelection>([&shell](const ActionsRepositorySelection &selection,
+                                                   const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
+        const auto metrics = windowMetrics(shell, environment);
+        if (!metrics || !metrics->repo(selection.name))
+            return actionsdetail::notInWindow(
+                QStringLiteral("No workflow runs in this repository in ") + windowTitle(shell, environment), parent);
+        return new ActionsRepositoryPage(shell.get<Preferences>(), pageEnvironment(shell, environment), selection.name,
+                                         metrics, parent);
+    });
+}
+
+} // namespace
 
 void registerFeature(Shell &shell)
 {
@@ -72,6 +145,7 @@ void registerFeature(Shell &shell)
                            return new ActionsPage(store, configs, shell.get<Preferences>(),
                                                   {environment.org, environment.navigate, environment.windowId, {}}, parent);
                        }});
+    registerPages(shell);
 }
 
 } // namespace actionsviews

@@ -4,7 +4,9 @@
 #include "actions/ActionsLogging.h"
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
+#include "actions/ActionsPages.h"
 #include "actions/ActionsSummary.h"
+#include "actions/views/ActionsPageParts.h"
 #include "foundation/AsyncGuard.h"
 #include "metrics/DurationFormat.h"
 #include "org/OrgConfigStore.h"
@@ -72,6 +74,44 @@ StatsColumnShape shape(const QString &id, const QString &title, const QString &h
 
 } // namespace
 
+StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows)
+{
+    return statsTableContent<WorkflowStats>(
+        workflows,
+        {{shape(QStringLiteral("workflow"), QStringLiteral("Workflow"), QString(), std::nullopt, 160),
+          [](const WorkflowStats &w) { return StatsSortKey::text(w.name); },
+          [](const WorkflowStats &w) { return text(w.name, ThemeColor::TextPrimary, true); }},
+         {shape(QStringLiteral("repo"), QStringLiteral("Repository"), QString(), 120),
+          [](const WorkflowStats &w) { return StatsSortKey::text(w.repoName()); },
+          [](const WorkflowStats &w) { return text(w.repoName(), ThemeColor::TextSecondary); }},
+         {shape(QStringLiteral("main"), QStringLiteral("Main"), QStringLiteral("Latest default-branch run outside PRs"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(w.defaultBranch ? (w.defaultBranch->isRed ? 1 : 0) : -1); },
+          [](const WorkflowStats &w) {
+              if (!w.defaultBranch)
+                  return number(QStringLiteral("-"), true);
+              return w.defaultBranch->isRed ? text(QStringLiteral("Red"), ThemeColor::Red, true)
+                                                : text(QStringLiteral("Green"), ThemeColor::Green);
+          }},
+         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.runs.size())); },
+          [](const WorkflowStats &w) { return number(QString::number(w.runs.size())); }},
+         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("Failed of those that passed or failed"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.counts.failureRate())); },
+          [](const WorkflowStats &w) { return number(overviewtext::percentText(w.counts.failureRate())); }},
+         {shape(QStringLiteral("median"), QStringLiteral("Median \u00b7 p90"), QStringLiteral("Run duration, start to finish"), 110),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.median)); },
+          [](const WorkflowStats &w) {
+              return number(durationText(w.duration.median) + QStringLiteral(" \u00b7 ") + durationText(w.duration.p90));
+          }},
+         {shape(QStringLiteral("flaky"), QStringLiteral("Flaky"), QStringLiteral("Passed on re-run, or a commit that did both"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.passedOnRetry + w.mixedCommits)); },
+          [](const WorkflowStats &w) {
+              const qint64 flaky = w.passedOnRetry + w.mixedCommits;
+              return number(QString::number(flaky), flaky == 0);
+          }}},
+        [](const WorkflowStats &w) { return w.id; });
+}
+
 QString actionsGranularityKey()
 {
     return QStringLiteral("actionsGranularity");
@@ -136,6 +176,30 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     m_runTimeChart = new ChartView(m_sections);
     m_runTimeChart->setMinimumHeight(220);
     sections->addWidget(m_runTimeChart);
+    // Runs by outcome and their durations, per period, each chart with its own hovered period.
+    auto *periodCharts = new QWidget(m_sections);
+    auto *periodRow = new QHBoxLayout(periodCharts);
+    periodRow->setContentsMargins(0, 8, 0, 0);
+    periodRow->setSpacing(24);
+    m_runsChart = new ChartBlock(QStringLiteral("Runs per week"), 160, periodCharts);
+    m_durationChart = new ChartBlock(QStringLiteral("Run duration per week"), 140, periodCharts);
+    periodRow->addWidget(m_runsChart, 1, Qt::AlignTop);
+    periodRow->addWidget(m_durationChart, 1, Qt::AlignTop);
+    sections->addWidget(periodCharts);
+    m_runsChart->chart()->setPointerHandler([this](std::optional<double> at) {
+        const std::optional<QDateTime> hovered = actionspagecharts::hoveredPeriod(m_buckets, at);
+        if (hovered != m_runsHovered) {
+            m_runsHovered = hovered;
+            drawPeriodCharts();
+        }
+    });
+    m_durationChart->chart()->setPointerHandler([this](std::optional<double> at) {
+        const std::optional<QDateTime> hovered = actionspagecharts::hoveredPeriod(m_buckets, at);
+        if (hovered != m_durationHovered) {
+            m_durationHovered = hovered;
+            drawPeriodCharts();
+        }
+    });
 
     m_repositoriesHeading = heading(QStringLiteral("Repositories"), m_sections);
     sections->addWidget(m_repositoriesHeading);
@@ -227,6 +291,17 @@ void ActionsPage::setGranularity(Granularity granularity)
     showContent();
 }
 
+void ActionsPage::drawPeriodCharts()
+{
+    const bool daily = m_granularity == Granularity::Day;
+    m_runsChart->setTitle(daily ? QStringLiteral("Runs per day") : QStringLiteral("Runs per week"));
+    m_durationChart->setTitle(daily ? QStringLiteral("Run duration per day") : QStringLiteral("Run duration per week"));
+    m_runsChart->chart()->setChart(actionspagecharts::runsChart(m_buckets, m_granularity, m_runsHovered));
+    m_runsChart->setCaption(actionspagecharts::runsCaption(m_buckets, m_granularity, m_runsHovered));
+    m_durationChart->chart()->setChart(actionspagecharts::durationChart(m_buckets, m_granularity, m_durationHovered));
+    m_durationChart->setCaption(actionspagecharts::durationCaption(m_buckets, m_granularity, m_durationHovered));
+}
+
 void ActionsPage::rebuild()
 {
     const ActionsHistory *history = m_store.history(m_environment.org);
@@ -311,6 +386,8 @@ void ActionsPage::showContent()
 
     m_runTimeChart->setChart(actionscharts::runTimeChart(metrics.stackedRunTime(m_granularity), m_granularity,
                                                          metrics.windowStart, metrics.now));
+    m_buckets = actionsBuckets(metrics.windowRuns, m_granularity, metrics.windowStart, metrics.now);
+    drawPeriodCharts();
 
     m_repositoriesHeading->setText(QStringLiteral("Repositories  ") + QString::number(metrics.repos.size()));
     QList<double> repoTimes;
@@ -342,40 +419,7 @@ void ActionsPage::showContent()
         [](const RepoStats &r) { return r.repo; }));
 
     m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
-    m_workflows->setContent(statsTableContent<WorkflowStats>(
-        metrics.workflows,
-        {{shape(QStringLiteral("workflow"), QStringLiteral("Workflow"), QString(), std::nullopt, 160),
-          [](const WorkflowStats &w) { return StatsSortKey::text(w.name); },
-          [](const WorkflowStats &w) { return text(w.name, ThemeColor::TextPrimary, true); }},
-         {shape(QStringLiteral("repo"), QStringLiteral("Repository"), QString(), 120),
-          [](const WorkflowStats &w) { return StatsSortKey::text(w.repoName()); },
-          [](const WorkflowStats &w) { return text(w.repoName(), ThemeColor::TextSecondary); }},
-         {shape(QStringLiteral("main"), QStringLiteral("Main"), QStringLiteral("Latest default-branch run outside PRs"), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(w.defaultBranch ? (w.defaultBranch->isRed ? 1 : 0) : -1); },
-          [](const WorkflowStats &w) {
-              if (!w.defaultBranch)
-                  return number(QStringLiteral("-"), true);
-              return w.defaultBranch->isRed ? text(QStringLiteral("Red"), ThemeColor::Red, true)
-                                                : text(QStringLiteral("Green"), ThemeColor::Green);
-          }},
-         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.runs.size())); },
-          [](const WorkflowStats &w) { return number(QString::number(w.runs.size())); }},
-         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("Failed of those that passed or failed"), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.counts.failureRate())); },
-          [](const WorkflowStats &w) { return number(overviewtext::percentText(w.counts.failureRate())); }},
-         {shape(QStringLiteral("median"), QStringLiteral("Median \u00b7 p90"), QStringLiteral("Run duration, start to finish"), 110),
-          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.median)); },
-          [](const WorkflowStats &w) {
-              return number(durationText(w.duration.median) + QStringLiteral(" \u00b7 ") + durationText(w.duration.p90));
-          }},
-         {shape(QStringLiteral("flaky"), QStringLiteral("Flaky"), QStringLiteral("Passed on re-run, or a commit that did both"), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.passedOnRetry + w.mixedCommits)); },
-          [](const WorkflowStats &w) {
-              const qint64 flaky = w.passedOnRetry + w.mixedCommits;
-              return number(QString::number(flaky), flaky == 0);
-          }}},
-        [](const WorkflowStats &w) { return w.id; }));
+    m_workflows->setContent(workflowsTableContent(metrics.workflows));
 
     m_events->setContent(statsTableContent<EventStats>(
         metrics.events,

@@ -22,6 +22,9 @@ class QVBoxLayout;
 class StatsTable;
 class TileGrid;
 
+//! The table of workflows: name, repository, default branch, runs, failures, durations, flakiness.
+struct StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows);
+
 //! "actionsGranularity": the period of the Actions trend charts, "Day" or "Week".
 QString actionsGranularityKey();
 
@@ -62,6 +65,8 @@ public:
     StatsTable *workflowsTable() const { return m_workflows; }
     StatsTable *eventsTable() const { return m_events; }
     class ChartView *runTimeChart() const { return m_runTimeChart; }
+    class ChartBlock *runsChart() const { return m_runsChart; }
+    class ChartBlock *durationChart() const { return m_durationChart; }
     Granularity granularity() const { return m_granularity; }
     void setGranularity(Granularity granularity);
     bool isUpdating() const;
@@ -76,6 +81,7 @@ protected:
 private:
     void rebuild();
     void showContent();
+    void drawPeriodCharts();
     MetricsWindow window() const;
     QDateTime now() const;
 
@@ -100,6 +106,11 @@ private:
     QList<QWidget *> m_attentionItems;
     QButtonGroup *m_granularityButtons = nullptr;
     class ChartView *m_runTimeChart = nullptr;
+    class ChartBlock *m_runsChart = nullptr;
+    class ChartBlock *m_durationChart = nullptr;
+    QList<ActionsBucket> m_buckets;
+    std::optional<QDateTime> m_runsHovered;
+    std::optional<QDateTime> m_durationHovered;
     QLabel *m_repositoriesHeading = nullptr;
     QLabel *m_workflowsHeading = nullptr;
     StatsTable *m_repositories = nullptr;
