@@ -41,6 +41,45 @@ bool isFinishedConclusion(const WorkflowRun &run)
     return run.isCompleted() && run.conclusion && finished.contains(*run.conclusion);
 }
 
+//! The details of the run time, runs and failure rate tiles.
+struct PeriodDetails
+{
+    QString runTime;
+    QString runs;
+    QString failures;
+};
+
+//! Run time, runs, typical run (p90) and failure rate of a period, each against the period
+//! before when there is one to compare with.
+QList<StatTile> periodTiles(const PeriodSummary &current, const PeriodSummary *previous, const PeriodDetails &details,
+                            const QLocale &locale)
+{
+    QList<StatTile> tiles;
+    StatTile runTime{QStringLiteral("Run time"), formatDuration(current.runTime, locale), details.runTime};
+    if (previous)
+        runTime.change = StatChange::percent(true, current.runTime, previous->runTime);
+    tiles.append(runTime);
+
+    StatTile runs{QStringLiteral("Runs"), QString::number(current.runs), details.runs};
+    if (previous)
+        runs.change = StatChange::percent(std::nullopt, double(current.runs), double(previous->runs));
+    tiles.append(runs);
+
+    StatTile typical{QStringLiteral("Typical run (p90)"), durationOrDash(current.duration.p90, locale)};
+    if (current.duration.median)
+        typical.detail = QStringLiteral("Median ") + formatDuration(*current.duration.median, locale);
+    if (previous && current.duration.p90 && previous->duration.p90)
+        typical.change = StatChange::percent(true, *current.duration.p90, *previous->duration.p90);
+    tiles.append(typical);
+
+    const std::optional<double> rate = rateOf(current.counts.failed, current.counts.decided());
+    StatTile failures{QStringLiteral("Failure rate"), overviewtext::percentText(rate, locale), details.failures};
+    if (previous)
+        failures.change = StatChange::points(rate, rateOf(previous->counts.failed, previous->counts.decided()), true);
+    tiles.append(failures);
+    return tiles;
+}
+
 QString dateTimeText(const QDateTime &instant, const QLocale &locale)
 {
     return relative::helpText(instant, IsoCalendar::shared().zone, locale);
@@ -691,33 +730,12 @@ QString exampleTip(const WorkflowRun &run)
 
 QList<StatTile> summaryTiles(const WorkflowStats &workflow, bool hasPrevious, const QLocale &locale)
 {
-    const PeriodSummary *previous = hasPrevious ? &workflow.previous : nullptr;
-    QList<StatTile> tiles;
-    StatTile runTime{QStringLiteral("Run time"), formatDuration(workflow.runTime, locale), QStringLiteral("Wall clock, summed")};
-    if (previous)
-        runTime.change = StatChange::percent(true, workflow.runTime, previous->runTime);
-    tiles.append(runTime);
-
-    StatTile runs{QStringLiteral("Runs"), QString::number(workflow.runs.size()),
-                  QString::number(workflow.counts.failed) + QStringLiteral(" failed")};
-    if (previous)
-        runs.change = StatChange::percent(std::nullopt, double(workflow.runs.size()), double(previous->runs));
-    tiles.append(runs);
-
-    StatTile typical{QStringLiteral("Typical run (p90)"), durationOrDash(workflow.duration.p90, locale)};
-    if (workflow.duration.median)
-        typical.detail = QStringLiteral("Median ") + formatDuration(*workflow.duration.median, locale);
-    if (previous && workflow.duration.p90 && previous->duration.p90)
-        typical.change = StatChange::percent(true, *workflow.duration.p90, *previous->duration.p90);
-    tiles.append(typical);
-
-    const std::optional<double> rate = rateOf(workflow.counts.failed, workflow.counts.decided());
-    StatTile failures{QStringLiteral("Failure rate"), overviewtext::percentText(rate, locale),
-                      QString::number(workflow.counts.cancelled) + QStringLiteral(" cancelled")};
-    if (previous)
-        failures.change = StatChange::points(rate, rateOf(previous->counts.failed, previous->counts.decided()), true);
-    tiles.append(failures);
-
+    const PeriodSummary current{qint64(workflow.runs.size()), workflow.runTime, workflow.counts, workflow.duration};
+    QList<StatTile> tiles = periodTiles(current, hasPrevious ? &workflow.previous : nullptr,
+                                        {QStringLiteral("Wall clock, summed"),
+                                         QString::number(workflow.counts.failed) + QStringLiteral(" failed"),
+                                         QString::number(workflow.counts.cancelled) + QStringLiteral(" cancelled")},
+                                        locale);
     tiles.append({QStringLiteral("Re-run"), QString::number(workflow.retried),
                   QString::number(workflow.passedOnRetry) + QStringLiteral(" passed only on a re-run")});
     tiles.append({QStringLiteral("Flaky commits"), QString::number(workflow.mixedCommits),
@@ -828,35 +846,11 @@ namespace repositorypage {
 
 QList<StatTile> summaryTiles(const RepoStats &repo, bool hasPrevious, const QLocale &locale)
 {
-    const PeriodSummary &current = repo.current;
-    const PeriodSummary *previous = hasPrevious ? &repo.previous : nullptr;
-    QList<StatTile> tiles;
-    StatTile runTime{QStringLiteral("Run time"), formatDuration(current.runTime, locale),
-                     overviewtext::percentText(repo.share, locale) + QStringLiteral(" of the org's")};
-    if (previous)
-        runTime.change = StatChange::percent(true, current.runTime, previous->runTime);
-    tiles.append(runTime);
-
-    StatTile runs{QStringLiteral("Runs"), QString::number(current.runs),
-                  QString::number(repo.workflows.size()) + QStringLiteral(" workflows")};
-    if (previous)
-        runs.change = StatChange::percent(std::nullopt, double(current.runs), double(previous->runs));
-    tiles.append(runs);
-
-    StatTile typical{QStringLiteral("Typical run (p90)"), durationOrDash(current.duration.p90, locale)};
-    if (current.duration.median)
-        typical.detail = QStringLiteral("Median ") + formatDuration(*current.duration.median, locale);
-    if (previous && current.duration.p90 && previous->duration.p90)
-        typical.change = StatChange::percent(true, *current.duration.p90, *previous->duration.p90);
-    tiles.append(typical);
-
-    const std::optional<double> rate = rateOf(current.counts.failed, current.counts.decided());
-    StatTile failures{QStringLiteral("Failure rate"), overviewtext::percentText(rate, locale),
-                      QString::number(current.counts.failed) + QStringLiteral(" failed")};
-    if (previous)
-        failures.change = StatChange::points(rate, rateOf(previous->counts.failed, previous->counts.decided()), true);
-    tiles.append(failures);
-
+    QList<StatTile> tiles = periodTiles(repo.current, hasPrevious ? &repo.previous : nullptr,
+                                        {overviewtext::percentText(repo.share, locale) + QStringLiteral(" of the org's"),
+                                         QString::number(repo.workflows.size()) + QStringLiteral(" workflows"),
+                                         QString::number(repo.current.counts.failed) + QStringLiteral(" failed")},
+                                        locale);
     const qint64 red = repo.redWorkflowCount();
     tiles.append({QStringLiteral("Red now"), QString::number(red),
                   red > 0 ? QStringLiteral("Failing on the default branch") : QStringLiteral("Default branch green")});

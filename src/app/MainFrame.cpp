@@ -243,7 +243,6 @@ void MainFrame::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
         m_orgSidebar->setOpenElsewhere(m_openElsewhere);
     if (m_stack)
         m_stack->setOpenElsewhere(m_openElsewhere);
-        m_stack->setWindowId(m_windowId);
 }
 
 QMenu *MainFrame::pageMenu()
@@ -375,6 +374,7 @@ void MainFrame::buildDetail()
         // One page stack per organisation: its drawers do not outlive a switch.
         m_stack = new PageStack(m_org, this);
         m_stack->setOpenElsewhere(m_openElsewhere);
+        m_stack->setWindowId(m_windowId);
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setDetailPages(&m_context.detailPages());

@@ -500,14 +500,7 @@ ActionsRepositoryPage::ActionsRepositoryPage(Preferences &preferences, ActionsPa
     auto *granularityRow = new QWidget(page);
     auto *choices = row(granularityRow, 0);
     choices->addStretch(1);
-    m_granularityButtons = new QButtonGroup(granularityRow);
-    for (const Granularity choice : {Granularity::Day, Granularity::Week}) {
-        auto *button = new QPushButton(granularity::rawValue(choice), granularityRow);
-        button->setCheckable(true);
-        button->setChecked(choice == m_granularity);
-        m_granularityButtons->addButton(button, int(choice));
-        choices->addWidget(button);
-    }
+    m_granularityButtons = actionsparts::granularityButtons(granularityRow, choices, m_granularity);
     connect(m_granularityButtons, &QButtonGroup::idClicked, this, [this](int id) { setGranularity(Granularity(id)); });
     column->addWidget(granularityRow);
 

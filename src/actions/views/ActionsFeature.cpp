@@ -129,9 +129,17 @@ void registerFeature(Shell &shell)
     SummaryCardReads *reads = shell.find<SummaryCardReads>();
     if (!reads)
         reads = &shell.adopt(std::make_unique<SummaryCardReads>());
-    reads->actions = [&store, &configs](const QString &org, const MetricsWindow &window) {
+    // The card is drawn again whenever the store changes; it asks for a sync of a window at most
+    // every ten minutes, so a sync that fails is not retried on the redraw its failure causes.
+    auto asked = std::make_shared<QHash<QString, QDateTime>>();
+    reads->actions = [&store, &configs, asked](const QString &org, const MetricsWindow &window) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        if (!store.isSyncing(org))
+        const QString key = org + u' ' + QString::number(window.code);
+        const auto last = asked->constFind(key);
+        const bool due = last == asked->cend() || last->secsTo(now) >= ActionsStore::freshSeconds;
+        if (due)
+            asked->insert(key, now);
+        if (due && !store.isSyncing(org))
             async::detach(store.sync(org, actionssummary::syncDays(window, now), configs.config(org).excludedRepos, false),
                           lcActions(), QStringLiteral("syncing Actions for the CI card"));
         const ActionsHistory *history = store.history(org);
@@ -139,6 +147,11 @@ void registerFeature(Shell &shell)
         if (history)
             metrics = ActionsMetrics::compute(*history, window, configs.config(org), now);
         return actionssummary::cardContent(history, store.isSyncing(org), store.error(org), metrics ? &*metrics : nullptr, now);
+    };
+
+    reads->watchActions = [&store](QObject *context, std::function<void(const QString &)> changed) {
+        for (const auto signal : {&ActionsStore::historyChanged, &ActionsStore::syncingChanged, &ActionsStore::errorChanged})
+            QObject::connect(&store, signal, context, changed);
     };
 
     shell.pages().add({actionsPage, [&shell, &store, &configs](const PageEnvironment &environment, QWidget *parent) {

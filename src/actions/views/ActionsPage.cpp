@@ -162,14 +162,7 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     trendsRow->setSpacing(12);
     trendsRow->addWidget(heading(QStringLiteral("Trends"), trends));
     trendsRow->addStretch(1);
-    m_granularityButtons = new QButtonGroup(trends);
-    for (const Granularity choice : {Granularity::Day, Granularity::Week}) {
-        auto *button = new QPushButton(granularity::rawValue(choice), trends);
-        button->setCheckable(true);
-        button->setChecked(choice == m_granularity);
-        m_granularityButtons->addButton(button, int(choice));
-        trendsRow->addWidget(button);
-    }
+    m_granularityButtons = actionsparts::granularityButtons(trends, trendsRow, m_granularity);
     connect(m_granularityButtons, &QButtonGroup::idClicked, this, [this](int id) { setGranularity(Granularity(id)); });
     sections->addWidget(trends);
     sections->addWidget(kit::label(QStringLiteral("Run time by repository"), TextStyle::Headline, ThemeColor::TextPrimary, m_sections));

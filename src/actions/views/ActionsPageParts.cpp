@@ -11,7 +11,9 @@
 #include "ui/RelativeDate.h"
 #include "ui/ScrollBars.h"
 
+#include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -138,6 +140,19 @@ QWidget *tiles(const QList<StatTile> &tiles, QWidget *parent)
     auto *grid = new TileGrid(parent);
     grid->setTiles(tiles);
     return grid;
+}
+
+QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity current)
+{
+    auto *group = new QButtonGroup(owner);
+    for (const Granularity choice : {Granularity::Day, Granularity::Week}) {
+        auto *button = new QPushButton(granularity::rawValue(choice), owner);
+        button->setCheckable(true);
+        button->setChecked(choice == current);
+        group->addButton(button, int(choice));
+        row->addWidget(button);
+    }
+    return group;
 }
 
 QVBoxLayout *pageColumn(QScrollArea *page)

@@ -13,6 +13,8 @@
 
 class ChartView;
 class QLabel;
+class QButtonGroup;
+class QHBoxLayout;
 class QMenu;
 class QScrollArea;
 class QVBoxLayout;
@@ -197,6 +199,9 @@ namespace actionsparts {
 QWidget *outcomeSymbol(RunOutcome outcome, int side, QWidget *parent);
 //! A grid of tiles that open nothing.
 QWidget *tiles(const QList<StatTile> &tiles, QWidget *parent);
+//! The "Day" and "Week" buttons of a period picker, added to `row`, `current` checked; their ids
+//! are the granularities.
+QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity current);
 //! The scrolling column of a page: 20 points in, 26 between parts. Returns the column's layout.
 QVBoxLayout *pageColumn(QScrollArea *page);
 
