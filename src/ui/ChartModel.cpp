@@ -47,7 +47,13 @@ ChartLayout::ChartLayout(const Chart &chart, const QRectF &bounds, const QFontMe
     // Half a line above the plot, so the top value label is not cut.
     const double top = chart.valueTicks.isEmpty() ? 0 : lineHeight / 2;
 
-    m_plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, bounds.width() - left),
+    // A label at the scale's very end is centred on the plot's edge: half of it needs room beyond.
+    double right = 0;
+    if (!chart.x.isEmpty())
+        for (const AxisLabel &label : chart.timeLabels)
+            if (chart.x.fraction(label.at) >= 1 - 1e-9)
+                right = std::max(right, metrics.horizontalAdvance(label.text) / 2);
+    m_plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, bounds.width() - left - right),
                     std::max(0.0, bounds.height() - top - timeLabels - legend));
     m_timeLabelBaseline = m_plot.bottom() + kLabelGap + metrics.ascent();
     if (legend > 0)

@@ -12,6 +12,7 @@
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
+#include "overview/SummaryCards.h"
 #include "overview/StatTileView.h"
 #include "platform/Preferences.h"
 #include "shell/DetailSelection.h"
@@ -276,6 +277,26 @@ TEST_F(ActionsDetailPagesTest, LinksFromRepliesOffTheWebHostAreNotOffered)
     EXPECT_EQ(m_browsed, QList<QUrl>{*linked.url});
 }
 
+TEST_F(ActionsDetailPagesTest, AnOpenRunPageFollowsItsRunsNewerAttemptAndLoadsAgain)
+{
+    RunPage page(m_store, environment(), m_store.history(QStringLiteral("acme"))->runs.value(3));
+    show(page);
+    EXPECT_EQ(page.loadKey(), QStringLiteral("3-1-completed"));
+    ActionsHistory rerun = *m_store.history(QStringLiteral("acme"));
+    WorkflowRun &run = rerun.runs[3];
+    run.attempt = 2;
+    run.status = QStringLiteral("in_progress");
+    run.conclusion.reset();
+    m_store.clearCache();
+    files::makeFolder(m_folder.path());
+    files::writeAtomically(m_store.cachePath(QStringLiteral("acme")), actionscache::encode(rerun));
+    m_store.load(QStringLiteral("acme"));
+    EXPECT_EQ(page.loadKey(), QStringLiteral("3-2-in_progress"));
+    EXPECT_EQ(page.facts().last(), (runpage::Fact{QStringLiteral("Attempt"), QStringLiteral("2")}));
+    EXPECT_EQ(page.jobsText(), QStringLiteral("No jobs."));
+    EXPECT_EQ(page.sectionTitles(), (QStringList{"Jobs", "Earlier attempts"}));
+}
+
 TEST_F(ActionsDetailPagesTest, TheJobPageListsTheRunsItRanInAndItsSlowestSteps)
 {
     JobPage page(m_store, environment(), workflow(), QStringLiteral("test"));
@@ -333,6 +354,11 @@ TEST_F(ActionsDetailPagesTest, TheShellMakesEachPageOrSaysWhatIsNotInTheWindow)
     shell.provide(refresh);
     actionsviews::registerFeature(shell);
     ActionsStore &store = shell.get<ActionsStore>();
+    // The overview's CI card is told when the store changes.
+    QObject card;
+    QStringList told;
+    ASSERT_TRUE(shell.get<SummaryCardReads>().watchActions);
+    shell.get<SummaryCardReads>().watchActions(&card, [&told](const QString &org) { told.append(org); });
     files::makeFolder(store.folder());
     // The shell's pages read the real clock: the same history, moved to end now.
     ActionsHistory moved = *m_store.history(QStringLiteral("acme"));
@@ -348,6 +374,9 @@ TEST_F(ActionsDetailPagesTest, TheShellMakesEachPageOrSaysWhatIsNotInTheWindow)
     }
     files::writeAtomically(store.cachePath(QStringLiteral("acme")), actionscache::encode(moved));
     store.load(QStringLiteral("acme"));
+    EXPECT_TRUE(told.contains(QStringLiteral("acme")));
+    const ActionsCardContent content = shell.get<SummaryCardReads>().actions(QStringLiteral("acme"), MetricsWindow{30});
+    EXPECT_FALSE(content.tiles.isEmpty()) << "the card reads the history the store holds";
 
     const DetailEnvironment environment{QStringLiteral("acme"), [](const DetailSelection &) {}};
     struct Case

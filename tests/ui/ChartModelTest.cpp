@@ -385,3 +385,16 @@ TEST(ChartLayout, CategoryRowsShareThePlotAndRangeBarsStandInTheMiddleOfTheirRow
     const chart::ChartLayout rowless(chart::Chart{}, QRectF(0, 0, 400, 90), metrics);
     EXPECT_FALSE(rowless.rowAt(10));
 }
+
+TEST(ChartLayout, ALabelAtTheScalesEndKeepsRoomForItsSecondHalf)
+{
+    chart::Chart c;
+    c.x = {0, 10};
+    c.timeLabels = {{0, QStringLiteral("0s")}, {10, QStringLiteral("10m")}};
+    const QFont font;
+    const QFontMetricsF metrics(font);
+    const chart::ChartLayout layout(c, QRectF(0, 0, 400, 100), metrics);
+    EXPECT_DOUBLE_EQ(layout.plot().right(), 400 - metrics.horizontalAdvance(QStringLiteral("10m")) / 2);
+    c.timeLabels.removeLast();
+    EXPECT_DOUBLE_EQ(chart::ChartLayout(c, QRectF(0, 0, 400, 100), metrics).plot().right(), 400);
+}

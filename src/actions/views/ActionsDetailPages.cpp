@@ -567,58 +567,21 @@ RunPage::RunPage(ActionsStore &store, ActionsPageEnvironment environment, Workfl
 {
     setObjectName(QStringLiteral("detailPage"));
     m_column = actionsparts::pageColumn(this);
-    QWidget *page = widget();
-
-    auto *header = new QWidget(page);
-    auto *lines = stack(header, 8);
-    auto *title = new QWidget(header);
-    auto *titleRow = row(title, 8);
-    const RunOutcome outcome = m_run.outcome();
-    titleRow->addWidget(actionsparts::outcomeSymbol(outcome, 18, title));
-    titleRow->addWidget(styled(runpage::title(m_run), TextStyle::Title2, ThemeColor::TextPrimary, title, true));
-    titleRow->addWidget(new Pill(runoutcome::text(outcome), outcomemarks::color(outcome), title));
-    titleRow->addStretch(1);
-    lines->addWidget(title);
-    auto *facts = new QWidget(header);
-    auto *grid = new QGridLayout(facts);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(4);
-    const QList<runpage::Fact> rows = runpage::facts(m_run);
-    for (int i = 0; i < rows.size(); ++i) {
-        grid->addWidget(styled(rows[i].label, TextStyle::Callout, ThemeColor::TextSecondary, facts), i, 0);
-        auto *value = styled(rows[i].value, TextStyle::Callout, ThemeColor::TextPrimary, facts);
-        if (rows[i].label == QLatin1String("Branch"))
-            value->selectable();
-        grid->addWidget(value, i, 1);
-    }
-    grid->setColumnStretch(2, 1);
-    lines->addWidget(facts);
-    auto *links = new QWidget(header);
-    auto *linksRow = row(links, 14);
-    if (actionslinks::onWebHost(m_run.url, m_environment.webHost)) {
-        auto *open = new kit::LinkButton(QStringLiteral("Open on GitHub"), links);
-        connect(open, &QPushButton::clicked, this, [this] { m_environment.openWeb(m_run.url); });
-        linksRow->addWidget(open);
-        m_openOnGitHub = open;
-    }
-    auto *workflow = new kit::LinkButton(QStringLiteral("Workflow"), links);
-    connect(workflow, &QPushButton::clicked, this, [this] { m_environment.open(WorkflowSelection{m_run.workflowKey()}); });
-    linksRow->addWidget(workflow);
-    m_workflowLink = workflow;
-    linksRow->addStretch(1);
-    lines->addWidget(links);
-    m_column->addWidget(header);
-
-    m_body = new QWidget(page);
+    m_body = new QWidget(widget());
     stack(m_body, 26);
     m_column->addWidget(m_body);
     m_column->addStretch(1);
     build();
 
     connect(&m_store, &ActionsStore::historyChanged, this, [this](const QString &org) {
-        if (org == m_environment.org)
-            build();
+        if (org != m_environment.org)
+            return;
+        // A sync may bring the run's newer attempt or status: the page shows it and loads its jobs.
+        if (const ActionsHistory *history = m_store.history(org); history && history->runs.contains(m_run.id))
+            m_run = history->runs.value(m_run.id);
+        build();
+        if (isVisible())
+            restartLoad();
     });
     connect(&m_store, &ActionsStore::jobsStateChanged, this, [this](const QString &key) {
         if (key == ActionsStore::runJobsKey(m_run.id))
@@ -652,6 +615,48 @@ void RunPage::build()
     m_timeline = nullptr;
     m_steps = nullptr;
     m_jobsText.clear();
+    m_openOnGitHub = nullptr;
+    auto *header = new QWidget(m_body);
+    auto *lines = stack(header, 8);
+    auto *title = new QWidget(header);
+    auto *titleRow = row(title, 8);
+    const RunOutcome outcome = m_run.outcome();
+    titleRow->addWidget(actionsparts::outcomeSymbol(outcome, 18, title));
+    titleRow->addWidget(styled(runpage::title(m_run), TextStyle::Title2, ThemeColor::TextPrimary, title, true));
+    titleRow->addWidget(new Pill(runoutcome::text(outcome), outcomemarks::color(outcome), title));
+    titleRow->addStretch(1);
+    lines->addWidget(title);
+    auto *facts = new QWidget(header);
+    auto *grid = new QGridLayout(facts);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(4);
+    const QList<runpage::Fact> shownFacts = runpage::facts(m_run);
+    for (int i = 0; i < shownFacts.size(); ++i) {
+        grid->addWidget(styled(shownFacts[i].label, TextStyle::Callout, ThemeColor::TextSecondary, facts), i, 0);
+        auto *value = styled(shownFacts[i].value, TextStyle::Callout, ThemeColor::TextPrimary, facts);
+        if (shownFacts[i].label == QLatin1String("Branch"))
+            value->selectable();
+        grid->addWidget(value, i, 1);
+    }
+    grid->setColumnStretch(2, 1);
+    lines->addWidget(facts);
+    auto *links = new QWidget(header);
+    auto *linksRow = row(links, 14);
+    if (actionslinks::onWebHost(m_run.url, m_environment.webHost)) {
+        auto *open = new kit::LinkButton(QStringLiteral("Open on GitHub"), links);
+        connect(open, &QPushButton::clicked, this, [this] { m_environment.openWeb(m_run.url); });
+        linksRow->addWidget(open);
+        m_openOnGitHub = open;
+    }
+    auto *workflow = new kit::LinkButton(QStringLiteral("Workflow"), links);
+    connect(workflow, &QPushButton::clicked, this, [this] { m_environment.open(WorkflowSelection{m_run.workflowKey()}); });
+    linksRow->addWidget(workflow);
+    m_workflowLink = workflow;
+    linksRow->addStretch(1);
+    lines->addWidget(links);
+    layout->addWidget(header);
+
     const ActionsHistory *history = m_store.history(m_environment.org);
     const QList<WorkflowJob> current = runpage::currentJobs(history, m_run);
 
