@@ -112,6 +112,14 @@ QList<chart::AxisLabel> dayLabels(const chart::TimeScale &scale, int desired, co
     return labels;
 }
 
+//! A value axis of counts from 0 to a whole step at or above `largest`, about four marks.
+void countAxis(chart::Chart &chart, double largest)
+{
+    chart.y = {0, chart::niceTop(largest, 4, 1)};
+    for (double value : chart::ticks(chart.y, 4, 1))
+        chart.valueTicks.append({value, QString::number(value, 'g', 10)});
+}
+
 } // namespace
 
 namespace actionscolors {
@@ -297,9 +305,7 @@ chart::Chart distributionChart(const Distribution &distribution)
         }
         largest = std::max(largest, base);
     }
-    chart.y = {0, chart::niceTop(largest, 4, 1)};
-    for (double value : chart::ticks(chart.y, 4, 1))
-        chart.valueTicks.append({value, QString::number(value, 'g', 10)});
+    countAxis(chart, largest);
     for (qsizetype s = 0; s < distribution.series.size(); ++s)
         chart.legend.append({distribution.series[s], actionscharts::seriesColor(distribution.series[s], s)});
     return chart;
@@ -440,9 +446,7 @@ chart::Chart runsChart(const QList<ActionsBucket> &buckets, Granularity granular
         }
         largest = std::max(largest, base);
     }
-    chart.y = {0, chart::niceTop(largest, 4, 1)};
-    for (double value : chart::ticks(chart.y, 4, 1))
-        chart.valueTicks.append({value, QString::number(value, 'g', 10)});
+    countAxis(chart, largest);
     for (const auto &[count, outcome] : series)
         chart.legend.append({runoutcome::text(outcome), outcomemarks::color(outcome)});
     return chart;

@@ -296,16 +296,14 @@ void WorkflowPage::build()
         trend->chart()->setChart(actionspagecharts::percentileTrendChart(m_workflow.weeks, Granularity::Week));
         trend->setCaption(actionspagecharts::percentileTrendCaption(m_workflow.weeks, Granularity::Week, std::nullopt));
         const QList<ActionsBucket> weeks = m_workflow.weeks;
-        auto hover = std::make_shared<chart::WeekHover>();
-        QList<QDateTime> starts;
-        for (const ActionsBucket &bucket : weeks)
-            starts.append(bucket.start);
-        hover->setWeeks(starts);
-        trend->chart()->setPointerHandler([trend, weeks, hover](std::optional<double> at) {
-            if (!hover->pointAt(at))
+        auto hovered = std::make_shared<std::optional<QDateTime>>();
+        trend->chart()->setPointerHandler([trend, weeks, hovered](std::optional<double> at) {
+            const std::optional<QDateTime> period = actionspagecharts::hoveredPeriod(weeks, at);
+            if (period == *hovered)
                 return;
-            trend->chart()->setChart(actionspagecharts::percentileTrendChart(weeks, Granularity::Week, hover->hovered()));
-            trend->setCaption(actionspagecharts::percentileTrendCaption(weeks, Granularity::Week, hover->hovered()));
+            *hovered = period;
+            trend->chart()->setChart(actionspagecharts::percentileTrendChart(weeks, Granularity::Week, period));
+            trend->setCaption(actionspagecharts::percentileTrendCaption(weeks, Granularity::Week, period));
         });
         m_column->addWidget(trend);
 
@@ -534,9 +532,7 @@ void ActionsRepositoryPage::setGranularity(Granularity granularity)
     if (granularity == m_granularity)
         return;
     m_granularity = granularity;
-    m_preferences.setValue(actionsGranularityKey(), granularity::rawValue(granularity));
-    if (QAbstractButton *button = m_granularityButtons->button(int(granularity)))
-        button->setChecked(true);
+    actionsparts::keepGranularity(m_preferences, m_granularityButtons, granularity);
     drawRunTime();
 }
 

@@ -278,9 +278,7 @@ void ActionsPage::setGranularity(Granularity granularity)
     if (granularity == m_granularity)
         return;
     m_granularity = granularity;
-    m_preferences.setValue(actionsGranularityKey(), granularity::rawValue(granularity));
-    if (QAbstractButton *button = m_granularityButtons->button(int(granularity)))
-        button->setChecked(true);
+    actionsparts::keepGranularity(m_preferences, m_granularityButtons, granularity);
     showContent();
 }
 

@@ -1,6 +1,8 @@
 #include "actions/views/ActionsPageParts.h"
 
 #include "actions/ActionsSelections.h"
+#include "actions/views/ActionsPage.h"
+#include "platform/Preferences.h"
 
 #include "metrics/DurationFormat.h"
 #include "overview/StatTileView.h"
@@ -153,6 +155,13 @@ QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity c
         row->addWidget(button);
     }
     return group;
+}
+
+void keepGranularity(Preferences &preferences, QButtonGroup *buttons, Granularity granularity)
+{
+    preferences.setValue(actionsGranularityKey(), granularity::rawValue(granularity));
+    if (QAbstractButton *button = buttons->button(int(granularity)))
+        button->setChecked(true);
 }
 
 QVBoxLayout *pageColumn(QScrollArea *page)

@@ -13,6 +13,7 @@
 
 class ChartView;
 class QLabel;
+class Preferences;
 class QButtonGroup;
 class QHBoxLayout;
 class QMenu;
@@ -202,6 +203,8 @@ QWidget *tiles(const QList<StatTile> &tiles, QWidget *parent);
 //! The "Day" and "Week" buttons of a period picker, added to `row`, `current` checked; their ids
 //! are the granularities.
 QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity current);
+//! Keeps `granularity` as the Actions pages' choice and checks its button.
+void keepGranularity(Preferences &preferences, QButtonGroup *buttons, Granularity granularity);
 //! The scrolling column of a page: 20 points in, 26 between parts. Returns the column's layout.
 QVBoxLayout *pageColumn(QScrollArea *page);
 
