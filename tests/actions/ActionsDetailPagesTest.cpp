@@ -194,6 +194,61 @@ TEST_F(ActionsDetailPagesTest, AWorkflowPageShowsItsSectionsAndItsCachedJobsAndO
     EXPECT_EQ(page.jobTiles()->tiles()[0]->tile().detail, QStringLiteral("From 5 of 12 runs"));
 }
 
+TEST(JobsTableContent, ElevenColumnsWhoseCellsAndKeysFollowTheJobGroups)
+{
+    JobStats tiny;
+    tiny.name = QStringLiteral("lint");
+    tiny.share = 0.004;
+    tiny.counts.skipped = 3;
+    tiny.counts.cancelled = 2;
+    tiny.weeks = {{QDateTime::fromString(QStringLiteral("2025-03-03T00:00:00Z"), Qt::ISODate), PercentileStat{}}};
+    JobStats build;
+    build.name = QStringLiteral("Build");
+    build.share = 0.005;
+    build.labels = {QStringLiteral("ubuntu-latest"), QStringLiteral("gpu")};
+    build.counts.succeeded = 3;
+    build.counts.failed = 1;
+    build.passedOnRetry = 2;
+    build.queue.median = 12;
+    build.queue.p90 = 40;
+    JobStats apply = build;
+    apply.name = QStringLiteral("apply");
+    apply.labels.clear();
+    apply.passedOnRetry = 0;
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    const StatsTableContent content = jobsTableContent({tiny, build, apply}, english);
+    QStringList ids;
+    for (const StatsColumnShape &column : content.columns)
+        ids.append(column.id);
+    EXPECT_EQ(ids, (QStringList{"job", "time", "share", "runs", "distribution", "median", "p90trend", "p90", "queue",
+                                "failed", "retry"}));
+    const auto column = [&](const char *id) { return qsizetype(ids.indexOf(QString::fromLatin1(id))); };
+    const auto number = [&](const char *id, qsizetype row) {
+        return std::get<NumberCell>(content.cell(column(id), row).content);
+    };
+    EXPECT_EQ(number("share", 0).text, QStringLiteral("~0%"));
+    EXPECT_EQ(number("share", 1).text, QStringLiteral("0%")) << "from 0.005 on the share is percentText's, a tie to even";
+    EXPECT_EQ(number("runs", 0).text, QStringLiteral("2")) << "cancelled jobs ran, skipped ones did not";
+    EXPECT_EQ(number("failed", 0).text, QStringLiteral("-"));
+    EXPECT_TRUE(number("failed", 0).dimmed);
+    EXPECT_EQ(content.key(column("failed"), 0), StatsSortKey::number(-1));
+    EXPECT_EQ(number("failed", 1).text, QStringLiteral("25%"));
+    EXPECT_FALSE(number("failed", 1).dimmed);
+    EXPECT_EQ(number("retry", 1).text, QStringLiteral("2"));
+    EXPECT_TRUE(number("retry", 2).dimmed);
+    EXPECT_EQ(number("queue", 1).text, QStringLiteral("12s"));
+    EXPECT_EQ(content.cell(column("queue"), 1).tooltip, QStringLiteral("p90 wait 40s"));
+    EXPECT_EQ(content.cell(column("queue"), 0).tooltip, QString());
+    EXPECT_TRUE(number("p90", 0).dimmed);
+    EXPECT_EQ(content.cell(column("p90trend"), 0).tooltip, QStringLiteral("3 Mar: -"));
+    EXPECT_EQ(std::get<BarCell>(content.cell(column("median"), 0).content).scale.full, 1) << "no medians: full at 1";
+    EXPECT_EQ(std::get<TextCell>(content.cell(column("job"), 1).content).text, QStringLiteral("Build  ubuntu-latest, gpu"));
+    EXPECT_EQ(content.cell(column("job"), 2).tooltip, QString()) << "no runner labels";
+    // By name, letter case aside.
+    EXPECT_EQ(stats::displayOrder(content, StatsSort{QStringLiteral("job"), true}), (QList<qsizetype>{2, 1, 0}));
+    EXPECT_EQ(stats::displayOrder(content, std::nullopt), (QList<qsizetype>{0, 1, 2}));
+}
+
 TEST_F(ActionsDetailPagesTest, AWorkflowWithoutCachedJobsSaysSo)
 {
     ActionsHistory bare = *m_store.history(QStringLiteral("acme"));
