@@ -189,8 +189,11 @@ TEST_F(ActionsDetailPagesTest, AWorkflowPageShowsItsSectionsAndItsCachedJobsAndO
     EXPECT_TRUE(page.scatter()->caption().startsWith(u'#'));
 
     // Changing the job-run limit redraws the section with its own caption.
+    const QString keyBefore = page.loadKey();
     actionsJobRunLimit.set(5, m_preferences);
     EXPECT_EQ(page.jobsTexts(), QStringList{workflowpage::jobsCaption(5)});
+    EXPECT_NE(page.loadKey(), keyBefore);
+    EXPECT_EQ(page.loadKey(), workflowpage::loadKey(workflow().id, m_metrics->windowStart, 5)) << "the load started again";
     EXPECT_EQ(page.jobTiles()->tiles()[0]->tile().detail, QStringLiteral("From 5 of 12 runs"));
 }
 

@@ -27,15 +27,30 @@ namespace actionsviews {
 
 namespace {
 
-//! The organisation's numbers of the window's metrics window now; none before any history.
-std::shared_ptr<const ActionsMetrics> windowMetrics(Shell &shell, const DetailEnvironment &environment)
+//! The numbers the drill-down pages are made from, kept while the history, the organisation's
+//! settings and the window stay and for a minute at most: a large history's take longer than a
+//! frame, and one walk through a workflow, its runs and jobs opens several pages on the same numbers.
+struct PageMetrics
+{
+    QString org;
+    qint64 window = 0;
+    QDateTime madeAt;
+    std::shared_ptr<const ActionsMetrics> metrics;
+};
+
+std::shared_ptr<const ActionsMetrics> windowMetrics(Shell &shell, PageMetrics &kept, const DetailEnvironment &environment)
 {
     const ActionsHistory *history = shell.get<ActionsStore>().history(environment.org);
     if (!history)
         return nullptr;
     const MetricsWindow window = chosenMetricsWindow(shell.get<Preferences>(), environment.windowId);
-    return std::make_shared<const ActionsMetrics>(ActionsMetrics::compute(
-        *history, window, OrgFilters(shell.get<OrgConfigStore>().config(environment.org)), QDateTime::currentDateTimeUtc()));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (kept.metrics && kept.org == environment.org && kept.window == window.code && kept.madeAt.secsTo(now) < 60)
+        return kept.metrics;
+    kept = {environment.org, window.code, now,
+            std::make_shared<const ActionsMetrics>(ActionsMetrics::compute(
+                *history, window, OrgFilters(shell.get<OrgConfigStore>().config(environment.org)), now))};
+    return kept.metrics;
 }
 
 QString windowTitle(Shell &shell, const DetailEnvironment &environment)
@@ -56,9 +71,13 @@ ActionsPageEnvironment pageEnvironment(Shell &shell, const DetailEnvironment &en
 void registerPages(Shell &shell)
 {
     DetailPageRegistry &pages = shell.detailPages();
-    pages.add<WorkflowSelection>([&shell](const WorkflowSelection &selection, const DetailEnvironment &environment,
+    auto kept = std::make_shared<PageMetrics>();
+    const auto forget = [kept] { *kept = {}; };
+    QObject::connect(&shell.get<ActionsStore>(), &ActionsStore::historyChanged, &shell.get<ActionsStore>(), forget);
+    QObject::connect(&shell.get<OrgConfigStore>(), &OrgConfigStore::configChanged, &shell.get<ActionsStore>(), forget);
+    pages.add<WorkflowSelection>([&shell, kept](const WorkflowSelection &selection, const DetailEnvironment &environment,
                                           QWidget *parent) -> QWidget * {
-        const auto metrics = windowMetrics(shell, environment);
+        const auto metrics = windowMetrics(shell, *kept, environment);
         const WorkflowStats *workflow = metrics ? metrics->workflow(selection.key) : nullptr;
         if (!workflow)
             return actionsdetail::notInWindow(QStringLiteral("No runs of this workflow in ") + windowTitle(shell, environment),
@@ -66,9 +85,9 @@ void registerPages(Shell &shell)
         return new WorkflowPage(shell.get<ActionsStore>(), shell.get<Preferences>(), pageEnvironment(shell, environment),
                                 *workflow, metrics->windowStart, metrics->hasPrevious, parent);
     });
-    pages.add<WorkflowJobSelection>([&shell](const WorkflowJobSelection &selection, const DetailEnvironment &environment,
+    pages.add<WorkflowJobSelection>([&shell, kept](const WorkflowJobSelection &selection, const DetailEnvironment &environment,
                                              QWidget *parent) -> QWidget * {
-        const auto metrics = windowMetrics(shell, environment);
+        const auto metrics = windowMetrics(shell, *kept, environment);
         const WorkflowStats *workflow = metrics ? metrics->workflow(selection.workflow) : nullptr;
         if (!workflow)
             return actionsdetail::notInWindow(QStringLiteral("No runs of this workflow in ") + windowTitle(shell, environment),
@@ -83,9 +102,9 @@ void registerPages(Shell &shell)
         return new RunPage(shell.get<ActionsStore>(), pageEnvironment(shell, environment), history->runs.value(selection.id),
                            parent);
     });
-    pages.add<ActionsRepositorySelection>([&shell](const ActionsRepositorySelection &selection,
+    pages.add<ActionsRepositorySelection>([&shell, kept](const ActionsRepositorySelection &selection,
                                                    const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
-        const auto metrics = windowMetrics(shell, environment);
+        const auto metrics = windowMetrics(shell, *kept, environment);
         if (!metrics || !metrics->repo(selection.name))
             return actionsdetail::notInWindow(
                 QStringLiteral("No workflow runs in this repository in ") + windowTitle(shell, environment), parent);
