@@ -187,6 +187,16 @@ TEST_F(ActionsDetailPagesTest, AWorkflowPageShowsItsSectionsAndItsCachedJobsAndO
     QTest::mouseMove(scatter, layout.position(dot.x, dot.y).toPoint());
     EXPECT_EQ(page.scatter()->hovered(), durationscatter::points(workflow().runs).first().id);
     EXPECT_TRUE(page.scatter()->caption().startsWith(u'#'));
+    EXPECT_EQ(scatter->chart().points.first().size, 80);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(scatter, &leave);
+    EXPECT_EQ(page.scatter()->hovered(), std::nullopt);
+    EXPECT_EQ(page.scatter()->caption(), durationscatter::hint);
+    EXPECT_EQ(scatter->chart().points.first().size, 30);
+    // Far from every run (below the plot, among the axis labels) a click opens nothing.
+    const qsizetype opened = m_opened.size();
+    QTest::mouseClick(scatter, Qt::LeftButton, {}, QPoint(int(layout.plot().left()) + 2, scatter->height() - 2));
+    EXPECT_EQ(m_opened.size(), opened);
 
     // Changing the job-run limit redraws the section with its own caption.
     const QString keyBefore = page.loadKey();
