@@ -228,18 +228,18 @@ WorkflowPage::WorkflowPage(ActionsStore &store, Preferences &preferences, Action
     setObjectName(QStringLiteral("detailPage"));
     m_column = actionsparts::pageColumn(this);
     build();
-    const auto mine = [this](const QString &org) {
+    // Only the jobs section follows the store; the rest is the workflow's numbers, which stay.
+    connect(&m_store, &ActionsStore::historyChanged, this, [this](const QString &org) {
         if (org == m_environment.org)
-            build();
-    };
-    connect(&m_store, &ActionsStore::historyChanged, this, mine);
+            showJobs();
+    });
     connect(&m_store, &ActionsStore::jobsStateChanged, this, [this](const QString &key) {
         if (key == m_workflow.id)
-            build();
+            showJobs();
     });
     connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key == actionsJobRunLimit.name()) {
-            build();
+            showJobs();
             if (isVisible())
                 restartLoad();
         }
@@ -366,13 +366,25 @@ void WorkflowPage::build()
         m_column->addWidget(m_sections.last());
     }
 
-    m_sections.append(new ActionsSection(QStringLiteral("Jobs"), jobsSection(page), page));
+    m_jobsHost = new QWidget(page);
+    stack(m_jobsHost, 0);
+    m_sections.append(new ActionsSection(QStringLiteral("Jobs"), m_jobsHost, page));
     m_column->addWidget(m_sections.last());
+    showJobs();
 
     m_recent = new RunList(m_workflow.runs.mid(0, 40), m_environment, page);
     m_sections.append(new ActionsSection(QStringLiteral("Recent runs"), m_recent, page));
     m_column->addWidget(m_sections.last());
     m_column->addStretch(1);
+}
+
+void WorkflowPage::showJobs()
+{
+    auto *host = static_cast<QVBoxLayout *>(m_jobsHost->layout());
+    clear(host);
+    m_jobsTable = nullptr;
+    m_jobTiles = nullptr;
+    host->addWidget(jobsSection(m_jobsHost));
 }
 
 QWidget *WorkflowPage::jobsSection(QWidget *parent)

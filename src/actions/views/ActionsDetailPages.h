@@ -69,6 +69,8 @@ protected:
 
 private:
     void build();
+    //! The jobs section again, from what the store has now.
+    void showJobs();
     QWidget *jobsSection(QWidget *parent);
 
     ActionsStore &m_store;
@@ -78,6 +80,7 @@ private:
     QDateTime m_windowStart;
     bool m_hasPrevious;
     QVBoxLayout *m_column = nullptr;
+    QWidget *m_jobsHost = nullptr;
     QWidget *m_jobs = nullptr;
     TileGrid *m_tiles = nullptr;
     TileGrid *m_jobTiles = nullptr;
