@@ -203,6 +203,85 @@ StepMark stepMark(const std::optional<QString> &conclusion)
 
 } // namespace outcomemarks
 
+namespace outcomestrip {
+
+double tickHeight(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Success:
+        return 9;
+    case RunOutcome::Failure:
+        return 16;
+    case RunOutcome::Running:
+        return 12;
+    case RunOutcome::Cancelled:
+    case RunOutcome::Skipped:
+        break;
+    }
+    return 5;
+}
+
+QString summary(const QList<WorkflowRun> &runs)
+{
+    const OutcomeCounts counts = OutcomeCounts::of(runs);
+    QString text = QStringLiteral("Last ") + QString::number(runs.size()) + QStringLiteral(" runs, oldest first: ")
+                   + QString::number(counts.succeeded) + QStringLiteral(" succeeded, ") + QString::number(counts.failed)
+                   + QStringLiteral(" failed, ") + QString::number(counts.cancelled) + QStringLiteral(" cancelled");
+    if (counts.skipped > 0)
+        text += QStringLiteral(", ") + QString::number(counts.skipped) + QStringLiteral(" skipped");
+    return text;
+}
+
+} // namespace outcomestrip
+
+namespace attentionmarks {
+
+QString word(ActionsAttention::Kind kind)
+{
+    switch (kind) {
+    case ActionsAttention::Kind::Red:
+        return QStringLiteral("Red");
+    case ActionsAttention::Kind::Flaky:
+        return QStringLiteral("Flaky");
+    case ActionsAttention::Kind::Slower:
+        return QStringLiteral("Slower");
+    case ActionsAttention::Kind::Failing:
+        break;
+    }
+    return QStringLiteral("Often failing");
+}
+
+QString symbolName(ActionsAttention::Kind kind)
+{
+    switch (kind) {
+    case ActionsAttention::Kind::Red:
+        return QStringLiteral("xmark.octagon.fill");
+    case ActionsAttention::Kind::Flaky:
+        return QStringLiteral("arrow.triangle.2.circlepath");
+    case ActionsAttention::Kind::Slower:
+        return QStringLiteral("tortoise.fill");
+    case ActionsAttention::Kind::Failing:
+        break;
+    }
+    return QStringLiteral("exclamationmark.triangle.fill");
+}
+
+std::optional<QColor> color(ActionsAttention::Kind kind)
+{
+    switch (kind) {
+    case ActionsAttention::Kind::Red:
+        return actionscolors::failureRed();
+    case ActionsAttention::Kind::Slower:
+        return std::nullopt;
+    case ActionsAttention::Kind::Flaky:
+    case ActionsAttention::Kind::Failing:
+        break;
+    }
+    return actionscolors::warningAmber();
+}
+
+} // namespace attentionmarks
+
 namespace actionslinks {
 
 std::optional<QUrl> onWebHost(const std::optional<QUrl> &url, const QUrl &webHost)

@@ -46,6 +46,27 @@ StepMark stepMark(const std::optional<QString> &conclusion);
 
 } // namespace outcomemarks
 
+//! The ticks of a strip of run outcomes and the marks of the attention list's kinds.
+namespace outcomestrip {
+
+//! 9 points for a success, 16 for a failure, 12 while running, 5 for a cancelled or skipped run.
+double tickHeight(RunOutcome outcome);
+//! "Last 20 runs, oldest first: 15 succeeded, 3 failed, 1 cancelled, 1 skipped" (skipped only when
+//! any were).
+QString summary(const QList<WorkflowRun> &runs);
+
+} // namespace outcomestrip
+
+namespace attentionmarks {
+
+//! "Red", "Flaky", "Slower", "Often failing".
+QString word(ActionsAttention::Kind kind);
+QString symbolName(ActionsAttention::Kind kind);
+//! Red for a red branch, amber for flaky or often failing; none for slower (the secondary colour).
+std::optional<QColor> color(ActionsAttention::Kind kind);
+
+} // namespace attentionmarks
+
 namespace actionslinks {
 
 //! `url` when it is a web address on `webHost` (the same scheme, host and port); none otherwise.

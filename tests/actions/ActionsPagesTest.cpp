@@ -675,3 +675,34 @@ TEST(PeriodChartValues, RunsStackByOutcomeAndDurationsLeaveRoomAboveTheHighestPo
         EXPECT_EQ(actionspagecharts::hoveredPeriod(buckets, c.at), c.period) << c.at;
     EXPECT_FALSE(actionspagecharts::hoveredPeriod(buckets, std::nullopt));
 }
+
+TEST(OutcomeStripValues, TicksAreAsTallAsTheirOutcomeAndTheTooltipSumsTheRunsUp)
+{
+    struct Case
+    {
+        RunOutcome outcome;
+        double height;
+    };
+    for (const Case &c : QList<Case>{{RunOutcome::Success, 9}, {RunOutcome::Failure, 16}, {RunOutcome::Cancelled, 5},
+                                     {RunOutcome::Skipped, 5}, {RunOutcome::Running, 12}})
+        EXPECT_EQ(outcomestrip::tickHeight(c.outcome), c.height) << runoutcome::text(c.outcome).toStdString();
+
+    QList<WorkflowRun> runs;
+    for (int i = 0; i < 15; ++i)
+        runs.append(run(i + 1, "success", 60));
+    for (int i = 0; i < 3; ++i)
+        runs.append(run(20 + i, "failure", 60));
+    runs.append(run(30, "cancelled", 60));
+    runs.append(run(31, "skipped", 0));
+    EXPECT_EQ(outcomestrip::summary(runs), QStringLiteral("Last 20 runs, oldest first: 15 succeeded, 3 failed, 1 cancelled, 1 skipped"));
+    runs.removeLast();
+    runs.append(run(32, nullptr, 0));
+    EXPECT_EQ(outcomestrip::summary(runs), QStringLiteral("Last 20 runs, oldest first: 15 succeeded, 3 failed, 1 cancelled"))
+        << "running runs count in the number only";
+
+    EXPECT_EQ(attentionmarks::word(ActionsAttention::Kind::Failing), QStringLiteral("Often failing"));
+    EXPECT_EQ(attentionmarks::symbolName(ActionsAttention::Kind::Slower), QStringLiteral("tortoise.fill"));
+    EXPECT_EQ(attentionmarks::color(ActionsAttention::Kind::Red), actionscolors::failureRed());
+    EXPECT_EQ(attentionmarks::color(ActionsAttention::Kind::Flaky), actionscolors::warningAmber());
+    EXPECT_FALSE(attentionmarks::color(ActionsAttention::Kind::Slower));
+}

@@ -358,10 +358,7 @@ void WorkflowPage::build()
         }
         cells->setColumnStretch(2, 1);
         parts->addWidget(grid);
-        QList<RunOutcome> outcomes;
-        for (const WorkflowRun &run : branch.strip)
-            outcomes.append(run.outcome());
-        parts->addWidget(new OutcomeStrip(outcomes, 5, content));
+        parts->addWidget(new OutcomeStrip(branch.strip, 5, content));
         m_sections.append(new ActionsSection(QStringLiteral("Default branch"), content, page));
         m_column->addWidget(m_sections.last());
     }

@@ -351,13 +351,26 @@ void ActionsPage::showContent()
     m_tiles->setTiles(actionssummary::summaryTiles(metrics, now()));
 
     for (QWidget *item : std::as_const(m_attentionItems))
-        delete item;
+        if (!m_attentionRows.contains(item->parentWidget()))
+            delete item;
+    qDeleteAll(m_attentionRows);
+    m_attentionRows.clear();
     m_attentionItems.clear();
     m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
     for (const ActionsAttention &item : metrics.attention) {
+        // The kind's mark, the link and the strip of the workflow's last twenty runs.
+        auto *row = new QWidget(m_attention);
+        auto *items = new QHBoxLayout(row);
+        items->setContentsMargins(8, 2, 8, 2);
+        items->setSpacing(10);
+        auto *mark = new kit::SymbolView(attentionmarks::symbolName(item.kind),
+                                         attentionmarks::color(item.kind).value_or(theme::color(ThemeColor::TextSecondary)),
+                                         14, row);
+        mark->setToolTip(attentionmarks::word(item.kind));
+        items->addWidget(mark);
         auto *link = new kit::LinkButton(item.workflow.name + QStringLiteral(" \u00b7 ") + item.workflow.repoName()
                                              + QStringLiteral(" \u2014 ") + item.message,
-                                         m_attention);
+                                         row);
         link->setTint(item.kind == ActionsAttention::Kind::Red || item.kind == ActionsAttention::Kind::Failing
                           ? ThemeColor::Red
                           : ThemeColor::Link);
@@ -366,8 +379,12 @@ void ActionsPage::showContent()
             if (m_environment.navigate)
                 m_environment.navigate(WorkflowSelection{id});
         });
-        m_attention->layout()->addWidget(link);
+        items->addWidget(link);
+        items->addStretch(1);
+        items->addWidget(new OutcomeStrip(item.workflow.runs.mid(0, 20), 4, row));
+        m_attention->layout()->addWidget(row);
         m_attentionItems.append(link);
+        m_attentionRows.append(row);
     }
     if (metrics.attention.isEmpty()) {
         auto *none = kit::label(QStringLiteral("Nothing needs attention."), TextStyle::Body, ThemeColor::TextSecondary, m_attention);

@@ -104,6 +104,7 @@ private:
     QLabel *m_attentionHeading = nullptr;
     QWidget *m_attention = nullptr;
     QList<QWidget *> m_attentionItems;
+    QList<QWidget *> m_attentionRows;
     QButtonGroup *m_granularityButtons = nullptr;
     class ChartView *m_runTimeChart = nullptr;
     class ChartBlock *m_runsChart = nullptr;

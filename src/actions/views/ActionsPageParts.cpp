@@ -389,17 +389,20 @@ StepList::StepList(const WorkflowJob &job, const ActionsPageEnvironment &environ
     column->addWidget(table);
 }
 
-OutcomeStrip::OutcomeStrip(QList<RunOutcome> outcomes, int tick, QWidget *parent)
+OutcomeStrip::OutcomeStrip(const QList<WorkflowRun> &runs, double tick, QWidget *parent)
     : QWidget(parent)
-    , m_outcomes(std::move(outcomes))
     , m_tick(tick)
 {
+    for (auto it = runs.crbegin(); it != runs.crend(); ++it)
+        m_ticks.append(it->outcome());
+    setToolTip(outcomestrip::summary(runs));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize OutcomeStrip::sizeHint() const
 {
-    return {int(m_outcomes.size()) * (m_tick + 2), 16};
+    const double width = m_ticks.isEmpty() ? 0 : double(m_ticks.size()) * (m_tick + 2) - 2;
+    return {int(std::ceil(width)), 16};
 }
 
 void OutcomeStrip::paintEvent(QPaintEvent *)
@@ -408,9 +411,10 @@ void OutcomeStrip::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     double x = 0;
-    for (const RunOutcome outcome : std::as_const(m_outcomes)) {
+    for (const RunOutcome outcome : std::as_const(m_ticks)) {
+        const double tall = outcomestrip::tickHeight(outcome);
         painter.setBrush(outcomemarks::color(outcome));
-        painter.drawRoundedRect(QRectF(x, 0, m_tick, height()), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(x, height() - tall, m_tick, tall), 1, 1);
         x += m_tick + 2;
     }
 }

@@ -177,21 +177,24 @@ private:
     QList<Row> m_rows;
 };
 
-//! The outcomes of runs as a strip of ticks, newest first.
+//! The outcomes of runs (given newest first) as ticks, the oldest at the left, coloured and as
+//! tall as their outcome, with the runs summed up in the tooltip.
 class OutcomeStrip final : public QWidget
 {
     Q_OBJECT
 public:
-    OutcomeStrip(QList<RunOutcome> outcomes, int tick, QWidget *parent = nullptr);
-    const QList<RunOutcome> &outcomes() const { return m_outcomes; }
+    OutcomeStrip(const QList<WorkflowRun> &runs, double tick, QWidget *parent = nullptr);
+    //! The outcomes from the left.
+    const QList<RunOutcome> &ticks() const { return m_ticks; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QList<RunOutcome> m_outcomes;
-    int m_tick;
+    QList<RunOutcome> m_ticks;
+    double m_tick;
 };
 
 namespace actionsparts {
