@@ -8,6 +8,7 @@
 #include "ui/ChartPalette.h"
 #include "ui/ChartScale.h"
 #include "ui/ChartWeeks.h"
+#include "ui/OutsideName.h"
 #include "ui/RelativeDateText.h"
 
 #include <QHash>
@@ -629,7 +630,7 @@ chart::Caption caption(const std::optional<WorkflowRun> &hovered, const QLocale 
     if (!hovered)
         return {hint, true};
     const WorkflowRun &run = *hovered;
-    return {u'#' + QString::number(run.runNumber) + QStringLiteral(" on ") + run.branch.value_or(QStringLiteral("?"))
+    return {u'#' + QString::number(run.runNumber) + QStringLiteral(" on ") + outside::name(run.branch.value_or(QStringLiteral("?")))
                 + QStringLiteral(", ") + dateTimeText(run.createdAt, locale) + QStringLiteral(": ")
                 + durationOrDash(run.duration(), locale) + QStringLiteral(", ") + runoutcome::text(run.outcome()).toLower(),
             false};
@@ -675,7 +676,7 @@ chart::Chart chart(const QList<WorkflowJob> &jobs, std::optional<qint64> selecte
         if (!job.startedAt)
             continue;
         const qsizetype row = chart.rows.size();
-        chart.rows.append(job.name);
+        chart.rows.append(outside::name(job.name));
         if (job.createdAt && *job.startedAt > *job.createdAt) {
             QColor faint = actionscolors::neutralGray();
             chart.rangeBars.append({row, minutes(*job.createdAt), minutes(*job.startedAt), faint, 0.5, 3});
@@ -716,12 +717,12 @@ RunLine RunLine::of(const WorkflowRun &run, const QLocale &locale)
     line.color = outcomemarks::color(outcome);
     line.symbolTip = run.conclusion.value_or(run.status);
     line.number = u'#' + QString::number(run.runNumber);
-    line.branch = run.branch.value_or(QString());
+    line.branch = outside::name(run.branch.value_or(QString()), outside::wholeName);
     if (run.attempt >= 2)
         line.attempt = QStringLiteral("attempt ") + QString::number(run.attempt);
     line.trigger = workflowEventLabel(run.event);
     if (run.actor)
-        line.trigger += QStringLiteral(" \u00b7 ") + *run.actor;
+        line.trigger += QStringLiteral(" \u00b7 ") + outside::name(*run.actor);
     const std::optional<double> duration = run.duration();
     line.duration = duration ? formatDuration(*duration, locale) : QString();
     return line;
@@ -808,7 +809,7 @@ QList<ExampleRun> exampleRuns(const WorkflowStats &workflow)
 QString exampleTip(const WorkflowRun &run)
 {
     return QStringLiteral("Open run #") + QString::number(run.runNumber) + QStringLiteral(" on ")
-           + run.branch.value_or(QStringLiteral("?"));
+           + outside::name(run.branch.value_or(QStringLiteral("?")));
 }
 
 QList<StatTile> summaryTiles(const WorkflowStats &workflow, bool hasPrevious, const QLocale &locale)
@@ -992,7 +993,7 @@ QList<EarlierAttempt> earlierAttempts(const ActionsHistory *history, const Workf
         QStringList failed;
         for (const WorkflowJob &job : group)
             if (job.outcome() == RunOutcome::Failure)
-                failed.append(job.name);
+                failed.append(outside::name(job.name));
         attempts.append(EarlierAttempt{*it, failed.isEmpty() ? QString::number(group.size()) + QStringLiteral(" jobs, none failed")
                                                              : QStringLiteral("Failed: ") + failed.join(QStringLiteral(", "))});
     }
@@ -1003,10 +1004,12 @@ QList<Fact> facts(const WorkflowRun &run, const QLocale &locale)
 {
     QString trigger = workflowEventLabel(run.event);
     if (run.actor)
-        trigger += QStringLiteral(" by ") + *run.actor;
+        trigger += QStringLiteral(" by ") + outside::name(*run.actor);
     QList<Fact> rows{
         {QStringLiteral("Repository"), run.repo},
-        {QStringLiteral("Branch"), run.branch.value_or(QStringLiteral("-")) + QStringLiteral(" at ") + run.headSha.left(7)},
+        {QStringLiteral("Branch"),
+         (run.branch ? outside::name(*run.branch, outside::wholeName) : QStringLiteral("-")) + QStringLiteral(" at ")
+             + run.headSha.left(7)},
         {QStringLiteral("Trigger"), trigger},
         {QStringLiteral("Started"), dateTimeText(run.startedAt.value_or(run.createdAt), locale)},
         {QStringLiteral("Duration"), durationOrDash(run.duration(), locale)}};
@@ -1017,7 +1020,7 @@ QList<Fact> facts(const WorkflowRun &run, const QLocale &locale)
 
 QString title(const WorkflowRun &run)
 {
-    return run.name + QStringLiteral(" #") + QString::number(run.runNumber);
+    return outside::name(run.name) + QStringLiteral(" #") + QString::number(run.runNumber);
 }
 
 } // namespace runpage

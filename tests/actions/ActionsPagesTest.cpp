@@ -6,6 +6,7 @@
 
 #include "support/QtPrinters.h"
 #include "ui/ChartScale.h"
+#include "ui/OutsideName.h"
 
 #include <gtest/gtest.h>
 
@@ -705,4 +706,22 @@ TEST(OutcomeStripValues, TicksAreAsTallAsTheirOutcomeAndTheTooltipSumsTheRunsUp)
     EXPECT_EQ(attentionmarks::color(ActionsAttention::Kind::Red), actionscolors::failureRed());
     EXPECT_EQ(attentionmarks::color(ActionsAttention::Kind::Flaky), actionscolors::warningAmber());
     EXPECT_FALSE(attentionmarks::color(ActionsAttention::Kind::Slower));
+}
+
+TEST(OutsideNamesOnThePages, ANameThatCanTurnTheTextsDirectionIsIsolated)
+{
+    const QString turning = QStringLiteral("deploy \u202Egnp.exe");
+    WorkflowJob j = job(1, turning, "success", 0, 10);
+    const chart::Chart c = jobtimeline::chart({j}, std::nullopt, t0.addSecs(60));
+    ASSERT_EQ(c.rows.size(), 1);
+    EXPECT_TRUE(c.rows[0].startsWith(QChar(outside::firstStrongIsolate)));
+    EXPECT_TRUE(c.rows[0].endsWith(QChar(outside::popDirectionalIsolate)));
+
+    WorkflowRun r = run(1, "success", 60);
+    r.branch = turning;
+    r.actor = QStringLiteral("line1\nline2");
+    const RunLine line = RunLine::of(r, english);
+    EXPECT_TRUE(line.branch.startsWith(QChar(outside::firstStrongIsolate)));
+    EXPECT_FALSE(line.trigger.contains(u'\n')) << "on one line";
+    EXPECT_TRUE(runpage::facts(r, english)[1].value.startsWith(QChar(outside::firstStrongIsolate)));
 }

@@ -18,6 +18,7 @@
 #include "ui/ChartView.h"
 #include "ui/ChartWeeks.h"
 #include "ui/Kit.h"
+#include "ui/OutsideName.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDate.h"
 #include "ui/Spinner.h"
@@ -268,7 +269,7 @@ void WorkflowPage::build()
 
     auto *header = new QWidget(page);
     auto *lines = stack(header, 6);
-    lines->addWidget(styled(m_workflow.name, TextStyle::Title2, ThemeColor::TextPrimary, header, true));
+    lines->addWidget(styled(outside::name(m_workflow.name, outside::wholeName), TextStyle::Title2, ThemeColor::TextPrimary, header, true));
     auto *facts = new QWidget(header);
     auto *factsRow = row(facts, 6);
     QStringList events;
@@ -691,7 +692,7 @@ void RunPage::build()
         if (!m_selectedJob || job.id != *m_selectedJob)
             continue;
         m_steps = new StepList(job, m_environment, m_body);
-        m_sections.append(new ActionsSection(QStringLiteral("Steps in ") + job.name, m_steps, m_body));
+        m_sections.append(new ActionsSection(QStringLiteral("Steps in ") + outside::name(job.name), m_steps, m_body));
         layout->addWidget(m_sections.last());
         break;
     }
@@ -748,10 +749,10 @@ JobPage::JobPage(ActionsStore &store, ActionsPageEnvironment environment, Workfl
     QWidget *page = widget();
     auto *header = new QWidget(page);
     auto *lines = stack(header, 6);
-    lines->addWidget(styled(m_name, TextStyle::Title2, ThemeColor::TextPrimary, header, true));
+    lines->addWidget(styled(outside::name(m_name, outside::wholeName), TextStyle::Title2, ThemeColor::TextPrimary, header, true));
     auto *facts = new QWidget(header);
     auto *factsRow = row(facts, 6);
-    auto *back = new kit::LinkButton(m_workflow.name, facts);
+    auto *back = new kit::LinkButton(outside::name(m_workflow.name), facts);
     connect(back, &QPushButton::clicked, this, [this] { m_environment.open(WorkflowSelection{m_workflow.id}); });
     factsRow->addWidget(back);
     factsRow->addWidget(styled(QStringLiteral("\u00b7 ") + m_workflow.repo, TextStyle::Callout, ThemeColor::TextSecondary, facts));
@@ -797,7 +798,7 @@ void JobPage::build()
         grid->addWidget(styled(headings[i], TextStyle::Caption, ThemeColor::TextSecondary, table, true), 0, i);
     int line = 1;
     for (const jobpage::StepSummary &step : std::as_const(m_steps)) {
-        grid->addWidget(styled(step.name, TextStyle::Callout, ThemeColor::TextPrimary, table), line, 0);
+        grid->addWidget(styled(outside::name(step.name), TextStyle::Callout, ThemeColor::TextPrimary, table), line, 0);
         grid->addWidget(styled(durationOrDash(step.duration.median), TextStyle::Callout, ThemeColor::TextPrimary, table), line, 1);
         grid->addWidget(styled(durationOrDash(step.duration.p90), TextStyle::Callout, ThemeColor::TextSecondary, table), line, 2);
         auto *slot = new QWidget(table);
@@ -825,8 +826,8 @@ void JobPage::build()
         items->addWidget(symbol);
         items->addWidget(styled(u'#' + QString::number(instance.run.runNumber), TextStyle::Callout, ThemeColor::TextPrimary, entry));
         if (instance.job.name != m_name)
-            items->addWidget(styled(instance.job.name, TextStyle::Callout, ThemeColor::TextSecondary, entry));
-        items->addWidget(styled(instance.run.branch.value_or(QString()), TextStyle::Callout, ThemeColor::TextSecondary, entry));
+            items->addWidget(styled(outside::name(instance.job.name), TextStyle::Callout, ThemeColor::TextSecondary, entry));
+        items->addWidget(styled(outside::name(instance.run.branch.value_or(QString())), TextStyle::Callout, ThemeColor::TextSecondary, entry));
         items->addStretch(1);
         items->addSpacing(8);
         items->addWidget(styled(QStringLiteral("waited ") + durationOrDash(instance.job.queueTime()), TextStyle::Callout,

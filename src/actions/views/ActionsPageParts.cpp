@@ -10,6 +10,7 @@
 #include "platform/Theme.h"
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
+#include "ui/OutsideName.h"
 #include "ui/RelativeDate.h"
 #include "ui/ScrollBars.h"
 
@@ -372,7 +373,7 @@ StepList::StepList(const WorkflowJob &job, const ActionsPageEnvironment &environ
         const Row row{mark.symbol, step.name, duration ? formatDuration(*duration) : QStringLiteral("-"),
                       steplist::barWidth(duration, longest)};
         grid->addWidget(new kit::SymbolView(mark.symbol, mark.color, 14, table), line, 0);
-        grid->addWidget(kit::label(step.name, TextStyle::Callout, ThemeColor::TextPrimary, table), line, 1);
+        grid->addWidget(kit::label(outside::name(step.name), TextStyle::Callout, ThemeColor::TextPrimary, table), line, 1);
         grid->addWidget(digits(row.duration, table, ThemeColor::TextSecondary), line, 2);
         auto *slot = new QWidget(table);
         slot->setFixedSize(200, 8);
