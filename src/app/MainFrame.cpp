@@ -575,6 +575,7 @@ PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelect
     PageEnvironment environment{m_org, std::move(navigate), m_windowId, m_selection,
                                 [this](const SidebarItem &item) { setSelection(item); }};
     environment.team = m_teamChoice;
+    environment.openElsewhere = m_openElsewhere;
     return environment;
 }
 

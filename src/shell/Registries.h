@@ -29,6 +29,8 @@ struct PageEnvironment
     //! The team the window narrows the organisation to; it outlives the window's pages. Null where
     //! the window offers no choice of team (the whole organisation).
     const TeamChoice *team = nullptr;
+    //! How the page's rows open their detail in another tab or window; none: they don't offer to.
+    std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
 };
 
 //! A top-level page a feature contributes: the page it is shown for, the factory that builds its

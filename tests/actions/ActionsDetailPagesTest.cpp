@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -260,6 +261,26 @@ TEST(JobsTableContent, ElevenColumnsWhoseCellsAndKeysFollowTheJobGroups)
     // By name, letter case aside.
     EXPECT_EQ(stats::displayOrder(content, StatsSort{QStringLiteral("job"), true}), (QList<qsizetype>{2, 1, 0}));
     EXPECT_EQ(stats::displayOrder(content, std::nullopt), (QList<qsizetype>{0, 1, 2}));
+}
+
+TEST(ActionsOpenElsewhere, ARowsMenuOpensItsPageInANewTabOrWindowWhenTheWindowOffersIt)
+{
+    QList<std::pair<DetailSelection, OpenPlacement>> opened;
+    const OpenElsewhereAction action{[&opened](const DetailSelection &s, OpenPlacement p) { opened.append({s, p}); }, {}};
+    QMenu menu;
+    actionsparts::addOpenElsewhere(menu, action, WorkflowRunSelection{42});
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Open in New Tab"));
+    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Open in New Window"));
+    EXPECT_TRUE(menu.actions()[2]->isSeparator());
+    menu.actions()[1]->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].first.as<WorkflowRunSelection>()->id, 42);
+    EXPECT_EQ(opened[0].second, OpenPlacement::Window);
+
+    QMenu none;
+    actionsparts::addOpenElsewhere(none, std::nullopt, WorkflowRunSelection{42});
+    EXPECT_TRUE(none.isEmpty());
 }
 
 TEST_F(ActionsDetailPagesTest, AWorkflowWithoutCachedJobsSaysSo)

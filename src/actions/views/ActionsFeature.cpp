@@ -175,7 +175,8 @@ void registerFeature(Shell &shell)
 
     shell.pages().add({actionsPage, [&shell, &store, &configs](const PageEnvironment &environment, QWidget *parent) {
                            return new ActionsPage(store, configs, shell.get<Preferences>(),
-                                                  {environment.org, environment.navigate, environment.windowId, {}}, parent);
+                                                  {environment.org, environment.navigate, environment.windowId, {}, environment.openElsewhere},
+                                                  parent);
                        }});
     registerPages(shell);
 }

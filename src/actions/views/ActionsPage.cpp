@@ -28,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -217,6 +218,12 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
         if (m_environment.navigate)
             m_environment.navigate(WorkflowSelection{key});
     });
+    m_repositories->setContextMenu([this](QMenu &menu, const QString &repo) {
+        actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, ActionsRepositorySelection{repo});
+    });
+    m_workflows->setContextMenu([this](QMenu &menu, const QString &key) {
+        actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, WorkflowSelection{key});
+    });
 
     const auto ours = [this](const QString &org) {
         if (org == m_environment.org)
@@ -378,6 +385,13 @@ void ActionsPage::showContent()
         connect(link, &QPushButton::clicked, this, [this, id] {
             if (m_environment.navigate)
                 m_environment.navigate(WorkflowSelection{id});
+        });
+        link->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(link, &QWidget::customContextMenuRequested, link, [this, link, id](const QPoint &at) {
+            QMenu menu(link);
+            actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, WorkflowSelection{id});
+            if (!menu.isEmpty())
+                menu.exec(link->mapToGlobal(at));
         });
         items->addWidget(link);
         items->addStretch(1);

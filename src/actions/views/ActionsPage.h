@@ -3,6 +3,7 @@
 #include "actions/ActionsMetrics.h"
 #include "flow/Granularity.h"
 #include "metrics/MetricsWindow.h"
+#include "shell/Navigation.h"
 
 #include <QDateTime>
 #include <QScrollArea>
@@ -46,6 +47,8 @@ public:
         QString windowId;
         //! The clock (tests set it).
         std::function<QDateTime()> clock;
+        //! How rows open their page in another tab or window; none: their menus offer nothing.
+        std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
     };
 
     ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferences &preferences, Environment environment,

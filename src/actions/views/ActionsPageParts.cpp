@@ -47,14 +47,7 @@ bool ActionsPageEnvironment::openWeb(const std::optional<QUrl> &url) const
 
 void ActionsPageEnvironment::addOpenElsewhere(QMenu &menu, const DetailSelection &destination) const
 {
-    if (!openElsewhere || !openElsewhere->open)
-        return;
-    const auto action = openElsewhere->open;
-    QObject::connect(menu.addAction(QStringLiteral("Open in New Tab")), &QAction::triggered, &menu,
-                     [action, destination] { action(destination, OpenPlacement::Tab); });
-    QObject::connect(menu.addAction(QStringLiteral("Open in New Window")), &QAction::triggered, &menu,
-                     [action, destination] { action(destination, OpenPlacement::Window); });
-    menu.addSeparator();
+    actionsparts::addOpenElsewhere(menu, openElsewhere, destination);
 }
 
 ActionsSection::ActionsSection(const QString &title, QWidget *content, QWidget *parent)
@@ -156,6 +149,18 @@ QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity c
         row->addWidget(button);
     }
     return group;
+}
+
+void addOpenElsewhere(QMenu &menu, const std::optional<OpenElsewhereAction> &action, const DetailSelection &destination)
+{
+    if (!action || !action->open)
+        return;
+    const auto open = action->open;
+    QObject::connect(menu.addAction(QStringLiteral("Open in New Tab")), &QAction::triggered, &menu,
+                     [open, destination] { open(destination, OpenPlacement::Tab); });
+    QObject::connect(menu.addAction(QStringLiteral("Open in New Window")), &QAction::triggered, &menu,
+                     [open, destination] { open(destination, OpenPlacement::Window); });
+    menu.addSeparator();
 }
 
 void keepGranularity(Preferences &preferences, QButtonGroup *buttons, Granularity granularity)

@@ -206,6 +206,9 @@ QWidget *tiles(const QList<StatTile> &tiles, QWidget *parent);
 //! The "Day" and "Week" buttons of a period picker, added to `row`, `current` checked; their ids
 //! are the granularities.
 QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity current);
+//! "Open in New Tab" and "Open in New Window" for `destination`, then a divider, when `action` can
+//! open one; nothing otherwise.
+void addOpenElsewhere(QMenu &menu, const std::optional<OpenElsewhereAction> &action, const DetailSelection &destination);
 //! Keeps `granularity` as the Actions pages' choice and checks its button.
 void keepGranularity(Preferences &preferences, QButtonGroup *buttons, Granularity granularity);
 //! The scrolling column of a page: 20 points in, 26 between parts. Returns the column's layout.
