@@ -375,6 +375,7 @@ void MainFrame::buildDetail()
         // One page stack per organisation: its drawers do not outlive a switch.
         m_stack = new PageStack(m_org, this);
         m_stack->setOpenElsewhere(m_openElsewhere);
+        m_stack->setWindowId(m_windowId);
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setDetailPages(&m_context.detailPages());
@@ -582,6 +583,7 @@ PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelect
     environment.addOpenElsewhere = [this](QMenu &menu, const DetailSelection &destination) {
         openelsewhere::addItems(menu, m_openElsewhere, destination);
     };
+    environment.openElsewhere = m_openElsewhere;
     return environment;
 }
 

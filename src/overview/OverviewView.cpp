@@ -75,6 +75,11 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     stack->addStretch(1);
 
     connect(m_model.get(), &OverviewModel::windowChanged, this, &OverviewView::applyCards);
+    if (m_environment.reads.watchActions)
+        m_environment.reads.watchActions(this, [this](const QString &org) {
+            if (org == m_model->org())
+                applyCards();
+        });
     connect(m_model.get(), &OverviewModel::contentChanged, this, &OverviewView::apply);
     apply();
     applyCards();

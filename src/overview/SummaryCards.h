@@ -5,6 +5,7 @@
 #include "overview/StatTiles.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,10 @@ struct SummaryCardReads
 {
     std::function<ActionsCardContent(const QString &org, const MetricsWindow &window)> actions;
     std::function<InvestmentsCardContent(const QString &org, const MetricsWindow &window)> investments;
+    //! Calls `changed` while `context` lives whenever what `actions` reads may have changed (a
+    //! sync stored runs, started, ended or failed), so the card does not wait for another reason
+    //! to be drawn again.
+    std::function<void(QObject *context, std::function<void(const QString &org)> changed)> watchActions;
 };
 
 //! Opens the weekly digest of an organisation, or of the team the page narrows to; provided by the

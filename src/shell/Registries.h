@@ -33,6 +33,8 @@ struct PageEnvironment
     //! Puts the items that open `destination` in a new tab or window into a row's context menu;
     //! unset where the window offers none.
     std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere = {};
+    //! How the page's rows open their detail in another tab or window; none: they don't offer to.
+    std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
 };
 
 //! A top-level page a feature contributes: the page it is shown for, the factory that builds its
