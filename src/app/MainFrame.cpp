@@ -375,7 +375,6 @@ void MainFrame::buildDetail()
         // One page stack per organisation: its drawers do not outlive a switch.
         m_stack = new PageStack(m_org, this);
         m_stack->setOpenElsewhere(m_openElsewhere);
-        m_stack->setWindowId(m_windowId);
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setDetailPages(&m_context.detailPages());

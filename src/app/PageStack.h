@@ -70,8 +70,6 @@ public:
     QWidget *keptPage(const SidebarItem &sidebar) const;
     //! How "Open in Window" reaches a new window; without it the button is not offered.
     void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
-    //! The window's id, which the pages of features read their window-scoped values under.
-    void setWindowId(QString windowId) { m_windowId = std::move(windowId); }
     //! The item details, pictures and preferences the item pages draw with; all outlive the stack.
     void setItemStores(DetailStore *details, AvatarCache *avatars, Preferences *preferences);
     //! How pages of issue references are built (it must outlive the stack); null: stand-ins.
@@ -163,7 +161,6 @@ private:
     RootPage m_root;
     SidebarItem m_sidebar;
     std::optional<OpenElsewhereAction> m_openElsewhere;
-    QString m_windowId;
 
     QVBoxLayout *m_column = nullptr;
     QWidget *m_bar = nullptr;
