@@ -16,12 +16,14 @@
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
 #include "boards/BoardPages.h"
+#include "boardtools/views/BoardHygieneView.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "investments/InvestmentSettings.h"
 #include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
+#include "insights/views/InsightsFeature.h"
 #include "harness/HarnessViews.h"
 #include "issues/ItemSelections.h"
 #include "teamdata/TeamDataViews.h"
@@ -89,7 +91,10 @@ QCoro::Task<> Application::start()
     m_delegate->setLiveSessions([this] { return sessionsviews::runningSessions(m_context.sessions()); });
     m_delegate->setSessionHandler([this](const NotificationRoute &route) {
         const QUuid id = QUuid::fromString(route.sessionId);
-        if (route.kind != NotificationRoute::Kind::SessionOpen || !m_context.sessions().session(id))
+        if (route.kind == NotificationRoute::Kind::SessionReply
+            && quickreplies::sendQuickReply(m_context.sessions(), route.reply, id) != quickreplies::ReplyOutcome::OpenSession)
+            return;
+        if (!m_context.sessions().session(id))
             return;
         m_context.sessions().openTab(id);
         openSessionsWindow();
@@ -183,6 +188,8 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     statsviews::registerFeature(shell);
     timeoffviews::registerFeature(shell);
     flowviews::registerFeature(shell);
+    boardtoolsviews::registerFeature(shell);
+    insightsviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()
@@ -226,6 +233,7 @@ SessionsWindow *Application::openSessionsWindow()
 {
     if (!m_sessions) {
         SessionsEnvironment environment = sessionsviews::environment(m_context.shell());
+        environment.openSettings = [this] { openSettings(); };
         environment.openIssue = [this](const IssueReference &issue) {
             if (m_context.issueViews().make)
                 m_issues->open(issue.displayText(),

@@ -76,7 +76,7 @@ struct Feature
 {
     explicit Feature(Shell &context)
         : runner({.connectCommand = [&context] { return claude::trimmedSetting(claude::connectCommandSetting, context.get<Preferences>()); },
-                  .model = [&context] { return claude::trimmedSetting(claude::modelSetting, context.get<Preferences>()); }})
+                  .model = [&context] { return claude::configuredSessionModel(context.get<Preferences>()); }})
         , conversations(runner, [&context](const QString &org, const AskConversations::Scope &scope) {
             const orgcontext::Stores stores{context.get<OrgConfigStore>(), context.get<IssueStore>(), context.get<WorkloadCache>(), context.get<MetricsStore>(),
                                             context.get<OrgStore>(), context.get<HiddenStore>(), context.get<HarnessStore>(), context.get<PeopleDatesStore>()};

@@ -70,6 +70,12 @@ public:
 
     //! The index of the harness, when one was read for the branch it names.
     std::shared_ptr<const HarnessIndex> index(const QString &org, const HarnessConfig &harness) const;
+    //! The index kept for the organisation's harness repository `repo`, whichever branch it was
+    //! read from; null when none is kept.
+    std::shared_ptr<const HarnessIndex> storedIndex(const QString &org, const QString &repo) const
+    {
+        return m_indexes.value(key(org, repo));
+    }
     //! The lookups of that index, worked out once per index.
     std::shared_ptr<const HarnessLookups> lookups(const QString &org, const HarnessConfig &harness) const;
     //! The organisation's harnesses as one index (the first's documents, then the others' with

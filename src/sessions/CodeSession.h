@@ -7,6 +7,7 @@
 #include "sessions/SessionTranscript.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -64,6 +65,10 @@ struct CodeSession
     QString closingReference() const;
     //! The canonical upper-case text of the id, which names the session's folder.
     QString folderName() const;
+    //! The values of the placeholders of a team prompt sent to this session: "title", "topic",
+    //! "repo" and "branch" for a planning session; else "issue", "pr", "title", "repo", "number",
+    //! "url" and "branch" from its issue (the pull request, for a review).
+    QHash<QString, QString> promptVariables() const;
 
     friend bool operator==(const CodeSession &, const CodeSession &) = default;
 

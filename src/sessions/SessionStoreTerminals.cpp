@@ -105,7 +105,7 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
     applyState(SessionState::starting, session.id);
 
     const sessions::ScriptSettings settings{github::webUrl(m_preferences),
-                                            claude::trimmedSetting(claude::modelSetting, m_preferences)};
+                                            claude::configuredSessionModel(m_preferences)};
     const bool inHarness = session.harnessPath && session.harnessRepo;
     QString command;
     if (session.connect) {
@@ -149,6 +149,15 @@ bool SessionStore::sendText(const QString &text, const QUuid &id)
 {
     sessions::SessionTerminalHandle *terminal = existingTerminal(id);
     if (!terminal || !terminal->isRunning())
+        return false;
+    terminal->sendText(text);
+    return true;
+}
+
+bool SessionStore::sendPastedText(const QString &text, const QUuid &id)
+{
+    sessions::SessionTerminalHandle *terminal = existingTerminal(id);
+    if (!terminal || !terminal->isRunning() || !terminal->pastesBracketed())
         return false;
     terminal->sendText(text);
     return true;

@@ -49,8 +49,10 @@ bool isWindowKey(const QKeyEvent *event)
                                                | Qt::MetaModifier);
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
         return true;
+    // Ctrl and a digit from 1 to 9 send a session's saved prompts when the window has them.
     return modifiers == Qt::ControlModifier
-           && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown);
+           && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown
+               || (event->key() >= Qt::Key_1 && event->key() <= Qt::Key_9));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "platform/Preferences.h"
 #include "sessions/SessionFixtures.h"
+#include "sessions/SessionFollowing.h"
+#include "sessions/views/SessionQuestionCard.h"
 #include "support/QtPrinters.h"
 #include "support/LoopbackSshd.h"
 #include "support/ScopedEnvironment.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -197,4 +200,44 @@ TEST(SessionLaunchReal, AServerSessionIsFollowedOverSsh)
     QDir(serverHome + QStringLiteral("/.claude/projects/") + project).removeRecursively();
     QDir().rmdir(serverHome + QStringLiteral("/.dovrin/sessions"));
     QDir().rmdir(serverHome + QStringLiteral("/.dovrin"));
+}
+
+// The stand-in asks a question in its terminal; the question card answers it through that terminal
+// with one click, and claude, given the answer, goes on.
+TEST(SessionLaunchReal, AQuestionIsAnsweredFromItsCard)
+{
+    FakeClaude fake;
+    putClaudeOnLoginPath(fake);
+    const QString home = fake.folder(QStringLiteral("home"));
+    makeClone(fake.folder(QStringLiteral("git")), home + QStringLiteral("/Dovrin/acme/api"));
+    const QString steps = fake.folder(QStringLiteral("steps"));
+    writeFile(steps, R"steps(ask {"questions":[{"header":"Stack","question":"Which database?","multiSelect":false,"options":[{"label":"Postgres (Recommended)","description":"The usual"},{"label":"SQLite","description":"Small"}]}]}
+say Postgres it is.
+)steps");
+    const ScopedEnvironment session("FAKE_CLAUDE_SESSION", steps.toUtf8());
+
+    FollowedSession followed(apiSession(), "# Fix login\n");
+    SessionStore &store = followed.store;
+    const CodeSession &s = followed.session;
+    ASSERT_NE(followed.show(), nullptr);
+    ASSERT_TRUE(turnUntil([&] {
+        store.poll();
+        return store.isAwaitingAnswer(s.id);
+    }));
+    SessionQuestionCard card(store, s.id);
+    card.resize(700, 400);
+    card.show();
+    ASSERT_TRUE(card.showsQuestion());
+    EXPECT_EQ(card.title(), QStringLiteral("Claude is asking"));
+    ASSERT_EQ(card.tiles(0).size(), 2);
+    QTest::mouseClick(card.tiles(0)[0], Qt::LeftButton);
+
+    ASSERT_TRUE(turnUntil([&] { return store.transcripts().value(s.id).lastReply == QStringLiteral("Postgres it is."); }));
+    EXPECT_FALSE(store.transcripts().value(s.id).question.has_value()) << "the question was taken";
+    const std::optional<QString> transcript = sessions::findTranscriptFile(home, s.id.toString(QUuid::WithoutBraces).toLower());
+    ASSERT_TRUE(transcript);
+    EXPECT_TRUE(readAll(*transcript).contains(QStringLiteral(R"(My answer to \"Which database?\": Postgres)")))
+        << readAll(*transcript).toStdString();
+    store.stopTerminal(s.id);
+    ASSERT_TRUE(turnUntil([&] { return !store.isTerminalRunning(s.id); }));
 }

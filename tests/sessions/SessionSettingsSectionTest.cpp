@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -210,4 +211,22 @@ TEST(SessionPreferenceKeysTest, PerOrganisationAndPerHarnessKeys)
     EXPECT_EQ(recordWithoutAskingKey(QStringLiteral("acme")), u"sessionsRecordWithoutAsking.acme");
     EXPECT_EQ(customTag.size(), 7);
     EXPECT_EQ(customTag.at(0), QChar(0));
+}
+
+TEST_F(SessionSettingsSectionTest, AModelIdThatIsNoIdentifierIsSaidToFallBackToTheDefault)
+{
+    claude::modelSetting.set(QStringLiteral("claude-next"), preferences);
+    const auto section = make();
+    auto *field = child<QLineEdit>(*section, "modelId");
+    auto *problem = child<QLabel>(*section, "modelProblem");
+    EXPECT_FALSE(problem->isVisible());
+    QTest::keyClicks(field, QStringLiteral(" two"));
+    EXPECT_EQ(claude::modelSetting.get(preferences), u"claude-next two");
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(claude::configuredSessionModel(preferences), std::nullopt);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(problem->isVisible());
 }

@@ -6,7 +6,11 @@
 #include "details/DetailStore.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
+#include "foundation/Files.h"
+#include "harness/HarnessParsing.h"
 #include "harness/HarnessStore.h"
+#include "sessions/SessionScript.h"
+#include "sessions/views/PromptPickerSections.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
@@ -20,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -217,4 +222,78 @@ TEST_F(StartSessionButtonTest, AnIssueNotSyncedYetTouchesOnlyItsOwnRepository)
 {
     const auto button = make(issue(12));
     EXPECT_EQ(button->repositories(), QStringList{QStringLiteral("acme/api")});
+}
+
+namespace {
+
+HarnessDocument harnessDocument(const QString &path, const QString &text)
+{
+    return harnessparse::parseDocument(path, QStringLiteral("sha"), *harnessparse::kindForPath(path), text);
+}
+
+} // namespace
+
+TEST_F(StartSessionButtonTest, TheLaunchSheetsChoiceGoesIntoTheSessionsFirstPrompt)
+{
+    // The team's library of the harness, as the harness store reads it from its cache.
+    HarnessIndex index;
+    index.parserVersion = HarnessIndex::currentParserVersion;
+    index.repo = QStringLiteral("acme/harness");
+    index.branch = QStringLiteral("main");
+    index.commit = QStringLiteral("c1");
+    index.fetchedAt = QDateTime::currentDateTimeUtc();
+    index.documents = {
+        harnessDocument(QStringLiteral("prompts/tdd.md"),
+                        QStringLiteral("---\ntype: prompt\nuse: [work]\ndefault: true\nskills: [red-green]\n---\n\n# Test first\n\n"
+                                       "Write a failing test for {{issue}} on {{branch}} first.\n")),
+        harnessDocument(QStringLiteral("skills/red-green.md"), QStringLiteral("---\nsummary: One test at a time\n---\n# R\n")),
+    };
+    files::writeAtomically(HarnessStore::cacheFolder() + u'/' + HarnessStore::cacheFileName(acme, index.repo), json::encode(index));
+    HarnessStore harnesses(m_auth);
+    SessionStore store(preferences, &harnesses);
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/harness"));
+
+    StartSessionButton button({.sessions = store,
+                               .issues = m_issues,
+                               .details = m_details,
+                               .configs = m_configs,
+                               .harness = harnesses,
+                               .auth = m_auth,
+                               .preferences = preferences,
+                               .openWindow = [this] { ++windowsOpened; },
+                               .record = [this](const CodeSession &session, std::optional<QString>,
+                                                std::function<void()> done) {
+                                   recorded.append(session.id);
+                                   done();
+                               }},
+                              issue(12));
+    button.show();
+    button.click();
+    EXPECT_EQ(button.recordQuestion(), nullptr) << "the sheet asks instead";
+    SessionLaunchSheet *sheet = button.launchSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Work on acme/api#12"));
+    EXPECT_EQ(sheet->startButton()->text(), QStringLiteral("Work on This"));
+    EXPECT_EQ(sheet->harnessPicker(), nullptr) << "one harness";
+    EXPECT_EQ(sheet->choice().prompts, QSet<QString>{QStringLiteral("prompts/tdd.md")});
+    auto *recordToggle = sheet->findChild<QCheckBox *>(QStringLiteral("recordInHarness"));
+    ASSERT_NE(recordToggle, nullptr);
+    recordToggle->setChecked(false);
+    sheet->pickers()->instructions()->setPlainText(QStringLiteral("Keep the diff small."));
+    sheet->startButton()->click();
+
+    ASSERT_EQ(store.sessions().size(), 1);
+    EXPECT_TRUE(recorded.isEmpty()) << "the toggle was off";
+    EXPECT_EQ(windowsOpened, 1);
+    const CodeSession session = store.sessions().begin().value();
+    const QString expected = QStringLiteral(
+        "From the team's prompt \"Test first\" (`prompts/tdd.md` in the harness):\n\n"
+        "Write a failing test for acme/api#12 on 12-fix-the-login first.\n\n"
+        "Use these skills from the harness: read each one before you start, and follow it where it applies.\n"
+        "- `skills/red-green.md` (red-green): One test at a time\n\nKeep the diff small.");
+    EXPECT_EQ(session.instructions, expected);
+    // The start script hands it to claude as part of the first prompt.
+    const QString script = sessions::harnessStartScript(session, QStringLiteral("/h"), QStringLiteral("/s"), {});
+    EXPECT_TRUE(script.contains(QStringLiteral("Keep the diff small."))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("prompts/tdd.md"))) << script.toStdString();
 }

@@ -338,7 +338,8 @@ TEST(TerminalView, TheWindowsKeysGoToItsShortcutsFirstAndTheRestToTheProgram)
     const QList<std::pair<QKeySequence, QString>> shortcuts{
         {QKeySequence(Qt::CTRL | Qt::Key_W), QStringLiteral("ctrl+w")},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), QStringLiteral("close tab")},
-        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QStringLiteral("next tab")}};
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QStringLiteral("next tab")},
+        {QKeySequence(Qt::CTRL | Qt::Key_1), QStringLiteral("saved prompt 1")}};
     for (const auto &[keys, name] : shortcuts) {
         auto *shortcut = new QShortcut(keys, &window);
         QObject::connect(shortcut, &QShortcut::activated, &window, [&commands, name = name] { commands << name; });
@@ -363,6 +364,8 @@ TEST(TerminalView, TheWindowsKeysGoToItsShortcutsFirstAndTheRestToTheProgram)
         {Qt::Key_PageUp, Qt::ControlModifier, "1b5b353b357e", ""},                     // likewise
         {Qt::Key_BracketLeft, Qt::ControlModifier, "1b", ""},                          // Escape
         {Qt::Key_PageDown, Qt::ShiftModifier, "", ""},                                 // the view's own scrolling
+        {Qt::Key_1, Qt::ControlModifier, "", "saved prompt 1"},
+        {Qt::Key_2, Qt::ControlModifier, "00", ""},                                    // no shortcut: the program's NUL
     };
     int line = 0;
     for (const auto &c : cases) {

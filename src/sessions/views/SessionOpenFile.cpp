@@ -1,13 +1,13 @@
 #include "sessions/views/SessionOpenFile.h"
 
 #include "foundation/AsyncGuard.h"
-#include "platform/OpenUrl.h"
 #include "sessions/CodeEditor.h"
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionShell.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QHash>
 
 namespace sessionviews {
@@ -21,12 +21,11 @@ QHash<QString, QString> &remoteHomes()
     return homes;
 }
 
-void open(const SessionsEnvironment &environment, const QUrl &url)
+// An editor link is made here from the editor's own scheme, never taken from outside text, so it
+// goes to the desktop's handler of that scheme; the web-address opener refuses such schemes.
+void open(const SessionsEnvironment &, const QUrl &url)
 {
-    if (environment.openUrl)
-        environment.openUrl(url);
-    else
-        desktop::openUrl(url);
+    QDesktopServices::openUrl(url);
 }
 
 QCoro::Task<> openRemote(SessionsEnvironment environment, CodeSession session, QString file, std::optional<int> line,

@@ -1,5 +1,7 @@
 #include "sessions/views/SessionPanel.h"
 
+#include "sessions/views/SessionFinishSection.h"
+
 #include "github/GitHubHosts.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
@@ -135,6 +137,7 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     buttonRow->addWidget(m_restart);
     buttonRow->addWidget(remove);
     claude.form->addRow(buttons);
+    page->addWidget(new SessionFinishSection(m_environment, session, content));
     page->addStretch();
 
     connect(m_end, &QPushButton::clicked, this, [this] {

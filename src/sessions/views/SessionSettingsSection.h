@@ -42,6 +42,7 @@ private:
     QComboBox *m_model = nullptr;
     QLineEdit *m_modelId = nullptr;
     QWidget *m_modelIdRow = nullptr;
+    QLabel *m_modelProblem = nullptr;
     QComboBox *m_reviewCheck = nullptr;
     QCheckBox *m_tray = nullptr;
     QCheckBox *m_notify = nullptr;

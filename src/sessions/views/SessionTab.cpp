@@ -1,5 +1,7 @@
 #include "sessions/views/SessionTab.h"
 
+#include "sessions/views/SessionActivityPane.h"
+
 #include "platform/Symbols.h"
 #include "sessions/SessionStore.h"
 #include "foundation/AsyncGuard.h"
@@ -7,14 +9,17 @@
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/views/SessionChangesPane.h"
+#include "sessions/views/SessionComposer.h"
 #include "sessions/views/SessionPanel.h"
 #include "sessions/views/SessionPullRequestsPane.h"
+#include "sessions/views/SessionQuestionCard.h"
 #include "sessions/views/SessionTabBar.h"
 #include "sessions/views/TerminalHost.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -81,6 +86,28 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     }
     m_host = new TerminalHost(m_environment, session, main);
     column->addWidget(m_host, 1);
+    // While the session waits on the user its card lies over the bottom of the terminal, just
+    // above the composer, which keeps working.
+    m_cardSlot = new QWidget(m_host);
+    m_cardSlot->setObjectName(QStringLiteral("cardSlot"));
+    auto *cardMargins = new QVBoxLayout(m_cardSlot);
+    cardMargins->setContentsMargins(0, 0, 0, 0);
+    m_cardSlot->hide();
+    m_host->installEventFilter(this);
+    column->addWidget(kit::divider(Qt::Horizontal, main));
+    std::optional<SessionComposer::PanelBinding> binding;
+    if (!compact)
+        binding = SessionComposer::PanelBinding{[this] { return panelVisible(); }, [this](bool shown) { setPanelShown(shown); }};
+    m_composer = new SessionComposer(m_environment, session, binding, main);
+    column->addWidget(m_composer);
+    const auto followWaiting = [this](const QUuid &id) {
+        if (id == m_session.id)
+            refreshCard();
+    };
+    connect(&m_environment.store, &SessionStore::transcriptsChanged, this, followWaiting);
+    connect(&m_environment.store, &SessionStore::statesChanged, this, followWaiting);
+    connect(&m_environment.store, &SessionStore::terminalsChanged, this, followWaiting);
+    refreshCard();
 
     m_side = new QWidget(split);
     m_side->setObjectName(QStringLiteral("sidePanel"));
@@ -111,7 +138,7 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     m_changes = new SessionChanges(m_environment.preferences, this);
     m_paneWidgets.append(new SessionChangesPane(m_environment, session, *m_changes, paneArea));
     m_paneWidgets.append(new SessionPullRequestsPane(m_environment, session, paneArea));
-    m_paneWidgets.append(settingsform::notAvailableYet(QStringLiteral("The session's activity is"), paneArea));
+    m_paneWidgets.append(new SessionActivityPane(m_environment, session, paneArea));
     for (QWidget *pane : std::as_const(m_paneWidgets)) {
         pane->setObjectName(pane->objectName().isEmpty() ? QStringLiteral("pane") : pane->objectName());
         m_panes->addWidget(pane);
@@ -177,6 +204,50 @@ void SessionTab::refreshPullRequests()
                       QStringLiteral("refreshing a session's pull requests"));
 }
 
+void SessionTab::refreshCard()
+{
+    const bool awaiting = m_environment.store.isAwaitingAnswer(m_session.id);
+    // Put away, the card stays away until the session stops waiting.
+    if (!awaiting)
+        m_cardPutAway = false;
+    const bool show = awaiting && !m_cardPutAway;
+    if (show && !m_card) {
+        m_card = new SessionQuestionCard(m_environment.store, m_session.id, [this] {
+            m_cardPutAway = true;
+            refreshCard();
+        }, m_cardSlot);
+        m_cardSlot->layout()->addWidget(m_card);
+        m_card->installEventFilter(this);
+    } else if (!show && m_card) {
+        m_card->hide();
+        m_card->deleteLater();
+        m_card = nullptr;
+    }
+    m_cardSlot->setVisible(show);
+    placeCard();
+}
+
+void SessionTab::placeCard()
+{
+    if (!m_card || !m_cardSlot->isVisibleTo(m_host))
+        return;
+    const int margin = 12;
+    const int width = std::max(0, m_host->width() - 2 * margin);
+    const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+    const int height = std::min(std::max(wanted, m_card->minimumSizeHint().height()), std::max(0, m_host->height() - 2 * margin));
+    m_cardSlot->setGeometry(margin, m_host->height() - height - margin, width, height);
+    m_cardSlot->raise();
+}
+
+bool SessionTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeCard();
+    if (m_card && watched == m_card && event->type() == QEvent::LayoutRequest)
+        placeCard();
+    return QWidget::eventFilter(watched, event);
+}
+
 bool SessionTab::panelVisible() const
 {
     return m_panelShown.value_or(!m_compact);
@@ -221,6 +292,8 @@ void SessionTab::refresh()
     m_segments->button(int(SessionPane::Activity))->setText(QStringLiteral("Activity"));
     showPane(pane(m_environment.preferences));
     m_side->setVisible(panelVisible());
+    if (m_composer)
+        m_composer->refresh();
     if (m_panelButton)
         m_panelButton->setToolTip(panelVisible() ? QStringLiteral("Hide the side panel")
                                                  : QStringLiteral("Show the side panel"));

@@ -40,15 +40,21 @@ public:
     QWidget *currentPane() const;
     //! The tab's changes model, which its changes pane shows.
     SessionChanges *changes() const { return m_changes; }
+    class SessionComposer *composer() const { return m_composer; }
+    //! The question or permission card, while the session waits on the user.
+    class SessionQuestionCard *card() const { return m_card; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshPullRequests();
     void showPane(sessionsettings::SessionPane pane);
     void refresh();
+    void refreshCard();
+    void placeCard();
 
     SessionsEnvironment m_environment;
     CodeSession m_session;
@@ -64,4 +70,8 @@ private:
     QList<QWidget *> m_paneWidgets;
     SessionChanges *m_changes = nullptr;
     QTimer *m_reloadTimer = nullptr;
+    SessionComposer *m_composer = nullptr;
+    QWidget *m_cardSlot = nullptr;
+    SessionQuestionCard *m_card = nullptr;
+    bool m_cardPutAway = false;
 };

@@ -9,10 +9,14 @@
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "sessions/SessionLogging.h"
+#include "sessions/SessionActions.h"
+#include "sessions/SessionPullRequestWatcher.h"
 #include "sessions/SessionPullRequests.h"
+#include "sessions/views/AgentsPage.h"
 #include "sessions/SessionTerminal.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
+#include "sessions/views/SessionPromptSettingsSection.h"
 #include "sessions/views/SessionSettingsSection.h"
 #include "sessions/views/SessionSidebarRows.h"
 #include "harness/HarnessStore.h"
@@ -32,6 +36,9 @@ namespace sessionsviews {
 
 namespace {
 
+// The main window's page of the agents that wait on the user.
+inline const PageId agentsPage{QStringLiteral("Agents")};
+
 // When the feature was registered, at start-up: sessions made before it belong to an earlier run.
 QDateTime registeredAt;
 
@@ -43,15 +50,33 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
     sessionterminals::install(context.get<SessionStore>());
     AuthStore &auth = context.get<AuthStore>();
     PersonalAccounts &accounts = context.get<PersonalAccounts>();
-    context.adopt(std::make_unique<SessionPullRequests>(
+    SessionPullRequests &pullRequests = context.adopt(std::make_unique<SessionPullRequests>(
         context.get<SessionStore>(), [&auth] { return auth.api(); },
         [&accounts](const QString &login) { return ownerSearchQualifier(login, accounts.ownerKind(login)); }));
+    // Finishing and removing sessions, with the harness as the organisation configured it; the
+    // pull-request watcher, started once for the life of the application.
+    OrgConfigStore &harnessConfigs = context.get<OrgConfigStore>();
+    context.adopt(std::make_unique<SessionActions>(
+        context.get<SessionStore>(), &context.get<HarnessStore>(),
+        [&harnessConfigs](const QString &org, const QString &repo) {
+            return harnessConfigs.config(org).get<HarnessSettings>().harnessForRepo(repo);
+        }));
+    context.adopt(std::make_unique<SessionPullRequestWatcher>(context.get<SessionStore>(), pullRequests))
+        .startWatchingPullRequests();
+    context.pages().add({agentsPage, [&context, openWindow](const PageEnvironment &page, QWidget *parent) -> QWidget * {
+                             AgentsInputs inputs{environment(context)};
+                             inputs.sessions.openWindow = openWindow;
+                             return new AgentsPage(inputs, page.org, parent);
+                         }});
     context.setSidebarRows(new SessionSidebarSource(context.get<SessionStore>(), context.get<Preferences>(), openWindow,
                                                     [](const QUrl &url) { desktop::openUrl(url); },
                                                     &context.get<SessionStore>()));
     Preferences &preferences = context.get<Preferences>();
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"),
                                     [&preferences] { return new SessionSettingsSection(preferences); }});
+    context.settingsSections().add({QStringLiteral("Prompts"), QStringLiteral("text.badge.plus"), [&preferences] {
+                                        return new SessionPromptSettingsSection(preferences, PromptSnippet::load(preferences));
+                                    }});
     OrgConfigStore &configs = context.get<OrgConfigStore>();
     context.get<OrgSettingsSectionRegistry>().add(
         {QStringLiteral("harnessCheckouts"), OrgSettingsPane::Harness, [&configs, &preferences](const QString &org) {
@@ -91,6 +116,7 @@ SessionsEnvironment environment(Shell &context)
     made.terminals = terminals(context.get<SessionStore>());
     made.startedAt = registeredAt;
     made.pullRequests = context.find<SessionPullRequests>();
+    made.actions = context.find<SessionActions>();
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;

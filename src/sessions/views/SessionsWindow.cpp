@@ -3,6 +3,7 @@
 #include "platform/Symbols.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionKeys.h"
+#include "sessions/views/SessionOverview.h"
 #include "sessions/views/SessionTab.h"
 #include "sessions/views/SessionTabBar.h"
 #include "ui/Banner.h"
@@ -73,9 +74,7 @@ SessionsWindow::SessionsWindow(const SessionsEnvironment &environment, QWidget *
     m_content = new QStackedLayout(content);
     column->addWidget(content, 1);
 
-    // The overview of every session is not built yet: its place says so.
-    m_overview = settingsform::notAvailableYet(QStringLiteral("The overview of every session is"), content);
-    m_overview->setObjectName(QStringLiteral("overview"));
+    m_overview = new SessionOverview(m_environment, content);
     m_placeholder = contentUnavailable(
         QStringLiteral("terminal"), QStringLiteral("No sessions open"),
         QStringLiteral("Work on This on an issue opens its session here, or + opens one already started."), content);

@@ -1,5 +1,7 @@
 #include "sessions/views/StartSessionButton.h"
 
+#include "ui/SettingsForm.h"
+
 #include "details/DetailStore.h"
 #include "github/AuthStore.h"
 #include "github/GitHubHosts.h"
@@ -100,12 +102,76 @@ void StartSessionButton::press()
             m_stores.openWindow();
         return;
     }
-    // Team prompts and skills, and the launch sheet that picks them and the harness, are not
-    // built yet: the covering harness is used, with nothing to pick.
+    const std::optional<HarnessConfig> covering = coveringHarness();
+    const QList<HarnessConfig> harnesses = harness::configured(m_stores.configs, m_reference.org);
+    const HarnessPromptLibrary library =
+        covering ? m_stores.sessions.teamPromptsAndSkills(m_reference.org, covering->repo) : HarnessPromptLibrary();
+    // The sheet comes only when there is something to choose; otherwise the session starts with
+    // the library's defaults, as if the sheet had been confirmed untouched.
+    if (covering && (harnesses.size() > 1 || !library.promptsForUse(PromptUse::work).isEmpty() || !library.skills.isEmpty())) {
+        showLaunchSheet(*covering, harnesses);
+        return;
+    }
+    m_choice = library.defaultChoice(PromptUse::work, repositories());
     if (m_stores.preferences.boolValue(recordKey(), false))
-        start(true, coveringHarness());
+        start(true, covering);
     else
         askToRecord();
+}
+
+QHash<QString, QString> StartSessionButton::promptValues() const
+{
+    const QString reference = m_reference.displayText();
+    return {{QStringLiteral("issue"), reference},
+            {QStringLiteral("pr"), reference},
+            {QStringLiteral("title"), m_reference.title},
+            {QStringLiteral("repo"), m_reference.repo},
+            {QStringLiteral("number"), QString::number(m_reference.number)},
+            {QStringLiteral("url"), m_reference.url.toString()},
+            {QStringLiteral("branch"), sessionpaths::sessionBranchName(m_reference)}};
+}
+
+void StartSessionButton::showLaunchSheet(const HarnessConfig &initial, const QList<HarnessConfig> &harnesses)
+{
+    if (m_sheet)
+        return;
+    // The record question moves into the sheet, unless the user records without being asked.
+    const bool asksToRecord = !m_stores.preferences.boolValue(recordKey(), false);
+    QCheckBox *recordToggle = nullptr;
+    QWidget *extra = nullptr;
+    if (asksToRecord && m_stores.record) {
+        extra = new QWidget;
+        auto *column = new QVBoxLayout(extra);
+        column->setContentsMargins(0, 0, 0, 0);
+        recordToggle = new QCheckBox(QStringLiteral("Record the session in the harness"), extra);
+        recordToggle->setObjectName(QStringLiteral("recordInHarness"));
+        recordToggle->setChecked(true);
+        column->addWidget(recordToggle);
+        column->addWidget(settingsform::note(recordExplanation(), extra));
+    }
+    SessionLaunchSheet::Setup setup{
+        .title = QStringLiteral("Work on ") + m_reference.displayText(),
+        .org = m_reference.org,
+        .harnesses = harnesses,
+        .initial = initial,
+        .use = PromptUse::work,
+        .repos = repositories(),
+        .values = promptValues(),
+        .startTitle = QStringLiteral("Work on This"),
+        // The sheet belongs to the window: the button may be gone (its issue view rebuilt) by the
+        // time the user starts.
+        .start = [self = QPointer<StartSessionButton>(this), asksToRecord, recordToggle](const PromptChoice &choice,
+                                                                                         const HarnessConfig &harness) {
+            if (!self)
+                return;
+            self->m_choice = choice;
+            self->start(asksToRecord ? (recordToggle && recordToggle->isChecked()) : true, harness);
+        },
+        .extra = extra,
+    };
+    m_sheet = new SessionLaunchSheet(m_stores.sessions, std::move(setup), window());
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet->open();
 }
 
 void StartSessionButton::askToRecord()
@@ -173,8 +239,13 @@ void StartSessionButton::start(bool record, const std::optional<HarnessConfig> &
         inputs.harness = *index;
     inputs.webRoot = github::webUrl(m_stores.preferences);
 
+    // The team's prompts and skills chosen for the session, and the user's note, go into its
+    // first prompt.
+    const std::optional<QString> instructions =
+        m_stores.sessions.teamPromptsAndSkills(m_reference.org, harness->repo).composePrompt(m_choice, promptValues());
+    m_choice = {};
     const CodeSession session = m_stores.sessions.startIssueSession(
-        m_reference, *harness, harnessFolder, std::nullopt,
+        m_reference, *harness, harnessFolder, instructions,
         [inputs](const CodeSession &made) { return sessionBrief(made, inputs); });
     const auto show = [sessions = &m_stores.sessions, open = m_stores.openWindow, id = session.id] {
         sessions->openTab(id);

@@ -2,6 +2,8 @@
 
 #include "issues/IssueReference.h"
 #include "harness/HarnessConfig.h"
+#include "harness/HarnessPromptLibrary.h"
+#include "sessions/views/SessionLaunchSheet.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -58,15 +60,23 @@ public:
 
     //! The record question while it is open.
     QMessageBox *recordQuestion() const { return m_question; }
+    //! The launch sheet while it is open.
+    SessionLaunchSheet *launchSheet() const { return m_sheet; }
+    //! The placeholder values of the team's prompts for the issue.
+    QHash<QString, QString> promptValues() const;
 
 private:
     void refresh();
     void press();
     void askToRecord();
     void start(bool record, const std::optional<HarnessConfig> &harness);
+    void showLaunchSheet(const HarnessConfig &initial, const QList<HarnessConfig> &harnesses);
     QString recordKey() const;
 
     Stores m_stores;
     IssueReference m_reference;
     QPointer<QMessageBox> m_question;
+    QPointer<SessionLaunchSheet> m_sheet;
+    //! The team's prompts and skills the next start composes into the session's first prompt.
+    PromptChoice m_choice;
 };

@@ -1,0 +1,85 @@
+// What the launch sheet, the composer and the cards ask of the store: the team's library of a
+// harness, the values its placeholders take for a session, whether a session waits on the user,
+// and the keystrokes that answer it. Nothing reaches Claude but through the session's terminal.
+
+#include "sessions/SessionStore.h"
+
+#include "foundation/AsyncGuard.h"
+#include "harness/HarnessStore.h"
+#include "sessions/SessionLogging.h"
+
+#include "foundation/Async.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+QHash<QString, QString> CodeSession::promptVariables() const
+{
+    if (planning)
+        return {{QStringLiteral("title"), planning->topic},
+                {QStringLiteral("topic"), planning->topic},
+                {QStringLiteral("repo"), repo},
+                {QStringLiteral("branch"), branch}};
+    const QString reference = issue.displayText();
+    return {{QStringLiteral("issue"), reference},
+            {QStringLiteral("pr"), reference},
+            {QStringLiteral("title"), issue.title},
+            {QStringLiteral("repo"), issue.repo},
+            {QStringLiteral("number"), QString::number(issue.number)},
+            {QStringLiteral("url"), issue.url.toString()},
+            {QStringLiteral("branch"), branch}};
+}
+
+HarnessPromptLibrary SessionStore::teamPromptsAndSkills(const QString &org, const QString &repo) const
+{
+    if (!m_harness)
+        return {};
+    const std::shared_ptr<const HarnessIndex> index = m_harness->storedIndex(org, repo);
+    return HarnessPromptLibrary::fromIndex(index && index->repo == repo ? index.get() : nullptr);
+}
+
+bool SessionStore::isAwaitingAnswer(const QUuid &id) const
+{
+    if (!isTerminalRunning(id))
+        return false;
+    const auto transcript = transcripts().constFind(id);
+    if (transcript != transcripts().cend() && transcript->question)
+        return true;
+    return state(id) == SessionState::needsYou;
+}
+
+QString SessionStore::answerText(const QList<std::pair<QString, QString>> &answers)
+{
+    if (answers.size() == 1)
+        return QStringLiteral("My answer to \"") + answers.first().first + QStringLiteral("\": ") + answers.first().second;
+    QStringList lines{QStringLiteral("My answers to your questions:"), QString()};
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        lines.append(QString::number(i + 1) + QStringLiteral(". ") + answers.at(i).first + QStringLiteral("\n   ")
+                     + answers.at(i).second);
+    return lines.join(u'\n');
+}
+
+void SessionStore::sendAnswers(const QList<std::pair<QString, QString>> &answers, const QUuid &id)
+{
+    if (!isTerminalRunning(id))
+        return;
+    sendKeys(QString(QChar(27)), id);
+    // The escape closes Claude Code's question; the answers then arrive as an ordinary prompt.
+    const auto typeLater = [](QPointer<SessionStore> store, QString text, QUuid session) -> QCoro::Task<> {
+        co_await async::sleepFor(std::chrono::milliseconds(400));
+        if (store)
+            store->sendText(text, session);
+    };
+    async::detach(typeLater(this, answerText(answers), id), lcSessions(), QStringLiteral("typing answers"));
+}
+
+void SessionStore::pressReturnAfterPause(const QUuid &id)
+{
+    const auto pressLater = [](QPointer<SessionStore> store, QUuid session) -> QCoro::Task<> {
+        co_await async::sleepFor(std::chrono::milliseconds(120));
+        if (store)
+            store->sendKeys(QString(QChar(13)), session);
+    };
+    async::detach(pressLater(this, id), lcSessions(), QStringLiteral("pressing Return"));
+}

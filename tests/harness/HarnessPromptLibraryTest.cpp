@@ -1,0 +1,135 @@
+#include "harness/HarnessParsing.h"
+#include "harness/HarnessPromptLibrary.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HarnessDocument document(const QString &path, const QString &text)
+{
+    return harnessparse::parseDocument(path, QStringLiteral("sha"), *harnessparse::kindForPath(path), text);
+}
+
+HarnessIndex indexOf(const QList<HarnessDocument> &documents)
+{
+    HarnessIndex index;
+    index.repo = QStringLiteral("acme/harness");
+    index.documents = documents;
+    return index;
+}
+
+const QString reviewPrompt = QStringLiteral("---\ntype: prompt\nsummary: Look for holes\nuse: [Review, bogus]\n"
+                                            "default: Yes\nrepos: [api]\nskills: [Threat-Model, skills/missing.md]\n"
+                                            "owner: sam\n---\n\n# Security review\n\nCheck {{pr}} on {{branch}} for {{topic}}.\n");
+const QString generalReview = QStringLiteral("---\ntype: prompt\nuse: [review]\ndefault: true\n---\n\n# Anything review\n\nBe kind.\n");
+const QString workPrompt = QStringLiteral("# Careful work\n\nWork on {{issue}}.\n");
+const QString skillFolder = QStringLiteral("---\nsummary: STRIDE on the change\n---\n# Threat model\n\nText.\n");
+
+HarnessPromptLibrary sampleLibrary()
+{
+    const HarnessIndex index = indexOf({
+        document(QStringLiteral("prompts/security.md"), reviewPrompt),
+        document(QStringLiteral("prompts/general.md"), generalReview),
+        document(QStringLiteral("prompts/work.md"), workPrompt),
+        document(QStringLiteral("skills/threat-model/SKILL.md"), skillFolder),
+        document(QStringLiteral("skills/threat-model/notes.md"), QStringLiteral("# Notes\n")),
+        document(QStringLiteral("skills/alpha.md"), QStringLiteral("---\nname: Zeta\n---\n# Alpha\n")),
+    });
+    return HarnessPromptLibrary::fromIndex(&index);
+}
+
+TEST(HarnessPromptLibrary, readsPromptsAndSkillsInTitleAndNameOrder)
+{
+    const HarnessPromptLibrary library = sampleLibrary();
+    QStringList titles;
+    for (const HarnessPrompt &prompt : library.prompts)
+        titles.append(prompt.title);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Anything review"), QStringLiteral("Careful work"),
+                                   QStringLiteral("Security review")}));
+    QStringList names;
+    for (const HarnessSkill &skill : library.skills)
+        names.append(skill.name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("notes"), QStringLiteral("threat-model"), QStringLiteral("Zeta")}));
+
+    const HarnessPrompt &security = library.prompts.at(2);
+    EXPECT_EQ(security.name, QStringLiteral("security"));
+    EXPECT_EQ(security.uses, QList<PromptUse>{PromptUse::review});
+    EXPECT_TRUE(security.isDefault);
+    EXPECT_EQ(security.repos, QStringList{QStringLiteral("api")});
+    EXPECT_EQ(security.summary, QStringLiteral("Look for holes"));
+    EXPECT_EQ(security.body, QStringLiteral("Check {{pr}} on {{branch}} for {{topic}}."));
+    EXPECT_EQ(security.otherFields.value(QStringLiteral("owner")), QStringList{QStringLiteral("sam")});
+    // No front matter: every use, no default.
+    const HarnessPrompt &work = library.prompts.at(1);
+    EXPECT_EQ(work.uses.size(), 4);
+    EXPECT_FALSE(work.isDefault);
+    EXPECT_EQ(work.body, QStringLiteral("Work on {{issue}}."));
+}
+
+TEST(HarnessPromptLibrary, defaultChoiceForRepositories)
+{
+    const HarnessPromptLibrary library = sampleLibrary();
+    struct Case
+    {
+        PromptUse use;
+        QStringList repos;
+        QSet<QString> prompts;
+        QSet<QString> skills;
+    };
+    const Case cases[] = {
+        // A bare repository name in the prompt names the full one given.
+        {PromptUse::review, {QStringLiteral("acme/api")}, {QStringLiteral("prompts/security.md")},
+         {QStringLiteral("skills/threat-model/SKILL.md")}},
+        {PromptUse::review, {QStringLiteral("acme/web")}, {QStringLiteral("prompts/general.md")}, {}},
+        {PromptUse::review, {}, {QStringLiteral("prompts/general.md")}, {}},
+        {PromptUse::work, {QStringLiteral("acme/api")}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        const PromptChoice choice = library.defaultChoice(c.use, c.repos);
+        EXPECT_EQ(choice.prompts, c.prompts) << c.repos.join(u',').toStdString();
+        EXPECT_EQ(choice.skills, c.skills) << c.repos.join(u',').toStdString();
+        EXPECT_TRUE(choice.note.isEmpty());
+    }
+}
+
+TEST(HarnessPromptLibrary, skillReferencesResolveByNameThenPath)
+{
+    const HarnessPromptLibrary library = sampleLibrary();
+    EXPECT_EQ(library.skillNamed(QStringLiteral("THREAT-model"))->path, QStringLiteral("skills/threat-model/SKILL.md"));
+    EXPECT_EQ(library.skillNamed(QStringLiteral("skills/alpha.md"))->name, QStringLiteral("Zeta"));
+    EXPECT_FALSE(library.skillNamed(QStringLiteral("skills/missing.md")));
+}
+
+TEST(HarnessPromptLibrary, composesBlocksInLibraryOrder)
+{
+    const HarnessPromptLibrary library = sampleLibrary();
+    PromptChoice choice;
+    choice.prompts = {QStringLiteral("prompts/security.md"), QStringLiteral("prompts/general.md")};
+    choice.skills = {QStringLiteral("skills/threat-model/SKILL.md")};
+    choice.note = QStringLiteral("  Keep it short.\n");
+    const QHash<QString, QString> values{{QStringLiteral("pr"), QStringLiteral("acme/api#7")},
+                                         {QStringLiteral("branch"), QStringLiteral("review-api-7")}};
+    EXPECT_EQ(library.composePrompt(choice, values),
+              QStringLiteral("From the team's prompt \"Anything review\" (`prompts/general.md` in the harness):\n\nBe kind.\n\n"
+                             "From the team's prompt \"Security review\" (`prompts/security.md` in the harness):\n\n"
+                             "Check acme/api#7 on review-api-7 for {{topic}}.\n\n"
+                             "Use these skills from the harness: read each one before you start, and follow it where it "
+                             "applies.\n- `skills/threat-model/SKILL.md` (threat-model): STRIDE on the change\n\n"
+                             "Keep it short."));
+    EXPECT_EQ(library.composePrompt(PromptChoice{{}, {}, QStringLiteral(" \n ")}, values), std::nullopt);
+    EXPECT_EQ(library.composePrompt(PromptChoice{{}, {}, QStringLiteral("Only this")}, values), QStringLiteral("Only this"));
+}
+
+TEST(HarnessPromptLibrary, singlePromptOutsideTheLibraryIsItsFilledBody)
+{
+    const HarnessPromptLibrary library = sampleLibrary();
+    HarnessPrompt stray;
+    stray.path = QStringLiteral("prompts/elsewhere.md");
+    stray.body = QStringLiteral("Look at {{issue}} and {{nothing}}");
+    EXPECT_EQ(library.composeSinglePrompt(stray, {{QStringLiteral("issue"), QStringLiteral("acme/api#1")}}),
+              QStringLiteral("Look at acme/api#1 and {{nothing}}"));
+    EXPECT_TRUE(library.composeSinglePrompt(library.prompts.at(1), {}).startsWith(
+        QStringLiteral("From the team's prompt \"Careful work\" (`prompts/work.md` in the harness):\n\nWork on {{issue}}.")));
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+#include "sessions/views/SessionQuestionCard.h"
+#include "sessions/views/SessionTab.h"
+#include "sessions/views/TerminalHost.h"
+
+#include "WaitingSession.h"
+#include "support/QtPrinters.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Item = SessionTranscript::Question::Item;
+using Option = SessionTranscript::Question::Option;
+
+const QString esc(QChar(27));
+
+Item item(QList<Option> options, bool multi = false)
+{
+    return Item{QStringLiteral("Stack"), QStringLiteral("Which database?"), std::move(options), multi};
+}
+
+TEST(QuestionCardRules, AnswerOfOneItem)
+{
+    const QList<Option> options{{QStringLiteral("Postgres (Recommended)"), {}}, {QStringLiteral("SQLite"), {}},
+                                {QStringLiteral("MySQL"), {}}};
+    struct Case
+    {
+        bool multi;
+        QSet<int> picked;
+        std::optional<QString> other;
+        std::optional<QString> answer;
+    };
+    const Case cases[] = {
+        {false, {}, std::nullopt, std::nullopt},
+        {false, {0}, std::nullopt, QStringLiteral("Postgres")},
+        {false, {1}, QStringLiteral("  Oracle \n"), QStringLiteral("Oracle")},
+        {false, {1}, QStringLiteral("   "), QStringLiteral("SQLite")},
+        {true, {2, 1}, std::nullopt, QStringLiteral("SQLite; MySQL")},
+        {true, {2, 1}, QStringLiteral("Both"), QStringLiteral("Both")},
+        // Picks the item no longer has are left out.
+        {true, {7, 0}, std::nullopt, QStringLiteral("Postgres")},
+        {true, {9}, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(questioncard::answer(item(options, c.multi), c.picked, c.other), c.answer)
+            << c.other.value_or(QStringLiteral("-")).toStdString();
+}
+
+TEST(QuestionCardRules, LabelsProgressAndPermissionTitles)
+{
+    EXPECT_EQ(questioncard::shownLabel(QStringLiteral("Postgres (Recommended)")), QStringLiteral("Postgres"));
+    EXPECT_EQ(questioncard::shownLabel(QStringLiteral("Postgres (recommended)")), QStringLiteral("Postgres (recommended)"));
+    EXPECT_TRUE(questioncard::isRecommended(QStringLiteral("Postgres (recommended)")));
+    EXPECT_FALSE(questioncard::isRecommended(QStringLiteral("Postgres")));
+
+    EXPECT_EQ(questioncard::progressLine(3, 3), QStringLiteral("Ready to send."));
+    EXPECT_EQ(questioncard::progressLine(1, 3), QStringLiteral("1 of 3 answered. Any left go as \"your call\"."));
+
+    const std::pair<std::optional<QString>, QString> titles[] = {
+        {std::nullopt, QStringLiteral("Claude needs your permission")},
+        {QStringLiteral("Bash"), QStringLiteral("Claude wants to run a command")},
+        {QStringLiteral("Edit"), QStringLiteral("Claude wants to change a file")},
+        {QStringLiteral("MultiEdit"), QStringLiteral("Claude wants to change a file")},
+        {QStringLiteral("Write"), QStringLiteral("Claude wants to change a file")},
+        {QStringLiteral("NotebookEdit"), QStringLiteral("Claude wants to change a file")},
+        {QStringLiteral("WebFetch"), QStringLiteral("Claude wants to go online")},
+        {QStringLiteral("WebSearch"), QStringLiteral("Claude wants to go online")},
+        {QStringLiteral("Read"), QStringLiteral("Claude wants to use Read")},
+        {QStringLiteral("bash"), QStringLiteral("Claude wants to use bash")},
+    };
+    for (const auto &[tool, title] : titles)
+        EXPECT_EQ(questioncard::permissionTitle(tool), title) << tool.value_or(QStringLiteral("none")).toStdString();
+}
+
+const QByteArray loneQuestion = R"json([{"header":"Stack","question":"Which database?","multiSelect":false,
+    "options":[{"label":"Postgres (Recommended)","description":"The usual"},{"label":"SQLite","description":""}]}])json";
+const QByteArray twoQuestions = R"json([{"header":"","question":"Which database?","options":[{"label":"Postgres"},{"label":"SQLite"}]},
+    {"header":"Tests","question":"Which checks?","multiSelect":true,"options":[{"label":"Unit"},{"label":"Lint"},{"label":"E2E"}]}])json";
+
+class SessionQuestionCardTest : public ::testing::Test, public WaitingSessionFixture
+{
+protected:
+    //! What the terminal got within the half second answers take to be typed.
+    QStringList sentSoon()
+    {
+        QTest::qWait(600);
+        return sent;
+    }
+};
+
+} // namespace
+
+TEST_F(SessionQuestionCardTest, AwaitingAnswerNeedsARunningTerminalAndAQuestionOrNeedsYou)
+{
+    const CodeSession s = running(1);
+    EXPECT_FALSE(store.isAwaitingAnswer(s.id));
+    store.applyState(SessionState::needsYou, s.id);
+    EXPECT_TRUE(store.isAwaitingAnswer(s.id));
+    store.applyState(SessionState::working, s.id);
+    EXPECT_FALSE(store.isAwaitingAnswer(s.id));
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(loneQuestion)));
+    EXPECT_TRUE(store.isAwaitingAnswer(s.id)) << "an open question while working";
+    terminal_->terminate();
+    EXPECT_FALSE(store.isAwaitingAnswer(s.id)) << "an open question without a running terminal";
+    EXPECT_FALSE(store.isAwaitingAnswer(WaitingSessionFixture::made(9).id)) << "no terminal at all";
+}
+
+TEST_F(SessionQuestionCardTest, ALoneSingleChoiceIsSentByAClickOnAnOption)
+{
+    const CodeSession s = running(1);
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(loneQuestion)));
+    SessionQuestionCard card(store, s.id);
+    card.resize(600, 400);
+    card.show();
+    ASSERT_TRUE(card.showsQuestion());
+    EXPECT_EQ(card.title(), QStringLiteral("Claude is asking"));
+    EXPECT_FALSE(card.sendButton()->isVisible()) << "a click on an option sends";
+    const QList<QWidget *> tiles = card.tiles(0);
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_EQ(tiles[0]->findChild<QLabel *>(QStringLiteral("optionLabel"))->text(), QStringLiteral("Postgres"));
+    EXPECT_NE(tiles[0]->findChild<QLabel *>(QStringLiteral("recommended")), nullptr);
+    EXPECT_EQ(tiles[1]->findChild<QLabel *>(QStringLiteral("optionDescription")), nullptr);
+    EXPECT_EQ(tiles[1]->findChild<QLabel *>(QStringLiteral("recommended")), nullptr);
+
+    QTest::mouseClick(tiles[0], Qt::LeftButton);
+    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc,
+                                       QStringLiteral("text:My answer to \"Which database?\": Postgres")}));
+}
+
+TEST_F(SessionQuestionCardTest, ReturnSendsTypedTextAndNothingForBlanks)
+{
+    const CodeSession s = running(1);
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(loneQuestion)));
+    SessionQuestionCard card(store, s.id);
+    card.show();
+    QLineEdit *field = card.otherField(0);
+    ASSERT_NE(field, nullptr);
+
+    // A field of blanks holds no answer: Return does not tell Claude the user has no preference.
+    QTest::keyClicks(field, QStringLiteral("   "));
+    EXPECT_TRUE(card.sendButton()->isVisible());
+    EXPECT_FALSE(card.sendButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(sentSoon().isEmpty());
+
+    field->clear();
+    card.setOther(0, QString());
+    QTest::keyClicks(field, QStringLiteral(" Use DuckDB "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc,
+                                       QStringLiteral("text:My answer to \"Which database?\": Use DuckDB")}));
+    EXPECT_TRUE(field->text().isEmpty()) << "a sent answer empties the card";
+}
+
+TEST_F(SessionQuestionCardTest, TypingReplacesASingleChoiceAndDeletingLeavesNoAnswer)
+{
+    const CodeSession s = running(1);
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(twoQuestions)));
+    SessionQuestionCard card(store, s.id);
+    card.show();
+    EXPECT_EQ(card.title(), QStringLiteral("Claude has 2 questions"));
+    card.pick(0, 1);
+    EXPECT_EQ(card.answer(0), QStringLiteral("SQLite"));
+    card.setOther(0, QStringLiteral("x"));
+    EXPECT_EQ(card.answer(0), QStringLiteral("x"));
+    card.setOther(0, QString());
+    EXPECT_EQ(card.answer(0), std::nullopt);
+    EXPECT_TRUE(sent.isEmpty()) << "two questions are never sent by a pick";
+}
+
+TEST_F(SessionQuestionCardTest, TwoQuestionsGoTogetherWithTheUnansweredOneAsYourCall)
+{
+    const CodeSession s = running(1);
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(twoQuestions)));
+    SessionQuestionCard card(store, s.id);
+    card.show();
+    EXPECT_FALSE(card.sendButton()->isEnabled());
+    EXPECT_EQ(card.progress(), QStringLiteral("0 of 2 answered. Any left go as \"your call\"."));
+    card.pick(0, 0);
+    EXPECT_EQ(card.progress(), QStringLiteral("1 of 2 answered. Any left go as \"your call\"."));
+    ASSERT_TRUE(card.sendButton()->isEnabled());
+    card.sendButton()->click();
+    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc,
+                                       QStringLiteral("text:My answers to your questions:\n\n1. Which database?\n   Postgres\n"
+                                                      "2. Which checks?\n   No preference: your call.")}));
+    EXPECT_EQ(card.progress(), QStringLiteral("0 of 2 answered. Any left go as \"your call\"."));
+}
+
+TEST_F(SessionQuestionCardTest, MultiSelectPicksGoInOptionOrderOnCommandReturn)
+{
+    const CodeSession s = running(1);
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(twoQuestions)));
+    SessionQuestionCard card(store, s.id);
+    card.show();
+    QTest::mouseClick(card.tiles(1)[2], Qt::LeftButton);
+    QTest::mouseClick(card.tiles(1)[1], Qt::LeftButton);
+    QTest::mouseClick(card.tiles(1)[0], Qt::LeftButton);
+    QTest::mouseClick(card.tiles(1)[0], Qt::LeftButton);
+    EXPECT_EQ(card.answer(1), QStringLiteral("Lint; E2E"));
+    card.pick(0, 1);
+    EXPECT_EQ(card.progress(), QStringLiteral("Ready to send."));
+    EXPECT_TRUE(sent.isEmpty());
+    QTest::keyClick(card.otherField(0), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc,
+                                       QStringLiteral("text:My answers to your questions:\n\n1. Which database?\n   SQLite\n"
+                                                      "2. Which checks?\n   Lint; E2E")}));
+}
+
+TEST_F(SessionQuestionCardTest, DismissSendsEscAndKeepsThePicks)
+{
+    const CodeSession s = running(1);
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(twoQuestions)));
+    SessionQuestionCard card(store, s.id);
+    card.show();
+    card.pick(0, 0);
+    card.dismissButton()->click();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("keys:") + esc});
+    EXPECT_EQ(card.answer(0), QStringLiteral("Postgres"));
+    // Another question clears what was picked.
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(twoQuestions, "q2")));
+    EXPECT_EQ(card.answer(0), std::nullopt);
+}
+
+TEST_F(SessionQuestionCardTest, ThePermissionFormSaysWhatClaudeWantsAndPressesTheKeys)
+{
+    const CodeSession s = running(1);
+    store.applyState(SessionState::needsYou, s.id);
+    bool hidden = false;
+    SessionQuestionCard card(store, s.id, [&hidden] { hidden = true; });
+    card.show();
+    ASSERT_FALSE(card.showsQuestion());
+    EXPECT_EQ(card.title(), QStringLiteral("Claude needs your permission"));
+    EXPECT_EQ(card.detailLabel()->text(), QStringLiteral("Look at the terminal for what it wants to do."));
+
+    QStringList command;
+    for (int i = 1; i <= 10; ++i)
+        command.append(QStringLiteral("echo %1").arg(i));
+    ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Go"))
+                                         + lines::toolUse("10:00:05", "b1", "Bash",
+                                                          R"({"command":)" + lines::quoted(command.join(u'\n')) + "}")));
+    EXPECT_EQ(card.title(), QStringLiteral("Claude wants to run a command"));
+    EXPECT_EQ(card.detailLabel()->text(), QStringList(command.mid(0, 8)).join(u'\n')) << "at most eight lines";
+
+    card.permissionButton(QStringLiteral("Deny"))->click();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("keys:") + esc});
+    sent.clear();
+    card.permissionButton(QStringLiteral("Allow"))->click();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("keys:\r")});
+    sent.clear();
+    card.permissionButton(QStringLiteral("Allow, and Don't Ask Again"))->click();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("keys:") + esc + QStringLiteral("[B")}) << "the Return comes after a pause";
+    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc + QStringLiteral("[B"), QStringLiteral("keys:\r")}));
+
+    QTest::mouseClick(card.findChild<QWidget *>(QStringLiteral("hideCard")), Qt::LeftButton);
+    EXPECT_TRUE(hidden);
+
+    // Its result in, the call is no longer pending.
+    ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Go"))
+                                         + lines::toolUse("10:00:05", "b1", "Bash", R"({"command":"ls"})")
+                                         + lines::toolResult("10:00:06", "b1")));
+    EXPECT_EQ(card.title(), QStringLiteral("Claude needs your permission"));
+}
+
+TEST_F(SessionQuestionCardTest, NothingIsSentToAStoppedTerminal)
+{
+    const CodeSession s = running(1);
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(loneQuestion)));
+    SessionQuestionCard card(store, s.id);
+    card.show();
+    terminal_->terminate();
+    card.pick(0, 1);
+    card.dismissButton()->click();
+    EXPECT_TRUE(sentSoon().isEmpty());
+}
+
+TEST_F(SessionQuestionCardTest, TheTabLaysTheCardOverItsTerminalWhileTheSessionWaits)
+{
+    const CodeSession s = running(1);
+    SessionTab tab(SessionsEnvironment{store, preferences}, s, false);
+    tab.resize(1200, 700);
+    tab.show();
+    EXPECT_EQ(tab.card(), nullptr);
+    ASSERT_NE(tab.composer(), nullptr);
+    store.applyState(SessionState::needsYou, s.id);
+    ASSERT_NE(tab.card(), nullptr);
+    EXPECT_FALSE(tab.card()->showsQuestion());
+    QWidget *slot = tab.findChild<QWidget *>(QStringLiteral("cardSlot"));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->parentWidget(), tab.terminalHost()) << "over the terminal, not beside it";
+    EXPECT_EQ(slot->geometry().bottom(), tab.terminalHost()->height() - 13);
+
+    // Put away, it stays away until the session stops waiting and waits again.
+    QTest::mouseClick(tab.card()->findChild<QWidget *>(QStringLiteral("hideCard")), Qt::LeftButton);
+    EXPECT_EQ(tab.card(), nullptr);
+    store.applyState(SessionState::working, s.id);
+    store.applyState(SessionState::needsYou, s.id);
+    EXPECT_NE(tab.card(), nullptr);
+    store.applyState(SessionState::idle, s.id);
+    EXPECT_EQ(tab.card(), nullptr);
+}
