@@ -28,6 +28,7 @@
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
 #include "issues/OpenIssuesPage.h"
+#include "worklog/views/WorkLogFeature.h"
 #include "workload/WorkloadPages.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
@@ -181,6 +182,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     overview::registerPages(shell);
     statsviews::registerFeature(shell);
     flowviews::registerFeature(shell);
+    worklogviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()

@@ -178,3 +178,51 @@ Standup Standup::make(const QDateTime &dayStart, const QDateTime &dayEnd, const 
     });
     return result;
 }
+
+QList<StandupItem> standup::timelineItems(const Standup &standup)
+{
+    using Kind = StandupItem::Kind;
+    QList<StandupItem> items;
+    const auto add = [&](QDateTime at, Kind kind, StandupItem::Subject subject, const Person &person) -> StandupItem & {
+        StandupItem item;
+        item.at = std::move(at);
+        item.kind = kind;
+        item.subject = std::move(subject);
+        item.person = person;
+        items.append(std::move(item));
+        return items.last();
+    };
+    for (const StandupEntry &entry : standup.entries) {
+        for (const StandupEntry::PullRequestWork &work : entry.pullRequests) {
+            const auto subject = StandupItem::Subject::of(std::make_shared<const WorkLogPullRequest>(work.pr));
+            if (work.opened)
+                add(work.pr.createdAt, Kind::Opened, subject, entry.person);
+            if (!work.commits.isEmpty())
+                add(work.commits.first().authoredAt, Kind::Commits, subject, entry.person).commits = work.commits;
+            if (work.merged && work.pr.mergedAt)
+                add(*work.pr.mergedAt, Kind::Merged, subject, entry.person);
+            if (work.closedUnmerged && work.pr.closedAt)
+                add(*work.pr.closedAt, Kind::Closed, subject, entry.person);
+        }
+        for (const StandupEntry::ReviewWork &work : entry.reviews) {
+            const auto subject = StandupItem::Subject::of(std::make_shared<const WorkLogPullRequest>(work.pr));
+            for (const WorkLogReview &review : work.reviews)
+                add(review.submittedAt, Kind::Review, subject, entry.person).review = review;
+        }
+        for (const StandupEntry::IssueWork &work : entry.issues) {
+            const auto subject = StandupItem::Subject::of(std::make_shared<const IssueRecord>(work.record));
+            if (work.opened)
+                add(work.record.createdAt, Kind::IssueOpened, subject, entry.person);
+            for (const IssueStatusChange &move : work.moves)
+                add(move.at, Kind::Moved, subject, entry.person).text = move.status;
+            if (work.closed && work.record.closedAt)
+                add(*work.record.closedAt, Kind::IssueClosed, subject, entry.person);
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const StandupItem &a, const StandupItem &b) {
+        if (a.at != b.at)
+            return a.at < b.at;
+        return StandupItem::order(a.kind) < StandupItem::order(b.kind);
+    });
+    return items;
+}

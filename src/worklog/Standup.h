@@ -77,3 +77,13 @@ QString displayName(const Person &person);
 void sortByDisplayName(QList<Person> &people);
 
 } // namespace standup
+
+#include "issues/StandupItem.h"
+
+namespace standup {
+
+//! The day's entries as one team timeline, oldest first: a person's commits on a pull request
+//! as one entry, openings, merges, closings, reviews, and issue openings, moves and closings.
+QList<StandupItem> timelineItems(const Standup &standup);
+
+} // namespace standup

@@ -151,6 +151,27 @@ QList<PackedDot> PackedDot::pack(QList<WorkLogEvent> events)
     return placed;
 }
 
+CellTransform CellTransform::fitting(const QList<PackedDot> &dots, double width, double height)
+{
+    double extent = 0;
+    for (const PackedDot &dot : dots)
+        extent = std::max(extent, std::hypot(dot.offset.x(), dot.offset.y()) + dot.radius);
+    if (dots.isEmpty())
+        extent = 1;
+    const double room = std::max(1.0, std::min(width, height) * 0.5 - 6);
+    return {QPointF(width * 0.5, height * 0.5), std::min(1.0, room / extent)};
+}
+
+const PackedDot *CellTransform::dotAt(const QList<PackedDot> &dots, QPointF point) const
+{
+    for (const PackedDot &dot : dots) {
+        const QPointF c = centerOf(dot);
+        if (std::hypot(c.x() - point.x(), c.y() - point.y()) <= std::max(dot.radius * scale, 4.0))
+            return &dot;
+    }
+    return nullptr;
+}
+
 namespace worklog {
 
 QList<WorkLogPullRequest> visiblePullRequests(const WorkLogHistory &history, const OrgFilters &filters,

@@ -58,6 +58,20 @@ struct PackedDot
     static QPointF spiralPoint(qint64 k);
 };
 
+//! Where a cell's cluster sits in the cell's size: its centre and a scale never above 1 that
+//! keeps the cluster 6 points inside the shorter side.
+struct CellTransform
+{
+    QPointF center;
+    double scale = 1;
+
+    static CellTransform fitting(const QList<PackedDot> &dots, double width, double height);
+    //! The first dot (largest first) whose scaled centre lies within its scaled radius, or 4
+    //! points for a tiny one, of `point`.
+    const PackedDot *dotAt(const QList<PackedDot> &dots, QPointF point) const;
+    QPointF centerOf(const PackedDot &dot) const { return center + dot.offset * scale; }
+};
+
 struct WorkLogColumn
 {
     QDateTime start;

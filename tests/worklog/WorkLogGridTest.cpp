@@ -199,3 +199,35 @@ TEST(ActivityView, TheDayScaleIsOnlyThePunchcards)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CellTransform, ABigClusterShrinksToStaySixPointsInside)
+{
+    QList<WorkLogEvent> many;
+    for (int i = 0; i < 60; ++i)
+        many.append(event(Kind::Review));
+    const QList<PackedDot> big = PackedDot::pack(many);
+    const QList<PackedDot> one = PackedDot::pack({event(Kind::Merged)});
+    struct Case
+    {
+        const QList<PackedDot> *dots;
+        double width, height;
+    };
+    for (const Case &c : {Case{&one, 80, 104}, Case{&big, 80, 104}, Case{&big, 300, 40}, Case{&big, 4, 4}}) {
+        const CellTransform fit = CellTransform::fitting(*c.dots, c.width, c.height);
+        EXPECT_EQ(fit.center, QPointF(c.width / 2, c.height / 2));
+        EXPECT_LE(fit.scale, 1.0);
+        double extent = 0;
+        for (const PackedDot &dot : *c.dots)
+            extent = std::max(extent, std::hypot(dot.offset.x(), dot.offset.y()) + dot.radius);
+        EXPECT_NEAR(fit.scale, std::min(1.0, std::max(1.0, std::min(c.width, c.height) / 2 - 6) / extent), 1e-9);
+    }
+    EXPECT_EQ(CellTransform::fitting(one, 80, 104).scale, 1.0) << "a small cluster keeps its size";
+    const CellTransform fit = CellTransform::fitting(one, 80, 104);
+    EXPECT_EQ(fit.dotAt(one, QPointF(40, 52)), &one[0]);
+    EXPECT_EQ(fit.dotAt(one, QPointF(40 + 6.4, 52)), &one[0]);
+    EXPECT_EQ(fit.dotAt(one, QPointF(40 + 6.6, 52)), nullptr);
+}
+
+} // namespace
