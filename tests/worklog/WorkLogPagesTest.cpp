@@ -1,0 +1,212 @@
+// The Activity and Standup pages offscreen over the simulated GitHub, driven as a user would: the
+// work log's rows and dots (hover reads a dot's summary, a click opens its pull request), the
+// paging buttons, the stand-up of the last working day by person, as a timeline and as the
+// changelog, and the notes copied and committed to the harness, asking before replacing a file.
+#include "worklog/views/ActivityPage.h"
+#include "worklog/views/StandupPage.h"
+
+#include "dates/BankHolidays.h"
+#include "dates/PeopleDatesStore.h"
+#include "dates/WorkingDays.h"
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "harness/HarnessConfig.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgSelections.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include "support/SimTest.h"
+#include "ui/AvatarCache.h"
+#include "workload/WorkloadCache.h"
+#include "worklog/StandupNotes.h"
+#include "worklog/WorkLogStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+template<typename Done>
+bool waitFor(Done done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+class WorkLogPagesTest : public SimTest
+{
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_auth.setToken(m_token);
+        m_configs.addSlices(registerFeatureSlices);
+        m_now = QDateTime::fromString(m_sim.info().value(QStringLiteral("now")).toString(), Qt::ISODate).toUTC();
+        m_store.setClock([this] { return m_now; });
+        async::runToCompletion(m_orgs.refresh(acme, OrgStore::RefreshMode::Manual));
+        ASSERT_TRUE(m_workloads.workload(acme).has_value());
+        async::runToCompletion(m_store.sync(acme, m_now.addDays(-40), false));
+        ASSERT_NE(m_store.history(acme), nullptr) << m_store.error(acme).value_or(QString()).toStdString();
+        async::runToCompletion(m_issues.sync(acme, 30, false));
+    }
+
+    WorkLogPages::Stores stores()
+    {
+        return {m_store, m_configs, m_hidden, m_workloads, m_peopleDates, m_holidays, m_preferences, &m_issues, &m_harnesses,
+                nullptr, &m_avatars};
+    }
+
+    PageEnvironment environment()
+    {
+        PageEnvironment e;
+        e.org = acme;
+        e.navigate = [this](const DetailSelection &selection) { m_opened.append(selection); };
+        return e;
+    }
+
+    QDateTime m_now;
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    UserDatabase m_database{m_preferences};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    HiddenStore m_hidden{m_database};
+    OrgStore m_orgs{m_auth, m_activity, m_database, m_preferences, m_accounts};
+    WorkloadCache m_workloads{m_orgs, m_configs, m_hidden, m_preferences};
+    PeopleDatesStore m_peopleDates{m_database};
+    BankHolidayStore m_holidays{m_preferences};
+    IssueStore m_issues{m_auth, m_activity, m_preferences, m_accounts};
+    HarnessStore m_harnesses{m_auth};
+    AvatarCache m_avatars;
+    QTemporaryDir m_folder;
+    WorkLogStore m_store{m_auth, m_activity, m_folder.path()};
+    QList<DetailSelection> m_opened;
+};
+
+TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
+{
+    ActivityPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.view(), ActivityView::WorkLog);
+    EXPECT_EQ(page.columns().size(), 14);
+    EXPECT_FALSE(page.todayButton()->isEnabled());
+    EXPECT_FALSE(page.laterButton()->isEnabled());
+    EXPECT_TRUE(page.earlierButton()->isEnabled());
+    EXPECT_EQ(page.rangeLabel()->text(), worklog::rangeTitle(page.columns(), QTimeZone::systemTimeZone(), QLocale()));
+
+    WorkLogGridView *grid = page.grid();
+    ASSERT_TRUE(grid->isVisible());
+    ASSERT_FALSE(grid->rows().isEmpty());
+    // Find a cell with dots, hover its first dot, click it.
+    std::optional<std::pair<int, int>> busy;
+    for (int r = 0; r < grid->rows().size() && !busy; ++r)
+        for (int c = 0; c < grid->rows()[r].cells.size() && !busy; ++c)
+            if (!grid->rows()[r].cells[c].isEmpty())
+                busy = {r, c};
+    ASSERT_TRUE(busy) << "the last fourteen days have activity";
+    const QRectF cell = grid->cellRect(busy->first, busy->second);
+    const QList<PackedDot> &dots = grid->rows()[busy->first].cells[busy->second];
+    const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
+    const QPoint at = (cell.topLeft() + fit.centerOf(dots.first())).toPoint();
+    QTest::mouseMove(grid, at);
+    EXPECT_EQ(grid->hoverText(), grid->dotAt(at)->event.summary());
+    EXPECT_EQ(grid->dotAt(at)->event.login, grid->rows()[busy->first].person.login);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+    ASSERT_EQ(m_opened.size(), 1);
+    ASSERT_TRUE(m_opened.first().as<PullRequestSelection>());
+    EXPECT_EQ(m_opened.first().as<PullRequestSelection>()->id, grid->dotAt(at)->event.pullRequest.id);
+
+    page.goEarlier();
+    EXPECT_EQ(page.pagesBack(), 1);
+    EXPECT_TRUE(page.todayButton()->isEnabled());
+    page.setChosenScale(WorkLogScale::Weeks);
+    EXPECT_EQ(page.pagesBack(), 0) << "a change of scale goes back to the present";
+    EXPECT_EQ(page.columns().size(), 12);
+    page.setView(ActivityView::Punchcards);
+    page.setChosenScale(WorkLogScale::Day);
+    page.setView(ActivityView::WorkLog);
+    EXPECT_EQ(page.scale(), WorkLogScale::Days) << "the work log never takes the day scale";
+    EXPECT_EQ(m_preferences.get<QString>(QStringLiteral("workLogScale")), QStringLiteral("Day"));
+}
+
+TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
+{
+    StandupPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1100, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime today(m_now.toTimeZone(zone).date(), QTime(0, 0), zone);
+    EXPECT_EQ(page.day(), dates::previousWorkingDay(today, WorkWeek::defaultWeek(), zone));
+    EXPECT_EQ(page.dayLabel()->text(), standupnotes::longDate(page.day().date()));
+
+    const std::optional<Standup> standup = page.standup();
+    ASSERT_TRUE(standup);
+    ASSERT_FALSE(standup->entries.isEmpty());
+    const auto rows = page.content()->findChildren<QLabel *>(QStringLiteral("standupRow"));
+    const auto working = std::count_if(standup->entries.cbegin(), standup->entries.cend(), [](const StandupEntry &e) { return e.hasWork(); });
+    EXPECT_EQ(rows.size(), working);
+    EXPECT_GT(working, 0) << "the simulated team worked on the last working day";
+
+    page.setLayout(StandupLayout::Changelog);
+    ASSERT_NE(page.content()->findChild<QLabel *>(QStringLiteral("standupChangelog")), nullptr);
+    page.setLayout(StandupLayout::Team);
+    EXPECT_NE(page.content()->findChild<QWidget *>(QStringLiteral("standupTimeline")), nullptr);
+
+    StandupNotesSheet *sheet = page.openNotes();
+    EXPECT_EQ(sheet->editor()->toPlainText(), page.notesText());
+    EXPECT_TRUE(sheet->editor()->toPlainText().startsWith(QStringLiteral("# Standup, ")));
+    QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), sheet->editor()->toPlainText());
+
+    // No harness chosen yet: the commit says so.
+    async::runToCompletion(sheet->commit());
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Choose a harness")));
+
+    m_configs.updateSlice<HarnessSettings>(acme, [](HarnessSettings &settings) {
+        settings.harness = HarnessConfig{QStringLiteral("acme/harness"), std::nullopt, std::nullopt, {}};
+    });
+    async::runToCompletion(sheet->commit());
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Committed standups/"))) << sheet->status()->text().toStdString();
+    // A second commit of other text finds the file: refused, it stays; confirmed, it is replaced.
+    sheet->editor()->setPlainText(QStringLiteral("Edited notes\n"));
+    int asked = 0;
+    sheet->setConfirmReplace([&asked](const QString &) { ++asked; return false; });
+    async::runToCompletion(sheet->commit());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Not committed"))) << sheet->status()->text().toStdString();
+    sheet->setConfirmReplace([&asked](const QString &) { ++asked; return true; });
+    async::runToCompletion(sheet->commit());
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Committed"))) << sheet->status()->text().toStdString();
+    delete sheet;
+}
+
+} // namespace
