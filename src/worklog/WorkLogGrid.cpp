@@ -265,7 +265,17 @@ WorkLogGrid WorkLogGrid::make(const QList<WorkLogPullRequest> &visible, const QL
     }
     // Events by row, then by bucket, in the order they come.
     QList<QHash<qint64, QList<WorkLogEvent>>> buckets(grid.rows.size());
+    const auto inWindow = [&](const QDateTime &at) {
+        const qint64 ms = at.toMSecsSinceEpoch();
+        return ms >= from && ms < to;
+    };
     for (const WorkLogPullRequest &pull : visible) {
+        // Most pull requests of a long history did nothing in the window: their events are not made.
+        const bool active = inWindow(pull.createdAt) || (pull.mergedAt && inWindow(*pull.mergedAt))
+                         || std::any_of(pull.commits.cbegin(), pull.commits.cend(), [&](const WorkLogCommit &c) { return inWindow(c.authoredAt); })
+                         || std::any_of(pull.reviews.cbegin(), pull.reviews.cend(), [&](const WorkLogReview &r) { return inWindow(r.submittedAt); });
+        if (!active)
+            continue;
         for (WorkLogEvent &event : worklog::events(pull)) {
             const qint64 at = event.at.toMSecsSinceEpoch();
             if (at < from || at >= to)

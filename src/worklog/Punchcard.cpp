@@ -1,0 +1,141 @@
+#include "worklog/Punchcard.h"
+
+#include "dates/PeopleDates.h"
+
+#include <algorithm>
+
+int Punchcard::dayIndex(int weekday)
+{
+    return weekday == 1 ? 6 : weekday - 2;
+}
+
+int Punchcard::weekdayNumber(int dayIndex)
+{
+    return dayIndex == 6 ? 1 : dayIndex + 2;
+}
+
+QList<Punchcard> Punchcard::build(const QList<WorkLogPullRequest> &pullRequests, const QList<Person> &people,
+                                  const QDateTime &from, const QDateTime &to,
+                                  const QHash<QString, WorkingCalendar> &calendars, const WorkWeek &week,
+                                  const QTimeZone &viewerZone)
+{
+    QHash<QString, QHash<qint64, qint64>> offsetCounts;
+    QHash<QString, QList<WorkLogEvent>> byLogin;
+    for (const WorkLogPullRequest &pull : pullRequests) {
+        for (WorkLogEvent &event : worklog::events(pull)) {
+            if (event.kind == WorkLogEvent::Kind::Merged)
+                continue;
+            if (event.utcOffset)
+                ++offsetCounts[event.login][*event.utcOffset];
+            if (event.at >= from && event.at < to)
+                byLogin[event.login].append(std::move(event));
+        }
+    }
+    QList<Punchcard> out;
+    out.reserve(people.size());
+    for (const Person &person : people) {
+        std::optional<qint64> usual;
+        qint64 best = 0;
+        const QHash<qint64, qint64> counts = offsetCounts.value(person.login);
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > best) {
+                best = it.value();
+                usual = it.key();
+            }
+        const auto calendar = calendars.constFind(person.login);
+        out.append(make(person, byLogin.value(person.login), usual,
+                        calendar != calendars.cend() ? *calendar : WorkingCalendar{week, {}, std::nullopt}, viewerZone));
+    }
+    return out;
+}
+
+Punchcard Punchcard::make(const Person &person, const QList<WorkLogEvent> &events, std::optional<qint64> usualOffset,
+                          const WorkingCalendar &calendar, const QTimeZone &viewerZone)
+{
+    Punchcard card;
+    card.person = person;
+    card.utcOffset = usualOffset;
+    card.timeZone = calendar.timeZone;
+    struct DayRecord
+    {
+        int weekday = 0;
+        bool holiday = false;
+        QList<int> minutes;
+    };
+    QMap<QDate, DayRecord> days;
+    for (const WorkLogEvent &event : events) {
+        QDateTime local;
+        if (calendar.timeZone) {
+            local = event.at.toTimeZone(*calendar.timeZone);
+        } else {
+            const qint64 offset = event.utcOffset  ? *event.utcOffset
+                                : usualOffset      ? *usualOffset
+                                                   : viewerZone.offsetFromUtc(QDateTime::currentDateTimeUtc());
+            local = event.at.toOffsetFromUtc(int(offset));
+        }
+        ++card.total;
+        card.activeDays.insert(QDateTime(event.at.toTimeZone(viewerZone).date(), QTime(0, 0), viewerZone));
+        const QDate date = local.date();
+        const QTime time = local.time();
+        if (!date.isValid() || !time.isValid())
+            continue;
+        const int weekday = date.dayOfWeek() % 7 + 1;
+        ++card.counts[Slot{dayIndex(weekday), time.hour()}][event.kind];
+        const QString key = QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+        const bool holiday = calendar.holidays.contains(key);
+        if (holiday || !workweek::isWorking(calendar.week, weekday, time.hour()))
+            ++card.outOfHours;
+        auto record = days.find(date);
+        if (record == days.end())
+            record = days.insert(date, DayRecord{weekday, holiday, {}});
+        record->minutes.append(time.hour() * 60 + time.minute());
+    }
+    QList<int> starts;
+    QList<int> ends;
+    for (const DayRecord &record : std::as_const(days)) {
+        const bool worked = calendar.week.days.contains(record.weekday);
+        if (record.holiday || !worked) {
+            ++card.daysOffWorked;
+            continue;
+        }
+        starts.append(*std::min_element(record.minutes.cbegin(), record.minutes.cend()));
+        ends.append(*std::max_element(record.minutes.cbegin(), record.minutes.cend()));
+    }
+    if (starts.size() > 2) {
+        std::sort(starts.begin(), starts.end());
+        std::sort(ends.begin(), ends.end());
+        card.usualSpan = std::pair(starts[starts.size() / 2], ends[ends.size() / 2]);
+    }
+    return card;
+}
+
+QString Punchcard::zoneLabel() const
+{
+    if (timeZone) {
+        const QString id = QString::fromUtf8(timeZone->id());
+        const QStringList pieces = id.split(u'/', Qt::SkipEmptyParts);
+        return pieces.isEmpty() ? id : QString(pieces.last()).replace(u'_', u' ');
+    }
+    if (!utcOffset)
+        return QStringLiteral("Your time zone");
+    if (*utcOffset == 0)
+        return QStringLiteral("UTC");
+    const QString sign = *utcOffset < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const qint64 minutes = std::abs(*utcOffset) / 60;
+    if (minutes % 60 != 0)
+        return QStringLiteral("UTC") + sign + QString::asprintf("%lld:%02lld", minutes / 60, minutes % 60);
+    return QStringLiteral("UTC") + sign + QString::number(minutes / 60);
+}
+
+std::optional<qint64> Punchcard::busiestSlotCount() const
+{
+    std::optional<qint64> best;
+    for (const auto &kinds : counts) {
+        qint64 sum = 0;
+        for (qint64 count : kinds)
+            sum += count;
+        if (!best || sum > *best)
+            best = sum;
+    }
+    return best;
+}

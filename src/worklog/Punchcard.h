@@ -1,0 +1,60 @@
+#pragma once
+
+#include "dates/BankHolidays.h"
+#include "dates/WorkWeek.h"
+#include "org/OrgRecords.h"
+#include "worklog/WorkLogHistory.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QTimeZone>
+
+#include <optional>
+#include <utility>
+
+//! When in the week one person works, on their own clock: their commits, reviews and openings by
+//! weekday (0 Monday to 6 Sunday) and hour.
+struct Punchcard
+{
+    struct Slot
+    {
+        int day = 0;
+        int hour = 0;
+        friend bool operator==(const Slot &, const Slot &) = default;
+        friend size_t qHash(const Slot &slot, size_t seed = 0) { return qHashMulti(seed, slot.day, slot.hour); }
+    };
+
+    Person person;
+    //! The offset most of their commits carry.
+    std::optional<qint64> utcOffset;
+    std::optional<QTimeZone> timeZone;
+    QHash<Slot, QMap<WorkLogEvent::Kind, qint64>> counts;
+    qint64 total = 0;
+    qint64 outOfHours = 0;
+    qint64 daysOffWorked = 0;
+    //! Minutes after midnight at which their working days with activity usually begin and end.
+    std::optional<std::pair<int, int>> usualSpan;
+    //! The start of each active day on the viewer's clock.
+    QSet<QDateTime> activeDays;
+
+    //! Weekday numbers (1 Sunday) to day indexes (0 Monday) and back.
+    static int dayIndex(int weekday);
+    static int weekdayNumber(int dayIndex);
+
+    //! One punchcard per person in order, over [from, to): merges never count; each person's
+    //! usual offset is read over all their commits.
+    static QList<Punchcard> build(const QList<WorkLogPullRequest> &pullRequests, const QList<Person> &people,
+                                  const QDateTime &from, const QDateTime &to,
+                                  const QHash<QString, WorkingCalendar> &calendars, const WorkWeek &week,
+                                  const QTimeZone &viewerZone = QTimeZone::systemTimeZone());
+    static Punchcard make(const Person &person, const QList<WorkLogEvent> &events, std::optional<qint64> usualOffset,
+                          const WorkingCalendar &calendar, const QTimeZone &viewerZone = QTimeZone::systemTimeZone());
+
+    //! "New York", "UTC+5:30", "UTC", "Your time zone".
+    QString zoneLabel() const;
+    std::optional<qint64> busiestSlotCount() const;
+};
