@@ -139,3 +139,57 @@ std::optional<qint64> Punchcard::busiestSlotCount() const
     }
     return best;
 }
+
+QString Punchcard::kindText(WorkLogEvent::Kind kind, qint64 count)
+{
+    if (count <= 0)
+        return {};
+    switch (kind) {
+    case WorkLogEvent::Kind::Commit:
+        return count == 1 ? QStringLiteral("1 commit") : QStringLiteral("%1 commits").arg(count);
+    case WorkLogEvent::Kind::Review:
+        return count == 1 ? QStringLiteral("1 review") : QStringLiteral("%1 reviews").arg(count);
+    case WorkLogEvent::Kind::Opened:
+        return count == 1 ? QStringLiteral("1 PR opened") : QStringLiteral("%1 PRs opened").arg(count);
+    case WorkLogEvent::Kind::Merged:
+        return {};
+    }
+    return {};
+}
+
+QStringList Punchcard::hourAxis()
+{
+    QStringList out;
+    for (int hour : {0, 6, 12, 18})
+        out.append(QString::asprintf("%02d:00", hour));
+    return out;
+}
+
+QString Punchcard::caption(const std::optional<Slot> &hovered, const QLocale &locale) const
+{
+    const QString dot = QStringLiteral(" \u00B7 ");
+    if (hovered) {
+        QString text = locale.dayName(hovered->day + 1, QLocale::ShortFormat) + u' '
+                     + QString::asprintf("%02d:00 - %02d:00", hovered->hour, hovered->hour + 1);
+        const auto it = counts.constFind(*hovered);
+        if (it == counts.cend())
+            return text + dot + QStringLiteral("nothing");
+        QStringList parts;
+        for (WorkLogEvent::Kind kind : WorkLogEvent::allKinds)
+            if (const QString part = kindText(kind, it->value(kind)); !part.isEmpty())
+                parts.append(part);
+        return text + dot + parts.join(QStringLiteral(", "));
+    }
+    if (total < 1)
+        return QStringLiteral("No activity in this range");
+    QStringList parts;
+    parts.append(total == 1 ? QStringLiteral("1 event") : QStringLiteral("%1 events").arg(total));
+    parts.append(QString::number(qRound(double(outOfHours) * 100.0 / double(total))) + QStringLiteral("% outside hours"));
+    if (daysOffWorked > 0)
+        parts.append(daysOffWorked == 1 ? QStringLiteral("1 day off worked") : QStringLiteral("%1 days off worked").arg(daysOffWorked));
+    if (usualSpan)
+        parts.append(QStringLiteral("usually ")
+                     + QString::asprintf("%02d:%02d - %02d:%02d", usualSpan->first / 60, usualSpan->first % 60,
+                                         usualSpan->second / 60, usualSpan->second % 60));
+    return parts.join(dot);
+}

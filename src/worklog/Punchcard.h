@@ -11,6 +11,8 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
+#include <QLocale>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <optional>
@@ -57,4 +59,11 @@ struct Punchcard
     //! "New York", "UTC+5:30", "UTC", "Your time zone".
     QString zoneLabel() const;
     std::optional<qint64> busiestSlotCount() const;
+    //! "12 events · 33% outside hours · 1 day off worked · usually 09:00 - 18:00", or for a hovered
+    //! slot "Tue 14:00 - 15:00 · 3 commits, 1 review" (" · nothing" when it is empty).
+    QString caption(const std::optional<Slot> &hovered, const QLocale &locale = QLocale()) const;
+    //! "1 commit", "3 reviews", "2 PRs opened"; nothing for merges and for none.
+    static QString kindText(WorkLogEvent::Kind kind, qint64 count);
+    //! "00:00", "06:00", "12:00", "18:00" under the grid.
+    static QStringList hourAxis();
 };

@@ -1,5 +1,7 @@
 #include "worklog/ThreadLanes.h"
 
+#include "dates/PeopleDates.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -92,3 +94,78 @@ double XScale::position(const QDateTime &at) const
     const qint64 span = from.msecsTo(to);
     return span <= 0 ? 0 : double(from.msecsTo(clamped)) / double(span) * width;
 }
+
+namespace threadbands {
+
+namespace {
+
+bool isWorkingDay(const QDateTime &day, const WorkingCalendar &calendar, const QTimeZone &zone)
+{
+    const QDate date = day.toTimeZone(zone).date();
+    return calendar.week.days.contains(bankholidays::weekdayNumber(date))
+        && !calendar.holidays.contains(bankholidays::dayKey(day, zone));
+}
+
+} // namespace
+
+QList<std::pair<QDateTime, QDateTime>> absenceSpans(const Absence &absence, const WorkingCalendar &calendar,
+                                                     const QTimeZone &zone)
+{
+    const auto [s, e] = peopledates::interval(absence, zone);
+    if (absence.half && absence.start.toTimeZone(zone).date() == absence.end.toTimeZone(zone).date()) {
+        if (!isWorkingDay(s, calendar, zone))
+            return {};
+        return {{s, e}};
+    }
+    QList<std::pair<QDateTime, QDateTime>> spans;
+    std::optional<QDateTime> run;
+    for (QDateTime day = s; day < e;) {
+        QDateTime next = QDateTime(day.toTimeZone(zone).date().addDays(1), QTime(0, 0), zone);
+        if (!next.isValid())
+            next = e;
+        if (isWorkingDay(day, calendar, zone)) {
+            if (!run)
+                run = day;
+        } else if (run) {
+            spans.append({*run, day});
+            run.reset();
+        }
+        day = next;
+    }
+    if (run)
+        spans.append({*run, e});
+    return spans;
+}
+
+QList<Band> bands(const PersonDates &dates, const WorkingCalendar &calendar, const QDateTime &from, const QDateTime &to,
+                  const QTimeZone &zone)
+{
+    QList<Band> out;
+    for (const Absence &absence : dates.absences) {
+        const auto spans = absenceSpans(absence, calendar, zone);
+        for (qsizetype k = 0; k < spans.size(); ++k)
+            out.append({absence.id.toString(QUuid::WithoutBraces) + u' ' + QString::number(k), spans[k].first, spans[k].second,
+                        TimelineMark{peopledates::label(absence, zone), peopledates::tintOf(absence.kind), std::nullopt}});
+    }
+    for (QDate day = from.toTimeZone(zone).date(); QDateTime(day, QTime(0, 0), zone) < to; day = day.addDays(1)) {
+        const QDateTime start(day, QTime(0, 0), zone);
+        if (!calendar.week.days.contains(bankholidays::weekdayNumber(day)))
+            continue;
+        const auto holiday = calendar.holidays.constFind(bankholidays::dayKey(start, zone));
+        if (holiday == calendar.holidays.cend())
+            continue;
+        out.append({QStringLiteral("bank ") + QString::number(start.toSecsSinceEpoch()), start,
+                    QDateTime(day.addDays(1), QTime(0, 0), zone), TimelineMark{*holiday, TimelineMark::Tint::BankHoliday, std::nullopt}});
+    }
+    if (dates.startDate)
+        out.append({QStringLiteral("start"), from, QDateTime(dates.startDate->toTimeZone(zone).date(), QTime(0, 0), zone),
+                    TimelineMark{QStringLiteral("Not started"), std::nullopt, std::nullopt}});
+    if (dates.endDate)
+        out.append({QStringLiteral("end"), QDateTime(dates.endDate->toTimeZone(zone).date().addDays(1), QTime(0, 0), zone), to,
+                    TimelineMark{QStringLiteral("Left"), std::nullopt, std::nullopt}});
+    out.erase(std::remove_if(out.begin(), out.end(), [&](const Band &band) { return !(band.from < to && band.to > from); }),
+              out.end());
+    return out;
+}
+
+} // namespace threadbands

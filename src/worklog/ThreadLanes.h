@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dates/BankHolidays.h"
+#include "dates/TimelineMarks.h"
 #include "org/OrgRecords.h"
+#include "storage/UserRecords.h"
 #include "worklog/WorkLogHistory.h"
 
 #include <QDateTime>
@@ -52,3 +55,26 @@ struct XScale
     double width = 0;
     double position(const QDateTime &at) const;
 };
+
+//! The bands of a lane: absences over working days, bank holidays, before the start date, after
+//! the end date.
+namespace threadbands {
+
+struct Band
+{
+    QString id;
+    QDateTime from;
+    QDateTime to;
+    TimelineMark mark;
+};
+
+//! A lane row's height: 32 points a row of bars (one at least) and 30 for the review dots.
+inline int laneHeight(int rowCount) { return 32 * std::max(1, rowCount) + 30; }
+//! The runs of consecutive working days an absence covers (a half day on a working day whole).
+QList<std::pair<QDateTime, QDateTime>> absenceSpans(const Absence &absence, const WorkingCalendar &calendar,
+                                                     const QTimeZone &zone);
+//! Every band of a person over [from, to), in drawing order, those outside the range left out.
+QList<Band> bands(const PersonDates &dates, const WorkingCalendar &calendar, const QDateTime &from, const QDateTime &to,
+                  const QTimeZone &zone);
+
+} // namespace threadbands

@@ -123,3 +123,31 @@ TEST(Punchcard, ZoneLabels)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Punchcard, CaptionsAndTheHourAxis)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    Punchcard card;
+    EXPECT_EQ(card.caption(std::nullopt, us), QStringLiteral("No activity in this range"));
+    card.total = 3;
+    card.outOfHours = 1;
+    card.daysOffWorked = 1;
+    card.usualSpan = std::pair(540, 1080);
+    card.counts[{1, 14}][WorkLogEvent::Kind::Commit] = 3;
+    card.counts[{1, 14}][WorkLogEvent::Kind::Review] = 1;
+    EXPECT_EQ(card.caption(std::nullopt, us),
+              QStringLiteral("3 events \u00B7 33% outside hours \u00B7 1 day off worked \u00B7 usually 09:00 - 18:00"));
+    card.total = 8;
+    card.daysOffWorked = 2;
+    card.usualSpan.reset();
+    EXPECT_EQ(card.caption(std::nullopt, us), QStringLiteral("8 events \u00B7 13% outside hours \u00B7 2 days off worked"));
+    EXPECT_EQ(card.caption(Punchcard::Slot{1, 14}, us), QStringLiteral("Tue 14:00 - 15:00 \u00B7 3 commits, 1 review"));
+    EXPECT_EQ(card.caption(Punchcard::Slot{6, 23}, us), QStringLiteral("Sun 23:00 - 24:00 \u00B7 nothing"));
+    EXPECT_EQ(Punchcard::hourAxis(), (QStringList{QStringLiteral("00:00"), QStringLiteral("06:00"), QStringLiteral("12:00"), QStringLiteral("18:00")}));
+    EXPECT_EQ(Punchcard::kindText(WorkLogEvent::Kind::Opened, 2), QStringLiteral("2 PRs opened"));
+    EXPECT_EQ(Punchcard::kindText(WorkLogEvent::Kind::Merged, 2), QString());
+}
+
+} // namespace

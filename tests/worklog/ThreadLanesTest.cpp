@@ -95,3 +95,52 @@ TEST(ThreadLanes, ScaleLabelsAndHelp)
 }
 
 } // namespace
+
+namespace {
+
+Absence absence(QDate first, QDate last, std::optional<Absence::HalfDay> half = std::nullopt)
+{
+    Absence a;
+    a.id = QUuid::createUuid();
+    a.start = QDateTime(first, QTime(0, 0), QTimeZone::utc());
+    a.end = QDateTime(last, QTime(0, 0), QTimeZone::utc());
+    a.half = half;
+    return a;
+}
+
+TEST(ThreadBands, LaneHeightsAndAbsenceSpansOverWorkingDays)
+{
+    EXPECT_EQ(threadbands::laneHeight(0), 62);
+    EXPECT_EQ(threadbands::laneHeight(1), 62);
+    EXPECT_EQ(threadbands::laneHeight(3), 126);
+
+    const QTimeZone zone = QTimeZone::utc();
+    WorkingCalendar calendar{WorkWeek::defaultWeek(), {{QStringLiteral("2025-03-12"), QStringLiteral("Founders' Day")}}, std::nullopt};
+    const auto day = [&](int d, int h = 0) { return QDateTime(QDate(2025, 3, d), QTime(h, 0), zone); };
+    // Friday 7 March to Tuesday 11 March: the Friday, then Monday and Tuesday.
+    EXPECT_EQ(threadbands::absenceSpans(absence(QDate(2025, 3, 7), QDate(2025, 3, 11)), calendar, zone),
+              (QList<std::pair<QDateTime, QDateTime>>{{day(7), day(8)}, {day(10), day(12)}}));
+    EXPECT_TRUE(threadbands::absenceSpans(absence(QDate(2025, 3, 8), QDate(2025, 3, 8)), calendar, zone).isEmpty()) << "a Saturday";
+    EXPECT_EQ(threadbands::absenceSpans(absence(QDate(2025, 3, 13), QDate(2025, 3, 13), Absence::HalfDay::Morning), calendar, zone),
+              (QList<std::pair<QDateTime, QDateTime>>{{day(13), day(13, 12)}}));
+    EXPECT_TRUE(threadbands::absenceSpans(absence(QDate(2025, 3, 12), QDate(2025, 3, 12), Absence::HalfDay::Morning), calendar, zone).isEmpty())
+        << "a half day on a bank holiday";
+
+    PersonDates dates;
+    dates.absences = {absence(QDate(2025, 3, 7), QDate(2025, 3, 11))};
+    dates.startDate = day(5);
+    dates.endDate = day(20);
+    const QList<threadbands::Band> bands = threadbands::bands(dates, calendar, day(1), day(15), zone);
+    QStringList labels;
+    for (const threadbands::Band &band : bands)
+        labels.append(band.mark.label);
+    ASSERT_EQ(bands.size(), 4) << labels.join(u',').toStdString();
+    EXPECT_TRUE(bands[0].id.endsWith(QStringLiteral(" 0")));
+    EXPECT_TRUE(bands[1].id.endsWith(QStringLiteral(" 1")));
+    EXPECT_EQ(bands[2].mark.label, QStringLiteral("Founders' Day"));
+    EXPECT_EQ(bands[2].mark.tint, TimelineMark::Tint::BankHoliday);
+    EXPECT_EQ(bands[3].id, QStringLiteral("start")) << "the end date after the range gives no Left band";
+    EXPECT_EQ(bands[3].to, day(5));
+}
+
+} // namespace

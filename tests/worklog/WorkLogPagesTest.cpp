@@ -148,8 +148,20 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     page.setChosenScale(WorkLogScale::Weeks);
     EXPECT_EQ(page.pagesBack(), 0) << "a change of scale goes back to the present";
     EXPECT_EQ(page.columns().size(), 12);
+    page.setView(ActivityView::Threads);
+    ASSERT_TRUE(page.threads()->isVisible());
+    ASSERT_EQ(page.threads()->lanes().size(), grid->rows().size());
+    const auto withBars = std::find_if(page.threads()->lanes().cbegin(), page.threads()->lanes().cend(),
+                                       [](const ThreadsView::Lane &lane) { return !lane.lane.bars.isEmpty(); });
+    ASSERT_NE(withBars, page.threads()->lanes().cend());
     page.setView(ActivityView::Punchcards);
     page.setChosenScale(WorkLogScale::Day);
+    ASSERT_TRUE(page.punchcards()->isVisible());
+    ASSERT_EQ(page.punchcards()->cards().size(), grid->rows().size());
+    QStringList labels;
+    for (const PunchcardsView::Card &card : page.punchcards()->cards())
+        labels.append(card.card.zoneLabel());
+    EXPECT_TRUE(labels.contains(QStringLiteral("UTC+5:30"))) << labels.join(u',').toStdString();
     page.setView(ActivityView::WorkLog);
     EXPECT_EQ(page.scale(), WorkLogScale::Days) << "the work log never takes the day scale";
     EXPECT_EQ(m_preferences.get<QString>(QStringLiteral("workLogScale")), QStringLiteral("Day"));

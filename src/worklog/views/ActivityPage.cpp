@@ -291,10 +291,25 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     });
     scroll->setWidget(m_grid);
     m_stack->addWidget(scroll);
-    m_other = new QLabel(m_stack);
-    m_other->setAlignment(Qt::AlignCenter);
-    m_other->setObjectName(QStringLiteral("activityOtherView"));
-    m_stack->addWidget(m_other);
+    const auto openPull = [this](const WorkLogPullRequest &pull) {
+        if (m_environment.navigate)
+            m_environment.navigate(PullRequestSelection{pull.id});
+        else
+            desktop::openUrl(pull.url);
+    };
+    auto *threadsScroll = new QScrollArea(m_stack);
+    threadsScroll->setWidgetResizable(true);
+    threadsScroll->setFrameShape(QFrame::NoFrame);
+    m_threads = new ThreadsView(threadsScroll);
+    m_threads->setOpen(openPull);
+    threadsScroll->setWidget(m_threads);
+    m_stack->addWidget(threadsScroll);
+    auto *punchScroll = new QScrollArea(m_stack);
+    punchScroll->setWidgetResizable(true);
+    punchScroll->setFrameShape(QFrame::NoFrame);
+    m_punchcards = new PunchcardsView(punchScroll);
+    punchScroll->setWidget(m_punchcards);
+    m_stack->addWidget(punchScroll);
 
     const QString org = m_environment.org;
     connect(&m_stores.workLog, &WorkLogStore::historyChanged, this, [this, org](const QString &changed) {
@@ -439,19 +454,43 @@ void ActivityPage::rebuild()
         m_stack->setCurrentIndex(0);
         return;
     }
-    if (m_view != ActivityView::WorkLog) {
-        m_other->setText(activityview::text(m_view) + QStringLiteral(" are not available yet."));
-        m_stack->setCurrentIndex(2);
-        return;
-    }
     const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
     const QList<Person> people = WorkLogPages::people(m_stores, org, team);
     const int firstYear = shown.isEmpty() ? now.toTimeZone(m_zone).date().year() : shown.first().start.toTimeZone(m_zone).date().year();
     const int lastYear = std::max(firstYear, shown.isEmpty() ? firstYear : shown.last().end.toTimeZone(m_zone).date().year());
     WorkLogPages::loadHolidays(m_stores, org, people, firstYear, lastYear);
     const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, firstYear, lastYear);
-
     const QList<WorkLogPullRequest> visible = worklog::visiblePullRequests(*history, m_stores.configs.config(org), m_stores.hidden.keys());
+    if (m_view == ActivityView::Threads) {
+        const QDateTime from = shown.isEmpty() ? now.addDays(-14) : shown.first().start;
+        const QDateTime to = shown.isEmpty() ? now : shown.last().end;
+        const ThreadLanes lanes = ThreadLanes::make(visible, people, from, to, now);
+        QList<ThreadsView::Lane> painted;
+        for (const ThreadLanes::Lane &lane : lanes.lanes) {
+            const WorkingCalendar calendar = calendars.value(lane.person.login);
+            QList<bool> shaded;
+            for (const WorkLogColumn &column : shown)
+                shaded.append(scale() != WorkLogScale::Weeks && !calendar.isWorkingDay(column.start, m_zone));
+            painted.append({lane, threadbands::bands(m_stores.peopleDates.personDates(org, lane.person.login), calendar, from, to, m_zone),
+                            shaded});
+        }
+        m_threads->setContent(shown, std::move(painted), m_zone);
+        m_stack->setCurrentIndex(2);
+        return;
+    }
+    if (m_view == ActivityView::Punchcards) {
+        const QDateTime from = shown.isEmpty() ? now : shown.first().start;
+        const QDateTime to = shown.isEmpty() ? now : shown.last().end;
+        const WorkWeek week = WorkLogPages::orgWeek(m_stores, org);
+        QList<PunchcardsView::Card> cards;
+        for (Punchcard &card : Punchcard::build(visible, people, from, to, calendars, week, m_zone)) {
+            const auto calendar = calendars.constFind(card.person.login);
+            cards.append({std::move(card), calendar != calendars.cend() ? calendar->week : week});
+        }
+        m_punchcards->setContent(std::move(cards));
+        m_stack->setCurrentIndex(3);
+        return;
+    }
     const WorkLogGrid grid = WorkLogGrid::make(visible, shown, scale(), people, m_zone);
     QList<WorkLogGridView::Row> rows;
     for (const WorkLogGrid::Row &gridRow : grid.rows) {

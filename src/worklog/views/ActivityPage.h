@@ -2,6 +2,7 @@
 
 #include "shell/Registries.h"
 #include "worklog/WorkLogGrid.h"
+#include "worklog/views/ActivityViews.h"
 #include "worklog/views/WorkLogPages.h"
 
 #include <QWidget>
@@ -82,6 +83,8 @@ public:
     int pagesBack() const { return m_pagesBack; }
     QList<WorkLogColumn> columns() const;
     WorkLogGridView *grid() const { return m_grid; }
+    ThreadsView *threads() const { return m_threads; }
+    PunchcardsView *punchcards() const { return m_punchcards; }
     QLabel *rangeLabel() const { return m_range; }
     QPushButton *earlierButton() const { return m_earlier; }
     QPushButton *todayButton() const { return m_today; }
@@ -118,5 +121,6 @@ private:
     QLabel *m_state = nullptr;
     QPushButton *m_retry = nullptr;
     WorkLogGridView *m_grid = nullptr;
-    QLabel *m_other = nullptr;
+    ThreadsView *m_threads = nullptr;
+    PunchcardsView *m_punchcards = nullptr;
 };
