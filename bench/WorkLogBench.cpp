@@ -19,6 +19,7 @@ namespace {
 
 WorkLogHistory g_history;
 QList<IssueRecord> g_issues;
+QList<const IssueRecord *> g_issuePointers;
 QList<Person> g_people;
 floorratio::Summaries g_summaries;
 const QTimeZone kZone("Europe/Berlin");
@@ -74,6 +75,8 @@ void makeHistory()
         }
         g_issues.append(issue);
     }
+    for (const IssueRecord &issue : std::as_const(g_issues))
+        g_issuePointers.append(&issue);
 }
 
 double pullsFloor()
@@ -109,7 +112,7 @@ void BM_WorkLogGrid(benchmark::State &state)
         state,
         [] {
             const QList<WorkLogColumn> columns = worklog::columns(WorkLogScale::Days, 0, kNow, kZone);
-            const QList<WorkLogPullRequest> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+            const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
             const WorkLogGrid grid = WorkLogGrid::make(visible, columns, WorkLogScale::Days, g_people, kZone);
             benchmark::DoNotOptimize(grid.rows.size());
         },
@@ -122,8 +125,8 @@ void BM_Standup(benchmark::State &state)
     timed(
         state,
         [&] {
-            const QList<WorkLogPullRequest> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
-            const Standup standup = Standup::make(start, start.addDays(1), g_people, visible, g_issues, OrgFilters{}, {});
+            const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+            const Standup standup = Standup::make(start, start.addDays(1), g_people, visible, g_issuePointers, OrgFilters{}, {});
             benchmark::DoNotOptimize(standup.entries.size());
         },
         "One day's stand-up", QStringLiteral("%1 pull requests and %2 issues").arg(g_history.pullRequests.size()).arg(g_issues.size()));

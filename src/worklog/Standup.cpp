@@ -28,6 +28,19 @@ Standup Standup::make(const QDateTime &dayStart, const QDateTime &dayEnd, const 
                       const QList<WorkLogPullRequest> &pullRequests, const QList<IssueRecord> &issues,
                       const OrgFilters &filters, const QHash<QString, TimelineMark> &marks)
 {
+    QList<const WorkLogPullRequest *> pulls;
+    for (const WorkLogPullRequest &pull : pullRequests)
+        pulls.append(&pull);
+    QList<const IssueRecord *> records;
+    for (const IssueRecord &issue : issues)
+        records.append(&issue);
+    return make(dayStart, dayEnd, people, pulls, records, filters, marks);
+}
+
+Standup Standup::make(const QDateTime &dayStart, const QDateTime &dayEnd, const QList<Person> &people,
+                      const QList<const WorkLogPullRequest *> &pullRequests, const QList<const IssueRecord *> &issues,
+                      const OrgFilters &filters, const QHash<QString, TimelineMark> &marks)
+{
     Standup result{dayStart, dayEnd, {}};
     const qint64 start = dayStart.toMSecsSinceEpoch();
     const qint64 end = dayEnd.toMSecsSinceEpoch();
@@ -60,7 +73,8 @@ Standup Standup::make(const QDateTime &dayStart, const QDateTime &dayEnd, const 
         return *it ? &result.entries[*entry] : nullptr;
     };
 
-    for (const WorkLogPullRequest &pull : pullRequests) {
+    for (const WorkLogPullRequest *pointer : pullRequests) {
+        const WorkLogPullRequest &pull = *pointer;
         QList<std::pair<StandupEntry *, StandupEntry::PullRequestWork>> work;
         const auto workOf = [&](StandupEntry *entry) -> StandupEntry::PullRequestWork & {
             for (auto &[owner, item] : work)
@@ -120,8 +134,13 @@ Standup Standup::make(const QDateTime &dayStart, const QDateTime &dayEnd, const 
             entry->reviews.append(std::move(item));
     }
 
-    for (const IssueRecord &issue : issues) {
-        if (isRepoExcluded(issue.repo, filters.excludedRepos, filters.focusRepos))
+    QHash<QString, bool> excludedRepos;
+    for (const IssueRecord *pointer : issues) {
+        const IssueRecord &issue = *pointer;
+        auto excluded = excludedRepos.constFind(issue.repo);
+        if (excluded == excludedRepos.cend())
+            excluded = excludedRepos.insert(issue.repo, isRepoExcluded(issue.repo, filters.excludedRepos, filters.focusRepos));
+        if (*excluded)
             continue;
         const bool opened = onDay(issue.createdAt);
         const bool closed = issue.closedAt && onDay(*issue.closedAt);

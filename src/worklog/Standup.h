@@ -65,6 +65,9 @@ struct Standup
     //! Credit goes only to people of `people` whom the settings do not leave out, never to anyone
     //! else instead. An instant counts on the day from its start to its end, both included.
     static Standup make(const QDateTime &dayStart, const QDateTime &dayEnd, const QList<Person> &people,
+                        const QList<const WorkLogPullRequest *> &pullRequests, const QList<const IssueRecord *> &issues,
+                        const OrgFilters &filters, const QHash<QString, TimelineMark> &marks);
+    static Standup make(const QDateTime &dayStart, const QDateTime &dayEnd, const QList<Person> &people,
                         const QList<WorkLogPullRequest> &pullRequests, const QList<IssueRecord> &issues,
                         const OrgFilters &filters, const QHash<QString, TimelineMark> &marks);
 };

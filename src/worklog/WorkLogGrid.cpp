@@ -97,13 +97,35 @@ double PackedDot::radiusOf(const WorkLogEvent &event)
     return 5.0;
 }
 
-QPointF PackedDot::spiralPoint(qint64 k)
+namespace {
+
+QPointF computeSpiralPoint(qint64 k)
 {
     if (k == 0)
         return {0, 0};
     const double rho = 1.6 * std::sqrt(double(k));
     const double theta = double(k) * 2.399963;
     return {rho * std::cos(theta), rho * std::sin(theta)};
+}
+
+//! The spiral's first points, made once: packing asks for the same few hundred again and again.
+const std::vector<QPointF> &spiralTable()
+{
+    static const std::vector<QPointF> table = [] {
+        std::vector<QPointF> points(4096);
+        for (std::size_t k = 0; k < points.size(); ++k)
+            points[k] = computeSpiralPoint(qint64(k));
+        return points;
+    }();
+    return table;
+}
+
+} // namespace
+
+QPointF PackedDot::spiralPoint(qint64 k)
+{
+    const std::vector<QPointF> &table = spiralTable();
+    return k >= 0 && std::size_t(k) < table.size() ? table[std::size_t(k)] : computeSpiralPoint(k);
 }
 
 QList<PackedDot> PackedDot::pack(QList<WorkLogEvent> events)
@@ -126,14 +148,22 @@ QList<PackedDot> PackedDot::pack(QList<WorkLogEvent> events)
             const auto cx = qint64(std::floor(p.x() / cellSize));
             const auto cy = qint64(std::floor(p.y() / cellSize));
             bool collides = false;
-            for (qint64 dx = -1; dx <= 1 && !collides; ++dx) {
+            const auto near = [&](const PackedDot &dot) {
+                const double dx2 = p.x() - dot.offset.x();
+                const double dy2 = p.y() - dot.offset.y();
+                const double reach = dot.radius + radius + 1.5;
+                return dx2 * dx2 + dy2 * dy2 < reach * reach;
+            };
+            // A small cluster is cheaper to test whole than through the hash; both find the same.
+            if (placed.size() <= 24)
+                collides = std::any_of(placed.cbegin(), placed.cend(), near);
+            for (qint64 dx = -1; dx <= 1 && !collides && placed.size() > 24; ++dx) {
                 for (qint64 dy = -1; dy <= 1 && !collides; ++dy) {
                     const auto it = grid.constFind(key(cx + dx, cy + dy));
                     if (it == grid.cend())
                         continue;
                     for (qsizetype other : *it) {
-                        const PackedDot &dot = placed[other];
-                        if (std::hypot(p.x() - dot.offset.x(), p.y() - dot.offset.y()) < dot.radius + radius + 1.5) {
+                        if (near(placed[other])) {
                             collides = true;
                             break;
                         }
@@ -174,14 +204,40 @@ const PackedDot *CellTransform::dotAt(const QList<PackedDot> &dots, QPointF poin
 
 namespace worklog {
 
-QList<WorkLogPullRequest> visiblePullRequests(const WorkLogHistory &history, const OrgFilters &filters,
-                                              const QSet<QString> &hidden)
+QList<const WorkLogPullRequest *> visiblePullRequests(const WorkLogHistory &history, const OrgFilters &filters,
+                                                      const QSet<QString> &hidden)
+{
+    QList<const WorkLogPullRequest *> out;
+    out.reserve(history.pullRequests.size());
+    // A repository is asked about once, however many of its pull requests there are.
+    QHash<QString, bool> excluded;
+    for (const WorkLogPullRequest &pull : history.pullRequests) {
+        if (!hidden.isEmpty() && hidden.contains(pull.id))
+            continue;
+        auto it = excluded.constFind(pull.repo);
+        if (it == excluded.cend())
+            it = excluded.insert(pull.repo, isRepoExcluded(pull.repo, filters.excludedRepos, filters.focusRepos));
+        if (!*it)
+            out.append(&pull);
+    }
+    return out;
+}
+
+QList<WorkLogPullRequest> copies(const QList<const WorkLogPullRequest *> &pulls)
 {
     QList<WorkLogPullRequest> out;
-    out.reserve(history.pullRequests.size());
-    for (const WorkLogPullRequest &pull : history.pullRequests)
-        if (!hidden.contains(pull.id) && !isRepoExcluded(pull.repo, filters.excludedRepos, filters.focusRepos))
-            out.append(pull);
+    out.reserve(pulls.size());
+    for (const WorkLogPullRequest *pull : pulls)
+        out.append(*pull);
+    return out;
+}
+
+QList<const WorkLogPullRequest *> pointers(const QList<WorkLogPullRequest> &pulls)
+{
+    QList<const WorkLogPullRequest *> out;
+    out.reserve(pulls.size());
+    for (const WorkLogPullRequest &pull : pulls)
+        out.append(&pull);
     return out;
 }
 
@@ -251,7 +307,7 @@ const QList<PackedDot> *WorkLogGrid::Row::cell(const QDateTime &start) const
     return it == cells.cend() ? nullptr : &*it;
 }
 
-WorkLogGrid WorkLogGrid::make(const QList<WorkLogPullRequest> &visible, const QList<WorkLogColumn> &columns,
+WorkLogGrid WorkLogGrid::make(const QList<const WorkLogPullRequest *> &visible, const QList<WorkLogColumn> &columns,
                               WorkLogScale scale, const QList<Person> &people, const QTimeZone &zone)
 {
     const qint64 from = columns.isEmpty() ? std::numeric_limits<qint64>::min() : columns.first().start.toMSecsSinceEpoch();
@@ -263,13 +319,34 @@ WorkLogGrid WorkLogGrid::make(const QList<WorkLogPullRequest> &visible, const QL
         rowOf.insert(person.login, grid.rows.size());
         grid.rows.append({person, {}});
     }
+    // The columns are the buckets, in the viewer's zone: an event's is found among their starts
+    // (zone conversions cost far more than the search), and only without columns is the zone asked.
+    QList<qint64> starts;
+    starts.reserve(columns.size());
+    for (const WorkLogColumn &column : columns)
+        starts.append(column.start.toMSecsSinceEpoch());
+    const auto bucketOf = [&](const QDateTime &instant, qint64 ms) -> qint64 {
+        if (!starts.isEmpty()) {
+            const auto it = std::upper_bound(starts.cbegin(), starts.cend(), ms);
+            return *(it - 1) / 1000;
+        }
+        const QDateTime local = instant.toTimeZone(zone);
+        QDate day = local.date();
+        if (scale == WorkLogScale::Weeks)
+            day = day.addDays(1 - day.dayOfWeek());
+        QDateTime start(day, QTime(0, 0), zone);
+        if (!start.isValid())
+            start = QDateTime(local.date(), QTime(0, 0), zone);
+        return start.toSecsSinceEpoch();
+    };
     // Events by row, then by bucket, in the order they come.
     QList<QHash<qint64, QList<WorkLogEvent>>> buckets(grid.rows.size());
     const auto inWindow = [&](const QDateTime &at) {
         const qint64 ms = at.toMSecsSinceEpoch();
         return ms >= from && ms < to;
     };
-    for (const WorkLogPullRequest &pull : visible) {
+    for (const WorkLogPullRequest *pointer : visible) {
+        const WorkLogPullRequest &pull = *pointer;
         // Most pull requests of a long history did nothing in the window: their events are not made.
         const bool active = inWindow(pull.createdAt) || (pull.mergedAt && inWindow(*pull.mergedAt))
                          || std::any_of(pull.commits.cbegin(), pull.commits.cend(), [&](const WorkLogCommit &c) { return inWindow(c.authoredAt); })
@@ -283,14 +360,7 @@ WorkLogGrid WorkLogGrid::make(const QList<WorkLogPullRequest> &visible, const QL
             const auto row = rowOf.constFind(event.login);
             if (row == rowOf.cend())
                 continue;
-            const QDateTime local = event.at.toTimeZone(zone);
-            QDate day = local.date();
-            if (scale == WorkLogScale::Weeks)
-                day = day.addDays(1 - day.dayOfWeek());
-            QDateTime start(day, QTime(0, 0), zone);
-            if (!start.isValid())
-                start = QDateTime(local.date(), QTime(0, 0), zone);
-            buckets[*row][start.toSecsSinceEpoch()].append(std::move(event));
+            buckets[*row][bucketOf(event.at, at)].append(std::move(event));
         }
     }
     for (qsizetype r = 0; r < grid.rows.size(); ++r)

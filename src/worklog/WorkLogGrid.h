@@ -82,9 +82,14 @@ struct WorkLogColumn
 namespace worklog {
 
 //! The pull requests that may be shown: not hidden, in no excluded repository, and in the focused
-//! repositories when a focus is set. In id order.
-QList<WorkLogPullRequest> visiblePullRequests(const WorkLogHistory &history, const OrgFilters &filters,
-                                              const QSet<QString> &hidden);
+//! repositories when a focus is set. In id order; they point into `history`, so they serve while
+//! it is unchanged, and nothing is copied.
+QList<const WorkLogPullRequest *> visiblePullRequests(const WorkLogHistory &history, const OrgFilters &filters,
+                                                      const QSet<QString> &hidden);
+//! The pull requests themselves.
+QList<WorkLogPullRequest> copies(const QList<const WorkLogPullRequest *> &pulls);
+//! Pointers to each of `pulls`.
+QList<const WorkLogPullRequest *> pointers(const QList<WorkLogPullRequest> &pulls);
 
 //! The page's columns, oldest first, `pagesBack` pages of columns before the present: days in
 //! `zone` (weeks from Monday for the weeks scale).
@@ -112,6 +117,11 @@ struct WorkLogGrid
 
     //! One row per person in `people`, in their order; events of anyone else are not shown. Events
     //! are placed by the viewer's clock in `zone`.
-    static WorkLogGrid make(const QList<WorkLogPullRequest> &visible, const QList<WorkLogColumn> &columns,
+    static WorkLogGrid make(const QList<const WorkLogPullRequest *> &visible, const QList<WorkLogColumn> &columns,
                             WorkLogScale scale, const QList<Person> &people, const QTimeZone &zone);
+    static WorkLogGrid make(const QList<WorkLogPullRequest> &visible, const QList<WorkLogColumn> &columns,
+                            WorkLogScale scale, const QList<Person> &people, const QTimeZone &zone)
+    {
+        return make(worklog::pointers(visible), columns, scale, people, zone);
+    }
 };

@@ -39,7 +39,7 @@ TEST(Standup, EveryoneHasAnEntryInNameOrderWithTheirMark)
     const Standup empty = Standup::make(dayStart, dayEnd, {}, {samplePull(1)}, {}, {}, {});
     EXPECT_TRUE(empty.entries.isEmpty());
     const TimelineMark off{QStringLiteral("Holiday"), TimelineMark::Tint::Holiday, std::nullopt};
-    const Standup standup = Standup::make(dayStart, dayEnd, team, {}, {}, {}, {{QStringLiteral("kim"), off}});
+    const Standup standup = Standup::make(dayStart, dayEnd, team, QList<WorkLogPullRequest>{}, QList<IssueRecord>{}, {}, {{QStringLiteral("kim"), off}});
     QStringList order;
     for (const StandupEntry &entry : standup.entries)
         order.append(entry.person.login);

@@ -102,8 +102,8 @@ TEST(WorkLogGrid, VisiblePullRequestsLeaveOutHiddenExcludedAndUnfocused)
     history.pullRequests = {{api.id, api}, {web.id, web}, {hidden.id, hidden}};
     const auto ids = [&](const OrgFilters &filters) {
         QStringList out;
-        for (const WorkLogPullRequest &pull : worklog::visiblePullRequests(history, filters, {hidden.id}))
-            out.append(pull.id);
+        for (const WorkLogPullRequest *pull : worklog::visiblePullRequests(history, filters, {hidden.id}))
+            out.append(pull->id);
         return out;
     };
     OrgFilters none;

@@ -460,11 +460,12 @@ void ActivityPage::rebuild()
     const int lastYear = std::max(firstYear, shown.isEmpty() ? firstYear : shown.last().end.toTimeZone(m_zone).date().year());
     WorkLogPages::loadHolidays(m_stores, org, people, firstYear, lastYear);
     const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, firstYear, lastYear);
-    const QList<WorkLogPullRequest> visible = worklog::visiblePullRequests(*history, m_stores.configs.config(org), m_stores.hidden.keys());
+    const QList<const WorkLogPullRequest *> visible
+        = worklog::visiblePullRequests(*history, m_stores.configs.config(org), m_stores.hidden.keys());
     if (m_view == ActivityView::Threads) {
         const QDateTime from = shown.isEmpty() ? now.addDays(-14) : shown.first().start;
         const QDateTime to = shown.isEmpty() ? now : shown.last().end;
-        const ThreadLanes lanes = ThreadLanes::make(visible, people, from, to, now);
+        const ThreadLanes lanes = ThreadLanes::make(worklog::copies(visible), people, from, to, now);
         QList<ThreadsView::Lane> painted;
         for (const ThreadLanes::Lane &lane : lanes.lanes) {
             const WorkingCalendar calendar = calendars.value(lane.person.login);
@@ -483,7 +484,7 @@ void ActivityPage::rebuild()
         const QDateTime to = shown.isEmpty() ? now : shown.last().end;
         const WorkWeek week = WorkLogPages::orgWeek(m_stores, org);
         QList<PunchcardsView::Card> cards;
-        for (Punchcard &card : Punchcard::build(visible, people, from, to, calendars, week, m_zone)) {
+        for (Punchcard &card : Punchcard::build(worklog::copies(visible), people, from, to, calendars, week, m_zone)) {
             const auto calendar = calendars.constFind(card.person.login);
             cards.append({std::move(card), calendar != calendars.cend() ? calendar->week : week});
         }

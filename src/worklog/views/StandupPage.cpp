@@ -367,10 +367,11 @@ std::optional<Standup> StandupPage::standup() const
         if (const auto mark = peopledates::timelineMark(m_stores.peopleDates.personDates(org, person.login), m_day, end, true,
                                                         calendars.value(person.login), m_zone))
             marks.insert(person.login, *mark);
-    QList<IssueRecord> issues;
+    QList<const IssueRecord *> issues;
     if (m_stores.issues)
         if (const IssueHistory *issueHistory = m_stores.issues->history(org))
-            issues = issueHistory->issues.values();
+            for (const IssueRecord &record : issueHistory->issues)
+                issues.append(&record);
     const OrgConfig &config = m_stores.configs.config(org);
     return Standup::make(m_day, end, people, worklog::visiblePullRequests(*history, config, m_stores.hidden.keys()), issues,
                          config, marks);
