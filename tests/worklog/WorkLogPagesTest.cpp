@@ -5,6 +5,8 @@
 #include "worklog/views/ActivityPage.h"
 #include "worklog/views/StandupPage.h"
 
+#include "claude/ClaudeRunner.h"
+#include "claude/FakeClaude.h"
 #include "dates/BankHolidays.h"
 #include "dates/PeopleDatesStore.h"
 #include "dates/WorkingDays.h"
@@ -219,6 +221,31 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Committed"))) << sheet->status()->text().toStdString();
     delete sheet;
+}
+
+TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)
+{
+    FakeClaude fake;
+    fake.setReply(QByteArrayLiteral("## Summary\n\nPat shipped the retry fix.\n"));
+    claude::ClaudeRunner runner({.connectCommand = [] { return std::optional<QString>(); },
+                                 .model = [] { return std::optional<QString>(); }});
+    WorkLogPages::Stores withClaude = stores();
+    withClaude.claude = &runner;
+    StandupNotesSheet sheet(withClaude, acme, QDate(2025, 3, 4), QStringLiteral("# Standup, Tuesday\n"));
+    auto rewriting = sheet.rewrite();
+    EXPECT_TRUE(sheet.editor()->isReadOnly()) << "nothing typed meanwhile is lost";
+    EXPECT_FALSE(sheet.rewriteButton()->isEnabled());
+    async::runToCompletion(std::move(rewriting));
+    EXPECT_FALSE(sheet.editor()->isReadOnly());
+    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("## Summary\n\nPat shipped the retry fix.\n"));
+    EXPECT_FALSE(fake.arguments().contains(QStringLiteral("--allowedTools")));
+    EXPECT_TRUE(fake.standardInput().contains(QStringLiteral("# Standup, Tuesday")) || fake.arguments().join(u' ').contains(QStringLiteral("Standup")))
+        << "the notes go to Claude";
+
+    fake.setMode(QByteArrayLiteral("fail"));
+    async::runToCompletion(sheet.rewrite());
+    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("## Summary\n\nPat shipped the retry fix.\n")) << "a failed rewrite keeps the text";
+    EXPECT_FALSE(sheet.status()->text().isEmpty());
 }
 
 } // namespace
