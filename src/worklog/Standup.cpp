@@ -198,50 +198,71 @@ Standup Standup::make(const QDateTime &dayStart, const QDateTime &dayEnd, const 
     return result;
 }
 
-QList<StandupItem> standup::timelineItems(const Standup &standup)
+namespace {
+
+//! The items of an entry as made, not yet ordered or folded.
+void appendItems(const StandupEntry &entry, QList<StandupItem> &items)
 {
     using Kind = StandupItem::Kind;
-    QList<StandupItem> items;
-    const auto add = [&](QDateTime at, Kind kind, StandupItem::Subject subject, const Person &person) -> StandupItem & {
+    const auto add = [&](QDateTime at, Kind kind, StandupItem::Subject subject) -> StandupItem & {
         StandupItem item;
         item.at = std::move(at);
         item.kind = kind;
         item.subject = std::move(subject);
-        item.person = person;
+        item.person = entry.person;
         items.append(std::move(item));
         return items.last();
     };
-    for (const StandupEntry &entry : standup.entries) {
-        for (const StandupEntry::PullRequestWork &work : entry.pullRequests) {
-            const auto subject = StandupItem::Subject::of(std::make_shared<const WorkLogPullRequest>(work.pr));
-            if (work.opened)
-                add(work.pr.createdAt, Kind::Opened, subject, entry.person);
-            if (!work.commits.isEmpty())
-                add(work.commits.first().authoredAt, Kind::Commits, subject, entry.person).commits = work.commits;
-            if (work.merged && work.pr.mergedAt)
-                add(*work.pr.mergedAt, Kind::Merged, subject, entry.person);
-            if (work.closedUnmerged && work.pr.closedAt)
-                add(*work.pr.closedAt, Kind::Closed, subject, entry.person);
-        }
-        for (const StandupEntry::ReviewWork &work : entry.reviews) {
-            const auto subject = StandupItem::Subject::of(std::make_shared<const WorkLogPullRequest>(work.pr));
-            for (const WorkLogReview &review : work.reviews)
-                add(review.submittedAt, Kind::Review, subject, entry.person).review = review;
-        }
-        for (const StandupEntry::IssueWork &work : entry.issues) {
-            const auto subject = StandupItem::Subject::of(std::make_shared<const IssueRecord>(work.record));
-            if (work.opened)
-                add(work.record.createdAt, Kind::IssueOpened, subject, entry.person);
-            for (const IssueStatusChange &move : work.moves)
-                add(move.at, Kind::Moved, subject, entry.person).text = move.status;
-            if (work.closed && work.record.closedAt)
-                add(*work.record.closedAt, Kind::IssueClosed, subject, entry.person);
-        }
+    for (const StandupEntry::PullRequestWork &work : entry.pullRequests) {
+        const auto subject = StandupItem::Subject::of(std::make_shared<const WorkLogPullRequest>(work.pr));
+        for (const WorkLogCommit &commit : work.commits)
+            add(commit.authoredAt, Kind::Commits, subject).commits = {commit};
+        if (work.opened)
+            add(work.pr.createdAt, Kind::Opened, subject);
+        if (work.merged && work.pr.mergedAt)
+            add(*work.pr.mergedAt, Kind::Merged, subject);
+        if (work.closedUnmerged && work.pr.closedAt)
+            add(*work.pr.closedAt, Kind::Closed, subject);
     }
+    for (const StandupEntry::ReviewWork &work : entry.reviews) {
+        const auto subject = StandupItem::Subject::of(std::make_shared<const WorkLogPullRequest>(work.pr));
+        for (const WorkLogReview &review : work.reviews)
+            add(review.submittedAt, Kind::Review, subject).review = review;
+    }
+    for (const StandupEntry::IssueWork &work : entry.issues) {
+        const auto subject = StandupItem::Subject::of(std::make_shared<const IssueRecord>(work.record));
+        if (work.opened)
+            add(work.record.createdAt, Kind::IssueOpened, subject);
+        for (const IssueStatusChange &move : work.moves)
+            add(move.at, Kind::Moved, subject).text = move.status;
+        if (work.closed && work.record.closedAt)
+            add(*work.record.closedAt, Kind::IssueClosed, subject);
+    }
+}
+
+QList<StandupItem> ordered(QList<StandupItem> items)
+{
     std::stable_sort(items.begin(), items.end(), [](const StandupItem &a, const StandupItem &b) {
         if (a.at != b.at)
             return a.at < b.at;
         return StandupItem::order(a.kind) < StandupItem::order(b.kind);
     });
-    return items;
+    return StandupItem::mergeCommitRuns(items);
+}
+
+} // namespace
+
+QList<StandupItem> standup::entryItems(const StandupEntry &entry)
+{
+    QList<StandupItem> items;
+    appendItems(entry, items);
+    return ordered(std::move(items));
+}
+
+QList<StandupItem> standup::timelineItems(const Standup &standup)
+{
+    QList<StandupItem> items;
+    for (const StandupEntry &entry : standup.entries)
+        appendItems(entry, items);
+    return ordered(std::move(items));
 }

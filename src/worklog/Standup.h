@@ -85,8 +85,11 @@ void sortByDisplayName(QList<Person> &people);
 
 namespace standup {
 
-//! The day's entries as one team timeline, oldest first: a person's commits on a pull request
-//! as one entry, openings, merges, closings, reviews, and issue openings, moves and closings.
+//! One entry's items in item order (the instant, then the kind's rank; ties as made): a commit
+//! each, openings, merges, closings, reviews, issue openings, moves and closings; then one
+//! person's consecutive commits on a pull request fold into one item.
+QList<StandupItem> entryItems(const StandupEntry &entry);
+//! Every entry's items as one team timeline, in item order, folded the same way.
 QList<StandupItem> timelineItems(const Standup &standup);
 
 } // namespace standup

@@ -157,3 +157,37 @@ TEST(Standup, IssueClosesAndMovesGoToEveryAssignee)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StandupItems, AnEntrysEventsInOrderWithItsCommitsFolded)
+{
+    using Kind = StandupItem::Kind;
+    WorkLogPullRequest pull = samplePull(5);
+    pull.createdAt = utc(2025, 3, 4, 9);
+    pull.mergedAt = utc(2025, 3, 4, 12);
+    StandupEntry entry;
+    entry.person = person(QStringLiteral("pat"));
+    StandupEntry::PullRequestWork work{pull, {sampleCommit(utc(2025, 3, 4, 9), QStringLiteral("pat")),
+                                              sampleCommit(utc(2025, 3, 4, 10), QStringLiteral("pat"))}, true, true, false};
+    entry.pullRequests = {work};
+    IssueRecord record = issue(QStringLiteral("I_1"), 3);
+    record.closedAt = utc(2025, 3, 4, 12);
+    entry.issues = {StandupEntry::IssueWork{record, false, true, {{utc(2025, 3, 4, 11), QStringLiteral("Review"), {}, {}}}}};
+    entry.reviews = {StandupEntry::ReviewWork{samplePull(8), {{utc(2025, 3, 4, 10, 30), QStringLiteral("pat"), QStringLiteral("APPROVED")}}}};
+
+    const QList<StandupItem> items = standup::entryItems(entry);
+    QList<Kind> kinds;
+    for (const StandupItem &item : items)
+        kinds.append(item.kind);
+    // At 09:00 the opening (rank 0) before the commit (rank 1); at 12:00 the merge and the close
+    // keep the order they were made in.
+    EXPECT_EQ(kinds, (QList<Kind>{Kind::Opened, Kind::Commits, Kind::Review, Kind::Moved, Kind::Merged, Kind::IssueClosed}));
+    EXPECT_EQ(items[1].commits.size(), 2) << "the two commits, split by nothing, fold";
+    EXPECT_EQ(items[3].text, QStringLiteral("Review"));
+    EXPECT_EQ(items[0].identity(), QStringLiteral("pat-PR_5-") + QString::number(utc(2025, 3, 4, 9).toSecsSinceEpoch())
+                                       + QStringLiteral(".0-0"));
+    EXPECT_EQ(items[1].subjectReference(), QStringLiteral("acme/api#5"));
+}
+
+} // namespace

@@ -184,10 +184,13 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     const std::optional<Standup> standup = page.standup();
     ASSERT_TRUE(standup);
     ASSERT_FALSE(standup->entries.isEmpty());
-    const auto rows = page.content()->findChildren<QLabel *>(QStringLiteral("standupRow"));
+    const auto rows = page.content()->findChildren<QWidget *>(QStringLiteral("standupRow"));
     const auto working = std::count_if(standup->entries.cbegin(), standup->entries.cend(), [](const StandupEntry &e) { return e.hasWork(); });
     EXPECT_EQ(rows.size(), working);
     EXPECT_GT(working, 0) << "the simulated team worked on the last working day";
+    const auto strips = page.content()->findChildren<DayStripView *>();
+    ASSERT_EQ(strips.size(), working) << "a strip in every row";
+    EXPECT_FALSE(strips.first()->ticks().isEmpty());
 
     page.setLayout(StandupLayout::Changelog);
     ASSERT_NE(page.content()->findChild<QLabel *>(QStringLiteral("standupChangelog")), nullptr);

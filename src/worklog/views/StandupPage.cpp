@@ -16,6 +16,7 @@
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
 #include "ui/AvatarCache.h"
+#include "ui/ChartPalette.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/StandupNotes.h"
 #include "worklog/WorkLogGrid.h"
@@ -23,6 +24,9 @@
 #include "worklog/WorkLogStore.h"
 
 #include <QButtonGroup>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -94,7 +98,109 @@ QStringList workLines(const StandupEntry &entry)
     return lines;
 }
 
+QColor toneColor(standupstrip::Tone tone)
+{
+    switch (tone) {
+    case standupstrip::Tone::Commit:
+        return chart::paletteColor(0);
+    case standupstrip::Tone::Review:
+        return chart::paletteColor(1);
+    case standupstrip::Tone::Opened:
+        return chart::paletteColor(2);
+    case standupstrip::Tone::Merged:
+        return chart::paletteColor(6);
+    case standupstrip::Tone::Issue:
+        return chart::paletteColor(3);
+    case standupstrip::Tone::Fallback:
+        return chart::neutralColor();
+    }
+    return chart::neutralColor();
+}
+
+//! "4 commits · 1 PR opened · +120 −40" of some entries.
+QString legendText(const QList<StandupEntry> &entries)
+{
+    QStringList parts;
+    for (const standupstrip::LegendRow &row : standupstrip::legend(entries))
+        parts.append(QStringLiteral("<span style=\"color:%1\">\u25CF</span> %2").arg(toneColor(row.tone).name(), row.text.toHtmlEscaped()));
+    if (const auto lines = standupstrip::lineTotals(entries))
+        parts.append(QStringLiteral("<span style=\"color:%1\">+%2</span> <span style=\"color:%3\">-%4</span>")
+                         .arg(chart::green().name(), QLocale().toString(lines->first), chart::red().name(), QLocale().toString(lines->second)));
+    return parts.join(QStringLiteral(" &nbsp; "));
+}
+
 } // namespace
+
+DayStripView::DayStripView(QDateTime dayStart, QList<standupstrip::Tick> ticks, std::optional<WorkWeek::Hours> hours,
+                           std::pair<double, double> range, QWidget *parent)
+    : QWidget(parent)
+    , m_dayStart(std::move(dayStart))
+    , m_ticks(std::move(ticks))
+    , m_hours(hours)
+    , m_range(range)
+{
+    setObjectName(QStringLiteral("dayStrip"));
+    setMinimumHeight(34);
+    setAccessibleName(QStringLiteral("%1 events").arg(m_ticks.size()));
+}
+
+double DayStripView::position(double hour) const
+{
+    const double span = std::max(1.0, m_range.second - m_range.first);
+    return width() * (hour - m_range.first) / span;
+}
+
+const standupstrip::Tick *DayStripView::tickAt(QPointF point) const
+{
+    if (point.y() > 18)
+        return nullptr;
+    for (const standupstrip::Tick &tick : m_ticks)
+        if (std::abs(position(standupstrip::tickHour(tick.at, m_dayStart, m_range)) - point.x()) <= 3)
+            return &tick;
+    return nullptr;
+}
+
+void DayStripView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette &colors = palette();
+    QColor track = colors.color(QPalette::Mid);
+    track.setAlphaF(0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(track);
+    painter.drawRoundedRect(QRectF(0, 0, width(), 16), 8, 8);
+    if (m_hours) {
+        const double left = position(m_hours->start);
+        painter.fillRect(QRectF(left, 0, std::max(0.0, position(m_hours->end) - left), 16), colors.color(QPalette::Mid));
+    }
+    for (const standupstrip::Tick &tick : m_ticks) {
+        painter.setBrush(toneColor(tick.tone));
+        painter.drawRoundedRect(QRectF(position(standupstrip::tickHour(tick.at, m_dayStart, m_range)) - 1.5, 2, 3, 12), 1, 1);
+    }
+    painter.setPen(colors.color(QPalette::PlaceholderText));
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.75);
+    painter.setFont(small);
+    for (const auto &[hour, label] : standupstrip::hourLabels(m_range)) {
+        const double x = std::clamp(position(hour), 16.0, std::max(16.0, width() - 16.0));
+        painter.drawText(QRectF(x - 24, 19, 48, 14), Qt::AlignHCenter | Qt::AlignTop, label);
+    }
+}
+
+bool DayStripView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (const standupstrip::Tick *tick = tickAt(help->pos()))
+            QToolTip::showText(help->globalPos(),
+                               QLocale().toString(tick->at.toLocalTime().time(), QLocale::ShortFormat) + u' ' + tick->label, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 StandupNotesSheet::StandupNotesSheet(WorkLogPages::Stores stores, QString org, QDate day, QString text, QWidget *parent)
     : QDialog(parent)
@@ -438,22 +544,55 @@ void StandupPage::rebuild()
             nothing.append(name);
     }
     switch (m_layout) {
-    case StandupLayout::ByPerson:
+    case StandupLayout::ByPerson: {
+        const std::pair<double, double> range = standupstrip::hourRange(day->entries, m_day);
+        const QHash<QString, WorkingCalendar> calendars
+            = WorkLogPages::calendars(m_stores, m_environment.org, [&] {
+                  QList<Person> people;
+                  for (const StandupEntry &entry : day->entries)
+                      people.append(entry.person);
+                  return people;
+              }(), date.year(), date.year());
         for (const StandupEntry &entry : day->entries) {
             if (!entry.hasWork())
                 continue;
+            auto *row = new QWidget(m_content);
+            row->setObjectName(QStringLiteral("standupRow"));
+            auto *rowLayout = new QVBoxLayout(row);
+            rowLayout->setContentsMargins(0, 16, 0, 16);
             QString html = QStringLiteral("<b>") + standup::displayName(entry.person).toHtmlEscaped() + QStringLiteral("</b>");
             if (entry.mark)
-                html += QStringLiteral(" <i>") + entry.mark->label.toHtmlEscaped() + QStringLiteral("</i>");
-            html += QStringLiteral("<br>") + workLines(entry).join(QStringLiteral("<br>"));
-            m_rows->addWidget(textLabel(html, m_content, QStringLiteral("standupRow")));
+                html += QStringLiteral(" &nbsp;<i>") + entry.mark->label.toHtmlEscaped() + QStringLiteral("</i>");
+            html += QStringLiteral("<br>") + legendText({entry});
+            rowLayout->addWidget(textLabel(html, row, QStringLiteral("standupHeader")));
+            const auto calendar = calendars.constFind(entry.person.login);
+            rowLayout->addWidget(new DayStripView(m_day, standupstrip::ticks(entry),
+                                                  standupstrip::workingHours(calendar != calendars.cend() ? &*calendar : nullptr, m_day, m_zone),
+                                                  range, row));
+            if (m_stores.avatars) {
+                auto *list = new StandupTimelineList(m_environment.org, standup::entryItems(entry), {false, false}, *m_stores.avatars, row);
+                list->setNavigate(m_environment.navigate);
+                rowLayout->addWidget(list);
+            } else {
+                rowLayout->addWidget(textLabel(workLines(entry).join(QStringLiteral("<br>")), row));
+            }
+            m_rows->addWidget(row);
         }
         break;
+    }
     case StandupLayout::Team: {
         const QList<StandupItem> items = standup::timelineItems(*day);
         if (items.isEmpty()) {
             m_rows->addWidget(textLabel(QStringLiteral("Nothing recorded on this day."), m_content));
         } else if (m_stores.avatars) {
+            m_rows->addWidget(textLabel(legendText(day->entries), m_content, QStringLiteral("standupLegend")));
+            QList<standupstrip::Tick> ticks;
+            for (const StandupEntry &entry : day->entries)
+                ticks.append(standupstrip::ticks(entry));
+            const WorkWeek week = WorkLogPages::orgWeek(m_stores, m_environment.org);
+            const WorkingCalendar calendar{week, {}, std::nullopt};
+            m_rows->addWidget(new DayStripView(m_day, ticks, standupstrip::workingHours(&calendar, m_day, m_zone),
+                                               standupstrip::hourRange(day->entries, m_day), m_content));
             auto *list = new StandupTimelineList(m_environment.org, items, {}, *m_stores.avatars, m_content);
             list->setObjectName(QStringLiteral("standupTimeline"));
             list->setNavigate(m_environment.navigate);

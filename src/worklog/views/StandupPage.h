@@ -2,6 +2,7 @@
 
 #include "shell/Registries.h"
 #include "worklog/Standup.h"
+#include "worklog/StandupStrip.h"
 #include "worklog/views/WorkLogPages.h"
 
 #include <QDialog>
@@ -18,6 +19,31 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+
+//! The strip of a day: the track, the working hours shaded, a mark per tick (its time and label
+//! under the pointer), and the hour labels every three hours.
+class DayStripView final : public QWidget
+{
+    Q_OBJECT
+public:
+    DayStripView(QDateTime dayStart, QList<standupstrip::Tick> ticks, std::optional<WorkWeek::Hours> hours,
+                 std::pair<double, double> range, QWidget *parent = nullptr);
+    const QList<standupstrip::Tick> &ticks() const { return m_ticks; }
+    //! The tick under a point, if any.
+    const standupstrip::Tick *tickAt(QPointF point) const;
+    double position(double hour) const;
+    QSize sizeHint() const override { return {600, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QDateTime m_dayStart;
+    QList<standupstrip::Tick> m_ticks;
+    std::optional<WorkWeek::Hours> m_hours;
+    std::pair<double, double> m_range;
+};
 
 //! The layouts of the Standup page.
 enum class StandupLayout : quint8 { ByPerson, Team, Changelog };
