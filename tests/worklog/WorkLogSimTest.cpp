@@ -9,6 +9,7 @@
 #include "SimTest.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
+#include "github/APIError.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
@@ -133,6 +134,20 @@ TEST_F(WorkLogSimTest, AFailedSearchStoresNothing)
     EXPECT_EQ(m_store.history(acme)->pullRequests.size(), held);
     EXPECT_EQ(files::readIfPresent(m_store.cachePath(acme)).value_or(QByteArray()), before);
     EXPECT_FALSE(m_store.isSyncing(acme));
+}
+
+TEST_F(WorkLogSimTest, ARefusedTokenIsAskedAboutBeforeTheSessionEnds)
+{
+    // The first page of a search is refused once; GitHub then still accepts the token on asking.
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("status"), 401}, {QStringLiteral("count"), 1},
+                                {QStringLiteral("match"), QStringLiteral("after: $cursor")}}));
+    sync();
+    ASSERT_TRUE(run() && run()->isFinished());
+    EXPECT_EQ(run()->failure(), APIError::unauthorized().message());
+    EXPECT_EQ(m_auth.token(), m_token) << "one refusal that GitHub does not repeat ends no session";
+    EXPECT_TRUE(m_store.error(acme).has_value());
+    EXPECT_EQ(m_store.history(acme), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(m_store.cachePath(acme)));
 }
 
 TEST_F(WorkLogSimTest, AClearDuringASyncKeepsNothingOfIt)
