@@ -97,29 +97,7 @@ void WorkLogGridView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &colors = palette();
-    const QLocale locale;
-    // The header: the day (or the week's month) over each column.
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const QRectF cell = cellRect(0, c);
-        const QRectF label(cell.left(), 0, cell.width(), headerHeight);
-        const QDate day = m_columns[c].start.toTimeZone(m_zone).date();
-        QFont big = font();
-        big.setPointSizeF(big.pointSizeF() * 1.25);
-        big.setWeight(QFont::Medium);
-        painter.setFont(big);
-        painter.setPen(colors.color(QPalette::WindowText));
-        painter.drawText(label.adjusted(0, 2, 0, -headerHeight / 2), Qt::AlignHCenter | Qt::AlignBottom, QString::number(day.day()));
-        QFont small = font();
-        small.setPointSizeF(small.pointSizeF() * 0.8);
-        small.setWeight(QFont::DemiBold);
-        painter.setFont(small);
-        painter.setPen(colors.color(QPalette::PlaceholderText));
-        const QString under = m_scale == WorkLogScale::Weeks ? locale.monthName(day.month(), QLocale::ShortFormat)
-                                                             : locale.dayName(day.dayOfWeek(), QLocale::ShortFormat);
-        painter.drawText(label.adjusted(0, headerHeight / 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop, under.toUpper());
-    }
-    painter.setPen(colors.color(QPalette::Mid));
-    painter.drawLine(QPointF(0, headerHeight - 0.5), QPointF(width(), headerHeight - 0.5));
+    paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
 
     const PackedDot *hovered = dotAt(m_hoverAt);
     for (int r = 0; r < m_rows.size(); ++r) {
@@ -475,7 +453,7 @@ void ActivityPage::rebuild()
             painted.append({lane, threadbands::bands(m_stores.peopleDates.personDates(org, lane.person.login), calendar, from, to, m_zone),
                             shaded});
         }
-        m_threads->setContent(shown, std::move(painted), m_zone);
+        m_threads->setContent(shown, scale(), std::move(painted), m_zone);
         m_stack->setCurrentIndex(2);
         return;
     }

@@ -13,6 +13,36 @@
 
 #include <cmath>
 
+void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale,
+                       const QTimeZone &zone, double left, double height)
+{
+    if (columns.isEmpty())
+        return;
+    const QPalette &colors = widget.palette();
+    const QLocale locale;
+    const double width = (widget.width() - left) / double(columns.size());
+    for (int c = 0; c < columns.size(); ++c) {
+        const QRectF label(left + width * c, 0, width, height);
+        const QDate day = columns[c].start.toTimeZone(zone).date();
+        QFont big = widget.font();
+        big.setPointSizeF(big.pointSizeF() * 1.25);
+        big.setWeight(QFont::Medium);
+        painter.setFont(big);
+        painter.setPen(colors.color(QPalette::WindowText));
+        painter.drawText(label.adjusted(0, 2, 0, -height / 2), Qt::AlignHCenter | Qt::AlignBottom, QString::number(day.day()));
+        QFont small = widget.font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        small.setWeight(QFont::DemiBold);
+        painter.setFont(small);
+        painter.setPen(colors.color(QPalette::PlaceholderText));
+        const QString under = scale == WorkLogScale::Weeks ? locale.monthName(day.month(), QLocale::ShortFormat)
+                                                           : locale.dayName(day.dayOfWeek(), QLocale::ShortFormat);
+        painter.drawText(label.adjusted(0, height / 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop, under.toUpper());
+    }
+    painter.setPen(colors.color(QPalette::Mid));
+    painter.drawLine(QPointF(0, height - 0.5), QPointF(widget.width(), height - 0.5));
+}
+
 ThreadsView::ThreadsView(QWidget *parent)
     : QWidget(parent)
 {
@@ -20,9 +50,10 @@ ThreadsView::ThreadsView(QWidget *parent)
     setObjectName(QStringLiteral("threadsView"));
 }
 
-void ThreadsView::setContent(QList<WorkLogColumn> columns, QList<Lane> lanes, QTimeZone zone)
+void ThreadsView::setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Lane> lanes, QTimeZone zone)
 {
     m_columns = std::move(columns);
+    m_scale = scale;
     m_lanes = std::move(lanes);
     m_zone = std::move(zone);
     updateGeometry();
@@ -38,7 +69,7 @@ XScale ThreadsView::scale() const
 
 int ThreadsView::laneTop(int lane) const
 {
-    int top = 0;
+    int top = headerHeight;
     for (int i = 0; i < lane && i < m_lanes.size(); ++i)
         top += threadbands::laneHeight(m_lanes[i].lane.rowCount);
     return top;
@@ -71,6 +102,7 @@ void ThreadsView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &colors = palette();
     const XScale x = scale();
+    paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
     for (int l = 0; l < m_lanes.size(); ++l) {
         const Lane &lane = m_lanes[l];
         const double top = laneTop(l);

@@ -4,10 +4,16 @@
 #include "worklog/ThreadLanes.h"
 #include "worklog/WorkLogGrid.h"
 
+#include <QPainter>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+//! The labels over a page's columns from `left` on: the day of the month over the weekday (the
+//! month on the weeks scale).
+void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale,
+                       const QTimeZone &zone, double left, double height);
 
 //! The threads painted in one pass: a lane per person (name, then the lane area with its day-off
 //! shading, its bands, its bars with their commit, review and merge dots, and the reviews the
@@ -17,6 +23,7 @@ class ThreadsView final : public QWidget
     Q_OBJECT
 public:
     static constexpr int nameWidth = 170;
+    static constexpr int headerHeight = 44;
 
     struct Lane
     {
@@ -28,7 +35,7 @@ public:
 
     explicit ThreadsView(QWidget *parent = nullptr);
 
-    void setContent(QList<WorkLogColumn> columns, QList<Lane> lanes, QTimeZone zone);
+    void setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Lane> lanes, QTimeZone zone);
     void setOpen(std::function<void(const WorkLogPullRequest &)> open) { m_open = std::move(open); }
     const QList<Lane> &lanes() const { return m_lanes; }
     XScale scale() const;
@@ -47,6 +54,7 @@ private:
     QRectF barRect(int lane, const ThreadLanes::Bar &bar) const;
 
     QList<WorkLogColumn> m_columns;
+    WorkLogScale m_scale = WorkLogScale::Days;
     QList<Lane> m_lanes;
     QTimeZone m_zone;
     std::function<void(const WorkLogPullRequest &)> m_open;

@@ -39,6 +39,7 @@
 namespace {
 
 const QString layoutKey = QStringLiteral("standupLayout");
+const QString showCommitsKey = QStringLiteral("standupShowCommits");
 
 QString layoutText(StandupLayout layout)
 {
@@ -380,6 +381,15 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
         m_layouts->addButton(button, int(option));
         toolbar->addWidget(button);
     }
+    auto *commits = new QPushButton(QStringLiteral("Show All Commits"), this);
+    commits->setObjectName(QStringLiteral("standupShowCommits"));
+    commits->setCheckable(true);
+    commits->setChecked(m_stores.preferences.boolValue(showCommitsKey));
+    toolbar->addWidget(commits);
+    connect(commits, &QPushButton::toggled, this, [this](bool on) {
+        m_stores.preferences.setValue(showCommitsKey, on);
+        rebuild();
+    });
     auto *notes = new QPushButton(QStringLiteral("Notes"), this);
     toolbar->addWidget(notes);
     connect(previous, &QPushButton::clicked, this, &StandupPage::previousDay);
@@ -570,7 +580,8 @@ void StandupPage::rebuild()
                                                   standupstrip::workingHours(calendar != calendars.cend() ? &*calendar : nullptr, m_day, m_zone),
                                                   range, row));
             if (m_stores.avatars) {
-                auto *list = new StandupTimelineList(m_environment.org, standup::entryItems(entry), {false, false}, *m_stores.avatars, row);
+                auto *list = new StandupTimelineList(m_environment.org, standup::entryItems(entry),
+                                                     {m_stores.preferences.boolValue(showCommitsKey), false}, *m_stores.avatars, row);
                 list->setNavigate(m_environment.navigate);
                 rowLayout->addWidget(list);
             } else {
@@ -593,7 +604,8 @@ void StandupPage::rebuild()
             const WorkingCalendar calendar{week, {}, std::nullopt};
             m_rows->addWidget(new DayStripView(m_day, ticks, standupstrip::workingHours(&calendar, m_day, m_zone),
                                                standupstrip::hourRange(day->entries, m_day), m_content));
-            auto *list = new StandupTimelineList(m_environment.org, items, {}, *m_stores.avatars, m_content);
+            auto *list = new StandupTimelineList(m_environment.org, items, {m_stores.preferences.boolValue(showCommitsKey), true},
+                                                 *m_stores.avatars, m_content);
             list->setObjectName(QStringLiteral("standupTimeline"));
             list->setNavigate(m_environment.navigate);
             m_rows->addWidget(list);
