@@ -98,3 +98,41 @@ TEST(WorkLogQueries, ANodeBecomesTheWorkLogsRecord)
 }
 
 } // namespace
+
+#include "foundation/Async.h"
+
+namespace {
+
+//! Pages of 20 nodes each, always saying more follow, with a cursor unless `withCursor` says not.
+GitHubAPI::PageFunction<int> pages(int *asked, bool withCursor = true)
+{
+    return [asked, withCursor](std::optional<QString>) -> QCoro::Task<PagedConnection<int>> {
+        ++*asked;
+        PagedConnection<int> page;
+        for (int i = 0; i < worklogqueries::pageSize + (*asked == 50 ? 5 : 0); ++i)
+            page.nodes.append(i);
+        page.pageInfo.hasNextPage = true;
+        if (withCursor)
+            page.pageInfo.endCursor = QStringLiteral("c%1").arg(*asked);
+        co_return page;
+    };
+}
+
+TEST(WorkLogQueries, ASearchStopsAtAThousandPullRequests)
+{
+    int asked = 0;
+    qint64 highest = 0;
+    auto paging = GitHubAPI::fetchPages<int>(worklogqueries::searchLimit, pages(&asked),
+                                             [&](qint64 read, std::optional<qint64>) { highest = std::max(highest, read); });
+    const QList<int> nodes = async::runToCompletion(std::move(paging));
+    EXPECT_EQ(asked, 50) << "fifty pages of twenty";
+    EXPECT_EQ(nodes.size(), 1000) << "the 1,005 gathered are cut to 1,000";
+    EXPECT_EQ(highest, 1000) << "the progress never passes 1,000";
+
+    int once = 0;
+    auto noCursor = GitHubAPI::fetchPages<int>(worklogqueries::searchLimit, pages(&once, false));
+    EXPECT_EQ(async::runToCompletion(std::move(noCursor)).size(), 20);
+    EXPECT_EQ(once, 1) << "a page that says more follow but gives no cursor is the last";
+}
+
+} // namespace
