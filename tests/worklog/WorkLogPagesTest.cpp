@@ -144,7 +144,13 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     ASSERT_TRUE(m_opened.first().as<PullRequestSelection>());
     EXPECT_EQ(m_opened.first().as<PullRequestSelection>()->id, grid->dotAt(at)->event.pullRequest.id);
 
+    // A change that leaves the shown content as it is works nothing out again.
+    const int computed = page.computations();
+    Q_EMIT m_store.syncingChanged(acme);
+    Q_EMIT m_workloads.changed(acme);
+    EXPECT_EQ(page.computations(), computed);
     page.goEarlier();
+    EXPECT_EQ(page.computations(), computed + 1);
     EXPECT_EQ(page.pagesBack(), 1);
     EXPECT_TRUE(page.todayButton()->isEnabled());
     page.setChosenScale(WorkLogScale::Weeks);

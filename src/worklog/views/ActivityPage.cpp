@@ -307,8 +307,14 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
             rebuild();
     });
     connect(&m_stores.hidden, &HiddenStore::keysChanged, this, &ActivityPage::rebuild);
-    connect(&m_stores.peopleDates, &PeopleDatesStore::datesChanged, this, &ActivityPage::rebuild);
-    connect(&m_stores.holidays, &BankHolidayStore::holidaysChanged, this, &ActivityPage::rebuild);
+    connect(&m_stores.peopleDates, &PeopleDatesStore::datesChanged, this, [this] {
+        ++m_datesRevision;
+        rebuild();
+    });
+    connect(&m_stores.holidays, &BankHolidayStore::holidaysChanged, this, [this] {
+        ++m_holidaysRevision;
+        rebuild();
+    });
     if (m_environment.team)
         connect(m_environment.team, &TeamChoice::changed, this, &ActivityPage::rebuild);
     rebuildScales();
@@ -434,12 +440,22 @@ void ActivityPage::rebuild()
     }
     const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
     const QList<Person> people = WorkLogPages::people(m_stores, org, team);
+    const OrgConfig &config = m_stores.configs.config(org);
+    Inputs inputs{m_stores.workLog.revision(org), shown, scale(), m_view, people, m_stores.hidden.keys(), config.excludedRepos,
+                  config.focusRepos, m_datesRevision, m_holidaysRevision,
+                  m_view == ActivityView::Threads ? now.toSecsSinceEpoch() / 60 : 0};
+    // Worked out once per change of what it shows, never for a change that leaves it as it is.
+    if (m_shown == inputs) {
+        m_stack->setCurrentIndex(m_view == ActivityView::Threads ? 2 : m_view == ActivityView::Punchcards ? 3 : 1);
+        return;
+    }
+    m_shown = std::move(inputs);
+    ++m_computations;
     const int firstYear = shown.isEmpty() ? now.toTimeZone(m_zone).date().year() : shown.first().start.toTimeZone(m_zone).date().year();
     const int lastYear = std::max(firstYear, shown.isEmpty() ? firstYear : shown.last().end.toTimeZone(m_zone).date().year());
     WorkLogPages::loadHolidays(m_stores, org, people, firstYear, lastYear);
     const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, firstYear, lastYear);
-    const QList<const WorkLogPullRequest *> visible
-        = worklog::visiblePullRequests(*history, m_stores.configs.config(org), m_stores.hidden.keys());
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(*history, config, m_stores.hidden.keys());
     if (m_view == ActivityView::Threads) {
         const QDateTime from = shown.isEmpty() ? now.addDays(-14) : shown.first().start;
         const QDateTime to = shown.isEmpty() ? now : shown.last().end;

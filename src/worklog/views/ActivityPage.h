@@ -97,7 +97,28 @@ public:
     void goLater();
     void goToday();
 
+    //! How many times the shown content was worked out (tests prove it is once per change).
+    int computations() const { return m_computations; }
+
 private:
+    //! Everything the shown content is worked out from.
+    struct Inputs
+    {
+        quint64 revision = 0;
+        QList<WorkLogColumn> columns;
+        WorkLogScale scale = WorkLogScale::Days;
+        ActivityView view = ActivityView::WorkLog;
+        QList<Person> people;
+        QSet<QString> hidden;
+        NameSet excluded;
+        std::optional<NameSet> focus;
+        quint64 datesRevision = 0;
+        quint64 holidaysRevision = 0;
+        //! The minute, for the threads' open bars.
+        qint64 minute = 0;
+        friend bool operator==(const Inputs &, const Inputs &) = default;
+    };
+
     void rebuild();
     void startSync();
     void rebuildScales();
@@ -121,6 +142,10 @@ private:
     QLabel *m_state = nullptr;
     QPushButton *m_retry = nullptr;
     WorkLogGridView *m_grid = nullptr;
+    std::optional<Inputs> m_shown;
+    int m_computations = 0;
+    quint64 m_datesRevision = 0;
+    quint64 m_holidaysRevision = 0;
     ThreadsView *m_threads = nullptr;
     PunchcardsView *m_punchcards = nullptr;
 };
