@@ -193,3 +193,28 @@ QString Punchcard::caption(const std::optional<Slot> &hovered, const QLocale &lo
                                          usualSpan->second / 60, usualSpan->second % 60));
     return parts.join(dot);
 }
+
+DaysOffSummary DaysOffSummary::of(const PersonDates &dates, const QDateTime &from, const QDateTime &to,
+                                  const WorkingCalendar &calendar, const QSet<QDateTime> &activeDays, const QTimeZone &zone)
+{
+    const DaysOff days = peopledates::daysOff(dates, from, to, calendar, zone);
+    DaysOffSummary summary{days.value(Absence::Kind::Holiday), days.value(Absence::Kind::Sick), 0};
+    for (const QDateTime &day : activeDays)
+        if (const auto status = peopledates::dayStatus(dates, day, zone); status && status->kind == DayStatus::Kind::Absence)
+            ++summary.activeWhileOff;
+    return summary;
+}
+
+QString Punchcard::timeOffText(const DaysOffSummary &summary, const QLocale &locale)
+{
+    QStringList parts;
+    if (summary.holiday > 0)
+        parts.append(peopledates::daysText(summary.holiday, locale) + QStringLiteral(" holiday"));
+    if (summary.sick > 0)
+        parts.append(peopledates::daysText(summary.sick, locale) + QStringLiteral(" sick"));
+    if (parts.isEmpty())
+        return {};
+    if (summary.activeWhileOff > 0)
+        parts.append(QStringLiteral("active on %1 of them").arg(summary.activeWhileOff));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}

@@ -3,6 +3,7 @@
 #include "dates/BankHolidays.h"
 #include "dates/WorkWeek.h"
 #include "org/OrgRecords.h"
+#include "storage/UserRecords.h"
 #include "worklog/WorkLogHistory.h"
 
 #include <QDate>
@@ -17,6 +18,18 @@
 
 #include <optional>
 #include <utility>
+
+//! A person's time off beside their punchcard.
+struct DaysOffSummary
+{
+    double holiday = 0;
+    double sick = 0;
+    qint64 activeWhileOff = 0;
+
+    //! Of `dates` over [from, to), counted on `calendar`; the active days on an absence.
+    static DaysOffSummary of(const PersonDates &dates, const QDateTime &from, const QDateTime &to,
+                             const WorkingCalendar &calendar, const QSet<QDateTime> &activeDays, const QTimeZone &zone);
+};
 
 //! When in the week one person works, on their own clock: their commits, reviews and openings by
 //! weekday (0 Monday to 6 Sunday) and hour.
@@ -66,4 +79,7 @@ struct Punchcard
     static QString kindText(WorkLogEvent::Kind kind, qint64 count);
     //! "00:00", "06:00", "12:00", "18:00" under the grid.
     static QStringList hourAxis();
+    //! The person's days off in the range and how many of their active days fell on an absence:
+    //! "2.5 days holiday · 1 day sick · active on 1 of them"; empty without days off.
+    static QString timeOffText(const DaysOffSummary &summary, const QLocale &locale = QLocale());
 };

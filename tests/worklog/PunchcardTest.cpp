@@ -151,3 +151,34 @@ TEST(Punchcard, CaptionsAndTheHourAxis)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Punchcard, TimeOffBesideTheCard)
+{
+    const QTimeZone zone = QTimeZone::utc();
+    PersonDates dates;
+    Absence week;
+    week.kind = Absence::Kind::Holiday;
+    week.start = utc(2025, 3, 3);
+    week.end = utc(2025, 3, 7);
+    Absence morning;
+    morning.kind = Absence::Kind::Sick;
+    morning.start = utc(2025, 3, 11);
+    morning.end = utc(2025, 3, 11);
+    morning.half = Absence::HalfDay::Morning;
+    dates.absences = {week, morning};
+    const WorkingCalendar calendar{WorkWeek::defaultWeek(), {}, std::nullopt};
+    // Active on the Tuesday of the holiday and on a Saturday outside it.
+    const DaysOffSummary summary
+        = DaysOffSummary::of(dates, utc(2025, 3, 1), utc(2025, 3, 15), calendar, {utc(2025, 3, 4), utc(2025, 3, 8)}, zone);
+    EXPECT_EQ(summary.holiday, 5);
+    EXPECT_EQ(summary.sick, 0.5);
+    EXPECT_EQ(summary.activeWhileOff, 1);
+    const QLocale english(QLocale::English);
+    EXPECT_EQ(Punchcard::timeOffText(summary, english), QStringLiteral("5 days holiday \u00B7 0.5 days sick \u00B7 active on 1 of them"));
+    EXPECT_EQ(Punchcard::timeOffText({1, 0, 0}, english), QStringLiteral("1 day holiday"));
+    EXPECT_EQ(Punchcard::timeOffText({}, english), QString());
+}
+
+} // namespace

@@ -480,7 +480,10 @@ void ActivityPage::rebuild()
         QList<PunchcardsView::Card> cards;
         for (Punchcard &card : Punchcard::build(worklog::copies(visible), people, from, to, calendars, week, m_zone)) {
             const auto calendar = calendars.constFind(card.person.login);
-            cards.append({std::move(card), calendar != calendars.cend() ? calendar->week : week});
+            const WorkingCalendar counted = calendar != calendars.cend() ? *calendar : WorkingCalendar{week, {}, std::nullopt};
+            const QString timeOff = Punchcard::timeOffText(DaysOffSummary::of(m_stores.peopleDates.personDates(org, card.person.login),
+                                                                              from, to, counted, card.activeDays, m_zone));
+            cards.append({std::move(card), counted.week, timeOff});
         }
         m_punchcards->setContent(std::move(cards));
         m_stack->setCurrentIndex(3);

@@ -295,6 +295,10 @@ void PunchcardsView::paintEvent(QPaintEvent *)
                              Qt::AlignLeft | Qt::AlignTop, axis[i]);
         painter.setPen(m_hovered && m_hovered->first == c ? colors.color(QPalette::WindowText) : colors.color(QPalette::PlaceholderText));
         painter.drawText(QRectF(0, grid.bottom() + 20, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, captionOf(c));
+        if (!m_cards[c].timeOff.isEmpty()) {
+            painter.setPen(colors.color(QPalette::PlaceholderText));
+            painter.drawText(QRectF(0, grid.bottom() + 38, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, m_cards[c].timeOff);
+        }
     }
 }
 

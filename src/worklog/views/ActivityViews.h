@@ -74,6 +74,8 @@ public:
     {
         Punchcard card;
         WorkWeek week;
+        //! "2.5 days holiday · active on 1 of them"; empty without days off.
+        QString timeOff;
     };
 
     explicit PunchcardsView(QWidget *parent = nullptr);
