@@ -124,7 +124,7 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
 
     WorkLogGridView *grid = page.grid();
     ASSERT_TRUE(grid->isVisible());
-    ASSERT_FALSE(grid->rows().isEmpty());
+    ASSERT_TRUE(waitFor([grid] { return !grid->rows().isEmpty(); })) << "the grid arrives from its worker";
     // Find a cell with dots, hover its first dot, click it.
     std::optional<std::pair<int, int>> busy;
     for (int r = 0; r < grid->rows().size() && !busy; ++r)

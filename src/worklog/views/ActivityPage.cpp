@@ -18,6 +18,8 @@
 #include "worklog/WorkLogStore.h"
 
 #include <QButtonGroup>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -489,21 +491,37 @@ void ActivityPage::rebuild()
         m_stack->setCurrentIndex(3);
         return;
     }
-    const WorkLogGrid grid = WorkLogGrid::make(visible, shown, scale(), people, m_zone);
-    QList<WorkLogGridView::Row> rows;
-    for (const WorkLogGrid::Row &gridRow : grid.rows) {
-        WorkLogGridView::Row row{gridRow.person, {}, {}, {}};
-        const PersonDates dates = m_stores.peopleDates.personDates(org, gridRow.person.login);
-        const WorkingCalendar calendar = calendars.value(gridRow.person.login);
-        for (const WorkLogColumn &column : shown) {
-            const QList<PackedDot> *dots = gridRow.cell(column.start);
-            row.cells.append(dots ? *dots : QList<PackedDot>());
-            row.dayOff.append(scale() != WorkLogScale::Weeks && !calendar.isWorkingDay(column.start, m_zone));
-            row.marks.append(peopledates::timelineMark(dates, column.start, column.end, scale() != WorkLogScale::Weeks,
-                                                       calendar, m_zone));
+    // The grid of a long history takes longer than a frame: it is worked out on a worker, from a
+    // copy of the history that shares its records, and shown when it arrives unless a newer change
+    // asked for another meanwhile.
+    const quint64 serial = ++m_gridSerial;
+    auto *watcher = new QFutureWatcher<WorkLogGrid>(this);
+    const WorkLogScale shownScale = scale();
+    connect(watcher, &QFutureWatcher<WorkLogGrid>::finished, this, [this, watcher, serial, org, shown, shownScale, calendars] {
+        watcher->deleteLater();
+        if (serial != m_gridSerial)
+            return;
+        const WorkLogGrid grid = watcher->result();
+        QList<WorkLogGridView::Row> rows;
+        for (const WorkLogGrid::Row &gridRow : grid.rows) {
+            WorkLogGridView::Row row{gridRow.person, {}, {}, {}};
+            const PersonDates dates = m_stores.peopleDates.personDates(org, gridRow.person.login);
+            const WorkingCalendar calendar = calendars.value(gridRow.person.login);
+            for (const WorkLogColumn &column : shown) {
+                const QList<PackedDot> *dots = gridRow.cell(column.start);
+                row.cells.append(dots ? *dots : QList<PackedDot>());
+                row.dayOff.append(shownScale != WorkLogScale::Weeks && !calendar.isWorkingDay(column.start, m_zone));
+                row.marks.append(peopledates::timelineMark(dates, column.start, column.end, shownScale != WorkLogScale::Weeks,
+                                                           calendar, m_zone));
+            }
+            rows.append(std::move(row));
         }
-        rows.append(std::move(row));
-    }
-    m_grid->setContent(shown, scale(), std::move(rows), m_zone);
+        m_grid->setContent(shown, shownScale, std::move(rows), m_zone);
+        Q_EMIT gridChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([history = *history, filters = OrgFilters(config), hidden = m_stores.hidden.keys(), shown,
+                                          shownScale, people, zone = m_zone] {
+        return WorkLogGrid::make(worklog::visiblePullRequests(history, filters, hidden), shown, shownScale, people, zone);
+    }));
     m_stack->setCurrentIndex(1);
 }

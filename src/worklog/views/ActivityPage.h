@@ -100,6 +100,10 @@ public:
     //! How many times the shown content was worked out (tests prove it is once per change).
     int computations() const { return m_computations; }
 
+Q_SIGNALS:
+    //! The work log's grid arrived from its worker.
+    void gridChanged();
+
 private:
     //! Everything the shown content is worked out from.
     struct Inputs
@@ -144,6 +148,7 @@ private:
     WorkLogGridView *m_grid = nullptr;
     std::optional<Inputs> m_shown;
     int m_computations = 0;
+    quint64 m_gridSerial = 0;
     quint64 m_datesRevision = 0;
     quint64 m_holidaysRevision = 0;
     ThreadsView *m_threads = nullptr;
