@@ -11,6 +11,7 @@
 #include "platform/Preferences.h"
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
+#include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/Standup.h"
@@ -62,6 +63,15 @@ void WorkLogGridView::setContent(QList<WorkLogColumn> columns, WorkLogScale scal
     update();
 }
 
+void WorkLogGridView::setAvatars(AvatarCache *avatars)
+{
+    m_avatars = avatars;
+    if (m_avatars)
+        connect(m_avatars, &AvatarCache::loaded, this, [this] { update(); });
+    if (m_avatars)
+        connect(m_avatars, &AvatarCache::failed, this, [this](const QUrl &url) { m_missingAvatars.insert(url); });
+}
+
 QSize WorkLogGridView::sizeHint() const
 {
     return {nameWidth + 60 * int(std::max<qsizetype>(1, m_columns.size())),
@@ -104,11 +114,27 @@ void WorkLogGridView::paintEvent(QPaintEvent *)
     const PackedDot *hovered = dotAt(m_hoverAt);
     for (int r = 0; r < m_rows.size(); ++r) {
         const Row &row = m_rows[r];
-        const QRectF name(16, headerHeight + rowHeight * r, nameWidth - 16, rowHeight);
+        double nameLeft = 16;
+        if (m_avatars && row.person.avatarUrl) {
+            const QUrl url = row.person.avatarUrl->toUrl();
+            const QRectF picture(16, headerHeight + rowHeight * r + (rowHeight - 22) / 2.0, 22, 22);
+            if (const std::optional<QImage> image = m_avatars->cached(url)) {
+                QPainterPath circle;
+                circle.addEllipse(picture);
+                painter.save();
+                painter.setClipPath(circle);
+                painter.drawImage(picture, *image);
+                painter.restore();
+            } else if (!m_missingAvatars.contains(url)) {
+                m_avatars->load(url);
+            }
+            nameLeft = 16 + 22 + 8;
+        }
+        const QRectF name(nameLeft, headerHeight + rowHeight * r, nameWidth - nameLeft, rowHeight);
         painter.setFont(font());
         painter.setPen(colors.color(QPalette::WindowText));
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(standup::displayName(row.person), Qt::ElideRight, nameWidth - 24));
+                         painter.fontMetrics().elidedText(standup::displayName(row.person), Qt::ElideRight, int(nameWidth - nameLeft - 8)));
         for (int c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
             const QRectF cell = cellRect(r, c);
             if (row.dayOff.value(c)) {
@@ -263,6 +289,7 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_grid = new WorkLogGridView(scroll);
+    m_grid->setAvatars(m_stores.avatars);
     m_grid->setOpen([this](const WorkLogPullRequest &pull) {
         if (m_environment.navigate)
             m_environment.navigate(PullRequestSelection{pull.id});

@@ -5,10 +5,13 @@
 #include "worklog/views/ActivityViews.h"
 #include "worklog/views/WorkLogPages.h"
 
+#include <QSet>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
+class AvatarCache;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -39,6 +42,8 @@ public:
 
     void setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Row> rows, QTimeZone zone);
     void setOpen(std::function<void(const WorkLogPullRequest &)> open) { m_open = std::move(open); }
+    //! Where the people's pictures come from; none: names only.
+    void setAvatars(AvatarCache *avatars);
 
     const QList<Row> &rows() const { return m_rows; }
     const QList<WorkLogColumn> &columns() const { return m_columns; }
@@ -65,6 +70,9 @@ private:
     std::optional<QString> m_hovered;
     QPointF m_hoverAt;
     std::function<void(const WorkLogPullRequest &)> m_open;
+    AvatarCache *m_avatars = nullptr;
+    //! Pictures that could not be had: not asked for again at every paint.
+    QSet<QUrl> m_missingAvatars;
 };
 
 //! The Activity page: the work log of the organisation's people over 14 days or 12 weeks, with its
