@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -197,6 +198,16 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     const auto strips = page.content()->findChildren<DayStripView *>();
     ASSERT_EQ(strips.size(), working) << "a strip in every row";
     EXPECT_FALSE(strips.first()->ticks().isEmpty());
+
+    // A person's name leads to their page.
+    QLabel *header = page.content()->findChild<QLabel *>(QStringLiteral("standupHeader"));
+    ASSERT_NE(header, nullptr);
+    const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"(person:[^\"]+)\"")).match(header->text());
+    ASSERT_TRUE(link.hasMatch());
+    Q_EMIT header->linkActivated(link.captured(1));
+    ASSERT_FALSE(m_opened.isEmpty());
+    ASSERT_TRUE(m_opened.last().as<PersonSelection>());
+    EXPECT_EQ(QStringLiteral("person:") + m_opened.last().as<PersonSelection>()->login, QUrl::fromPercentEncoding(link.captured(1).toUtf8()));
 
     page.setLayout(StandupLayout::Changelog);
     ASSERT_NE(page.content()->findChild<QLabel *>(QStringLiteral("standupChangelog")), nullptr);

@@ -11,6 +11,7 @@
 #include "issues/IssueStore.h"
 #include "issues/StandupTimelineList.h"
 #include "org/OrgConfigStore.h"
+#include "org/OrgSelections.h"
 #include "platform/Clipboard.h"
 #include "platform/Preferences.h"
 #include "shell/TeamChoice.h"
@@ -59,6 +60,13 @@ constexpr std::array layouts{StandupLayout::ByPerson, StandupLayout::Team, Stand
 QString reference(const QString &repo, qint64 number, const QString &title)
 {
     return (standupnotes::shortReference(repo, number) + u' ' + title).toHtmlEscaped();
+}
+
+//! A person's name as a link to their page ("person:" and the login).
+QString personLink(const Person &person)
+{
+    return QStringLiteral("<a href=\"person:%1\">%2</a>")
+        .arg(QString::fromUtf8(QUrl::toPercentEncoding(person.login)), standup::displayName(person).toHtmlEscaped());
 }
 
 QLabel *textLabel(const QString &html, QWidget *parent, const QString &name = {})
@@ -524,6 +532,13 @@ void StandupPage::startSyncs()
     WorkLogPages::loadHolidays(m_stores, m_environment.org, WorkLogPages::people(m_stores, m_environment.org, team), year, year);
 }
 
+void StandupPage::openLink(const QString &link)
+{
+    // Only the page's own links: a person's page by login.
+    if (link.startsWith(QLatin1String("person:")) && m_environment.navigate)
+        m_environment.navigate(PersonSelection{QUrl::fromPercentEncoding(link.mid(7).toUtf8())});
+}
+
 void StandupPage::rebuild()
 {
     startSyncs();
@@ -547,7 +562,7 @@ void StandupPage::rebuild()
     for (const StandupEntry &entry : day->entries) {
         if (entry.hasWork())
             continue;
-        const QString name = standup::displayName(entry.person).toHtmlEscaped();
+        const QString name = personLink(entry.person);
         if (entry.mark)
             off.append(name + QStringLiteral(" (") + entry.mark->label.toHtmlEscaped() + u')');
         else
@@ -570,7 +585,7 @@ void StandupPage::rebuild()
             row->setObjectName(QStringLiteral("standupRow"));
             auto *rowLayout = new QVBoxLayout(row);
             rowLayout->setContentsMargins(0, 16, 0, 16);
-            QString html = QStringLiteral("<b>") + standup::displayName(entry.person).toHtmlEscaped() + QStringLiteral("</b>");
+            QString html = QStringLiteral("<b>") + personLink(entry.person) + QStringLiteral("</b>");
             if (entry.mark)
                 html += QStringLiteral(" &nbsp;<i>") + entry.mark->label.toHtmlEscaped() + QStringLiteral("</i>");
             html += QStringLiteral("<br>") + legendText({entry});
@@ -644,4 +659,6 @@ void StandupPage::rebuild()
     if (!nothing.isEmpty())
         m_rows->addWidget(textLabel(QStringLiteral("<b>Nothing recorded</b>: ") + nothing.join(QStringLiteral(", ")),
                                     m_content, QStringLiteral("standupNothing")));
+    for (QLabel *label : m_content->findChildren<QLabel *>())
+        connect(label, &QLabel::linkActivated, this, &StandupPage::openLink, Qt::UniqueConnection);
 }

@@ -110,6 +110,9 @@ public:
     QLabel *dayLabel() const { return m_dayLabel; }
     QWidget *content() const { return m_content; }
 
+    //! Follows one of the page's links ("person:<login>").
+    void openLink(const QString &link);
+
 private:
     void rebuild();
     void startSyncs();
