@@ -8,6 +8,8 @@
 #include "claude/ClaudeRunner.h"
 #include "claude/FakeClaude.h"
 #include "dates/BankHolidays.h"
+#include "details/DetailStore.h"
+#include "issues/IssueTimelineSection.h"
 #include "dates/PeopleDatesStore.h"
 #include "dates/WorkingDays.h"
 #include "foundation/Async.h"
@@ -28,6 +30,7 @@
 #include "ui/AvatarCache.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/StandupNotes.h"
+#include "worklog/WorkLogLogging.h"
 #include "worklog/WorkLogStore.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +244,41 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Committed"))) << sheet->status()->text().toStdString();
     delete sheet;
+}
+
+TEST_F(WorkLogPagesTest, AnIssuesTimelineShowsItsLinkedPullRequestsCommitsFromTheWorkLog)
+{
+    // An issue closed by a pull request the work log does not hold: fetched by its address.
+    const IssueHistory *issues = m_issues.history(acme);
+    ASSERT_NE(issues, nullptr);
+    const IssueRecord *linked = nullptr;
+    for (const IssueRecord &record : issues->issues)
+        if (!record.linkedPullRequests.isEmpty() && !m_store.cachedPullRequest(record.linkedPullRequests.first().url.toUrl(), acme)) {
+            linked = &record;
+            break;
+        }
+    ASSERT_NE(linked, nullptr) << "some issue links a pull request older than the work log";
+    DetailStore details{m_auth};
+    IssueTimelineSection section(m_issues, details, m_orgs, m_avatars,
+                                 {acme, linked->id, linked->number, linked->title, linked->repo, linked->url.toUrl()});
+    const QUrl pull = linked->linkedPullRequests.first().url.toUrl();
+    section.setCachedPullRequest([this](const QString &org, const QUrl &url) { return m_store.cachedPullRequest(url, org); });
+    const qsizetype logged = m_sim.requestLog().size();
+    section.setPullRequestLoader(
+        [this](const QString &org, const QList<QUrl> &urls) { async::detach(m_store.loadPullRequests(urls, org), lcWorkLog(), QStringLiteral("test")); },
+        [this](QObject *receiver, std::function<void()> changed) { QObject::connect(&m_store, &WorkLogStore::linkedChanged, receiver, changed); });
+    ASSERT_TRUE(waitFor([&] { return m_store.cachedPullRequest(pull, acme).has_value(); }));
+    const WorkLogPullRequest fetched = *m_store.cachedPullRequest(pull, acme);
+    ASSERT_FALSE(fetched.commits.isEmpty());
+    const auto hasCommits = [&] {
+        for (const issuetimeline::DayGroup &group : section.dayGroups())
+            for (const StandupItem &item : group.items)
+                if (item.kind == StandupItem::Kind::Commits && item.subject.id() == fetched.id && item.commits.first().message)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(hasCommits)) << "the commits, with their headlines, of the work log's copy";
+    EXPECT_EQ(m_sim.requestLog(logged, QStringLiteral("path"), QStringLiteral("/graphql")).size(), 1) << "one request by address";
 }
 
 TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)
