@@ -135,13 +135,16 @@ Standup Standup::make(const QDateTime &dayStart, const QDateTime &dayEnd, const 
     }
 
     QHash<QString, bool> excludedRepos;
+    const bool everyRepo = filters.excludedRepos.isEmpty() && !filters.focusRepos;
     for (const IssueRecord *pointer : issues) {
         const IssueRecord &issue = *pointer;
-        auto excluded = excludedRepos.constFind(issue.repo);
-        if (excluded == excludedRepos.cend())
-            excluded = excludedRepos.insert(issue.repo, isRepoExcluded(issue.repo, filters.excludedRepos, filters.focusRepos));
-        if (*excluded)
-            continue;
+        if (!everyRepo) {
+            auto excluded = excludedRepos.constFind(issue.repo);
+            if (excluded == excludedRepos.cend())
+                excluded = excludedRepos.insert(issue.repo, isRepoExcluded(issue.repo, filters.excludedRepos, filters.focusRepos));
+            if (*excluded)
+                continue;
+        }
         const bool opened = onDay(issue.createdAt);
         const bool closed = issue.closedAt && onDay(*issue.closedAt);
         QList<IssueStatusChange> moves;

@@ -211,9 +211,14 @@ QList<const WorkLogPullRequest *> visiblePullRequests(const WorkLogHistory &hist
     out.reserve(history.pullRequests.size());
     // A repository is asked about once, however many of its pull requests there are.
     QHash<QString, bool> excluded;
+    const bool everyRepo = filters.excludedRepos.isEmpty() && !filters.focusRepos;
     for (const WorkLogPullRequest &pull : history.pullRequests) {
         if (!hidden.isEmpty() && hidden.contains(pull.id))
             continue;
+        if (everyRepo) {
+            out.append(&pull);
+            continue;
+        }
         auto it = excluded.constFind(pull.repo);
         if (it == excluded.cend())
             it = excluded.insert(pull.repo, isRepoExcluded(pull.repo, filters.excludedRepos, filters.focusRepos));
