@@ -3,6 +3,7 @@
 // paging buttons, the stand-up of the last working day by person, as a timeline and as the
 // changelog, and the notes copied and committed to the harness, asking before replacing a file.
 #include "worklog/views/ActivityPage.h"
+#include "worklog/views/WorkLogFeature.h"
 #include "worklog/views/StandupPage.h"
 
 #include "claude/ClaudeRunner.h"
@@ -27,6 +28,12 @@
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"
 #include "support/SimTest.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncRefresh.h"
+#include "issues/IssueViews.h"
+#include "workload/PeopleItems.h"
 #include "ui/AvatarCache.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/StandupNotes.h"
@@ -36,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -279,6 +287,70 @@ TEST_F(WorkLogPagesTest, AnIssuesTimelineShowsItsLinkedPullRequestsCommitsFromTh
     };
     EXPECT_TRUE(waitFor(hasCommits)) << "the commits, with their headlines, of the work log's copy";
     EXPECT_EQ(m_sim.requestLog(logged, QStringLiteral("path"), QStringLiteral("/graphql")).size(), 1) << "one request by address";
+}
+
+TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssueWindowsPullRequests)
+{
+    Shell shell;
+    StorageHooks hooks;
+    ManualRefresh refresh;
+    IssueViews views;
+    shell.provide(m_preferences);
+    shell.provide(m_auth);
+    shell.provide(m_activity);
+    shell.provide(m_accounts);
+    shell.provide(m_configs);
+    shell.provide(m_hidden);
+    shell.provide(m_workloads);
+    shell.provide(m_peopleDates);
+    shell.provide(m_holidays);
+    shell.provide(m_issues);
+    shell.provide(m_avatars);
+    shell.provide(hooks);
+    shell.provide(refresh);
+    shell.provide(views);
+    worklogviews::registerFeature(shell);
+    WorkLogStore &store = shell.get<WorkLogStore>();
+    store.setClock([this] { return m_now; });
+
+    const QList<CacheEntry> caches = hooks.caches();
+    const auto entry = std::find_if(caches.cbegin(), caches.cend(), [](const CacheEntry &c) { return c.id == QStringLiteral("WorkLog"); });
+    ASSERT_NE(entry, caches.cend());
+    EXPECT_EQ(entry->location, QStringLiteral("WorkLog")) << "in Dovrin's own data folder";
+    EXPECT_TRUE(refresh.names().contains(QStringLiteral("WorkLogStore")));
+
+    // Ctrl+R leaves a work log no page brought into memory alone; once there, it is refreshed.
+    const qsizetype before = m_sim.requestLog().size();
+    async::runToCompletion(refresh.refresh({acme}));
+    EXPECT_EQ(store.history(acme), nullptr);
+    EXPECT_TRUE(m_sim.requestLog(before, QStringLiteral("path"), QStringLiteral("/graphql")).isEmpty());
+    async::runToCompletion(store.sync(acme, std::nullopt, false));
+    ASSERT_NE(store.history(acme), nullptr);
+    const qsizetype synced = m_sim.requestLog().size();
+    async::runToCompletion(refresh.refresh({acme}));
+    EXPECT_FALSE(m_sim.requestLog(synced, QStringLiteral("path"), QStringLiteral("/graphql")).isEmpty()) << "forced, though fresh";
+
+    // The issue window reads the work log's pull requests.
+    const WorkLogPullRequest any = store.history(acme)->pullRequests.first();
+    ASSERT_TRUE(views.cachedPullRequest);
+    EXPECT_EQ(views.cachedPullRequest(acme, any.url), any);
+
+    // The people views: Activity and Standup are the feature's.
+    const TopLevelPage *people = shell.pages().find(peopleitems::peoplePage);
+    ASSERT_NE(people, nullptr);
+    PageEnvironment environment;
+    environment.org = acme;
+    environment.item = peopleitems::view(PeopleView::Activity);
+    std::unique_ptr<QWidget> activity(people->make(environment, nullptr));
+    EXPECT_NE(qobject_cast<ActivityPage *>(activity.get()), nullptr);
+    environment.item = peopleitems::view(PeopleView::Standup);
+    std::unique_ptr<QWidget> standup(people->make(environment, nullptr));
+    EXPECT_NE(qobject_cast<StandupPage *>(standup.get()), nullptr);
+
+    // Signing out forgets the work log.
+    Q_EMIT m_auth.signedInChanged(false);
+    EXPECT_EQ(store.history(acme), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(store.folder()));
 }
 
 TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)
