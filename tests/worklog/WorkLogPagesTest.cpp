@@ -174,6 +174,12 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     const auto withBars = std::find_if(page.threads()->lanes().cbegin(), page.threads()->lanes().cend(),
                                        [](const ThreadsView::Lane &lane) { return !lane.lane.bars.isEmpty(); });
     ASSERT_NE(withBars, page.threads()->lanes().cend());
+    const ThreadLanes::Bar &firstBar = withBars->lane.bars.first();
+    const int laneIndex = int(withBars - page.threads()->lanes().cbegin());
+    const double barX = ThreadsView::nameWidth + page.threads()->scale().position(firstBar.start) + 2;
+    const double barY = page.threads()->laneTop(laneIndex) + firstBar.row * 32 + 8 + 14;
+    EXPECT_EQ(page.threads()->helpAt(QPointF(barX, barY)).split(u'\n').first(),
+              firstBar.pullRequest.repo + u'#' + QString::number(firstBar.pullRequest.number) + u' ' + firstBar.pullRequest.title);
     page.setView(ActivityView::Punchcards);
     page.setChosenScale(WorkLogScale::Day);
     ASSERT_TRUE(page.punchcards()->isVisible());
@@ -182,6 +188,11 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     for (const PunchcardsView::Card &card : page.punchcards()->cards())
         labels.append(card.card.zoneLabel());
     EXPECT_TRUE(labels.contains(QStringLiteral("UTC+5:30"))) << labels.join(u',').toStdString();
+    for (const PunchcardsView::Card &card : page.punchcards()->cards())
+        if (card.card.utcOffset) {
+            EXPECT_EQ(PunchcardsView::zoneHelp(card.card), QStringLiteral("Their most common offset across their commits"));
+            break;
+        }
     page.setView(ActivityView::WorkLog);
     EXPECT_EQ(page.scale(), WorkLogScale::Days) << "the work log never takes the day scale";
     EXPECT_EQ(m_preferences.get<QString>(QStringLiteral("workLogScale")), QStringLiteral("Day"));

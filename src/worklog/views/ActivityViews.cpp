@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHelpEvent>
 #include <QToolTip>
 
 #include <cmath>
@@ -184,10 +185,26 @@ void ThreadsView::paintEvent(QPaintEvent *)
     }
 }
 
+QString ThreadsView::helpAt(QPointF point) const
+{
+    if (const ThreadLanes::Bar *bar = barAt(point))
+        return bar->helpText(m_zone);
+    // A review the person gave: its summary.
+    const XScale x = scale();
+    for (int l = 0; l < m_lanes.size(); ++l) {
+        const double y = laneTop(l) + threadbands::laneHeight(m_lanes[l].lane.rowCount) - 10.5;
+        for (const WorkLogEvent &review : m_lanes[l].lane.reviews)
+            if (std::hypot(point.x() - (nameWidth + x.position(review.at)), point.y() - y) <= 4.5)
+                return review.summary();
+    }
+    return {};
+}
+
 void ThreadsView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (const ThreadLanes::Bar *bar = barAt(event->position()))
-        QToolTip::showText(event->globalPosition().toPoint(), bar->helpText(m_zone), this);
+    const QString help = helpAt(event->position());
+    if (!help.isEmpty())
+        QToolTip::showText(event->globalPosition().toPoint(), help, this);
     else
         QToolTip::hideText();
 }
@@ -309,6 +326,32 @@ void PunchcardsView::mouseMoveEvent(QMouseEvent *event)
         m_hovered = slot;
         update();
     }
+}
+
+QString PunchcardsView::zoneHelp(const Punchcard &card)
+{
+    if (card.timeZone)
+        return QStringLiteral("Set in their Time off");
+    if (card.utcOffset)
+        return QStringLiteral("Their most common offset across their commits");
+    return QStringLiteral("No commits to tell their time zone from, so this is shown in yours");
+}
+
+bool PunchcardsView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        for (int c = 0; c < m_cards.size(); ++c) {
+            const QRectF header(width() / 2.0, gridRect(c).top() - 26, width() / 2.0, 22);
+            if (header.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), zoneHelp(m_cards[c].card), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PunchcardsView::leaveEvent(QEvent *)

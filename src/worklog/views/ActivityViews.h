@@ -41,6 +41,8 @@ public:
     XScale scale() const;
     //! The bar under a point, if any.
     const ThreadLanes::Bar *barAt(QPointF point) const;
+    //! What shows under the pointer at a point: a bar's help or a given review's summary.
+    QString helpAt(QPointF point) const;
     int laneTop(int lane) const;
 
     QSize sizeHint() const override;
@@ -85,6 +87,8 @@ public:
     std::optional<std::pair<int, Punchcard::Slot>> slotAt(QPointF point) const;
     //! The caption of a card as shown now.
     QString captionOf(int card) const;
+    //! Why a card's clock is the one it is, for the tooltip of its zone label.
+    static QString zoneHelp(const Punchcard &card);
 
     QSize sizeHint() const override;
 
@@ -92,6 +96,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QRectF gridRect(int card) const;
