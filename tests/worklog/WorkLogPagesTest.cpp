@@ -43,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QElapsedTimer>
@@ -362,6 +363,32 @@ TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssue
     Q_EMIT m_auth.signedInChanged(false);
     EXPECT_EQ(store.history(acme), nullptr);
     EXPECT_FALSE(QFileInfo::exists(store.folder()));
+}
+
+TEST_F(WorkLogPagesTest, AWorkLogThatCannotLoadSaysSoAndTriesAgain)
+{
+    QTemporaryDir folder;
+    WorkLogStore fresh{m_auth, m_activity, folder.path()};
+    fresh.setClock([this] { return m_now; });
+    WorkLogPages::Stores failing{fresh,        m_configs,     m_hidden,   m_workloads, m_peopleDates, m_holidays,
+                                 m_preferences, &m_issues, &m_harnesses, nullptr,     &m_avatars};
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("count"), 20}}));
+    ActivityPage page(failing, environment());
+    page.setClock([this] { return m_now; });
+    page.show();
+    EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Loading recent activity")));
+    ASSERT_TRUE(waitFor([&] { return fresh.error(acme).has_value(); }));
+    EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Couldn't load the work log")));
+    QPushButton *retry = nullptr;
+    for (QPushButton *button : page.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Try Again"))
+            retry = button;
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isVisible());
+    m_sim.clearFaults();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !page.grid()->rows().isEmpty(); }));
+    EXPECT_TRUE(page.grid()->isVisible());
 }
 
 TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)
