@@ -321,8 +321,10 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
 {
     load(org);
     const async::Guard guard(this, m_generation);
-    const std::optional<GitHubAPI> api = m_auth.api();
-    if (!api || m_syncing.contains(org))
+    // A page may ask before the token has been read from the keychain at start-up.
+    auto readying = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(readying);
+    if (!api || !guard || m_syncing.contains(org))
         co_return;
 
     const QDateTime now = wholeSeconds(m_clock());
