@@ -210,6 +210,16 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     const QDateTime today(m_now.toTimeZone(zone).date(), QTime(0, 0), zone);
     EXPECT_EQ(page.day(), dates::previousWorkingDay(today, WorkWeek::defaultWeek(), zone));
     EXPECT_EQ(page.dayLabel()->text(), standupnotes::longDate(page.day().date()));
+    const QDateTime shownDay = page.day();
+    page.previousDay();
+    EXPECT_EQ(page.day(), dates::previousWorkingDay(shownDay, WorkWeek::defaultWeek(), zone));
+    page.nextDay();
+    EXPECT_EQ(page.day(), shownDay);
+    while (page.nextWorkingDay())
+        page.nextDay();
+    EXPECT_LE(page.day().date(), today.date()) << "never past today";
+    page.setClock([this] { return m_now; });
+    EXPECT_EQ(page.day(), shownDay);
 
     const std::optional<Standup> standup = page.standup();
     ASSERT_TRUE(standup);

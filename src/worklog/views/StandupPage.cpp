@@ -462,17 +462,25 @@ void StandupPage::previousDay()
     rebuild();
 }
 
-void StandupPage::nextDay()
+std::optional<QDateTime> StandupPage::nextWorkingDay() const
 {
     const QDate today = m_clock().toTimeZone(m_zone).date();
     const WorkWeek week = WorkLogPages::orgWeek(m_stores, m_environment.org);
     QDate next = m_day.toTimeZone(m_zone).date().addDays(1);
     for (int i = 0; i < 7 && !week.days.contains(dates::calendarWeekday(next)); ++i)
         next = next.addDays(1);
+    // Today is as far as a stand-up goes.
     if (next > today)
-        return;
-    m_day = QDateTime(next, QTime(0, 0), m_zone);
-    rebuild();
+        return std::nullopt;
+    return QDateTime(next, QTime(0, 0), m_zone);
+}
+
+void StandupPage::nextDay()
+{
+    if (const std::optional<QDateTime> next = nextWorkingDay()) {
+        m_day = *next;
+        rebuild();
+    }
 }
 
 std::optional<Standup> StandupPage::standup() const
@@ -544,7 +552,7 @@ void StandupPage::rebuild()
     startSyncs();
     const QDate date = m_day.toTimeZone(m_zone).date();
     m_dayLabel->setText(standupnotes::longDate(date));
-    m_next->setEnabled(date < m_clock().toTimeZone(m_zone).date().addDays(-1) || !WorkLogPages::orgWeek(m_stores, m_environment.org).days.isEmpty());
+    m_next->setEnabled(nextWorkingDay().has_value());
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -555,6 +563,14 @@ void StandupPage::rebuild()
         m_rows->addWidget(textLabel(error ? QStringLiteral("Couldn't load the work log: ") + error->toHtmlEscaped()
                                           : QStringLiteral("Loading recent activity"),
                                     m_content, QStringLiteral("standupState")));
+        if (error) {
+            auto *retry = new QPushButton(QStringLiteral("Try Again"), m_content);
+            connect(retry, &QPushButton::clicked, this, [this] {
+                async::detach(m_stores.workLog.sync(m_environment.org, std::nullopt, true), lcWorkLog(),
+                              QStringLiteral("retrying the work log"));
+            });
+            m_rows->addWidget(retry, 0, Qt::AlignLeft);
+        }
         return;
     }
     QStringList off;

@@ -100,6 +100,8 @@ public:
     void setLayout(StandupLayout layout);
     void previousDay();
     void nextDay();
+    //! The working day after the one shown, unless that is after today.
+    std::optional<QDateTime> nextWorkingDay() const;
     //! The stand-up of the day shown; none while the work log has not arrived.
     std::optional<Standup> standup() const;
     //! The notes of the day shown.
