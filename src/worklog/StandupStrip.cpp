@@ -163,3 +163,60 @@ std::optional<WorkWeek::Hours> workingHours(const WorkingCalendar *calendar, con
 }
 
 } // namespace standupstrip
+
+void StandupPeopleModel::setStandup(const Standup &standup, const QLocale &locale)
+{
+    QList<Row> rows;
+    rows.reserve(standup.entries.size());
+    for (const StandupEntry &entry : standup.entries) {
+        QStringList counts;
+        for (const standupstrip::LegendRow &row : standupstrip::legend({entry}, locale))
+            counts.append(row.text);
+        rows.append({entry.person, entry.hasWork(), entry.mark, counts});
+    }
+    setRows(std::move(rows));
+}
+
+QList<StandupPeopleModel::Row> StandupPeopleModel::off() const
+{
+    QList<Row> out;
+    for (const Row &row : rows())
+        if (!row.hasWork && row.mark)
+            out.append(row);
+    return out;
+}
+
+QList<StandupPeopleModel::Row> StandupPeopleModel::nothingRecorded() const
+{
+    QList<Row> out;
+    for (const Row &row : rows())
+        if (!row.hasWork && !row.mark)
+            out.append(row);
+    return out;
+}
+
+QVariant StandupPeopleModel::data(const QModelIndex &index, int role) const
+{
+    const Row *row = rowAt(index);
+    if (!row)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return standup::displayName(row->person);
+    case LoginRole:
+        return row->person.login;
+    case MarkRole:
+        return row->mark ? row->mark->label : QString();
+    case CountsRole:
+        return row->counts;
+    case HasWorkRole:
+        return row->hasWork;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> StandupPeopleModel::roleNames() const
+{
+    return {{Qt::DisplayRole, "name"}, {LoginRole, "login"}, {MarkRole, "mark"}, {CountsRole, "counts"}, {HasWorkRole, "hasWork"}};
+}

@@ -51,3 +51,42 @@ QList<std::pair<int, QString>> hourLabels(std::pair<double, double> range);
 std::optional<WorkWeek::Hours> workingHours(const WorkingCalendar *calendar, const QDateTime &dayStart, const QTimeZone &zone);
 
 } // namespace standupstrip
+
+#include "foundation/KeyedListModel.h"
+
+//! One person of the stand-up as its list shows them.: one row per person, keyed by login, in the stand-up's
+//! order, with what the row and the "Off" and "Nothing recorded" groups show. Each new stand-up
+//! tells the views only the rows that changed.
+struct StandupPersonRow
+{
+    Person person;
+    bool hasWork = false;
+    std::optional<TimelineMark> mark;
+    //! "4 commits", "1 PR opened", … of the day.
+    QStringList counts;
+
+    const QString &key() const { return person.login; }
+    friend bool operator==(const StandupPersonRow &, const StandupPersonRow &) = default;
+};
+
+//! The stand-up's people as a list model: one row per person, keyed by login, in the stand-up's
+//! order, with what the row and the "Off" and "Nothing recorded" groups show. Each new stand-up
+//! tells the views only the rows that changed.
+class StandupPeopleModel final : public KeyedListModel<StandupPersonRow>
+{
+    Q_OBJECT
+public:
+    using Row = StandupPersonRow;
+
+    enum Role { LoginRole = Qt::UserRole + 1, MarkRole, CountsRole, HasWorkRole };
+
+    using KeyedListModel::KeyedListModel;
+
+    void setStandup(const Standup &standup, const QLocale &locale = QLocale());
+    //! Those with nothing on the day: with a mark ("Off") or without ("Nothing recorded").
+    QList<Row> off() const;
+    QList<Row> nothingRecorded() const;
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};

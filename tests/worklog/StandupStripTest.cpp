@@ -100,3 +100,36 @@ TEST(StandupStrip, WorkingHoursOnTheDay)
 }
 
 } // namespace
+
+#include <QSignalSpy>
+
+namespace {
+
+TEST(StandupPeopleModel, RowsPerPersonAndOnlyTheChangedOnesAnnounced)
+{
+    Standup standup;
+    standup.entries = {entryWith({utc(2025, 3, 4, 9)}), entryWith({}), entryWith({})};
+    standup.entries[1].person = {QStringLiteral("ola"), QStringLiteral("Ola"), std::nullopt};
+    standup.entries[1].mark = TimelineMark{QStringLiteral("Holiday"), TimelineMark::Tint::Holiday, std::nullopt};
+    standup.entries[2].person = {QStringLiteral("kim"), std::nullopt, std::nullopt};
+    StandupPeopleModel model;
+    model.setStandup(standup, QLocale(QLocale::English));
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.data(model.index(0), StandupPeopleModel::CountsRole).toStringList(), QStringList{QStringLiteral("1 commit")});
+    EXPECT_EQ(model.data(model.index(1), Qt::DisplayRole).toString(), QStringLiteral("Ola"));
+    ASSERT_EQ(model.off().size(), 1);
+    EXPECT_EQ(model.off().first().person.login, QStringLiteral("ola"));
+    ASSERT_EQ(model.nothingRecorded().size(), 1);
+    EXPECT_EQ(model.nothingRecorded().first().person.login, QStringLiteral("kim"));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    standup.entries[2].pullRequests = standup.entries[0].pullRequests;
+    model.setStandup(standup, QLocale(QLocale::English));
+    EXPECT_EQ(reset.size(), 0);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).value<QModelIndex>().row(), 2);
+    EXPECT_TRUE(model.nothingRecorded().isEmpty());
+}
+
+} // namespace

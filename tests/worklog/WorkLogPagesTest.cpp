@@ -228,6 +228,10 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     const auto working = std::count_if(standup->entries.cbegin(), standup->entries.cend(), [](const StandupEntry &e) { return e.hasWork(); });
     EXPECT_EQ(rows.size(), working);
     EXPECT_GT(working, 0) << "the simulated team worked on the last working day";
+    EXPECT_EQ(page.people()->rowCount(), standup->entries.size());
+    EXPECT_EQ(page.content()->findChild<QLabel *>(QStringLiteral("standupNothing")) != nullptr,
+              !page.people()->nothingRecorded().isEmpty());
+    EXPECT_EQ(page.content()->findChild<QLabel *>(QStringLiteral("standupOff")) != nullptr, !page.people()->off().isEmpty());
     const auto strips = page.content()->findChildren<DayStripView *>();
     ASSERT_EQ(strips.size(), working) << "a strip in every row";
     EXPECT_FALSE(strips.first()->ticks().isEmpty());

@@ -363,6 +363,7 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
     setObjectName(QStringLiteral("standupPage"));
+    m_people = new StandupPeopleModel(this);
     for (StandupLayout option : layouts)
         if (m_stores.preferences.get<QString>(layoutKey) == layoutText(option))
             m_layout = option;
@@ -573,17 +574,13 @@ void StandupPage::rebuild()
         }
         return;
     }
+    m_people->setStandup(*day);
     QStringList off;
+    for (const StandupPeopleModel::Row &row : m_people->off())
+        off.append(personLink(row.person) + QStringLiteral(" (") + row.mark->label.toHtmlEscaped() + u')');
     QStringList nothing;
-    for (const StandupEntry &entry : day->entries) {
-        if (entry.hasWork())
-            continue;
-        const QString name = personLink(entry.person);
-        if (entry.mark)
-            off.append(name + QStringLiteral(" (") + entry.mark->label.toHtmlEscaped() + u')');
-        else
-            nothing.append(name);
-    }
+    for (const StandupPeopleModel::Row &row : m_people->nothingRecorded())
+        nothing.append(personLink(row.person));
     switch (m_layout) {
     case StandupLayout::ByPerson: {
         const std::pair<double, double> range = standupstrip::hourRange(day->entries, m_day);

@@ -110,6 +110,8 @@ public:
     StandupNotesSheet *openNotes();
 
     QLabel *dayLabel() const { return m_dayLabel; }
+    //! The day's people: a row each, and who was off or has nothing recorded.
+    StandupPeopleModel *people() const { return m_people; }
     QWidget *content() const { return m_content; }
 
     //! Follows one of the page's links ("person:<login>").
@@ -126,6 +128,7 @@ private:
     QDateTime m_day;
     StandupLayout m_layout = StandupLayout::ByPerson;
     QString m_syncKey;
+    StandupPeopleModel *m_people = nullptr;
     QLabel *m_dayLabel = nullptr;
     QButtonGroup *m_layouts = nullptr;
     QPushButton *m_next = nullptr;
