@@ -31,6 +31,7 @@
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
 #include "issues/OpenIssuesPage.h"
+#include "worklog/views/WorkLogFeature.h"
 #include "workload/WorkloadPages.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
@@ -190,6 +191,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     flowviews::registerFeature(shell);
     boardtoolsviews::registerFeature(shell);
     insightsviews::registerFeature(shell);
+    worklogviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()

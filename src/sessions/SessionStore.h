@@ -262,14 +262,6 @@ public:
     //! Whether the session waits on the user: its terminal runs and its transcript has an open
     //! question, or its state is "needs you".
     bool isAwaitingAnswer(const QUuid &id) const;
-    //! Answers Claude's open question: Esc closes the question, and 0.4 s later the answers go as
-    //! one prompt. Nothing without a running terminal.
-    void sendAnswers(const QList<std::pair<QString, QString>> &answers, const QUuid &id);
-    //! Presses Return in the session's terminal 0.12 s from now (after a key that moved the
-    //! highlight of a prompt's choices).
-    void pressReturnAfterPause(const QUuid &id);
-    //! The prompt sendAnswers() types: one answer on one line, several as a numbered list.
-    static QString answerText(const QList<std::pair<QString, QString>> &answers);
 
     //! "sessionsNotify", "sessionsTabs": the preferences the store reads and writes.
     static inline const QString tabsKey = QStringLiteral("sessionsTabs");

@@ -17,6 +17,7 @@
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
 #include "sessions/views/SessionPromptSettingsSection.h"
+#include "sessions/views/SessionQuestionCard.h"
 #include "sessions/views/SessionSettingsSection.h"
 #include "sessions/views/SessionSidebarRows.h"
 #include "harness/HarnessStore.h"
@@ -66,6 +67,20 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
     context.pages().add({agentsPage, [&context, openWindow](const PageEnvironment &page, QWidget *parent) -> QWidget * {
                              AgentsInputs inputs{environment(context)};
                              inputs.sessions.openWindow = openWindow;
+                             SessionStore &sessions = context.get<SessionStore>();
+                             inputs.questionCard = [&sessions](const CodeSession &session, QWidget *host) -> QWidget * {
+                                 return new SessionQuestionCard(sessions, session.id, {}, host);
+                             };
+                             inputs.teamPrompts = [&sessions](const CodeSession &session) {
+                                 QList<std::pair<QString, QString>> prompts;
+                                 if (!session.harnessRepo)
+                                     return prompts;
+                                 const HarnessPromptLibrary library
+                                     = sessions.teamPromptsAndSkills(session.issue.org, *session.harnessRepo);
+                                 for (const HarnessPrompt &prompt : library.promptsForUse(PromptUse::session))
+                                     prompts.append({prompt.title, library.composeSinglePrompt(prompt, session.promptVariables())});
+                                 return prompts;
+                             };
                              return new AgentsPage(inputs, page.org, parent);
                          }});
     context.setSidebarRows(new SessionSidebarSource(context.get<SessionStore>(), context.get<Preferences>(), openWindow,
@@ -117,6 +132,16 @@ SessionsEnvironment environment(Shell &context)
     made.startedAt = registeredAt;
     made.pullRequests = context.find<SessionPullRequests>();
     made.actions = context.find<SessionActions>();
+    if (SessionActions *actions = made.actions)
+        made.finishAndRemove = [actions](const CodeSession &session) { return actions->finishAndRemove(session.id); };
+    // A reviewer gets the team's default review prompts of the session's harness.
+    SessionStore &store = context.get<SessionStore>();
+    made.reviewInstructions = [&store](const CodeSession &parent, const QStringList &repos) -> std::optional<QString> {
+        if (!parent.harnessRepo)
+            return std::nullopt;
+        const HarnessPromptLibrary library = store.teamPromptsAndSkills(parent.issue.org, *parent.harnessRepo);
+        return library.composePrompt(library.defaultChoice(PromptUse::review, repos), parent.promptVariables());
+    };
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;

@@ -28,12 +28,7 @@ namespace agentviews {
 
 bool isAwaitingAnswer(const SessionStore &store, const QUuid &id)
 {
-    if (!store.isTerminalRunning(id))
-        return false;
-    const auto transcript = store.transcripts().constFind(id);
-    if (transcript != store.transcripts().cend() && transcript->question)
-        return true;
-    return store.state(id) == SessionState::needsYou;
+    return store.isAwaitingAnswer(id);
 }
 
 QString titleText(const CodeSession &session)
