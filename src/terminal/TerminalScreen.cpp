@@ -180,6 +180,92 @@ void TerminalScreen::pass(const char *bytes, qsizetype length)
         vterm_input_write(m_vterm, bytes, size_t(length));
 }
 
+namespace {
+
+constexpr char replacementCharacter[] = "\xef\xbf\xbd";
+
+//! The continuation bytes a UTF-8 character led by `c` takes; -1 for a byte that leads none.
+int continuationBytes(unsigned char c)
+{
+    if (c < 0x80)
+        return 0;
+    if (c >= 0xc2 && c <= 0xdf)
+        return 1;
+    if (c >= 0xe0 && c <= 0xef)
+        return 2;
+    if (c >= 0xf0 && c <= 0xf4)
+        return 3;
+    return -1;
+}
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xc0) == 0x80;
+}
+
+} // namespace
+
+void TerminalScreen::endText()
+{
+    if (m_utf8Need == 0)
+        return;
+    pass(replacementCharacter, 3);
+    m_utf8Have = 0;
+    m_utf8Need = 0;
+}
+
+void TerminalScreen::passText(const char *bytes, qsizetype length)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *const end = p + length;
+    // The character the last text ended in, completed.
+    while (m_utf8Need > 0 && p < end) {
+        if (!isContinuation(*p)) {
+            endText();
+            break;
+        }
+        m_utf8[m_utf8Have++] = char(*p++);
+        if (--m_utf8Need == 0) {
+            pass(m_utf8, m_utf8Have);
+            m_utf8Have = 0;
+        }
+    }
+    // Runs of whole characters go through as they are.
+    const auto *run = p;
+    const auto flush = [this, &run](const unsigned char *to) {
+        pass(reinterpret_cast<const char *>(run), to - run);
+    };
+    while (p < end) {
+        const int need = continuationBytes(*p);
+        if (need == 0) {
+            ++p;
+            continue;
+        }
+        qsizetype have = 1;
+        if (need > 0) {
+            while (have < need + 1 && p + have < end && isContinuation(p[have]))
+                ++have;
+            if (have == need + 1) {
+                p += have;
+                continue;
+            }
+            if (p + have == end) {
+                flush(p);
+                std::memcpy(m_utf8, p, size_t(have));
+                m_utf8Have = int(have);
+                m_utf8Need = need + 1 - int(have);
+                return;
+            }
+        }
+        // A byte that leads nothing, or a character broken off by a byte that does not continue it.
+        flush(p);
+        pass(replacementCharacter, 3);
+        p += have;
+        run = p;
+    }
+    flush(p);
+}
+
 // libvterm sees everything but the messages and the keyboard protocol's sequences, which are read
 // here: libvterm 0.1 cuts a message that arrives in two reads short, and it knows nothing of the
 // keyboard protocol. The scan only looks for ESC, so plain text goes through in one piece.
@@ -192,10 +278,11 @@ void TerminalScreen::feed(const QByteArray &bytes)
         case Scan::Ground: {
             const auto *escape = static_cast<const char *>(std::memchr(p, 0x1b, size_t(end - p)));
             if (!escape) {
-                pass(p, end - p);
+                passText(p, end - p);
                 p = end;
             } else {
-                pass(p, escape - p);
+                passText(p, escape - p);
+                endText();
                 p = escape + 1;
                 m_scan = Scan::Escape;
             }

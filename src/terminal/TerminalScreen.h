@@ -138,6 +138,12 @@ public:
 private:
     void resetModes();
     void answer(const QByteArray &bytes);
+    //! Text for libvterm, which drops a UTF-8 character that one write ends in: a character cut
+    //! between two reads of the terminal waits here for its last bytes, and bytes that are no
+    //! UTF-8 become U+FFFD, so the screen does not depend on where the reads were cut.
+    void passText(const char *bytes, qsizetype length);
+    //! Something other than text follows: a character still waiting is broken off.
+    void endText();
 
 
     VTerm *m_vterm = nullptr;
@@ -155,6 +161,9 @@ private:
 
     Scan m_scan = Scan::Ground;
     QByteArray m_sequence; //!< the control sequence or message being read
+    char m_utf8[4] = {}; //!< the start of a UTF-8 character the last text ended in
+    int m_utf8Have = 0;
+    int m_utf8Need = 0; //!< bytes it still lacks
     bool m_sequenceTooLong = false;
     int m_csiSeparators = 0; //!< parameter separators of the control sequence being read
     bool m_bracketedPaste = false;

@@ -103,6 +103,49 @@ TEST(TerminalScreen, CombiningMarksStayWithTheirCell)
     EXPECT_EQ(screen.cell(0, 1).ch, U'!');
 }
 
+struct TextCase
+{
+    const char *name;
+    QByteArray bytes;
+    QString screen;
+};
+
+class Text : public testing::TestWithParam<TextCase>
+{
+};
+
+// A program's output reaches the screen in reads cut anywhere, inside a character too: fed whole
+// or cut in two at each byte, the same screen.
+TEST_P(Text, ShowsTheSameWhereverTheReadsAreCut)
+{
+    const TextCase &c = GetParam();
+    for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+        TerminalScreen screen(3, 20);
+        fed(screen, {c.bytes.left(cut), c.bytes.mid(cut)});
+        EXPECT_EQ(screen.rowText(0), c.screen) << "cut at " << cut;
+    }
+    // And a byte at a time.
+    TerminalScreen bytewise(3, 20);
+    for (const char byte : c.bytes)
+        bytewise.feed(QByteArray(1, byte));
+    EXPECT_EQ(bytewise.rowText(0), c.screen) << "a byte at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, Text,
+    testing::Values(
+        TextCase {"two_bytes", "a\xc3\xa9" "b", QString::fromUtf8("a\xc3\xa9" "b")},
+        TextCase {"three_bytes", "x\xe2\x82\xacy", QString::fromUtf8("x\xe2\x82\xacy")},
+        TextCase {"four_bytes", "\xf0\x9f\x99\x82!", QString::fromUtf8("\xf0\x9f\x99\x82!")},
+        TextCase {"wide", "\xe6\xbc\xa2\xe5\xad\x97", QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97")},
+        TextCase {"broken_off", "a\xc3" "b", QString::fromUtf8("a\xef\xbf\xbd" "b")},
+        TextCase {"leading_nothing", "a\xa9\xff" "b", QString::fromUtf8("a\xef\xbf\xbd\xef\xbf\xbd" "b")},
+        TextCase {"leads_in_a_row", "\xf2\xf2" "ab", QString::fromUtf8("\xef\xbf\xbd\xef\xbf\xbd" "ab")},
+        TextCase {"before_a_sequence", "a\xc3\x1b[1mb", QString::fromUtf8("a\xef\xbf\xbd" "b")},
+        TextCase {"after_a_dropped_sequence", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1\xc3\xa9;1m",
+                  QString::fromUtf8("\xc3\xa9;1m")}),
+    [](const testing::TestParamInfo<TextCase> &p) { return std::string(p.param.name); });
+
 struct MessageCase
 {
     const char *name;
