@@ -8,14 +8,9 @@
 // The second makes a session on this computer for the issue, with the pull request it reported
 // and its tab open, unless the issue has one; it prints the session's working folder.
 
+#include "app/FeatureSlices.h"
 #include "harness/HarnessConfig.h"
-#include "dates/DatesSettings.h"
-#include "fieldviews/FieldViewSettings.h"
 #include "harness/HarnessSettings.h"
-#include "investments/InvestmentSettings.h"
-#include "issues/IssueWorkflowSettings.h"
-#include "metrics/MetricsSettings.h"
-#include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionPaths.h"
@@ -80,15 +75,7 @@ int main(int argc, char **argv)
     UserDatabase database(preferences);
     OrgConfigStore configs(database, preferences);
     // Every slice the application registers, so that the record is read and written back whole.
-    configs.addSlices([](OrgConfigSlices &slices) {
-        orgsettings::registerSlices(slices);
-        datessettings::registerSlices(slices);
-        issueworkflow::registerSlices(slices);
-        harnesssettings::registerSlices(slices);
-        metricssettings::registerSlices(slices);
-        investments::registerSlices(slices);
-        fieldviews::registerSlices(slices);
-    });
+    configs.addSlices(features::registerSlices);
     if (configs.isUnreadable(org)) {
         std::fprintf(stderr, "%s\n", qPrintable(configs.readFailure(org)));
         return 1;
