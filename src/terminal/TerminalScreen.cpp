@@ -299,7 +299,18 @@ void TerminalScreen::feed(const QByteArray &bytes)
                 m_sequence.clear();
                 m_csiSeparators = 0;
             } else if (c == '\x1b') {
-                pass("\x1b", 1); // the first escape led nowhere; the second one starts afresh
+                // The first escape led nowhere; the second one starts afresh.
+            } else if (c == '\x18' || c == '\x1a') {
+                m_scan = Scan::Ground; // cancelled
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                // A control character after an escape is carried out and the escape goes on, as
+                // terminals do; libvterm, handed the escape first, would read what follows as a
+                // message of its own, which it cuts short when it arrives in two reads.
+                pass(&c, 1);
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
+                // No escape goes on with such a byte: it is text.
+                --p;
+                m_scan = Scan::Ground;
             } else {
                 if (c == 'c')
                     resetModes();
@@ -314,23 +325,31 @@ void TerminalScreen::feed(const QByteArray &bytes)
             if (c >= 0x20 && c <= 0x3f) {
                 m_sequence.append(char(c));
                 ++p;
-                if ((c == ';' || c == ':') && ++m_csiSeparators >= maxCsiParameters) {
+                // Too many parameters or too long: dropped whole, up to its final byte.
+                if (((c == ';' || c == ':') && ++m_csiSeparators >= maxCsiParameters) || m_sequence.size() > 256)
                     m_scan = Scan::CsiDropped;
-                } else if (m_sequence.size() > 256) {
-                    pass("\x1b[", 2);
-                    pass(m_sequence.constData(), m_sequence.size());
-                    m_scan = Scan::Ground;
-                }
             } else if (c >= 0x40 && c <= 0x7e) {
                 m_sequence.append(char(c));
                 ++p;
                 m_scan = Scan::Ground;
                 finishCsi();
-            } else {
-                // A control character inside the sequence: libvterm knows what to make of it.
-                pass("\x1b[", 2);
-                pass(m_sequence.constData(), m_sequence.size());
+            } else if (c == 0x1b) {
+                // An escape abandons the sequence and begins the next.
+                ++p;
+                m_scan = Scan::Escape;
+            } else if (c == 0x18 || c == 0x1a || c >= 0x80) {
+                // Cancelled (CAN, SUB), or ended by a byte no sequence holds, which is text again.
+                if (c < 0x80)
+                    ++p;
                 m_scan = Scan::Ground;
+            } else {
+                // A control character (or DEL, which is ignored) inside the sequence is carried out
+                // at once and the sequence goes on, as terminals do. libvterm is never handed a
+                // sequence unfinished: it would go on counting its parameters in the bytes that
+                // follow, past the sixteen it holds.
+                if (c != 0x7f)
+                    pass(p, 1);
+                ++p;
             }
             break;
         }

@@ -219,6 +219,55 @@ TEST(TerminalScreen, ASequenceWithMoreParametersThanLibvtermHoldsIsDroppedWhole)
     }
 }
 
+TEST(TerminalScreen, ASequenceBrokenIntoIsNeverLeftToLibvtermUnfinished)
+{
+    // libvterm went on counting a sequence's parameters in the text after it and wrote past the
+    // sixteen it holds. Whatever breaks into a sequence, the screen goes on; fed whole and a byte
+    // at a time alike.
+    const QByteArray many = QByteArray(";").repeated(20);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"control_inside", QByteArray("a\x1b[\x00", 4) + many + "mb", {"ab", ""}},
+        {"line_feed_inside", "a\x1b[1\n;1mb", {"a", " b"}},
+        {"too_long", "a\x1b[" + QByteArray("1").repeated(300) + many + "mb", {"ab", ""}},
+        {"delete_inside", "a\x1b[1\x7fmb", {"ab", ""}},
+        {"cancelled", "a\x1b[1;2\x18" "b", {"ab", ""}},
+        {"escape_inside", "a\x1b[1;\x1b[mb", {"ab", ""}},
+        {"text_byte_inside", "a\x1b[1\xc3\xa9" + many + "mb", {QString::fromUtf8("a\xc3\xa9" + many + "mb"), ""}},
+        {"control_after_escape", QByteArray("a\x1b\x00[", 4) + many + "mb", {"ab", ""}},
+        {"escape_twice", "a\x1b\x1b[1mb", {"ab", ""}},
+        {"text_byte_after_escape", "a\x1b\xc3\xa9" "b", {QString::fromUtf8("a\xc3\xa9" "b"), ""}},
+    };
+    for (const Case &c : cases) {
+        for (const qsizetype step : {c.bytes.size(), qsizetype(1)}) {
+            TerminalScreen screen(3, 40);
+            for (qsizetype at = 0; at < c.bytes.size(); at += step)
+                screen.feed(c.bytes.mid(at, step));
+            EXPECT_EQ((QStringList{screen.rowText(0), screen.rowText(1)}), c.rows) << c.name << " step " << step;
+        }
+    }
+}
+
+TEST(TerminalScreen, AControlAfterAnEscapeLeavesTheTitleWholeWhereverTheReadsAreCut)
+{
+    // An escape, a control character, then a title: libvterm, handed the escape, read the title as
+    // its own and cut it short where a read ended.
+    const QByteArray bytes = QByteArray("\x1b\x00]0;claude \xe2\x9c\xb3 app\x07x", 21);
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        TerminalScreen screen(3, 30);
+        QStringList titles;
+        screen.setTitleHandler([&titles](const QString &title) { titles << title; });
+        fed(screen, {bytes.left(cut), bytes.mid(cut)});
+        EXPECT_EQ(titles, QStringList{QString::fromUtf8("claude \xe2\x9c\xb3 app")}) << "cut at " << cut;
+        EXPECT_EQ(screen.rowText(0), u"x") << "cut at " << cut;
+    }
+}
+
 TEST(TerminalScreen, TitleFollowsTheProgramEvenInPieces)
 {
     TerminalScreen screen(3, 30);
