@@ -125,7 +125,7 @@ struct TerminalScreen::Callbacks
 
 TerminalScreen::TerminalScreen(int rows, int cols, int scrollbackLimit)
     : m_rows(std::max(rows, 1))
-    , m_cols(std::max(cols, 1))
+    , m_cols(std::max(cols, minCols))
     , m_scrollbackLimit(std::max(scrollbackLimit, 0))
 {
     m_vterm = vterm_new(m_rows, m_cols);
@@ -533,7 +533,7 @@ void TerminalScreen::setTitle(const QString &title)
 void TerminalScreen::resize(int rows, int cols)
 {
     rows = std::max(rows, 1);
-    cols = std::max(cols, 1);
+    cols = std::max(cols, minCols);
     if (rows == m_rows && cols == m_cols)
         return;
     m_rows = rows;

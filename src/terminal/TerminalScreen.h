@@ -56,6 +56,9 @@ public:
     //! libvterm holds this many parameters of a control sequence and writes past them when given
     //! more; a sequence with more is dropped whole.
     static constexpr int maxCsiParameters = 16;
+    //! The fewest columns a screen has, whatever it is asked for: libvterm puts a character two
+    //! cells wide on a one-column line and writes its second cell past the line's end.
+    static constexpr int minCols = 2;
 
     TerminalScreen(int rows, int cols, int scrollbackLimit = defaultScrollbackLimit);
     ~TerminalScreen();

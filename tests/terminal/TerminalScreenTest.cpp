@@ -95,6 +95,21 @@ TEST(TerminalScreen, WideCharactersTakeTwoCells)
     EXPECT_EQ(screen.rowText(0), QString::fromUtf8("\xe6\xbc\xa2x"));
 }
 
+TEST(TerminalScreen, AWideCharacterFitsEvenWhereOneColumnWasAskedFor)
+{
+    // libvterm wrote a two-cell character's second cell past a one-column line.
+    TerminalScreen narrow(3, 1);
+    EXPECT_EQ(narrow.cols(), TerminalScreen::minCols);
+    narrow.feed("\xe4\xb8\xad\xe4\xb8\xad");
+    EXPECT_EQ(narrow.rowText(0), QString::fromUtf8("\xe4\xb8\xad"));
+    EXPECT_EQ(narrow.rowText(1), QString::fromUtf8("\xe4\xb8\xad"));
+    TerminalScreen resized(3, 10);
+    resized.resize(3, 1);
+    EXPECT_EQ(resized.cols(), TerminalScreen::minCols);
+    resized.feed("\xe4\xb8\xad");
+    EXPECT_EQ(resized.cell(0, 0).width, 2);
+}
+
 TEST(TerminalScreen, CombiningMarksStayWithTheirCell)
 {
     TerminalScreen screen(3, 10);
