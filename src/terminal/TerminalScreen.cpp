@@ -290,7 +290,24 @@ void TerminalScreen::feed(const QByteArray &bytes)
         }
         case Scan::Escape: {
             const char c = *p++;
-            if (c == ']') {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!m_escape.isEmpty() && byte >= 0x30 && byte <= 0x7e) {
+                // The end of an escape with intermediate bytes (a character set's designation),
+                // handed over whole. One whose final byte would begin a sequence or a message for
+                // libvterm is dropped: it would read what follows as its own.
+                if (!QByteArrayView("[]PX^_").contains(c)) {
+                    const QByteArray whole = '\x1b' + m_escape + c;
+                    pass(whole.constData(), whole.size());
+                }
+                m_escape.clear();
+                m_scan = Scan::Ground;
+            } else if (byte >= 0x20 && byte <= 0x2f) {
+                m_escape.append(c);
+                if (m_escape.size() > 8) {
+                    m_escape.clear();
+                    m_scan = Scan::Ground;
+                }
+            } else if (c == ']') {
                 m_scan = Scan::Osc;
                 m_sequence.clear();
                 m_sequenceTooLong = false;
@@ -300,16 +317,21 @@ void TerminalScreen::feed(const QByteArray &bytes)
                 m_csiSeparators = 0;
             } else if (c == '\x1b') {
                 // The first escape led nowhere; the second one starts afresh.
+                m_escape.clear();
             } else if (c == '\x18' || c == '\x1a') {
+                m_escape.clear();
                 m_scan = Scan::Ground; // cancelled
-            } else if (static_cast<unsigned char>(c) < 0x20) {
+            } else if (byte == 0x7f) {
+                // Ignored, as inside any sequence.
+            } else if (byte < 0x20) {
                 // A control character after an escape is carried out and the escape goes on, as
                 // terminals do; libvterm, handed the escape first, would read what follows as a
                 // message of its own, which it cuts short when it arrives in two reads.
                 pass(&c, 1);
-            } else if (static_cast<unsigned char>(c) >= 0x80) {
+            } else if (byte >= 0x80) {
                 // No escape goes on with such a byte: it is text.
                 --p;
+                m_escape.clear();
                 m_scan = Scan::Ground;
             } else {
                 if (c == 'c')

@@ -164,6 +164,7 @@ private:
 
     Scan m_scan = Scan::Ground;
     QByteArray m_sequence; //!< the control sequence or message being read
+    QByteArray m_escape; //!< the intermediate bytes of the escape being read
     char m_utf8[4] = {}; //!< the start of a UTF-8 character the last text ended in
     int m_utf8Have = 0;
     int m_utf8Need = 0; //!< bytes it still lacks

@@ -257,6 +257,9 @@ TEST(TerminalScreen, ASequenceBrokenIntoIsNeverLeftToLibvtermUnfinished)
         {"control_after_escape", QByteArray("a\x1b\x00[", 4) + many + "mb", {"ab", ""}},
         {"escape_twice", "a\x1b\x1b[1mb", {"ab", ""}},
         {"text_byte_after_escape", "a\x1b\xc3\xa9" "b", {QString::fromUtf8("a\xc3\xa9" "b"), ""}},
+        {"designation", "a\x1b(Bb", {"ab", ""}},
+        {"intermediate_then_message", "a\x1b+]2;t\x07" "b", {"a2;tb", ""}},
+        {"intermediate_then_sequence", "a\x1b#[" + many + "mb", {QString::fromUtf8("a" + many + "mb"), ""}},
     };
     for (const Case &c : cases) {
         for (const qsizetype step : {c.bytes.size(), qsizetype(1)}) {
