@@ -205,11 +205,28 @@ bool isContinuation(unsigned char c)
 
 } // namespace
 
+void TerminalScreen::passGraphics(const char *bytes, qsizetype length)
+{
+    pass(bytes, length);
+    // The last graphic character, for a repeat (REP) to repeat: from its lead byte to the end of
+    // the write, unless only control characters follow it.
+    for (qsizetype at = length - 1; at >= 0; --at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c < 0x20 || c == 0x7f)
+            continue;
+        qsizetype start = at;
+        while (start > 0 && isContinuation(static_cast<unsigned char>(bytes[start])))
+            --start;
+        m_lastGraphic = QByteArray(bytes + start, at - start + 1);
+        return;
+    }
+}
+
 void TerminalScreen::endText()
 {
     if (m_utf8Need == 0)
         return;
-    pass(replacementCharacter, 3);
+    passGraphics(replacementCharacter, 3);
     m_utf8Have = 0;
     m_utf8Need = 0;
 }
@@ -226,14 +243,14 @@ void TerminalScreen::passText(const char *bytes, qsizetype length)
         }
         m_utf8[m_utf8Have++] = char(*p++);
         if (--m_utf8Need == 0) {
-            pass(m_utf8, m_utf8Have);
+            passGraphics(m_utf8, m_utf8Have);
             m_utf8Have = 0;
         }
     }
     // Runs of whole characters go through as they are.
     const auto *run = p;
     const auto flush = [this, &run](const unsigned char *to) {
-        pass(reinterpret_cast<const char *>(run), to - run);
+        passGraphics(reinterpret_cast<const char *>(run), to - run);
     };
     while (p < end) {
         const int need = continuationBytes(*p);
@@ -259,7 +276,7 @@ void TerminalScreen::passText(const char *bytes, qsizetype length)
         }
         // A byte that leads nothing, or a character broken off by a byte that does not continue it.
         flush(p);
-        pass(replacementCharacter, 3);
+        passGraphics(replacementCharacter, 3);
         p += have;
         run = p;
     }
@@ -442,6 +459,17 @@ void TerminalScreen::finishCsi()
     }
     if (leader == '?' && (final == 'h' || final == 'l') && plainParameters)
         trackModes(parameters(body), final == 'h');
+    if (final == 'b' && !hasLeader && sequence.size() == body.size() + 1) {
+        // A repeat of the last character: libvterm loops for ever when that character takes no
+        // cell (or there is none yet), so it is written out here, at most a screen's worth.
+        if (!plainParameters || m_lastGraphic.isEmpty())
+            return;
+        const std::vector<int> args = parameters(body);
+        const int count = std::clamp(argOr(args, 0, 1), 1, m_rows * m_cols);
+        const QByteArray repeated = m_lastGraphic.repeated(count);
+        pass(repeated.constData(), repeated.size());
+        return;
+    }
     pass("\x1b[", 2);
     pass(sequence.constData(), sequence.size());
 }

@@ -147,6 +147,8 @@ private:
     void passText(const char *bytes, qsizetype length);
     //! Something other than text follows: a character still waiting is broken off.
     void endText();
+    //! Text for libvterm, noting its last graphic character.
+    void passGraphics(const char *bytes, qsizetype length);
 
 
     VTerm *m_vterm = nullptr;
@@ -165,6 +167,7 @@ private:
     Scan m_scan = Scan::Ground;
     QByteArray m_sequence; //!< the control sequence or message being read
     QByteArray m_escape; //!< the intermediate bytes of the escape being read
+    QByteArray m_lastGraphic; //!< the last graphic character written, which a repeat repeats
     char m_utf8[4] = {}; //!< the start of a UTF-8 character the last text ended in
     int m_utf8Have = 0;
     int m_utf8Need = 0; //!< bytes it still lacks

@@ -95,6 +95,31 @@ TEST(TerminalScreen, WideCharactersTakeTwoCells)
     EXPECT_EQ(screen.rowText(0), QString::fromUtf8("\xe6\xbc\xa2x"));
 }
 
+TEST(TerminalScreen, ARepeatRepeatsTheLastCharacterAndNeverHangs)
+{
+    // libvterm looped for ever repeating a character that takes no cell, or none at all.
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString row;
+    };
+    const Case cases[] = {
+        {"three_more", "x\x1b[3b", "xxxx"},
+        {"default_one", "ab\x1b[b", "abb"},
+        {"after_a_colour", "y\x1b[1m\x1b[2b", "yyy"},
+        {"wide", "\xe4\xb8\xad\x1b[2b", QString::fromUtf8("\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad")},
+        {"nothing_before", "\x1b[5bz", "z"},
+        {"no_cell_before", "\xe2\x80\x8b\x1b[5bz", "z"},
+        {"huge_count", "-\x1b[999999999b", QString(20, u'-')},
+    };
+    for (const Case &c : cases) {
+        TerminalScreen screen(3, 20);
+        screen.feed(c.bytes);
+        EXPECT_EQ(screen.rowText(0), c.row) << c.name;
+    }
+}
+
 TEST(TerminalScreen, AWideCharacterFitsEvenWhereOneColumnWasAskedFor)
 {
     // libvterm wrote a two-cell character's second cell past a one-column line.
