@@ -102,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // What the view asks of a screen after its window is resized: cells, texts and a selection
     // across the scrollback, at any size.
     const QRect damage = whole->takeDamage();
-    fuzz::check(damage.isEmpty() || QRect(0, 0, cols, rows).contains(damage), "damage outside the screen", stream);
+    // The screen's own size: it keeps a few columns whatever it is asked for.
+    fuzz::check(damage.isEmpty() || QRect(0, 0, whole->cols(), whole->rows()).contains(damage),
+                "damage outside the screen", stream);
     whole->resize(1 + data[1] % 7, 1 + data[0] % 13);
     whole->text(-whole->scrollbackLines(), 0, whole->rows() - 1, whole->cols() - 1);
     for (int row = -whole->scrollbackLines(); row < whole->rows(); ++row) {

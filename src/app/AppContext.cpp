@@ -361,11 +361,16 @@ void AppContext::makeHarnessStore()
 
 void AppContext::makeSessionStore()
 {
+    m_sessions = std::make_unique<SessionStore>(*m_preferences, m_harnesses.get());
+}
+
+void AppContext::featuresRegistered()
+{
     // Older builds kept one harness checkout per organisation; the keys now name the harness too.
+    // The harnesses are a feature's slice: read once it is registered.
     for (auto it = m_configs->configs().cbegin(); it != m_configs->configs().cend(); ++it)
         if (const std::optional<HarnessConfig> &harness = it.value().get<HarnessSettings>().harness)
             sessionpaths::migrateHarnessPathKeys(it.key(), harness->repo, *m_preferences);
-    m_sessions = std::make_unique<SessionStore>(*m_preferences, m_harnesses.get());
 }
 
 void AppContext::makeTeamDataStore()

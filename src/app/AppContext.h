@@ -82,6 +82,9 @@ public:
     //! is made, if it chose the same organisation. Before makeStores().
     void useEarlySnapshotRead(EarlySnapshotRead read);
     bool isStarted() const { return m_started; }
+    //! After the features registered (and with them the slices of the organisation settings):
+    //! what start-up does with the stored settings read whole.
+    void featuresRegistered();
 
     //! The names of what start() made, in the order it made them.
     const QStringList &madeInOrder() const { return m_made; }

@@ -197,6 +197,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
 void Application::registerFeatures()
 {
     features::registerAll(m_context, [this] { openSessionsWindow(); });
+    m_context.featuresRegistered();
 }
 
 void Application::showMainWindow()

@@ -338,6 +338,7 @@ PersonDatesSheet::PersonDatesSheet(DatesEnvironment environment, QString org, Pe
     column->addLayout(header);
 
     auto *scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_sections = new PersonDatesSections(environment, std::move(org), std::move(person));
@@ -352,6 +353,25 @@ PersonDatesSheet::PersonDatesSheet(DatesEnvironment environment, QString org, Pe
     footer->addWidget(done);
     column->addLayout(footer);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void PersonDatesSheet::showEvent(QShowEvent *event)
+{
+    // At a fixed 560 the sections of someone with little recorded ran a line or two past the
+    // sheet, cutting its footer off; the window a sheet opens over mostly has room for them.
+    constexpr int defaultSize = 560;
+    constexpr int windowMargin = 40;
+    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    if (over) {
+        const int chrome = height() - m_scroll->viewport()->height();
+        int content = m_sections->heightForWidth(m_scroll->viewport()->width());
+        if (content < 0)
+            content = m_sections->sizeHint().height();
+        const int needed = chrome + content;
+        const int room = over->height() - 2 * windowMargin;
+        resize(width(), std::max(defaultSize, std::min(needed, room)));
+    }
+    QDialog::showEvent(event);
 }
 
 // --- Settings section ----------------------------------------------------------------------------

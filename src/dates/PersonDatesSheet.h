@@ -24,6 +24,7 @@ class QFormLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class TimeOffModel;
@@ -138,8 +139,14 @@ public:
     //! "Open Profile", present only where the window can show a person.
     QPushButton *openProfile() const { return m_profile; }
 
+protected:
+    //! 560 points wide, and as tall as the sections need (560 at least) within the window it
+    //! stands over, less a margin; without one, 560.
+    void showEvent(QShowEvent *event) override;
+
 private:
     PersonDatesSections *m_sections = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QPushButton *m_profile = nullptr;
 };
 

@@ -28,8 +28,10 @@ public:
         friend bool operator==(const Span &, const Span &) = default;
     };
 
-    //! The timing of `record` under `workflow`, a running clock ending at `now`.
+    //! The timing of `record` under `workflow`, a running clock ending at `now`. It reads `record`,
+    //! which must outlive it: a temporary would be gone before the first question.
     IssueTiming(const IssueRecord &record, const IssueWorkflow &workflow, const QDateTime &now);
+    IssueTiming(IssueRecord &&, const IssueWorkflow &, const QDateTime &) = delete;
 
     const IssueRecord &record() const { return *m_record; }
     const QString &id() const { return m_record->id; }

@@ -14,7 +14,6 @@ OrgConfigStore::OrgConfigStore(UserDatabase &database, Preferences &preferences,
     , m_preferences(preferences)
 {
     m_focus = loadFocus(m_preferences);
-    load(m_configs, m_unreadable);
     QPointer<OrgConfigStore> self(this);
     m_database.addListener([self] {
         if (self)
@@ -24,8 +23,17 @@ OrgConfigStore::OrgConfigStore(UserDatabase &database, Preferences &preferences,
 
 OrgConfigStore::~OrgConfigStore() = default;
 
-void OrgConfigStore::load(QMap<QString, OrgConfig> &configs, QMap<QString, Unreadable> &unreadable)
+void OrgConfigStore::ensureRead() const
 {
+    if (m_read)
+        return;
+    m_read = true;
+    load(m_configs, m_unreadable);
+}
+
+void OrgConfigStore::load(QMap<QString, OrgConfig> &configs, QMap<QString, Unreadable> &unreadable) const
+{
+    ++m_reads;
     configs.clear();
     unreadable.clear();
     // Read as text first: a record of the wrong shape reaches the store instead of being left out.
@@ -44,8 +52,10 @@ void OrgConfigStore::load(QMap<QString, OrgConfig> &configs, QMap<QString, Unrea
 void OrgConfigStore::addSlices(const std::function<void(OrgConfigSlices &)> &add)
 {
     add(m_slices);
-    // The records were read without these slices: their keys were kept as stored, and are read now.
-    reload();
+    // Records read without these slices kept their keys as stored: they are read again. Before the
+    // first read (start-up, while the features register) there is nothing to read again.
+    if (m_read)
+        reload();
 }
 
 // --- Reading -------------------------------------------------------------------------------------
@@ -60,8 +70,21 @@ quint64 OrgConfigStore::teamRevision(const QString &org) const
     return m_team ? m_team->revision(org) : 0;
 }
 
+const QMap<QString, OrgConfig> &OrgConfigStore::configs() const
+{
+    ensureRead();
+    return m_configs;
+}
+
+bool OrgConfigStore::isUnreadable(const QString &org) const
+{
+    ensureRead();
+    return m_unreadable.contains(org);
+}
+
 quint64 OrgConfigStore::revision(const QString &org) const
 {
+    ensureRead();
     return storeRevision(org) + teamRevision(org);
 }
 
@@ -72,6 +95,7 @@ const OrgConfig &OrgConfigStore::mergedConfig(const QString &org) const
     Cached &cached = m_merged[org];
     if (cached.value && cached.storeRevision == ownRevision && cached.teamRevision == teamRev)
         return *cached.value;
+    ensureRead();
 
     // A record that cannot be read counts as the defaults until the user resets it.
     OrgConfig base = m_configs.value(org);
@@ -110,6 +134,7 @@ const OrgConfig &OrgConfigStore::config(const QString &org) const
 
 QString OrgConfigStore::readFailure(const QString &org) const
 {
+    ensureRead();
     const auto it = m_unreadable.constFind(org);
     if (it == m_unreadable.cend())
         return {};
@@ -120,6 +145,7 @@ QString OrgConfigStore::readFailure(const QString &org) const
 
 void OrgConfigStore::resetStoredSettings(const QString &org)
 {
+    ensureRead();
     const bool wasUnreadable = m_unreadable.remove(org) > 0;
     const bool hadRecord = m_configs.remove(org) > 0;
     m_database.saveOrgConfigJson(org, std::nullopt);
@@ -131,6 +157,7 @@ void OrgConfigStore::resetStoredSettings(const QString &org)
 
 bool OrgConfigStore::update(const QString &org, const Change &change)
 {
+    ensureRead();
     // Saving over a record we could not read would lose it for good.
     if (m_unreadable.contains(org))
         return false;
@@ -187,6 +214,9 @@ void OrgConfigStore::changed(const QString &org)
 
 void OrgConfigStore::reload()
 {
+    // Not read yet: the first read will see the change.
+    if (!m_read)
+        return;
     QMap<QString, OrgConfig> configs;
     QMap<QString, Unreadable> unreadable;
     load(configs, unreadable);
@@ -227,7 +257,10 @@ void OrgConfigStore::clear()
 void OrgConfigStore::provideTo(StorageHooks &hooks)
 {
     hooks.provideOrgConfigs(
-        this, [this] { return int(m_configs.size() + m_unreadable.size()); },
+        this, [this] {
+            ensureRead();
+            return int(m_configs.size() + m_unreadable.size());
+        },
         [this] {
             clear();
             m_database.deleteAllOrgConfigs();

@@ -61,8 +61,9 @@ class OrgConfigStore final : public QObject
 public:
     using Change = std::function<void(OrgConfig &)>;
 
-    //! Loads the focus preference and every stored record, and reloads when the database notices
-    //! another process's change.
+    //! Loads the focus preference, and reloads when the database notices another process's change.
+    //! The stored records are read when first needed, so the slices the features register at
+    //! start-up, before anything reads, cost no second read.
     OrgConfigStore(UserDatabase &database, Preferences &preferences, QObject *parent = nullptr);
     ~OrgConfigStore() override;
 
@@ -70,8 +71,8 @@ public:
 
     //! The slices features registered: how the records are read and written.
     const OrgConfigSlices &slices() const { return m_slices; }
-    //! Registers the slice T (see OrgConfigSlices::add), then reads the stored records again so that
-    //! they hold it. False, and nothing changes, when it is refused.
+    //! Registers the slice T (see OrgConfigSlices::add), then reads the stored records again (when
+    //! they were read already) so that they hold it. False, and nothing changes, when it is refused.
     template<typename T>
     bool addSlice(SliceKeeping<T> keeping = {})
     {
@@ -79,13 +80,13 @@ public:
         addSlices([&added, &keeping](OrgConfigSlices &slices) { added = slices.add<T>(std::move(keeping)); });
         return added;
     }
-    //! Lets `add` register slices, then reads the stored records again once.
+    //! Lets `add` register slices, then reads the stored records again once when they were read.
     void addSlices(const std::function<void(OrgConfigSlices &)> &add);
 
     // --- Reading ---------------------------------------------------------------------------------
 
     //! The locally stored record of each organisation that has one (none is empty).
-    const QMap<QString, OrgConfig> &configs() const { return m_configs; }
+    const QMap<QString, OrgConfig> &configs() const;
     //! The effective settings: merged, with the focused project's repositories as focusRepos. The
     //! reference stays valid until the organisation's settings next change.
     const OrgConfig &config(const QString &org) const;
@@ -96,7 +97,7 @@ public:
 
     // --- Records that could not be read ----------------------------------------------------------
 
-    bool isUnreadable(const QString &org) const { return m_unreadable.contains(org); }
+    bool isUnreadable(const QString &org) const;
     //! The sentence for the settings page while the stored record cannot be read; empty otherwise.
     QString readFailure(const QString &org) const;
     //! Deletes the organisation's stored record (readable or not): it starts again from the defaults.
@@ -110,6 +111,8 @@ public:
     bool update(const QString &org, const Change &change);
     //! Reads the records again (the database's listener); notifies only what changed.
     void reload();
+    //! How many times the stored records have been read.
+    int recordReads() const { return m_reads; }
     //! The user's data was deleted: forget every record (the caller empties the database).
     void clear();
     //! Lets the storage pane count the stored settings and delete them all (memory first, then
@@ -182,7 +185,8 @@ private:
         std::shared_ptr<const OrgConfig> value;
     };
 
-    void load(QMap<QString, OrgConfig> &configs, QMap<QString, Unreadable> &unreadable);
+    void ensureRead() const;
+    void load(QMap<QString, OrgConfig> &configs, QMap<QString, Unreadable> &unreadable) const;
     void store(const QString &org, const OrgConfig &record);
     void changed(const QString &org);
     quint64 storeRevision(const QString &org) const;
@@ -192,8 +196,11 @@ private:
     Preferences &m_preferences;
     OrgConfigSlices m_slices;
     OrgTeamOverlay *m_team = nullptr;
-    QMap<QString, OrgConfig> m_configs;
-    QMap<QString, Unreadable> m_unreadable;
+    // Read on first use (ensureRead), hence mutable.
+    mutable bool m_read = false;
+    mutable int m_reads = 0;
+    mutable QMap<QString, OrgConfig> m_configs;
+    mutable QMap<QString, Unreadable> m_unreadable;
     QMap<QString, QUuid> m_focus;
 
     // Revisions: one counter; an organisation's own changes and changes of all at once each take

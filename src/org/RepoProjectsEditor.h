@@ -3,58 +3,59 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
+#include "ui/RowList.h"
+
 #include <QWidget>
 
 class OrgConfigStore;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QHBoxLayout;
 class QPushButton;
-class QToolButton;
-class QVBoxLayout;
-struct RepoProject;
+class RepoProjectsModel;
 
-//! One project of the editor: its name field and remove button, then its repositories as chips
-//! and the menu that adds one.
-class RepoProjectRow final : public QWidget
+//! Paints a repository project's row: its name as a field, the remove button, then its
+//! repositories as chips (each with a button that takes it out, wrapping onto further lines as
+//! needed), or "No repos yet", and the button that adds one. A click on the name opens the
+//! delegate's editor, which renames the project at every keystroke; the buttons write into the
+//! model; the add button asks for its menu (addMenuRequested).
+class RepoProjectDelegate final : public FieldRowDelegate
 {
     Q_OBJECT
 public:
-    RepoProjectRow(OrgConfigStore &configs, QString org, QUuid id, QWidget *parent = nullptr);
+    explicit RepoProjectDelegate(QAbstractItemView *view);
 
-    //! Shows `project` offering `candidates`; the name field is left alone while it already reads
-    //! the same, so typing is never disturbed.
-    void showProject(const RepoProject &project, const QStringList &candidates);
+    //! Where the parts of a row showing `repos` are drawn, within `rowRect`.
+    struct Geometry
+    {
+        QRect name;
+        QRect remove;
+        //! One per repository, in the project's order: the chip and its remove button.
+        QList<QRect> chips;
+        QList<QRect> chipRemoves;
+        QRect noRepos;
+        QRect add;
+        int height = 0;
+    };
+    Geometry layout(const QRect &rowRect, const QStringList &repos) const;
 
-    const QUuid &id() const { return m_id; }
-    QLineEdit *nameField() const { return m_name; }
-    QToolButton *removeButton() const { return m_remove; }
-    QToolButton *addButton() const { return m_add; }
-    //! The add menu: one item per repository the project does not hold yet.
-    QMenu *addMenu() const { return m_addMenu; }
-    //! The chips' labels, in the project's order; "No repos yet" shows when there are none.
-    QStringList chipLabels() const;
-    //! The remove button of the chip of `repo`, or null.
-    QToolButton *chipRemoveButton(const QString &repo) const;
-    bool showsNoReposYet() const;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QRect fieldRect(const QRect &rowRect, const QModelIndex &index) const override;
 
-private:
-    OrgConfigStore &m_configs;
-    QString m_org;
-    QUuid m_id;
-    QLineEdit *m_name;
-    QToolButton *m_remove;
-    QWidget *m_repoLine;
-    QHBoxLayout *m_repoLayout;
-    QToolButton *m_add;
-    QMenu *m_addMenu;
+Q_SIGNALS:
+    //! The add button of the row of `index` was clicked; `below` is its bottom-left corner, global.
+    void addMenuRequested(const QModelIndex &index, const QPoint &below);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    void prepareField(QLineEdit &field, const QModelIndex &index) const override;
 };
 
-//! The editor of an organisation's repository projects: create, name, fill and remove them. Reads
-//! the projects from the settings store each time they change and writes every edit straight
-//! through it, so a change made elsewhere shows at once.
+//! The editor of an organisation's repository projects: create, name, fill and remove them, one
+//! painted row per project over RepoProjectsModel.
 class RepoProjectsSection final : public QWidget
 {
     Q_OBJECT
@@ -63,21 +64,28 @@ public:
     RepoProjectsSection(OrgConfigStore &configs, QString org, QStringList repos, QWidget *parent = nullptr);
 
     void setRepos(QStringList repos);
-    const QStringList &repos() const { return m_repos; }
+    const QStringList &repos() const;
 
-    QList<RepoProjectRow *> rows() const { return m_rows; }
+    RepoProjectsModel *model() const { return m_model; }
+    RowListView *list() const { return m_list; }
+    RepoProjectDelegate *delegate() const { return m_delegate; }
+    //! The add menu of the row it was last opened for: one item per repository the project does
+    //! not hold yet.
+    QMenu *addMenu() const { return m_addMenu; }
     QPushButton *addProjectButton() const { return m_addProject; }
     //! Whether the introduction shown while there is no project is visible.
     bool showsIntroduction() const;
 
-private:
-    void refresh();
+    //! Where the parts of a row are drawn, in the list's viewport: for clicks and tests.
+    RepoProjectDelegate::Geometry rowGeometry(int row) const;
 
-    OrgConfigStore &m_configs;
-    QString m_org;
-    QStringList m_repos;
+private:
+    void openAddMenu(const QModelIndex &index, const QPoint &below);
+
+    RepoProjectsModel *m_model;
     QLabel *m_intro;
-    QVBoxLayout *m_rowsLayout;
-    QList<RepoProjectRow *> m_rows;
+    RowListView *m_list;
+    RepoProjectDelegate *m_delegate;
+    QMenu *m_addMenu;
     QPushButton *m_addProject;
 };

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -121,11 +120,6 @@ double secondsBetween(const QDateTime &from, const QDateTime &to)
     return double(from.msecsTo(to)) / 1000.0;
 }
 
-QString freshId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 SessionTranscript::Question::Item questionItem(const json::Value &object)
 {
     SessionTranscript::Question::Item item;
@@ -167,12 +161,13 @@ void TranscriptReader::read(QByteArrayView bytes)
     const qsizetype last = bytes.lastIndexOf('\n');
     const QByteArrayView complete = last < 0 ? QByteArrayView() : bytes.first(last + 1);
     const QByteArrayView rest = bytes.sliced(complete.size());
+    const qint64 base = m_offset;
     m_offset += complete.size();
 
     qsizetype start = 0;
     while (start < complete.size()) {
         const qsizetype end = complete.indexOf('\n', start);
-        takeLine(complete.sliced(start, end - start));
+        takeLine(complete.sliced(start, end - start), base + start);
         start = end + 1;
     }
 
@@ -188,8 +183,14 @@ void TranscriptReader::read(QByteArrayView bytes)
     m_summary.costUSD = std::accumulate(m_runCosts.cbegin(), m_runCosts.cend(), 0.0);
 }
 
-void TranscriptReader::takeLine(QByteArrayView line)
+QString TranscriptReader::lineKey() const
 {
+    return QStringLiteral("line-") + QString::number(m_lineStart);
+}
+
+void TranscriptReader::takeLine(QByteArrayView line, qint64 at)
+{
+    m_lineStart = at;
     // Lines too long to be read in one piece are passed over whoever reads the file, however it is
     // cut into reads.
     if (line.isEmpty() || line.size() >= maxReadBytes)
@@ -299,7 +300,7 @@ void TranscriptReader::readAssistantLine(const json::Value &line, const Time &at
                 id = std::move(*blockId);
             } else {
                 if (!lineId)
-                    lineId = freshId();
+                    lineId = lineKey();
                 id = *lineId + u'-' + QString::number(i);
             }
             const std::optional<QString> blockType = textOf(block, "type");
@@ -324,7 +325,7 @@ void TranscriptReader::addPrompt(const QString &text, const std::optional<QStrin
     if (prompt.isEmpty() || prompt.startsWith(u'<'))
         return; // the harness's own insertions (command output, reminders), not the user's words
     m_summary.events.push_back(
-        {lineId ? *lineId : freshId(), SessionTranscript::EventKind::prompt(), at, std::move(prompt), {}});
+        {lineId ? *lineId : lineKey(), SessionTranscript::EventKind::prompt(), at, std::move(prompt), {}});
     if (!at)
         return;
     if (m_turnEnd && m_turnStart) {

@@ -39,7 +39,11 @@ public:
     std::optional<qsizetype> toolPosition(const QString &id) const;
 
 private:
-    void takeLine(QByteArrayView line);
+    //! `at`: where the line starts in the transcript.
+    void takeLine(QByteArrayView line, qint64 at);
+    //! The identifier of an event whose line names none: from where its line starts, so that every
+    //! reading of the same transcript, however it is cut into reads, names it alike.
+    QString lineKey() const;
     void readCostLine(const json::Value &line);
     void readUserLine(const json::Value &line, const std::optional<QDateTime> &at);
     void readAssistantLine(const json::Value &line, const std::optional<QDateTime> &at);
@@ -51,6 +55,7 @@ private:
 
     SessionTranscript m_summary;
     qint64 m_offset = 0;
+    qint64 m_lineStart = 0; //!< where the line being read starts
     QMap<QString, double> m_runCosts;
     QHash<QString, qsizetype> m_toolIndex;
     QHash<QString, QString> m_checkCommands;

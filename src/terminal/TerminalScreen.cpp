@@ -125,7 +125,7 @@ struct TerminalScreen::Callbacks
 
 TerminalScreen::TerminalScreen(int rows, int cols, int scrollbackLimit)
     : m_rows(std::max(rows, 1))
-    , m_cols(std::max(cols, 1))
+    , m_cols(std::max(cols, minCols))
     , m_scrollbackLimit(std::max(scrollbackLimit, 0))
 {
     m_vterm = vterm_new(m_rows, m_cols);
@@ -180,6 +180,109 @@ void TerminalScreen::pass(const char *bytes, qsizetype length)
         vterm_input_write(m_vterm, bytes, size_t(length));
 }
 
+namespace {
+
+constexpr char replacementCharacter[] = "\xef\xbf\xbd";
+
+//! The continuation bytes a UTF-8 character led by `c` takes; -1 for a byte that leads none.
+int continuationBytes(unsigned char c)
+{
+    if (c < 0x80)
+        return 0;
+    if (c >= 0xc2 && c <= 0xdf)
+        return 1;
+    if (c >= 0xe0 && c <= 0xef)
+        return 2;
+    if (c >= 0xf0 && c <= 0xf4)
+        return 3;
+    return -1;
+}
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xc0) == 0x80;
+}
+
+} // namespace
+
+void TerminalScreen::passGraphics(const char *bytes, qsizetype length)
+{
+    pass(bytes, length);
+    // The last graphic character, for a repeat (REP) to repeat: from its lead byte to the end of
+    // the write, unless only control characters follow it.
+    for (qsizetype at = length - 1; at >= 0; --at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c < 0x20 || c == 0x7f)
+            continue;
+        qsizetype start = at;
+        while (start > 0 && isContinuation(static_cast<unsigned char>(bytes[start])))
+            --start;
+        m_lastGraphic = QByteArray(bytes + start, at - start + 1);
+        return;
+    }
+}
+
+void TerminalScreen::endText()
+{
+    if (m_utf8Need == 0)
+        return;
+    passGraphics(replacementCharacter, 3);
+    m_utf8Have = 0;
+    m_utf8Need = 0;
+}
+
+void TerminalScreen::passText(const char *bytes, qsizetype length)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *const end = p + length;
+    // The character the last text ended in, completed.
+    while (m_utf8Need > 0 && p < end) {
+        if (!isContinuation(*p)) {
+            endText();
+            break;
+        }
+        m_utf8[m_utf8Have++] = char(*p++);
+        if (--m_utf8Need == 0) {
+            passGraphics(m_utf8, m_utf8Have);
+            m_utf8Have = 0;
+        }
+    }
+    // Runs of whole characters go through as they are.
+    const auto *run = p;
+    const auto flush = [this, &run](const unsigned char *to) {
+        passGraphics(reinterpret_cast<const char *>(run), to - run);
+    };
+    while (p < end) {
+        const int need = continuationBytes(*p);
+        if (need == 0) {
+            ++p;
+            continue;
+        }
+        qsizetype have = 1;
+        if (need > 0) {
+            while (have < need + 1 && p + have < end && isContinuation(p[have]))
+                ++have;
+            if (have == need + 1) {
+                p += have;
+                continue;
+            }
+            if (p + have == end) {
+                flush(p);
+                std::memcpy(m_utf8, p, size_t(have));
+                m_utf8Have = int(have);
+                m_utf8Need = need + 1 - int(have);
+                return;
+            }
+        }
+        // A byte that leads nothing, or a character broken off by a byte that does not continue it.
+        flush(p);
+        passGraphics(replacementCharacter, 3);
+        p += have;
+        run = p;
+    }
+    flush(p);
+}
+
 // libvterm sees everything but the messages and the keyboard protocol's sequences, which are read
 // here: libvterm 0.1 cuts a message that arrives in two reads short, and it knows nothing of the
 // keyboard protocol. The scan only looks for ESC, so plain text goes through in one piece.
@@ -192,10 +295,11 @@ void TerminalScreen::feed(const QByteArray &bytes)
         case Scan::Ground: {
             const auto *escape = static_cast<const char *>(std::memchr(p, 0x1b, size_t(end - p)));
             if (!escape) {
-                pass(p, end - p);
+                passText(p, end - p);
                 p = end;
             } else {
-                pass(p, escape - p);
+                passText(p, escape - p);
+                endText();
                 p = escape + 1;
                 m_scan = Scan::Escape;
             }
@@ -203,7 +307,24 @@ void TerminalScreen::feed(const QByteArray &bytes)
         }
         case Scan::Escape: {
             const char c = *p++;
-            if (c == ']') {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!m_escape.isEmpty() && byte >= 0x30 && byte <= 0x7e) {
+                // The end of an escape with intermediate bytes (a character set's designation),
+                // handed over whole. One whose final byte would begin a sequence or a message for
+                // libvterm is dropped: it would read what follows as its own.
+                if (!QByteArrayView("[]PX^_").contains(c)) {
+                    const QByteArray whole = '\x1b' + m_escape + c;
+                    pass(whole.constData(), whole.size());
+                }
+                m_escape.clear();
+                m_scan = Scan::Ground;
+            } else if (byte >= 0x20 && byte <= 0x2f) {
+                m_escape.append(c);
+                if (m_escape.size() > 8) {
+                    m_escape.clear();
+                    m_scan = Scan::Ground;
+                }
+            } else if (c == ']') {
                 m_scan = Scan::Osc;
                 m_sequence.clear();
                 m_sequenceTooLong = false;
@@ -212,7 +333,23 @@ void TerminalScreen::feed(const QByteArray &bytes)
                 m_sequence.clear();
                 m_csiSeparators = 0;
             } else if (c == '\x1b') {
-                pass("\x1b", 1); // the first escape led nowhere; the second one starts afresh
+                // The first escape led nowhere; the second one starts afresh.
+                m_escape.clear();
+            } else if (c == '\x18' || c == '\x1a') {
+                m_escape.clear();
+                m_scan = Scan::Ground; // cancelled
+            } else if (byte == 0x7f) {
+                // Ignored, as inside any sequence.
+            } else if (byte < 0x20) {
+                // A control character after an escape is carried out and the escape goes on, as
+                // terminals do; libvterm, handed the escape first, would read what follows as a
+                // message of its own, which it cuts short when it arrives in two reads.
+                pass(&c, 1);
+            } else if (byte >= 0x80) {
+                // No escape goes on with such a byte: it is text.
+                --p;
+                m_escape.clear();
+                m_scan = Scan::Ground;
             } else {
                 if (c == 'c')
                     resetModes();
@@ -227,23 +364,31 @@ void TerminalScreen::feed(const QByteArray &bytes)
             if (c >= 0x20 && c <= 0x3f) {
                 m_sequence.append(char(c));
                 ++p;
-                if ((c == ';' || c == ':') && ++m_csiSeparators >= maxCsiParameters) {
+                // Too many parameters or too long: dropped whole, up to its final byte.
+                if (((c == ';' || c == ':') && ++m_csiSeparators >= maxCsiParameters) || m_sequence.size() > 256)
                     m_scan = Scan::CsiDropped;
-                } else if (m_sequence.size() > 256) {
-                    pass("\x1b[", 2);
-                    pass(m_sequence.constData(), m_sequence.size());
-                    m_scan = Scan::Ground;
-                }
             } else if (c >= 0x40 && c <= 0x7e) {
                 m_sequence.append(char(c));
                 ++p;
                 m_scan = Scan::Ground;
                 finishCsi();
-            } else {
-                // A control character inside the sequence: libvterm knows what to make of it.
-                pass("\x1b[", 2);
-                pass(m_sequence.constData(), m_sequence.size());
+            } else if (c == 0x1b) {
+                // An escape abandons the sequence and begins the next.
+                ++p;
+                m_scan = Scan::Escape;
+            } else if (c == 0x18 || c == 0x1a || c >= 0x80) {
+                // Cancelled (CAN, SUB), or ended by a byte no sequence holds, which is text again.
+                if (c < 0x80)
+                    ++p;
                 m_scan = Scan::Ground;
+            } else {
+                // A control character (or DEL, which is ignored) inside the sequence is carried out
+                // at once and the sequence goes on, as terminals do. libvterm is never handed a
+                // sequence unfinished: it would go on counting its parameters in the bytes that
+                // follow, past the sixteen it holds.
+                if (c != 0x7f)
+                    pass(p, 1);
+                ++p;
             }
             break;
         }
@@ -314,6 +459,17 @@ void TerminalScreen::finishCsi()
     }
     if (leader == '?' && (final == 'h' || final == 'l') && plainParameters)
         trackModes(parameters(body), final == 'h');
+    if (final == 'b' && !hasLeader && sequence.size() == body.size() + 1) {
+        // A repeat of the last character: libvterm loops for ever when that character takes no
+        // cell (or there is none yet), so it is written out here, at most a screen's worth.
+        if (!plainParameters || m_lastGraphic.isEmpty())
+            return;
+        const std::vector<int> args = parameters(body);
+        const int count = std::clamp(argOr(args, 0, 1), 1, m_rows * m_cols);
+        const QByteArray repeated = m_lastGraphic.repeated(count);
+        pass(repeated.constData(), repeated.size());
+        return;
+    }
     pass("\x1b[", 2);
     pass(sequence.constData(), sequence.size());
 }
@@ -427,7 +583,7 @@ void TerminalScreen::setTitle(const QString &title)
 void TerminalScreen::resize(int rows, int cols)
 {
     rows = std::max(rows, 1);
-    cols = std::max(cols, 1);
+    cols = std::max(cols, minCols);
     if (rows == m_rows && cols == m_cols)
         return;
     m_rows = rows;

@@ -56,6 +56,9 @@ public:
     //! libvterm holds this many parameters of a control sequence and writes past them when given
     //! more; a sequence with more is dropped whole.
     static constexpr int maxCsiParameters = 16;
+    //! The fewest columns a screen has, whatever it is asked for: libvterm puts a character two
+    //! cells wide on a one-column line and writes its second cell past the line's end.
+    static constexpr int minCols = 2;
 
     TerminalScreen(int rows, int cols, int scrollbackLimit = defaultScrollbackLimit);
     ~TerminalScreen();
@@ -138,6 +141,14 @@ public:
 private:
     void resetModes();
     void answer(const QByteArray &bytes);
+    //! Text for libvterm, which drops a UTF-8 character that one write ends in: a character cut
+    //! between two reads of the terminal waits here for its last bytes, and bytes that are no
+    //! UTF-8 become U+FFFD, so the screen does not depend on where the reads were cut.
+    void passText(const char *bytes, qsizetype length);
+    //! Something other than text follows: a character still waiting is broken off.
+    void endText();
+    //! Text for libvterm, noting its last graphic character.
+    void passGraphics(const char *bytes, qsizetype length);
 
 
     VTerm *m_vterm = nullptr;
@@ -155,6 +166,11 @@ private:
 
     Scan m_scan = Scan::Ground;
     QByteArray m_sequence; //!< the control sequence or message being read
+    QByteArray m_escape; //!< the intermediate bytes of the escape being read
+    QByteArray m_lastGraphic; //!< the last graphic character written, which a repeat repeats
+    char m_utf8[4] = {}; //!< the start of a UTF-8 character the last text ended in
+    int m_utf8Have = 0;
+    int m_utf8Need = 0; //!< bytes it still lacks
     bool m_sequenceTooLong = false;
     int m_csiSeparators = 0; //!< parameter separators of the control sequence being read
     bool m_bracketedPaste = false;

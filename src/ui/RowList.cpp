@@ -10,9 +10,11 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolTip>
@@ -550,6 +552,13 @@ void RowListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     }
 }
 
+void RowListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    if (m_rowsFollowWidth && event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
+}
+
 // Laid out afresh after every change of rows: a list that fits its content asks for its new
 // height.
 void RowListView::updateGeometries()
@@ -561,5 +570,58 @@ void RowListView::updateGeometries()
     if (height != m_contentHeight) {
         m_contentHeight = height;
         updateGeometry();
+    }
+}
+
+// --- Rows with a text field ----------------------------------------------------------------------
+
+FieldRowDelegate::FieldRowDelegate(QAbstractItemView *view)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{
+}
+
+void FieldRowDelegate::prepareField(QLineEdit &, const QModelIndex &) const
+{
+}
+
+QWidget *FieldRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    auto *field = new QLineEdit(parent);
+    prepareField(*field, index);
+    m_opened = field;
+    // Every keystroke is written, as a field of its own would.
+    auto *self = const_cast<FieldRowDelegate *>(this);
+    connect(field, &QLineEdit::textEdited, self, [self, field] { Q_EMIT self->commitData(field); });
+    return field;
+}
+
+void FieldRowDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *field = qobject_cast<QLineEdit *>(editor);
+    const QString text = index.data(Qt::EditRole).toString();
+    if (field && field->text() != text)
+        field->setText(text);
+}
+
+void FieldRowDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *field = qobject_cast<QLineEdit *>(editor); field && field->text() != index.data(Qt::EditRole).toString())
+        model->setData(index, field->text(), Qt::EditRole);
+}
+
+void FieldRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    editor->setGeometry(fieldRect(option.rect, index));
+}
+
+void FieldRowDelegate::openField(const QModelIndex &index, const QPoint &pos)
+{
+    m_view->edit(index);
+    // The view selects an editor's whole text; a click in a field places the cursor instead.
+    if (m_opened) {
+        m_opened->deselect();
+        m_opened->setCursorPosition(m_opened->cursorPositionAt(pos - m_opened->geometry().topLeft()));
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QListView>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QLineEdit;
 class QMenu;
 class QStyleOptionViewItem;
 
@@ -165,6 +167,37 @@ private:
     int m_verticalPadding;
 };
 
+//! The delegate of painted rows that each hold one text field (a name, a path): a press on the
+//! field opens a line edit there as the delegate's editor, with the cursor where the press was;
+//! it writes Qt::EditRole at every keystroke, and is left alone while it reads what the model
+//! holds, so typing is never disturbed by the change coming back.
+class FieldRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit FieldRowDelegate(QAbstractItemView *view);
+
+    //! Where the row of `index` drawn in `rowRect` shows its field; empty when it shows none.
+    virtual QRect fieldRect(const QRect &rowRect, const QModelIndex &index) const = 0;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    //! The field's placeholder, font and name for the row of `index`, as the editor is made.
+    virtual void prepareField(QLineEdit &field, const QModelIndex &index) const;
+    //! Opens the field's editor for a press at `pos` (in the viewport).
+    void openField(const QModelIndex &index, const QPoint &pos);
+    QAbstractItemView *view() const { return m_view; }
+
+private:
+    QAbstractItemView *m_view;
+    //! The editor made last, for the press that opened it to place its cursor.
+    mutable QPointer<QLineEdit> m_opened;
+};
+
 //! A list view for painted rows: no selection, no frame, drawn over the page's background.
 //! FitsContent makes it as tall as its rows, for a list that sits among other sections of a page
 //! that scrolls as a whole; Scrolls for a list that fills its place and scrolls itself.
@@ -180,6 +213,9 @@ public:
 
     //! Gives rows a context menu; without one they have none.
     void setRowMenu(RowMenu menu) { m_rowMenu = std::move(menu); }
+    //! For rows whose height follows the list's width (texts or chips that wrap): a change of
+    //! width lays them out again, which a list flowing top to bottom does not do by itself.
+    void setRowsFollowWidth(bool follow) { m_rowsFollowWidth = follow; }
     //! The context menu of the row of `index`, made afresh; null when it would be empty.
     std::unique_ptr<QMenu> menuFor(const QModelIndex &index);
 
@@ -188,6 +224,7 @@ public:
 
 protected:
     void updateGeometries() override;
+    void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -197,4 +234,5 @@ private:
     Sizing m_sizing;
     int m_contentHeight = 0;
     RowMenu m_rowMenu;
+    bool m_rowsFollowWidth = false;
 };

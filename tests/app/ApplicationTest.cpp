@@ -35,6 +35,9 @@
 #include "storage/UserDatabase.h"
 #include "settings/SettingsWindow.h"
 #include "sessions/SessionStore.h"
+#include "harness/HarnessSettings.h"
+#include "org/OrgConfigStore.h"
+#include "FeatureSlices.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,35 @@ TEST_F(ApplicationTest, StartUpMakesTheStoresInOrderAfterTheMove)
     EXPECT_EQ(tab->frame()->footer(), nullptr) << "no sync footer without an organisation";
 
     async::runToCompletion(keychain::remove(QStringLiteral("dev.orvik.getdovrin.github"), tokenKeychainAccount));
+}
+
+TEST_F(ApplicationTest, StartUpReadsTheStoredSettingsOnceWithEverySliceAndMovesOlderCheckoutKeys)
+{
+    // A user of an older build: a harness in the settings and its checkout under the key that named
+    // only the organisation.
+    const QString acme = QStringLiteral("acme");
+    {
+        Preferences preferences;
+        UserDatabase database(preferences);
+        OrgConfigStore configs(database, preferences);
+        configs.addSlices(registerFeatureSlices);
+        harnesssettings::addHarness(configs, acme, QStringLiteral("acme/harness"));
+        ASSERT_TRUE(configs.config(acme).get<HarnessSettings>().harnessForRepo(QStringLiteral("acme/harness")));
+        preferences.setValue(QStringLiteral("sessionsHarnessPath.acme"), QStringLiteral("~/old-checkout"));
+    }
+
+    Application app;
+    async::runToCompletion(app.start());
+    const OrgConfigStore &configs = app.context().configs();
+    EXPECT_EQ(configs.recordReads(), 1) << "the features' slices are registered before the one read";
+    EXPECT_EQ(configs.slices().knownKeys(), registeredSlices().knownKeys())
+        << "the list the demo's set-up and the tests register is what the features register";
+    EXPECT_TRUE(configs.config(acme).get<HarnessSettings>().harnessForRepo(QStringLiteral("acme/harness")));
+    EXPECT_EQ(configs.recordReads(), 1);
+    Preferences &preferences = app.context().preferences();
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsHarnessPath.acme.acme/harness")),
+              QStringLiteral("~/old-checkout"));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("sessionsHarnessPath.acme")));
 }
 
 TEST_F(ApplicationTest, EveryRegisteredPageIsOneOfTheDescribedPagesAndEveryStoreIsProvided)

@@ -330,6 +330,98 @@ TEST_F(DatesViewsTest, TheSheetShowsItsFooterWholeAtItsDefaultSize)
     EXPECT_TRUE(inside(sheet.sections()->addButton(Absence::Kind::Sick), scroll->viewport()));
 }
 
+TEST_F(DatesViewsTest, InADefaultSizedWindowTheSheetShowsItsFooterWhole)
+{
+    // As a lead opens it over a main window of the default size, for someone with a little time
+    // off: at a fixed 560 points the sections ran past the sheet and its footer was cut off.
+    for (int week = 1; week <= 2; ++week) {
+        Absence off = newAbsence(day(2026, 3, 2 * week));
+        off.note = QStringLiteral("Away");
+        m_store->update(acme, mara.login, [&off](PersonDates &dates) { dates.absences.append(off); });
+    }
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    DatesEnvironment env = environment();
+    env.preferences = &m_preferences;
+    auto *sheet = new PersonDatesSheet(env, acme, mara, [](const QString &) {}, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    for (int round = 0; round < 12; ++round)
+        QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    const auto inside = [](const QWidget *widget, const QWidget *within) {
+        return within->rect().contains(QRect(widget->mapTo(within, QPoint(0, 0)), widget->size()));
+    };
+    EXPECT_EQ(sheet->width(), 560);
+    EXPECT_GE(sheet->height(), 560);
+    EXPECT_LE(sheet->height(), window.height()) << "the sheet stays within its window";
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "everything shows without scrolling";
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    QLabel *footer = sheet->sections()->timeOffFooter();
+    EXPECT_GE(footer->height(), footer->heightForWidth(footer->width())) << "every line of the footer has room";
+    EXPECT_TRUE(inside(footer, scroll->viewport())) << "the footer shows whole";
+    for (const Absence::Kind kind : {Absence::Kind::Holiday, Absence::Kind::Sick})
+        EXPECT_TRUE(inside(sheet->sections()->addButton(kind), scroll->viewport()));
+    QPushButton *done = nullptr;
+    for (QPushButton *button : sheet->findChildren<QPushButton *>())
+        if (button->text() == u"Done")
+            done = button;
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(inside(done, sheet)) << "Done is on the sheet";
+
+    // Someone with much recorded: the sheet grows to the window's height less a margin, and scrolls.
+    sheet->close();
+    for (int week = 3; week <= 16; ++week) {
+        Absence off = newAbsence(day(2026, 4, week));
+        m_store->update(acme, mara.login, [&off](PersonDates &dates) { dates.absences.append(off); });
+    }
+    PersonDatesSheet busy(env, acme, mara, {}, &window);
+    busy.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(busy.height(), 800 - 2 * 40);
+    EXPECT_GT(busy.findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(DatesViewsTest, AtEveryWidthTheSheetsFooterScrollsIntoViewWhole)
+{
+    // The scroll area worked the sections' height out for the width before its scroll bar showed;
+    // at widths where the narrower sections wrap the footer onto one more line, that line was cut
+    // off and could not be scrolled to.
+    for (int week = 1; week <= 6; ++week) {
+        Absence off = newAbsence(day(2026, 3, 2 * week));
+        off.note = QStringLiteral("Away");
+        m_store->update(acme, mara.login, [&off](PersonDates &dates) { dates.absences.append(off); });
+    }
+    DatesEnvironment env = environment();
+    PersonDatesSheet sheet(env, acme, mara);
+    sheet.show();
+    auto *scroll = sheet.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const auto inside = [](const QWidget *widget, const QWidget *within) {
+        return within->rect().contains(QRect(widget->mapTo(within, QPoint(0, 0)), widget->size()));
+    };
+    for (int width = 480; width <= 760; width += 5) {
+        sheet.resize(width, 520);
+        for (int round = 0; round < 6; ++round)
+            QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the sections scroll at " << width;
+        ASSERT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the sections fit the width at " << width;
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        for (QLabel *label : sheet.sections()->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << "every line of \"" << label->text().left(30).toStdString() << "\" has room at " << width;
+            }
+        }
+        EXPECT_TRUE(inside(sheet.sections()->timeOffFooter(), scroll->viewport())) << "the footer at " << width;
+    }
+}
+
 TEST_F(DatesViewsTest, OpenProfileShowsThePersonOnTheirTimeOffCalendar)
 {
     DatesEnvironment env = environment();

@@ -150,7 +150,8 @@ TEST(IssueTiming, MeasuresTimeLeadTimeFlowEfficiencyAndScopeCreep)
     EXPECT_FALSE(bare.flowEfficiency(kUtc));
     EXPECT_FALSE(bare.scopeCreep());
 
-    const IssueTiming open(issue(QStringLiteral("I9"), "2025-05-01T09:00:00Z"), workflow(), kNow);
+    const IssueRecord stillOpen = issue(QStringLiteral("I9"), "2025-05-01T09:00:00Z");
+    const IssueTiming open(stillOpen, workflow(), kNow);
     EXPECT_FALSE(open.leadTime());
     EXPECT_FALSE(open.timeInProgress());
 }

@@ -392,6 +392,24 @@ TEST_F(OrgConfigStoreTest, ADamagedSliceKeepsTheWholeRecordAsStoredWithItsUnknow
     EXPECT_EQ(storedText(acme), stored) << "nothing is saved over it";
 }
 
+TEST_F(OrgConfigStoreTest, SlicesRegisteredBeforeAnythingReadsCostNoSecondRead)
+{
+    m_database->saveOrgConfigJson(acme, QByteArray(R"({"recap":{"days":7,"anchor":0},"leave":{"allowance":3}})"));
+    m_store = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+    EXPECT_EQ(m_store->recordReads(), 0) << "nothing read while nobody asked";
+    EXPECT_TRUE(m_store->addSlice<RecapSettings>());
+    EXPECT_EQ(m_store->recordReads(), 0);
+    // The first question reads them, with every slice registered so far.
+    EXPECT_EQ(m_store->config(acme).get<RecapSettings>().recap->days, 7);
+    EXPECT_EQ(m_store->recordReads(), 1);
+    EXPECT_EQ(m_store->config(acme).otherMembers().size(), 1);
+    EXPECT_EQ(m_store->recordReads(), 1);
+    // Once read, a slice registered later reads them again.
+    m_store->addSlices(datessettings::registerSlices);
+    EXPECT_EQ(m_store->recordReads(), 2);
+    EXPECT_TRUE(m_store->config(acme).otherMembers().isEmpty());
+}
+
 TEST_F(OrgConfigStoreTest, RegisteringASliceReadsTheStoredRecordsAgainWithIt)
 {
     m_database->saveOrgConfigJson(acme, QByteArray(R"({"recap":{"days":7,"anchor":0},"leave":{"allowance":3}})"));

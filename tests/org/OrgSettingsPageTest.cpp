@@ -7,6 +7,7 @@
 
 #include "SettingsViewsFixture.h"
 #include "org/RepoProjectsEditor.h"
+#include "org/RepoProjectsModel.h"
 #include "org/SettingsPaneModels.h"
 #include "ui/RowList.h"
 
@@ -367,10 +368,14 @@ TEST_F(OrgSettingsPageTest, PanesAreSwitchedRememberedAndLaterOnesSayTheyAreNotA
     // Naming a project on the page: every keystroke is saved and the field keeps the keyboard.
     QTest::mouseClick(page->projectsSection()->addProjectButton(), Qt::LeftButton);
     settle();
-    ASSERT_EQ(page->projectsSection()->rows().size(), 1);
-    QLineEdit *name = page->projectsSection()->rows().at(0)->nameField();
+    RepoProjectsSection *projects = page->projectsSection();
+    ASSERT_EQ(projects->model()->rowCount(), 1);
     QApplication::setActiveWindow(page.get());
-    name->setFocus();
+    QTest::mouseClick(projects->list()->viewport(), Qt::LeftButton, {}, projects->rowGeometry(0).name.center());
+    settle();
+    QLineEdit *name = projects->list()->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(name, nullptr) << "clicking the name opens its editor";
+    EXPECT_EQ(QApplication::focusWidget(), name);
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Core"));
     settle();

@@ -1,21 +1,23 @@
+// The harness checkout list of an organisation's Harness settings: one painted section per
+// harness over a list model; the tests click where a section draws its buttons, its switch and its
+// field, and type into the field's editor.
 #include "sessions/views/HarnessCheckoutSection.h"
 #include "support/FeatureSlices.h"
 #include "harness/HarnessSettings.h"
 
 #include "claude/ClaudeSettings.h"
 #include "org/OrgConfigStore.h"
-#include "sessions/views/PathLabel.h"
 #include "storage/UserDatabase.h"
 #include "support/QtPrinters.h"
+#include "ui/RowList.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
-#include <QLabel>
+#include <QHelpEvent>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,14 @@ namespace {
 
 const QString acme = QStringLiteral("acme");
 const QString harnessRepo = QStringLiteral("acme/harness");
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 class HarnessCheckoutSectionTest : public ::testing::Test
 {
@@ -40,27 +50,51 @@ protected:
                 .findCheckout = [this](const QString &) { return found; }};
     }
 
-    std::unique_ptr<HarnessCheckoutSection> make(bool showsName = false, bool showsRecording = true,
-                                                 const QString &repo = harnessRepo)
+    //! The checkout list of acme with `repos` as its harnesses, shown.
+    std::unique_ptr<HarnessCheckoutSections> make(const QStringList &repos = {harnessRepo})
     {
-        auto section = std::make_unique<HarnessCheckoutSection>(
-            preferences,
-            HarnessCheckoutSection::Options{.org = acme, .repo = repo, .showsName = showsName,
-                                            .showsRecording = showsRecording},
-            places(), [this](const QString &start, const QString &message) {
+        for (const QString &repo : repos)
+            harnesssettings::addHarness(m_configs, acme, repo);
+        auto list = std::make_unique<HarnessCheckoutSections>(
+            m_configs, preferences, acme, places(), [this](const QString &start, const QString &message) {
                 panelCalls.append(start + u'|' + message);
                 return panelAnswer;
             });
-        section->show();
-        return section;
+        list->resize(640, 700);
+        list->show();
+        settle();
+        return list;
     }
 
-    template<class T> static T *child(const QWidget &parent, const char *name)
+    static const HarnessCheckoutRow &row(const HarnessCheckoutSections &list, int at = 0)
     {
-        return parent.findChild<T *>(QString::fromUtf8(name));
+        return list.model()->rows().at(at);
     }
 
-    static QString text(const QWidget &parent, const char *name) { return child<QLabel>(parent, name)->text(); }
+    static void click(HarnessCheckoutSections &list, const QRect &place)
+    {
+        ASSERT_TRUE(place.isValid());
+        QTest::mouseClick(list.list()->viewport(), Qt::LeftButton, {}, place.center());
+        settle();
+    }
+
+    static QString helpAt(HarnessCheckoutSections &list, const QRect &place)
+    {
+        QWidget *viewport = list.list()->viewport();
+        QHelpEvent help(QEvent::ToolTip, place.center(), viewport->mapToGlobal(place.center()));
+        QCoreApplication::sendEvent(viewport, &help);
+        const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return text;
+    }
+
+    static QLineEdit *fieldEditor(const HarnessCheckoutSections &list)
+    {
+        for (QLineEdit *field : list.list()->viewport()->findChildren<QLineEdit *>())
+            if (field->isVisible())
+                return field;
+        return nullptr;
+    }
 
     Preferences preferences;
     UserDatabase m_database{preferences};
@@ -77,59 +111,64 @@ protected:
 
 TEST_F(HarnessCheckoutSectionTest, TitlesNameTheHarnessOnlyWhenThereAreSeveral)
 {
-    EXPECT_EQ(HarnessCheckoutSection::title(harnessRepo, false), u"Claude Code");
-    EXPECT_EQ(HarnessCheckoutSection::title(harnessRepo, true), u"Claude Code in harness");
-    EXPECT_EQ(HarnessCheckoutSection::title(QStringLiteral("acme/infra-harness"), true), u"Claude Code in infra-harness");
-    EXPECT_EQ(HarnessCheckoutSection::title(QStringLiteral("acme/docs/"), true), u"Claude Code in docs");
+    EXPECT_EQ(HarnessCheckoutsModel::title(harnessRepo, false), u"Claude Code");
+    EXPECT_EQ(HarnessCheckoutsModel::title(harnessRepo, true), u"Claude Code in harness");
+    EXPECT_EQ(HarnessCheckoutsModel::title(QStringLiteral("acme/infra-harness"), true), u"Claude Code in infra-harness");
+    EXPECT_EQ(HarnessCheckoutsModel::title(QStringLiteral("acme/docs/"), true), u"Claude Code in docs");
 }
 
 TEST_F(HarnessCheckoutSectionTest, WithNothingStoredShowsTheEnginesPathAndNoDefaultButton)
 {
-    const auto section = make();
-    EXPECT_EQ(child<PathLabel>(*section, "checkoutPath")->path(), defaultPath);
-    EXPECT_FALSE(child<QPushButton>(*section, "defaultCheckout")->isVisible());
-    EXPECT_EQ(text(*section, "checkoutHelp"),
-              u"Not checked out here yet. The first session clones acme/harness here.");
+    const auto list = make();
+    EXPECT_EQ(row(*list).path, defaultPath);
+    const HarnessCheckoutDelegate::Geometry shown = list->rowGeometry(0);
+    EXPECT_TRUE(shown.choose.isValid());
+    EXPECT_FALSE(shown.reset.isValid()) << "no Default button";
+    EXPECT_EQ(helpAt(*list, shown.path), defaultPath) << "the whole path as the path's help";
+    EXPECT_EQ(row(*list).checkoutHelp, u"Not checked out here yet. The first session clones acme/harness here.");
     EXPECT_TRUE(asked.contains(QStringLiteral("acme acme/harness")));
 
+    // A clone found since shows as the list is shown again.
     found = folder.path();
-    const auto again = make();
-    EXPECT_EQ(child<PathLabel>(*again, "checkoutPath")->path(), folder.path());
+    list->hide();
+    list->show();
+    settle();
+    EXPECT_EQ(row(*list).path, folder.path());
 }
 
 TEST_F(HarnessCheckoutSectionTest, ChooseStoresTheFolderAndDefaultForgetsIt)
 {
     found = QStringLiteral("/srv/clones/harness");
-    const auto section = make();
+    const auto list = make();
     panelAnswer = QDir::homePath() + QStringLiteral("/code/acme-harness");
-    child<QPushButton>(*section, "chooseCheckout")->click();
+    click(*list, list->rowGeometry(0).choose);
     ASSERT_EQ(panelCalls.size(), 1);
-    EXPECT_EQ(panelCalls.first(),
-              u"/srv/clones|Choose acme/harness's checkout, or the folder to clone it into");
+    EXPECT_EQ(panelCalls.first(), u"/srv/clones|Choose acme/harness's checkout, or the folder to clone it into");
     EXPECT_EQ(preferences.stringValue(harnessPathKey(acme, harnessRepo)), u"~/code/acme-harness");
-    EXPECT_EQ(child<PathLabel>(*section, "checkoutPath")->path(), u"~/code/acme-harness");
-    auto *reset = child<QPushButton>(*section, "defaultCheckout");
-    EXPECT_TRUE(reset->isVisible());
-    EXPECT_EQ(reset->toolTip(), u"Use the checkout found at /srv/clones/harness");
+    EXPECT_EQ(row(*list).path, u"~/code/acme-harness");
+    const QRect reset = list->rowGeometry(0).reset;
+    ASSERT_TRUE(reset.isValid()) << "Default shows once a folder is chosen";
+    EXPECT_TRUE(list->list()->viewport()->rect().contains(reset));
+    EXPECT_LT(list->rowGeometry(0).choose.right(), reset.left());
+    EXPECT_EQ(helpAt(*list, reset), u"Use the checkout found at /srv/clones/harness");
 
-    reset->click();
+    click(*list, reset);
     EXPECT_TRUE(preferences.stringValue(harnessPathKey(acme, harnessRepo)).isEmpty());
-    EXPECT_EQ(child<PathLabel>(*section, "checkoutPath")->path(), u"/srv/clones/harness");
-    EXPECT_FALSE(reset->isVisible());
+    EXPECT_EQ(row(*list).path, u"/srv/clones/harness");
+    EXPECT_FALSE(list->rowGeometry(0).reset.isValid());
 
     // Cancelling changes nothing.
     panelAnswer.reset();
-    child<QPushButton>(*section, "chooseCheckout")->click();
-    EXPECT_FALSE(preferences.contains(harnessPathKey(acme, harnessRepo))
-                 && !preferences.stringValue(harnessPathKey(acme, harnessRepo)).isEmpty());
+    click(*list, list->rowGeometry(0).choose);
+    EXPECT_EQ(panelCalls.size(), 2);
+    EXPECT_TRUE(preferences.stringValue(harnessPathKey(acme, harnessRepo)).isEmpty());
 }
 
 TEST_F(HarnessCheckoutSectionTest, WithoutAFoundCheckoutTheDefaultButtonSaysItClones)
 {
     preferences.setValue(harnessPathKey(acme, harnessRepo), QStringLiteral("/elsewhere"));
-    const auto section = make();
-    EXPECT_EQ(child<QPushButton>(*section, "defaultCheckout")->toolTip(),
-              u"Clone it into the workspace, set in Settings");
+    const auto list = make();
+    EXPECT_EQ(helpAt(*list, list->rowGeometry(0).reset), u"Clone it into the workspace, set in Settings");
 }
 
 TEST_F(HarnessCheckoutSectionTest, AGitFolderOrAGitFileCountsAsCheckedOut)
@@ -146,72 +185,95 @@ TEST_F(HarnessCheckoutSectionTest, AGitFolderOrAGitFileCountsAsCheckedOut)
     const QString checkedOut = QStringLiteral(
         "Claude Code sessions for this org run here: each issue's code is a git worktree under .worktrees, beside "
         "the shared clones in projects.");
+    const auto list = make();
     for (const QString &path : {clone, worktree}) {
         preferences.setValue(harnessPathKey(acme, harnessRepo), path);
-        const auto section = make();
-        EXPECT_TRUE(section->isCheckedOut()) << path.toStdString();
-        EXPECT_EQ(text(*section, "checkoutHelp"), checkedOut);
+        settle();
+        EXPECT_TRUE(row(*list).checkedOut) << path.toStdString();
+        EXPECT_EQ(row(*list).checkoutHelp, checkedOut);
     }
     preferences.setValue(harnessPathKey(acme, harnessRepo), folder.path());
-    EXPECT_FALSE(make()->isCheckedOut());
+    settle();
+    EXPECT_FALSE(row(*list).checkedOut);
 }
 
 TEST_F(HarnessCheckoutSectionTest, TheServerFieldShowsOnlyWithAConnectCommand)
 {
-    const auto section = make();
-    auto *remote = child<QLineEdit>(*section, "remotePath");
-    EXPECT_FALSE(remote->isVisible());
+    const auto list = make();
+    EXPECT_FALSE(list->rowGeometry(0).remote.isValid());
     claude::connectCommandSetting.set(QStringLiteral(" \t "), preferences);
-    EXPECT_FALSE(remote->isVisible());
+    settle();
+    EXPECT_FALSE(list->rowGeometry(0).remote.isValid());
 
     claude::connectCommandSetting.set(QStringLiteral(" ssh -t box "), preferences);
-    EXPECT_TRUE(remote->isVisible());
-    EXPECT_EQ(remote->placeholderText(), u"~/acme-harness");
-    EXPECT_EQ(text(*section, "remoteHelp"),
+    settle();
+    const HarnessCheckoutDelegate::Geometry shown = list->rowGeometry(0);
+    ASSERT_TRUE(shown.remote.isValid());
+    EXPECT_TRUE(list->list()->viewport()->rect().contains(shown.remoteHelp)) << "the list grew to show the field";
+    EXPECT_EQ(row(*list).remoteHelp,
               u"Sessions run on the server Settings connects to ( ssh -t box ). Where the harness is checked out "
               u"there, as a path on that box; the first session clones it if it isn't there.");
-    remote->setFocus();
-    remote->insert(QStringLiteral("~/work/harness"));
-    Q_EMIT remote->textEdited(remote->text());
-    EXPECT_EQ(preferences.stringValue(remoteHarnessPathKey(acme, harnessRepo)), u"~/work/harness");
+
+    EXPECT_EQ(fieldEditor(*list), nullptr);
+    click(*list, shown.remote);
+    QLineEdit *remote = fieldEditor(*list);
+    ASSERT_NE(remote, nullptr) << "clicking the field opens its editor";
+    EXPECT_EQ(remote->placeholderText(), u"~/acme-harness");
+    EXPECT_EQ(remote->geometry(), shown.remote);
+    QTest::keyClicks(remote, QStringLiteral("~/work"));
+    settle();
+    EXPECT_EQ(preferences.stringValue(remoteHarnessPathKey(acme, harnessRepo)), u"~/work");
+    QTest::keyClicks(remote, QStringLiteral("/harness"));
+    settle();
+    EXPECT_EQ(preferences.stringValue(remoteHarnessPathKey(acme, harnessRepo)), u"~/work/harness")
+        << "every keystroke is stored";
+    EXPECT_EQ(fieldEditor(*list), remote) << "the editor stays while the preference's change comes back";
+    EXPECT_EQ(remote->text(), u"~/work/harness");
 }
 
 TEST_F(HarnessCheckoutSectionTest, TheRecordingSwitchIsTheInverseOfTheOrganisationsKey)
 {
-    const auto first = make(true, true);
-    const auto other = make(true, false, QStringLiteral("acme/infra-harness"));
-    EXPECT_EQ(child<QCheckBox>(*other, "askBeforeRecording"), nullptr);
-    auto *ask = child<QCheckBox>(*first, "askBeforeRecording");
-    ASSERT_NE(ask, nullptr);
-    EXPECT_TRUE(ask->isChecked());
-    ask->click();
+    const auto list = make({harnessRepo, QStringLiteral("acme/infra-harness")});
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_FALSE(list->rowGeometry(1).ask.isValid()) << "only the first harness asks";
+    ASSERT_TRUE(list->rowGeometry(0).ask.isValid());
+    EXPECT_TRUE(row(*list).asksBeforeRecording);
+    click(*list, list->rowGeometry(0).ask);
     EXPECT_TRUE(preferences.boolValue(recordWithoutAskingKey(acme), false));
+    EXPECT_FALSE(row(*list).asksBeforeRecording);
     preferences.setValue(recordWithoutAskingKey(acme), false);
-    EXPECT_TRUE(ask->isChecked());
+    settle();
+    EXPECT_TRUE(row(*list).asksBeforeRecording);
 }
 
 TEST_F(HarnessCheckoutSectionTest, OneSectionPerHarnessOnlyTheFirstAsksAboutRecording)
 {
     HarnessCheckoutSections none(m_configs, preferences, acme, places());
-    EXPECT_TRUE(none.sections().isEmpty());
+    EXPECT_EQ(none.model()->rowCount(), 0);
 
     harnesssettings::addHarness(m_configs, acme, harnessRepo);
-    ASSERT_EQ(none.sections().size(), 1);
-    EXPECT_EQ(none.sections().first()->findChild<QGroupBox *>()->title(), u"Claude Code");
-    EXPECT_NE(child<QCheckBox>(*none.sections().first(), "askBeforeRecording"), nullptr);
+    ASSERT_EQ(none.model()->rowCount(), 1);
+    EXPECT_EQ(none.model()->index(0).data().toString(), u"Claude Code");
+    EXPECT_TRUE(none.model()->rows().first().showsRecording);
 
     harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/infra-harness"));
     harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/docs"));
-    const QList<HarnessCheckoutSection *> sections = none.sections();
-    ASSERT_EQ(sections.size(), 3);
+    ASSERT_EQ(none.model()->rowCount(), 3);
     QStringList titles;
     int asking = 0;
-    for (const HarnessCheckoutSection *section : sections) {
-        titles.append(section->findChild<QGroupBox *>()->title());
-        asking += child<QCheckBox>(*section, "askBeforeRecording") != nullptr ? 1 : 0;
+    for (const HarnessCheckoutRow &shown : none.model()->rows()) {
+        titles.append(shown.title);
+        asking += shown.showsRecording ? 1 : 0;
     }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Claude Code in harness"), QStringLiteral("Claude Code in infra-harness"),
                                    QStringLiteral("Claude Code in docs")}));
     EXPECT_EQ(asking, 1);
-    EXPECT_NE(child<QCheckBox>(*sections.first(), "askBeforeRecording"), nullptr);
+    EXPECT_TRUE(none.model()->rows().first().showsRecording);
+
+    // Shown, the sections stand one under the other, none overlapping.
+    none.resize(600, 900);
+    none.show();
+    settle();
+    for (int i = 0; i + 1 < 3; ++i)
+        EXPECT_LE(none.rowGeometry(i).box.bottom(), none.rowGeometry(i + 1).box.top());
 }

@@ -47,6 +47,28 @@ TEST(TranscriptReader, TakesCompleteLinesAndLeavesTheRest)
     EXPECT_EQ(reader.summary().events[2].kind, EventKind::reply());
 }
 
+TEST(TranscriptReader, EventsOfLinesWithoutAnIdAreNamedAlikeByEveryReading)
+{
+    // Lines that name no "uuid": a prompt, and a reply whose blocks are named after their line.
+    const QByteArray all = QByteArray(R"({"type":"user","message":{"content":"Fix the bug"}})") + '\n'
+                           + R"({"type":"assistant","message":{"content":[{"type":"text","text":"On it."}]}})" + '\n';
+    const TranscriptReader whole = readAll(all);
+    ASSERT_EQ(whole.summary().events.size(), 2);
+    const qsizetype second = all.indexOf('\n') + 1;
+    EXPECT_EQ(whole.summary().events[0].id, u"line-0"_qs);
+    EXPECT_EQ(whole.summary().events[1].id, QStringLiteral("line-%1-0").arg(second));
+    // Read again, or a few bytes at a time as the file grows: the same summary, the same names.
+    EXPECT_EQ(readAll(all).summary(), whole.summary());
+    for (const qsizetype step : {1, 2, 7, 40}) {
+        TranscriptReader pieces;
+        for (qsizetype end = 0; end < all.size();) {
+            end = std::min(all.size(), end + step);
+            pieces.read(QByteArrayView(all).sliced(qsizetype(pieces.offset()), end - pieces.offset()));
+        }
+        EXPECT_EQ(pieces.summary(), whole.summary()) << "read " << step << " bytes at a time";
+    }
+}
+
 TEST(TranscriptReader, SkipsLinesItCannotUse)
 {
     const QByteArray bytes = lines::prompt("10:00:00", u"Start"_qs) + "\n\nplain words\n[1,2,3]\n{\"type\": 3}\n"

@@ -95,6 +95,46 @@ TEST(TerminalScreen, WideCharactersTakeTwoCells)
     EXPECT_EQ(screen.rowText(0), QString::fromUtf8("\xe6\xbc\xa2x"));
 }
 
+TEST(TerminalScreen, ARepeatRepeatsTheLastCharacterAndNeverHangs)
+{
+    // libvterm looped for ever repeating a character that takes no cell, or none at all.
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString row;
+    };
+    const Case cases[] = {
+        {"three_more", "x\x1b[3b", "xxxx"},
+        {"default_one", "ab\x1b[b", "abb"},
+        {"after_a_colour", "y\x1b[1m\x1b[2b", "yyy"},
+        {"wide", "\xe4\xb8\xad\x1b[2b", QString::fromUtf8("\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad")},
+        {"nothing_before", "\x1b[5bz", "z"},
+        {"no_cell_before", "\xe2\x80\x8b\x1b[5bz", "z"},
+        {"huge_count", "-\x1b[999999999b", QString(20, u'-')},
+    };
+    for (const Case &c : cases) {
+        TerminalScreen screen(3, 20);
+        screen.feed(c.bytes);
+        EXPECT_EQ(screen.rowText(0), c.row) << c.name;
+    }
+}
+
+TEST(TerminalScreen, AWideCharacterFitsEvenWhereOneColumnWasAskedFor)
+{
+    // libvterm wrote a two-cell character's second cell past a one-column line.
+    TerminalScreen narrow(3, 1);
+    EXPECT_EQ(narrow.cols(), TerminalScreen::minCols);
+    narrow.feed("\xe4\xb8\xad\xe4\xb8\xad");
+    EXPECT_EQ(narrow.rowText(0), QString::fromUtf8("\xe4\xb8\xad"));
+    EXPECT_EQ(narrow.rowText(1), QString::fromUtf8("\xe4\xb8\xad"));
+    TerminalScreen resized(3, 10);
+    resized.resize(3, 1);
+    EXPECT_EQ(resized.cols(), TerminalScreen::minCols);
+    resized.feed("\xe4\xb8\xad");
+    EXPECT_EQ(resized.cell(0, 0).width, 2);
+}
+
 TEST(TerminalScreen, CombiningMarksStayWithTheirCell)
 {
     TerminalScreen screen(3, 10);
@@ -102,6 +142,49 @@ TEST(TerminalScreen, CombiningMarksStayWithTheirCell)
     EXPECT_EQ(screen.cellText(0, 0), QString::fromUtf8("e\xcc\x81"));
     EXPECT_EQ(screen.cell(0, 1).ch, U'!');
 }
+
+struct TextCase
+{
+    const char *name;
+    QByteArray bytes;
+    QString screen;
+};
+
+class Text : public testing::TestWithParam<TextCase>
+{
+};
+
+// A program's output reaches the screen in reads cut anywhere, inside a character too: fed whole
+// or cut in two at each byte, the same screen.
+TEST_P(Text, ShowsTheSameWhereverTheReadsAreCut)
+{
+    const TextCase &c = GetParam();
+    for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+        TerminalScreen screen(3, 20);
+        fed(screen, {c.bytes.left(cut), c.bytes.mid(cut)});
+        EXPECT_EQ(screen.rowText(0), c.screen) << "cut at " << cut;
+    }
+    // And a byte at a time.
+    TerminalScreen bytewise(3, 20);
+    for (const char byte : c.bytes)
+        bytewise.feed(QByteArray(1, byte));
+    EXPECT_EQ(bytewise.rowText(0), c.screen) << "a byte at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, Text,
+    testing::Values(
+        TextCase {"two_bytes", "a\xc3\xa9" "b", QString::fromUtf8("a\xc3\xa9" "b")},
+        TextCase {"three_bytes", "x\xe2\x82\xacy", QString::fromUtf8("x\xe2\x82\xacy")},
+        TextCase {"four_bytes", "\xf0\x9f\x99\x82!", QString::fromUtf8("\xf0\x9f\x99\x82!")},
+        TextCase {"wide", "\xe6\xbc\xa2\xe5\xad\x97", QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97")},
+        TextCase {"broken_off", "a\xc3" "b", QString::fromUtf8("a\xef\xbf\xbd" "b")},
+        TextCase {"leading_nothing", "a\xa9\xff" "b", QString::fromUtf8("a\xef\xbf\xbd\xef\xbf\xbd" "b")},
+        TextCase {"leads_in_a_row", "\xf2\xf2" "ab", QString::fromUtf8("\xef\xbf\xbd\xef\xbf\xbd" "ab")},
+        TextCase {"before_a_sequence", "a\xc3\x1b[1mb", QString::fromUtf8("a\xef\xbf\xbd" "b")},
+        TextCase {"after_a_dropped_sequence", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1\xc3\xa9;1m",
+                  QString::fromUtf8("\xc3\xa9;1m")}),
+    [](const testing::TestParamInfo<TextCase> &p) { return std::string(p.param.name); });
 
 struct MessageCase
 {
@@ -173,6 +256,58 @@ TEST(TerminalScreen, ASequenceWithMoreParametersThanLibvtermHoldsIsDroppedWhole)
             EXPECT_FALSE(screen.cell(0, 0).has(Bold)) << tooMany.constData();
             EXPECT_TRUE(screen.cell(0, 2).has(Bold)) << tooMany.constData();
         }
+    }
+}
+
+TEST(TerminalScreen, ASequenceBrokenIntoIsNeverLeftToLibvtermUnfinished)
+{
+    // libvterm went on counting a sequence's parameters in the text after it and wrote past the
+    // sixteen it holds. Whatever breaks into a sequence, the screen goes on; fed whole and a byte
+    // at a time alike.
+    const QByteArray many = QByteArray(";").repeated(20);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"control_inside", QByteArray("a\x1b[\x00", 4) + many + "mb", {"ab", ""}},
+        {"line_feed_inside", "a\x1b[1\n;1mb", {"a", " b"}},
+        {"too_long", "a\x1b[" + QByteArray("1").repeated(300) + many + "mb", {"ab", ""}},
+        {"delete_inside", "a\x1b[1\x7fmb", {"ab", ""}},
+        {"cancelled", "a\x1b[1;2\x18" "b", {"ab", ""}},
+        {"escape_inside", "a\x1b[1;\x1b[mb", {"ab", ""}},
+        {"text_byte_inside", "a\x1b[1\xc3\xa9" + many + "mb", {QString::fromUtf8("a\xc3\xa9" + many + "mb"), ""}},
+        {"control_after_escape", QByteArray("a\x1b\x00[", 4) + many + "mb", {"ab", ""}},
+        {"escape_twice", "a\x1b\x1b[1mb", {"ab", ""}},
+        {"text_byte_after_escape", "a\x1b\xc3\xa9" "b", {QString::fromUtf8("a\xc3\xa9" "b"), ""}},
+        {"designation", "a\x1b(Bb", {"ab", ""}},
+        {"intermediate_then_message", "a\x1b+]2;t\x07" "b", {"a2;tb", ""}},
+        {"intermediate_then_sequence", "a\x1b#[" + many + "mb", {QString::fromUtf8("a" + many + "mb"), ""}},
+    };
+    for (const Case &c : cases) {
+        for (const qsizetype step : {c.bytes.size(), qsizetype(1)}) {
+            TerminalScreen screen(3, 40);
+            for (qsizetype at = 0; at < c.bytes.size(); at += step)
+                screen.feed(c.bytes.mid(at, step));
+            EXPECT_EQ((QStringList{screen.rowText(0), screen.rowText(1)}), c.rows) << c.name << " step " << step;
+        }
+    }
+}
+
+TEST(TerminalScreen, AControlAfterAnEscapeLeavesTheTitleWholeWhereverTheReadsAreCut)
+{
+    // An escape, a control character, then a title: libvterm, handed the escape, read the title as
+    // its own and cut it short where a read ended.
+    const QByteArray bytes = QByteArray("\x1b\x00]0;claude \xe2\x9c\xb3 app\x07x", 21);
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        TerminalScreen screen(3, 30);
+        QStringList titles;
+        screen.setTitleHandler([&titles](const QString &title) { titles << title; });
+        fed(screen, {bytes.left(cut), bytes.mid(cut)});
+        EXPECT_EQ(titles, QStringList{QString::fromUtf8("claude \xe2\x9c\xb3 app")}) << "cut at " << cut;
+        EXPECT_EQ(screen.rowText(0), u"x") << "cut at " << cut;
     }
 }
 

@@ -13,16 +13,13 @@
 // the second had a sick morning two days ago, the third started ten days ago, the fourth works in
 // Kolkata.
 
+#include "app/FeatureSlices.h"
 #include "harness/HarnessConfig.h"
 #include "dates/DatesSettings.h"
 #include "dates/PeopleDatesStore.h"
 #include "dates/WorkingDays.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "harness/HarnessSettings.h"
-#include "investments/InvestmentSettings.h"
-#include "issues/IssueWorkflowSettings.h"
-#include "metrics/MetricsSettings.h"
-#include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionPaths.h"
@@ -126,15 +123,7 @@ int main(int argc, char **argv)
     UserDatabase database(preferences);
     OrgConfigStore configs(database, preferences);
     // Every slice the application registers, so that the record is read and written back whole.
-    configs.addSlices([](OrgConfigSlices &slices) {
-        orgsettings::registerSlices(slices);
-        datessettings::registerSlices(slices);
-        issueworkflow::registerSlices(slices);
-        harnesssettings::registerSlices(slices);
-        metricssettings::registerSlices(slices);
-        investments::registerSlices(slices);
-        fieldviews::registerSlices(slices);
-    });
+    configs.addSlices(features::registerSlices);
     if (configs.isUnreadable(org)) {
         std::fprintf(stderr, "%s\n", qPrintable(configs.readFailure(org)));
         return 1;

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "foundation/KeyedListModel.h"
 #include "sessions/views/SessionViewSettings.h"
+
+#include "ui/RowList.h"
 
 #include <QWidget>
 
-struct HarnessConfig;
 class OrgConfigStore;
-class PathLabel;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
 //! Where a harness's checkout is looked for, as the session engine works it out.
 struct CheckoutPlaces
@@ -27,66 +22,115 @@ struct CheckoutPlaces
     static CheckoutPlaces engine(const Preferences &preferences);
 };
 
-//! Where one harness of an organisation is checked out on this computer and, while a connect
-//! command is set, on the session server; on the organisation's first harness also whether "Work
-//! on This" asks before recording a session. It edits preferences only, and works the paths out
-//! again each time it is shown or a preference changes, so a clone a session made shows at once.
-class HarnessCheckoutSection final : public QWidget
+//! One harness of an organisation as its checkout section shows it.
+struct HarnessCheckoutRow
 {
-    Q_OBJECT
+    QString repo;
+    //! "Claude Code", or "Claude Code in " and the repository's name when there are several.
+    QString title;
+    //! The chosen folder, else the session engine's.
+    QString path;
+    //! A folder was chosen: "Default" forgets it.
+    bool chosen = false;
+    QString defaultHelp;
+    //! The shown path holds a ".git" folder or file.
+    bool checkedOut = false;
+    QString checkoutHelp;
+    //! A connect command is set: the server's checkout is asked for too.
+    bool remote = false;
+    QString remotePath;
+    QString remotePlaceholder;
+    QString remoteHelp;
+    //! The organisation's first harness: the recording choice is offered here.
+    bool showsRecording = false;
+    bool asksBeforeRecording = true;
 
-public:
-    struct Options
-    {
-        QString org;
-        QString repo;
-        //! The organisation has more than one harness: the header names this one.
-        bool showsName = false;
-        //! This is the organisation's first harness: the recording choice is offered here.
-        bool showsRecording = false;
-    };
-
-    HarnessCheckoutSection(Preferences &preferences, Options options, CheckoutPlaces places,
-                           sessionsettings::ChooseFolder chooseFolder = sessionsettings::runFolderPanel,
-                           QWidget *parent = nullptr);
-
-    //! "Claude Code", or "Claude Code in " and the repository's name when the organisation has more
-    //! than one harness.
-    static QString title(const QString &repo, bool showsName);
-
-    //! The path the section shows: the chosen folder, else the session engine's.
-    QString checkoutPath() const;
-    //! Whether the shown path holds a ".git" folder or file.
-    bool isCheckedOut() const;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    void choose();
-    void showStored();
-
-    Preferences &m_preferences;
-    Options m_options;
-    CheckoutPlaces m_places;
-    sessionsettings::ChooseFolder m_chooseFolder;
-    QString m_localKey;
-    QString m_remoteKey;
-    QString m_recordKey;
-    QGroupBox *m_box = nullptr;
-    PathLabel *m_path = nullptr;
-    QPushButton *m_choose = nullptr;
-    QPushButton *m_default = nullptr;
-    QLabel *m_checkoutHelp = nullptr;
-    QLabel *m_remoteLabel = nullptr;
-    QLineEdit *m_remote = nullptr;
-    QLabel *m_remoteHelp = nullptr;
-    QCheckBox *m_ask = nullptr;
-    QLabel *m_askHelp = nullptr;
+    const QString &key() const { return repo; }
+    friend bool operator==(const HarnessCheckoutRow &, const HarnessCheckoutRow &) = default;
 };
 
-//! The checkout sections of every harness of an organisation, in the order its settings list
-//! them, rebuilt when that list changes.
+//! The checkouts of every harness of an organisation, in the order its settings list them: where
+//! each is checked out on this computer and, while a connect command is set, on the session
+//! server; on the first, whether "Work on This" asks before recording a session. It edits
+//! preferences only, and works the paths out again whenever a preference or the harnesses change
+//! and when asked (refresh(), as the list is shown), so a clone a session made shows at once.
+class HarnessCheckoutsModel final : public KeyedListModel<HarnessCheckoutRow>
+{
+    Q_OBJECT
+public:
+    enum Role {
+        //! Written (any value): the folder panel opens, and the folder chosen is stored.
+        ChooseRole = Qt::UserRole + 1,
+        //! Written (any value): the chosen folder is forgotten.
+        DefaultRole,
+        //! Written with a Boolean: whether to ask before recording a session.
+        AskRole,
+    };
+
+    HarnessCheckoutsModel(OrgConfigStore &configs, Preferences &preferences, QString org, CheckoutPlaces places,
+                          sessionsettings::ChooseFolder chooseFolder, QObject *parent = nullptr);
+
+    static QString title(const QString &repo, bool showsName);
+
+    void refresh();
+
+    //! Display role: the section's title. Edit role: the server's path, which writing stores.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    void choose(const QString &repo);
+
+    OrgConfigStore &m_configs;
+    Preferences &m_preferences;
+    QString m_org;
+    CheckoutPlaces m_places;
+    sessionsettings::ChooseFolder m_chooseFolder;
+};
+
+//! Paints a harness's checkout section as a settings form: its titled box, the path on this
+//! computer with "Choose…" and (once chosen) "Default", what that place is, the server's path as a
+//! field while a connect command is set, and on the first the recording switch. A click on the
+//! server's field opens the delegate's editor, which stores the path at every keystroke.
+class HarnessCheckoutDelegate final : public FieldRowDelegate
+{
+    Q_OBJECT
+public:
+    explicit HarnessCheckoutDelegate(QAbstractItemView *view);
+
+    //! Where the parts of a row are drawn within `rowRect`; an empty rectangle for a part the row
+    //! does not show.
+    struct Geometry
+    {
+        QRect box;
+        QRect computerLabel;
+        QRect path;
+        QRect choose;
+        QRect reset;
+        QRect checkoutHelp;
+        QRect serverLabel;
+        QRect remote;
+        QRect remoteHelp;
+        QRect ask;
+        QRect askHelp;
+        int height = 0;
+    };
+    Geometry layout(const QRect &rowRect, const HarnessCheckoutRow &row) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QRect fieldRect(const QRect &rowRect, const QModelIndex &index) const override;
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    void prepareField(QLineEdit &field, const QModelIndex &index) const override;
+};
+
+//! The checkout sections of every harness of an organisation, one painted row each.
 class HarnessCheckoutSections final : public QWidget
 {
     Q_OBJECT
@@ -96,17 +140,16 @@ public:
                             sessionsettings::ChooseFolder chooseFolder = sessionsettings::runFolderPanel,
                             QWidget *parent = nullptr);
 
-    QList<HarnessCheckoutSection *> sections() const { return m_sections; }
+    HarnessCheckoutsModel *model() const { return m_model; }
+    RowListView *list() const { return m_list; }
+    //! Where the parts of a row are drawn, in the list's viewport: for clicks and tests.
+    HarnessCheckoutDelegate::Geometry rowGeometry(int row) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuild();
-
-    OrgConfigStore &m_configs;
-    Preferences &m_preferences;
-    QString m_org;
-    CheckoutPlaces m_places;
-    sessionsettings::ChooseFolder m_chooseFolder;
-    QList<QString> m_repos;
-    QVBoxLayout *m_layout = nullptr;
-    QList<HarnessCheckoutSection *> m_sections;
+    HarnessCheckoutsModel *m_model;
+    RowListView *m_list;
+    HarnessCheckoutDelegate *m_delegate;
 };
