@@ -405,7 +405,7 @@ TEST_F(OrgConfigStoreTest, SlicesRegisteredBeforeAnythingReadsCostNoSecondRead)
     EXPECT_EQ(m_store->config(acme).otherMembers().size(), 1);
     EXPECT_EQ(m_store->recordReads(), 1);
     // Once read, a slice registered later reads them again.
-    m_store->addSlices(datessettings::registerSlices);
+    m_store->addSlices(leave::registerSlices);
     EXPECT_EQ(m_store->recordReads(), 2);
     EXPECT_TRUE(m_store->config(acme).otherMembers().isEmpty());
 }
