@@ -19,6 +19,7 @@
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
 #include "fieldviews/FieldViewSettings.h"
+#include "fieldviews/views/FieldViewPage.h"
 #include "investments/InvestmentSettings.h"
 #include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
@@ -183,6 +184,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     statsviews::registerFeature(shell);
     flowviews::registerFeature(shell);
     boardtoolsviews::registerFeature(shell);
+    fieldviewsviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()

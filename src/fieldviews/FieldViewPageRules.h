@@ -1,0 +1,82 @@
+#pragma once
+
+#include "boards/BoardModel.h"
+#include "boards/FieldWrites.h"
+#include "fieldviews/FieldValues.h"
+#include "fieldviews/FieldView.h"
+#include "fieldviews/FieldViewModels.h"
+#include "issues/IssueRecords.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+// What the page of one field view works out from the view, the issues and the board: its search,
+// the order its inspector walks, the chips of a row, the texts of its headers and menus, and the
+// field changes its set-field menus propose. Pure; the page's widgets draw from these.
+
+//! The values of one shown key that a row's chips show.
+struct ShownField
+{
+    FieldKey key;
+    QList<FieldValue> values;
+
+    friend bool operator==(const ShownField &, const ShownField &) = default;
+};
+
+namespace fieldviewpage {
+
+//! The issues whose title holds the search (letter case ignored) or whose number is it, in order;
+//! spaces and tabs, then hash signs, are trimmed from its ends first, and an empty search keeps all.
+QList<IssueRecord> searched(const QList<IssueRecord> &issues, const QString &search);
+
+//! The groups' issues depth first (the leaves' issues, group after group).
+QList<IssueRecord> leafIssues(const QList<FieldGroup> &groups);
+//! The page's issues in the order its layout shows them, each issue once at its first place.
+QList<IssueRecord> orderedIssues(const FieldView &view, const QList<IssueRecord> &pageIssues, FieldContext &context);
+
+//! "1 issue", "0 issues", "2 issues".
+QString issueCount(qsizetype n);
+
+//! The values of each shown key the issue has, keys without one left out.
+QList<ShownField> shownFieldValues(const IssueRecord &issue, const QList<FieldKey> &keys, FieldContext &context);
+
+//! One line per flag: its title, ": " and its explanation.
+QString flagHelpText(const QList<IssueSignals::Flag> &flags);
+
+//! "acme/api#12", then the status with its time and the time in progress when known.
+QStringList detailParts(const IssueRecord &issue, const IssueSignals &signals);
+
+//! Every group's key at every depth, parents before their children.
+QStringList allGroupKeys(const QList<FieldGroup> &groups);
+//! "Select Issue" or "Select 5 Issues".
+QString selectGroupLabel(qsizetype n);
+//! The field a group's "Fill In" item asks for: its key's own name, only for the no-value group of a
+//! board field the board has.
+std::optional<QString> fillInField(const FieldGroup &group, const FieldKey &key, const Board *board);
+
+//! The board's select and iteration fields that have options, in board order.
+QList<BoardField> fillableFields(const Board &board);
+//! The issue's value of the field on the board, or null.
+const IssueFieldValue *boardValue(const IssueRecord &issue, std::optional<qint64> board, const QString &field);
+//! The changes that set the option on the issues that do not have it yet (letter case ignored).
+QList<FieldChange> proposeOption(const BoardField &field, const BoardOption &option, const QList<IssueRecord> &issues,
+                                 const FieldView &view);
+//! The changes that clear the field on the issues that have a value in it.
+QList<FieldChange> proposeClear(const BoardField &field, const QList<IssueRecord> &issues, const FieldView &view);
+
+//! What the menus may group, sort and show by: the board's groupable fields (or, without the board,
+//! the view's own field groupings), then every attribute.
+QList<FieldKey> offeredKeys(const FieldView &view, const Board *board);
+
+//! The issues among `issues` whose id is in `ids`, in order.
+QList<IssueRecord> chosen(const QList<IssueRecord> &issues, const QSet<QString> &ids);
+
+//! The text of the set-field menu without a board: why it has no fields.
+QString noBoardMenuText(const FieldView &view);
+
+} // namespace fieldviewpage
