@@ -1,0 +1,557 @@
+// The Views page: its rules as values (search, the inspector's order, chips, menus' texts, the
+// changes a set-field pick proposes, the offered keys, value colours), and the page and the landing
+// offscreen, driven as a user would.
+#include "fieldviews/FieldViewPageRules.h"
+#include "fieldviews/FieldViewSettings.h"
+#include "fieldviews/views/FieldViewPage.h"
+
+#include "boards/BoardLayout.h"
+#include "boards/BoardModel.h"
+#include "boards/ProjectStore.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueListFixture.h"
+#include "issues/IssueWorkflow.h"
+#include "ui/ChartPalette.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
+
+using Case = FieldKey::Case;
+
+namespace {
+
+QStringList numbers(const QList<IssueRecord> &issues)
+{
+    QStringList out;
+    for (const IssueRecord &issue : issues)
+        out.append(QString::number(issue.number));
+    return out;
+}
+
+IssueRecord titled(qint64 number, const QString &title)
+{
+    IssueRecord r = bareIssue(QStringLiteral("I%1").arg(number), number);
+    r.title = title;
+    return r;
+}
+
+BoardField selectField(const QString &name, QStringList options)
+{
+    BoardField field;
+    field.id = QStringLiteral("F-") + name;
+    field.name = name;
+    field.dataType = QStringLiteral("SINGLE_SELECT");
+    for (const QString &option : options)
+    {
+        BoardOption each;
+        each.id = QStringLiteral("O-") + option;
+        each.name = option;
+        each.color = QStringLiteral("GREEN");
+        field.options.append(each);
+    }
+    return field;
+}
+
+IssueRecord onBoard(IssueRecord r, qint64 board, const QString &field, const QString &option)
+{
+    IssueProjectFields fields{board, QStringLiteral("Roadmap"), {}};
+    fields.values.insert(field, IssueFieldValue::option(option, 0));
+    r.projectFields = {fields};
+    return r;
+}
+
+QStringList actionTexts(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            out.append(action->text());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(FieldViewPageRules, SearchTrimsBlanksThenHashSignsAndMatchesTitleOrWholeNumber)
+{
+    const QList<IssueRecord> issues{titled(42, QStringLiteral("Crash on start")), titled(7, QStringLiteral("Build 42 fails")),
+                                    titled(4, QStringLiteral("Login page")), titled(9, QStringLiteral("Fix #42 leftovers")),
+                                    titled(11, QStringLiteral("Version x42"))};
+    struct Row
+    {
+        const char *search;
+        QStringList kept;
+    };
+    const Row rows[] = {
+        {"", {"42", "7", "4", "9", "11"}},
+        {" # #\t", {"42", "7", "4", "9", "11"}},
+        {"#42", {"42", "7", "9", "11"}},
+        {"  42  ", {"42", "7", "9", "11"}},
+        {"# 42", {"7"}}, // the inner space stays: only " 42" in a title
+        {"4", {"7", "4", "9", "11"}}, // 42 is not issue 4; titles holding a 4 are kept
+        {"login", {"4"}}, // letter case ignored
+        {"CRASH", {"42"}},
+        {"nothing", {}},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(numbers(fieldviewpage::searched(issues, QString::fromUtf8(row.search))), row.kept) << row.search;
+}
+
+TEST(FieldViewPageRules, CountsAndMenuTexts)
+{
+    const std::pair<qsizetype, const char *> counts[] = {{0, "0 issues"}, {1, "1 issue"}, {2, "2 issues"}};
+    for (const auto &[n, text] : counts)
+        EXPECT_EQ(fieldviewpage::issueCount(n), QString::fromUtf8(text));
+    EXPECT_EQ(fieldviewpage::selectGroupLabel(1), QStringLiteral("Select Issue"));
+    EXPECT_EQ(fieldviewpage::selectGroupLabel(5), QStringLiteral("Select 5 Issues"));
+
+    FieldView view;
+    EXPECT_EQ(fieldviewpage::noBoardMenuText(view), QStringLiteral("Pick a board in Edit View to set its fields"));
+    view.projectNumber = 4;
+    EXPECT_EQ(fieldviewpage::noBoardMenuText(view), QStringLiteral("Loading the board's fields"));
+}
+
+TEST(FieldViewPageRules, FlagHelpHasALinePerFlagInOrder)
+{
+    EXPECT_EQ(fieldviewpage::flagHelpText({}), QString());
+    EXPECT_EQ(fieldviewpage::flagHelpText({IssueSignals::Flag::quiet, IssueSignals::Flag::mergedNotDone}),
+              QStringLiteral("Quiet in progress: In progress, with nothing on its PRs for five days\n"
+                             "PR merged, not done: Every linked PR has merged but the issue isn't done"));
+}
+
+TEST(FieldViewPageRules, DetailLineShowsStatusOnlyWithItsTime)
+{
+    const IssueRecord issue = bareIssue(QStringLiteral("I1"), 12);
+    IssueSignals signals;
+    EXPECT_EQ(fieldviewpage::detailParts(issue, signals), QStringList{QStringLiteral("acme/api#12")});
+    signals.status = QStringLiteral("Todo");
+    EXPECT_EQ(fieldviewpage::detailParts(issue, signals).size(), 1) << "a status without its time is not shown";
+    signals.inProgress = 3600;
+    const QStringList parts = fieldviewpage::detailParts(issue, signals);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_TRUE(parts.at(1).startsWith(QChar(0x00B7) + QStringLiteral(" ")));
+    EXPECT_TRUE(parts.at(1).endsWith(QStringLiteral(" in progress")));
+    signals.timeInStatus = 7200;
+    EXPECT_TRUE(fieldviewpage::detailParts(issue, signals).at(1).contains(QStringLiteral("Todo for ")));
+}
+
+TEST(FieldViewPageRules, ShownValuesLeaveOutKeysWithoutAValue)
+{
+    IssueRecord issue = bareIssue(QStringLiteral("I1"));
+    issue.labels = {QStringLiteral("bug"), QStringLiteral("ui")};
+    FieldContext context(std::nullopt, IssueWorkflow{}, QDateTime::currentDateTimeUtc());
+    const QList<ShownField> shown =
+        fieldviewpage::shownFieldValues(issue, {FieldKey::of(Case::label), FieldKey::of(Case::assignee)}, context);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().key, FieldKey::of(Case::label));
+    EXPECT_EQ(shown.first().values.size(), 2);
+    issue.labels.clear();
+    EXPECT_TRUE(fieldviewpage::shownFieldValues(issue, {FieldKey::of(Case::label), FieldKey::of(Case::assignee)}, context)
+                    .isEmpty());
+}
+
+TEST(FieldViewPageRules, ProposalsLeaveOutIssuesAlreadyInTheWantedState)
+{
+    FieldView view;
+    view.projectNumber = 4;
+    const BoardField status = selectField(QStringLiteral("Status"), {QStringLiteral("Todo"), QStringLiteral("Done")});
+    const BoardOption done = status.options.at(1);
+    const IssueRecord hasDone = onBoard(bareIssue(QStringLiteral("A"), 1), 4, QStringLiteral("Status"), QStringLiteral("done"));
+    const IssueRecord hasTodo = onBoard(bareIssue(QStringLiteral("B"), 2), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+    const IssueRecord offBoard = bareIssue(QStringLiteral("C"), 3);
+    const IssueRecord otherBoard = onBoard(bareIssue(QStringLiteral("D"), 4), 9, QStringLiteral("Status"), QStringLiteral("Done"));
+
+    const QList<FieldChange> set = fieldviewpage::proposeOption(status, done, {hasDone, hasTodo, offBoard, otherBoard}, view);
+    QStringList ids;
+    for (const FieldChange &change : set) {
+        ids.append(change.issue.id);
+        EXPECT_EQ(change.value, QStringLiteral("Done"));
+    }
+    EXPECT_EQ(ids, (QStringList{"B", "C", "D"})) << "a value differing only in letter case counts as set";
+    EXPECT_TRUE(fieldviewpage::proposeOption(status, done, {hasDone}, view).isEmpty());
+
+    const QList<FieldChange> clear = fieldviewpage::proposeClear(status, {hasDone, offBoard, otherBoard}, view);
+    ASSERT_EQ(clear.size(), 1);
+    EXPECT_EQ(clear.first().issue.id, QStringLiteral("A"));
+    EXPECT_FALSE(clear.first().value);
+    EXPECT_TRUE(fieldviewpage::proposeClear(status, {offBoard}, view).isEmpty());
+}
+
+TEST(FieldViewPageRules, FillableAndOfferedFields)
+{
+    Board board;
+    BoardField title;
+    title.name = QStringLiteral("Title");
+    title.dataType = QStringLiteral("TEXT");
+    BoardField notes = title;
+    notes.name = QStringLiteral("Notes");
+    BoardField empty = selectField(QStringLiteral("Area"), {});
+    board.boardFields = {title, selectField(QStringLiteral("Status"), {QStringLiteral("Todo")}), empty, notes};
+
+    QStringList fillable;
+    for (const BoardField &field : fieldviewpage::fillableFields(board))
+        fillable.append(field.name);
+    EXPECT_EQ(fillable, QStringList{QStringLiteral("Status")}) << "no options, nothing to fill";
+
+    FieldView view;
+    view.projectNumber = 4;
+    view.dimensions = {FieldKey::boardField(QStringLiteral("Sprint")), FieldKey::of(Case::label)};
+    QList<FieldKey> offered = fieldviewpage::offeredKeys(view, &board);
+    ASSERT_EQ(offered.size(), 3 + 15);
+    EXPECT_EQ(offered.at(0), FieldKey::boardField(QStringLiteral("Status")));
+    EXPECT_EQ(offered.at(1), FieldKey::boardField(QStringLiteral("Area")));
+    EXPECT_EQ(offered.at(2), FieldKey::boardField(QStringLiteral("Notes")));
+    EXPECT_EQ(offered.at(3), FieldKey::of(Case::repository));
+    EXPECT_EQ(offered.last(), FieldKey::of(Case::requirement));
+
+    offered = fieldviewpage::offeredKeys(view, nullptr);
+    ASSERT_EQ(offered.size(), 1 + 15) << "without the board: the view's own field groupings";
+    EXPECT_EQ(offered.first(), FieldKey::boardField(QStringLiteral("Sprint")));
+}
+
+TEST(FieldViewPageRules, OrderedIssuesFollowTheGroupsAndVisitEachIssueOnce)
+{
+    IssueRecord both = bareIssue(QStringLiteral("I1"), 1);
+    both.labels = {QStringLiteral("ui"), QStringLiteral("bug")};
+    IssueRecord ui = bareIssue(QStringLiteral("I2"), 2);
+    ui.labels = {QStringLiteral("ui")};
+    IssueRecord none = bareIssue(QStringLiteral("I3"), 3);
+    IssueRecord bug = bareIssue(QStringLiteral("I4"), 4);
+    bug.labels = {QStringLiteral("bug")};
+    const QList<IssueRecord> page{none, ui, both, bug};
+    FieldContext context(std::nullopt, IssueWorkflow{}, QDateTime::currentDateTimeUtc());
+    FieldView view;
+    view.dimensions = {FieldKey::of(Case::label)};
+    const std::pair<FieldViewLayout, QStringList> rows[] = {
+        {FieldViewLayout::table, {"3", "2", "1", "4"}},
+        {FieldViewLayout::aging, {"3", "2", "1", "4"}},
+        // bug, ui, then no value: the issue with both labels is visited in its first group only.
+        {FieldViewLayout::board, {"1", "4", "2", "3"}},
+        {FieldViewLayout::outline, {"1", "4", "2", "3"}},
+        {FieldViewLayout::grid, {"1", "4", "2", "3"}},
+    };
+    for (const auto &[layout, expected] : rows) {
+        view.layout = layout;
+        EXPECT_EQ(numbers(fieldviewpage::orderedIssues(view, page, context)), expected) << fieldview::rawText(layout).toStdString();
+    }
+    const QList<FieldGroup> groups = fieldviewmodels::buildFieldGroups(page, view.dimensions, context, view.groupOrder,
+                                                                       view.measure);
+    EXPECT_EQ(numbers(fieldviewpage::leafIssues(groups)), (QStringList{"1", "4", "2", "1", "3"}));
+}
+
+TEST(FieldViewPageRules, FillInIsOfferedOnTheNoValueGroupOfAFieldTheBoardHas)
+{
+    Board board;
+    board.boardFields = {selectField(QStringLiteral("Status"), {QStringLiteral("Todo")})};
+    const FieldGroup noValue{{FieldValue::noValue}, {}, {}};
+    const FieldGroup todo{{FieldValue{QStringLiteral("Todo"), 0}}, {}, {}};
+    const FieldKey status = FieldKey::boardField(QStringLiteral("status"));
+    EXPECT_EQ(fieldviewpage::fillInField(noValue, status, &board), QStringLiteral("status")) << "the key's own spelling";
+    EXPECT_FALSE(fieldviewpage::fillInField(todo, status, &board));
+    EXPECT_FALSE(fieldviewpage::fillInField(noValue, status, nullptr));
+    EXPECT_FALSE(fieldviewpage::fillInField(noValue, FieldKey::boardField(QStringLiteral("Area")), &board));
+    EXPECT_FALSE(fieldviewpage::fillInField(noValue, FieldKey::of(Case::label), &board));
+}
+
+TEST(FieldValueColors, ByKeyAndValue)
+{
+    Board board;
+    board.boardFields = {selectField(QStringLiteral("Status"), {QStringLiteral("Done")})};
+    const QColor accent = theme::color(ThemeColor::Accent);
+    const QColor boardGreen = boardlayout::optionColor(QStringLiteral("GREEN"));
+    struct Row
+    {
+        FieldKey key;
+        const char *name;
+        double order;
+        QColor colour;
+    };
+    const Row rows[] = {
+        {FieldKey::of(Case::ageInStatus), "a", 0, chart::green()},
+        {FieldKey::of(Case::ageInStatus), "a", 1, chart::green()},
+        {FieldKey::of(Case::ageInStatus), "a", 2, chart::amber()},
+        {FieldKey::of(Case::ageInStatus), "a", 3, chart::amber()},
+        {FieldKey::of(Case::ageInStatus), "a", 4, chart::red()},
+        {FieldKey::of(Case::ageInStatus), "a", 5, chart::red()},
+        {FieldKey::of(Case::attention), "Quiet in progress", 0, chart::amber()},
+        {FieldKey::of(Case::label), "bug", 0, accent},
+        {FieldKey::boardField(QStringLiteral("status")), "Done", 0, boardGreen},
+        {FieldKey::boardField(QStringLiteral("Status")), "done", 0, accent},
+        {FieldKey::boardField(QStringLiteral("Area")), "Done", 0, accent},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(fieldValueColor(row.key, FieldValue{QString::fromUtf8(row.name), row.order}, &board), row.colour)
+            << row.key.label().toStdString() << row.order;
+    EXPECT_EQ(fieldValueColor(FieldKey::boardField(QStringLiteral("Status")), {QStringLiteral("Done"), 0}, nullptr), accent);
+    const QColor gray = fieldValueColor(FieldKey::of(Case::label), FieldValue::noValue, &board);
+    EXPECT_NEAR(gray.alphaF(), theme::color(ThemeColor::TextSecondary).alphaF() * 0.4, 0.01);
+}
+
+namespace {
+
+class FieldViewPageTest : public IssueListFixture
+{
+protected:
+    std::unique_ptr<FieldViewPage> page(const QUuid &id)
+    {
+        return std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+            m_issues, m_configs, m_projects, m_harness, m_auth, m_preferences, acme, id, {},
+            [this](const IssueRecord &issue) { m_opened.append(issue.id); }});
+    }
+
+    FieldView storeView(QList<FieldKey> dimensions)
+    {
+        FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("Triage"));
+        view.dimensions = std::move(dimensions);
+        view.state = FieldViewState::all;
+        m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+        return view;
+    }
+
+    std::optional<FieldView> stored(const QUuid &id) const { return fieldviews::find(m_configs, acme, id); }
+
+    //! Labelled issues: 1 and 2 "bug", 3 "ui", 4 both, 5 none.
+    void labelledIssues()
+    {
+        setIssues({record(QStringLiteral("I1"), 1, 1, {}, {QStringLiteral("bug")}),
+                   record(QStringLiteral("I2"), 2, 2, {}, {QStringLiteral("bug")}),
+                   record(QStringLiteral("I3"), 3, 3, {}, {QStringLiteral("ui")}),
+                   record(QStringLiteral("I4"), 4, 4, {}, {QStringLiteral("bug"), QStringLiteral("ui")}),
+                   record(QStringLiteral("I5"), 5, 5)});
+    }
+
+    static QStringList topGroups(const FieldOutlineModel &model)
+    {
+        QStringList out;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row, 0);
+            out.append(index.data().toString() + u'=' + index.data(FieldOutlineModel::CountRole).toString() + u'/'
+                       + index.data(FieldOutlineModel::TotalRole).toString());
+        }
+        return out;
+    }
+
+    ProjectStore m_projects{m_auth, m_activity, m_accounts};
+    HarnessStore m_harness{m_auth};
+    QStringList m_opened;
+};
+
+} // namespace
+
+TEST_F(FieldViewPageTest, AMissingViewAndAViewWithoutGroupings)
+{
+    EXPECT_EQ(page(QUuid::createUuid())->state(), QStringLiteral("missing"));
+    const FieldView view = storeView({});
+    auto p = page(view.id);
+    EXPECT_EQ(p->state(), QStringLiteral("ungrouped"));
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.removeFieldView(view.id); });
+    EXPECT_EQ(p->state(), QStringLiteral("missing")) << "a view deleted while shown";
+}
+
+TEST_F(FieldViewPageTest, OutlineGroupsCountsAndEmptyTexts)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("outline"));
+    EXPECT_EQ(p->emptyText(), QStringLiteral("Loading issues."));
+    EXPECT_EQ(p->listHeader(), QStringLiteral("0 issues"));
+
+    labelledIssues();
+    EXPECT_EQ(p->toolbarCount(), QStringLiteral("5 issues"));
+    EXPECT_EQ(p->listHeader(), QStringLiteral("5 issues"));
+    EXPECT_EQ(p->emptyText(), QString());
+    EXPECT_EQ(topGroups(p->outline()), (QStringList{"bug=3/5", "ui=2/5", "No value=1/5"}));
+    const QModelIndex noValue = p->outline().index(2, 0);
+    EXPECT_TRUE(noValue.data(FieldOutlineModel::NoValueRole).toBool());
+    EXPECT_EQ(noValue.data(FieldOutlineModel::KeyLabelRole).toString(), QStringLiteral("Label"));
+    EXPECT_EQ(noValue.data(FieldOutlineModel::MeasureRole).toString(), QString()) << "count shows no measure";
+    const QModelIndex firstIssue = p->outline().index(0, 0, p->outline().index(0, 0));
+    EXPECT_EQ(firstIssue.data(FieldOutlineModel::KindRole).toString(), QStringLiteral("issue"));
+    EXPECT_EQ(firstIssue.data(FieldOutlineModel::DetailRole).toString().left(10), QStringLiteral("acme/api#4"));
+
+    p->searchField()->setText(QStringLiteral("nothing like it"));
+    EXPECT_EQ(p->emptyText(), QStringLiteral("No issues match."));
+    EXPECT_EQ(p->listHeader(), QStringLiteral("0 issues"));
+    p->searchField()->setText(QStringLiteral("#3"));
+    EXPECT_EQ(p->toolbarCount(), QStringLiteral("1 issue"));
+    EXPECT_EQ(topGroups(p->outline()), QStringList{QStringLiteral("ui=1/1")});
+}
+
+TEST_F(FieldViewPageTest, SubgroupsCountAgainstTheirParentAndExpandAllOpensEveryDepth)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::repository)});
+    labelledIssues();
+    auto p = page(view.id);
+    const QModelIndex bug = p->outline().index(0, 0);
+    const QModelIndex bugApi = p->outline().index(0, 0, bug);
+    EXPECT_EQ(bugApi.data().toString(), QStringLiteral("api"));
+    EXPECT_EQ(bugApi.data(FieldOutlineModel::TotalRole).toInt(), 3) << "the parent's count";
+
+    EXPECT_TRUE(p->expanded().isEmpty()) << "every group starts closed";
+    EXPECT_EQ(p->expandButton()->text(), QStringLiteral("Expand All"));
+    p->expandButton()->click();
+    EXPECT_EQ(p->expanded().size(), 6) << "three labels, each with its repository";
+    EXPECT_EQ(p->expandButton()->text(), QStringLiteral("Collapse All"));
+    EXPECT_TRUE(p->outlineView()->isExpanded(p->outline().index(0, 0, p->outline().index(1, 0))));
+
+    p->expandButton()->click();
+    EXPECT_TRUE(p->expanded().isEmpty());
+    // Opening one group by hand turns the caption too, and the key survives a redraw.
+    p->outlineView()->expand(p->outline().index(1, 0));
+    EXPECT_EQ(p->expandButton()->text(), QStringLiteral("Collapse All"));
+    p->searchField()->setText(QStringLiteral("Issue"));
+    EXPECT_TRUE(p->outlineView()->isExpanded(p->outline().index(1, 0)));
+}
+
+TEST_F(FieldViewPageTest, SelectionSurvivesSearchAndTheBarCountsWhatTheListShows)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    EXPECT_FALSE(p->showsSelectionBar());
+
+    // "Select 3 Issues" on the bug group.
+    std::unique_ptr<QMenu> menu(p->groupMenu(p->outline().index(0, 0)));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(actionTexts(menu.get()), QStringList{QStringLiteral("Select 3 Issues")}) << "no board, no Fill In";
+    menu->actions().first()->trigger();
+    EXPECT_EQ(p->selected(), (QSet<QString>{"I1", "I2", "I4"}));
+    EXPECT_TRUE(p->showsSelectionBar());
+    EXPECT_EQ(p->selectionCount(), QStringLiteral("3 selected"));
+    EXPECT_EQ(p->selectAllButton()->text(), QStringLiteral("Select All 5"));
+    EXPECT_TRUE(p->selectAllButton()->isEnabled());
+    EXPECT_EQ(p->setFieldButton()->text(), QStringLiteral("Set Field on 3"));
+    EXPECT_FALSE(p->setFieldButton()->isEnabled()) << "no board";
+    EXPECT_EQ(actionTexts(p->setFieldButton()->menu()),
+              QStringList{QStringLiteral("Pick a board in Edit View to set its fields")});
+
+    // The issue in two groups is selected in both.
+    const QModelIndexList rows = p->outline().rowsOf(QStringLiteral("I4"));
+    ASSERT_EQ(rows.size(), 2);
+    for (const QModelIndex &row : rows)
+        EXPECT_TRUE(p->outlineView()->selectionModel()->isSelected(row));
+
+    p->searchField()->setText(QStringLiteral("#3"));
+    EXPECT_TRUE(p->showsSelectionBar()) << "hidden selections keep the bar";
+    EXPECT_EQ(p->selectionCount(), QStringLiteral("0 selected"));
+    EXPECT_EQ(p->selected().size(), 3);
+    p->searchField()->clear();
+
+    p->selectAllButton()->click();
+    EXPECT_EQ(p->selected().size(), 5);
+    EXPECT_FALSE(p->selectAllButton()->isEnabled());
+    p->clearButton()->click();
+    EXPECT_TRUE(p->selected().isEmpty());
+    EXPECT_FALSE(p->showsSelectionBar());
+}
+
+TEST_F(FieldViewPageTest, OneIssueOpensInTheIssuePageAndItsMenuEndsWithGitHub)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    p->openSelection({QStringLiteral("I3")});
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("I3")});
+    p->openSelection({});
+    EXPECT_EQ(m_opened.size(), 1);
+    std::unique_ptr<QMenu> one(p->setMenu({bareIssue(QStringLiteral("I3"), 3)}));
+    EXPECT_EQ(actionTexts(one.get()).last(), QStringLiteral("Open on GitHub"));
+    std::unique_ptr<QMenu> none(p->setMenu({}));
+    EXPECT_TRUE(none->actions().isEmpty());
+}
+
+TEST_F(FieldViewPageTest, LayoutAndMeasureAreSavedAtOnce)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    EXPECT_TRUE(p->layoutButton(FieldViewLayout::outline)->isChecked());
+    p->layoutButton(FieldViewLayout::table)->click();
+    EXPECT_EQ(stored(view.id)->layout, FieldViewLayout::table);
+    EXPECT_EQ(p->state(), QStringLiteral("unavailable"));
+    p->layoutButton(FieldViewLayout::outline)->click();
+    EXPECT_EQ(p->state(), QStringLiteral("outline"));
+
+    p->measurePicker()->setCurrentIndex(1);
+    Q_EMIT p->measurePicker()->activated(1);
+    EXPECT_EQ(stored(view.id)->measure, FieldMeasure::ageInStatus);
+    EXPECT_EQ(stored(view.id)->dimensions, view.dimensions) << "only the one member changes";
+}
+
+TEST_F(FieldViewPageTest, EditViewSavesTheEditedViewAndTheWriteSheetEmptiesTheSelection)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    p->editViewButton()->click();
+    ASSERT_TRUE(p->editor());
+    p->editor()->nameField()->setText(QStringLiteral("Bugs"));
+    p->editor()->saveButton()->click();
+    EXPECT_EQ(stored(view.id)->name, QStringLiteral("Bugs"));
+
+    p->setSelected({QStringLiteral("I1")});
+    p->propose({});
+    EXPECT_FALSE(p->writeSheet()) << "an empty proposal opens nothing";
+    const BoardField status = selectField(QStringLiteral("Status"), {QStringLiteral("Done")});
+    p->propose(fieldviewpage::proposeOption(status, status.options.first(), {bareIssue(QStringLiteral("I1"), 1)}, *p->view()));
+    ASSERT_TRUE(p->writeSheet());
+    EXPECT_EQ(p->writeSheet()->titleText(), QStringLiteral("Set 1 field?"));
+    EXPECT_TRUE(p->writeSheet()->rowText(0).contains(QStringLiteral("Status to Done")));
+    p->writeSheetClosed();
+    EXPECT_TRUE(p->selected().isEmpty());
+    EXPECT_TRUE(p->writing().isEmpty());
+}
+
+namespace {
+
+class FieldViewsLandingTest : public FieldViewPageTest
+{
+protected:
+    std::unique_ptr<FieldViewsLanding> landing()
+    {
+        return std::make_unique<FieldViewsLanding>(FieldViewsLanding::Inputs{
+            m_issues, m_configs, m_projects, m_harness, acme, [this](const QUuid &id) { m_openedViews.append(id); }});
+    }
+
+    QList<QUuid> m_openedViews;
+};
+
+} // namespace
+
+TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
+{
+    auto l = landing();
+    EXPECT_EQ(l->state(), QStringLiteral("empty"));
+    const FieldView draft = l->draft();
+    EXPECT_EQ(draft.name, QStringLiteral("New View"));
+    EXPECT_FALSE(draft.projectNumber);
+    EXPECT_EQ(draft.dimensions, QList<FieldKey>{FieldKey::of(Case::repository)});
+    EXPECT_EQ(draft.layout, FieldViewLayout::outline);
+    EXPECT_NE(l->draft().id, draft.id) << "every draft is new";
+
+    const FieldView first = storeView({FieldKey::of(Case::label), FieldKey::boardField(QStringLiteral("Status"))});
+    storeView({});
+    EXPECT_EQ(l->state(), QStringLiteral("list"));
+    EXPECT_EQ(l->rows(), (QList<std::pair<QString, QString>>{{QStringLiteral("Triage"), QStringLiteral("Label \u203A Status")},
+                                                             {QStringLiteral("Triage"), QString()}}));
+    l->openRow(0);
+    EXPECT_EQ(m_openedViews, QList<QUuid>{first.id});
+
+    l->newView();
+    ASSERT_TRUE(l->editor());
+    l->editor()->cancelButton()->click();
+    EXPECT_EQ(l->rows().size(), 2) << "cancel stores nothing";
+    QCoreApplication::processEvents();
+    l->newView();
+    ASSERT_TRUE(l->editor());
+    l->editor()->saveButton()->click();
+    const QList<FieldView> views = m_configs.config(acme).get<FieldViewSettings>().fieldViews;
+    ASSERT_EQ(views.size(), 3);
+    EXPECT_EQ(views.last().name, QStringLiteral("New View"));
+    EXPECT_EQ(m_openedViews.last(), views.last().id) << "the saved view opens at once";
+}
