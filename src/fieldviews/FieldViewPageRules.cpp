@@ -2,7 +2,10 @@
 
 #include "fieldviews/IssueSignals.h"
 #include "issues/IssueFieldValue.h"
+#include "foundation/NaturalOrder.h"
 #include "metrics/DurationFormat.h"
+
+#include <algorithm>
 
 #include <QLocale>
 
@@ -232,6 +235,206 @@ QString noBoardMenuText(const FieldView &view)
 {
     return view.projectNumber ? QStringLiteral("Loading the board's fields")
                               : QStringLiteral("Pick a board in Edit View to set its fields");
+}
+
+QString directionLabel(const FieldSortBy &by, bool descending)
+{
+    switch (by.kind) {
+    case FieldSortBy::Case::created:
+        return descending ? QStringLiteral("Newest first") : QStringLiteral("Oldest first");
+    case FieldSortBy::Case::title:
+        return descending ? QStringLiteral("Z to A") : QStringLiteral("A to Z");
+    case FieldSortBy::Case::number:
+        return descending ? QStringLiteral("Highest first") : QStringLiteral("Lowest first");
+    case FieldSortBy::Case::timeInStatus:
+    case FieldSortBy::Case::inProgress:
+        return descending ? QStringLiteral("Longest first") : QStringLiteral("Shortest first");
+    case FieldSortBy::Case::key:
+        return descending ? QStringLiteral("Reverse board order") : QStringLiteral("Board order");
+    }
+    return {};
+}
+
+QString sortTooltip(const FieldView &view)
+{
+    return QStringLiteral("Order issues by ") + view.sort.by.label().toLower() + QStringLiteral(", ")
+           + directionLabel(view.sort.by, view.sort.descending).toLower();
+}
+
+QString shownTooltip(const FieldView &view)
+{
+    if (view.shownFields.isEmpty())
+        return QStringLiteral("Show fields on cards and rows");
+    QStringList labels;
+    for (const FieldKey &key : view.shownFields)
+        labels.append(key.label());
+    return QStringLiteral("Showing ") + labels.join(QStringLiteral(", "));
+}
+
+FieldView withShownField(FieldView view, const FieldKey &key, bool on)
+{
+    view.shownFields.removeAll(key);
+    if (on)
+        view.shownFields.append(key);
+    return view;
+}
+
+QList<FieldKey> issueAttributes()
+{
+    QList<FieldKey> out;
+    for (auto kind = std::size_t(FieldKey::Case::repository); kind <= std::size_t(FieldKey::Case::closed); ++kind)
+        out.append(FieldKey::of(FieldKey::Case(kind)));
+    return out;
+}
+
+QList<FieldKey> workedOutAttributes()
+{
+    QList<FieldKey> out;
+    for (auto kind = std::size_t(FieldKey::Case::attention); kind < FieldKey::caseCount; ++kind)
+        out.append(FieldKey::of(FieldKey::Case(kind)));
+    return out;
+}
+
+QList<FieldKey> quickFilterKeys()
+{
+    return {FieldKey::of(FieldKey::Case::assignee), FieldKey::of(FieldKey::Case::repository),
+            FieldKey::of(FieldKey::Case::issueType), FieldKey::of(FieldKey::Case::label)};
+}
+
+QString filterValueName(const std::optional<QString> &name, const FieldKey &key, const NameOf &assigneeName)
+{
+    if (!name)
+        return QStringLiteral("No value");
+    if (key.kind == FieldKey::Case::assignee && assigneeName)
+        return assigneeName(*name);
+    return *name;
+}
+
+QString filterSummary(const FieldValueNames &names, const FieldKey &key, int limit, const NameOf &assigneeName,
+                      const std::optional<QString> &viewer)
+{
+    bool me = false;
+    QStringList texts;
+    const auto add = [&](const std::optional<QString> &name) {
+        if (key.kind == FieldKey::Case::assignee && name && viewer && *name == *viewer)
+            me = true;
+        else
+            texts.append(filterValueName(name, key, assigneeName));
+    };
+    for (const QString &name : names.names)
+        add(name);
+    if (names.includesNoValue)
+        add(std::nullopt);
+    std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return naturalCompare(a, b) < 0; });
+    if (me)
+        texts.prepend(QStringLiteral("Me"));
+    if (texts.size() <= limit)
+        return texts.join(QStringLiteral(", "));
+    return texts.mid(0, limit).join(QStringLiteral(", ")) + QStringLiteral(" and ") + QString::number(texts.size() - limit)
+           + QStringLiteral(" more");
+}
+
+FieldValueNames selectedValues(const FieldView &view, const FieldKey &key)
+{
+    for (const FieldFilter &filter : view.filters) {
+        if (filter.key == key)
+            return filter.values;
+    }
+    return {};
+}
+
+QString quickFilterLabel(const FieldView &view, const FieldKey &key, const NameOf &assigneeName,
+                         const std::optional<QString> &viewer)
+{
+    const FieldValueNames selected = selectedValues(view, key);
+    if (selected.isEmpty())
+        return key.label();
+    return key.label() + QStringLiteral(": ") + filterSummary(selected, key, 2, assigneeName, viewer);
+}
+
+QString quickFilterHelp(const FieldView &view, const FieldKey &key, const NameOf &assigneeName,
+                        const std::optional<QString> &viewer)
+{
+    const FieldValueNames selected = selectedValues(view, key);
+    if (selected.isEmpty())
+        return QStringLiteral("Only issues with some values of ") + key.label();
+    return QStringLiteral("Only issues where ") + key.label() + QStringLiteral(" is ")
+           + filterSummary(selected, key, 10, assigneeName, viewer);
+}
+
+QList<std::pair<FieldValue, int>> quickFilterValues(const FieldView &view, const FieldKey &key, const IssueHistory *history,
+                                                    FieldContext &context)
+{
+    FieldView unfiltered = withoutFilterOn(view, key);
+    QHash<FieldValue, int> counts;
+    for (const IssueRecord &issue : fieldviewmodels::viewIssues(unfiltered, history, context)) {
+        QList<FieldValue> values = fieldvalues::fieldValues(issue, context, key);
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        for (const FieldValue &value : values)
+            ++counts[value];
+    }
+    QList<std::pair<FieldValue, int>> out;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        out.append({it.key(), it.value()});
+    if (key.kind == FieldKey::Case::assignee) {
+        // Ties by value, so that the order does not follow the hash.
+        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
+            return a.second != b.second ? a.second > b.second : a.first < b.first;
+        });
+    } else {
+        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    }
+    return out;
+}
+
+FieldView withFilterValue(FieldView view, const FieldKey &key, const std::optional<QString> &name, bool on)
+{
+    FieldValueNames set = selectedValues(view, key);
+    if (on) {
+        set.insert(name);
+    } else if (name) {
+        set.names.remove(*name);
+    } else {
+        set.includesNoValue = false;
+    }
+    view = withoutFilterOn(std::move(view), key);
+    if (!set.isEmpty())
+        view.filters.append(FieldFilter{QUuid::createUuid(), key, set});
+    return view;
+}
+
+FieldView withoutFilterOn(FieldView view, const FieldKey &key)
+{
+    view.filters.removeIf([&key](const FieldFilter &filter) { return filter.key == key; });
+    return view;
+}
+
+FieldView withoutFilter(FieldView view, const QUuid &id)
+{
+    view.filters.removeIf([&id](const FieldFilter &filter) { return filter.id == id; });
+    return view;
+}
+
+QList<FieldFilter> otherFilters(const FieldView &view)
+{
+    const QList<FieldKey> quick = quickFilterKeys();
+    QList<FieldFilter> out;
+    for (const FieldFilter &filter : view.filters) {
+        if (!quick.contains(filter.key))
+            out.append(filter);
+    }
+    return out;
+}
+
+QString otherFilterNames(const FieldFilter &filter)
+{
+    QStringList names(filter.values.names.cbegin(), filter.values.names.cend());
+    if (filter.values.includesNoValue)
+        names.append(QStringLiteral("No value"));
+    // Plain code-point order, unlike the quick chips' summaries.
+    std::sort(names.begin(), names.end());
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace fieldviewpage

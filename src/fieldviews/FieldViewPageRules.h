@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -78,5 +79,51 @@ QList<IssueRecord> chosen(const QList<IssueRecord> &issues, const QSet<QString> 
 
 //! The text of the set-field menu without a board: why it has no fields.
 QString noBoardMenuText(const FieldView &view);
+
+// The sort and shown-fields menus.
+
+//! "Oldest first" or "Newest first", "A to Z" or "Z to A", …; "Board order" for a key.
+QString directionLabel(const FieldSortBy &by, bool descending);
+//! "Order issues by created, newest first": the labels lowered.
+QString sortTooltip(const FieldView &view);
+//! "Show fields on cards and rows", or "Showing " and the shown fields' labels.
+QString shownTooltip(const FieldView &view);
+//! The view with `key` switched on (appended at the end) or off.
+FieldView withShownField(FieldView view, const FieldKey &key, bool on);
+//! The eleven attributes of an issue, and the four worked out from its history.
+QList<FieldKey> issueAttributes();
+QList<FieldKey> workedOutAttributes();
+
+// The filter chips.
+
+//! Assignee, Repository, Type and Label: the keys that always have a chip.
+QList<FieldKey> quickFilterKeys();
+//! How a value name reads under `key`: "No value" for none; `assigneeName` gives an assignee's.
+using NameOf = std::function<QString(const QString &login)>;
+QString filterValueName(const std::optional<QString> &name, const FieldKey &key, const NameOf &assigneeName);
+//! The accepted names as texts ("Me" first, the rest in the locale's order), the first `limit`
+//! joined by ", ", then " and N more".
+QString filterSummary(const FieldValueNames &names, const FieldKey &key, int limit, const NameOf &assigneeName,
+                      const std::optional<QString> &viewer);
+//! The values of the view's first filter on `key`; empty without one.
+FieldValueNames selectedValues(const FieldView &view, const FieldKey &key);
+//! "Label", or "Label: bug, ui".
+QString quickFilterLabel(const FieldView &view, const FieldKey &key, const NameOf &assigneeName,
+                         const std::optional<QString> &viewer);
+QString quickFilterHelp(const FieldView &view, const FieldKey &key, const NameOf &assigneeName,
+                        const std::optional<QString> &viewer);
+//! A quick chip's values with their counts over the view's issues as if it had no filter on
+//! `key`: assignees by count, highest first; the others in value order.
+QList<std::pair<FieldValue, int>> quickFilterValues(const FieldView &view, const FieldKey &key, const IssueHistory *history,
+                                                    FieldContext &context);
+//! The view with the name added to or removed from its one filter on `key`, which moves to the end
+//! with a new id, or goes when it accepts nothing.
+FieldView withFilterValue(FieldView view, const FieldKey &key, const std::optional<QString> &name, bool on);
+FieldView withoutFilterOn(FieldView view, const FieldKey &key);
+FieldView withoutFilter(FieldView view, const QUuid &id);
+//! The view's filters that have a chip of their own (not on a quick key).
+QList<FieldFilter> otherFilters(const FieldView &view);
+//! An other filter's names in plain string order, "No value" for none, joined by ", ".
+QString otherFilterNames(const FieldFilter &filter);
 
 } // namespace fieldviewpage

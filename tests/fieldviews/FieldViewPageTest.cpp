@@ -69,7 +69,8 @@ QStringList actionTexts(const QMenu *menu)
 {
     QStringList out;
     for (const QAction *action : menu->actions()) {
-        if (!action->isSeparator())
+        // Section titles are separators with a text.
+        if (!action->isSeparator() || !action->text().isEmpty())
             out.append(action->text());
     }
     return out;
@@ -300,7 +301,7 @@ protected:
     std::unique_ptr<FieldViewPage> page(const QUuid &id)
     {
         return std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
-            m_issues, m_configs, m_projects, m_harness, m_auth, m_preferences, acme, id, {},
+            m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, id, {},
             [this](const IssueRecord &issue) { m_opened.append(issue.id); }});
     }
 
@@ -554,4 +555,162 @@ TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
     ASSERT_EQ(views.size(), 3);
     EXPECT_EQ(views.last().name, QStringLiteral("New View"));
     EXPECT_EQ(m_openedViews.last(), views.last().id) << "the saved view opens at once";
+}
+
+TEST(FieldViewMenus, DirectionLabelsAndTooltips)
+{
+    struct Row
+    {
+        FieldSortBy by;
+        const char *ascending;
+        const char *descending;
+    };
+    const Row rows[] = {
+        {FieldSortBy::of(FieldSortBy::Case::created), "Oldest first", "Newest first"},
+        {FieldSortBy::of(FieldSortBy::Case::title), "A to Z", "Z to A"},
+        {FieldSortBy::of(FieldSortBy::Case::number), "Lowest first", "Highest first"},
+        {FieldSortBy::of(FieldSortBy::Case::timeInStatus), "Shortest first", "Longest first"},
+        {FieldSortBy::of(FieldSortBy::Case::inProgress), "Shortest first", "Longest first"},
+        {FieldSortBy::byKey(FieldKey::of(Case::assignee)), "Board order", "Reverse board order"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(fieldviewpage::directionLabel(row.by, false), QString::fromUtf8(row.ascending));
+        EXPECT_EQ(fieldviewpage::directionLabel(row.by, true), QString::fromUtf8(row.descending));
+    }
+    FieldView view;
+    view.sort = FieldSort{FieldSortBy::byKey(FieldKey::of(Case::linkedPullRequest)), false};
+    EXPECT_EQ(fieldviewpage::sortTooltip(view), QStringLiteral("Order issues by linked pr, board order"));
+    EXPECT_EQ(fieldviewpage::shownTooltip(view), QStringLiteral("Show fields on cards and rows"));
+    view = fieldviewpage::withShownField(view, FieldKey::of(Case::assignee), true);
+    view = fieldviewpage::withShownField(view, FieldKey::of(Case::label), true);
+    EXPECT_EQ(fieldviewpage::shownTooltip(view), QStringLiteral("Showing Assignee, Label"));
+    view = fieldviewpage::withShownField(view, FieldKey::of(Case::assignee), false);
+    view = fieldviewpage::withShownField(view, FieldKey::of(Case::assignee), true);
+    EXPECT_EQ(view.shownFields, (QList<FieldKey>{FieldKey::of(Case::label), FieldKey::of(Case::assignee)}));
+    EXPECT_EQ(fieldviewpage::issueAttributes().size(), 11);
+    EXPECT_EQ(fieldviewpage::workedOutAttributes().size(), 4);
+}
+
+TEST(FieldViewFilters, SummariesPutMeFirstAndCountTheRest)
+{
+    const FieldKey assignee = FieldKey::of(Case::assignee);
+    const fieldviewpage::NameOf names = [](const QString &login) {
+        return login == u"zed" ? QStringLiteral("Zed Zulu") : login == u"amy" ? QStringLiteral("Amy Adams") : login;
+    };
+    FieldValueNames three;
+    for (const char *login : {"zed", "me", "amy"})
+        three.insert(QString::fromUtf8(login));
+    const std::optional<QString> viewer = QStringLiteral("me");
+    EXPECT_EQ(fieldviewpage::filterSummary(three, assignee, 2, names, viewer), QStringLiteral("Me, Amy Adams and 1 more"));
+    EXPECT_EQ(fieldviewpage::filterSummary(three, assignee, 10, names, viewer), QStringLiteral("Me, Amy Adams, Zed Zulu"));
+    EXPECT_EQ(fieldviewpage::filterSummary(three, assignee, 2, names, std::nullopt), QStringLiteral("Amy Adams, me and 1 more"));
+    FieldValueNames two;
+    two.insert(QStringLiteral("zed"));
+    two.insert(std::nullopt);
+    EXPECT_EQ(fieldviewpage::filterSummary(two, assignee, 2, names, viewer), QStringLiteral("No value, Zed Zulu"));
+
+    FieldFilter other{QUuid::createUuid(), FieldKey::boardField(QStringLiteral("Area")), {}};
+    for (const char *name : {"b", "A"})
+        other.values.insert(QString::fromUtf8(name));
+    other.values.insert(std::nullopt);
+    EXPECT_EQ(fieldviewpage::otherFilterNames(other), QStringLiteral("A, No value, b")) << "plain code-point order";
+}
+
+TEST(FieldViewFilters, TogglingMergesTheKeysFiltersAndDropsAnEmptyOne)
+{
+    const FieldKey label = FieldKey::of(Case::label);
+    FieldView view;
+    FieldFilter first{QUuid::createUuid(), label, {}};
+    first.values.insert(QStringLiteral("bug"));
+    FieldFilter second{QUuid::createUuid(), label, {}};
+    second.values.insert(QStringLiteral("docs"));
+    FieldFilter area{QUuid::createUuid(), FieldKey::boardField(QStringLiteral("Area")), {}};
+    view.filters = {first, area, second};
+
+    FieldView changed = fieldviewpage::withFilterValue(view, label, QStringLiteral("ui"), true);
+    ASSERT_EQ(changed.filters.size(), 2);
+    EXPECT_EQ(changed.filters.first(), area);
+    EXPECT_EQ(changed.filters.last().values.names, (QSet<QString>{"bug", "ui"})) << "the second filter's values go";
+    EXPECT_NE(changed.filters.last().id, first.id);
+    EXPECT_EQ(fieldviewpage::quickFilterLabel(changed, label, {}, std::nullopt), QStringLiteral("Label: bug, ui"));
+
+    changed = fieldviewpage::withFilterValue(changed, label, QStringLiteral("bug"), false);
+    changed = fieldviewpage::withFilterValue(changed, label, QStringLiteral("ui"), false);
+    EXPECT_EQ(changed.filters, QList<FieldFilter>{area}) << "a filter accepting nothing goes";
+    EXPECT_EQ(fieldviewpage::quickFilterLabel(changed, label, {}, std::nullopt), QStringLiteral("Label"));
+    EXPECT_EQ(fieldviewpage::quickFilterHelp(changed, FieldKey::of(Case::issueType), {}, std::nullopt),
+              QStringLiteral("Only issues with some values of Type"));
+    EXPECT_EQ(fieldviewpage::otherFilters(view), QList<FieldFilter>{area});
+    EXPECT_TRUE(fieldviewpage::withoutFilter(changed, area.id).filters.isEmpty());
+}
+
+TEST_F(FieldViewPageTest, QuickChipsCountOverTheViewWithoutTheirOwnFilterAndIgnoreTheSearch)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("amy")}, {QStringLiteral("bug")}),
+               record(QStringLiteral("I2"), 2, 2, {QStringLiteral("bob")}, {QStringLiteral("bug")}),
+               record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("ui")}),
+               record(QStringLiteral("I4"), 4, 4, {}, {QStringLiteral("Docs")})});
+    auto p = page(view.id);
+    ASSERT_EQ(p->quickChips().size(), 4);
+    QToolButton *labelChip = p->quickChips().at(3);
+    EXPECT_EQ(labelChip->text(), QStringLiteral("Label"));
+    EXPECT_EQ(actionTexts(labelChip->menu()), (QStringList{"bug (2)", "Docs (1)", "ui (1)"}));
+    EXPECT_EQ(actionTexts(p->quickChips().at(0)->menu()), (QStringList{"bob (2)", "amy (1)", "No value (1)"}))
+        << "assignees by count";
+    EXPECT_FALSE(p->clearAllButton()->isVisibleTo(p.get()));
+
+    labelChip->menu()->actions().at(0)->trigger(); // bug
+    EXPECT_EQ(p->pageIssues().size(), 2);
+    labelChip = p->quickChips().at(3);
+    EXPECT_EQ(labelChip->text(), QStringLiteral("Label: bug"));
+    EXPECT_EQ(actionTexts(labelChip->menu()), (QStringList{"bug (2)", "Docs (1)", "ui (1)", "Clear"}))
+        << "the chip's own filter does not narrow its values";
+    EXPECT_EQ(actionTexts(p->quickChips().at(0)->menu()), (QStringList{"amy (1)", "bob (1)"}))
+        << "other chips respect the filter";
+    p->searchField()->setText(QStringLiteral("#1"));
+    EXPECT_EQ(actionTexts(p->quickChips().at(0)->menu()), (QStringList{"amy (1)", "bob (1)"})) << "nor the search";
+    EXPECT_TRUE(p->clearAllButton()->isVisibleTo(p.get()));
+    p->clearAllButton()->click();
+    EXPECT_TRUE(stored(view.id)->filters.isEmpty());
+}
+
+TEST_F(FieldViewPageTest, SortAndFieldsMenusSaveOneMemberEach)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    EXPECT_EQ(p->sortButton()->toolTip(), QStringLiteral("Order issues by created, newest first"));
+    QStringList sortRows = actionTexts(p->sortButton()->menu());
+    // Sections are actions too: the pickers' titles lead their rows.
+    ASSERT_GE(sortRows.size(), 3);
+    EXPECT_EQ(sortRows.mid(0, 6), (QStringList{"Issues by", "Created", "Title", "Number", "Time in status", "Time in progress"}));
+    EXPECT_EQ(sortRows.mid(sortRows.size() - 4), (QStringList{"Groups by", "Board order", "Count", "Count"}))
+        << "the measure's row is named after the view's measure";
+    for (QAction *action : p->sortButton()->menu()->actions()) {
+        if (action->text() == u"Title") {
+            action->trigger();
+            break;
+        }
+    }
+    EXPECT_EQ(stored(view.id)->sort, (FieldSort{FieldSortBy::of(FieldSortBy::Case::title), true}));
+    EXPECT_TRUE(actionTexts(p->sortButton()->menu()).contains(QStringLiteral("Z to A")));
+
+    QStringList fieldRows = actionTexts(p->fieldsButton()->menu());
+    EXPECT_FALSE(fieldRows.contains(QStringLiteral("Board fields"))) << "no board fields among the keys";
+    EXPECT_FALSE(fieldRows.contains(QStringLiteral("Show None")));
+    for (QAction *action : p->fieldsButton()->menu()->actions()) {
+        if (action->text() == u"Label") {
+            action->trigger();
+            break;
+        }
+    }
+    EXPECT_EQ(stored(view.id)->shownFields, QList<FieldKey>{FieldKey::of(Case::label)});
+    EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));
+    EXPECT_EQ(p->fieldsButton()->toolTip(), QStringLiteral("Showing Label"));
+    EXPECT_TRUE(actionTexts(p->fieldsButton()->menu()).contains(QStringLiteral("Show None")));
+    // The rows now carry their label chips.
+    const QModelIndex bugIssue = p->outline().index(0, 0, p->outline().index(0, 0));
+    EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipsRole).toStringList(), (QStringList{"bug", "ui"}));
+    EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipHelpRole).toStringList(), (QStringList{"Label: bug", "Label: ui"}));
 }

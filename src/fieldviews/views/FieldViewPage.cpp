@@ -17,6 +17,7 @@
 #include "issues/IssueWorkflow.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
 #include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
@@ -477,6 +478,18 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
         segments->addWidget(button);
     }
     toolbar->addLayout(segments);
+    m_sort = new QToolButton(column);
+    m_sort->setText(QStringLiteral("Sort"));
+    m_sort->setIcon(Symbols::icon(u"arrow.up.arrow.down"));
+    m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sort->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(m_sort);
+    m_fields = new QToolButton(column);
+    m_fields->setText(QStringLiteral("Fields"));
+    m_fields->setIcon(Symbols::icon(u"rectangle.and.text.magnifyingglass"));
+    m_fields->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_fields->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(m_fields);
     connect(m_layouts, &QButtonGroup::idClicked, this, [this](int id) {
         if (!m_view || m_view->layout == FieldViewLayout(id))
             return;
@@ -517,7 +530,19 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
     searchRow->addWidget(m_search);
+    m_chipRow = new QHBoxLayout;
+    m_chipRow->setSpacing(8);
+    searchRow->addLayout(m_chipRow);
     searchRow->addStretch();
+    m_clearAll = new kit::LinkButton(QStringLiteral("Clear All"), column);
+    connect(m_clearAll, &QPushButton::clicked, this, [this] {
+        if (!m_view)
+            return;
+        FieldView changed = *m_view;
+        changed.filters.clear();
+        save(changed);
+    });
+    searchRow->addWidget(m_clearAll);
     col->addLayout(searchRow);
     col->addWidget(kit::divider());
 
@@ -663,6 +688,12 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
         }
     });
     connect(&m_in.projects, &ProjectStore::cacheChanged, this, [this] { render(); });
+    // The chips name members from the snapshot and "Me" from the signed-in user.
+    connect(&m_in.orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
+        if (login == m_in.org)
+            render();
+    });
+    connect(&m_in.auth, &AuthStore::viewerChanged, this, [this] { render(); });
     connect(&m_in.harness, &HarnessStore::indexChanged, this, [this](const QString &org, const QString &) {
         if (org == m_in.org)
             render();
@@ -727,6 +758,8 @@ void FieldViewPage::render()
         button->setChecked(true);
     m_measure->setCurrentIndex(m_measure->findData(int(view.measure)));
     m_count->setText(fieldviewpage::issueCount(m_pageIssues.size()));
+    rebuildMenus();
+    rebuildFilterBar(context);
 
     if (view.dimensions.isEmpty()) {
         m_area->setCurrentIndex(0);
@@ -784,6 +817,188 @@ void FieldViewPage::setGroupExpanded(const QString &key, bool open)
     else
         m_expanded.remove(key);
     render();
+}
+
+QString FieldViewPage::assigneeName(const QString &login) const
+{
+    if (const OrgSnapshot *snapshot = m_in.orgs.snapshot(m_in.org)) {
+        for (const Person &member : snapshot->members) {
+            if (member.login == login)
+                return member.name && !member.name->isEmpty() ? *member.name : login;
+        }
+    }
+    return login;
+}
+
+void FieldViewPage::rebuildMenus()
+{
+    const FieldView view = *m_view;
+    const QList<FieldKey> keys = fieldviewpage::offeredKeys(view, cachedBoard());
+    const auto picker = [this](QMenu *menu, const QString &title, const QList<std::pair<QString, FieldView>> &rows,
+                               const QList<bool> &checked) {
+        menu->addSection(title);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).first.isEmpty()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(kit::outsideName(rows.at(i).first));
+            action->setCheckable(true);
+            action->setChecked(checked.at(i));
+            const FieldView changed = rows.at(i).second;
+            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+        }
+    };
+
+    auto *sort = new QMenu(m_sort);
+    QList<std::pair<QString, FieldView>> rows;
+    QList<bool> checked;
+    for (FieldSortBy::Case kind : {FieldSortBy::Case::created, FieldSortBy::Case::title, FieldSortBy::Case::number,
+                                   FieldSortBy::Case::timeInStatus, FieldSortBy::Case::inProgress}) {
+        FieldView changed = view;
+        changed.sort.by = FieldSortBy::of(kind);
+        rows.append({changed.sort.by.label(), changed});
+        checked.append(view.sort.by == changed.sort.by);
+    }
+    rows.append({QString(), view});
+    checked.append(false);
+    for (const FieldKey &key : keys) {
+        FieldView changed = view;
+        changed.sort.by = FieldSortBy::byKey(key);
+        rows.append({key.label(), changed});
+        checked.append(view.sort.by == changed.sort.by);
+    }
+    picker(sort, QStringLiteral("Issues by"), rows, checked);
+    rows.clear();
+    checked.clear();
+    for (bool descending : {false, true}) {
+        FieldView changed = view;
+        changed.sort.descending = descending;
+        rows.append({fieldviewpage::directionLabel(view.sort.by, descending), changed});
+        checked.append(view.sort.descending == descending);
+    }
+    picker(sort, QStringLiteral("Direction"), rows, checked);
+    sort->addSeparator();
+    rows.clear();
+    checked.clear();
+    for (FieldGroupOrder order : fieldview::allGroupOrders) {
+        FieldView changed = view;
+        changed.groupOrder = order;
+        const QString label = order == FieldGroupOrder::value   ? QStringLiteral("Board order")
+                              : order == FieldGroupOrder::count ? QStringLiteral("Count")
+                                                                : fieldview::rawText(view.measure);
+        rows.append({label, changed});
+        checked.append(view.groupOrder == order);
+    }
+    picker(sort, QStringLiteral("Groups by"), rows, checked);
+    if (QMenu *old = m_sort->menu())
+        old->deleteLater();
+    m_sort->setMenu(sort);
+    m_sort->setToolTip(fieldviewpage::sortTooltip(view));
+
+    auto *fields = new QMenu(m_fields);
+    const auto toggles = [this, &view, fields](const QString &title, const QList<FieldKey> &sectionKeys) {
+        if (sectionKeys.isEmpty())
+            return;
+        fields->addSection(title);
+        for (const FieldKey &key : sectionKeys) {
+            QAction *action = fields->addAction(kit::outsideName(key.label()));
+            action->setCheckable(true);
+            const bool on = view.shownFields.contains(key);
+            action->setChecked(on);
+            const FieldView changed = fieldviewpage::withShownField(view, key, !on);
+            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+        }
+    };
+    QList<FieldKey> boardKeys;
+    for (const FieldKey &key : keys) {
+        if (key.kind == FieldKey::Case::field)
+            boardKeys.append(key);
+    }
+    toggles(QStringLiteral("Board fields"), boardKeys);
+    toggles(QStringLiteral("Issue"), fieldviewpage::issueAttributes());
+    toggles(QStringLiteral("Worked out"), fieldviewpage::workedOutAttributes());
+    if (!view.shownFields.isEmpty()) {
+        fields->addSeparator();
+        FieldView none = view;
+        none.shownFields.clear();
+        connect(fields->addAction(QStringLiteral("Show None")), &QAction::triggered, this, [this, none] { save(none); });
+    }
+    if (QMenu *old = m_fields->menu())
+        old->deleteLater();
+    m_fields->setMenu(fields);
+    m_fields->setToolTip(fieldviewpage::shownTooltip(view));
+}
+
+void FieldViewPage::rebuildFilterBar(FieldContext &context)
+{
+    for (QToolButton *chip : std::as_const(m_quickChips))
+        chip->deleteLater();
+    for (QWidget *chip : std::as_const(m_otherChips))
+        chip->deleteLater();
+    m_quickChips.clear();
+    m_otherChips.clear();
+    const FieldView view = *m_view;
+    const std::optional<QString> viewer =
+        m_in.auth.viewer() ? std::optional<QString>(m_in.auth.viewer()->login) : std::nullopt;
+    const fieldviewpage::NameOf nameOf = [this](const QString &login) { return assigneeName(login); };
+    const IssueHistory *history = m_in.issues.history(m_in.org);
+    for (const FieldKey &key : fieldviewpage::quickFilterKeys()) {
+        auto *chip = new QToolButton(this);
+        chip->setPopupMode(QToolButton::InstantPopup);
+        chip->setText(kit::outsideName(fieldviewpage::quickFilterLabel(view, key, nameOf, viewer)));
+        chip->setToolTip(fieldviewpage::quickFilterHelp(view, key, nameOf, viewer));
+        const FieldValueNames selected = fieldviewpage::selectedValues(view, key);
+        if (!selected.isEmpty())
+            kit::setTextColor(chip, ThemeColor::Accent);
+        auto *menu = new QMenu(chip);
+        const auto toggle = [this, &view, &key, menu](const QString &text, const std::optional<QString> &name) {
+            QAction *action = menu->addAction(text);
+            action->setCheckable(true);
+            const bool on = fieldviewpage::selectedValues(view, key).contains(name);
+            action->setChecked(on);
+            const FieldView changed = fieldviewpage::withFilterValue(view, key, name, !on);
+            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+        };
+        if (key.kind == FieldKey::Case::assignee && viewer) {
+            toggle(QStringLiteral("Me"), *viewer);
+            menu->addSeparator();
+        }
+        for (const auto &[value, count] : fieldviewpage::quickFilterValues(view, key, history, context))
+            toggle(kit::outsideName(fieldviewpage::filterValueName(value.name, key, nameOf)) + QStringLiteral(" (")
+                       + QString::number(count) + u')',
+                   value.name);
+        if (!selected.isEmpty()) {
+            menu->addSeparator();
+            const FieldView cleared = fieldviewpage::withoutFilterOn(view, key);
+            connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, cleared] { save(cleared); });
+        }
+        chip->setMenu(menu);
+        m_chipRow->addWidget(chip);
+        m_quickChips.append(chip);
+    }
+    for (const FieldFilter &filter : fieldviewpage::otherFilters(view)) {
+        auto *chip = new QWidget(this);
+        auto *line = new QHBoxLayout(chip);
+        line->setContentsMargins(8, 3, 8, 3);
+        line->setSpacing(4);
+        const QString names = fieldviewpage::otherFilterNames(filter);
+        auto *open = new QPushButton(kit::outsideName(filter.key.label()) + u' ' + kit::outsideName(names), chip);
+        open->setFlat(true);
+        open->setToolTip(QStringLiteral("Only issues where ") + filter.key.label() + QStringLiteral(" is ") + names
+                         + QStringLiteral(". Click to change."));
+        connect(open, &QPushButton::clicked, this, [this] { editView(); });
+        line->addWidget(open);
+        auto *remove = new QToolButton(chip);
+        remove->setIcon(Symbols::icon(u"xmark"));
+        remove->setToolTip(QStringLiteral("Remove this filter"));
+        const FieldView without = fieldviewpage::withoutFilter(view, filter.id);
+        connect(remove, &QToolButton::clicked, this, [this, without] { save(without); });
+        line->addWidget(remove);
+        m_chipRow->addWidget(chip);
+        m_otherChips.append(chip);
+    }
+    m_clearAll->setVisible(!view.filters.isEmpty());
 }
 
 QString FieldViewPage::toolbarCount() const
@@ -1199,7 +1414,8 @@ void registerFeature(Shell &shell)
                                    };
                                return new FieldViewPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
                                                          shell.get<ProjectStore>(), shell.get<HarnessStore>(),
-                                                         shell.get<AuthStore>(), shell.get<Preferences>(), org,
+                                                         shell.get<AuthStore>(), shell.get<OrgStore>(),
+                                                         shell.get<Preferences>(), org,
                                                          QUuid::fromString(environment.item.value), environment.windowId,
                                                          std::move(openIssue)},
                                                         parent);

@@ -22,10 +22,12 @@ class AuthStore;
 class HarnessStore;
 class IssueStore;
 class OrgConfigStore;
+class OrgStore;
 class Preferences;
 class ProjectStore;
 class QButtonGroup;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -127,6 +129,7 @@ public:
         ProjectStore &projects;
         HarnessStore &harness;
         AuthStore &auth;
+        OrgStore &orgs;
         Preferences &preferences;
         QString org;
         QUuid id;
@@ -158,6 +161,13 @@ public:
     QComboBox *measurePicker() const { return m_measure; }
     QToolButton *layoutButton(FieldViewLayout layout) const;
     QPushButton *editViewButton() const { return m_editView; }
+    //! The toolbar's "Sort" and "Fields" menus.
+    QToolButton *sortButton() const { return m_sort; }
+    QToolButton *fieldsButton() const { return m_fields; }
+    //! The filter bar's chips: one per quick key, then one per other filter; and "Clear All".
+    QList<QToolButton *> quickChips() const { return m_quickChips; }
+    QList<QWidget *> otherChips() const { return m_otherChips; }
+    QPushButton *clearAllButton() const { return m_clearAll; }
 
     const QSet<QString> &selected() const { return m_selected; }
     void setSelected(QSet<QString> ids);
@@ -195,6 +205,9 @@ protected:
 private:
     void render();
     void rebuildSelectionBar();
+    void rebuildMenus();
+    void rebuildFilterBar(FieldContext &context);
+    QString assigneeName(const QString &login) const;
     void applyExpansion();
     void applySelection();
     const Board *cachedBoard() const;
@@ -219,7 +232,13 @@ private:
     QComboBox *m_measure = nullptr;
     QLabel *m_count = nullptr;
     QPushButton *m_editView = nullptr;
+    QToolButton *m_sort = nullptr;
+    QToolButton *m_fields = nullptr;
     QLineEdit *m_search = nullptr;
+    QHBoxLayout *m_chipRow = nullptr;
+    QList<QToolButton *> m_quickChips;
+    QList<QWidget *> m_otherChips;
+    QPushButton *m_clearAll = nullptr;
     QLabel *m_header = nullptr;
     QPushButton *m_expandAll = nullptr;
     QLabel *m_empty = nullptr;
