@@ -437,4 +437,38 @@ QString otherFilterNames(const FieldFilter &filter)
     return names.join(QStringLiteral(", "));
 }
 
+QList<FieldKey> columnChoices(const FieldView &view, const Board *board)
+{
+    QList<FieldKey> out;
+    for (const FieldKey &key : offeredKeys(view, board)) {
+        if (!view.dimensions.contains(key))
+            out.append(key);
+    }
+    return out;
+}
+
+QList<IssueRecord> cellIssues(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context,
+                              const FieldValue &row, const FieldValue &column)
+{
+    QList<IssueRecord> out;
+    if (view.dimensions.size() < 2)
+        return out;
+    for (const IssueRecord &issue : issues) {
+        if (fieldvalues::fieldValues(issue, context, view.dimensions.at(0)).contains(row)
+            && fieldvalues::fieldValues(issue, context, view.dimensions.at(1)).contains(column))
+            out.append(issue);
+    }
+    return out;
+}
+
+QString cellTitle(const FieldValue &row, const FieldValue &column)
+{
+    return row.name.value_or(QStringLiteral("No value")) + QStringLiteral(", ") + column.name.value_or(QStringLiteral("No value"));
+}
+
+QString listHeader(const std::optional<QString> &title, qsizetype count)
+{
+    return (title ? *title + QStringLiteral(": ") : QString()) + issueCount(count);
+}
+
 } // namespace fieldviewpage

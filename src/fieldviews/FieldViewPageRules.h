@@ -126,4 +126,17 @@ QList<FieldFilter> otherFilters(const FieldView &view);
 //! An other filter's names in plain string order, "No value" for none, joined by ", ".
 QString otherFilterNames(const FieldFilter &filter);
 
+// The grid.
+
+//! The offered keys the view does not group by yet, for the grid's "Columns" menu.
+QList<FieldKey> columnChoices(const FieldView &view, const Board *board);
+//! The issues, in order, holding the row value under the first key and the column value under the
+//! second (no value matching issues without one).
+QList<IssueRecord> cellIssues(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context,
+                              const FieldValue &row, const FieldValue &column);
+//! "Row, Column", "No value" standing for a missing name.
+QString cellTitle(const FieldValue &row, const FieldValue &column);
+//! The issue list's header: the title and ": " when there is one, then the count.
+QString listHeader(const std::optional<QString> &title, qsizetype count);
+
 } // namespace fieldviewpage

@@ -714,3 +714,52 @@ TEST_F(FieldViewPageTest, SortAndFieldsMenusSaveOneMemberEach)
     EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipsRole).toStringList(), (QStringList{"bug", "ui"}));
     EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipHelpRole).toStringList(), (QStringList{"Label: bug", "Label: ui"}));
 }
+
+TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("columns"));
+    EXPECT_EQ(p->columnsDescription(), QStringLiteral("Rows are Label. Choose what the columns are."));
+    const QStringList choices = actionTexts(p->columnsButton()->menu());
+    EXPECT_FALSE(choices.contains(QStringLiteral("Label"))) << "a key in use is not offered";
+    EXPECT_EQ(choices.size(), 14);
+    for (QAction *action : p->columnsButton()->menu()->actions()) {
+        if (action->text() == u"Repository") {
+            action->trigger();
+            break;
+        }
+    }
+    EXPECT_EQ(stored(view.id)->dimensions, (QList<FieldKey>{FieldKey::of(Case::label), FieldKey::of(Case::repository)}));
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    EXPECT_FALSE(p->hasPickedCell());
+
+    // Rows bug, ui, No value; one column, api; the issue with two labels counts in both rows.
+    const QAbstractItemModel *grid = p->gridModel();
+    ASSERT_EQ(grid->rowCount(), 3);
+    ASSERT_EQ(grid->columnCount(), 2);
+    const QStringList expected[] = {{"bug", "3"}, {"ui", "2"}, {"No value", "1"}};
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ((QStringList{grid->index(row, 0).data().toString(), grid->index(row, 1).data().toString()}), expected[row]);
+
+    p->setSelected({QStringLiteral("I1")});
+    EXPECT_FALSE(p->showsSelectionBar()) << "no cell, no list, no bar";
+    p->pickCell(1, 0);
+    EXPECT_EQ(p->listHeader(), QStringLiteral("ui, api: 2 issues"));
+    EXPECT_FALSE(p->expandButton()->isVisibleTo(p.get())) << "two keys: plain rows";
+    EXPECT_EQ(p->outline().rowCount(), 2);
+    EXPECT_TRUE(p->showsSelectionBar());
+    EXPECT_EQ(p->selectionCount(), QStringLiteral("0 selected"));
+    p->pickCell(2, 0);
+    EXPECT_EQ(p->listHeader(), QStringLiteral("No value, api: 1 issue"));
+    p->pickCell(2, 0);
+    EXPECT_FALSE(p->hasPickedCell()) << "the picked cell again drops the pick";
+
+    p->pickCell(0, 0);
+    ASSERT_TRUE(p->hasPickedCell());
+    p->sortButton()->menu()->actions().at(2)->trigger(); // another order: a change of the view
+    EXPECT_FALSE(p->hasPickedCell());
+}

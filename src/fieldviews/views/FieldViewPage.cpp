@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
@@ -560,6 +561,34 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     auto *out = new QVBoxLayout(outline);
     out->setContentsMargins(0, 0, 0, 0);
     out->setSpacing(0);
+    // The grid and its "Pick a cell" sit above the list, shown for the grid layout only.
+    m_gridPart = new QWidget(outline);
+    auto *gridColumn = new QVBoxLayout(m_gridPart);
+    gridColumn->setContentsMargins(0, 0, 0, 0);
+    gridColumn->setSpacing(0);
+    m_gridCounts = new QStandardItemModel(this);
+    m_grid = new QTreeView(m_gridPart);
+    m_grid->setRootIsDecorated(false);
+    m_grid->setModel(m_gridCounts);
+    m_grid->setMaximumHeight(360);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_grid, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() > 0)
+            pickCell(index.row(), index.column() - 1);
+    });
+    gridColumn->addWidget(m_grid);
+    gridColumn->addWidget(kit::divider());
+    out->addWidget(m_gridPart);
+    m_pickCell = kit::centredColumn(outline, {kit::label(QStringLiteral("Pick a cell"), TextStyle::Title3),
+                                              kit::label(QStringLiteral("Its issues are listed here, to open or change."),
+                                                         TextStyle::Body, ThemeColor::TextSecondary)});
+    out->addWidget(m_pickCell, 1);
+    m_listPart = new QWidget(outline);
+    out->addWidget(m_listPart, 1);
+    out = new QVBoxLayout(m_listPart);
+    out->setContentsMargins(0, 0, 0, 0);
+    out->setSpacing(0);
+
     auto *headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(14, 6, 14, 6);
     m_header = kit::label({}, TextStyle::Headline, ThemeColor::TextSecondary);
@@ -631,7 +660,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
             menu = groupMenu(index);
         } else if (const IssueRecord *issue = m_model->issueAt(index)) {
             const QSet<QString> ids = m_selected.contains(issue->id) ? m_selected : QSet<QString>{issue->id};
-            menu = setMenu(fieldviewpage::chosen(m_pageIssues, ids));
+            menu = setMenu(fieldviewpage::chosen(m_listIssues, ids));
         }
         if (menu) {
             menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -652,7 +681,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_selectAll = new QPushButton(m_bar);
     connect(m_selectAll, &QPushButton::clicked, this, [this] {
         QSet<QString> all;
-        for (const IssueRecord &issue : std::as_const(m_pageIssues))
+        for (const IssueRecord &issue : std::as_const(m_listIssues))
             all.insert(issue.id);
         setSelected(std::move(all));
     });
@@ -673,6 +702,14 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     // Area 2: the layouts drawn elsewhere.
     m_unavailable = kit::label(QStringLiteral("This layout is not available yet."), TextStyle::Body, ThemeColor::TextSecondary);
     m_area->addWidget(kit::centredColumn(m_area, {m_unavailable}));
+
+    // Area 3: a grid with one grouping asks for its columns.
+    m_columnsText = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
+    m_columns = new QToolButton(m_area);
+    m_columns->setText(QStringLiteral("Columns"));
+    m_columns->setPopupMode(QToolButton::InstantPopup);
+    m_area->addWidget(kit::centredColumn(m_area, {kit::label(QStringLiteral("Pick the grid's columns"), TextStyle::Title3),
+                                                  m_columnsText, m_columns}));
 
     m_stack->addWidget(column);
 
@@ -712,7 +749,9 @@ QString FieldViewPage::state() const
     case 0:
         return QStringLiteral("ungrouped");
     case 1:
-        return QStringLiteral("outline");
+        return m_view && m_view->layout == FieldViewLayout::grid ? QStringLiteral("grid") : QStringLiteral("outline");
+    case 3:
+        return QStringLiteral("columns");
     default:
         return QStringLiteral("unavailable");
     }
@@ -738,7 +777,11 @@ QList<IssueRecord> FieldViewPage::orderedIssues() const
 
 void FieldViewPage::render()
 {
+    const std::optional<FieldView> before = m_view;
     m_view = fieldviews::find(m_in.configs, m_in.org, m_in.id);
+    // Any change of the view drops the grid's pick: its keys may be others now.
+    if (before && m_view != before)
+        m_cell.reset();
     if (!m_view) {
         m_stack->setCurrentIndex(0);
         return;
@@ -765,18 +808,54 @@ void FieldViewPage::render()
         m_area->setCurrentIndex(0);
         return;
     }
-    if (view.layout != FieldViewLayout::outline) {
+    const Board *board = cachedBoard();
+    const bool grid = view.layout == FieldViewLayout::grid;
+    if (grid && view.dimensions.size() == 1) {
+        m_columnsText->setText(QStringLiteral("Rows are ") + kit::outsideName(view.dimensions.first().label())
+                               + QStringLiteral(". Choose what the columns are."));
+        auto *menu = new QMenu(m_columns);
+        for (const FieldKey &key : fieldviewpage::columnChoices(view, board)) {
+            FieldView changed = view;
+            changed.dimensions.append(key);
+            connect(menu->addAction(kit::outsideName(key.label())), &QAction::triggered, this,
+                    [this, changed] { save(changed); });
+        }
+        if (QMenu *old = m_columns->menu())
+            old->deleteLater();
+        m_columns->setMenu(menu);
+        m_area->setCurrentIndex(3);
+        return;
+    }
+    if (view.layout != FieldViewLayout::outline && !grid) {
         m_area->setCurrentIndex(2);
         return;
     }
     m_area->setCurrentIndex(1);
-    const Board *board = cachedBoard();
-    m_groups = fieldviewmodels::buildFieldGroups(m_pageIssues, view.dimensions, context, view.groupOrder, view.measure);
-    m_model->setInputs({m_pageIssues, view.dimensions, m_groups, view.shownFields, view.measure, board}, context);
-    m_header->setText(fieldviewpage::issueCount(m_pageIssues.size()));
-    m_expandAll->setVisible(!view.dimensions.isEmpty());
+    m_gridPart->setVisible(grid);
+    QList<FieldKey> keys = view.dimensions;
+    std::optional<QString> title;
+    m_listIssues = m_pageIssues;
+    if (grid) {
+        rebuildGrid(view, context);
+        m_pickCell->setVisible(!m_cell);
+        m_listPart->setVisible(m_cell.has_value());
+        keys = view.dimensions.mid(2);
+        if (m_cell) {
+            m_listIssues = fieldviewpage::cellIssues(m_pageIssues, view, context, m_cell->first, m_cell->second);
+            title = fieldviewpage::cellTitle(m_cell->first, m_cell->second);
+        } else {
+            m_listIssues.clear();
+        }
+    } else {
+        m_pickCell->hide();
+        m_listPart->show();
+    }
+    m_groups = fieldviewmodels::buildFieldGroups(m_listIssues, keys, context, view.groupOrder, view.measure);
+    m_model->setInputs({m_listIssues, keys, m_groups, view.shownFields, view.measure, board}, context);
+    m_header->setText(fieldviewpage::listHeader(title, m_listIssues.size()));
+    m_expandAll->setVisible(!keys.isEmpty());
     m_expandAll->setText(m_expanded.isEmpty() ? QStringLiteral("Expand All") : QStringLiteral("Collapse All"));
-    m_empty->setVisible(m_pageIssues.isEmpty());
+    m_empty->setVisible(m_listIssues.isEmpty());
     m_empty->setText(history ? QStringLiteral("No issues match.") : QStringLiteral("Loading issues."));
     applyExpansion();
     applySelection();
@@ -1001,6 +1080,52 @@ void FieldViewPage::rebuildFilterBar(FieldContext &context)
     m_clearAll->setVisible(!view.filters.isEmpty());
 }
 
+void FieldViewPage::rebuildGrid(const FieldView &view, FieldContext &context)
+{
+    m_gridRows = fieldviewmodels::orderedFieldValues(view.dimensions.at(0), m_pageIssues, context);
+    m_gridColumns = fieldviewmodels::orderedFieldValues(view.dimensions.at(1), m_pageIssues, context);
+    m_gridCounts->clear();
+    m_gridCounts->setColumnCount(int(m_gridColumns.size()) + 1);
+    QStringList headers{kit::outsideName(view.dimensions.at(0).label())};
+    for (const FieldValue &column : std::as_const(m_gridColumns))
+        headers.append(kit::outsideName(column.name.value_or(QStringLiteral("No value"))));
+    m_gridCounts->setHorizontalHeaderLabels(headers);
+    for (const FieldValue &row : std::as_const(m_gridRows)) {
+        QList<QStandardItem *> items{new QStandardItem(kit::outsideName(row.name.value_or(QStringLiteral("No value"))))};
+        for (const FieldValue &column : std::as_const(m_gridColumns)) {
+            const qsizetype n = fieldviewpage::cellIssues(m_pageIssues, view, context, row, column).size();
+            auto *item = new QStandardItem(n ? QString::number(n) : QString());
+            item->setTextAlignment(Qt::AlignCenter);
+            if (m_cell && m_cell->first == row && m_cell->second == column)
+                item->setBackground(theme::color(ThemeColor::SelectionBackground));
+            items.append(item);
+        }
+        m_gridCounts->appendRow(items);
+    }
+}
+
+QAbstractItemModel *FieldViewPage::gridModel() const
+{
+    return m_gridCounts;
+}
+
+void FieldViewPage::pickCell(int row, int column)
+{
+    if (row < 0 || row >= m_gridRows.size() || column < 0 || column >= m_gridColumns.size())
+        return;
+    const std::pair<FieldValue, FieldValue> cell{m_gridRows.at(row), m_gridColumns.at(column)};
+    if (m_cell == cell)
+        m_cell.reset();
+    else
+        m_cell = cell;
+    render();
+}
+
+QString FieldViewPage::columnsDescription() const
+{
+    return m_columnsText->text();
+}
+
 QString FieldViewPage::toolbarCount() const
 {
     return m_count->text();
@@ -1013,7 +1138,7 @@ QString FieldViewPage::listHeader() const
 
 QString FieldViewPage::emptyText() const
 {
-    return m_pageIssues.isEmpty() ? m_empty->text() : QString();
+    return m_listIssues.isEmpty() ? m_empty->text() : QString();
 }
 
 QToolButton *FieldViewPage::layoutButton(FieldViewLayout layout) const
@@ -1033,14 +1158,15 @@ QString FieldViewPage::selectionCount() const
 
 void FieldViewPage::rebuildSelectionBar()
 {
-    // The bar stays while anything is selected, even ids the list does not show.
-    m_bar->setHidden(m_selected.isEmpty());
+    // The bar stays while anything is selected, even ids the list does not show; the grid's bar
+    // belongs to its cell's list.
+    m_bar->setHidden(m_selected.isEmpty() || m_listPart->isHidden());
     if (m_selected.isEmpty() || !m_view)
         return;
-    const QList<IssueRecord> chosen = fieldviewpage::chosen(m_pageIssues, m_selected);
+    const QList<IssueRecord> chosen = fieldviewpage::chosen(m_listIssues, m_selected);
     m_barCount->setText(QString::number(chosen.size()) + QStringLiteral(" selected"));
-    m_selectAll->setText(QStringLiteral("Select All ") + QString::number(m_pageIssues.size()));
-    m_selectAll->setEnabled(chosen.size() != m_pageIssues.size());
+    m_selectAll->setText(QStringLiteral("Select All ") + QString::number(m_listIssues.size()));
+    m_selectAll->setEnabled(chosen.size() != m_listIssues.size());
     m_setField->setText(chosen.size() == 1 ? QStringLiteral("Set Field")
                                            : QStringLiteral("Set Field on ") + QString::number(chosen.size()));
     m_setField->setEnabled(cachedBoard() != nullptr);
@@ -1104,7 +1230,7 @@ QMenu *FieldViewPage::setMenu(const QList<IssueRecord> &issues)
 
 void FieldViewPage::openSelection(const QSet<QString> &ids)
 {
-    const QList<IssueRecord> chosen = fieldviewpage::chosen(m_pageIssues, ids);
+    const QList<IssueRecord> chosen = fieldviewpage::chosen(m_listIssues, ids);
     if (chosen.size() == 1 && m_in.openIssue)
         m_in.openIssue(chosen.first());
 }

@@ -141,8 +141,8 @@ public:
     explicit FieldViewPage(Inputs inputs, QWidget *parent = nullptr);
     ~FieldViewPage() override;
 
-    //! "missing" (the view was deleted), "ungrouped", "outline" or "unavailable" (a layout drawn
-    //! elsewhere).
+    //! "missing" (the view was deleted), "ungrouped", "outline", "columns" (a grid with one
+    //! grouping), "grid" or "unavailable" (a layout drawn elsewhere).
     QString state() const;
     //! The view as last drawn; none when it is missing.
     const std::optional<FieldView> &view() const { return m_view; }
@@ -168,6 +168,16 @@ public:
     QList<QToolButton *> quickChips() const { return m_quickChips; }
     QList<QWidget *> otherChips() const { return m_otherChips; }
     QPushButton *clearAllButton() const { return m_clearAll; }
+
+    //! The grid: a row per value of the first grouping, a column per value of the second, each
+    //! cell its number of issues.
+    QAbstractItemModel *gridModel() const;
+    //! Picks a cell, or drops the pick when it is the picked one.
+    void pickCell(int row, int column);
+    bool hasPickedCell() const { return m_cell.has_value(); }
+    //! The grid's prompt for its columns: its description and the "Columns" menu.
+    QString columnsDescription() const;
+    QToolButton *columnsButton() const { return m_columns; }
 
     const QSet<QString> &selected() const { return m_selected; }
     void setSelected(QSet<QString> ids);
@@ -206,6 +216,7 @@ private:
     void render();
     void rebuildSelectionBar();
     void rebuildMenus();
+    void rebuildGrid(const FieldView &view, FieldContext &context);
     void rebuildFilterBar(FieldContext &context);
     QString assigneeName(const QString &login) const;
     void applyExpansion();
@@ -217,6 +228,11 @@ private:
 
     Inputs m_in;
     std::optional<FieldView> m_view;
+    //! The list's issues: the page's in the outline, the picked cell's in the grid.
+    QList<IssueRecord> m_listIssues;
+    std::optional<std::pair<FieldValue, FieldValue>> m_cell;
+    QList<FieldValue> m_gridRows;
+    QList<FieldValue> m_gridColumns;
     QList<IssueRecord> m_pageIssues;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;
@@ -250,6 +266,13 @@ private:
     QPushButton *m_clear = nullptr;
     QToolButton *m_setField = nullptr;
     QLabel *m_unavailable = nullptr;
+    QTreeView *m_grid = nullptr;
+    class QStandardItemModel *m_gridCounts = nullptr;
+    QWidget *m_gridPart = nullptr;
+    QWidget *m_pickCell = nullptr;
+    QWidget *m_listPart = nullptr;
+    QLabel *m_columnsText = nullptr;
+    QToolButton *m_columns = nullptr;
     QPointer<FieldViewEditor> m_editor;
     QPointer<BulkWriteSheet> m_sheet;
 };
