@@ -515,6 +515,13 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     toolbar->addStretch();
     m_count = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
     toolbar->addWidget(m_count);
+    m_fillIn = new QToolButton(column);
+    m_fillIn->setText(QStringLiteral("Fill In"));
+    m_fillIn->setIcon(Symbols::icon(u"rectangle.and.pencil.and.ellipsis"));
+    m_fillIn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_fillIn->setPopupMode(QToolButton::InstantPopup);
+    m_fillIn->setToolTip(QStringLiteral("Go through the issues here missing a field (or several), one at a time"));
+    toolbar->addWidget(m_fillIn);
     m_editView = new QPushButton(Symbols::icon(u"slider.horizontal.3"), QStringLiteral("Edit View"), column);
     m_editView->setToolTip(QStringLiteral("Change what this view groups and filters by"));
     connect(m_editView, &QPushButton::clicked, this, [this] { editView(); });
@@ -973,6 +980,28 @@ void FieldViewPage::rebuildMenus()
     if (QMenu *old = m_sort->menu())
         old->deleteLater();
     m_sort->setMenu(sort);
+
+    const Board *board = cachedBoard();
+    m_fillIn->setVisible(board != nullptr);
+    if (board) {
+        auto *fill = new QMenu(m_fillIn);
+        for (const BoardField &field : fieldviewpage::fillableFields(*board)) {
+            const QList<IssueRecord> missing = fieldfillin::missing(m_pageIssues, board->number, field.name);
+            if (missing.isEmpty())
+                continue;
+            const QString name = field.name;
+            connect(fill->addAction(kit::outsideName(name) + QStringLiteral(" (") + QString::number(missing.size()) + u')'),
+                    &QAction::triggered, this,
+                    [this, name, missing] { startFillIn({QUuid::createUuid(), {name}, missing}); });
+        }
+        fill->addSeparator();
+        const QList<IssueRecord> all = m_pageIssues;
+        connect(fill->addAction(QStringLiteral("Several Fields")), &QAction::triggered, this,
+                [this, all] { startFillIn({QUuid::createUuid(), {}, all}); });
+        if (QMenu *old = m_fillIn->menu())
+            old->deleteLater();
+        m_fillIn->setMenu(fill);
+    }
     m_sort->setToolTip(fieldviewpage::sortTooltip(view));
 
     auto *fields = new QMenu(m_fields);
@@ -1192,9 +1221,9 @@ QMenu *FieldViewPage::groupMenu(const QModelIndex &index)
         setSelected(std::move(ids));
     });
     if (const std::optional<QString> field = fieldviewpage::fillInField(*group, *key, cachedBoard())) {
-        QAction *fill = menu->addAction(QStringLiteral("Fill In ") + *field);
-        // The fill-in itself is not built yet; the item shows where it will start.
-        fill->setEnabled(false);
+        const QString name = *field;
+        menu->addAction(QStringLiteral("Fill In ") + kit::outsideName(name), this,
+                        [this, name, issues] { startFillIn({QUuid::createUuid(), {name}, issues}); });
     }
     return menu;
 }
@@ -1261,7 +1290,29 @@ void FieldViewPage::editView()
     m_editor->show();
 }
 
-void FieldViewPage::propose(QList<FieldChange> changes)
+void FieldViewPage::startFillIn(FieldFillInRequest request)
+{
+    if (m_fillInSheet)
+        m_fillInSheet->deleteLater();
+    const Board *board = cachedBoard();
+    m_fillInSheet = new FieldFillInSheet(
+        std::move(request), board ? std::optional<Board>(*board) : std::nullopt,
+        [this](QList<FieldChange> changes) {
+            // The write sheet takes the fill-in's place; closing it closes the fill-in.
+            if (m_fillInSheet)
+                m_fillInSheet->deleteLater();
+            propose(std::move(changes), true);
+        },
+        [this] {
+            if (m_fillInSheet)
+                m_fillInSheet->deleteLater();
+        },
+        this);
+    m_fillInSheet->setWindowModality(Qt::WindowModal);
+    m_fillInSheet->show();
+}
+
+void FieldViewPage::propose(QList<FieldChange> changes, bool fromFillIn)
 {
     // A change that would change nothing is no change: no sheet opens.
     if (changes.isEmpty())
@@ -1269,6 +1320,7 @@ void FieldViewPage::propose(QList<FieldChange> changes)
     if (m_sheet)
         m_sheet->deleteLater();
     m_writing = std::move(changes);
+    m_sheetFromFillIn = fromFillIn;
     QList<BulkWrite::Row> rows;
     for (const FieldChange &change : std::as_const(m_writing))
         rows.append({change.id(), kit::outsideName(change.issue.title),
@@ -1317,7 +1369,8 @@ void FieldViewPage::writeSheetClosed()
     m_writing.clear();
     if (m_sheet)
         m_sheet->deleteLater();
-    setSelected({});
+    if (!m_sheetFromFillIn)
+        setSelected({});
 }
 
 void FieldViewPage::showEvent(QShowEvent *event)

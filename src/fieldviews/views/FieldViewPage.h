@@ -2,6 +2,7 @@
 
 #include "boards/BulkWriteSheet.h"
 #include "boards/FieldWrites.h"
+#include "fieldviews/views/FieldFillInSheet.h"
 #include "fieldviews/views/FieldViewEditor.h"
 #include "fieldviews/FieldViewModels.h"
 #include "fieldviews/FieldViewPageRules.h"
@@ -202,8 +203,14 @@ public:
     void save(const FieldView &view);
     void editView();
     FieldViewEditor *editor() const { return m_editor; }
-    //! Shows the changes in the write sheet; an empty list does nothing.
-    void propose(QList<FieldChange> changes);
+    //! Shows the changes in the write sheet; an empty list does nothing. Closing the sheet empties
+    //! the selection, unless the changes came from the fill-in.
+    void propose(QList<FieldChange> changes, bool fromFillIn = false);
+    //! The toolbar's "Fill In" menu: shown with the view's board cached.
+    QToolButton *fillInButton() const { return m_fillIn; }
+    //! Opens the fill-in on a request.
+    void startFillIn(FieldFillInRequest request);
+    FieldFillInSheet *fillInSheet() const { return m_fillInSheet; }
     BulkWriteSheet *writeSheet() const { return m_sheet; }
     const QList<FieldChange> &writing() const { return m_writing; }
     //! What the sheet's close does: the changes and the selection are dropped.
@@ -275,6 +282,9 @@ private:
     QToolButton *m_columns = nullptr;
     QPointer<FieldViewEditor> m_editor;
     QPointer<BulkWriteSheet> m_sheet;
+    bool m_sheetFromFillIn = false;
+    QToolButton *m_fillIn = nullptr;
+    QPointer<FieldFillInSheet> m_fillInSheet;
 };
 
 //! The list of an organisation's saved views, opening one, and "New View", which drafts a view in
