@@ -14,6 +14,7 @@
 #include "ui/ChartPalette.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -762,4 +763,163 @@ TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)
     ASSERT_TRUE(p->hasPickedCell());
     p->sortButton()->menu()->actions().at(2)->trigger(); // another order: a change of the view
     EXPECT_FALSE(p->hasPickedCell());
+}
+
+namespace {
+
+Board roadmap()
+{
+    Board board;
+    board.id = QStringLiteral("PVT_4");
+    board.number = 4;
+    board.title = QStringLiteral("Roadmap");
+    board.boardFields = {selectField(QStringLiteral("Status"), {QStringLiteral("Todo"), QStringLiteral("Done")}),
+                         selectField(QStringLiteral("Priority"), {QStringLiteral("P1"), QStringLiteral("P2")}),
+                         selectField(QStringLiteral("Empty"), {})};
+    return board;
+}
+
+} // namespace
+
+TEST(FieldFillInRules, SetupKeepsThePickOrderAndChoosesTheIssues)
+{
+    QStringList picked;
+    picked = fieldfillin::toggled(picked, QStringLiteral("Priority"), true);
+    picked = fieldfillin::toggled(picked, QStringLiteral("Status"), true);
+    picked = fieldfillin::toggled(picked, QStringLiteral("Priority"), false);
+    picked = fieldfillin::toggled(picked, QStringLiteral("Priority"), true);
+    EXPECT_EQ(picked, (QStringList{"Status", "Priority"}));
+    EXPECT_EQ(fieldfillin::missingText(0), QStringLiteral("Every issue has one"));
+    EXPECT_EQ(fieldfillin::missingText(3), QStringLiteral("3 missing"));
+
+    const IssueRecord both = [] {
+        IssueRecord r = onBoard(bareIssue(QStringLiteral("A"), 1), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+        r.projectFields[0].values.insert(QStringLiteral("Priority"), IssueFieldValue::option(QStringLiteral("P1"), 0));
+        return r;
+    }();
+    const IssueRecord statusOnly = onBoard(bareIssue(QStringLiteral("B"), 2), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+    const IssueRecord offBoard = bareIssue(QStringLiteral("C"), 3);
+    const QList<IssueRecord> issues{both, statusOnly, offBoard};
+    const FieldFillInRequest missing = fieldfillin::start(picked, false, issues, 4);
+    EXPECT_EQ(numbers(missing.issues), (QStringList{"2", "3"}));
+    const FieldFillInRequest every = fieldfillin::start(picked, true, issues, 4);
+    EXPECT_EQ(numbers(every.issues), (QStringList{"1", "2", "3"}));
+    EXPECT_NE(every.id, missing.id);
+    EXPECT_TRUE(fieldfillin::start({QStringLiteral("Status")}, false, {both}, 4).issues.isEmpty());
+}
+
+TEST(FieldFillInRules, TheWalkAdvancesWhenAnIssueHasNoPendingFieldAndCountsRealChanges)
+{
+    const IssueRecord done = onBoard(bareIssue(QStringLiteral("A"), 1), 4, QStringLiteral("Status"), QStringLiteral("Done"));
+    const IssueRecord bare = bareIssue(QStringLiteral("B"), 2);
+    fieldfillin::Walk walk({QUuid::createUuid(), {QStringLiteral("Status"), QStringLiteral("Priority")}, {done, bare}},
+                           roadmap());
+    EXPECT_EQ(walk.title(), QStringLiteral("Fill In Status, Priority"));
+    EXPECT_EQ(walk.counter(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(walk.nextField(done), QStringLiteral("Priority")) << "a field with a value is not pending";
+    walk.choose(QStringLiteral("Done"), QStringLiteral("Status"), done); // the value it has: no change
+    EXPECT_EQ(walk.index(), 0) << "Priority still waits";
+    walk.skip(QStringLiteral("Priority"), done);
+    EXPECT_EQ(walk.index(), 1);
+    EXPECT_TRUE(walk.changes().isEmpty());
+    walk.choose(QStringLiteral("Todo"), QStringLiteral("Status"), bare);
+    walk.choose(QStringLiteral("P2"), QStringLiteral("Priority"), bare);
+    EXPECT_TRUE(walk.finished());
+    EXPECT_EQ(walk.counter(), QStringLiteral("2 of 2"));
+    const QList<FieldChange> changes = walk.changes();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes.at(0).label(), QStringLiteral("Status to Todo"));
+    EXPECT_EQ(changes.at(1).label(), QStringLiteral("Priority to P2"));
+    EXPECT_EQ(walk.changesText(), QStringLiteral("2 changes to write"));
+    walk.previous();
+    EXPECT_EQ(walk.index(), 1);
+    walk.next();
+    walk.next();
+    EXPECT_EQ(walk.index(), 2) << "next stops past the last issue";
+
+    fieldfillin::Walk empty({QUuid::createUuid(), {QStringLiteral("Status")}, {}}, std::nullopt);
+    EXPECT_TRUE(empty.finished());
+    EXPECT_EQ(empty.counter(), QStringLiteral("0 of 0"));
+    EXPECT_TRUE(empty.options(QStringLiteral("Status")).isEmpty()) << "no board, no options";
+}
+
+TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
+{
+    files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 4),
+                           json::encode(BoardCache(roadmap(), QDateTime::currentDateTimeUtc())));
+    async::runToCompletion(m_projects.loadBoard(acme, 4, false));
+    ASSERT_TRUE(m_projects.cache(acme, 4));
+
+    FieldView view = storeView({FieldKey::boardField(QStringLiteral("Status"))});
+    view.projectNumber = 4;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    setIssues({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+               onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Priority"), QStringLiteral("P1"))});
+    auto p = page(view.id);
+    ASSERT_TRUE(p->fillInButton()->isVisibleTo(p.get()));
+    EXPECT_EQ(actionTexts(p->fillInButton()->menu()), (QStringList{"Status (1)", "Priority (1)", "Several Fields"}));
+    EXPECT_TRUE(p->setFieldButton()->isEnabled() || p->selected().isEmpty());
+
+    // The no-value group of Status offers its Fill In.
+    const QModelIndex noStatus = p->outline().index(1, 0);
+    ASSERT_TRUE(noStatus.data(FieldOutlineModel::NoValueRole).toBool());
+    std::unique_ptr<QMenu> groupMenu(p->groupMenu(noStatus));
+    EXPECT_EQ(actionTexts(groupMenu.get()), (QStringList{"Select Issue", "Fill In Status"}));
+
+    p->fillInButton()->menu()->actions().first()->trigger(); // Status (1)
+    FieldFillInSheet *sheet = p->fillInSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->stage(), QStringLiteral("walk"));
+    EXPECT_EQ(sheet->titleText(), QStringLiteral("Fill In Status"));
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("1 of 1"));
+    EXPECT_FALSE(sheet->reviewButton()->isEnabled());
+    const QList<QPushButton *> options = sheet->optionButtons(QStringLiteral("Status"));
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_EQ(options.at(1)->shortcut(), QKeySequence(Qt::Key_2));
+    options.at(1)->click(); // Done
+    EXPECT_EQ(sheet->finishedText(), QStringLiteral("Review and Write shows the changes before anything is written to GitHub."));
+    EXPECT_EQ(sheet->changesText(), QStringLiteral("1 change to write"));
+    p->setSelected({QStringLiteral("I1")});
+    sheet->reviewButton()->click();
+    ASSERT_TRUE(p->writeSheet());
+    ASSERT_EQ(p->writing().size(), 1);
+    EXPECT_EQ(p->writing().first().label(), QStringLiteral("Status to Done"));
+    EXPECT_EQ(p->writing().first().issue.id, QStringLiteral("I2"));
+    p->writeSheetClosed();
+    EXPECT_FALSE(p->selected().isEmpty()) << "only the page's own write sheet empties the selection";
+}
+
+TEST_F(FieldViewPageTest, SeveralFieldsStartsWithTheSetup)
+{
+    files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 4),
+                           json::encode(BoardCache(roadmap(), QDateTime::currentDateTimeUtc())));
+    async::runToCompletion(m_projects.loadBoard(acme, 4, false));
+    FieldView view = storeView({FieldKey::boardField(QStringLiteral("Status"))});
+    view.projectNumber = 4;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    // On the board, with neither field set.
+    setIssues({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Area"), QStringLiteral("x")),
+               onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Area"), QStringLiteral("x"))});
+    auto p = page(view.id);
+    p->fillInButton()->menu()->actions().last()->trigger(); // Several Fields
+    FieldFillInSheet *sheet = p->fillInSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->stage(), QStringLiteral("setup"));
+    ASSERT_EQ(sheet->fieldSwitches().size(), 2) << "a field without options is not offered";
+    EXPECT_EQ(sheet->fieldSwitches().at(0)->text(), QStringLiteral("Status\n2 missing"));
+    EXPECT_FALSE(sheet->startButton()->isEnabled());
+    sheet->fieldSwitches().at(1)->setChecked(true);
+    sheet->fieldSwitches().at(0)->setChecked(true);
+    EXPECT_EQ(sheet->picked(), (QStringList{"Priority", "Status"}));
+    sheet->startButton()->click();
+    ASSERT_EQ(sheet->stage(), QStringLiteral("walk"));
+    EXPECT_EQ(sheet->titleText(), QStringLiteral("Fill In Priority, Status"));
+    EXPECT_EQ(sheet->sectionHint(QStringLiteral("Priority")), QStringLiteral("1 to 2, or 0 to skip"));
+    EXPECT_EQ(sheet->sectionHint(QStringLiteral("Status")), QString()) << "only the active field has a hint";
+    EXPECT_TRUE(sheet->optionButtons(QStringLiteral("Status")).first()->shortcut().isEmpty());
+    ASSERT_TRUE(sheet->skipButton());
+    sheet->skipButton()->click();
+    EXPECT_EQ(sheet->sectionHint(QStringLiteral("Status")), QStringLiteral("1 to 2, or 0 to skip"));
+    sheet->skipButton()->click();
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("2 of 2"));
 }
