@@ -437,6 +437,11 @@ QString otherFilterNames(const FieldFilter &filter)
     return names.join(QStringLiteral(", "));
 }
 
+double inspectorWidth(double width)
+{
+    return std::min(std::max(width - 80, 480.0), std::max(0.7 * width, 700.0));
+}
+
 QList<FieldKey> columnChoices(const FieldView &view, const Board *board)
 {
     QList<FieldKey> out;

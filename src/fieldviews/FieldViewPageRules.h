@@ -126,6 +126,9 @@ QList<FieldFilter> otherFilters(const FieldView &view);
 //! An other filter's names in plain string order, "No value" for none, joined by ", ".
 QString otherFilterNames(const FieldFilter &filter);
 
+//! The inspector's width beside a layout `width` points wide.
+double inspectorWidth(double width);
+
 // The grid.
 
 //! The offered keys the view does not group by yet, for the grid's "Columns" menu.

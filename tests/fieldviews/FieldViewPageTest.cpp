@@ -923,3 +923,50 @@ TEST_F(FieldViewPageTest, SeveralFieldsStartsWithTheSetup)
     sheet->skipButton()->click();
     EXPECT_EQ(sheet->counterText(), QStringLiteral("2 of 2"));
 }
+
+TEST(FieldViewInspector, WidthFollowsTheLayoutsWidth)
+{
+    const std::pair<double, double> rows[] = {{500, 480}, {600, 520}, {1000, 700}, {1200, 840}, {2000, 1400}, {1286, 900.2}};
+    for (const auto &[width, panel] : rows)
+        EXPECT_NEAR(fieldviewpage::inspectorWidth(width), panel, 0.01) << width;
+    EXPECT_LT(fieldviewpage::inspectorWidth(1285), 900);
+}
+
+TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    IssueViews::SheetActions actions;
+    QStringList shown;
+    auto p = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {},
+        [this](const IssueRecord &issue) { m_opened.append(issue.id); },
+        [&actions, &shown](const IssueReference &reference, const IssueViews::SheetActions &given, QWidget *parent) {
+            actions = given;
+            shown.append(reference.id);
+            return new QWidget(parent);
+        }});
+    // Outline order, each issue once: bug (4, 2, 1), ui (3), no value (5).
+    EXPECT_EQ(numbers(p->orderedIssues()), (QStringList{"4", "2", "1", "3", "5"}));
+    p->openSelection({QStringLiteral("I4")});
+    ASSERT_TRUE(p->inspected());
+    EXPECT_TRUE(m_opened.isEmpty()) << "one issue opens in the inspector";
+    EXPECT_EQ(p->inspectorPosition(), (std::pair{1, 5}));
+    EXPECT_FALSE(actions.previous);
+    ASSERT_TRUE(actions.next);
+    actions.next();
+    EXPECT_EQ(p->inspected()->id, QStringLiteral("I2"));
+    EXPECT_TRUE(actions.previous);
+    p->inspect(bareIssue(QStringLiteral("I5"), 5));
+    EXPECT_EQ(p->inspectorPosition(), (std::pair{5, 5}));
+    EXPECT_FALSE(actions.next) << "the last issue has no next";
+
+    p->searchField()->setText(QStringLiteral("#3"));
+    EXPECT_TRUE(p->inspected()) << "a search that hides the issue keeps it shown";
+    EXPECT_FALSE(p->inspectorPosition());
+    EXPECT_FALSE(actions.previous);
+    EXPECT_FALSE(actions.next);
+    actions.close();
+    EXPECT_FALSE(p->inspected());
+    EXPECT_EQ(shown, (QStringList{"I4", "I2", "I5", "I5"}));
+}

@@ -14,6 +14,7 @@
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
 #include "issues/ItemSelections.h"
+#include "issues/IssueViews.h"
 #include "issues/IssueWorkflow.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
@@ -38,6 +39,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -867,6 +869,8 @@ void FieldViewPage::render()
     applyExpansion();
     applySelection();
     rebuildSelectionBar();
+    if (m_inspected)
+        rebuildInspector();
 }
 
 void FieldViewPage::applyExpansion()
@@ -1260,8 +1264,99 @@ QMenu *FieldViewPage::setMenu(const QList<IssueRecord> &issues)
 void FieldViewPage::openSelection(const QSet<QString> &ids)
 {
     const QList<IssueRecord> chosen = fieldviewpage::chosen(m_listIssues, ids);
-    if (chosen.size() == 1 && m_in.openIssue)
+    if (chosen.size() != 1)
+        return;
+    if (m_in.makeInspector)
+        inspect(chosen.first());
+    else if (m_in.openIssue)
         m_in.openIssue(chosen.first());
+}
+
+void FieldViewPage::inspect(const IssueRecord &issue)
+{
+    m_inspected = IssueReference{m_in.org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()};
+    rebuildInspector();
+}
+
+void FieldViewPage::closeInspector()
+{
+    m_inspected.reset();
+    rebuildInspector();
+}
+
+std::optional<std::pair<int, int>> FieldViewPage::inspectorPosition() const
+{
+    if (!m_inspected)
+        return std::nullopt;
+    const QList<IssueRecord> ordered = orderedIssues();
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (ordered.at(i).id == m_inspected->id)
+            return std::pair{int(i) + 1, int(ordered.size())};
+    }
+    return std::nullopt;
+}
+
+void FieldViewPage::rebuildInspector()
+{
+    if (m_panel)
+        m_panel->deleteLater();
+    m_panel = nullptr;
+    if (!m_backdrop) {
+        // A clear layer over the layout takes the clicks beside the panel, which close it.
+        m_backdrop = new QWidget(m_area);
+        m_backdrop->setAttribute(Qt::WA_NoSystemBackground);
+        m_backdrop->installEventFilter(this);
+        m_area->installEventFilter(this);
+    }
+    if (!m_inspected || !m_in.makeInspector || !m_view) {
+        m_backdrop->hide();
+        return;
+    }
+    const QList<IssueRecord> ordered = orderedIssues();
+    std::optional<int> index;
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (ordered.at(i).id == m_inspected->id) {
+            index = int(i);
+            break;
+        }
+    }
+    IssueViews::SheetActions actions;
+    actions.close = [this] { closeInspector(); };
+    if (index && *index >= 1) {
+        const IssueRecord before = ordered.at(*index - 1);
+        actions.previous = [this, before] { inspect(before); };
+    }
+    if (index && *index + 1 < ordered.size()) {
+        const IssueRecord after = ordered.at(*index + 1);
+        actions.next = [this, after] { inspect(after); };
+    }
+    actions.isWide = fieldviewpage::inspectorWidth(m_area->width()) >= 900;
+    m_panel = m_in.makeInspector(*m_inspected, actions, m_backdrop);
+    placeInspector();
+    m_backdrop->show();
+    m_backdrop->raise();
+    if (m_panel)
+        m_panel->show();
+}
+
+void FieldViewPage::placeInspector()
+{
+    if (!m_backdrop)
+        return;
+    m_backdrop->setGeometry(m_area->rect());
+    if (m_panel) {
+        const int width = int(fieldviewpage::inspectorWidth(m_area->width()));
+        m_panel->setGeometry(m_area->width() - width, 0, width, m_area->height());
+    }
+}
+
+bool FieldViewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_area && event->type() == QEvent::Resize)
+        placeInspector();
+    if (watched == m_backdrop && event->type() == QEvent::MouseButtonPress)
+        closeInspector();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FieldViewPage::save(const FieldView &view)
@@ -1591,12 +1686,21 @@ void registerFeature(Shell &shell)
                                        navigate(IssueReferenceSelection{IssueReference{
                                            org, record.id, record.number, record.title, record.repo, record.url.toUrl()}});
                                    };
+                               // The inspector is the issues feature's sheet; without it an issue opens as a page.
+                               std::function<QWidget *(const IssueReference &, const IssueViews::SheetActions &, QWidget *)>
+                                   makeInspector;
+                               if (shell.get<IssueViews>().makeSheet)
+                                   makeInspector = [&shell, navigate](const IssueReference &reference,
+                                                                      IssueViews::SheetActions actions, QWidget *panelParent) {
+                                       actions.navigate = navigate;
+                                       return shell.get<IssueViews>().makeSheet(reference, actions, panelParent);
+                                   };
                                return new FieldViewPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
                                                          shell.get<ProjectStore>(), shell.get<HarnessStore>(),
                                                          shell.get<AuthStore>(), shell.get<OrgStore>(),
                                                          shell.get<Preferences>(), org,
                                                          QUuid::fromString(environment.item.value), environment.windowId,
-                                                         std::move(openIssue)},
+                                                         std::move(openIssue), std::move(makeInspector)},
                                                         parent);
                            }
                            const auto show = environment.showSidebarItem;

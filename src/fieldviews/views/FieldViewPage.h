@@ -4,6 +4,8 @@
 #include "boards/FieldWrites.h"
 #include "fieldviews/views/FieldFillInSheet.h"
 #include "fieldviews/views/FieldViewEditor.h"
+#include "issues/IssueReference.h"
+#include "issues/IssueViews.h"
 #include "fieldviews/FieldViewModels.h"
 #include "fieldviews/FieldViewPageRules.h"
 
@@ -137,6 +139,8 @@ public:
         QString windowId;
         //! Opens one issue (the page stack's issue page); unset where the window has none.
         std::function<void(const IssueRecord &)> openIssue;
+        //! Makes the inspector's panel for an issue; unset: an issue opens with openIssue.
+        std::function<QWidget *(const IssueReference &, const IssueViews::SheetActions &, QWidget *)> makeInspector = {};
     };
 
     explicit FieldViewPage(Inputs inputs, QWidget *parent = nullptr);
@@ -199,6 +203,14 @@ public:
     //! Opens the chosen issues: one in the issue page, several each in its own window.
     void openSelection(const QSet<QString> &ids);
 
+    //! The issue shown in the inspector, or none; showing one, stepping, closing.
+    const std::optional<IssueReference> &inspected() const { return m_inspected; }
+    void inspect(const IssueRecord &issue);
+    void closeInspector();
+    //! The inspector's panel and its position ("3 of 12"), none when the issue is not listed.
+    QWidget *inspectorPanel() const { return m_panel; }
+    std::optional<std::pair<int, int>> inspectorPosition() const;
+
     //! Stores a changed view in the organisation's settings.
     void save(const FieldView &view);
     void editView();
@@ -218,9 +230,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
+    void rebuildInspector();
+    void placeInspector();
     void rebuildSelectionBar();
     void rebuildMenus();
     void rebuildGrid(const FieldView &view, FieldContext &context);
@@ -283,6 +298,9 @@ private:
     QPointer<FieldViewEditor> m_editor;
     QPointer<BulkWriteSheet> m_sheet;
     bool m_sheetFromFillIn = false;
+    std::optional<IssueReference> m_inspected;
+    QWidget *m_backdrop = nullptr;
+    QPointer<QWidget> m_panel;
     QToolButton *m_fillIn = nullptr;
     QPointer<FieldFillInSheet> m_fillInSheet;
 };
