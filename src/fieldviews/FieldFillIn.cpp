@@ -2,6 +2,8 @@
 
 #include "issues/IssueFieldValue.h"
 
+#include <QLocale>
+
 namespace fieldfillin {
 
 bool misses(const IssueRecord &issue, qint64 board, const QString &field)
@@ -43,6 +45,34 @@ QStringList toggled(QStringList picked, const QString &name, bool on)
     if (on)
         picked.append(name);
     return picked;
+}
+
+QList<std::pair<QString, QString>> otherValues(const IssueRecord &issue, const Board &board, const QStringList &requested)
+{
+    QList<std::pair<QString, QString>> out;
+    const IssueProjectFields *fields = issue.fieldsInProject(board.number);
+    if (!fields)
+        return out;
+    for (const auto &entry : fields->values) {
+        if (!requested.contains(entry.key))
+            out.append({entry.key, entry.value.displayText()});
+    }
+    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return out;
+}
+
+QStringList summary(const IssueRecord &issue, const QString &authorName)
+{
+    QStringList parts{issue.isOpen() ? QStringLiteral("Open") : QStringLiteral("Closed")};
+    if (issue.author)
+        parts.append(authorName);
+    parts.append(issue.author ? QStringLiteral("opened") : QStringLiteral("Opened"));
+    parts.append(QLocale().toString(issue.createdAt.toLocalTime().date(), QLocale::ShortFormat));
+    parts.append(QStringLiteral("\u00B7"));
+    parts.append(issue.repo + u'#' + QString::number(issue.number));
+    if (issue.issueType)
+        parts.append(*issue.issueType);
+    return parts;
 }
 
 Walk::Walk(FieldFillInRequest request, std::optional<Board> board)

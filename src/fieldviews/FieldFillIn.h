@@ -39,6 +39,13 @@ QString missingText(qsizetype n);
 //! The picked names with `name` switched on (moved to the end) or off.
 QStringList toggled(QStringList picked, const QString &name, bool on);
 
+//! The issue's other values on the board beside the card: (field, value text), the requested
+//! fields left out, by field name in plain string order.
+QList<std::pair<QString, QString>> otherValues(const IssueRecord &issue, const Board &board, const QStringList &requested);
+//! The card's summary: "Open" or "Closed", who opened it and when, its repository and number,
+//! its type. `authorName` gives the author's name to show.
+QStringList summary(const IssueRecord &issue, const QString &authorName);
+
 //! The walk's state and its rules.
 class Walk
 {

@@ -876,6 +876,9 @@ TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
     const QList<QPushButton *> options = sheet->optionButtons(QStringLiteral("Status"));
     ASSERT_EQ(options.size(), 2);
     EXPECT_EQ(options.at(1)->shortcut(), QKeySequence(Qt::Key_2));
+    EXPECT_EQ(sheet->otherValueChips(), QStringList{QStringLiteral("Priority: P1")}) << "the asked field is left out";
+    EXPECT_TRUE(sheet->summaryText().startsWith(QStringLiteral("Open Opened ")));
+    EXPECT_TRUE(sheet->summaryText().endsWith(QStringLiteral("acme/api#2")));
     options.at(1)->click(); // Done
     EXPECT_EQ(sheet->finishedText(), QStringLiteral("Review and Write shows the changes before anything is written to GitHub."));
     EXPECT_EQ(sheet->changesText(), QStringLiteral("1 change to write"));
@@ -969,4 +972,26 @@ TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
     actions.close();
     EXPECT_FALSE(p->inspected());
     EXPECT_EQ(shown, (QStringList{"I4", "I2", "I5", "I5"}));
+}
+
+TEST(FieldFillInRules, TheCardsSummaryAndOtherValues)
+{
+    IssueRecord issue = onBoard(bareIssue(QStringLiteral("A"), 7), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+    issue.projectFields[0].values.insert(QStringLiteral("Area"), IssueFieldValue::text(QStringLiteral("API")));
+    issue.projectFields[0].values.insert(QStringLiteral("area"), IssueFieldValue::text(QStringLiteral("low")));
+    EXPECT_EQ(fieldfillin::otherValues(issue, roadmap(), {QStringLiteral("Status")}),
+              (QList<std::pair<QString, QString>>{{"Area", "API"}, {"area", "low"}}))
+        << "by field name in plain string order, the asked field left out";
+    EXPECT_TRUE(fieldfillin::otherValues(bareIssue(QStringLiteral("B")), roadmap(), {}).isEmpty());
+
+    QStringList parts = fieldfillin::summary(issue, QString());
+    EXPECT_EQ(parts.first(), QStringLiteral("Open"));
+    EXPECT_EQ(parts.at(1), QStringLiteral("Opened"));
+    EXPECT_EQ(parts.last(), QStringLiteral("acme/api#7"));
+    issue.author = QStringLiteral("amy");
+    issue.issueType = QStringLiteral("Bug");
+    issue.closedAt = issue.createdAt.addDays(1);
+    parts = fieldfillin::summary(issue, QStringLiteral("Amy Adams"));
+    EXPECT_EQ(parts.mid(0, 3), (QStringList{"Closed", "Amy Adams", "opened"}));
+    EXPECT_EQ(parts.last(), QStringLiteral("Bug"));
 }

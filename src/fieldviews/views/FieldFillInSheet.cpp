@@ -202,9 +202,27 @@ void FieldFillInSheet::renderWalk()
         column->addWidget(m_finished, 0, Qt::AlignHCenter);
         column->addStretch();
     } else {
-        column->addWidget(kit::label(kit::outsideName(issue->title), TextStyle::Title3));
-        column->addWidget(kit::label(issue->repo + u'#' + QString::number(issue->number), TextStyle::Caption,
-                                     ThemeColor::TextSecondary));
+        auto *title = kit::label(kit::outsideName(issue->title), TextStyle::Title3);
+        title->setWordWrap(true);
+        title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(title);
+        QStringList summary = fieldfillin::summary(*issue, issue->author ? m_authorName(*issue->author) : QString());
+        for (QString &part : summary)
+            part = kit::outsideName(part);
+        m_summary = summary.join(u' ');
+        column->addWidget(kit::label(m_summary, TextStyle::Callout, ThemeColor::TextSecondary));
+        m_otherValues.clear();
+        if (m_board) {
+            auto *chips = new QHBoxLayout;
+            chips->setSpacing(4);
+            for (const auto &[field, text] : fieldfillin::otherValues(*issue, *m_board, walk.request().fields)) {
+                const QString chip = kit::outsideName(field) + QStringLiteral(": ") + kit::outsideName(text);
+                m_otherValues.append(chip);
+                chips->addWidget(kit::label(chip, TextStyle::Caption, ThemeColor::TextSecondary));
+            }
+            chips->addStretch();
+            column->addLayout(chips);
+        }
         const bool several = walk.request().fields.size() >= 2;
         const std::optional<QString> active = walk.nextField(*issue);
         for (const QString &field : walk.request().fields) {
@@ -284,6 +302,13 @@ void FieldFillInSheet::renderWalk()
     }
     m_scroll->setWidget(page);
     m_page = page;
+}
+
+void FieldFillInSheet::setAuthorName(std::function<QString(const QString &)> name)
+{
+    m_authorName = std::move(name);
+    if (stage() == u"walk")
+        renderWalk();
 }
 
 QString FieldFillInSheet::titleText() const

@@ -53,6 +53,11 @@ public:
     QPushButton *nextButton() const { return m_next; }
     QPushButton *reviewButton() const { return m_review; }
     QPushButton *skipButton() const { return m_skip; }
+    //! The shown issue's summary line and its other board values ("Priority: P1").
+    QString summaryText() const { return m_summary; }
+    const QStringList &otherValueChips() const { return m_otherValues; }
+    //! Who the author is shown as (a member's name); the login until set.
+    void setAuthorName(std::function<QString(const QString &login)> name);
 
 protected:
     void reject() override;
@@ -86,4 +91,7 @@ private:
     QLabel *m_finished = nullptr;
     QHash<QString, QList<QPushButton *>> m_options;
     QHash<QString, QString> m_hints;
+    QString m_summary;
+    QStringList m_otherValues;
+    std::function<QString(const QString &)> m_authorName = [](const QString &login) { return login; };
 };

@@ -1403,6 +1403,7 @@ void FieldViewPage::startFillIn(FieldFillInRequest request)
                 m_fillInSheet->deleteLater();
         },
         this);
+    m_fillInSheet->setAuthorName([this](const QString &login) { return assigneeName(login); });
     m_fillInSheet->setWindowModality(Qt::WindowModal);
     m_fillInSheet->show();
 }
