@@ -858,7 +858,18 @@ TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
     auto p = page(view.id);
     ASSERT_TRUE(p->fillInButton()->isVisibleTo(p.get()));
     EXPECT_EQ(actionTexts(p->fillInButton()->menu()), (QStringList{"Status (1)", "Priority (1)", "Several Fields"}));
-    EXPECT_TRUE(p->setFieldButton()->isEnabled() || p->selected().isEmpty());
+    p->setSelected({QStringLiteral("I1"), QStringLiteral("I2")});
+    ASSERT_TRUE(p->setFieldButton()->isEnabled()) << "the board is cached";
+    EXPECT_EQ(p->setFieldButton()->text(), QStringLiteral("Set Field on 2"));
+    const QList<QAction *> fields = p->setFieldButton()->menu()->actions();
+    ASSERT_EQ(fields.size(), 2) << "Status and Priority; a field without options is left out";
+    EXPECT_EQ(actionTexts(fields.at(0)->menu()), (QStringList{"Todo", "Done", "Clear Status"}));
+    fields.at(0)->menu()->actions().at(0)->trigger(); // Todo: I1 has it already
+    ASSERT_TRUE(p->writeSheet());
+    ASSERT_EQ(p->writing().size(), 1);
+    EXPECT_EQ(p->writing().first().issue.id, QStringLiteral("I2"));
+    p->writeSheetClosed();
+    EXPECT_TRUE(p->selected().isEmpty());
 
     // The no-value group of Status offers its Fill In.
     const QModelIndex noStatus = p->outline().index(1, 0);
