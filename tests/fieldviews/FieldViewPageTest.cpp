@@ -376,6 +376,12 @@ TEST_F(FieldViewPageTest, OutlineGroupsCountsAndEmptyTexts)
     EXPECT_EQ(firstIssue.data(FieldOutlineModel::KindRole).toString(), QStringLiteral("issue"));
     EXPECT_EQ(firstIssue.data(FieldOutlineModel::DetailRole).toString().left(10), QStringLiteral("acme/api#4"));
 
+    const auto *clear = p->searchField()->parentWidget()->findChild<QToolButton *>();
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisibleTo(p.get()));
+    p->searchField()->setText(QStringLiteral("   "));
+    EXPECT_TRUE(clear->isVisibleTo(p.get())) << "spaces count for the clear button";
+    EXPECT_EQ(p->toolbarCount(), QStringLiteral("5 issues")) << "and leave the issues as they are";
     p->searchField()->setText(QStringLiteral("nothing like it"));
     EXPECT_EQ(p->emptyText(), QStringLiteral("No issues match."));
     EXPECT_EQ(p->listHeader(), QStringLiteral("0 issues"));

@@ -172,6 +172,16 @@ public:
     }
 };
 
+//! The search field and its clear button on the capsule the app's search rows share.
+class SearchCapsule final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { kit::paintSearchCapsule(this); }
+};
+
 } // namespace
 
 QColor fieldValueColor(const FieldKey &key, const FieldValue &value, const Board *board)
@@ -533,13 +543,19 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(14, 0, 14, 8);
     searchRow->setSpacing(8);
-    m_search = new QLineEdit(column);
-    m_search->setPlaceholderText(QStringLiteral("Title or number"));
+    auto *capsule = new SearchCapsule(column);
+    m_search = new QLineEdit(capsule);
+    auto *clearSearch = new QToolButton(capsule);
+    kit::searchRow(capsule, m_search, clearSearch, QStringLiteral("Title or number"), QMargins(8, 3, 8, 3), 4);
     m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setFixedWidth(160);
-    m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
-    searchRow->addWidget(m_search);
+    connect(clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
+    // Any character shows the clear button, a space too; the issues follow every keystroke.
+    connect(m_search, &QLineEdit::textChanged, this, [this, clearSearch](const QString &text) {
+        clearSearch->setVisible(!text.isEmpty());
+        render();
+    });
+    searchRow->addWidget(capsule);
     m_chipRow = new QHBoxLayout;
     m_chipRow->setSpacing(8);
     searchRow->addLayout(m_chipRow);
