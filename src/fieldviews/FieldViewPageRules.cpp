@@ -390,17 +390,26 @@ QList<std::pair<FieldValue, int>> quickFilterValues(const FieldView &view, const
 
 FieldView withFilterValue(FieldView view, const FieldKey &key, const std::optional<QString> &name, bool on)
 {
-    FieldValueNames set = selectedValues(view, key);
-    if (on) {
-        set.insert(name);
-    } else if (name) {
-        set.names.remove(*name);
-    } else {
-        set.includesNoValue = false;
+    // Only the key's first filter is edited, in its place: merging a second filter on the same
+    // key into it would drop that filter's values.
+    const auto first = std::find_if(view.filters.begin(), view.filters.end(),
+                                    [&key](const FieldFilter &filter) { return filter.key == key; });
+    if (first == view.filters.end()) {
+        if (on) {
+            FieldFilter added{QUuid::createUuid(), key, {}};
+            added.values.insert(name);
+            view.filters.append(added);
+        }
+        return view;
     }
-    view = withoutFilterOn(std::move(view), key);
-    if (!set.isEmpty())
-        view.filters.append(FieldFilter{QUuid::createUuid(), key, set});
+    if (on)
+        first->values.insert(name);
+    else if (name)
+        first->values.names.remove(*name);
+    else
+        first->values.includesNoValue = false;
+    if (first->values.isEmpty())
+        view.filters.erase(first);
     return view;
 }
 

@@ -116,8 +116,8 @@ QString quickFilterHelp(const FieldView &view, const FieldKey &key, const NameOf
 //! `key`: assignees by count, highest first; the others in value order.
 QList<std::pair<FieldValue, int>> quickFilterValues(const FieldView &view, const FieldKey &key, const IssueHistory *history,
                                                     FieldContext &context);
-//! The view with the name added to or removed from its one filter on `key`, which moves to the end
-//! with a new id, or goes when it accepts nothing.
+//! The view with the name added to or removed from its first filter on `key` (a new one at the
+//! end when it has none), which goes when it accepts nothing; other filters on the key stay.
 FieldView withFilterValue(FieldView view, const FieldKey &key, const std::optional<QString> &name, bool on);
 FieldView withoutFilterOn(FieldView view, const FieldKey &key);
 FieldView withoutFilter(FieldView view, const QUuid &id);

@@ -623,7 +623,7 @@ TEST(FieldViewFilters, SummariesPutMeFirstAndCountTheRest)
     EXPECT_EQ(fieldviewpage::otherFilterNames(other), QStringLiteral("A, No value, b")) << "plain code-point order";
 }
 
-TEST(FieldViewFilters, TogglingMergesTheKeysFiltersAndDropsAnEmptyOne)
+TEST(FieldViewFilters, TogglingEditsTheKeysFirstFilterAndDropsItWhenEmpty)
 {
     const FieldKey label = FieldKey::of(Case::label);
     FieldView view;
@@ -635,11 +635,13 @@ TEST(FieldViewFilters, TogglingMergesTheKeysFiltersAndDropsAnEmptyOne)
     view.filters = {first, area, second};
 
     FieldView changed = fieldviewpage::withFilterValue(view, label, QStringLiteral("ui"), true);
-    ASSERT_EQ(changed.filters.size(), 2);
-    EXPECT_EQ(changed.filters.first(), area);
-    EXPECT_EQ(changed.filters.last().values.names, (QSet<QString>{"bug", "ui"})) << "the second filter's values go";
-    EXPECT_NE(changed.filters.last().id, first.id);
+    ASSERT_EQ(changed.filters.size(), 3) << "the second filter on the key keeps its values";
+    EXPECT_EQ(changed.filters.at(0).id, first.id) << "the first is edited in its place";
+    EXPECT_EQ(changed.filters.at(0).values.names, (QSet<QString>{"bug", "ui"}));
+    EXPECT_EQ(changed.filters.at(1), area);
+    EXPECT_EQ(changed.filters.at(2), second);
     EXPECT_EQ(fieldviewpage::quickFilterLabel(changed, label, {}, std::nullopt), QStringLiteral("Label: bug, ui"));
+    changed.filters.removeAt(2);
 
     changed = fieldviewpage::withFilterValue(changed, label, QStringLiteral("bug"), false);
     changed = fieldviewpage::withFilterValue(changed, label, QStringLiteral("ui"), false);
@@ -649,6 +651,9 @@ TEST(FieldViewFilters, TogglingMergesTheKeysFiltersAndDropsAnEmptyOne)
               QStringLiteral("Only issues with some values of Type"));
     EXPECT_EQ(fieldviewpage::otherFilters(view), QList<FieldFilter>{area});
     EXPECT_TRUE(fieldviewpage::withoutFilter(changed, area.id).filters.isEmpty());
+    changed = fieldviewpage::withFilterValue(changed, label, std::nullopt, true);
+    ASSERT_EQ(changed.filters.size(), 2);
+    EXPECT_TRUE(changed.filters.last().values.includesNoValue) << "a new filter goes at the end";
 }
 
 TEST_F(FieldViewPageTest, QuickChipsCountOverTheViewWithoutTheirOwnFilterAndIgnoreTheSearch)
