@@ -511,7 +511,7 @@ TEST_F(FieldViewPageTest, EditViewSavesTheEditedViewAndTheWriteSheetEmptiesTheSe
     EXPECT_EQ(p->writeSheet()->titleText(), QStringLiteral("Set 1 field?"));
     EXPECT_TRUE(p->writeSheet()->rowText(0).contains(QStringLiteral("Status to Done")));
     p->writeSheetClosed();
-    EXPECT_TRUE(p->selected().isEmpty());
+    EXPECT_EQ(p->selected().size(), 1) << "nothing was written: the selection stays";
     EXPECT_TRUE(p->writing().isEmpty());
 }
 
@@ -880,7 +880,6 @@ TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
     ASSERT_EQ(p->writing().size(), 1);
     EXPECT_EQ(p->writing().first().issue.id, QStringLiteral("I2"));
     p->writeSheetClosed();
-    EXPECT_TRUE(p->selected().isEmpty());
 
     // The no-value group of Status offers its Fill In.
     const QModelIndex noStatus = p->outline().index(1, 0);
@@ -905,13 +904,18 @@ TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
     EXPECT_EQ(sheet->finishedText(), QStringLiteral("Review and Write shows the changes before anything is written to GitHub."));
     EXPECT_EQ(sheet->changesText(), QStringLiteral("1 change to write"));
     p->setSelected({QStringLiteral("I1")});
+    sheet->show();
     sheet->reviewButton()->click();
     ASSERT_TRUE(p->writeSheet());
+    EXPECT_TRUE(sheet->isHidden()) << "the write sheet takes the fill-in's place";
     ASSERT_EQ(p->writing().size(), 1);
     EXPECT_EQ(p->writing().first().label(), QStringLiteral("Status to Done"));
     EXPECT_EQ(p->writing().first().issue.id, QStringLiteral("I2"));
     p->writeSheetClosed();
-    EXPECT_FALSE(p->selected().isEmpty()) << "only the page's own write sheet empties the selection";
+    ASSERT_EQ(p->fillInSheet(), sheet) << "cancelled before writing: back to the walk";
+    EXPECT_FALSE(sheet->isHidden());
+    EXPECT_EQ(sheet->changesText(), QStringLiteral("1 change to write")) << "with its picks";
+    EXPECT_FALSE(p->selected().isEmpty());
 }
 
 TEST_F(FieldViewPageTest, SeveralFieldsStartsWithTheSetup)

@@ -1409,9 +1409,10 @@ void FieldViewPage::startFillIn(FieldFillInRequest request)
     m_fillInSheet = new FieldFillInSheet(
         std::move(request), board ? std::optional<Board>(*board) : std::nullopt,
         [this](QList<FieldChange> changes) {
-            // The write sheet takes the fill-in's place; closing it closes the fill-in.
+            // The write sheet takes the fill-in's place; the fill-in waits hidden with its picks,
+            // to come back when nothing was written.
             if (m_fillInSheet)
-                m_fillInSheet->deleteLater();
+                m_fillInSheet->hide();
             propose(std::move(changes), true);
         },
         [this] {
@@ -1478,10 +1479,22 @@ void FieldViewPage::propose(QList<FieldChange> changes, bool fromFillIn)
 
 void FieldViewPage::writeSheetClosed()
 {
+    const int written = m_sheet ? m_sheet->run().written() : 0;
     m_writing.clear();
     if (m_sheet)
         m_sheet->deleteLater();
-    if (!m_sheetFromFillIn)
+    if (m_sheetFromFillIn) {
+        // Closed before anything was written: back to the walk, picks and all.
+        if (m_fillInSheet) {
+            if (written == 0)
+                m_fillInSheet->show();
+            else
+                m_fillInSheet->deleteLater();
+        }
+        return;
+    }
+    // The selection has done its work only once something was written.
+    if (written > 0)
         setSelected({});
 }
 

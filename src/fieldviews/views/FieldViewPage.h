@@ -215,8 +215,8 @@ public:
     void save(const FieldView &view);
     void editView();
     FieldViewEditor *editor() const { return m_editor; }
-    //! Shows the changes in the write sheet; an empty list does nothing. Closing the sheet empties
-    //! the selection, unless the changes came from the fill-in.
+    //! Shows the changes in the write sheet; an empty list does nothing. Closing the sheet after a
+    //! write empties the selection; changes from the fill-in go back to it when nothing was written.
     void propose(QList<FieldChange> changes, bool fromFillIn = false);
     //! The toolbar's "Fill In" menu: shown with the view's board cached.
     QToolButton *fillInButton() const { return m_fillIn; }
@@ -225,7 +225,7 @@ public:
     FieldFillInSheet *fillInSheet() const { return m_fillInSheet; }
     BulkWriteSheet *writeSheet() const { return m_sheet; }
     const QList<FieldChange> &writing() const { return m_writing; }
-    //! What the sheet's close does: the changes and the selection are dropped.
+    //! What the sheet's close does: the changes are dropped, and the selection once written.
     void writeSheetClosed();
 
 protected:
