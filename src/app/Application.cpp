@@ -20,6 +20,7 @@
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
 #include "fieldviews/FieldViewSettings.h"
+#include "fieldviews/views/FieldViewPage.h"
 #include "investments/InvestmentSettings.h"
 #include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
@@ -192,6 +193,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     boardtoolsviews::registerFeature(shell);
     insightsviews::registerFeature(shell);
     worklogviews::registerFeature(shell);
+    fieldviewsviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()

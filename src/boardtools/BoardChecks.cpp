@@ -59,19 +59,7 @@ QString checkTitle(IssueSignals::Flag flag)
 
 QString checkExplanation(IssueSignals::Flag flag)
 {
-    switch (flag) {
-    case IssueSignals::Flag::quiet:
-        return QStringLiteral("In progress, with nothing on its PRs for five days");
-    case IssueSignals::Flag::mergedNotDone:
-        return QStringLiteral("Every linked PR has merged but the issue isn't done");
-    case IssueSignals::Flag::reviewWithoutPR:
-        return QStringLiteral("In a review status with no open PR");
-    case IssueSignals::Flag::doneButOpen:
-        return QStringLiteral("Done on the board but the issue is still open");
-    case IssueSignals::Flag::closedNotDone:
-        return QStringLiteral("Closed as completed but not done on the board");
-    }
-    return {};
+    return issuesignals::explanation(flag);
 }
 
 std::optional<QString> fixLabel(IssueSignals::Flag flag, const std::optional<QString> &doneStatus)

@@ -30,6 +30,23 @@ QString rawText(IssueSignals::Flag flag)
     return {};
 }
 
+QString explanation(IssueSignals::Flag flag)
+{
+    switch (flag) {
+    case IssueSignals::Flag::quiet:
+        return QStringLiteral("In progress, with nothing on its PRs for five days");
+    case IssueSignals::Flag::mergedNotDone:
+        return QStringLiteral("Every linked PR has merged but the issue isn't done");
+    case IssueSignals::Flag::reviewWithoutPR:
+        return QStringLiteral("In a review status with no open PR");
+    case IssueSignals::Flag::doneButOpen:
+        return QStringLiteral("Done on the board but the issue is still open");
+    case IssueSignals::Flag::closedNotDone:
+        return QStringLiteral("Closed as completed but not done on the board");
+    }
+    return {};
+}
+
 std::optional<IssueSignals::Flag> flagFromRawText(QStringView text)
 {
     for (const IssueSignals::Flag flag : allFlags) {

@@ -43,6 +43,8 @@ inline constexpr std::array allFlags{IssueSignals::Flag::quiet, IssueSignals::Fl
 
 //! "Quiet in progress", "PR merged, not done", …: the flag's stored text and its label.
 QString rawText(IssueSignals::Flag flag);
+//! What the flag means: "In progress, with nothing on its PRs for five days", …
+QString explanation(IssueSignals::Flag flag);
 //! The flag whose text is exactly `text`.
 std::optional<IssueSignals::Flag> flagFromRawText(QStringView text);
 

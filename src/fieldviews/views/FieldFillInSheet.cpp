@@ -1,0 +1,350 @@
+#include "fieldviews/views/FieldFillInSheet.h"
+
+#include "boards/BoardLayout.h"
+#include "fieldviews/FieldViewPageRules.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Board> board,
+                                   std::function<void(QList<FieldChange>)> onReview, std::function<void()> onClose,
+                                   QWidget *parent)
+    : QDialog(parent)
+    , m_request(std::move(request))
+    , m_board(std::move(board))
+    , m_onReview(std::move(onReview))
+    , m_onClose(std::move(onClose))
+    , m_walk(std::make_unique<fieldfillin::Walk>(m_request, m_board))
+    , m_stack(new QStackedWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    buildSetup();
+
+    // The walk.
+    auto *walk = new QWidget(m_stack);
+    auto *column = new QVBoxLayout(walk);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 16, 16, 16);
+    header->setSpacing(12);
+    m_title = kit::label({}, TextStyle::Title3);
+    header->addWidget(m_title);
+    header->addStretch();
+    m_counter = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
+    header->addWidget(m_counter);
+    m_progress = new QProgressBar(walk);
+    m_progress->setFixedWidth(120);
+    m_progress->setTextVisible(false);
+    header->addWidget(m_progress);
+    column->addLayout(header);
+    column->addWidget(kit::divider());
+    m_scroll = new QScrollArea(walk);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_scroll, 1);
+    column->addWidget(kit::divider());
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 16, 16, 16);
+    footer->setSpacing(10);
+    m_previous = new QPushButton(Symbols::icon(u"chevron.left"), QStringLiteral("Previous"), walk);
+    m_previous->setShortcut(QKeySequence(Qt::Key_Left));
+    connect(m_previous, &QPushButton::clicked, this, [this] {
+        m_walk->previous();
+        renderWalk();
+    });
+    footer->addWidget(m_previous);
+    m_next = new QPushButton(Symbols::icon(u"chevron.right"), QStringLiteral("Next"), walk);
+    m_next->setShortcut(QKeySequence(Qt::Key_Right));
+    connect(m_next, &QPushButton::clicked, this, [this] {
+        m_walk->next();
+        renderWalk();
+    });
+    footer->addWidget(m_next);
+    footer->addStretch();
+    m_changes = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
+    footer->addWidget(m_changes);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), walk);
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    footer->addWidget(cancel);
+    m_review = new QPushButton(QStringLiteral("Review and Write"), walk);
+    m_review->setDefault(true);
+    connect(m_review, &QPushButton::clicked, this, [this] {
+        const QList<FieldChange> changes = m_walk->changes();
+        if (!changes.isEmpty() && m_onReview)
+            m_onReview(changes);
+    });
+    footer->addWidget(m_review);
+    column->addLayout(footer);
+    m_stack->addWidget(walk);
+
+    // Without fields the set-up comes first, when the board is known to offer them.
+    if (m_request.fields.isEmpty() && m_board)
+        m_stack->setCurrentIndex(0);
+    else
+        showWalk();
+}
+
+FieldFillInSheet::~FieldFillInSheet() = default;
+
+void FieldFillInSheet::buildSetup()
+{
+    auto *setup = new QWidget(m_stack);
+    setup->setMinimumSize(440, 520);
+    auto *column = new QVBoxLayout(setup);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *form = new QVBoxLayout;
+    form->setContentsMargins(16, 16, 16, 16);
+    form->addWidget(kit::label(QStringLiteral("Fields, in the order picked"), TextStyle::Headline, ThemeColor::TextSecondary));
+    if (m_board) {
+        for (const BoardField &field : fieldviewpage::fillableFields(*m_board)) {
+            const qsizetype missing = fieldfillin::missing(m_request.issues, m_board->number, field.name).size();
+            auto *toggle = new QCheckBox(kit::outsideName(field.name) + u'\n' + fieldfillin::missingText(missing), setup);
+            const QString name = field.name;
+            connect(toggle, &QCheckBox::toggled, this, [this, name](bool on) {
+                m_picked = fieldfillin::toggled(m_picked, name, on);
+                m_start->setEnabled(!m_picked.isEmpty());
+            });
+            form->addWidget(toggle);
+            m_switches.append(toggle);
+        }
+    }
+    m_everyIssue = new QComboBox(setup);
+    m_everyIssue->setAccessibleName(QStringLiteral("Issues"));
+    m_everyIssue->addItem(QStringLiteral("Missing any of these"));
+    m_everyIssue->addItem(QStringLiteral("Every issue in the view"));
+    auto *picker = new QFormLayout;
+    picker->addRow(QStringLiteral("Issues"), m_everyIssue);
+    form->addLayout(picker);
+    form->addStretch();
+    column->addLayout(form, 1);
+    column->addWidget(kit::divider());
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 16, 16, 16);
+    footer->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), setup);
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    footer->addWidget(cancel);
+    m_start = new QPushButton(QStringLiteral("Start"), setup);
+    m_start->setDefault(true);
+    m_start->setEnabled(false);
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        if (m_picked.isEmpty() || !m_board)
+            return;
+        m_request = fieldfillin::start(m_picked, m_everyIssue->currentIndex() == 1, m_request.issues, m_board->number);
+        m_walk = std::make_unique<fieldfillin::Walk>(m_request, m_board);
+        showWalk();
+    });
+    footer->addWidget(m_start);
+    column->addLayout(footer);
+    m_stack->addWidget(setup);
+}
+
+QString FieldFillInSheet::stage() const
+{
+    return m_stack->currentIndex() == 0 ? QStringLiteral("setup") : QStringLiteral("walk");
+}
+
+void FieldFillInSheet::showWalk()
+{
+    m_stack->setCurrentIndex(1);
+    setMinimumSize(720, m_request.fields.size() < 2 ? 620 : 720);
+    renderWalk();
+}
+
+void FieldFillInSheet::renderWalk()
+{
+    const fieldfillin::Walk &walk = *m_walk;
+    const int n = int(walk.request().issues.size());
+    m_title->setText(kit::outsideName(walk.title()));
+    m_counter->setText(walk.counter());
+    m_progress->setRange(0, std::max(n, 1));
+    m_progress->setValue(std::min(walk.index(), n));
+    m_previous->setEnabled(walk.index() > 0);
+    m_next->setEnabled(walk.index() < n);
+    const QList<FieldChange> changes = walk.changes();
+    m_changes->setText(walk.changesText());
+    m_changes->setVisible(!changes.isEmpty());
+    m_review->setEnabled(!changes.isEmpty());
+
+    m_options.clear();
+    m_hints.clear();
+    m_skip = nullptr;
+    m_finished = nullptr;
+    // The shown issue's page is built anew for every step: a handful of sections and options.
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    const IssueRecord *issue = walk.current();
+    if (!issue) {
+        column->addStretch();
+        column->addWidget(new kit::SymbolView(QStringLiteral("checkmark.circle"), theme::color(ThemeColor::TextSecondary), 40),
+                          0, Qt::AlignHCenter);
+        column->addWidget(kit::label(QStringLiteral("That's the lot."), TextStyle::Title3), 0, Qt::AlignHCenter);
+        m_finished = kit::label(changes.isEmpty() ? QStringLiteral("Nothing chosen. Use Previous to pick up any you passed.")
+                                                  : QStringLiteral("Review and Write shows the changes before anything is "
+                                                                   "written to GitHub."),
+                                TextStyle::Body, ThemeColor::TextSecondary);
+        column->addWidget(m_finished, 0, Qt::AlignHCenter);
+        column->addStretch();
+    } else {
+        auto *title = kit::label(kit::outsideName(issue->title), TextStyle::Title3);
+        title->setWordWrap(true);
+        title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(title);
+        QStringList summary = fieldfillin::summary(*issue, issue->author ? m_authorName(*issue->author) : QString());
+        for (QString &part : summary)
+            part = kit::outsideName(part);
+        m_summary = summary.join(u' ');
+        column->addWidget(kit::label(m_summary, TextStyle::Callout, ThemeColor::TextSecondary));
+        m_otherValues.clear();
+        if (m_board) {
+            auto *chips = new QHBoxLayout;
+            chips->setSpacing(4);
+            for (const auto &[field, text] : fieldfillin::otherValues(*issue, *m_board, walk.request().fields)) {
+                const QString chip = kit::outsideName(field) + QStringLiteral(": ") + kit::outsideName(text);
+                m_otherValues.append(chip);
+                chips->addWidget(kit::label(chip, TextStyle::Caption, ThemeColor::TextSecondary));
+            }
+            chips->addStretch();
+            column->addLayout(chips);
+        }
+        const bool several = walk.request().fields.size() >= 2;
+        const std::optional<QString> active = walk.nextField(*issue);
+        for (const QString &field : walk.request().fields) {
+            const bool isActive = active == field;
+            const QList<BoardOption> options = walk.options(field);
+            const std::optional<QString> value = walk.currentValue(*issue, field);
+            const std::optional<QString> pick = walk.pick(*issue, field);
+            auto *section = new QFrame(page);
+            auto *sectionColumn = new QVBoxLayout(section);
+            sectionColumn->setSpacing(8);
+            if (several) {
+                sectionColumn->setContentsMargins(10, 10, 10, 10);
+                section->setFrameShape(QFrame::StyledPanel);
+                if (isActive)
+                    section->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 10px; }")
+                                               .arg(theme::color(ThemeColor::Accent).name()));
+                auto *head = new QHBoxLayout;
+                head->addWidget(kit::label(kit::outsideName(field), TextStyle::Headline));
+                if (value && !pick)
+                    head->addWidget(kit::label(QStringLiteral("is ") + kit::outsideName(*value), TextStyle::Body,
+                                               ThemeColor::TextSecondary));
+                head->addStretch();
+                if (isActive) {
+                    const QString hint = QStringLiteral("1 to ") + QString::number(std::min<qsizetype>(options.size(), 9))
+                                         + QStringLiteral(", or 0 to skip");
+                    m_hints.insert(field, hint);
+                    head->addWidget(kit::label(hint, TextStyle::Caption, ThemeColor::TextSecondary));
+                }
+                sectionColumn->addLayout(head);
+            } else {
+                sectionColumn->setContentsMargins(0, 0, 0, 0);
+            }
+            const bool live = isActive || !several;
+            QList<QPushButton *> buttons;
+            for (qsizetype p = 0; p < options.size(); ++p) {
+                const BoardOption &option = options.at(p);
+                const bool selected = pick ? *pick == option.name : value == option.name;
+                QString text = kit::outsideName(option.name);
+                if (live && p < 9)
+                    text += QStringLiteral("    ") + QString::number(p + 1);
+                auto *button = new QPushButton(text, section);
+                button->setIcon(Symbols::icon(u"circle.fill", boardlayout::optionColor(option.color)));
+                button->setCheckable(true);
+                button->setChecked(selected);
+                if (option.description)
+                    button->setToolTip(kit::outsideName(*option.description));
+                if (live && p < 9)
+                    button->setShortcut(QKeySequence(Qt::Key_1 + int(p)));
+                const QString name = option.name;
+                const IssueRecord shown = *issue;
+                connect(button, &QPushButton::clicked, this, [this, name, field, shown] {
+                    m_walk->choose(name, field, shown);
+                    renderWalk();
+                });
+                sectionColumn->addWidget(button);
+                buttons.append(button);
+            }
+            m_options.insert(field, buttons);
+            if (options.isEmpty())
+                sectionColumn->addWidget(kit::label(QStringLiteral("The board's options for ") + kit::outsideName(field)
+                                                        + QStringLiteral(" haven't loaded."),
+                                                    TextStyle::Body, ThemeColor::TextSecondary));
+            if (isActive && several) {
+                m_skip = new QPushButton(QStringLiteral("Skip"), section);
+                m_skip->setFixedSize(0, 0);
+                m_skip->setShortcut(QKeySequence(Qt::Key_0));
+                const IssueRecord shown = *issue;
+                connect(m_skip, &QPushButton::clicked, this, [this, field, shown] {
+                    m_walk->skip(field, shown);
+                    renderWalk();
+                });
+                sectionColumn->addWidget(m_skip);
+            }
+            column->addWidget(section);
+        }
+        column->addStretch();
+    }
+    m_scroll->setWidget(page);
+    m_page = page;
+}
+
+void FieldFillInSheet::setAuthorName(std::function<QString(const QString &)> name)
+{
+    m_authorName = std::move(name);
+    if (stage() == u"walk")
+        renderWalk();
+}
+
+QString FieldFillInSheet::titleText() const
+{
+    return m_title->text();
+}
+
+QString FieldFillInSheet::counterText() const
+{
+    return m_counter->text();
+}
+
+QString FieldFillInSheet::changesText() const
+{
+    return m_changes->isHidden() ? QString() : m_changes->text();
+}
+
+QList<QPushButton *> FieldFillInSheet::optionButtons(const QString &field) const
+{
+    return m_options.value(field);
+}
+
+QString FieldFillInSheet::sectionHint(const QString &field) const
+{
+    return m_hints.value(field);
+}
+
+QString FieldFillInSheet::finishedText() const
+{
+    return m_finished ? m_finished->text() : QString();
+}
+
+void FieldFillInSheet::reject()
+{
+    if (m_onClose)
+        m_onClose();
+    else
+        QDialog::reject();
+}

@@ -1,0 +1,356 @@
+#pragma once
+
+#include "boards/BulkWriteSheet.h"
+#include "boards/FieldWrites.h"
+#include "fieldviews/views/FieldFillInSheet.h"
+#include "fieldviews/views/FieldViewEditor.h"
+#include "issues/IssueReference.h"
+#include "issues/IssueViews.h"
+#include "fieldviews/FieldViewModels.h"
+#include "fieldviews/FieldViewPageRules.h"
+
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AuthStore;
+class HarnessStore;
+class IssueStore;
+class OrgConfigStore;
+class OrgStore;
+class Preferences;
+class ProjectStore;
+class QButtonGroup;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+class Shell;
+struct Board;
+
+//! The colour of one value of a key: gray for no value, an option's own colour for a board field,
+//! the time-in-status traffic lights, amber for every attention flag, else the accent.
+QColor fieldValueColor(const FieldKey &key, const FieldValue &value, const Board *board);
+
+//! The outline: the view's groups, opening and closing, each with its issues beneath; or the issues
+//! as plain rows when there are no keys. Rows carry what the delegate draws in the roles below.
+class FieldOutlineModel final : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        KindRole = Qt::UserRole + 1, //!< "group" or "issue"
+        IssueIdRole,
+        GroupKeyRole, //!< groupPathKey of the group's path
+        KeyLabelRole,
+        CountRole,
+        TotalRole,
+        MeasureRole,
+        ColorRole,
+        NoValueRole, //!< the group of issues without a value
+        DetailRole, //!< the issue's detail line
+        ChipsRole, //!< the chips' texts ("No value" never shows)
+        ChipHelpRole, //!< each chip's "Label: value"
+        ChipColorsRole,
+        FlagsHelpRole, //!< the badge's help text; empty without flags
+        AssigneesRole
+    };
+
+    struct Inputs
+    {
+        QList<IssueRecord> issues;
+        QList<FieldKey> keys;
+        QList<FieldGroup> groups;
+        QList<FieldKey> shownFields;
+        FieldMeasure measure = FieldMeasure::count;
+        const Board *board = nullptr;
+    };
+
+    explicit FieldOutlineModel(QObject *parent = nullptr);
+    ~FieldOutlineModel() override;
+
+    void setInputs(const Inputs &inputs, FieldContext &context);
+
+    //! The issue of an issue row, or null.
+    const IssueRecord *issueAt(const QModelIndex &index) const;
+    //! The group of a group row, or null; with the key that split it.
+    const FieldGroup *groupAt(const QModelIndex &index) const;
+    const FieldKey *keyAt(const QModelIndex &index) const;
+    //! Every row (at any depth) of the issue.
+    QModelIndexList rowsOf(const QString &issueId) const;
+    //! Every group row, parents first.
+    QModelIndexList groupRows() const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    struct Node;
+    Node *nodeAt(const QModelIndex &index) const;
+    void addGroup(Node *parent, const FieldGroup &group, int depth, qsizetype total, FieldContext &context);
+    void addIssue(Node *parent, const IssueRecord &issue, FieldContext &context);
+    QModelIndex indexOf(const Node *node) const;
+
+    Inputs m_inputs;
+    std::vector<std::unique_ptr<Node>> m_nodes;
+    std::vector<Node *> m_top;
+};
+
+//! The page of one saved field view: its toolbar, the search, the layout (the outline), the
+//! selection bar with its set-field menu, and the view editor and write sheets. It keeps only
+//! what is local to this page (the selection, the open groups, the search); the view is read from
+//! the organisation's settings, the issues from the issue store and the board from the project
+//! store's cache, and the page is drawn again when any of them changes.
+class FieldViewPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Inputs
+    {
+        IssueStore &issues;
+        OrgConfigStore &configs;
+        ProjectStore &projects;
+        HarnessStore &harness;
+        AuthStore &auth;
+        OrgStore &orgs;
+        Preferences &preferences;
+        QString org;
+        QUuid id;
+        QString windowId;
+        //! Opens one issue (the page stack's issue page); unset where the window has none.
+        std::function<void(const IssueRecord &)> openIssue;
+        //! Makes the inspector's panel for an issue; unset: an issue opens with openIssue.
+        std::function<QWidget *(const IssueReference &, const IssueViews::SheetActions &, QWidget *)> makeInspector = {};
+    };
+
+    explicit FieldViewPage(Inputs inputs, QWidget *parent = nullptr);
+    ~FieldViewPage() override;
+
+    //! "missing" (the view was deleted), "ungrouped", "outline", "columns" (a grid with one
+    //! grouping), "grid" or "unavailable" (a layout drawn elsewhere).
+    QString state() const;
+    //! The view as last drawn; none when it is missing.
+    const std::optional<FieldView> &view() const { return m_view; }
+    //! The view's issues after the search, in the view's order.
+    const QList<IssueRecord> &pageIssues() const { return m_pageIssues; }
+    //! The page issues in the order the layout shows them.
+    QList<IssueRecord> orderedIssues() const;
+
+    FieldOutlineModel &outline() const { return *m_model; }
+    QTreeView *outlineView() const { return m_tree; }
+    QLineEdit *searchField() const { return m_search; }
+    QString toolbarCount() const;
+    QString listHeader() const;
+    QString emptyText() const;
+    QPushButton *expandButton() const { return m_expandAll; }
+    QComboBox *measurePicker() const { return m_measure; }
+    QToolButton *layoutButton(FieldViewLayout layout) const;
+    QPushButton *editViewButton() const { return m_editView; }
+    //! The toolbar's "Sort" and "Fields" menus.
+    QToolButton *sortButton() const { return m_sort; }
+    QToolButton *fieldsButton() const { return m_fields; }
+    //! The filter bar's chips: one per quick key, then one per other filter; and "Clear All".
+    QList<QToolButton *> quickChips() const { return m_quickChips; }
+    QList<QWidget *> otherChips() const { return m_otherChips; }
+    QPushButton *clearAllButton() const { return m_clearAll; }
+
+    //! The grid: a row per value of the first grouping, a column per value of the second, each
+    //! cell its number of issues.
+    QAbstractItemModel *gridModel() const;
+    //! Picks a cell, or drops the pick when it is the picked one.
+    void pickCell(int row, int column);
+    bool hasPickedCell() const { return m_cell.has_value(); }
+    //! The grid's prompt for its columns: its description and the "Columns" menu.
+    QString columnsDescription() const;
+    QToolButton *columnsButton() const { return m_columns; }
+
+    const QSet<QString> &selected() const { return m_selected; }
+    void setSelected(QSet<QString> ids);
+    const QSet<QString> &expanded() const { return m_expanded; }
+    void setGroupExpanded(const QString &key, bool open);
+
+    //! Whether the selection bar shows, its count text, Select All and the Set Field menu.
+    bool showsSelectionBar() const;
+    QString selectionCount() const;
+    QPushButton *selectAllButton() const { return m_selectAll; }
+    QPushButton *clearButton() const { return m_clear; }
+    QToolButton *setFieldButton() const { return m_setField; }
+
+    //! The context menu of a group row's items; of the list's rows over the selection.
+    QMenu *groupMenu(const QModelIndex &group);
+    //! The set-field menu over `issues`.
+    QMenu *setMenu(const QList<IssueRecord> &issues);
+    //! Opens the chosen issues: one in the issue page, several each in its own window.
+    void openSelection(const QSet<QString> &ids);
+
+    //! The issue shown in the inspector, or none; showing one, stepping, closing.
+    const std::optional<IssueReference> &inspected() const { return m_inspected; }
+    void inspect(const IssueRecord &issue);
+    void closeInspector();
+    //! The inspector's panel and its position ("3 of 12"), none when the issue is not listed.
+    QWidget *inspectorPanel() const { return m_panel; }
+    std::optional<std::pair<int, int>> inspectorPosition() const;
+
+    //! Stores a changed view in the organisation's settings.
+    void save(const FieldView &view);
+    void editView();
+    FieldViewEditor *editor() const { return m_editor; }
+    //! Shows the changes in the write sheet; an empty list does nothing. Closing the sheet after a
+    //! write empties the selection; changes from the fill-in go back to it when nothing was written.
+    void propose(QList<FieldChange> changes, bool fromFillIn = false);
+    //! The toolbar's "Fill In" menu: shown with the view's board cached.
+    QToolButton *fillInButton() const { return m_fillIn; }
+    //! Opens the fill-in on a request.
+    void startFillIn(FieldFillInRequest request);
+    FieldFillInSheet *fillInSheet() const { return m_fillInSheet; }
+    BulkWriteSheet *writeSheet() const { return m_sheet; }
+    const QList<FieldChange> &writing() const { return m_writing; }
+    //! What the sheet's close does: the changes are dropped, and the selection once written.
+    void writeSheetClosed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void render();
+    void rebuildInspector();
+    void placeInspector();
+    void rebuildSelectionBar();
+    void rebuildMenus();
+    void rebuildGrid(const FieldView &view, FieldContext &context);
+    void rebuildFilterBar(FieldContext &context);
+    QString assigneeName(const QString &login) const;
+    void applyExpansion();
+    void applySelection();
+    const Board *cachedBoard() const;
+    void loadBoards();
+    void syncIssues();
+    void loadHarness();
+
+    Inputs m_in;
+    std::optional<FieldView> m_view;
+    //! The list's issues: the page's in the outline, the picked cell's in the grid.
+    QList<IssueRecord> m_listIssues;
+    std::optional<std::pair<FieldValue, FieldValue>> m_cell;
+    QList<FieldValue> m_gridRows;
+    QList<FieldValue> m_gridColumns;
+    QList<IssueRecord> m_pageIssues;
+    QList<FieldGroup> m_groups;
+    QSet<QString> m_selected;
+    QSet<QString> m_expanded;
+    QList<FieldChange> m_writing;
+    bool m_applying = false;
+    bool m_started = false;
+    std::optional<std::optional<qint64>> m_boardTaskKey;
+
+    QStackedWidget *m_stack = nullptr;
+    QStackedWidget *m_area = nullptr;
+    QButtonGroup *m_layouts = nullptr;
+    QComboBox *m_measure = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_editView = nullptr;
+    QToolButton *m_sort = nullptr;
+    QToolButton *m_fields = nullptr;
+    QLineEdit *m_search = nullptr;
+    QHBoxLayout *m_chipRow = nullptr;
+    QList<QToolButton *> m_quickChips;
+    QList<QWidget *> m_otherChips;
+    QPushButton *m_clearAll = nullptr;
+    QLabel *m_header = nullptr;
+    QPushButton *m_expandAll = nullptr;
+    QLabel *m_empty = nullptr;
+    FieldOutlineModel *m_model = nullptr;
+    QTreeView *m_tree = nullptr;
+    QWidget *m_bar = nullptr;
+    QLabel *m_barCount = nullptr;
+    QPushButton *m_selectAll = nullptr;
+    QPushButton *m_clear = nullptr;
+    QToolButton *m_setField = nullptr;
+    QLabel *m_unavailable = nullptr;
+    QTreeView *m_grid = nullptr;
+    class QStandardItemModel *m_gridCounts = nullptr;
+    QWidget *m_gridPart = nullptr;
+    QWidget *m_pickCell = nullptr;
+    QWidget *m_listPart = nullptr;
+    QLabel *m_columnsText = nullptr;
+    QToolButton *m_columns = nullptr;
+    QPointer<FieldViewEditor> m_editor;
+    QPointer<BulkWriteSheet> m_sheet;
+    bool m_sheetFromFillIn = false;
+    std::optional<IssueReference> m_inspected;
+    QWidget *m_backdrop = nullptr;
+    QPointer<QWidget> m_panel;
+    QToolButton *m_fillIn = nullptr;
+    QPointer<FieldFillInSheet> m_fillInSheet;
+};
+
+//! The list of an organisation's saved views, opening one, and "New View", which drafts a view in
+//! the editor and opens it once saved.
+class FieldViewsLanding final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Inputs
+    {
+        IssueStore &issues;
+        OrgConfigStore &configs;
+        ProjectStore &projects;
+        HarnessStore &harness;
+        QString org;
+        std::function<void(const QUuid &)> open;
+    };
+
+    explicit FieldViewsLanding(Inputs inputs, QWidget *parent = nullptr);
+
+    //! "empty" or "list".
+    QString state() const;
+    //! Each row's name and second line.
+    QList<std::pair<QString, QString>> rows() const;
+    void openRow(int row);
+    void newView();
+    //! The draft a new view starts from, with the board the store's list holds first.
+    FieldView draft() const;
+    FieldViewEditor *editor() const { return m_editor; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void render();
+
+    Inputs m_in;
+    QList<FieldView> m_views;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_list = nullptr;
+    QPointer<FieldViewEditor> m_editor;
+    bool m_started = false;
+};
+
+namespace fieldviewsviews {
+
+//! The Views page: the landing, or the page of the view its sidebar item names.
+void registerFeature(Shell &shell);
+
+} // namespace fieldviewsviews

@@ -1,0 +1,1023 @@
+// The Views page: its rules as values (search, the inspector's order, chips, menus' texts, the
+// changes a set-field pick proposes, the offered keys, value colours), and the page and the landing
+// offscreen, driven as a user would.
+#include "fieldviews/FieldViewPageRules.h"
+#include "fieldviews/FieldViewSettings.h"
+#include "fieldviews/views/FieldViewPage.h"
+
+#include "boards/BoardLayout.h"
+#include "boards/BoardModel.h"
+#include "boards/ProjectStore.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueListFixture.h"
+#include "issues/IssueWorkflow.h"
+#include "ui/ChartPalette.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
+
+using Case = FieldKey::Case;
+
+namespace {
+
+QStringList numbers(const QList<IssueRecord> &issues)
+{
+    QStringList out;
+    for (const IssueRecord &issue : issues)
+        out.append(QString::number(issue.number));
+    return out;
+}
+
+IssueRecord titled(qint64 number, const QString &title)
+{
+    IssueRecord r = bareIssue(QStringLiteral("I%1").arg(number), number);
+    r.title = title;
+    return r;
+}
+
+BoardField selectField(const QString &name, QStringList options)
+{
+    BoardField field;
+    field.id = QStringLiteral("F-") + name;
+    field.name = name;
+    field.dataType = QStringLiteral("SINGLE_SELECT");
+    for (const QString &option : options)
+    {
+        BoardOption each;
+        each.id = QStringLiteral("O-") + option;
+        each.name = option;
+        each.color = QStringLiteral("GREEN");
+        field.options.append(each);
+    }
+    return field;
+}
+
+IssueRecord onBoard(IssueRecord r, qint64 board, const QString &field, const QString &option)
+{
+    IssueProjectFields fields{board, QStringLiteral("Roadmap"), {}};
+    fields.values.insert(field, IssueFieldValue::option(option, 0));
+    r.projectFields = {fields};
+    return r;
+}
+
+QStringList actionTexts(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *action : menu->actions()) {
+        // Section titles are separators with a text.
+        if (!action->isSeparator() || !action->text().isEmpty())
+            out.append(action->text());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(FieldViewPageRules, SearchTrimsBlanksThenHashSignsAndMatchesTitleOrWholeNumber)
+{
+    const QList<IssueRecord> issues{titled(42, QStringLiteral("Crash on start")), titled(7, QStringLiteral("Build 42 fails")),
+                                    titled(4, QStringLiteral("Login page")), titled(9, QStringLiteral("Fix #42 leftovers")),
+                                    titled(11, QStringLiteral("Version x42"))};
+    struct Row
+    {
+        const char *search;
+        QStringList kept;
+    };
+    const Row rows[] = {
+        {"", {"42", "7", "4", "9", "11"}},
+        {" # #\t", {"42", "7", "4", "9", "11"}},
+        {"#42", {"42", "7", "9", "11"}},
+        {"  42  ", {"42", "7", "9", "11"}},
+        {"# 42", {"7"}}, // the inner space stays: only " 42" in a title
+        {"4", {"7", "4", "9", "11"}}, // 42 is not issue 4; titles holding a 4 are kept
+        {"login", {"4"}}, // letter case ignored
+        {"CRASH", {"42"}},
+        {"nothing", {}},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(numbers(fieldviewpage::searched(issues, QString::fromUtf8(row.search))), row.kept) << row.search;
+}
+
+TEST(FieldViewPageRules, CountsAndMenuTexts)
+{
+    const std::pair<qsizetype, const char *> counts[] = {{0, "0 issues"}, {1, "1 issue"}, {2, "2 issues"}};
+    for (const auto &[n, text] : counts)
+        EXPECT_EQ(fieldviewpage::issueCount(n), QString::fromUtf8(text));
+    EXPECT_EQ(fieldviewpage::selectGroupLabel(1), QStringLiteral("Select Issue"));
+    EXPECT_EQ(fieldviewpage::selectGroupLabel(5), QStringLiteral("Select 5 Issues"));
+
+    FieldView view;
+    EXPECT_EQ(fieldviewpage::noBoardMenuText(view), QStringLiteral("Pick a board in Edit View to set its fields"));
+    view.projectNumber = 4;
+    EXPECT_EQ(fieldviewpage::noBoardMenuText(view), QStringLiteral("Loading the board's fields"));
+}
+
+TEST(FieldViewPageRules, FlagHelpHasALinePerFlagInOrder)
+{
+    EXPECT_EQ(fieldviewpage::flagHelpText({}), QString());
+    EXPECT_EQ(fieldviewpage::flagHelpText({IssueSignals::Flag::quiet, IssueSignals::Flag::mergedNotDone}),
+              QStringLiteral("Quiet in progress: In progress, with nothing on its PRs for five days\n"
+                             "PR merged, not done: Every linked PR has merged but the issue isn't done"));
+}
+
+TEST(FieldViewPageRules, DetailLineShowsStatusOnlyWithItsTime)
+{
+    const IssueRecord issue = bareIssue(QStringLiteral("I1"), 12);
+    IssueSignals signals;
+    EXPECT_EQ(fieldviewpage::detailParts(issue, signals), QStringList{QStringLiteral("acme/api#12")});
+    signals.status = QStringLiteral("Todo");
+    EXPECT_EQ(fieldviewpage::detailParts(issue, signals).size(), 1) << "a status without its time is not shown";
+    signals.inProgress = 3600;
+    const QStringList parts = fieldviewpage::detailParts(issue, signals);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_TRUE(parts.at(1).startsWith(QChar(0x00B7) + QStringLiteral(" ")));
+    EXPECT_TRUE(parts.at(1).endsWith(QStringLiteral(" in progress")));
+    signals.timeInStatus = 7200;
+    EXPECT_TRUE(fieldviewpage::detailParts(issue, signals).at(1).contains(QStringLiteral("Todo for ")));
+}
+
+TEST(FieldViewPageRules, ShownValuesLeaveOutKeysWithoutAValue)
+{
+    IssueRecord issue = bareIssue(QStringLiteral("I1"));
+    issue.labels = {QStringLiteral("bug"), QStringLiteral("ui")};
+    FieldContext context(std::nullopt, IssueWorkflow{}, QDateTime::currentDateTimeUtc());
+    const QList<ShownField> shown =
+        fieldviewpage::shownFieldValues(issue, {FieldKey::of(Case::label), FieldKey::of(Case::assignee)}, context);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().key, FieldKey::of(Case::label));
+    EXPECT_EQ(shown.first().values.size(), 2);
+    issue.labels.clear();
+    EXPECT_TRUE(fieldviewpage::shownFieldValues(issue, {FieldKey::of(Case::label), FieldKey::of(Case::assignee)}, context)
+                    .isEmpty());
+}
+
+TEST(FieldViewPageRules, ProposalsLeaveOutIssuesAlreadyInTheWantedState)
+{
+    FieldView view;
+    view.projectNumber = 4;
+    const BoardField status = selectField(QStringLiteral("Status"), {QStringLiteral("Todo"), QStringLiteral("Done")});
+    const BoardOption done = status.options.at(1);
+    const IssueRecord hasDone = onBoard(bareIssue(QStringLiteral("A"), 1), 4, QStringLiteral("Status"), QStringLiteral("done"));
+    const IssueRecord hasTodo = onBoard(bareIssue(QStringLiteral("B"), 2), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+    const IssueRecord offBoard = bareIssue(QStringLiteral("C"), 3);
+    const IssueRecord otherBoard = onBoard(bareIssue(QStringLiteral("D"), 4), 9, QStringLiteral("Status"), QStringLiteral("Done"));
+
+    const QList<FieldChange> set = fieldviewpage::proposeOption(status, done, {hasDone, hasTodo, offBoard, otherBoard}, view);
+    QStringList ids;
+    for (const FieldChange &change : set) {
+        ids.append(change.issue.id);
+        EXPECT_EQ(change.value, QStringLiteral("Done"));
+    }
+    EXPECT_EQ(ids, (QStringList{"B", "C", "D"})) << "a value differing only in letter case counts as set";
+    EXPECT_TRUE(fieldviewpage::proposeOption(status, done, {hasDone}, view).isEmpty());
+
+    const QList<FieldChange> clear = fieldviewpage::proposeClear(status, {hasDone, offBoard, otherBoard}, view);
+    ASSERT_EQ(clear.size(), 1);
+    EXPECT_EQ(clear.first().issue.id, QStringLiteral("A"));
+    EXPECT_FALSE(clear.first().value);
+    EXPECT_TRUE(fieldviewpage::proposeClear(status, {offBoard}, view).isEmpty());
+}
+
+TEST(FieldViewPageRules, FillableAndOfferedFields)
+{
+    Board board;
+    BoardField title;
+    title.name = QStringLiteral("Title");
+    title.dataType = QStringLiteral("TEXT");
+    BoardField notes = title;
+    notes.name = QStringLiteral("Notes");
+    BoardField empty = selectField(QStringLiteral("Area"), {});
+    board.boardFields = {title, selectField(QStringLiteral("Status"), {QStringLiteral("Todo")}), empty, notes};
+
+    QStringList fillable;
+    for (const BoardField &field : fieldviewpage::fillableFields(board))
+        fillable.append(field.name);
+    EXPECT_EQ(fillable, QStringList{QStringLiteral("Status")}) << "no options, nothing to fill";
+
+    FieldView view;
+    view.projectNumber = 4;
+    view.dimensions = {FieldKey::boardField(QStringLiteral("Sprint")), FieldKey::of(Case::label)};
+    QList<FieldKey> offered = fieldviewpage::offeredKeys(view, &board);
+    ASSERT_EQ(offered.size(), 3 + 15);
+    EXPECT_EQ(offered.at(0), FieldKey::boardField(QStringLiteral("Status")));
+    EXPECT_EQ(offered.at(1), FieldKey::boardField(QStringLiteral("Area")));
+    EXPECT_EQ(offered.at(2), FieldKey::boardField(QStringLiteral("Notes")));
+    EXPECT_EQ(offered.at(3), FieldKey::of(Case::repository));
+    EXPECT_EQ(offered.last(), FieldKey::of(Case::requirement));
+
+    offered = fieldviewpage::offeredKeys(view, nullptr);
+    ASSERT_EQ(offered.size(), 1 + 15) << "without the board: the view's own field groupings";
+    EXPECT_EQ(offered.first(), FieldKey::boardField(QStringLiteral("Sprint")));
+}
+
+TEST(FieldViewPageRules, OrderedIssuesFollowTheGroupsAndVisitEachIssueOnce)
+{
+    IssueRecord both = bareIssue(QStringLiteral("I1"), 1);
+    both.labels = {QStringLiteral("ui"), QStringLiteral("bug")};
+    IssueRecord ui = bareIssue(QStringLiteral("I2"), 2);
+    ui.labels = {QStringLiteral("ui")};
+    IssueRecord none = bareIssue(QStringLiteral("I3"), 3);
+    IssueRecord bug = bareIssue(QStringLiteral("I4"), 4);
+    bug.labels = {QStringLiteral("bug")};
+    const QList<IssueRecord> page{none, ui, both, bug};
+    FieldContext context(std::nullopt, IssueWorkflow{}, QDateTime::currentDateTimeUtc());
+    FieldView view;
+    view.dimensions = {FieldKey::of(Case::label)};
+    const std::pair<FieldViewLayout, QStringList> rows[] = {
+        {FieldViewLayout::table, {"3", "2", "1", "4"}},
+        {FieldViewLayout::aging, {"3", "2", "1", "4"}},
+        // bug, ui, then no value: the issue with both labels is visited in its first group only.
+        {FieldViewLayout::board, {"1", "4", "2", "3"}},
+        {FieldViewLayout::outline, {"1", "4", "2", "3"}},
+        {FieldViewLayout::grid, {"1", "4", "2", "3"}},
+    };
+    for (const auto &[layout, expected] : rows) {
+        view.layout = layout;
+        EXPECT_EQ(numbers(fieldviewpage::orderedIssues(view, page, context)), expected) << fieldview::rawText(layout).toStdString();
+    }
+    const QList<FieldGroup> groups = fieldviewmodels::buildFieldGroups(page, view.dimensions, context, view.groupOrder,
+                                                                       view.measure);
+    EXPECT_EQ(numbers(fieldviewpage::leafIssues(groups)), (QStringList{"1", "4", "2", "1", "3"}));
+}
+
+TEST(FieldViewPageRules, FillInIsOfferedOnTheNoValueGroupOfAFieldTheBoardHas)
+{
+    Board board;
+    board.boardFields = {selectField(QStringLiteral("Status"), {QStringLiteral("Todo")})};
+    const FieldGroup noValue{{FieldValue::noValue}, {}, {}};
+    const FieldGroup todo{{FieldValue{QStringLiteral("Todo"), 0}}, {}, {}};
+    const FieldKey status = FieldKey::boardField(QStringLiteral("status"));
+    EXPECT_EQ(fieldviewpage::fillInField(noValue, status, &board), QStringLiteral("status")) << "the key's own spelling";
+    EXPECT_FALSE(fieldviewpage::fillInField(todo, status, &board));
+    EXPECT_FALSE(fieldviewpage::fillInField(noValue, status, nullptr));
+    EXPECT_FALSE(fieldviewpage::fillInField(noValue, FieldKey::boardField(QStringLiteral("Area")), &board));
+    EXPECT_FALSE(fieldviewpage::fillInField(noValue, FieldKey::of(Case::label), &board));
+}
+
+TEST(FieldValueColors, ByKeyAndValue)
+{
+    Board board;
+    board.boardFields = {selectField(QStringLiteral("Status"), {QStringLiteral("Done")})};
+    const QColor accent = theme::color(ThemeColor::Accent);
+    const QColor boardGreen = boardlayout::optionColor(QStringLiteral("GREEN"));
+    struct Row
+    {
+        FieldKey key;
+        const char *name;
+        double order;
+        QColor colour;
+    };
+    const Row rows[] = {
+        {FieldKey::of(Case::ageInStatus), "a", 0, chart::green()},
+        {FieldKey::of(Case::ageInStatus), "a", 1, chart::green()},
+        {FieldKey::of(Case::ageInStatus), "a", 2, chart::amber()},
+        {FieldKey::of(Case::ageInStatus), "a", 3, chart::amber()},
+        {FieldKey::of(Case::ageInStatus), "a", 4, chart::red()},
+        {FieldKey::of(Case::ageInStatus), "a", 5, chart::red()},
+        {FieldKey::of(Case::attention), "Quiet in progress", 0, chart::amber()},
+        {FieldKey::of(Case::label), "bug", 0, accent},
+        {FieldKey::boardField(QStringLiteral("status")), "Done", 0, boardGreen},
+        {FieldKey::boardField(QStringLiteral("Status")), "done", 0, accent},
+        {FieldKey::boardField(QStringLiteral("Area")), "Done", 0, accent},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(fieldValueColor(row.key, FieldValue{QString::fromUtf8(row.name), row.order}, &board), row.colour)
+            << row.key.label().toStdString() << row.order;
+    EXPECT_EQ(fieldValueColor(FieldKey::boardField(QStringLiteral("Status")), {QStringLiteral("Done"), 0}, nullptr), accent);
+    const QColor gray = fieldValueColor(FieldKey::of(Case::label), FieldValue::noValue, &board);
+    EXPECT_NEAR(gray.alphaF(), theme::color(ThemeColor::TextSecondary).alphaF() * 0.4, 0.01);
+}
+
+namespace {
+
+class FieldViewPageTest : public IssueListFixture
+{
+protected:
+    std::unique_ptr<FieldViewPage> page(const QUuid &id)
+    {
+        return std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+            m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, id, {},
+            [this](const IssueRecord &issue) { m_opened.append(issue.id); }});
+    }
+
+    FieldView storeView(QList<FieldKey> dimensions)
+    {
+        FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("Triage"));
+        view.dimensions = std::move(dimensions);
+        view.state = FieldViewState::all;
+        m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+        return view;
+    }
+
+    std::optional<FieldView> stored(const QUuid &id) const { return fieldviews::find(m_configs, acme, id); }
+
+    //! Labelled issues: 1 and 2 "bug", 3 "ui", 4 both, 5 none.
+    void labelledIssues()
+    {
+        setIssues({record(QStringLiteral("I1"), 1, 1, {}, {QStringLiteral("bug")}),
+                   record(QStringLiteral("I2"), 2, 2, {}, {QStringLiteral("bug")}),
+                   record(QStringLiteral("I3"), 3, 3, {}, {QStringLiteral("ui")}),
+                   record(QStringLiteral("I4"), 4, 4, {}, {QStringLiteral("bug"), QStringLiteral("ui")}),
+                   record(QStringLiteral("I5"), 5, 5)});
+    }
+
+    static QStringList topGroups(const FieldOutlineModel &model)
+    {
+        QStringList out;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row, 0);
+            out.append(index.data().toString() + u'=' + index.data(FieldOutlineModel::CountRole).toString() + u'/'
+                       + index.data(FieldOutlineModel::TotalRole).toString());
+        }
+        return out;
+    }
+
+    ProjectStore m_projects{m_auth, m_activity, m_accounts};
+    HarnessStore m_harness{m_auth};
+    QStringList m_opened;
+};
+
+} // namespace
+
+TEST_F(FieldViewPageTest, AMissingViewAndAViewWithoutGroupings)
+{
+    EXPECT_EQ(page(QUuid::createUuid())->state(), QStringLiteral("missing"));
+    const FieldView view = storeView({});
+    auto p = page(view.id);
+    EXPECT_EQ(p->state(), QStringLiteral("ungrouped"));
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.removeFieldView(view.id); });
+    EXPECT_EQ(p->state(), QStringLiteral("missing")) << "a view deleted while shown";
+}
+
+TEST_F(FieldViewPageTest, OutlineGroupsCountsAndEmptyTexts)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("outline"));
+    EXPECT_EQ(p->emptyText(), QStringLiteral("Loading issues."));
+    EXPECT_EQ(p->listHeader(), QStringLiteral("0 issues"));
+
+    labelledIssues();
+    EXPECT_EQ(p->toolbarCount(), QStringLiteral("5 issues"));
+    EXPECT_EQ(p->listHeader(), QStringLiteral("5 issues"));
+    EXPECT_EQ(p->emptyText(), QString());
+    EXPECT_EQ(topGroups(p->outline()), (QStringList{"bug=3/5", "ui=2/5", "No value=1/5"}));
+    const QModelIndex noValue = p->outline().index(2, 0);
+    EXPECT_TRUE(noValue.data(FieldOutlineModel::NoValueRole).toBool());
+    EXPECT_EQ(noValue.data(FieldOutlineModel::KeyLabelRole).toString(), QStringLiteral("Label"));
+    EXPECT_EQ(noValue.data(FieldOutlineModel::MeasureRole).toString(), QString()) << "count shows no measure";
+    const QModelIndex firstIssue = p->outline().index(0, 0, p->outline().index(0, 0));
+    EXPECT_EQ(firstIssue.data(FieldOutlineModel::KindRole).toString(), QStringLiteral("issue"));
+    EXPECT_EQ(firstIssue.data(FieldOutlineModel::DetailRole).toString().left(10), QStringLiteral("acme/api#4"));
+
+    const auto *clear = p->searchField()->parentWidget()->findChild<QToolButton *>();
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisibleTo(p.get()));
+    p->searchField()->setText(QStringLiteral("   "));
+    EXPECT_TRUE(clear->isVisibleTo(p.get())) << "spaces count for the clear button";
+    EXPECT_EQ(p->toolbarCount(), QStringLiteral("5 issues")) << "and leave the issues as they are";
+    p->searchField()->setText(QStringLiteral("nothing like it"));
+    EXPECT_EQ(p->emptyText(), QStringLiteral("No issues match."));
+    EXPECT_EQ(p->listHeader(), QStringLiteral("0 issues"));
+    p->searchField()->setText(QStringLiteral("#3"));
+    EXPECT_EQ(p->toolbarCount(), QStringLiteral("1 issue"));
+    EXPECT_EQ(topGroups(p->outline()), QStringList{QStringLiteral("ui=1/1")});
+}
+
+TEST_F(FieldViewPageTest, SubgroupsCountAgainstTheirParentAndExpandAllOpensEveryDepth)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::repository)});
+    labelledIssues();
+    auto p = page(view.id);
+    const QModelIndex bug = p->outline().index(0, 0);
+    const QModelIndex bugApi = p->outline().index(0, 0, bug);
+    EXPECT_EQ(bugApi.data().toString(), QStringLiteral("api"));
+    EXPECT_EQ(bugApi.data(FieldOutlineModel::TotalRole).toInt(), 3) << "the parent's count";
+
+    EXPECT_TRUE(p->expanded().isEmpty()) << "every group starts closed";
+    EXPECT_EQ(p->expandButton()->text(), QStringLiteral("Expand All"));
+    p->expandButton()->click();
+    EXPECT_EQ(p->expanded().size(), 6) << "three labels, each with its repository";
+    EXPECT_EQ(p->expandButton()->text(), QStringLiteral("Collapse All"));
+    EXPECT_TRUE(p->outlineView()->isExpanded(p->outline().index(0, 0, p->outline().index(1, 0))));
+
+    p->expandButton()->click();
+    EXPECT_TRUE(p->expanded().isEmpty());
+    // Opening one group by hand turns the caption too, and the key survives a redraw.
+    p->outlineView()->expand(p->outline().index(1, 0));
+    EXPECT_EQ(p->expandButton()->text(), QStringLiteral("Collapse All"));
+    p->searchField()->setText(QStringLiteral("Issue"));
+    EXPECT_TRUE(p->outlineView()->isExpanded(p->outline().index(1, 0)));
+}
+
+TEST_F(FieldViewPageTest, SelectionSurvivesSearchAndTheBarCountsWhatTheListShows)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    EXPECT_FALSE(p->showsSelectionBar());
+
+    // "Select 3 Issues" on the bug group.
+    std::unique_ptr<QMenu> menu(p->groupMenu(p->outline().index(0, 0)));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(actionTexts(menu.get()), QStringList{QStringLiteral("Select 3 Issues")}) << "no board, no Fill In";
+    menu->actions().first()->trigger();
+    EXPECT_EQ(p->selected(), (QSet<QString>{"I1", "I2", "I4"}));
+    EXPECT_TRUE(p->showsSelectionBar());
+    EXPECT_EQ(p->selectionCount(), QStringLiteral("3 selected"));
+    EXPECT_EQ(p->selectAllButton()->text(), QStringLiteral("Select All 5"));
+    EXPECT_TRUE(p->selectAllButton()->isEnabled());
+    EXPECT_EQ(p->setFieldButton()->text(), QStringLiteral("Set Field on 3"));
+    EXPECT_FALSE(p->setFieldButton()->isEnabled()) << "no board";
+    EXPECT_EQ(actionTexts(p->setFieldButton()->menu()),
+              QStringList{QStringLiteral("Pick a board in Edit View to set its fields")});
+
+    // The issue in two groups is selected in both.
+    const QModelIndexList rows = p->outline().rowsOf(QStringLiteral("I4"));
+    ASSERT_EQ(rows.size(), 2);
+    for (const QModelIndex &row : rows)
+        EXPECT_TRUE(p->outlineView()->selectionModel()->isSelected(row));
+
+    p->searchField()->setText(QStringLiteral("#3"));
+    EXPECT_TRUE(p->showsSelectionBar()) << "hidden selections keep the bar";
+    EXPECT_EQ(p->selectionCount(), QStringLiteral("0 selected"));
+    EXPECT_EQ(p->selected().size(), 3);
+    p->searchField()->clear();
+
+    p->selectAllButton()->click();
+    EXPECT_EQ(p->selected().size(), 5);
+    EXPECT_FALSE(p->selectAllButton()->isEnabled());
+    p->clearButton()->click();
+    EXPECT_TRUE(p->selected().isEmpty());
+    EXPECT_FALSE(p->showsSelectionBar());
+}
+
+TEST_F(FieldViewPageTest, OneIssueOpensInTheIssuePageAndItsMenuEndsWithGitHub)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    p->openSelection({QStringLiteral("I3")});
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("I3")});
+    p->openSelection({});
+    EXPECT_EQ(m_opened.size(), 1);
+    std::unique_ptr<QMenu> one(p->setMenu({bareIssue(QStringLiteral("I3"), 3)}));
+    EXPECT_EQ(actionTexts(one.get()).last(), QStringLiteral("Open on GitHub"));
+    std::unique_ptr<QMenu> none(p->setMenu({}));
+    EXPECT_TRUE(none->actions().isEmpty());
+}
+
+TEST_F(FieldViewPageTest, LayoutAndMeasureAreSavedAtOnce)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    EXPECT_TRUE(p->layoutButton(FieldViewLayout::outline)->isChecked());
+    p->layoutButton(FieldViewLayout::table)->click();
+    EXPECT_EQ(stored(view.id)->layout, FieldViewLayout::table);
+    EXPECT_EQ(p->state(), QStringLiteral("unavailable"));
+    p->layoutButton(FieldViewLayout::outline)->click();
+    EXPECT_EQ(p->state(), QStringLiteral("outline"));
+
+    p->measurePicker()->setCurrentIndex(1);
+    Q_EMIT p->measurePicker()->activated(1);
+    EXPECT_EQ(stored(view.id)->measure, FieldMeasure::ageInStatus);
+    EXPECT_EQ(stored(view.id)->dimensions, view.dimensions) << "only the one member changes";
+}
+
+TEST_F(FieldViewPageTest, EditViewSavesTheEditedViewAndTheWriteSheetEmptiesTheSelection)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    p->editViewButton()->click();
+    ASSERT_TRUE(p->editor());
+    p->editor()->nameField()->setText(QStringLiteral("Bugs"));
+    p->editor()->saveButton()->click();
+    EXPECT_EQ(stored(view.id)->name, QStringLiteral("Bugs"));
+
+    p->setSelected({QStringLiteral("I1")});
+    p->propose({});
+    EXPECT_FALSE(p->writeSheet()) << "an empty proposal opens nothing";
+    const BoardField status = selectField(QStringLiteral("Status"), {QStringLiteral("Done")});
+    p->propose(fieldviewpage::proposeOption(status, status.options.first(), {bareIssue(QStringLiteral("I1"), 1)}, *p->view()));
+    ASSERT_TRUE(p->writeSheet());
+    EXPECT_EQ(p->writeSheet()->titleText(), QStringLiteral("Set 1 field?"));
+    EXPECT_TRUE(p->writeSheet()->rowText(0).contains(QStringLiteral("Status to Done")));
+    p->writeSheetClosed();
+    EXPECT_EQ(p->selected().size(), 1) << "nothing was written: the selection stays";
+    EXPECT_TRUE(p->writing().isEmpty());
+}
+
+namespace {
+
+class FieldViewsLandingTest : public FieldViewPageTest
+{
+protected:
+    std::unique_ptr<FieldViewsLanding> landing()
+    {
+        return std::make_unique<FieldViewsLanding>(FieldViewsLanding::Inputs{
+            m_issues, m_configs, m_projects, m_harness, acme, [this](const QUuid &id) { m_openedViews.append(id); }});
+    }
+
+    QList<QUuid> m_openedViews;
+};
+
+} // namespace
+
+TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
+{
+    auto l = landing();
+    EXPECT_EQ(l->state(), QStringLiteral("empty"));
+    const FieldView draft = l->draft();
+    EXPECT_EQ(draft.name, QStringLiteral("New View"));
+    EXPECT_FALSE(draft.projectNumber);
+    EXPECT_EQ(draft.dimensions, QList<FieldKey>{FieldKey::of(Case::repository)});
+    EXPECT_EQ(draft.layout, FieldViewLayout::outline);
+    EXPECT_NE(l->draft().id, draft.id) << "every draft is new";
+
+    const FieldView first = storeView({FieldKey::of(Case::label), FieldKey::boardField(QStringLiteral("Status"))});
+    storeView({});
+    EXPECT_EQ(l->state(), QStringLiteral("list"));
+    EXPECT_EQ(l->rows(), (QList<std::pair<QString, QString>>{{QStringLiteral("Triage"), QStringLiteral("Label \u203A Status")},
+                                                             {QStringLiteral("Triage"), QString()}}));
+    l->openRow(0);
+    EXPECT_EQ(m_openedViews, QList<QUuid>{first.id});
+
+    l->newView();
+    ASSERT_TRUE(l->editor());
+    l->editor()->cancelButton()->click();
+    EXPECT_EQ(l->rows().size(), 2) << "cancel stores nothing";
+    QCoreApplication::processEvents();
+    l->newView();
+    ASSERT_TRUE(l->editor());
+    l->editor()->saveButton()->click();
+    const QList<FieldView> views = m_configs.config(acme).get<FieldViewSettings>().fieldViews;
+    ASSERT_EQ(views.size(), 3);
+    EXPECT_EQ(views.last().name, QStringLiteral("New View"));
+    EXPECT_EQ(m_openedViews.last(), views.last().id) << "the saved view opens at once";
+}
+
+TEST(FieldViewMenus, DirectionLabelsAndTooltips)
+{
+    struct Row
+    {
+        FieldSortBy by;
+        const char *ascending;
+        const char *descending;
+    };
+    const Row rows[] = {
+        {FieldSortBy::of(FieldSortBy::Case::created), "Oldest first", "Newest first"},
+        {FieldSortBy::of(FieldSortBy::Case::title), "A to Z", "Z to A"},
+        {FieldSortBy::of(FieldSortBy::Case::number), "Lowest first", "Highest first"},
+        {FieldSortBy::of(FieldSortBy::Case::timeInStatus), "Shortest first", "Longest first"},
+        {FieldSortBy::of(FieldSortBy::Case::inProgress), "Shortest first", "Longest first"},
+        {FieldSortBy::byKey(FieldKey::of(Case::assignee)), "Board order", "Reverse board order"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(fieldviewpage::directionLabel(row.by, false), QString::fromUtf8(row.ascending));
+        EXPECT_EQ(fieldviewpage::directionLabel(row.by, true), QString::fromUtf8(row.descending));
+    }
+    FieldView view;
+    view.sort = FieldSort{FieldSortBy::byKey(FieldKey::of(Case::linkedPullRequest)), false};
+    EXPECT_EQ(fieldviewpage::sortTooltip(view), QStringLiteral("Order issues by linked pr, board order"));
+    EXPECT_EQ(fieldviewpage::shownTooltip(view), QStringLiteral("Show fields on cards and rows"));
+    view = fieldviewpage::withShownField(view, FieldKey::of(Case::assignee), true);
+    view = fieldviewpage::withShownField(view, FieldKey::of(Case::label), true);
+    EXPECT_EQ(fieldviewpage::shownTooltip(view), QStringLiteral("Showing Assignee, Label"));
+    view = fieldviewpage::withShownField(view, FieldKey::of(Case::assignee), false);
+    view = fieldviewpage::withShownField(view, FieldKey::of(Case::assignee), true);
+    EXPECT_EQ(view.shownFields, (QList<FieldKey>{FieldKey::of(Case::label), FieldKey::of(Case::assignee)}));
+    EXPECT_EQ(fieldviewpage::issueAttributes().size(), 11);
+    EXPECT_EQ(fieldviewpage::workedOutAttributes().size(), 4);
+}
+
+TEST(FieldViewFilters, SummariesPutMeFirstAndCountTheRest)
+{
+    const FieldKey assignee = FieldKey::of(Case::assignee);
+    const fieldviewpage::NameOf names = [](const QString &login) {
+        return login == u"zed" ? QStringLiteral("Zed Zulu") : login == u"amy" ? QStringLiteral("Amy Adams") : login;
+    };
+    FieldValueNames three;
+    for (const char *login : {"zed", "me", "amy"})
+        three.insert(QString::fromUtf8(login));
+    const std::optional<QString> viewer = QStringLiteral("me");
+    EXPECT_EQ(fieldviewpage::filterSummary(three, assignee, 2, names, viewer), QStringLiteral("Me, Amy Adams and 1 more"));
+    EXPECT_EQ(fieldviewpage::filterSummary(three, assignee, 10, names, viewer), QStringLiteral("Me, Amy Adams, Zed Zulu"));
+    EXPECT_EQ(fieldviewpage::filterSummary(three, assignee, 2, names, std::nullopt), QStringLiteral("Amy Adams, me and 1 more"));
+    FieldValueNames two;
+    two.insert(QStringLiteral("zed"));
+    two.insert(std::nullopt);
+    EXPECT_EQ(fieldviewpage::filterSummary(two, assignee, 2, names, viewer), QStringLiteral("No value, Zed Zulu"));
+
+    FieldFilter other{QUuid::createUuid(), FieldKey::boardField(QStringLiteral("Area")), {}};
+    for (const char *name : {"b", "A"})
+        other.values.insert(QString::fromUtf8(name));
+    other.values.insert(std::nullopt);
+    EXPECT_EQ(fieldviewpage::otherFilterNames(other), QStringLiteral("A, No value, b")) << "plain code-point order";
+}
+
+TEST(FieldViewFilters, TogglingEditsTheKeysFirstFilterAndDropsItWhenEmpty)
+{
+    const FieldKey label = FieldKey::of(Case::label);
+    FieldView view;
+    FieldFilter first{QUuid::createUuid(), label, {}};
+    first.values.insert(QStringLiteral("bug"));
+    FieldFilter second{QUuid::createUuid(), label, {}};
+    second.values.insert(QStringLiteral("docs"));
+    FieldFilter area{QUuid::createUuid(), FieldKey::boardField(QStringLiteral("Area")), {}};
+    view.filters = {first, area, second};
+
+    FieldView changed = fieldviewpage::withFilterValue(view, label, QStringLiteral("ui"), true);
+    ASSERT_EQ(changed.filters.size(), 3) << "the second filter on the key keeps its values";
+    EXPECT_EQ(changed.filters.at(0).id, first.id) << "the first is edited in its place";
+    EXPECT_EQ(changed.filters.at(0).values.names, (QSet<QString>{"bug", "ui"}));
+    EXPECT_EQ(changed.filters.at(1), area);
+    EXPECT_EQ(changed.filters.at(2), second);
+    EXPECT_EQ(fieldviewpage::quickFilterLabel(changed, label, {}, std::nullopt), QStringLiteral("Label: bug, ui"));
+    changed.filters.removeAt(2);
+
+    changed = fieldviewpage::withFilterValue(changed, label, QStringLiteral("bug"), false);
+    changed = fieldviewpage::withFilterValue(changed, label, QStringLiteral("ui"), false);
+    EXPECT_EQ(changed.filters, QList<FieldFilter>{area}) << "a filter accepting nothing goes";
+    EXPECT_EQ(fieldviewpage::quickFilterLabel(changed, label, {}, std::nullopt), QStringLiteral("Label"));
+    EXPECT_EQ(fieldviewpage::quickFilterHelp(changed, FieldKey::of(Case::issueType), {}, std::nullopt),
+              QStringLiteral("Only issues with some values of Type"));
+    EXPECT_EQ(fieldviewpage::otherFilters(view), QList<FieldFilter>{area});
+    EXPECT_TRUE(fieldviewpage::withoutFilter(changed, area.id).filters.isEmpty());
+    changed = fieldviewpage::withFilterValue(changed, label, std::nullopt, true);
+    ASSERT_EQ(changed.filters.size(), 2);
+    EXPECT_TRUE(changed.filters.last().values.includesNoValue) << "a new filter goes at the end";
+}
+
+TEST_F(FieldViewPageTest, QuickChipsCountOverTheViewWithoutTheirOwnFilterAndIgnoreTheSearch)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("amy")}, {QStringLiteral("bug")}),
+               record(QStringLiteral("I2"), 2, 2, {QStringLiteral("bob")}, {QStringLiteral("bug")}),
+               record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("ui")}),
+               record(QStringLiteral("I4"), 4, 4, {}, {QStringLiteral("Docs")})});
+    auto p = page(view.id);
+    ASSERT_EQ(p->quickChips().size(), 4);
+    QToolButton *labelChip = p->quickChips().at(3);
+    EXPECT_EQ(labelChip->text(), QStringLiteral("Label"));
+    EXPECT_EQ(actionTexts(labelChip->menu()), (QStringList{"bug (2)", "Docs (1)", "ui (1)"}));
+    EXPECT_EQ(actionTexts(p->quickChips().at(0)->menu()), (QStringList{"bob (2)", "amy (1)", "No value (1)"}))
+        << "assignees by count";
+    EXPECT_FALSE(p->clearAllButton()->isVisibleTo(p.get()));
+
+    labelChip->menu()->actions().at(0)->trigger(); // bug
+    EXPECT_EQ(p->pageIssues().size(), 2);
+    labelChip = p->quickChips().at(3);
+    EXPECT_EQ(labelChip->text(), QStringLiteral("Label: bug"));
+    EXPECT_EQ(actionTexts(labelChip->menu()), (QStringList{"bug (2)", "Docs (1)", "ui (1)", "Clear"}))
+        << "the chip's own filter does not narrow its values";
+    EXPECT_EQ(actionTexts(p->quickChips().at(0)->menu()), (QStringList{"amy (1)", "bob (1)"}))
+        << "other chips respect the filter";
+    p->searchField()->setText(QStringLiteral("#1"));
+    EXPECT_EQ(actionTexts(p->quickChips().at(0)->menu()), (QStringList{"amy (1)", "bob (1)"})) << "nor the search";
+    EXPECT_TRUE(p->clearAllButton()->isVisibleTo(p.get()));
+    p->clearAllButton()->click();
+    EXPECT_TRUE(stored(view.id)->filters.isEmpty());
+}
+
+TEST_F(FieldViewPageTest, SortAndFieldsMenusSaveOneMemberEach)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    EXPECT_EQ(p->sortButton()->toolTip(), QStringLiteral("Order issues by created, newest first"));
+    QStringList sortRows = actionTexts(p->sortButton()->menu());
+    // Sections are actions too: the pickers' titles lead their rows.
+    ASSERT_GE(sortRows.size(), 3);
+    EXPECT_EQ(sortRows.mid(0, 6), (QStringList{"Issues by", "Created", "Title", "Number", "Time in status", "Time in progress"}));
+    EXPECT_EQ(sortRows.mid(sortRows.size() - 4), (QStringList{"Groups by", "Board order", "Count", "Count"}))
+        << "the measure's row is named after the view's measure";
+    for (QAction *action : p->sortButton()->menu()->actions()) {
+        if (action->text() == u"Title") {
+            action->trigger();
+            break;
+        }
+    }
+    EXPECT_EQ(stored(view.id)->sort, (FieldSort{FieldSortBy::of(FieldSortBy::Case::title), true}));
+    EXPECT_TRUE(actionTexts(p->sortButton()->menu()).contains(QStringLiteral("Z to A")));
+
+    QStringList fieldRows = actionTexts(p->fieldsButton()->menu());
+    EXPECT_FALSE(fieldRows.contains(QStringLiteral("Board fields"))) << "no board fields among the keys";
+    EXPECT_FALSE(fieldRows.contains(QStringLiteral("Show None")));
+    for (QAction *action : p->fieldsButton()->menu()->actions()) {
+        if (action->text() == u"Label") {
+            action->trigger();
+            break;
+        }
+    }
+    EXPECT_EQ(stored(view.id)->shownFields, QList<FieldKey>{FieldKey::of(Case::label)});
+    EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));
+    EXPECT_EQ(p->fieldsButton()->toolTip(), QStringLiteral("Showing Label"));
+    EXPECT_TRUE(actionTexts(p->fieldsButton()->menu()).contains(QStringLiteral("Show None")));
+    // The rows now carry their label chips.
+    const QModelIndex bugIssue = p->outline().index(0, 0, p->outline().index(0, 0));
+    EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipsRole).toStringList(), (QStringList{"bug", "ui"}));
+    EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipHelpRole).toStringList(), (QStringList{"Label: bug", "Label: ui"}));
+}
+
+TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("columns"));
+    EXPECT_EQ(p->columnsDescription(), QStringLiteral("Rows are Label. Choose what the columns are."));
+    const QStringList choices = actionTexts(p->columnsButton()->menu());
+    EXPECT_FALSE(choices.contains(QStringLiteral("Label"))) << "a key in use is not offered";
+    EXPECT_EQ(choices.size(), 14);
+    for (QAction *action : p->columnsButton()->menu()->actions()) {
+        if (action->text() == u"Repository") {
+            action->trigger();
+            break;
+        }
+    }
+    EXPECT_EQ(stored(view.id)->dimensions, (QList<FieldKey>{FieldKey::of(Case::label), FieldKey::of(Case::repository)}));
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    EXPECT_FALSE(p->hasPickedCell());
+
+    // Rows bug, ui, No value; one column, api; the issue with two labels counts in both rows.
+    const QAbstractItemModel *grid = p->gridModel();
+    ASSERT_EQ(grid->rowCount(), 3);
+    ASSERT_EQ(grid->columnCount(), 2);
+    const QStringList expected[] = {{"bug", "3"}, {"ui", "2"}, {"No value", "1"}};
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ((QStringList{grid->index(row, 0).data().toString(), grid->index(row, 1).data().toString()}), expected[row]);
+
+    p->setSelected({QStringLiteral("I1")});
+    EXPECT_FALSE(p->showsSelectionBar()) << "no cell, no list, no bar";
+    p->pickCell(1, 0);
+    EXPECT_EQ(p->listHeader(), QStringLiteral("ui, api: 2 issues"));
+    EXPECT_FALSE(p->expandButton()->isVisibleTo(p.get())) << "two keys: plain rows";
+    EXPECT_EQ(p->outline().rowCount(), 2);
+    EXPECT_TRUE(p->showsSelectionBar());
+    EXPECT_EQ(p->selectionCount(), QStringLiteral("0 selected"));
+    p->pickCell(2, 0);
+    EXPECT_EQ(p->listHeader(), QStringLiteral("No value, api: 1 issue"));
+    p->pickCell(2, 0);
+    EXPECT_FALSE(p->hasPickedCell()) << "the picked cell again drops the pick";
+
+    p->pickCell(0, 0);
+    ASSERT_TRUE(p->hasPickedCell());
+    p->sortButton()->menu()->actions().at(2)->trigger(); // another order: a change of the view
+    EXPECT_FALSE(p->hasPickedCell());
+}
+
+namespace {
+
+Board roadmap()
+{
+    Board board;
+    board.id = QStringLiteral("PVT_4");
+    board.number = 4;
+    board.title = QStringLiteral("Roadmap");
+    board.boardFields = {selectField(QStringLiteral("Status"), {QStringLiteral("Todo"), QStringLiteral("Done")}),
+                         selectField(QStringLiteral("Priority"), {QStringLiteral("P1"), QStringLiteral("P2")}),
+                         selectField(QStringLiteral("Empty"), {})};
+    return board;
+}
+
+} // namespace
+
+TEST(FieldFillInRules, SetupKeepsThePickOrderAndChoosesTheIssues)
+{
+    QStringList picked;
+    picked = fieldfillin::toggled(picked, QStringLiteral("Priority"), true);
+    picked = fieldfillin::toggled(picked, QStringLiteral("Status"), true);
+    picked = fieldfillin::toggled(picked, QStringLiteral("Priority"), false);
+    picked = fieldfillin::toggled(picked, QStringLiteral("Priority"), true);
+    EXPECT_EQ(picked, (QStringList{"Status", "Priority"}));
+    EXPECT_EQ(fieldfillin::missingText(0), QStringLiteral("Every issue has one"));
+    EXPECT_EQ(fieldfillin::missingText(3), QStringLiteral("3 missing"));
+
+    const IssueRecord both = [] {
+        IssueRecord r = onBoard(bareIssue(QStringLiteral("A"), 1), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+        r.projectFields[0].values.insert(QStringLiteral("Priority"), IssueFieldValue::option(QStringLiteral("P1"), 0));
+        return r;
+    }();
+    const IssueRecord statusOnly = onBoard(bareIssue(QStringLiteral("B"), 2), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+    const IssueRecord offBoard = bareIssue(QStringLiteral("C"), 3);
+    const QList<IssueRecord> issues{both, statusOnly, offBoard};
+    const FieldFillInRequest missing = fieldfillin::start(picked, false, issues, 4);
+    EXPECT_EQ(numbers(missing.issues), (QStringList{"2", "3"}));
+    const FieldFillInRequest every = fieldfillin::start(picked, true, issues, 4);
+    EXPECT_EQ(numbers(every.issues), (QStringList{"1", "2", "3"}));
+    EXPECT_NE(every.id, missing.id);
+    EXPECT_TRUE(fieldfillin::start({QStringLiteral("Status")}, false, {both}, 4).issues.isEmpty());
+}
+
+TEST(FieldFillInRules, TheWalkAdvancesWhenAnIssueHasNoPendingFieldAndCountsRealChanges)
+{
+    const IssueRecord done = onBoard(bareIssue(QStringLiteral("A"), 1), 4, QStringLiteral("Status"), QStringLiteral("Done"));
+    const IssueRecord bare = bareIssue(QStringLiteral("B"), 2);
+    fieldfillin::Walk walk({QUuid::createUuid(), {QStringLiteral("Status"), QStringLiteral("Priority")}, {done, bare}},
+                           roadmap());
+    EXPECT_EQ(walk.title(), QStringLiteral("Fill In Status, Priority"));
+    EXPECT_EQ(walk.counter(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(walk.nextField(done), QStringLiteral("Priority")) << "a field with a value is not pending";
+    walk.choose(QStringLiteral("Done"), QStringLiteral("Status"), done); // the value it has: no change
+    EXPECT_EQ(walk.index(), 0) << "Priority still waits";
+    walk.skip(QStringLiteral("Priority"), done);
+    EXPECT_EQ(walk.index(), 1);
+    EXPECT_TRUE(walk.changes().isEmpty());
+    walk.choose(QStringLiteral("Todo"), QStringLiteral("Status"), bare);
+    walk.choose(QStringLiteral("P2"), QStringLiteral("Priority"), bare);
+    EXPECT_TRUE(walk.finished());
+    EXPECT_EQ(walk.counter(), QStringLiteral("2 of 2"));
+    const QList<FieldChange> changes = walk.changes();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes.at(0).label(), QStringLiteral("Status to Todo"));
+    EXPECT_EQ(changes.at(1).label(), QStringLiteral("Priority to P2"));
+    EXPECT_EQ(walk.changesText(), QStringLiteral("2 changes to write"));
+    walk.previous();
+    EXPECT_EQ(walk.index(), 1);
+    walk.next();
+    walk.next();
+    EXPECT_EQ(walk.index(), 2) << "next stops past the last issue";
+
+    fieldfillin::Walk empty({QUuid::createUuid(), {QStringLiteral("Status")}, {}}, std::nullopt);
+    EXPECT_TRUE(empty.finished());
+    EXPECT_EQ(empty.counter(), QStringLiteral("0 of 0"));
+    EXPECT_TRUE(empty.options(QStringLiteral("Status")).isEmpty()) << "no board, no options";
+}
+
+TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
+{
+    files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 4),
+                           json::encode(BoardCache(roadmap(), QDateTime::currentDateTimeUtc())));
+    async::runToCompletion(m_projects.loadBoard(acme, 4, false));
+    ASSERT_TRUE(m_projects.cache(acme, 4));
+
+    FieldView view = storeView({FieldKey::boardField(QStringLiteral("Status"))});
+    view.projectNumber = 4;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    setIssues({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+               onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Priority"), QStringLiteral("P1"))});
+    auto p = page(view.id);
+    ASSERT_TRUE(p->fillInButton()->isVisibleTo(p.get()));
+    EXPECT_EQ(actionTexts(p->fillInButton()->menu()), (QStringList{"Status (1)", "Priority (1)", "Several Fields"}));
+    p->setSelected({QStringLiteral("I1"), QStringLiteral("I2")});
+    ASSERT_TRUE(p->setFieldButton()->isEnabled()) << "the board is cached";
+    EXPECT_EQ(p->setFieldButton()->text(), QStringLiteral("Set Field on 2"));
+    const QList<QAction *> fields = p->setFieldButton()->menu()->actions();
+    ASSERT_EQ(fields.size(), 2) << "Status and Priority; a field without options is left out";
+    EXPECT_EQ(actionTexts(fields.at(0)->menu()), (QStringList{"Todo", "Done", "Clear Status"}));
+    fields.at(0)->menu()->actions().at(0)->trigger(); // Todo: I1 has it already
+    ASSERT_TRUE(p->writeSheet());
+    ASSERT_EQ(p->writing().size(), 1);
+    EXPECT_EQ(p->writing().first().issue.id, QStringLiteral("I2"));
+    p->writeSheetClosed();
+
+    // The no-value group of Status offers its Fill In.
+    const QModelIndex noStatus = p->outline().index(1, 0);
+    ASSERT_TRUE(noStatus.data(FieldOutlineModel::NoValueRole).toBool());
+    std::unique_ptr<QMenu> groupMenu(p->groupMenu(noStatus));
+    EXPECT_EQ(actionTexts(groupMenu.get()), (QStringList{"Select Issue", "Fill In Status"}));
+
+    p->fillInButton()->menu()->actions().first()->trigger(); // Status (1)
+    FieldFillInSheet *sheet = p->fillInSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->stage(), QStringLiteral("walk"));
+    EXPECT_EQ(sheet->titleText(), QStringLiteral("Fill In Status"));
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("1 of 1"));
+    EXPECT_FALSE(sheet->reviewButton()->isEnabled());
+    const QList<QPushButton *> options = sheet->optionButtons(QStringLiteral("Status"));
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_EQ(options.at(1)->shortcut(), QKeySequence(Qt::Key_2));
+    EXPECT_EQ(sheet->otherValueChips(), QStringList{QStringLiteral("Priority: P1")}) << "the asked field is left out";
+    EXPECT_TRUE(sheet->summaryText().startsWith(QStringLiteral("Open Opened ")));
+    EXPECT_TRUE(sheet->summaryText().endsWith(QStringLiteral("acme/api#2")));
+    options.at(1)->click(); // Done
+    EXPECT_EQ(sheet->finishedText(), QStringLiteral("Review and Write shows the changes before anything is written to GitHub."));
+    EXPECT_EQ(sheet->changesText(), QStringLiteral("1 change to write"));
+    p->setSelected({QStringLiteral("I1")});
+    sheet->show();
+    sheet->reviewButton()->click();
+    ASSERT_TRUE(p->writeSheet());
+    EXPECT_TRUE(sheet->isHidden()) << "the write sheet takes the fill-in's place";
+    ASSERT_EQ(p->writing().size(), 1);
+    EXPECT_EQ(p->writing().first().label(), QStringLiteral("Status to Done"));
+    EXPECT_EQ(p->writing().first().issue.id, QStringLiteral("I2"));
+    p->writeSheetClosed();
+    ASSERT_EQ(p->fillInSheet(), sheet) << "cancelled before writing: back to the walk";
+    EXPECT_FALSE(sheet->isHidden());
+    EXPECT_EQ(sheet->changesText(), QStringLiteral("1 change to write")) << "with its picks";
+    EXPECT_FALSE(p->selected().isEmpty());
+}
+
+TEST_F(FieldViewPageTest, SeveralFieldsStartsWithTheSetup)
+{
+    files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 4),
+                           json::encode(BoardCache(roadmap(), QDateTime::currentDateTimeUtc())));
+    async::runToCompletion(m_projects.loadBoard(acme, 4, false));
+    FieldView view = storeView({FieldKey::boardField(QStringLiteral("Status"))});
+    view.projectNumber = 4;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    // On the board, with neither field set.
+    setIssues({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Area"), QStringLiteral("x")),
+               onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Area"), QStringLiteral("x"))});
+    auto p = page(view.id);
+    p->fillInButton()->menu()->actions().last()->trigger(); // Several Fields
+    FieldFillInSheet *sheet = p->fillInSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->stage(), QStringLiteral("setup"));
+    ASSERT_EQ(sheet->fieldSwitches().size(), 2) << "a field without options is not offered";
+    EXPECT_EQ(sheet->fieldSwitches().at(0)->text(), QStringLiteral("Status\n2 missing"));
+    EXPECT_FALSE(sheet->startButton()->isEnabled());
+    sheet->fieldSwitches().at(1)->setChecked(true);
+    sheet->fieldSwitches().at(0)->setChecked(true);
+    EXPECT_EQ(sheet->picked(), (QStringList{"Priority", "Status"}));
+    sheet->startButton()->click();
+    ASSERT_EQ(sheet->stage(), QStringLiteral("walk"));
+    EXPECT_EQ(sheet->titleText(), QStringLiteral("Fill In Priority, Status"));
+    EXPECT_EQ(sheet->sectionHint(QStringLiteral("Priority")), QStringLiteral("1 to 2, or 0 to skip"));
+    EXPECT_EQ(sheet->sectionHint(QStringLiteral("Status")), QString()) << "only the active field has a hint";
+    EXPECT_TRUE(sheet->optionButtons(QStringLiteral("Status")).first()->shortcut().isEmpty());
+    ASSERT_TRUE(sheet->skipButton());
+    sheet->skipButton()->click();
+    EXPECT_EQ(sheet->sectionHint(QStringLiteral("Status")), QStringLiteral("1 to 2, or 0 to skip"));
+    sheet->skipButton()->click();
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("2 of 2"));
+}
+
+TEST(FieldViewInspector, WidthFollowsTheLayoutsWidth)
+{
+    const std::pair<double, double> rows[] = {{500, 480}, {600, 520}, {1000, 700}, {1200, 840}, {2000, 1400}, {1286, 900.2}};
+    for (const auto &[width, panel] : rows)
+        EXPECT_NEAR(fieldviewpage::inspectorWidth(width), panel, 0.01) << width;
+    EXPECT_LT(fieldviewpage::inspectorWidth(1285), 900);
+}
+
+TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    IssueViews::SheetActions actions;
+    QStringList shown;
+    auto p = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {},
+        [this](const IssueRecord &issue) { m_opened.append(issue.id); },
+        [&actions, &shown](const IssueReference &reference, const IssueViews::SheetActions &given, QWidget *parent) {
+            actions = given;
+            shown.append(reference.id);
+            return new QWidget(parent);
+        }});
+    // Outline order, each issue once: bug (4, 2, 1), ui (3), no value (5).
+    EXPECT_EQ(numbers(p->orderedIssues()), (QStringList{"4", "2", "1", "3", "5"}));
+    p->openSelection({QStringLiteral("I4")});
+    ASSERT_TRUE(p->inspected());
+    EXPECT_TRUE(m_opened.isEmpty()) << "one issue opens in the inspector";
+    EXPECT_EQ(p->inspectorPosition(), (std::pair{1, 5}));
+    EXPECT_FALSE(actions.previous);
+    ASSERT_TRUE(actions.next);
+    actions.next();
+    EXPECT_EQ(p->inspected()->id, QStringLiteral("I2"));
+    EXPECT_TRUE(actions.previous);
+    p->inspect(bareIssue(QStringLiteral("I5"), 5));
+    EXPECT_EQ(p->inspectorPosition(), (std::pair{5, 5}));
+    EXPECT_FALSE(actions.next) << "the last issue has no next";
+
+    p->searchField()->setText(QStringLiteral("#3"));
+    EXPECT_TRUE(p->inspected()) << "a search that hides the issue keeps it shown";
+    EXPECT_FALSE(p->inspectorPosition());
+    EXPECT_FALSE(actions.previous);
+    EXPECT_FALSE(actions.next);
+    actions.close();
+    EXPECT_FALSE(p->inspected());
+    EXPECT_EQ(shown, (QStringList{"I4", "I2", "I5", "I5"}));
+}
+
+TEST(FieldFillInRules, TheCardsSummaryAndOtherValues)
+{
+    IssueRecord issue = onBoard(bareIssue(QStringLiteral("A"), 7), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+    issue.projectFields[0].values.insert(QStringLiteral("Area"), IssueFieldValue::text(QStringLiteral("API")));
+    issue.projectFields[0].values.insert(QStringLiteral("area"), IssueFieldValue::text(QStringLiteral("low")));
+    EXPECT_EQ(fieldfillin::otherValues(issue, roadmap(), {QStringLiteral("Status")}),
+              (QList<std::pair<QString, QString>>{{"Area", "API"}, {"area", "low"}}))
+        << "by field name in plain string order, the asked field left out";
+    EXPECT_TRUE(fieldfillin::otherValues(bareIssue(QStringLiteral("B")), roadmap(), {}).isEmpty());
+
+    QStringList parts = fieldfillin::summary(issue, QString());
+    EXPECT_EQ(parts.first(), QStringLiteral("Open"));
+    EXPECT_EQ(parts.at(1), QStringLiteral("Opened"));
+    EXPECT_EQ(parts.last(), QStringLiteral("acme/api#7"));
+    issue.author = QStringLiteral("amy");
+    issue.issueType = QStringLiteral("Bug");
+    issue.closedAt = issue.createdAt.addDays(1);
+    parts = fieldfillin::summary(issue, QStringLiteral("Amy Adams"));
+    EXPECT_EQ(parts.mid(0, 3), (QStringList{"Closed", "Amy Adams", "opened"}));
+    EXPECT_EQ(parts.last(), QStringLiteral("Bug"));
+}
