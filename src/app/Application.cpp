@@ -15,6 +15,7 @@
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
 #include "boards/BoardPages.h"
+#include "boardtools/views/BoardHygieneView.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
 #include "fieldviews/FieldViewSettings.h"
@@ -181,6 +182,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     overview::registerPages(shell);
     statsviews::registerFeature(shell);
     flowviews::registerFeature(shell);
+    boardtoolsviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()

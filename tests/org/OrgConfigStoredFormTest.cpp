@@ -86,8 +86,9 @@ OrgConfig storedConfig()
     other.repo = QStringLiteral("acme/plans");
     c.set(HarnessSettings{primary, {other}});
 
-    c.set(FieldViewSettings { { FieldView { uuid(10), QStringLiteral("Triage"),
-        ExtraMembers { R"({"columns":["status","owner"],"filters":{"state":"open"}})" } } } });
+    FieldView triage = FieldView::named(uuid(10), QStringLiteral("Triage"));
+    triage.extra = ExtraMembers { R"({"columns":["status","owner"]})" };
+    c.set(FieldViewSettings { { triage } });
 
     MetricGoals goals;
     goals.org.cycleTimeHours = 24;
