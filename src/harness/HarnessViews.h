@@ -3,6 +3,9 @@
 #include "shell/Registries.h"
 #include "harness/HarnessModels.h"
 #include "harness/HarnessSelections.h"
+#include "harness/HarnessTable.h"
+
+#include <QPointer>
 
 #include <QString>
 #include <QWidget>
@@ -11,7 +14,17 @@
 
 class Shell;
 class AvatarCache;
-class HarnessDocumentListModel;
+class FilterMenu;
+class FilterSearchField;
+class OrgStore;
+class QComboBox;
+class QHBoxLayout;
+class QPushButton;
+class QToolButton;
+class StatsTable;
+namespace kit {
+class LinkButton;
+}
 class HarnessStore;
 class IssueStore;
 class OrgConfigStore;
@@ -20,8 +33,10 @@ class QLabel;
 class RowListView;
 class MarkdownText;
 
-//! The harness documents of one kind in the organisation's harnesses: a painted list whose rows
-//! open a document beside the page. Reading the harnesses starts when the page shows.
+//! The harness documents of one kind in the organisation's harnesses: a filter bar (search, a
+//! harness, a menu per front-matter key, "Not Linked", "Clear All") over a sortable table whose
+//! rows open a document beside the page; without an index, a panel saying why. Everything shown
+//! is worked out once per change of the index, the issue history, the members or the filters.
 class HarnessPage final : public QWidget
 {
     Q_OBJECT
@@ -30,8 +45,29 @@ public:
     HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCache &avatars, QString org, HarnessKind kind,
                 std::function<void(const DetailSelection &)> navigate, QWidget *parent = nullptr);
 
-    HarnessDocumentListModel &model() const { return *m_model; }
-    RowListView *list() const { return m_list; }
+    //! The issue records the Issues column names titles from, and the members the Owner column
+    //! names; either may be absent.
+    void setSources(IssueStore *issues, OrgStore *orgs);
+
+    HarnessKind kind() const { return m_kind; }
+    //! Shows another kind: the chosen column values are emptied, the rest of the filters stay.
+    void setKind(HarnessKind kind);
+    const HarnessFilters &filters() const { return m_filters; }
+    void setFilters(HarnessFilters filters);
+
+    StatsTable *table() const { return m_table; }
+    FilterSearchField *searchField() const { return m_search; }
+    QList<FilterMenu *> filterMenus() const;
+    QToolButton *notLinkedButton() const { return m_notLinked; }
+    QPushButton *clearAllButton() const;
+    QComboBox *harnessPicker() const { return m_harnessPicker; }
+    //! The panel shown instead of the list, as "title · description · action"; empty while the
+    //! list shows.
+    QString panelText() const;
+    //! The line the table stands in for when it is empty; empty when there are rows.
+    QString emptyText() const;
+    //! The line above the table after a failed refresh; empty without one.
+    QString bannerText() const;
     //! What the line above the list says: loading, a failure, or why the list is empty.
     QString statusText() const;
 
@@ -39,14 +75,36 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void updateStatus();
+    void refresh();
+    void rebuildMenus(const QStringList &keys, const QList<HarnessDocument> &searched, const QList<Person> &members);
+    void panelAction();
+    QList<Person> members() const;
 
     HarnessStore &m_store;
     OrgConfigStore &m_configs;
     QString m_org;
-    HarnessDocumentListModel *m_model = nullptr;
-    RowListView *m_list = nullptr;
-    QLabel *m_status = nullptr;
+    HarnessKind m_kind;
+    HarnessFilters m_filters;
+    std::function<void(const DetailSelection &)> m_navigate;
+    QPointer<IssueStore> m_issues;
+    QPointer<OrgStore> m_orgs;
+
+    QWidget *m_panel = nullptr;
+    QLabel *m_panelTitle = nullptr;
+    QLabel *m_panelDescription = nullptr;
+    QPushButton *m_panelButton = nullptr;
+    QWidget *m_listArea = nullptr;
+    FilterSearchField *m_search = nullptr;
+    QComboBox *m_harnessPicker = nullptr;
+    QHBoxLayout *m_menuRow = nullptr;
+    QMap<QString, FilterMenu *> m_menus;
+    QToolButton *m_notLinked = nullptr;
+    kit::LinkButton *m_clearAll = nullptr;
+    QWidget *m_banner = nullptr;
+    QLabel *m_bannerText = nullptr;
+    StatsTable *m_table = nullptr;
+    QLabel *m_empty = nullptr;
+    bool m_refreshing = false;
 };
 
 //! One harness document: its title, status and body, Markdown shown with the safe-link rules;

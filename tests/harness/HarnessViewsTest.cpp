@@ -19,6 +19,13 @@
 #include "ui/AvatarCache.h"
 #include "ui/MarkdownText.h"
 #include "ui/RowList.h"
+#include "issues/IssueFilterBar.h"
+#include "stats/StatsTable.h"
+
+#include <QPushButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -93,18 +100,86 @@ TEST_F(HarnessViewsTest, AClickOnARowOpensTheDocument)
     std::optional<DetailSelection> opened;
     HarnessPage page(*m_store, m_configs, m_avatars, acme, HarnessKind::plans,
                      [&opened](const DetailSelection &selection) { opened = selection; });
-    page.resize(600, 400);
+    page.resize(900, 400);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    const QModelIndex second = page.model().index(1);
-    QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->visualRect(second).center());
+    // Only documents written to the standards (front matter with a summary) are listed.
+    ASSERT_EQ(page.table()->displayedIDs(), QList<QString>{u"plans/2024-05-01-search.md"_qs});
+    QTest::mouseClick(page.table()->viewport(), Qt::LeftButton, {}, page.table()->rowRect(0).center());
     ASSERT_TRUE(opened.has_value());
-    EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"plans/billing.md"_qs}));
+    EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"plans/2024-05-01-search.md"_qs}));
 
     HarnessPage empty(*m_store, m_configs, m_avatars, acme, HarnessKind::prompts, {});
-    EXPECT_EQ(empty.statusText(), u"No prompts in the harness."_qs);
+    EXPECT_EQ(empty.statusText(), u"No prompts in acme/harness."_qs);
     HarnessPage none(*m_store, m_configs, m_avatars, u"other"_qs, HarnessKind::plans, {});
-    EXPECT_EQ(none.statusText(), u"No harness repository is set up for this organisation."_qs);
+    EXPECT_EQ(none.statusText(),
+              u"No harness · Pick the repo the org keeps its plans and requirements in, or create one, in Settings."_qs);
+}
+
+// The filter bar as a user drives it: typing a search, ticking a menu value, "Not Linked", the
+// kind changing, "Clear All"; the table and the empty line follow each step.
+TEST_F(HarnessViewsTest, TheFilterBarNarrowsTheTable)
+{
+    write(indexWith({{u"plans/2025-02-01-a.md"_qs, u"---\nstatus: done\nsummary: First\nissue: acme/app#5\n---\n# Alpha\n- [x] one\n- [ ] two\n"_qs},
+                     {u"plans/2025-03-01-b.md"_qs, u"---\nstatus: Done\nsummary: Second\n---\n# Beta\n"_qs},
+                     {u"plans/2025-01-01-c.md"_qs, u"---\nstatus: draft\nsummary: Third\n---\n# Gamma\n"_qs},
+                     {u"findings/f.md"_qs, u"---\nstatus: open\nsummary: A finding\n---\n# Finding\n"_qs}},
+                    u"c3"_qs));
+    HarnessStore store(m_auth);
+    HarnessPage page(store, m_configs, m_avatars, acme, HarnessKind::plans, {});
+    page.resize(1200, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QList<QString> all{u"plans/2025-03-01-b.md"_qs, u"plans/2025-02-01-a.md"_qs, u"plans/2025-01-01-c.md"_qs};
+    EXPECT_EQ(page.table()->displayedIDs(), all) << "newest first";
+    EXPECT_FALSE(page.clearAllButton()->isVisibleTo(&page));
+    EXPECT_FALSE(page.harnessPicker()->isVisibleTo(&page)) << "one harness: no picker";
+
+    // Plans: eight columns at most, seven here without the Harness column.
+    QStringList headings;
+    for (const StatsColumnShape &shape : page.table()->content().columns)
+        headings.append(shape.id);
+    EXPECT_EQ(headings, (QStringList{"title", "status", "domain", "issues", "tasks", "owner", "date"}));
+    EXPECT_EQ(std::get<TextCell>(page.table()->cell(1, u"tasks"_qs).content).text, u"1/2"_qs);
+    EXPECT_EQ(std::get<TextCell>(page.table()->cell(0, u"issues"_qs).content).text, u"Not linked"_qs);
+
+    // Status differing only in case is one value: the menu offers done (2) and draft (1).
+    const QList<FilterMenu *> menus = page.filterMenus();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->title(), u"Status"_qs);
+    ASSERT_EQ(menus[0]->options().others.size(), 2);
+    EXPECT_EQ(menus[0]->options().others[0], (FilterOption{u"draft"_qs, u"Draft"_qs, 1}));
+    EXPECT_EQ(menus[0]->options().others[1], (FilterOption{u"done"_qs, u"Done"_qs, 2}));
+    Q_EMIT menus[0]->pickedEdited({u"done"_qs});
+    EXPECT_EQ(page.table()->displayedIDs(), (QList<QString>{u"plans/2025-03-01-b.md"_qs, u"plans/2025-02-01-a.md"_qs}));
+    EXPECT_TRUE(page.clearAllButton()->isVisibleTo(&page));
+
+    page.notLinkedButton()->click();
+    EXPECT_EQ(page.table()->displayedIDs(), QList<QString>{u"plans/2025-03-01-b.md"_qs});
+
+    QTest::keyClicks(page.searchField()->field(), u"gamma"_qs);
+    EXPECT_EQ(page.filters().search, u"gamma"_qs);
+    EXPECT_FALSE(page.table()->isVisibleTo(&page));
+    EXPECT_EQ(page.emptyText(), u"Nothing matches."_qs);
+
+    // Another kind empties the chosen values only; "Not Linked" means nothing to findings.
+    page.setKind(HarnessKind::findings);
+    EXPECT_TRUE(page.filters().picked.isEmpty());
+    EXPECT_TRUE(page.filters().unlinkedOnly);
+    EXPECT_FALSE(page.notLinkedButton()->isVisibleTo(&page));
+    EXPECT_EQ(page.emptyText(), u"Nothing matches."_qs);
+    page.clearAllButton()->click();
+    EXPECT_EQ(page.filters(), HarnessFilters{});
+    EXPECT_TRUE(page.searchField()->text().isEmpty());
+    EXPECT_EQ(page.table()->displayedIDs(), QList<QString>{u"findings/f.md"_qs});
+}
+
+TEST_F(HarnessViewsTest, WithoutAnIndexThePanelSaysWhy)
+{
+    harnesssettings::addHarness(m_configs, u"beta"_qs, u"beta/harness"_qs);
+    HarnessPage page(*m_store, m_configs, m_avatars, u"beta"_qs, HarnessKind::plans, {});
+    EXPECT_EQ(page.panelText(), u"Not indexed yet · Index Now"_qs);
+    EXPECT_FALSE(page.table()->isVisibleTo(&page));
 }
 
 TEST_F(HarnessViewsTest, TheDocumentPageOpensIssueReferencesAndNothingElseAsIssues)
