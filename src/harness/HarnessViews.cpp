@@ -2,6 +2,7 @@
 #include "issues/ItemSelections.h"
 
 #include "harness/HarnessItems.h"
+#include "github/AuthStore.h"
 #include "harness/HarnessSettings.h"
 #include "shell/Shell.h"
 #include "org/OrgSettingsSections.h"
@@ -12,6 +13,8 @@
 #include "stats/StatsTable.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessReferences.h"
+#include "harness/HarnessReferenceCache.h"
+#include "harness/HarnessSections.h"
 #include "harness/HarnessStore.h"
 #include "storage/SyncRefresh.h"
 #include "issues/IssueStore.h"
@@ -27,6 +30,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QMenu>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,6 +161,25 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                                               ThemeColor::TextSecondary);
                           }});
     return columns;
+}
+
+// Opens what GitHub says the reference is (an issue or a pull request page), else its web page.
+QCoro::Task<> openResolved(QPointer<HarnessReferenceCache> cache, QString org, QString repo, qint64 number,
+                           std::function<void(const DetailSelection &)> navigate, QUrl web)
+{
+    if (!cache)
+        co_return;
+    co_await cache->resolve(repo, number);
+    const std::optional<ResolvedReference> item = cache ? cache->item(repo, number) : std::nullopt;
+    if (item && navigate) {
+        const IssueReference reference{org, item->id, number, item->title, repo, item->url};
+        if (item->isPullRequest)
+            navigate(PullRequestReferenceSelection{reference});
+        else
+            navigate(IssueReferenceSelection{reference});
+        co_return;
+    }
+    desktop::openUrl(QUrl(web.toString() + u'/' + repo + QStringLiteral("/issues/") + QString::number(number)));
 }
 
 } // namespace
@@ -485,6 +508,8 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
                                          const QUrl &webRoot, std::function<void(const QString &, qint64)> openIssue,
                                          QWidget *parent)
     : QWidget(parent)
+    , m_index(index)
+    , m_document(document)
     , m_openIssue(std::move(openIssue))
 {
     setObjectName(QStringLiteral("detailPage"));
@@ -497,29 +522,230 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
     column->addWidget(kit::label(document.title, TextStyle::Title2, ThemeColor::TextPrimary, content)->wrapping()->selectable());
-    QStringList facts{harness::kindTitle(document.kind)};
-    if (const auto status = document.statusLabel())
-        facts.append(*status);
+
+    // The facts, one line each.
+    QStringList facts;
+    facts.append(QStringLiteral("Status: ") + document.statusLabel().value_or(QStringLiteral("No status")));
+    QString kind = harnesstable::singular(document.kind);
+    kind[0] = kind[0].toUpper();
+    facts.append(QStringLiteral("Kind: ") + kind);
     if (document.tasks > 0)
-        facts.append(QStringLiteral("%1 of %2 tasks done").arg(document.tasksDone).arg(document.tasks));
-    facts.append(document.path);
-    column->addWidget(kit::label(facts.join(QStringLiteral(" · ")), TextStyle::Caption, ThemeColor::TextSecondary, content)
-                          ->wrapping()
-                          ->selectable());
+        facts.append(QStringLiteral("Tasks: %1 of %2").arg(document.tasksDone).arg(document.tasks));
+    if (document.date)
+        facts.append(QStringLiteral("Date: ") + QLocale().toString(document.date->toUTC().date(), QStringLiteral("MMM d, yyyy")));
+    if (document.owner)
+        facts.append(QStringLiteral("Owner: ") + *document.owner);
+    if (document.branch)
+        facts.append(QStringLiteral("Branch: ") + *document.branch);
+    if (document.domains && !document.domains->isEmpty()) {
+        QStringList labels;
+        for (const QString &domain : *document.domains)
+            labels.append(harnesstable::domainLabel(domain));
+        facts.append((labels.size() == 1 ? QStringLiteral("Domain: ") : QStringLiteral("Domains: ")) + labels.join(QStringLiteral(", ")));
+    }
+    column->addWidget(kit::label(facts.join(u'\n'), TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
+
+    if (document.summary) {
+        column->addWidget(kit::label(QStringLiteral("Summary"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+        column->addWidget(kit::label(*document.summary, TextStyle::Body, ThemeColor::TextPrimary, content)->wrapping()->selectable());
+    }
+
+    // The body in sections, each folding under its heading.
+    const QList<HarnessDocumentSection> sections = harnesssections::split(document.linkedBody(index.primaryRepository()));
+    auto *contentsRow = new QHBoxLayout;
+    column->addLayout(contentsRow);
+    for (const HarnessDocumentSection &section : sections) {
+        auto *header = new QToolButton(content);
+        header->setAutoRaise(true);
+        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        header->setArrowType(Qt::DownArrow);
+        header->setText(section.title.value_or(QStringLiteral("Overview")));
+        header->setToolTip(QStringLiteral("Fold this section"));
+        column->addWidget(header, 0, Qt::AlignLeft);
+        auto *text = new MarkdownText(section.body, content);
+        text->setReflows(true);
+        text->setContentsMargins(0, 4, 0, 4);
+        text->setLinkOpener([this](const QUrl &url) { openLink(url); });
+        column->addWidget(text);
+        const int id = section.id;
+        connect(header, &QToolButton::clicked, this, [this, id] { setFolded(id, !isFolded(id)); });
+        m_sections.append({header, text});
+    }
+    qsizetype titled = std::count_if(sections.cbegin(), sections.cend(), [](const HarnessDocumentSection &s) { return s.title.has_value(); });
+    if (titled >= 2) {
+        m_contents = new QToolButton(content);
+        m_contents->setText(QStringLiteral("Contents"));
+        m_contents->setToolTip(QStringLiteral("Go to a section"));
+        m_contents->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(m_contents);
+        for (const HarnessDocumentSection &section : sections) {
+            if (!section.title)
+                continue;
+            const int id = section.id;
+            menu->addAction(*section.title, this, [this, id, scroll] {
+                setFolded(id, false);
+                scroll->ensureWidgetVisible(m_sections[id].header, 0, 0);
+            });
+        }
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Fold All Sections"), this, [this, sections] {
+            for (const HarnessDocumentSection &section : sections) {
+                if (section.title)
+                    setFolded(section.id, true);
+            }
+        });
+        menu->addAction(QStringLiteral("Open All Sections"), this, [this] {
+            for (qsizetype i = 0; i < m_sections.size(); ++i)
+                setFolded(int(i), false);
+        });
+        m_contents->setMenu(menu);
+        contentsRow->addWidget(m_contents);
+    }
+    contentsRow->addStretch(1);
+
+    // The issues it is about, and the issues it mentions.
+    column->addWidget(kit::label(QStringLiteral("Issues"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+    m_issuesBox = new QWidget(content);
+    new QVBoxLayout(m_issuesBox);
+    m_issuesBox->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_issuesBox);
+    if (document.dependsOn && !document.dependsOn->isEmpty()) {
+        column->addWidget(kit::label(QStringLiteral("Depends on"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+        column->addWidget(kit::label(document.dependsOn->join(u'\n'), TextStyle::Callout, ThemeColor::TextSecondary, content)
+                              ->wrapping()->selectable());
+    }
+    if (document.touches && !document.touches->isEmpty()) {
+        column->addWidget(kit::label(QStringLiteral("Touches (%1)").arg(document.touches->size()), TextStyle::Headline,
+                                     ThemeColor::TextPrimary, content));
+        column->addWidget(kit::label(document.touches->join(u'\n'), TextStyle::Callout, ThemeColor::TextSecondary, content)
+                              ->wrapping()->selectable());
+    }
+    m_mentionsBox = new QWidget(content);
+    new QVBoxLayout(m_mentionsBox);
+    m_mentionsBox->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_mentionsBox);
+
+    column->addWidget(kit::label(QStringLiteral("File"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+    column->addWidget(kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
     if (const std::optional<QUrl> url = index.documentURL(document, webRoot)) {
         auto *onGitHub = new kit::LinkButton(QStringLiteral("Open on GitHub"), content);
         connect(onGitHub, &QPushButton::clicked, this, [url = *url] { desktop::openUrl(url); });
         column->addWidget(onGitHub, 0, Qt::AlignLeft);
     }
-    // The document is anyone's text: links go through the view's safe-link rules and this page's
-    // opener, never straight to the system.
-    m_body = new MarkdownText(document.linkedBody(index.primaryRepository()), content);
-    m_body->setLinkOpener([this](const QUrl &url) { openLink(url); });
-    column->addWidget(m_body);
+    if (!document.hasFrontMatter.value_or(false) || !document.summary)
+        column->addWidget(kit::label(QStringLiteral("Written before the harness's STANDARDS.md, so it has no front matter yet."),
+                                     TextStyle::Caption, ThemeColor::Orange, content)->wrapping());
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    refreshReferences();
+}
+
+void HarnessDocumentPage::setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> describe)
+{
+    m_describe = std::move(describe);
+    refreshReferences();
+}
+
+QStringList HarnessDocumentPage::sectionTitles() const
+{
+    QStringList out;
+    for (const Section &section : m_sections)
+        out.append(section.header->text());
+    return out;
+}
+
+bool HarnessDocumentPage::isFolded(int section) const
+{
+    return section >= 0 && section < m_sections.size() && m_sections[section].text->isHidden();
+}
+
+void HarnessDocumentPage::setFolded(int section, bool folded)
+{
+    if (section < 0 || section >= m_sections.size())
+        return;
+    const Section &s = m_sections[section];
+    s.text->setHidden(folded);
+    s.header->setArrowType(folded ? Qt::RightArrow : Qt::DownArrow);
+    s.header->setToolTip(folded ? QStringLiteral("Open this section") : QStringLiteral("Fold this section"));
+}
+
+QStringList HarnessDocumentPage::issueRows() const
+{
+    return m_issueRows;
+}
+
+QStringList HarnessDocumentPage::mentionRows() const
+{
+    return m_mentionRows;
+}
+
+QWidget *HarnessDocumentPage::referenceList(const QList<HarnessReference> &references, QStringList *rows)
+{
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    const std::optional<QString> primary = m_index.primaryRepository();
+    for (const HarnessReference &reference : references) {
+        const std::optional<QString> repo = reference.repo ? reference.repo : primary;
+        if (!repo)
+            continue;
+        const std::optional<HarnessReferenceInfo> info = m_describe ? m_describe(*repo, reference.number) : std::nullopt;
+        QString text = u'#' + QString::number(reference.number);
+        if (info && !info->title.isEmpty())
+            text += QStringLiteral("  ") + info->title;
+        QString second = *repo;
+        if (info && info->isPullRequest)
+            second += QStringLiteral(" · pull request");
+        rows->append(text + QStringLiteral(" — ") + second);
+        auto *button = new QPushButton(QStringLiteral("\u25CF ") + text + u'\n' + second, list);
+        button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("text-align: left;"));
+        button->setToolTip(info && !info->title.isEmpty() ? info->title : harnessrefs::referenceKey(*repo, reference.number));
+        kit::setTextColor(button, info ? info->color : ThemeColor::TextTertiary);
+        connect(button, &QPushButton::clicked, this, [this, repo = *repo, number = reference.number] {
+            if (m_openIssue)
+                m_openIssue(repo, number);
+        });
+        column->addWidget(button);
+    }
+    return list;
+}
+
+void HarnessDocumentPage::refreshReferences()
+{
+    const auto refill = [this](QWidget *box, const QList<HarnessReference> &references, QStringList *rows,
+                               const QString &heading, const QString &none) {
+        QLayout *layout = box->layout();
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *widget = item->widget())
+                widget->deleteLater();
+            delete item;
+        }
+        rows->clear();
+        if (!heading.isEmpty())
+            layout->addWidget(kit::label(heading, TextStyle::Headline, ThemeColor::TextPrimary, box));
+        if (references.isEmpty() && !none.isEmpty()) {
+            const bool linkable = harnesstable::isLinkable(m_document.kind);
+            layout->addWidget(kit::label(none, TextStyle::Body, linkable ? ThemeColor::Orange : ThemeColor::TextSecondary, box));
+        }
+        QWidget *list = referenceList(references, rows);
+        list->setParent(box);
+        layout->addWidget(list);
+    };
+    const QList<HarnessReference> subjects = m_document.subjectReferences();
+    refill(m_issuesBox, subjects, &m_issueRows, {},
+           harnesstable::isLinkable(m_document.kind) ? QStringLiteral("Not linked to an issue") : QStringLiteral("None"));
+    QList<HarnessReference> mentions;
+    for (const HarnessReference &reference : m_document.references) {
+        if (!reference.isSubject)
+            mentions.append(reference);
+    }
+    m_mentionsBox->setVisible(!mentions.isEmpty());
+    refill(m_mentionsBox, mentions, &m_mentionRows, QStringLiteral("Mentions (%1)").arg(mentions.size()), {});
 }
 
 void HarnessDocumentPage::openLink(const QUrl &url)
@@ -529,6 +755,15 @@ void HarnessDocumentPage::openLink(const QUrl &url)
             m_openIssue(link->repo, link->number);
         return;
     }
+    // A relative link to another document of the harness opens its page when the index has it.
+    if (url.scheme().isEmpty() && url.path().endsWith(QStringLiteral(".md")) && m_navigate) {
+        if (const auto path = harnesssections::linkedDocumentPath(m_document.path, url.path());
+            path && m_index.documentAtPath(*path)) {
+            m_navigate(HarnessDocumentSelection{*path});
+            return;
+        }
+    }
+    // Everything else goes to the system, behind its allow-list of schemes.
     desktop::openUrl(url);
 }
 
@@ -653,7 +888,9 @@ void registerViews(Shell &context)
                              return page;
                          },
                          {harnessitems::kind}});
-    context.detailPages().add<HarnessDocumentSelection>([&store, &configs, &issues, &preferences](
+    // Issue references GitHub resolved, for the signed-in account.
+    HarnessReferenceCache &references = context.adopt(std::make_unique<HarnessReferenceCache>(context.get<AuthStore>()));
+    context.detailPages().add<HarnessDocumentSelection>([&store, &configs, &issues, &preferences, &references](
                                               const HarnessDocumentSelection &selection,
                                               const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
         const QString &org = environment.org;
@@ -664,21 +901,45 @@ void registerViews(Shell &context)
         if (!document)
             return nullptr;
         const QUrl web = github::webUrl(preferences);
-        const auto openIssue = [&issues, org, navigate, web](const QString &repo, qint64 number) {
-            // The issue's own page when the history holds it, else its page on GitHub.
+        const auto recordOf = [&issues, org](const QString &repo, qint64 number) -> const IssueRecord * {
             if (const IssueHistory *history = issues.history(org)) {
                 for (const IssueRecord &record : history->issues) {
-                    if (record.number == number && record.repo.compare(repo, Qt::CaseInsensitive) == 0) {
-                        if (navigate)
-                            navigate(IssueReferenceSelection{IssueReference{org, record.id, record.number, record.title,
-                                                                            record.repo, QUrl()}});
-                        return;
-                    }
+                    if (record.number == number && record.repo.compare(repo, Qt::CaseInsensitive) == 0)
+                        return &record;
                 }
             }
-            desktop::openUrl(QUrl(web.toString() + u'/' + repo + QStringLiteral("/issues/") + QString::number(number)));
+            return nullptr;
         };
-        return new HarnessDocumentPage(*index, *document, web, openIssue, parent);
+        const auto openIssue = [&references, recordOf, org, navigate, web](const QString &repo, qint64 number) {
+            // The issue's own page when the history holds it; else as GitHub resolves it; else its
+            // page on GitHub.
+            if (const IssueRecord *record = recordOf(repo, number); record && navigate) {
+                navigate(IssueReferenceSelection{IssueReference{org, record->id, record->number, record->title, record->repo, QUrl()}});
+                return;
+            }
+            async::detach(openResolved(&references, org, repo, number, navigate, web), lcHarness(), QStringLiteral("opening an issue"));
+        };
+        auto *page = new HarnessDocumentPage(*index, *document, web, openIssue, parent);
+        page->setNavigate(navigate);
+        page->setDescribe([&references, recordOf](const QString &repo, qint64 number) -> std::optional<HarnessReferenceInfo> {
+            if (const IssueRecord *record = recordOf(repo, number)) {
+                const ThemeColor color = record->isOpen() ? ThemeColor::Green
+                                       : record->isNotPlanned() ? ThemeColor::TextSecondary : ThemeColor::Purple;
+                return HarnessReferenceInfo{record->title, false, color};
+            }
+            if (const std::optional<ResolvedReference> item = references.item(repo, number)) {
+                const ThemeColor color = item->state == u"OPEN" ? ThemeColor::Green
+                                       : item->state == u"MERGED" ? ThemeColor::Purple
+                                       : (item->isPullRequest || item->notPlanned) ? ThemeColor::TextSecondary : ThemeColor::Purple;
+                return HarnessReferenceInfo{item->title, item->isPullRequest, color};
+            }
+            // Not known yet: asked once, and the rows are drawn again when the answer comes.
+            async::detach(references.resolve(repo, number), lcHarness(), QStringLiteral("resolving an issue reference"));
+            return std::nullopt;
+        });
+        QObject::connect(&references, &HarnessReferenceCache::itemsChanged, page, &HarnessDocumentPage::refreshReferences);
+        QObject::connect(&issues, &IssueStore::historyChanged, page, &HarnessDocumentPage::refreshReferences);
+        return page;
     });
 }
 

@@ -4,6 +4,7 @@
 #include "harness/HarnessModels.h"
 #include "harness/HarnessSelections.h"
 #include "harness/HarnessTable.h"
+#include "platform/Theme.h"
 
 #include <QPointer>
 
@@ -107,24 +108,69 @@ private:
     bool m_refreshing = false;
 };
 
-//! One harness document: its title, status and body, Markdown shown with the safe-link rules;
-//! issue references open the issue, other addresses the system's browser.
+//! What the page knows of an issue or pull request a document names: from the organisation's
+//! records, or as GitHub described it.
+struct HarnessReferenceInfo
+{
+    QString title;
+    bool isPullRequest = false;
+    ThemeColor color = ThemeColor::TextTertiary;
+};
+
+//! One harness document: its title and facts, its summary, its body in foldable sections (with
+//! a contents menu), the issues it is about, the documents it depends on, the files it touches,
+//! the issues it mentions and its file. Links go through the safe-link rules and this page's
+//! opener, never straight to the system.
 class HarnessDocumentPage final : public QWidget
 {
     Q_OBJECT
 
 public:
-    //! `openIssue` is handed the issue a reference link names.
+    //! `openIssue` is handed the issue a reference link or row names.
     HarnessDocumentPage(const HarnessIndex &index, const HarnessDocument &document, const QUrl &webRoot,
                         std::function<void(const QString &repo, qint64 number)> openIssue, QWidget *parent = nullptr);
 
-    MarkdownText *body() const { return m_body; }
-    //! Where a link the body shows leads: to the issue, or to the system's browser.
+    //! Where a link to another document of the harness goes; without one it goes to the system.
+    void setNavigate(std::function<void(const DetailSelection &)> navigate) { m_navigate = std::move(navigate); }
+    //! How the reference rows learn titles and states; `changed` is the signal source (a store
+    //! or cache) whose change draws them again.
+    void setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &repo, qint64 number)> describe);
+    //! Draws the reference rows again.
+    void refreshReferences();
+
+    //! The first section's text.
+    MarkdownText *body() const { return m_sections.isEmpty() ? nullptr : m_sections.first().text; }
+    //! The body's sections in order: a title ("Overview" for the untitled opening) and whether open.
+    QStringList sectionTitles() const;
+    bool isFolded(int section) const;
+    void setFolded(int section, bool folded);
+    //! The contents menu; none with fewer than two titled sections.
+    QToolButton *contentsButton() const { return m_contents; }
+    //! The rows of the Issues and Mentions lists, as shown.
+    QStringList issueRows() const;
+    QStringList mentionRows() const;
+    //! Where a link the body shows leads: an issue, another document of the harness, or the system.
     void openLink(const QUrl &url);
 
 private:
+    struct Section
+    {
+        QToolButton *header = nullptr;
+        MarkdownText *text = nullptr;
+    };
+    QWidget *referenceList(const QList<HarnessReference> &references, QStringList *rows);
+
+    HarnessIndex m_index;
+    HarnessDocument m_document;
     std::function<void(const QString &, qint64)> m_openIssue;
-    MarkdownText *m_body = nullptr;
+    std::function<void(const DetailSelection &)> m_navigate;
+    std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> m_describe;
+    QList<Section> m_sections;
+    QToolButton *m_contents = nullptr;
+    QWidget *m_issuesBox = nullptr;
+    QWidget *m_mentionsBox = nullptr;
+    QStringList m_issueRows;
+    QStringList m_mentionRows;
 };
 
 //! The organisation's harness repositories in its settings: the primary first, each with its

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,53 @@ TEST_F(HarnessViewsTest, TheDocumentPageOpensIssueReferencesAndNothingElseAsIssu
     page.openLink(QUrl(u"dovrin-issue://acme/app/12"_qs));
     page.openLink(QUrl(u"dovrin-issue://acme/app/12/extra"_qs));
     EXPECT_EQ(issues, (QList<std::pair<QString, qint64>>{{u"acme/app"_qs, 12}}));
+}
+
+// The document page as a reader uses it: sections that fold, the contents menu, links to other
+// documents opening their page, the issue rows named from what is known of them.
+TEST_F(HarnessViewsTest, TheDocumentPageShowsSectionsAndItsIssues)
+{
+    const HarnessIndex index = indexWith(
+        {{u"plans/2025-04-01-cache.md"_qs,
+          u"---\nsummary: Cache pages\nissue: acme/app#7\n---\n# Cache\nIntro text.\n## Steps\n- [ ] one\nSee acme/app#9 and [the finding](../findings/slow.md).\n## Risks\nNone.\n"_qs},
+         {u"findings/slow.md"_qs, u"# Slow"_qs}},
+        u"c9"_qs);
+    QList<std::pair<QString, qint64>> opened;
+    HarnessDocumentPage page(index, *index.documentAtPath(u"plans/2025-04-01-cache.md"_qs), QUrl(u"https://github.com"_qs),
+                             [&opened](const QString &repo, qint64 number) { opened.append({repo, number}); });
+    std::optional<DetailSelection> navigated;
+    page.setNavigate([&navigated](const DetailSelection &selection) { navigated = selection; });
+    EXPECT_EQ(page.sectionTitles(), (QStringList{u"Overview"_qs, u"Steps"_qs, u"Risks"_qs}));
+    ASSERT_NE(page.contentsButton(), nullptr);
+    const QList<QAction *> entries = page.contentsButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 5); // two sections, a divider, fold all, open all
+    entries[3]->trigger();
+    EXPECT_FALSE(page.isFolded(0)) << "the untitled opening is left open";
+    EXPECT_TRUE(page.isFolded(1));
+    EXPECT_TRUE(page.isFolded(2));
+    entries[0]->trigger();
+    EXPECT_FALSE(page.isFolded(1)) << "going to a section opens it";
+
+    // Issue rows: unknown first, then named once the records know them.
+    EXPECT_EQ(page.issueRows(), QStringList{u"#7 — acme/app"_qs});
+    EXPECT_EQ(page.mentionRows(), QStringList{u"#9 — acme/app"_qs});
+    page.setDescribe([](const QString &, qint64 number) -> std::optional<HarnessReferenceInfo> {
+        if (number == 9)
+            return HarnessReferenceInfo{u"Speed up"_qs, true, ThemeColor::Purple};
+        return std::nullopt;
+    });
+    EXPECT_EQ(page.mentionRows(), QStringList{u"#9  Speed up — acme/app · pull request"_qs});
+
+    // Links: another document of the harness opens its page; one outside it goes nowhere.
+    page.openLink(QUrl(u"../findings/slow.md"_qs));
+    ASSERT_TRUE(navigated.has_value());
+    EXPECT_EQ(*navigated, DetailSelection(HarnessDocumentSelection{u"findings/slow.md"_qs}));
+    navigated.reset();
+    page.openLink(QUrl(u"../../outside.md"_qs));
+    page.openLink(QUrl(u"javascript:alert(1)"_qs));
+    EXPECT_FALSE(navigated.has_value());
+    page.openLink(QUrl(u"dovrin-issue://acme/app/9"_qs));
+    EXPECT_EQ(opened, (QList<std::pair<QString, qint64>>{{u"acme/app"_qs, 9}}));
 }
 
 } // namespace
