@@ -173,6 +173,38 @@ private:
     QStringList m_mentionRows;
 };
 
+//! The harness documents (written to the standards) that name an issue, subjects first: a row
+//! per document opening its page. Shows nothing without an index, or, unless `showsEmpty`,
+//! without a match; follows the store as indexes arrive.
+class HarnessIssueSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    HarnessIssueSection(HarnessStore &store, OrgConfigStore &configs, QString org, QString repo, qint64 number,
+                        bool showsEmpty, std::function<void(const DetailSelection &)> navigate, QUrl webRoot,
+                        QWidget *parent = nullptr);
+
+    //! The rows as shown: title, path (and " · mentions it"), and the task count when any.
+    QStringList rows() const { return m_rows; }
+    QList<QPushButton *> rowButtons() const;
+    QString heading() const;
+
+private:
+    void rebuild();
+
+    HarnessStore &m_store;
+    OrgConfigStore &m_configs;
+    QString m_org;
+    QString m_repo;
+    qint64 m_number = 0;
+    bool m_showsEmpty = false;
+    std::function<void(const DetailSelection &)> m_navigate;
+    QUrl m_web;
+    QStringList m_rows;
+    QWidget *m_content = nullptr;
+};
+
 //! The organisation's harness repositories in its settings: the primary first, each with its
 //! reading state, one to add by "owner/name", and a remove button per harness.
 class HarnessSettingsSection final : public QWidget

@@ -86,6 +86,10 @@ public:
         std::function<QWidget *(const QString &org, const QString &issueId, QWidget *parent)> boardFields = {};
         //! What other features put under the issue's header (the sessions' "Work on This").
         std::function<QWidget *(const IssueReference &, QWidget *parent)> headerAccessory = {};
+        //! The harness documents that name the issue; unset until the harness pages provide them.
+        std::function<QWidget *(const IssueReference &, const std::function<void(const DetailSelection &)> &navigate,
+                                QWidget *parent)>
+            harnessSection = {};
     };
 
     IssueWindow(Stores stores, IssueReference reference, bool isEmbedded, QWidget *parent = nullptr);

@@ -244,6 +244,33 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsSectionsAndItsIssues)
     EXPECT_EQ(opened, (QList<std::pair<QString, qint64>>{{u"acme/app"_qs, 9}}));
 }
 
+// An issue's harness section: documents written to the standards that name it, subjects first,
+// each opening its page; nothing without a match unless asked to say so.
+TEST_F(HarnessViewsTest, TheIssueSectionListsTheDocumentsNamingTheIssue)
+{
+    write(indexWith({{u"plans/b.md"_qs, u"---\nsummary: About it\nissue: acme/app#12\n---\n# Beta\n- [x] a\n- [ ] b\n"_qs},
+                     {u"plans/a.md"_qs, u"---\nsummary: Mentions it\n---\n# Alpha\nSee acme/app#12.\n"_qs},
+                     {u"plans/c.md"_qs, u"# Old\nacme/app#12\n"_qs}},
+                    u"c4"_qs));
+    HarnessStore store(m_auth);
+    std::optional<DetailSelection> opened;
+    HarnessIssueSection section(store, m_configs, acme, u"acme/app"_qs, 12, false,
+                                [&opened](const DetailSelection &selection) { opened = selection; }, QUrl(u"https://github.com"_qs));
+    EXPECT_EQ(section.heading(), u"Plans and requirements  2"_qs);
+    EXPECT_EQ(section.rows(), (QStringList{u"Beta — plans/b.md — 1/2"_qs, u"Alpha — plans/a.md · mentions it"_qs}));
+    section.rowButtons().at(1)->click();
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"plans/a.md"_qs}));
+
+    HarnessIssueSection nothing(store, m_configs, acme, u"acme/app"_qs, 99, false, {}, QUrl());
+    EXPECT_TRUE(nothing.rows().isEmpty());
+    EXPECT_TRUE(nothing.isHidden());
+    HarnessIssueSection saying(store, m_configs, acme, u"acme/app"_qs, 99, true, {}, QUrl());
+    EXPECT_EQ(saying.heading(), u"Plans and requirements  0"_qs);
+    HarnessIssueSection noHarness(store, m_configs, u"other"_qs, u"acme/app"_qs, 12, true, {}, QUrl());
+    EXPECT_TRUE(noHarness.isHidden());
+}
+
 } // namespace
 
 namespace {
