@@ -1,0 +1,215 @@
+// Drafting issues from a harness document: the prompt, the reply read back, the drafts and the
+// parent made from it, the stand-in claude asked through the real runner, and the drafts made on
+// the simulated GitHub under a parent (reused by a second run; each failure said).
+#include "harness/DraftIssues.h"
+
+#include "GitHubSim.h"
+#include "SimTest.h"
+#include "claude/ClaudeRunner.h"
+#include "claude/FakeClaude.h"
+#include "foundation/Async.h"
+#include "github/IssueWrites.h"
+#include "harness/HarnessParsing.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+HarnessDocument document(const QString &frontMatter, const QString &body)
+{
+    return harnessparse::parseDocument(u"plans/2025-05-01-cache.md"_qs, u"sha"_qs, HarnessKind::plans,
+                                       u"---\n"_qs + frontMatter + u"\n---\n"_qs + body);
+}
+
+HarnessIndex indexWith(const HarnessDocument &doc)
+{
+    HarnessIndex index;
+    index.repo = u"acme/harness"_qs;
+    index.branch = u"main"_qs;
+    index.documents = {doc};
+    return index;
+}
+
+TEST(DraftIssues, ThePromptNamesTheKindTheReposAndTheParentRule)
+{
+    const HarnessDocument unlinked = document(u"summary: Cache"_qs, u"# Cache\n- [ ] Add it\n"_qs);
+    const HarnessDocument linked = document(u"summary: Cache\nissue: acme/app#4"_qs, u"# Cache\n"_qs);
+    QStringList many;
+    for (int i = 0; i < 20; ++i)
+        many.append(u"acme/r%1"_qs.arg(i));
+    const QString prompt = draftissues::buildDraftPrompt(unlinked, many);
+    EXPECT_TRUE(prompt.startsWith(u"This is a plan from our team's harness repo (plans/2025-05-01-cache.md). Break it"_qs));
+    EXPECT_TRUE(prompt.contains(u"Pick each one's repo from: acme/r0, acme/r1"_qs));
+    EXPECT_TRUE(prompt.contains(u"acme/r14. Also propose a parent issue for them all.\n\nReply with only JSON: {\"parent\""_qs));
+    EXPECT_FALSE(prompt.contains(u"acme/r15"_qs));
+    EXPECT_TRUE(prompt.endsWith(u"\n\nThe plan:\n\n"_qs + unlinked.text));
+    EXPECT_TRUE(draftissues::buildDraftPrompt(linked, {}).contains(
+        u"Pick each one's repo from: . They'll go under the issue the document is about."_qs));
+
+    // A long text is cut at 40000 characters, a character of two code units never split.
+    HarnessDocument longOne = unlinked;
+    longOne.text = QString(39999, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + u"tail"_qs;
+    EXPECT_TRUE(draftissues::buildDraftPrompt(longOne, {}).endsWith(QString::fromUtf8("a\xF0\x9F\x98\x80")));
+}
+
+TEST(DraftIssues, RepliesThatDecodeAndRepliesThatDoNot)
+{
+    struct Case
+    {
+        const char *name;
+        QString reply;
+        std::optional<qsizetype> issues; // none: does not decode
+        bool parent = false;
+    };
+    const std::vector<Case> cases{
+        {"bare object", uR"({"parent": null, "issues": [{"title": "A", "body": "B"}]})"_qs, 1},
+        {"fenced with prose", u"Here:\n```json\n{\"issues\": [], \"parent\": {\"title\": \"P\", \"body\": \"Q\"}}\n```\nDone."_qs, 0, true},
+        {"prose around bare JSON", uR"(Sure. {"issues": [{"title": "A", "body": "B", "labels": ["x", "y"], "repo": "acme/app"}]} Bye)"_qs, 1},
+        {"a bare list", uR"([{"title": "A", "body": "B"}])"_qs, std::nullopt},
+        {"a parent without body", uR"({"parent": {"title": "P"}, "issues": []})"_qs, std::nullopt},
+        {"an item without title", uR"({"issues": [{"body": "B"}]})"_qs, std::nullopt},
+        {"labels not texts", uR"({"issues": [{"title": "A", "body": "B", "labels": [1]}]})"_qs, std::nullopt},
+        {"not JSON", u"I couldn't do that."_qs, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<DraftReply> reply = draftissues::decodeDraftReply(c.reply);
+        ASSERT_EQ(reply.has_value(), c.issues.has_value());
+        if (!reply)
+            continue;
+        EXPECT_EQ(reply->issues.size(), *c.issues);
+        EXPECT_EQ(reply->parent.has_value(), c.parent);
+    }
+    EXPECT_EQ(draftissues::labelList(u" bug,\tui , ,x y,"_qs), (QStringList{u"bug"_qs, u"ui"_qs, u"x y"_qs}));
+}
+
+TEST(DraftIssues, TheReplyBecomesDraftsAndAParent)
+{
+    const QStringList repos{u"acme/app"_qs, u"acme/web"_qs};
+    const DraftReply reply{std::nullopt,
+                           {{u"One"_qs, u"Do one"_qs, u"acme/web"_qs, QStringList{u"a"_qs, u"b"_qs}},
+                            {u"Two"_qs, u"Do two"_qs, u"ACME/web"_qs, std::nullopt}}};
+    const HarnessDocument unlinked = document(u"summary: Cache pages"_qs, u"# Cache [v2]\n"_qs);
+    DraftIssuesModel model(indexWith(unlinked), unlinked, repos, QUrl(u"https://github.com"_qs));
+    model.addDraft(); // a hand-made draft is replaced by the reply
+    model.applyReply(reply);
+    ASSERT_EQ(model.drafts().size(), 2);
+    const QString note = u"\n\n[Cache \\[v2\\]](https://github.com/acme/harness/blob/main/plans/2025-05-01-cache.md)."_qs;
+    EXPECT_EQ(model.drafts()[0].repo, u"acme/web"_qs);
+    EXPECT_EQ(model.drafts()[0].labels, u"a, b"_qs);
+    EXPECT_EQ(model.drafts()[0].body, u"Do one"_qs + note);
+    EXPECT_EQ(model.drafts()[1].repo, u"acme/app"_qs) << "letter case counts";
+    ASSERT_TRUE(model.newParent().has_value());
+    EXPECT_EQ(model.newParent()->title, u"Cache [v2]"_qs);
+    EXPECT_EQ(model.newParent()->body, u"Cache pages"_qs + note);
+
+    const HarnessDocument linked = document(u"summary: Cache\nissue: acme/app#4"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel under(indexWith(linked), linked, {}, QUrl(u"https://github.com"_qs));
+    under.applyReply(reply);
+    EXPECT_FALSE(under.newParent().has_value()) << "the document's issue is the parent";
+    EXPECT_EQ(under.drafts()[0].repo, QString());
+}
+
+TEST(DraftIssues, TheStandInClaudeDraftsOneIssuePerOpenStep)
+{
+    FakeClaude fake;
+    claude::ClaudeRunner runner({.connectCommand = [] { return std::optional<QString>(); },
+                                 .model = [] { return std::optional<QString>(); }});
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n- [ ] Add a \"cache\" $HOME\n- [x] Old\n- [ ] Measure\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {u"acme/app"_qs}, QUrl());
+    async::runToCompletion(model.askClaude(runner));
+    EXPECT_FALSE(model.working());
+    EXPECT_TRUE(model.status().isEmpty()) << model.status().toStdString();
+    ASSERT_EQ(model.drafts().size(), 2);
+    EXPECT_EQ(model.drafts()[0].title, u"Add a \"cache\" $HOME"_qs);
+    EXPECT_EQ(model.drafts()[1].repo, u"acme/app"_qs);
+    ASSERT_TRUE(model.newParent().has_value());
+
+    fake.setReply("no JSON here");
+    async::runToCompletion(model.askClaude(runner));
+    EXPECT_EQ(model.status(), draftissues::undecodableSentence);
+    EXPECT_EQ(model.drafts().size(), 2) << "a reply that does not decode leaves the drafts";
+}
+
+class DraftIssuesSimTest : public SimTest
+{
+protected:
+    QJsonObject node(const QString &id)
+    {
+        return m_sim.graphql(u"query($id: ID!) { node(id: $id) { ... on Issue { title parent { id } subIssues(first: 20) "
+                             "{ totalCount } } } }"_qs, {{u"id"_qs, id}}, m_token)
+            .json().value(u"data"_qs).toObject().value(u"node"_qs).toObject();
+    }
+};
+
+TEST_F(DraftIssuesSimTest, MakesTheDraftsUnderANewParentAndASecondRunReusesIt)
+{
+    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
+                                       {}, m_token)
+                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
+                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
+                             .value(u"nameWithOwner"_qs).toString();
+    ASSERT_FALSE(repo.isEmpty());
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
+    model.applyReply({DraftReply::Item{u"Parent"_qs, u"P"_qs, {}, {}},
+                      {{u"One"_qs, u"1"_qs, repo, {}}, {u"Two"_qs, u"2"_qs, u"nobody/nothing"_qs, {}}}});
+    // The second draft names a repository that is not offered: it went to the first one. Point it
+    // somewhere that fails to see the failure said on its row.
+    DraftIssue broken = model.drafts()[1];
+    broken.repo = u"acme"_qs;
+    model.setDraft(1, broken);
+    const GitHubAPI api{m_token};
+    async::runToCompletion(model.createDraftedIssues(api, {}, {}));
+    ASSERT_TRUE(model.madeParentId().has_value());
+    ASSERT_TRUE(model.drafts()[0].made.has_value());
+    EXPECT_EQ(model.drafts()[1].failed, u"acme isn't owner/name"_qs);
+    EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh."_qs);
+
+    // Mended and made again: under the same parent, no second parent.
+    broken.repo = repo;
+    broken.failed.reset();
+    model.setDraft(1, broken);
+    const QString parent = *model.madeParentId();
+    async::runToCompletion(model.createDraftedIssues(api, {}, {}));
+    EXPECT_EQ(model.madeParentId(), parent);
+    EXPECT_TRUE(model.drafts()[1].made.has_value());
+    EXPECT_EQ(node(parent).value(u"subIssues"_qs).toObject().value(u"totalCount"_qs).toInt(), 2);
+    EXPECT_EQ(model.status(), u"Made 2. They show in the issue history at the next refresh."_qs);
+
+    // No token: nothing happens.
+    async::runToCompletion(model.createDraftedIssues(std::nullopt, {}, {}));
+    EXPECT_FALSE(model.creating());
+}
+
+TEST_F(DraftIssuesSimTest, AParentThatCannotBeFoundOrIsAPullRequestIsSaid)
+{
+    const QJsonObject repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner "
+                                           "pullRequests(first: 1) { nodes { number } } } } } }"_qs, {}, m_token)
+                                 .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
+                                 .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject();
+    const QString name = repo.value(u"nameWithOwner"_qs).toString();
+    const qint64 pull = repo.value(u"pullRequests"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
+                            .value(u"number"_qs).toInteger();
+    struct Case
+    {
+        qint64 number;
+        QString said;
+    };
+    const std::vector<Case> cases{{999999, u"Couldn't find %1#999999, so they aren't under it."_qs.arg(name)},
+                                  {pull, u"%1#%2 is a pull request, so they aren't under it."_qs.arg(name).arg(pull)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        const HarnessDocument doc = document(u"summary: Cache\nissue: %1#%2"_qs.arg(name).arg(c.number), u"# Cache\n"_qs);
+        DraftIssuesModel model(indexWith(doc), doc, {name}, QUrl());
+        model.applyReply({std::nullopt, {{u"One"_qs, u"1"_qs, name, {}}}});
+        async::runToCompletion(model.createDraftedIssues(GitHubAPI{m_token}, {}, {}));
+        EXPECT_TRUE(model.drafts()[0].made.has_value());
+        EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh. "_qs + c.said);
+    }
+}
+
+} // namespace
