@@ -5,6 +5,9 @@
 #include "github/IssueWrites.h"
 #include "harness/HarnessReferenceCache.h"
 #include "harness/HarnessTable.h"
+#include "org/RepoProject.h"
+
+#include <QHash>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -132,6 +135,30 @@ QStringList labelList(const QString &labels)
     return out;
 }
 
+QStringList offeredRepos(const IssueHistory *history, const OrgConfig &config)
+{
+    QList<QPair<QString, int>> counts;
+    QHash<QString, qsizetype> at;
+    if (history) {
+        for (const IssueRecord &record : history->issues) {
+            const auto found = at.constFind(record.repo);
+            if (found == at.cend()) {
+                at.insert(record.repo, counts.size());
+                counts.append({record.repo, 1});
+            } else {
+                ++counts[*found].second;
+            }
+        }
+    }
+    std::stable_sort(counts.begin(), counts.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    QStringList out;
+    for (const auto &[repo, count] : std::as_const(counts)) {
+        if (!isRepoExcluded(repo, config.excludedRepos, config.focusRepos))
+            out.append(repo);
+    }
+    return out;
+}
+
 } // namespace draftissues
 
 DraftIssuesModel::DraftIssuesModel(HarnessIndex index, HarnessDocument document, QStringList repos, QUrl webRoot,
@@ -163,6 +190,12 @@ void DraftIssuesModel::addDraft()
 void DraftIssuesModel::setNewParent(std::optional<DraftIssue> parent)
 {
     m_newParent = std::move(parent);
+    Q_EMIT changed();
+}
+
+void DraftIssuesModel::setStatus(QString status)
+{
+    m_status = std::move(status);
     Q_EMIT changed();
 }
 

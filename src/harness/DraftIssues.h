@@ -2,6 +2,8 @@
 
 #include "github/GitHubAPI.h"
 #include "harness/HarnessModels.h"
+#include "issues/IssueRecords.h"
+#include "org/OrgConfig.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -64,6 +66,9 @@ std::optional<DraftReply> decodeDraftReply(const QString &reply);
 QString sourceNote(const QString &title, const QUrl &url);
 //! Label names cut at commas, trimmed of blanks and tabs, empty pieces dropped.
 QStringList labelList(const QString &labels);
+//! The repositories drafts may go to: those of the organisation's issue history, the most issues
+//! first, without those the settings leave out.
+QStringList offeredRepos(const IssueHistory *history, const OrgConfig &config);
 
 } // namespace draftissues
 
@@ -97,6 +102,7 @@ public:
     void addDraft();
     void setNewParent(std::optional<DraftIssue> parent);
     void setUseExistingParent(bool use);
+    void setStatus(QString status);
 
     //! Asks Claude once for the drafts; the reply replaces the drafts and may set the new parent.
     QCoro::Task<> askClaude(claude::ClaudeRunner &runner);

@@ -16,6 +16,8 @@
 #include "harness/HarnessReferences.h"
 #include "harness/HarnessReferenceCache.h"
 #include "harness/HarnessSections.h"
+#include "harness/DraftIssuesSheet.h"
+#include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
 #include "storage/SyncRefresh.h"
 #include "issues/IssueStore.h"
@@ -524,7 +526,19 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(kit::label(document.title, TextStyle::Title2, ThemeColor::TextPrimary, content)->wrapping()->selectable());
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(kit::label(document.title, TextStyle::Title2, ThemeColor::TextPrimary, content)->wrapping()->selectable(), 1);
+    if (harnesstable::isLinkable(document.kind)) {
+        m_draftIssues = new QPushButton(QStringLiteral("Draft Issues"), content);
+        m_draftIssues->setToolTip(QStringLiteral("Claude breaks it into issues for you to edit, then makes them on GitHub"));
+        m_draftIssues->hide();
+        connect(m_draftIssues, &QPushButton::clicked, this, [this] {
+            if (m_draft)
+                m_draft();
+        });
+        heading->addWidget(m_draftIssues, 0, Qt::AlignTop);
+    }
+    column->addLayout(heading);
 
     // The facts, one line each.
     QStringList facts;
@@ -642,6 +656,13 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     scroll->setWidget(content);
     outer->addWidget(scroll);
     refreshReferences();
+}
+
+void HarnessDocumentPage::setDraftIssues(std::function<void()> draft)
+{
+    m_draft = std::move(draft);
+    if (m_draftIssues)
+        m_draftIssues->setVisible(m_draft != nullptr);
 }
 
 void HarnessDocumentPage::setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> describe)
@@ -992,7 +1013,7 @@ void registerViews(Shell &context)
     };
     // Issue references GitHub resolved, for the signed-in account.
     HarnessReferenceCache &references = context.adopt(std::make_unique<HarnessReferenceCache>(context.get<AuthStore>()));
-    context.detailPages().add<HarnessDocumentSelection>([&store, &configs, &issues, &preferences, &references](
+    context.detailPages().add<HarnessDocumentSelection>([&context, &store, &configs, &issues, &preferences, &references](
                                               const HarnessDocumentSelection &selection,
                                               const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
         const QString &org = environment.org;
@@ -1038,6 +1059,36 @@ void registerViews(Shell &context)
             // Not known yet: asked once, and the rows are drawn again when the answer comes.
             async::detach(references.resolve(repo, number), lcHarness(), QStringLiteral("resolving an issue reference"));
             return std::nullopt;
+        });
+        page->setDraftIssues([&context, &issues, &configs, recordOf, org, web, index, documentCopy = *document, page] {
+            auto *runner = context.find<claude::ClaudeRunner>();
+            auto *model = new DraftIssuesModel(*index, documentCopy, draftissues::offeredRepos(issues.history(org),
+                                                                                               configs.config(org)),
+                                               web);
+            DraftIssuesSheet::Creation creation;
+            creation.api = [&context] { return context.get<AuthStore>().api(); };
+            creation.records = [recordOf](const QString &repo, qint64 number) -> std::optional<QString> {
+                const IssueRecord *record = recordOf(repo, number);
+                return record ? std::optional(record->id) : std::nullopt;
+            };
+            auto *sheet = new DraftIssuesSheet(*model, creation, page);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            // The model outlives the sheet while issues are being made: closing does not stop them.
+            QObject::connect(sheet, &QObject::destroyed, model, [model] {
+                if (!model->creating()) {
+                    model->deleteLater();
+                    return;
+                }
+                QObject::connect(model, &DraftIssuesModel::changed, model, [model] {
+                    if (!model->creating())
+                        model->deleteLater();
+                });
+            });
+            sheet->open();
+            if (runner)
+                async::detach(model->askClaude(*runner), lcHarness(), QStringLiteral("drafting issues"));
+            else
+                model->setStatus(claude::notInstalledSentence);
         });
         QObject::connect(&references, &HarnessReferenceCache::itemsChanged, page, &HarnessDocumentPage::refreshReferences);
         QObject::connect(&issues, &IssueStore::historyChanged, page, &HarnessDocumentPage::refreshReferences);

@@ -137,6 +137,9 @@ public:
     void setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &repo, qint64 number)> describe);
     //! Draws the reference rows again.
     void refreshReferences();
+    //! What "Draft Issues" does (plans and requirements only); unset: the button is not shown.
+    void setDraftIssues(std::function<void()> draft);
+    QPushButton *draftIssuesButton() const { return m_draftIssues; }
 
     //! The first section's text.
     MarkdownText *body() const { return m_sections.isEmpty() ? nullptr : m_sections.first().text; }
@@ -167,6 +170,8 @@ private:
     std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> m_describe;
     QList<Section> m_sections;
     QToolButton *m_contents = nullptr;
+    QPushButton *m_draftIssues = nullptr;
+    std::function<void()> m_draft;
     QWidget *m_issuesBox = nullptr;
     QWidget *m_mentionsBox = nullptr;
     QStringList m_issueRows;

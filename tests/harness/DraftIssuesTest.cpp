@@ -2,6 +2,7 @@
 // parent made from it, the stand-in claude asked through the real runner, and the drafts made on
 // the simulated GitHub under a parent (reused by a second run; each failure said).
 #include "harness/DraftIssues.h"
+#include "harness/DraftIssuesSheet.h"
 
 #include "GitHubSim.h"
 #include "SimTest.h"
@@ -15,6 +16,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -210,6 +215,48 @@ TEST_F(DraftIssuesSimTest, AParentThatCannotBeFoundOrIsAPullRequestIsSaid)
         EXPECT_TRUE(model.drafts()[0].made.has_value());
         EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh. "_qs + c.said);
     }
+}
+
+// The sheet as a user drives it: the drafts shown, an edit typed into a row, the count on the
+// button, making them, and the rows that were made turning read-only.
+TEST_F(DraftIssuesSimTest, TheSheetEditsAndMakesTheDrafts)
+{
+    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
+                                       {}, m_token)
+                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
+                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
+                             .value(u"nameWithOwner"_qs).toString();
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
+    DraftIssuesSheet::Creation creation;
+    creation.api = [this] { return std::optional(GitHubAPI{m_token}); };
+    DraftIssuesSheet sheet(model, creation);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(sheet.headerText(), u"0 of 0 issues"_qs);
+    EXPECT_FALSE(sheet.createButton()->isEnabled());
+    EXPECT_EQ(sheet.closeButton()->text(), u"Cancel"_qs);
+
+    model.applyReply({std::nullopt, {{u"One"_qs, u"1"_qs, repo, {}}, {u"Two"_qs, u"2"_qs, repo, {}}}});
+    EXPECT_EQ(sheet.createButton()->text(), u"Create 2 Issues"_qs);
+    const QList<QLineEdit *> titles = sheet.findChildren<QLineEdit *>(u"draftTitle"_qs);
+    ASSERT_EQ(titles.size(), 3); // the new parent and two drafts
+    QLineEdit *second = titles.last();
+    second->setFocus();
+    QTest::keyClicks(second, u" edited"_qs);
+    EXPECT_EQ(model.drafts()[1].title, u"Two edited"_qs);
+    EXPECT_TRUE(second->hasFocus()) << "an edit does not rebuild the rows";
+    sheet.findChildren<QCheckBox *>(u"draftInclude"_qs).first()->click();
+    EXPECT_EQ(sheet.headerText(), u"1 of 2 issues"_qs);
+    EXPECT_EQ(sheet.createButton()->text(), u"Create 1 Issues"_qs);
+
+    sheet.createConfirmed();
+    ASSERT_TRUE(QTest::qWaitFor([&model] { return !model.creating() && !model.status().isEmpty(); }, 20000));
+    EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh."_qs);
+    EXPECT_FALSE(model.drafts()[0].made.has_value());
+    EXPECT_TRUE(model.drafts()[1].made.has_value());
+    EXPECT_EQ(sheet.closeButton()->text(), u"Done"_qs);
+    EXPECT_FALSE(sheet.findChildren<QLineEdit *>(u"draftTitle"_qs).last()->isEnabled()) << "a made row is read-only";
 }
 
 } // namespace
