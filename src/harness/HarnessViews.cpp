@@ -16,6 +16,7 @@
 #include "harness/HarnessReferences.h"
 #include "harness/HarnessReferenceCache.h"
 #include "harness/HarnessSections.h"
+#include "harness/HarnessCreation.h"
 #include "harness/DraftIssuesSheet.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
@@ -915,6 +916,22 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     };
     connect(button, &QPushButton::clicked, this, submit);
     connect(field, &QLineEdit::returnPressed, this, submit);
+    // Creating one, once the section is told how.
+    m_creating = new QWidget(this);
+    auto *creating = new QHBoxLayout(m_creating);
+    creating->setContentsMargins(0, 0, 0, 0);
+    auto *name = new QLineEdit(m_creating);
+    name->setObjectName(QStringLiteral("newHarnessName"));
+    name->setPlaceholderText(QStringLiteral("New harness repository name"));
+    auto *create = new QPushButton(QStringLiteral("Create"), m_creating);
+    creating->addWidget(name, 1);
+    creating->addWidget(create);
+    connect(create, &QPushButton::clicked, this, [this, name] { this->create(name->text()); });
+    m_creating->hide();
+    column->addWidget(m_creating);
+    m_creationStatus = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
+    m_creationStatus->hide();
+    column->addWidget(m_creationStatus);
     connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
         if (changed == m_org)
             rebuild();
@@ -922,6 +939,72 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     connect(&store, &HarnessStore::loadingChanged, this, &HarnessSettingsSection::rebuild);
     connect(&store, &HarnessStore::errorChanged, this, &HarnessSettingsSection::rebuild);
     rebuild();
+}
+
+void HarnessSettingsSection::setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal, QStringList repos)
+{
+    m_api = std::move(api);
+    m_personal = personal;
+    m_repos = std::move(repos);
+    m_creating->setVisible(m_api != nullptr);
+}
+
+QString HarnessSettingsSection::creationStatus() const
+{
+    return m_creationStatus->isHidden() ? QString() : m_creationStatus->text();
+}
+
+void HarnessSettingsSection::create(const QString &name)
+{
+    const auto say = [this](const QString &text) {
+        m_creationStatus->setText(text);
+        m_creationStatus->setVisible(!text.isEmpty());
+    };
+    if (m_busy)
+        return;
+    if (!harnesscreation::isValidName(name)) {
+        say(QStringLiteral("A repository name has only letters, digits, \"-\", \"_\" and \".\"."));
+        return;
+    }
+    if (const std::optional<QStringList> known = m_store.repositories(m_org)) {
+        const QString wanted = (m_org + u'/' + name).toLower();
+        if (std::any_of(known->cbegin(), known->cend(), [&wanted](const QString &r) { return r.toLower() == wanted; })) {
+            say(QStringLiteral("%1/%2 already exists.").arg(m_org, name));
+            return;
+        }
+    }
+    const std::optional<GitHubAPI> api = m_api ? m_api() : std::nullopt;
+    if (!api)
+        return;
+    harnesscreation::Request request;
+    request.org = m_org;
+    request.name = name;
+    request.personal = m_personal;
+    // The first harness is the organisation's; a later one joins the others.
+    if (!harness::configured(m_configs, m_org).isEmpty())
+        request.otherFor = QStringList();
+    request.repos = m_repos;
+    m_busy = true;
+    const auto run = [](QPointer<HarnessSettingsSection> self, GitHubAPI client, HarnessStore *store, OrgConfigStore *configs,
+                        harnesscreation::Request asked) -> QCoro::Task<> {
+        std::optional<QString> failure;
+        try {
+            co_await harnesscreation::create(client, *store, *configs, asked, [self](const QString &status) {
+                if (self) {
+                    self->m_creationStatus->setText(status);
+                    self->m_creationStatus->show();
+                }
+            });
+        } catch (const AppError &error) {
+            failure = error.message();
+        }
+        if (!self)
+            co_return;
+        self->m_busy = false;
+        self->m_creationStatus->setText(failure ? *failure : QStringLiteral("Created ") + asked.org + u'/' + asked.name);
+        self->m_creationStatus->show();
+    };
+    async::detach(run(this, *api, &m_store, &m_configs, std::move(request)), lcHarness(), QStringLiteral("creating a harness"));
 }
 
 void HarnessSettingsSection::add(const QString &repo)
@@ -991,8 +1074,14 @@ void registerViews(Shell &context)
     IssueStore &issues = context.get<IssueStore>();
     Preferences &preferences = context.get<Preferences>();
     AvatarCache &avatars = context.get<AvatarCache>();
-    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&configs, &store](const QString &org) {
-                                           return new HarnessSettingsSection(configs, store, org);
+    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&context, &configs, &store, &issues](const QString &org) {
+                                           auto *section = new HarnessSettingsSection(configs, store, org);
+                                           AuthStore &auth = context.get<AuthStore>();
+                                           const bool personal = auth.viewer() && auth.viewer()->login.compare(org, Qt::CaseInsensitive) == 0;
+                                           // The layout lists the busiest code repositories, twelve at most.
+                                           section->setCreation([&auth] { return auth.api(); }, personal,
+                                                                draftissues::offeredRepos(issues.history(org), configs.config(org)).mid(0, 12));
+                                           return section;
                                        }});
     OrgStore &orgs = context.get<OrgStore>();
     context.pages().add({harnessitems::page,

@@ -3,6 +3,7 @@
 #include "shell/Registries.h"
 #include "harness/HarnessModels.h"
 #include "harness/HarnessSelections.h"
+#include "github/GitHubAPI.h"
 #include "harness/HarnessTable.h"
 #include "platform/Theme.h"
 
@@ -223,6 +224,13 @@ public:
     void add(const QString &repo);
     //! One line per harness as shown.
     QStringList lines() const;
+    //! Offers creating a harness repository: the client at the moment of creating (none without a
+    //! token), whether the organisation is a personal account, and the code repositories the
+    //! layout lists.
+    void setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal, QStringList repos);
+    //! Creates the harness named; a name that may not be used is refused with a sentence.
+    void create(const QString &name);
+    QString creationStatus() const;
 
 private:
     void rebuild();
@@ -232,6 +240,12 @@ private:
     QString m_org;
     QWidget *m_rows = nullptr;
     QLabel *m_message = nullptr;
+    QWidget *m_creating = nullptr;
+    QLabel *m_creationStatus = nullptr;
+    std::function<std::optional<GitHubAPI>()> m_api;
+    bool m_personal = false;
+    QStringList m_repos;
+    bool m_busy = false;
 };
 
 namespace harnessviews {

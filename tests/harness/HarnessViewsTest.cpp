@@ -271,6 +271,27 @@ TEST_F(HarnessViewsTest, TheIssueSectionListsTheDocumentsNamingTheIssue)
     EXPECT_TRUE(noHarness.isHidden());
 }
 
+// Creating a harness from the settings: offered only once told how; a name that may not be used
+// is refused before anything is sent, and without a token nothing starts.
+TEST_F(HarnessViewsTest, TheSettingsSectionRefusesNamesThatCannotBeUsed)
+{
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    EXPECT_FALSE(section.findChild<QLineEdit *>(u"newHarnessName"_qs)->isVisibleTo(&section));
+    int asked = 0;
+    section.setCreation([&asked] {
+        ++asked;
+        return std::optional<GitHubAPI>();
+    }, false, {});
+    EXPECT_TRUE(section.findChild<QLineEdit *>(u"newHarnessName"_qs)->isVisibleTo(&section));
+    for (const QString &name : {u"has space"_qs, QString(), u"caf\u00e9"_qs}) {
+        section.create(name);
+        EXPECT_EQ(section.creationStatus(), u"A repository name has only letters, digits, \"-\", \"_\" and \".\"."_qs);
+    }
+    EXPECT_EQ(asked, 0);
+    section.create(u"team-harness"_qs);
+    EXPECT_EQ(asked, 1);
+}
+
 } // namespace
 
 namespace {
