@@ -1,6 +1,8 @@
 #include "harness/HarnessAuthoring.h"
 
+#include "harness/HarnessGitHub.h"
 #include "harness/HarnessPromptLibrary.h"
+#include "harness/HarnessStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -215,6 +217,49 @@ QString makeSlug(const QString &title)
         slug += (slug.isEmpty() ? QString() : QStringLiteral("-")) + word;
     }
     return slug.isEmpty() ? QStringLiteral("untitled") : slug;
+}
+
+QString documentPath(HarnessKind kind, const QString &title, const QString &module, QDate today)
+{
+    const QString slug = makeSlug(title);
+    if (kind == HarnessKind::requirements) {
+        const QString moduleSlug = makeSlug(module);
+        return QStringLiteral("requirements/") + (moduleSlug == u"untitled" ? QStringLiteral("<module>") : moduleSlug) + u'/'
+            + slug + QStringLiteral(".md");
+    }
+    return pluralWord(kind) + u'/' + today.toString(Qt::ISODate) + u'-' + slug + QStringLiteral(".md");
+}
+
+QString commitMessage(HarnessKind kind, const QString &title)
+{
+    return QStringLiteral("Dovrin: add the ") + typeWord(kind) + u' ' + title;
+}
+
+QString clashSentence(const QString &path)
+{
+    return QStringLiteral("There's already a ") + path + QStringLiteral(". Pick another name.");
+}
+
+QCoro::Task<> commitNewDocument(HarnessStore &store, QString org, HarnessConfig harness, QString path, QString message,
+                                QString text)
+{
+    if (const auto index = store.index(org, harness); index && index->documentAtPath(path))
+        throw AppError(clashSentence(path));
+    HarnessStore *stores = &store;
+    const QString repo = harness.repo;
+    HarnessStore::ChangeFunction change = [stores, repo, path, message, text](QString head) -> QCoro::Task<std::optional<HarnessChange>> {
+        // The cached index may be old or missing: look at the head this commit builds on.
+        QStringList asked;
+        asked.append(path);
+        const QMap<QString, std::optional<QString>> there = co_await stores->fetchTexts(repo, head, asked);
+        if (there.value(path).has_value())
+            throw AppError(clashSentence(path));
+        HarnessChange c;
+        c.message = message;
+        c.files.insert(path, text);
+        co_return c;
+    };
+    co_await store.commit(org, harness, true, change);
 }
 
 } // namespace harnessauthoring

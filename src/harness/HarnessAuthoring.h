@@ -3,6 +3,7 @@
 #include "harness/HarnessConfig.h"
 #include "harness/HarnessModels.h"
 
+#include <QCoro/QCoroTask>
 #include <QDate>
 #include <QJsonDocument>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <QStringList>
 
 #include <optional>
+
+class HarnessStore;
 
 //! Claude's reply to a drafting request: every field optional.
 struct AuthoringReply
@@ -74,5 +77,19 @@ std::optional<AuthoringReply> decodeReply(const QJsonDocument &json);
 std::optional<QString> templateBody(const std::optional<QString> &text);
 //! A file-name slug of at most 50 characters of whole words; "untitled" when nothing is left.
 QString makeSlug(const QString &title);
+
+//! Where a new document is saved: "plans/<today>-<slug>.md", "findings/<today>-<slug>.md", or
+//! "requirements/<module slug>/<slug>.md" ("<module>" while the module gives no slug).
+QString documentPath(HarnessKind kind, const QString &title, const QString &module, QDate today);
+//! "Dovrin: add the finding <title>".
+QString commitMessage(HarnessKind kind, const QString &title);
+//! "There's already a <path>. Pick another name."
+QString clashSentence(const QString &path);
+
+//! Commits `text` as the new file `path` of `harness`, refusing (with clashSentence) when the
+//! head the commit builds on already holds that path, so a document added since the index was
+//! read is never overwritten. Throws what the store throws.
+QCoro::Task<> commitNewDocument(HarnessStore &store, QString org, HarnessConfig harness, QString path, QString message,
+                                QString text);
 
 } // namespace harnessauthoring

@@ -1,6 +1,7 @@
 // A new harness: the fifteen starter files, names that may be used, and the creation through the
 // simulated GitHub (the POST, the settings, the layout commit and its retries, a taken name).
 #include "harness/HarnessCreation.h"
+#include "harness/HarnessAuthoring.h"
 
 #include "GitHubSim.h"
 #include "SimTest.h"
@@ -138,6 +139,47 @@ TEST_F(HarnessCreationSimTest, ALayoutThatNeverGoesInSaysTheRepositoryWasMade)
     const QList<HarnessConfig> harnesses = harness::configured(m_configs, u"acme"_qs);
     ASSERT_FALSE(harnesses.isEmpty());
     EXPECT_EQ(harnesses.last().repo, u"acme/"_qs + name) << "an empty otherFor joins the other harnesses";
+}
+
+} // namespace
+
+namespace {
+
+// A new document never overwrites one already there: refused from the cached index, and from the
+// head the commit builds on when the index has not seen the file (or there is none).
+TEST_F(HarnessCreationSimTest, ANewDocumentNeverReplacesOneAlreadyThere)
+{
+    const QString name = u"h-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const HarnessConfig made = async::runToCompletion(
+        harnesscreation::create(*m_auth.api(), *m_store, m_configs, request(name), {}, m_wait));
+    const QString path = harnessauthoring::documentPath(HarnessKind::findings, u"Login times out"_qs, {}, QDate(2026, 3, 2));
+    EXPECT_EQ(path, u"findings/2026-03-02-login-times-out.md"_qs);
+    HarnessDocumentDraft draft;
+    draft.kind = HarnessKind::findings;
+    draft.title = u"Login times out"_qs;
+    draft.summary = u"After 30 s"_qs;
+    const QString message = harnessauthoring::commitMessage(draft.kind, draft.title);
+    EXPECT_EQ(message, u"Dovrin: add the finding Login times out"_qs);
+
+    // No index cached yet: the first commit goes in, the second is refused at the head.
+    HarnessStore fresh(m_auth);
+    async::runToCompletion(harnessauthoring::commitNewDocument(fresh, u"acme"_qs, made, path, message, draft.documentText()));
+    HarnessStore other(m_auth);
+    try {
+        async::runToCompletion(harnessauthoring::commitNewDocument(other, u"acme"_qs, made, path, message, u"other text"_qs));
+        ADD_FAILURE() << "the document was replaced";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.message(), harnessauthoring::clashSentence(path));
+    }
+    async::runToCompletion(fresh.refresh(u"acme"_qs, made, true));
+    const auto index = fresh.index(u"acme"_qs, made);
+    ASSERT_NE(index, nullptr);
+    const HarnessDocument *document = index->documentAtPath(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->title, u"Login times out"_qs);
+    EXPECT_EQ(document->summary, u"After 30 s"_qs);
+    EXPECT_EQ(harnessauthoring::documentPath(HarnessKind::requirements, u"Tax"_qs, u"!!"_qs, QDate(2026, 3, 2)),
+              u"requirements/<module>/tax.md"_qs);
 }
 
 } // namespace
