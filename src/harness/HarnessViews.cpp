@@ -17,6 +17,7 @@
 #include "harness/HarnessReferenceCache.h"
 #include "harness/HarnessSections.h"
 #include "harness/HarnessCreation.h"
+#include "harness/HarnessDocumentEditor.h"
 #include "harness/DraftIssuesSheet.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
@@ -255,6 +256,14 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_clearAll = new kit::LinkButton(QStringLiteral("Clear All"), m_listArea);
     connect(m_clearAll, &QPushButton::clicked, this, [this] { setFilters({}); });
     bar->addWidget(m_clearAll);
+    m_newDocument = new QPushButton(m_listArea);
+    m_newDocument->hide();
+    connect(m_newDocument, &QPushButton::clicked, this, [this] {
+        const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+        if (m_write && !harnesses.isEmpty())
+            m_write(harnesses.first());
+    });
+    bar->addWidget(m_newDocument);
     list->addLayout(bar);
     list->addWidget(kit::divider(Qt::Horizontal, m_listArea));
 
@@ -320,6 +329,12 @@ void HarnessPage::setSources(IssueStore *issues, OrgStore *orgs)
                 refresh();
         });
     }
+    refresh();
+}
+
+void HarnessPage::setNewDocument(std::function<void(const HarnessConfig &)> write)
+{
+    m_write = std::move(write);
     refresh();
 }
 
@@ -453,6 +468,16 @@ void HarnessPage::refresh()
         m_notLinked->setChecked(m_filters.unlinkedOnly);
         m_notLinked->setToolTip(QStringLiteral("Only the %1 that name no issue").arg(harness::kindTitle(m_kind).toLower()));
         m_clearAll->setVisible(m_filters.anySet());
+        // Writing a new one, in the first harness: requirements and findings have an editor.
+        const bool writable = m_write && (m_kind == HarnessKind::requirements || m_kind == HarnessKind::findings);
+        m_newDocument->setVisible(writable);
+        if (writable) {
+            QString word = harnesstable::singular(m_kind);
+            word[0] = word[0].toUpper();
+            m_newDocument->setText(QStringLiteral("New ") + word);
+            m_newDocument->setToolTip(QStringLiteral("Write a new %1 and commit it to %2").arg(harnesstable::singular(m_kind), first));
+            m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
+        }
 
         const QList<HarnessDocument> searched = harnesstable::searched(*index, m_kind, m_filters, first);
         rebuildMenus(harnesstable::filterKeys(searched), searched, people);
@@ -1085,11 +1110,23 @@ void registerViews(Shell &context)
                                        }});
     OrgStore &orgs = context.get<OrgStore>();
     context.pages().add({harnessitems::page,
-                         [&store, &configs, &avatars, &issues, &orgs](const PageEnvironment &environment, QWidget *parent) {
+                         [&context, &store, &configs, &avatars, &issues, &orgs](const PageEnvironment &environment, QWidget *parent) {
                              auto *page = new HarnessPage(store, configs, avatars, environment.org,
                                                           harnessitems::documents(environment.item).value_or(HarnessKind::plans),
                                                           environment.navigate, parent);
                              page->setSources(&issues, &orgs);
+                             const QString org = environment.org;
+                             page->setNewDocument([&context, &store, &configs, org, page](const HarnessConfig &harness) {
+                                 const OrgConfig &config = configs.config(org);
+                                 const QList<HarnessConfig> all = harness::configured(configs, org);
+                                 const QString instruction = harnessauthoring::authoringPrompt(
+                                     page->kind(), config.get<AuthoringSettings>(), all.isEmpty() ? std::nullopt : std::optional(all.first()),
+                                     org, QDateTime::currentDateTimeUtc().date());
+                                 auto *editor = new HarnessDocumentEditor(store, org, harness, page->kind(), instruction,
+                                                                          context.find<claude::ClaudeRunner>(), page);
+                                 editor->setAttribute(Qt::WA_DeleteOnClose);
+                                 editor->open();
+                             });
                              return page;
                          },
                          {harnessitems::kind}});

@@ -50,6 +50,9 @@ public:
     //! The issue records the Issues column names titles from, and the members the Owner column
     //! names; either may be absent.
     void setSources(IssueStore *issues, OrgStore *orgs);
+    //! What the new-document button does for a harness (requirements and findings); unset: no button.
+    void setNewDocument(std::function<void(const HarnessConfig &)> write);
+    QPushButton *newDocumentButton() const { return m_newDocument; }
 
     HarnessKind kind() const { return m_kind; }
     //! Shows another kind: the chosen column values are emptied, the rest of the filters stay.
@@ -102,6 +105,8 @@ private:
     QMap<QString, FilterMenu *> m_menus;
     QToolButton *m_notLinked = nullptr;
     kit::LinkButton *m_clearAll = nullptr;
+    QPushButton *m_newDocument = nullptr;
+    std::function<void(const HarnessConfig &)> m_write;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     StatsTable *m_table = nullptr;

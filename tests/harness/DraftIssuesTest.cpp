@@ -3,6 +3,15 @@
 // the simulated GitHub under a parent (reused by a second run; each failure said).
 #include "harness/DraftIssues.h"
 #include "harness/DraftIssuesSheet.h"
+#include "harness/HarnessCreation.h"
+#include "harness/HarnessDocumentEditor.h"
+#include "harness/HarnessStore.h"
+#include "github/AuthStore.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include <QUuid>
 
 #include "GitHubSim.h"
 #include "SimTest.h"
@@ -257,6 +266,55 @@ TEST_F(DraftIssuesSimTest, TheSheetEditsAndMakesTheDrafts)
     EXPECT_TRUE(model.drafts()[1].made.has_value());
     EXPECT_EQ(sheet.closeButton()->text(), u"Done"_qs);
     EXPECT_FALSE(sheet.findChildren<QLineEdit *>(u"draftTitle"_qs).last()->isEnabled()) << "a made row is read-only";
+}
+
+// A new finding as a user writes it: the stand-in Claude drafts it from an ask, it is committed
+// to a new harness, and the same title again is refused rather than replacing it.
+TEST_F(DraftIssuesSimTest, ANewFindingIsDraftedByClaudeAndCommitted)
+{
+    FakeClaude fake;
+    claude::ClaudeRunner runner({.connectCommand = [] { return std::optional<QString>(); },
+                                 .model = [] { return std::optional<QString>(); }});
+    Preferences preferences;
+    AuthStore auth{preferences};
+    auth.setToken(m_token);
+    UserDatabase database{preferences};
+    OrgConfigStore configs{database, preferences};
+    configs.addSlices(registerFeatureSlices);
+    HarnessStore store(auth);
+    harnesscreation::Request request;
+    request.org = u"acme"_qs;
+    request.name = u"h-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const HarnessConfig harness = async::runToCompletion(harnesscreation::create(
+        *auth.api(), store, configs, request, {}, [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; }));
+
+    const auto write = [&] {
+        auto editor = std::make_unique<HarnessDocumentEditor>(store, u"acme"_qs, harness, HarnessKind::findings,
+                                                              u"Write it."_qs, &runner);
+        editor->show();
+        EXPECT_FALSE(editor->commitButton()->isEnabled()) << "no title yet";
+        QTest::keyClicks(editor->askField(), u"login times out"_qs);
+        editor->draftButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->titleField()->text().isEmpty(); }, 20000));
+        EXPECT_EQ(editor->draft().title, u"Login times out"_qs);
+        EXPECT_EQ(editor->draft().status, u"open"_qs);
+        editor->commitButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->result() == QDialog::Accepted || !editor->errorText().isEmpty(); }, 20000));
+        return std::pair{editor->result() == QDialog::Accepted, editor->errorText()};
+    };
+    const auto [first, firstError] = write();
+    EXPECT_TRUE(first) << firstError.toStdString();
+    async::runToCompletion(store.refresh(u"acme"_qs, harness, true));
+    const auto index = store.index(u"acme"_qs, harness);
+    ASSERT_NE(index, nullptr);
+    const QList<HarnessDocument> findings = index->documentsOfKind(HarnessKind::findings);
+    ASSERT_EQ(findings.size(), 1);
+    EXPECT_EQ(findings[0].title, u"Login times out"_qs);
+    EXPECT_EQ(findings[0].summary, u"The stand-in wrote this from: login times out."_qs);
+
+    const auto [second, secondError] = write();
+    EXPECT_FALSE(second);
+    EXPECT_EQ(secondError, harnessauthoring::clashSentence(findings[0].path));
 }
 
 } // namespace
