@@ -105,6 +105,9 @@ QString displayName(Shell &context, const QString &org)
 void registerFeature(Shell &context)
 {
     auto feature = std::make_shared<Feature>(context);
+    // The one runner, for the features that ask Claude a one-shot question of their own (the
+    // harness pages' issue drafting); it lives as long as the registrations that hold it.
+    context.provide(feature->runner);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &feature->conversations,
                      [conversations = &feature->conversations] { conversations->removeWorkspacesNow(); });
     context.pages().add({claudeviews::askPage, [&context, feature](const PageEnvironment &environment, QWidget *parent) {

@@ -82,7 +82,9 @@ GraphQLReply readGraphQLReply(const QByteArray &body, const std::function<void(c
         }
         if (data) {
             reply.hasData = true;
-            if (reply.lostData.isEmpty()) {
+            // A mutation that reports errors fails with GitHub's words whatever its data holds.
+            const bool failedWrite = mutation && errors && !errors->isEmpty();
+            if (reply.lostData.isEmpty() && !failedWrite) {
                 try {
                     decodeData(*data);
                 } catch (const json::DecodeError &error) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
+
 namespace promptuse {
 
 QString rawValue(PromptUse use)
@@ -220,4 +222,100 @@ QString HarnessPromptLibrary::composeSinglePrompt(const HarnessPrompt &prompt, c
     if (const std::optional<QString> composed = composePrompt(choice, values))
         return *composed;
     return promptlibrary::fillPlaceholders(prompt.body, values);
+}
+
+namespace harnessfrontmatter {
+
+QString quoted(const QString &value)
+{
+    QString line = value;
+    for (QChar &c : line) {
+        if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029))
+            c = u' ';
+    }
+    return u'"' + line + u'"';
+}
+
+QString scalarLine(const QString &key, const QString &value)
+{
+    return key + QStringLiteral(": ") + quoted(value);
+}
+
+QStringList listLines(const QString &key, const QStringList &values)
+{
+    if (values.isEmpty())
+        return {key + QStringLiteral(": []")};
+    QStringList lines{key + u':'};
+    for (const QString &value : values)
+        lines.append(QStringLiteral("  - ") + quoted(value));
+    return lines;
+}
+
+bool isWritableKey(const QString &key)
+{
+    if (key.isEmpty())
+        return false;
+    for (const QChar c : key) {
+        const bool ascii = c.unicode() < 128 && (c.isLetterOrNumber() || c == u'-' || c == u'_');
+        if (!ascii)
+            return false;
+    }
+    return key.front() != u'-';
+}
+
+} // namespace harnessfrontmatter
+
+QString fileSlug(const QString &text)
+{
+    QString spaced = text.toLower();
+    for (QChar &c : spaced) {
+        const bool keep = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (!keep)
+            c = u' ';
+    }
+    const QStringList words = spaced.split(u' ', Qt::SkipEmptyParts);
+    return words.isEmpty() ? QStringLiteral("prompt") : words.join(u'-');
+}
+
+QString HarnessPrompt::documentText() const
+{
+    using namespace harnessfrontmatter;
+    QStringList lines{QStringLiteral("---"), QStringLiteral("type: prompt")};
+    if (summary && !summary->isEmpty()) {
+        const QStringList pieces = summary->split(QRegularExpression(QStringLiteral("[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]")),
+                                                  Qt::SkipEmptyParts);
+        lines.append(scalarLine(QStringLiteral("summary"), pieces.join(u' ')));
+    }
+    unsigned useSet = 0;
+    for (const PromptUse use : uses)
+        useSet |= 1u << unsigned(use);
+    if (useSet != 0b1111u) {
+        QStringList raw;
+        for (const PromptUse use : uses)
+            raw.append(promptuse::rawValue(use));
+        lines.append(listLines(QStringLiteral("use"), raw));
+    }
+    if (isDefault)
+        lines.append(QStringLiteral("default: true"));
+    if (!repos.isEmpty())
+        lines.append(listLines(QStringLiteral("repos"), repos));
+    if (!skills.isEmpty())
+        lines.append(listLines(QStringLiteral("skills"), skills));
+    for (auto it = otherFields.cbegin(); it != otherFields.cend(); ++it) {
+        // A key this program could not write back as one is left out rather than let it shape
+        // the front matter.
+        if (!isWritableKey(it.key()))
+            continue;
+        if (it.value().size() == 1)
+            lines.append(scalarLine(it.key(), it.value().first()));
+        else
+            lines.append(listLines(it.key(), it.value()));
+    }
+    lines.append(QStringLiteral("---"));
+    lines.append(QString());
+    lines.append(QStringLiteral("# ") + quoted(title).mid(1).chopped(1));
+    lines.append(QString());
+    lines.append(body.trimmed());
+    lines.append(QString());
+    return lines.join(u'\n');
 }

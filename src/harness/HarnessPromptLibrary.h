@@ -53,6 +53,9 @@ struct HarnessPrompt
 
     //! The prompt a "prompts" document holds; none for a document of another kind.
     static std::optional<HarnessPrompt> fromDocument(const HarnessDocument &document);
+    //! The prompt as a document: front matter, the title heading, the body. Every value is
+    //! written so that reading it back gives exactly it (see harnessfrontmatter).
+    QString documentText() const;
 };
 
 //! One skill: a Markdown document under "skills/" of a harness.
@@ -109,6 +112,26 @@ struct HarnessPromptLibrary
     //! outside the library gives its filled body.
     QString composeSinglePrompt(const HarnessPrompt &prompt, const QHash<QString, QString> &values) const;
 };
+
+// Front matter as this program writes it. Values come from users, teammates and Claude, so each is
+// written quoted, on one line, and lists one item a line: a line break, a comma, a bracket or
+// "---" in a value can never add a key or end the front matter.
+namespace harnessfrontmatter {
+
+//! `value` on one line (line breaks become spaces) in double quotes.
+QString quoted(const QString &value);
+//! "key: \"value\"".
+QString scalarLine(const QString &key, const QString &value);
+//! "key: []" for no values, else "key:" and one quoted "  - item" line per value.
+QStringList listLines(const QString &key, const QStringList &values);
+//! Whether a key can be written as one: letters, digits, "-" and "_" only.
+bool isWritableKey(const QString &key);
+
+} // namespace harnessfrontmatter
+
+//! A file-name stem: ASCII letters and digits, lower case, words joined by "-"; "prompt" when
+//! nothing is left.
+QString fileSlug(const QString &text);
 
 namespace promptlibrary {
 //! Every "{{key}}" of `values` in `text` replaced by its value; other placeholders stay.

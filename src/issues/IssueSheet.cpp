@@ -241,12 +241,21 @@ void IssueSheet::rebuild()
     sideColumn->setObjectName(QStringLiteral("issueSheetSide"));
     if (!m_boardFields && m_stores.boardFields)
         m_boardFields = m_stores.boardFields(m_reference.org, m_reference.id, sideColumn);
-    if (m_boardFields) {
+    const auto navigate = [this](const DetailSelection &selection) {
+        if (m_navigate)
+            m_navigate(selection);
+    };
+    QWidget *harness = m_stores.harnessSection ? m_stores.harnessSection(m_reference, navigate, sideColumn) : nullptr;
+    if (m_boardFields || harness) {
         auto *side = new QVBoxLayout(sideColumn);
         side->setContentsMargins(margin, 12, margin, 12);
-        side->addWidget(m_boardFields);
+        if (m_boardFields) {
+            side->addWidget(m_boardFields);
+            m_boardFields->show();
+        }
+        if (harness)
+            side->addWidget(harness);
         side->addStretch(1);
-        m_boardFields->show();
     }
     if (m_wide) {
         auto *across = row(body, 0);

@@ -49,6 +49,11 @@ struct IssueViews
     //! What another feature puts under an issue's header (the sessions' "Work on This"); unset:
     //! nothing.
     std::function<QWidget *(const IssueReference &reference, QWidget *parent)> makeHeaderAccessory;
+    //! The harness documents that name the issue, among the window's and the sheet's sections;
+    //! unset until the harness pages provide them.
+    std::function<QWidget *(const IssueReference &reference, const std::function<void(const DetailSelection &)> &navigate,
+                            QWidget *parent)>
+        makeHarnessSection;
     //! Asks Claude to triage the organisation's issues (by id) in a sheet over `parent`; unset
     //! until the Claude feature provides it, and then no list offers it.
     std::function<void(const QString &org, const QStringList &issueIds, QWidget *parent)> triage;

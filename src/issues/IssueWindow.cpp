@@ -250,6 +250,15 @@ void IssueWindow::build()
     m_boardFields = m_stores.boardFields ? m_stores.boardFields(m_reference.org, m_reference.id, list) : nullptr;
     if (m_boardFields)
         m_listColumn->addWidget(m_boardFields);
+    if (m_stores.harnessSection) {
+        // The window is told where to navigate after it is made: ask it at the click.
+        const auto navigate = [this](const DetailSelection &selection) {
+            if (m_navigate)
+                m_navigate(selection);
+        };
+        if (QWidget *harness = m_stores.harnessSection(m_reference, navigate, list))
+            m_listColumn->addWidget(harness);
+    }
 
     m_description = new DescriptionSections(m_stores.details, m_reference.id, m_reference.url, m_stores.avatars, list);
     m_description->setUrlOpener([this](const QUrl &url) { m_open(url); });
@@ -447,6 +456,12 @@ IssueWindow::Stores stores(Shell &context)
     stores.headerAccessory = [&context](const IssueReference &reference, QWidget *parent) -> QWidget * {
         return context.get<IssueViews>().makeHeaderAccessory ? context.get<IssueViews>().makeHeaderAccessory(reference, parent)
                                                         : nullptr;
+    };
+    stores.harnessSection = [&context](const IssueReference &reference,
+                                       const std::function<void(const DetailSelection &)> &navigate,
+                                       QWidget *parent) -> QWidget * {
+        const auto &make = context.get<IssueViews>().makeHarnessSection;
+        return make ? make(reference, navigate, parent) : nullptr;
     };
     return stores;
 }

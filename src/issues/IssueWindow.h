@@ -90,6 +90,10 @@ public:
         std::function<void(const QString &org, const QList<QUrl> &urls)> loadPullRequests = {};
         //! Calls back when the work log's pull requests may read differently; unset: never.
         std::function<void(QObject *receiver, std::function<void()> changed)> watchPullRequests = {};
+        //! The harness documents that name the issue; unset until the harness pages provide them.
+        std::function<QWidget *(const IssueReference &, const std::function<void(const DetailSelection &)> &navigate,
+                                QWidget *parent)>
+            harnessSection = {};
     };
 
     IssueWindow(Stores stores, IssueReference reference, bool isEmbedded, QWidget *parent = nullptr);

@@ -133,3 +133,60 @@ TEST(HarnessPromptLibrary, singlePromptOutsideTheLibraryIsItsFilledBody)
 }
 
 } // namespace
+
+namespace {
+
+HarnessPrompt readBack(const HarnessPrompt &prompt)
+{
+    const QString path = u"prompts/"_qs + fileSlug(prompt.title) + u".md"_qs;
+    const HarnessDocument document = harnessparse::parseDocument(path, u"sha"_qs, HarnessKind::prompts, prompt.documentText());
+    return HarnessPrompt::fromDocument(document).value_or(HarnessPrompt{});
+}
+
+// Values typed by anyone, or written by Claude, read back exactly as they were: none can add a
+// key (such as "default: true"), end the front matter or split into two values.
+TEST(HarnessPromptText, HostileValuesReadBackExactly)
+{
+    HarnessPrompt prompt;
+    prompt.title = u"Review, [carefully]"_qs;
+    prompt.summary = u"One line: with \"quotes\", a comma, ] and [ brackets"_qs;
+    prompt.uses = {PromptUse::review, PromptUse::work};
+    prompt.repos = {u"acme/app, default: true"_qs, u"web]"_qs, u"[api"_qs};
+    prompt.skills = {u"review\ndefault: true"_qs, u"---"_qs, u"  padded  "_qs};
+    prompt.otherFields = {{u"owner"_qs, {u"mara\n---\nuse: [session]"_qs}}, {u"tags"_qs, {u"a, b"_qs, u"c"_qs}},
+                          {u"bad key\nx"_qs, {u"dropped"_qs}}};
+    prompt.body = u"Look at the diff.\n\n---\n\nThen say so."_qs;
+    const HarnessPrompt read = readBack(prompt);
+    EXPECT_EQ(read.title, prompt.title);
+    EXPECT_EQ(read.summary, prompt.summary);
+    EXPECT_EQ(read.uses, prompt.uses);
+    EXPECT_FALSE(read.isDefault);
+    EXPECT_EQ(read.repos, prompt.repos);
+    EXPECT_EQ(read.skills, (QStringList{u"review default: true"_qs, u"---"_qs, u"  padded  "_qs})) << "line breaks become spaces";
+    EXPECT_EQ(read.otherFields.value(u"owner"_qs), QStringList{u"mara --- use: [session]"_qs});
+    EXPECT_EQ(read.otherFields.value(u"tags"_qs), (QStringList{u"a, b"_qs, u"c"_qs}));
+    EXPECT_FALSE(read.otherFields.contains(u"bad key\nx"_qs));
+    EXPECT_EQ(read.otherFields.size(), 2);
+    EXPECT_EQ(read.body, prompt.body);
+
+    // A plain prompt keeps the short form: every use, not a default, nothing listed.
+    HarnessPrompt plain;
+    plain.title = u"Stand-up"_qs;
+    plain.uses = {PromptUse::work, PromptUse::review, PromptUse::planning, PromptUse::session};
+    plain.isDefault = true;
+    plain.body = u"Summarise."_qs;
+    EXPECT_EQ(plain.documentText(), u"---\ntype: prompt\ndefault: true\n---\n\n# Stand-up\n\nSummarise.\n"_qs);
+    EXPECT_TRUE(readBack(plain).isDefault);
+}
+
+TEST(HarnessPromptText, FileSlugs)
+{
+    const std::vector<std::pair<QString, QString>> cases{{u"Security review"_qs, u"security-review"_qs},
+                                                         {u"Caf\u00e9Bar"_qs, u"caf-bar"_qs},
+                                                         {u"?!."_qs, u"prompt"_qs},
+                                                         {u"  Release 2.0 / notes "_qs, u"release-2-0-notes"_qs}};
+    for (const auto &[text, slug] : cases)
+        EXPECT_EQ(fileSlug(text), slug) << text.toStdString();
+}
+
+} // namespace

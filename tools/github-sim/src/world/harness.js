@@ -89,7 +89,9 @@ function acmeDocuments(org) {
 
 // A repository record the rest of the world can answer for (no issues, pull requests or runs),
 // reachable by name but kept out of its owner's repository list.
-function harnessRepository(world, owner, name, files, at) {
+// `files` none: an empty repository (no branch yet). `extra` may give a description, privacy and
+// the first commit's message.
+function harnessRepository(world, owner, name, files, at, extra = {}) {
   const repo = {
     __typename: 'Repository',
     id: world.ids.node('R', 'kgDO'),
@@ -97,9 +99,9 @@ function harnessRepository(world, owner, name, files, at) {
     owner,
     name,
     nameWithOwner: `${owner.login}/${name}`,
-    description: 'Team documents and shared settings',
+    description: extra.description !== undefined ? extra.description : 'Team documents and shared settings',
     isArchived: false,
-    isPrivate: true,
+    isPrivate: extra.isPrivate !== undefined ? extra.isPrivate : true,
     language: 'Markdown',
     weight: 1,
     defaultBranch: 'main',
@@ -115,8 +117,10 @@ function harnessRepository(world, owner, name, files, at) {
     counter: 0,
     git: new GitStore(),
   };
-  const head = repo.git.commit(null, files, 'Harness layout, from Dovrin', at);
-  repo.git.branches.set('main', head);
+  if (files) {
+    const head = repo.git.commit(null, files, extra.message || 'Harness layout, from Dovrin', at);
+    repo.git.branches.set('main', head);
+  }
   world.addNode(repo);
   world.repos.set(repo.nameWithOwner.toLowerCase(), repo);
   return repo;

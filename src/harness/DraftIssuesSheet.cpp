@@ -1,0 +1,261 @@
+#include "harness/DraftIssuesSheet.h"
+
+#include "harness/HarnessLogging.h"
+#include "harness/HarnessTable.h"
+#include "foundation/AsyncGuard.h"
+#include "ui/Kit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// The editors of one draft, writing each edit back through `write`.
+QWidget *draftEditors(const DraftIssue &draft, const QStringList &repos, bool isParent,
+                      std::function<void(std::function<void(DraftIssue &)>)> write, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 6, 0, 6);
+    auto *line = new QHBoxLayout;
+    if (!isParent) {
+        auto *include = new QCheckBox(box);
+        include->setObjectName(QStringLiteral("draftInclude"));
+        include->setChecked(draft.include);
+        QObject::connect(include, &QCheckBox::toggled, box, [write](bool on) { write([on](DraftIssue &d) { d.include = on; }); });
+        line->addWidget(include);
+    }
+    auto *repo = new QComboBox(box);
+    repo->setObjectName(QStringLiteral("draftRepo"));
+    repo->addItems(repos);
+    if (!repos.contains(draft.repo))
+        repo->addItem(draft.repo);
+    repo->setCurrentText(draft.repo);
+    QObject::connect(repo, &QComboBox::currentTextChanged, box, [write](const QString &text) {
+        write([text](DraftIssue &d) { d.repo = text; });
+    });
+    line->addWidget(repo);
+    auto *title = new QLineEdit(draft.title, box);
+    title->setObjectName(QStringLiteral("draftTitle"));
+    title->setPlaceholderText(isParent ? QStringLiteral("Parent issue title") : QStringLiteral("Title"));
+    QObject::connect(title, &QLineEdit::textEdited, box, [write](const QString &text) {
+        write([text](DraftIssue &d) { d.title = text; });
+    });
+    line->addWidget(title, 1);
+    column->addLayout(line);
+    if (!isParent) {
+        auto *labels = new QLineEdit(draft.labels, box);
+        labels->setObjectName(QStringLiteral("draftLabels"));
+        labels->setPlaceholderText(QStringLiteral("Labels, separated by commas"));
+        QObject::connect(labels, &QLineEdit::textEdited, box, [write](const QString &text) {
+            write([text](DraftIssue &d) { d.labels = text; });
+        });
+        column->addWidget(labels);
+    }
+    auto *body = new QPlainTextEdit(draft.body, box);
+    body->setObjectName(QStringLiteral("draftBody"));
+    body->setFixedHeight(90);
+    QObject::connect(body, &QPlainTextEdit::textChanged, box, [write, body] {
+        write([text = body->toPlainText()](DraftIssue &d) { d.body = text; });
+    });
+    column->addWidget(body);
+    box->setEnabled(!draft.made);
+    return box;
+}
+
+QString outcomeText(const DraftIssue &draft)
+{
+    if (draft.made)
+        return QStringLiteral("Made: ") + draft.made->toString();
+    if (draft.failed)
+        return QStringLiteral("Failed: ") + *draft.failed;
+    return {};
+}
+
+} // namespace
+
+DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, QWidget *parent)
+    : QDialog(parent)
+    , m_model(model)
+    , m_creation(std::move(creation))
+{
+    setObjectName(QStringLiteral("draftIssuesSheet"));
+    setWindowTitle(QStringLiteral("Issues for ") + model.document().title);
+    resize(720, 640);
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(kit::label(QStringLiteral("Issues for ") + model.document().title, TextStyle::Headline,
+                                 ThemeColor::TextPrimary, this));
+    m_working = kit::label(QStringLiteral("Claude is reading the ") + harnesstable::singular(model.document().kind),
+                           TextStyle::Body, ThemeColor::TextSecondary, this);
+    column->addWidget(m_working);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto *form = new QWidget(scroll);
+    auto *formColumn = new QVBoxLayout(form);
+    formColumn->addWidget(kit::label(QStringLiteral("Parent"), TextStyle::Headline, ThemeColor::TextPrimary, form));
+    const QList<HarnessReference> subjects = model.document().subjectReferences();
+    if (!subjects.isEmpty()) {
+        const HarnessReference &subject = subjects.first();
+        const QString repo = subject.repo.value_or(QString());
+        m_toggle = new QCheckBox(QStringLiteral("Under %1#%2, the issue it's about").arg(repo).arg(subject.number), form);
+        m_toggle->setChecked(model.useExistingParent());
+        connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) { m_model.setUseExistingParent(on); });
+        formColumn->addWidget(m_toggle);
+    }
+    m_parentRow = new QWidget(form);
+    new QVBoxLayout(m_parentRow);
+    m_parentRow->layout()->setContentsMargins(0, 0, 0, 0);
+    formColumn->addWidget(m_parentRow);
+    m_noParent = kit::label(QStringLiteral("No parent: the issues are made on their own."), TextStyle::Body,
+                            ThemeColor::TextSecondary, form);
+    formColumn->addWidget(m_noParent);
+    m_count = kit::label(QString(), TextStyle::Headline, ThemeColor::TextPrimary, form);
+    formColumn->addWidget(m_count);
+    m_rows = new QWidget(form);
+    new QVBoxLayout(m_rows);
+    m_rows->layout()->setContentsMargins(0, 0, 0, 0);
+    formColumn->addWidget(m_rows);
+    m_add = new QPushButton(QStringLiteral("Add Issue"), form);
+    connect(m_add, &QPushButton::clicked, this, [this] { m_model.addDraft(); });
+    formColumn->addWidget(m_add, 0, Qt::AlignLeft);
+    formColumn->addStretch(1);
+    scroll->setWidget(form);
+    column->addWidget(scroll, 1);
+
+    m_status = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this)->wrapping();
+    column->addWidget(m_status);
+    auto *footer = new QHBoxLayout;
+    m_close = new QPushButton(this);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    m_create = new QPushButton(this);
+    m_create->setDefault(true);
+    connect(m_create, &QPushButton::clicked, this, &DraftIssuesSheet::confirm);
+    footer->addWidget(m_close);
+    footer->addStretch(1);
+    footer->addWidget(m_create);
+    column->addLayout(footer);
+
+    connect(&model, &DraftIssuesModel::changed, this, &DraftIssuesSheet::rebuild);
+    rebuild();
+}
+
+QString DraftIssuesSheet::headerText() const
+{
+    return m_count->text();
+}
+
+QString DraftIssuesSheet::statusText() const
+{
+    return m_status->text();
+}
+
+void DraftIssuesSheet::rebuild()
+{
+    const QList<DraftIssue> &drafts = m_model.drafts();
+    QList<QUuid> ids;
+    for (const DraftIssue &draft : drafts)
+        ids.append(draft.id);
+    const std::optional<DraftIssue> &parent = m_model.newParent();
+    const bool existing = m_toggle && m_model.useExistingParent();
+    const bool showsParent = parent.has_value() && !existing;
+
+    // The rows are made again when the list's shape changes or a draft was made; an edit in
+    // place leaves them (and the focus) as they are.
+    bool remake = ids != m_shownIds || showsParent != m_shownParent;
+    for (qsizetype i = 0; !remake && i < drafts.size(); ++i)
+        remake = m_rowWidgets[i].editors->isEnabled() == drafts[i].made.has_value();
+    if (remake) {
+        for (QWidget *box : {m_rows, m_parentRow}) {
+            QLayout *layout = box->layout();
+            while (QLayoutItem *item = layout->takeAt(0)) {
+                if (QWidget *widget = item->widget())
+                    widget->deleteLater();
+                delete item;
+            }
+        }
+        m_rowWidgets.clear();
+        for (qsizetype i = 0; i < drafts.size(); ++i) {
+            const QUuid id = drafts[i].id;
+            auto write = [this, id](const std::function<void(DraftIssue &)> &change) {
+                const QList<DraftIssue> &now = m_model.drafts();
+                for (qsizetype at = 0; at < now.size(); ++at) {
+                    if (now[at].id == id) {
+                        DraftIssue edited = now[at];
+                        change(edited);
+                        m_model.setDraft(at, edited);
+                        return;
+                    }
+                }
+            };
+            Row row;
+            row.editors = draftEditors(drafts[i], m_model.repos(), false, write, m_rows);
+            row.outcome = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, m_rows)->wrapping();
+            m_rows->layout()->addWidget(row.editors);
+            m_rows->layout()->addWidget(row.outcome);
+            m_rowWidgets.append(row);
+        }
+        m_parentWidgets = {};
+        if (showsParent) {
+            auto write = [this](const std::function<void(DraftIssue &)> &change) {
+                if (std::optional<DraftIssue> edited = m_model.newParent()) {
+                    change(*edited);
+                    m_model.setNewParent(edited);
+                }
+            };
+            m_parentWidgets.editors = draftEditors(*parent, m_model.repos(), true, write, m_parentRow);
+            m_parentWidgets.outcome = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, m_parentRow);
+            m_parentRow->layout()->addWidget(m_parentWidgets.editors);
+            m_parentRow->layout()->addWidget(m_parentWidgets.outcome);
+        }
+        m_shownIds = ids;
+        m_shownParent = showsParent;
+    }
+    for (qsizetype i = 0; i < drafts.size() && i < m_rowWidgets.size(); ++i) {
+        m_rowWidgets[i].outcome->setText(outcomeText(drafts[i]));
+        m_rowWidgets[i].outcome->setVisible(!m_rowWidgets[i].outcome->text().isEmpty());
+    }
+    if (m_parentWidgets.outcome && parent) {
+        m_parentWidgets.outcome->setText(outcomeText(*parent));
+        m_parentWidgets.outcome->setVisible(!m_parentWidgets.outcome->text().isEmpty());
+    }
+    m_noParent->setVisible(!m_toggle && !parent);
+    const qsizetype included = std::count_if(drafts.cbegin(), drafts.cend(), [](const DraftIssue &d) { return d.include; });
+    const qsizetype toMake = std::count_if(drafts.cbegin(), drafts.cend(), [](const DraftIssue &d) { return d.include && !d.made; });
+    const bool anyMade = std::any_of(drafts.cbegin(), drafts.cend(), [](const DraftIssue &d) { return d.made.has_value(); });
+    m_count->setText(QStringLiteral("%1 of %2 issues").arg(included).arg(drafts.size()));
+    m_working->setVisible(m_model.working());
+    m_status->setText(m_model.status());
+    m_status->setVisible(!m_model.status().isEmpty());
+    m_close->setText(anyMade ? QStringLiteral("Done") : QStringLiteral("Cancel"));
+    m_create->setText(m_model.creating() ? QStringLiteral("Creating") : QStringLiteral("Create %1 Issues").arg(toMake));
+    m_create->setEnabled(!m_model.working() && !m_model.creating() && toMake > 0);
+}
+
+void DraftIssuesSheet::confirm()
+{
+    const qsizetype toMake = std::count_if(m_model.drafts().cbegin(), m_model.drafts().cend(),
+                                           [](const DraftIssue &d) { return d.include && !d.made; });
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Create these issues on GitHub?"),
+                    QStringLiteral("%1 issues will be made on GitHub.").arg(toMake), QMessageBox::Cancel, this);
+    QPushButton *create = box.addButton(QStringLiteral("Create Issues"), QMessageBox::AcceptRole);
+    box.exec();
+    if (box.clickedButton() == create)
+        createConfirmed();
+}
+
+void DraftIssuesSheet::createConfirmed()
+{
+    // Not bound to the sheet: closing it does not stop issues half made.
+    std::optional<GitHubAPI> api = m_creation.api ? m_creation.api() : std::nullopt;
+    async::detach(m_model.createDraftedIssues(std::move(api), m_creation.records, m_creation.boardAdd), lcHarness(),
+                  QStringLiteral("making drafted issues"));
+}

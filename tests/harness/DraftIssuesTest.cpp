@@ -1,0 +1,320 @@
+// Drafting issues from a harness document: the prompt, the reply read back, the drafts and the
+// parent made from it, the stand-in claude asked through the real runner, and the drafts made on
+// the simulated GitHub under a parent (reused by a second run; each failure said).
+#include "harness/DraftIssues.h"
+#include "harness/DraftIssuesSheet.h"
+#include "harness/HarnessCreation.h"
+#include "harness/HarnessDocumentEditor.h"
+#include "harness/HarnessStore.h"
+#include "github/AuthStore.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include <QUuid>
+
+#include "GitHubSim.h"
+#include "SimTest.h"
+#include "claude/ClaudeRunner.h"
+#include "claude/FakeClaude.h"
+#include "foundation/Async.h"
+#include "github/IssueWrites.h"
+#include "harness/HarnessParsing.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+HarnessDocument document(const QString &frontMatter, const QString &body)
+{
+    return harnessparse::parseDocument(u"plans/2025-05-01-cache.md"_qs, u"sha"_qs, HarnessKind::plans,
+                                       u"---\n"_qs + frontMatter + u"\n---\n"_qs + body);
+}
+
+HarnessIndex indexWith(const HarnessDocument &doc)
+{
+    HarnessIndex index;
+    index.repo = u"acme/harness"_qs;
+    index.branch = u"main"_qs;
+    index.documents = {doc};
+    return index;
+}
+
+TEST(DraftIssues, ThePromptNamesTheKindTheReposAndTheParentRule)
+{
+    const HarnessDocument unlinked = document(u"summary: Cache"_qs, u"# Cache\n- [ ] Add it\n"_qs);
+    const HarnessDocument linked = document(u"summary: Cache\nissue: acme/app#4"_qs, u"# Cache\n"_qs);
+    QStringList many;
+    for (int i = 0; i < 20; ++i)
+        many.append(u"acme/r%1"_qs.arg(i));
+    const QString prompt = draftissues::buildDraftPrompt(unlinked, many);
+    EXPECT_TRUE(prompt.startsWith(u"This is a plan from our team's harness repo (plans/2025-05-01-cache.md). Break it"_qs));
+    EXPECT_TRUE(prompt.contains(u"Pick each one's repo from: acme/r0, acme/r1"_qs));
+    EXPECT_TRUE(prompt.contains(u"acme/r14. Also propose a parent issue for them all.\n\nReply with only JSON: {\"parent\""_qs));
+    EXPECT_FALSE(prompt.contains(u"acme/r15"_qs));
+    EXPECT_TRUE(prompt.endsWith(u"\n\nThe plan:\n\n"_qs + unlinked.text));
+    EXPECT_TRUE(draftissues::buildDraftPrompt(linked, {}).contains(
+        u"Pick each one's repo from: . They'll go under the issue the document is about."_qs));
+
+    // A long text is cut at 40000 characters, a character of two code units never split.
+    HarnessDocument longOne = unlinked;
+    longOne.text = QString(39999, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + u"tail"_qs;
+    EXPECT_TRUE(draftissues::buildDraftPrompt(longOne, {}).endsWith(QString::fromUtf8("a\xF0\x9F\x98\x80")));
+}
+
+TEST(DraftIssues, RepliesThatDecodeAndRepliesThatDoNot)
+{
+    struct Case
+    {
+        const char *name;
+        QString reply;
+        std::optional<qsizetype> issues; // none: does not decode
+        bool parent = false;
+    };
+    const std::vector<Case> cases{
+        {"bare object", uR"({"parent": null, "issues": [{"title": "A", "body": "B"}]})"_qs, 1},
+        {"fenced with prose", u"Here:\n```json\n{\"issues\": [], \"parent\": {\"title\": \"P\", \"body\": \"Q\"}}\n```\nDone."_qs, 0, true},
+        {"prose around bare JSON", uR"(Sure. {"issues": [{"title": "A", "body": "B", "labels": ["x", "y"], "repo": "acme/app"}]} Bye)"_qs, 1},
+        {"a bare list", uR"([{"title": "A", "body": "B"}])"_qs, std::nullopt},
+        {"a parent without body", uR"({"parent": {"title": "P"}, "issues": []})"_qs, std::nullopt},
+        {"an item without title", uR"({"issues": [{"body": "B"}]})"_qs, std::nullopt},
+        {"labels not texts", uR"({"issues": [{"title": "A", "body": "B", "labels": [1]}]})"_qs, std::nullopt},
+        {"not JSON", u"I couldn't do that."_qs, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<DraftReply> reply = draftissues::decodeDraftReply(c.reply);
+        ASSERT_EQ(reply.has_value(), c.issues.has_value());
+        if (!reply)
+            continue;
+        EXPECT_EQ(reply->issues.size(), *c.issues);
+        EXPECT_EQ(reply->parent.has_value(), c.parent);
+    }
+    EXPECT_EQ(draftissues::labelList(u" bug,\tui , ,x y,"_qs), (QStringList{u"bug"_qs, u"ui"_qs, u"x y"_qs}));
+}
+
+TEST(DraftIssues, TheReplyBecomesDraftsAndAParent)
+{
+    const QStringList repos{u"acme/app"_qs, u"acme/web"_qs};
+    const DraftReply reply{std::nullopt,
+                           {{u"One"_qs, u"Do one"_qs, u"acme/web"_qs, QStringList{u"a"_qs, u"b"_qs}},
+                            {u"Two"_qs, u"Do two"_qs, u"ACME/web"_qs, std::nullopt}}};
+    const HarnessDocument unlinked = document(u"summary: Cache pages"_qs, u"# Cache [v2]\n"_qs);
+    DraftIssuesModel model(indexWith(unlinked), unlinked, repos, QUrl(u"https://github.com"_qs));
+    model.addDraft(); // a hand-made draft is replaced by the reply
+    model.applyReply(reply);
+    ASSERT_EQ(model.drafts().size(), 2);
+    const QString note = u"\n\n[Cache \\[v2\\]](https://github.com/acme/harness/blob/main/plans/2025-05-01-cache.md)."_qs;
+    EXPECT_EQ(model.drafts()[0].repo, u"acme/web"_qs);
+    EXPECT_EQ(model.drafts()[0].labels, u"a, b"_qs);
+    EXPECT_EQ(model.drafts()[0].body, u"Do one"_qs + note);
+    EXPECT_EQ(model.drafts()[1].repo, u"acme/app"_qs) << "letter case counts";
+    ASSERT_TRUE(model.newParent().has_value());
+    EXPECT_EQ(model.newParent()->title, u"Cache [v2]"_qs);
+    EXPECT_EQ(model.newParent()->body, u"Cache pages"_qs + note);
+
+    const HarnessDocument linked = document(u"summary: Cache\nissue: acme/app#4"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel under(indexWith(linked), linked, {}, QUrl(u"https://github.com"_qs));
+    under.applyReply(reply);
+    EXPECT_FALSE(under.newParent().has_value()) << "the document's issue is the parent";
+    EXPECT_EQ(under.drafts()[0].repo, QString());
+}
+
+TEST(DraftIssues, TheStandInClaudeDraftsOneIssuePerOpenStep)
+{
+    FakeClaude fake;
+    claude::ClaudeRunner runner({.connectCommand = [] { return std::optional<QString>(); },
+                                 .model = [] { return std::optional<QString>(); }});
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n- [ ] Add a \"cache\" $HOME\n- [x] Old\n- [ ] Measure\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {u"acme/app"_qs}, QUrl());
+    async::runToCompletion(model.askClaude(runner));
+    EXPECT_FALSE(model.working());
+    EXPECT_TRUE(model.status().isEmpty()) << model.status().toStdString();
+    ASSERT_EQ(model.drafts().size(), 2);
+    EXPECT_EQ(model.drafts()[0].title, u"Add a \"cache\" $HOME"_qs);
+    EXPECT_EQ(model.drafts()[1].repo, u"acme/app"_qs);
+    ASSERT_TRUE(model.newParent().has_value());
+
+    fake.setReply("no JSON here");
+    async::runToCompletion(model.askClaude(runner));
+    EXPECT_EQ(model.status(), draftissues::undecodableSentence);
+    EXPECT_EQ(model.drafts().size(), 2) << "a reply that does not decode leaves the drafts";
+}
+
+class DraftIssuesSimTest : public SimTest
+{
+protected:
+    QJsonObject node(const QString &id)
+    {
+        return m_sim.graphql(u"query($id: ID!) { node(id: $id) { ... on Issue { title parent { id } subIssues(first: 20) "
+                             "{ totalCount } } } }"_qs, {{u"id"_qs, id}}, m_token)
+            .json().value(u"data"_qs).toObject().value(u"node"_qs).toObject();
+    }
+};
+
+TEST_F(DraftIssuesSimTest, MakesTheDraftsUnderANewParentAndASecondRunReusesIt)
+{
+    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
+                                       {}, m_token)
+                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
+                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
+                             .value(u"nameWithOwner"_qs).toString();
+    ASSERT_FALSE(repo.isEmpty());
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
+    model.applyReply({DraftReply::Item{u"Parent"_qs, u"P"_qs, {}, {}},
+                      {{u"One"_qs, u"1"_qs, repo, {}}, {u"Two"_qs, u"2"_qs, u"nobody/nothing"_qs, {}}}});
+    // The second draft names a repository that is not offered: it went to the first one. Point it
+    // somewhere that fails to see the failure said on its row.
+    DraftIssue broken = model.drafts()[1];
+    broken.repo = u"acme"_qs;
+    model.setDraft(1, broken);
+    const GitHubAPI api{m_token};
+    async::runToCompletion(model.createDraftedIssues(api, {}, {}));
+    ASSERT_TRUE(model.madeParentId().has_value());
+    ASSERT_TRUE(model.drafts()[0].made.has_value());
+    EXPECT_EQ(model.drafts()[1].failed, u"acme isn't owner/name"_qs);
+    EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh."_qs);
+
+    // Mended and made again: under the same parent, no second parent.
+    broken.repo = repo;
+    broken.failed.reset();
+    model.setDraft(1, broken);
+    const QString parent = *model.madeParentId();
+    async::runToCompletion(model.createDraftedIssues(api, {}, {}));
+    EXPECT_EQ(model.madeParentId(), parent);
+    EXPECT_TRUE(model.drafts()[1].made.has_value());
+    EXPECT_EQ(node(parent).value(u"subIssues"_qs).toObject().value(u"totalCount"_qs).toInt(), 2);
+    EXPECT_EQ(model.status(), u"Made 2. They show in the issue history at the next refresh."_qs);
+
+    // No token: nothing happens.
+    async::runToCompletion(model.createDraftedIssues(std::nullopt, {}, {}));
+    EXPECT_FALSE(model.creating());
+}
+
+TEST_F(DraftIssuesSimTest, AParentThatCannotBeFoundOrIsAPullRequestIsSaid)
+{
+    const QJsonObject repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner "
+                                           "pullRequests(first: 1) { nodes { number } } } } } }"_qs, {}, m_token)
+                                 .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
+                                 .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject();
+    const QString name = repo.value(u"nameWithOwner"_qs).toString();
+    const qint64 pull = repo.value(u"pullRequests"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
+                            .value(u"number"_qs).toInteger();
+    struct Case
+    {
+        qint64 number;
+        QString said;
+    };
+    const std::vector<Case> cases{{999999, u"Couldn't find %1#999999, so they aren't under it."_qs.arg(name)},
+                                  {pull, u"%1#%2 is a pull request, so they aren't under it."_qs.arg(name).arg(pull)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        const HarnessDocument doc = document(u"summary: Cache\nissue: %1#%2"_qs.arg(name).arg(c.number), u"# Cache\n"_qs);
+        DraftIssuesModel model(indexWith(doc), doc, {name}, QUrl());
+        model.applyReply({std::nullopt, {{u"One"_qs, u"1"_qs, name, {}}}});
+        async::runToCompletion(model.createDraftedIssues(GitHubAPI{m_token}, {}, {}));
+        EXPECT_TRUE(model.drafts()[0].made.has_value());
+        EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh. "_qs + c.said);
+    }
+}
+
+// The sheet as a user drives it: the drafts shown, an edit typed into a row, the count on the
+// button, making them, and the rows that were made turning read-only.
+TEST_F(DraftIssuesSimTest, TheSheetEditsAndMakesTheDrafts)
+{
+    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
+                                       {}, m_token)
+                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
+                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
+                             .value(u"nameWithOwner"_qs).toString();
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
+    DraftIssuesSheet::Creation creation;
+    creation.api = [this] { return std::optional(GitHubAPI{m_token}); };
+    DraftIssuesSheet sheet(model, creation);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(sheet.headerText(), u"0 of 0 issues"_qs);
+    EXPECT_FALSE(sheet.createButton()->isEnabled());
+    EXPECT_EQ(sheet.closeButton()->text(), u"Cancel"_qs);
+
+    model.applyReply({std::nullopt, {{u"One"_qs, u"1"_qs, repo, {}}, {u"Two"_qs, u"2"_qs, repo, {}}}});
+    EXPECT_EQ(sheet.createButton()->text(), u"Create 2 Issues"_qs);
+    const QList<QLineEdit *> titles = sheet.findChildren<QLineEdit *>(u"draftTitle"_qs);
+    ASSERT_EQ(titles.size(), 3); // the new parent and two drafts
+    QLineEdit *second = titles.last();
+    second->setFocus();
+    QTest::keyClicks(second, u" edited"_qs);
+    EXPECT_EQ(model.drafts()[1].title, u"Two edited"_qs);
+    EXPECT_TRUE(second->hasFocus()) << "an edit does not rebuild the rows";
+    sheet.findChildren<QCheckBox *>(u"draftInclude"_qs).first()->click();
+    EXPECT_EQ(sheet.headerText(), u"1 of 2 issues"_qs);
+    EXPECT_EQ(sheet.createButton()->text(), u"Create 1 Issues"_qs);
+
+    sheet.createConfirmed();
+    ASSERT_TRUE(QTest::qWaitFor([&model] { return !model.creating() && !model.status().isEmpty(); }, 20000));
+    EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh."_qs);
+    EXPECT_FALSE(model.drafts()[0].made.has_value());
+    EXPECT_TRUE(model.drafts()[1].made.has_value());
+    EXPECT_EQ(sheet.closeButton()->text(), u"Done"_qs);
+    EXPECT_FALSE(sheet.findChildren<QLineEdit *>(u"draftTitle"_qs).last()->isEnabled()) << "a made row is read-only";
+}
+
+// A new finding as a user writes it: the stand-in Claude drafts it from an ask, it is committed
+// to a new harness, and the same title again is refused rather than replacing it.
+TEST_F(DraftIssuesSimTest, ANewFindingIsDraftedByClaudeAndCommitted)
+{
+    FakeClaude fake;
+    claude::ClaudeRunner runner({.connectCommand = [] { return std::optional<QString>(); },
+                                 .model = [] { return std::optional<QString>(); }});
+    Preferences preferences;
+    AuthStore auth{preferences};
+    auth.setToken(m_token);
+    UserDatabase database{preferences};
+    OrgConfigStore configs{database, preferences};
+    configs.addSlices(registerFeatureSlices);
+    HarnessStore store(auth);
+    harnesscreation::Request request;
+    request.org = u"acme"_qs;
+    request.name = u"h-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const HarnessConfig harness = async::runToCompletion(harnesscreation::create(
+        *auth.api(), store, configs, request, {}, [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; }));
+
+    const auto write = [&] {
+        auto editor = std::make_unique<HarnessDocumentEditor>(store, u"acme"_qs, harness, HarnessKind::findings,
+                                                              u"Write it."_qs, &runner);
+        editor->show();
+        EXPECT_FALSE(editor->commitButton()->isEnabled()) << "no title yet";
+        QTest::keyClicks(editor->askField(), u"login times out"_qs);
+        editor->draftButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->titleField()->text().isEmpty(); }, 20000));
+        EXPECT_EQ(editor->draft().title, u"Login times out"_qs);
+        EXPECT_EQ(editor->draft().status, u"open"_qs);
+        editor->commitButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->result() == QDialog::Accepted || !editor->errorText().isEmpty(); }, 20000));
+        return std::pair{editor->result() == QDialog::Accepted, editor->errorText()};
+    };
+    const auto [first, firstError] = write();
+    EXPECT_TRUE(first) << firstError.toStdString();
+    async::runToCompletion(store.refresh(u"acme"_qs, harness, true));
+    const auto index = store.index(u"acme"_qs, harness);
+    ASSERT_NE(index, nullptr);
+    const QList<HarnessDocument> findings = index->documentsOfKind(HarnessKind::findings);
+    ASSERT_EQ(findings.size(), 1);
+    EXPECT_EQ(findings[0].title, u"Login times out"_qs);
+    EXPECT_EQ(findings[0].summary, u"The stand-in wrote this from: login times out."_qs);
+
+    const auto [second, secondError] = write();
+    EXPECT_FALSE(second);
+    EXPECT_EQ(secondError, harnessauthoring::clashSentence(findings[0].path));
+}
+
+} // namespace
