@@ -109,7 +109,8 @@ QCoro::Task<CreatedIssue> createIssue(GitHubAPI api, QString repository, QString
     QJsonObject lookup;
     lookup.insert(QStringLiteral("owner"), names->first);
     lookup.insert(QStringLiteral("name"), names->second);
-    const RepositoryReply found = co_await api.graphQL<RepositoryReply>(repositoryLabelsQuery, std::move(lookup));
+    auto looking = api.graphQL<RepositoryReply>(repositoryLabelsQuery, std::move(lookup));
+    const RepositoryReply found = co_await std::move(looking);
     if (!found.repository)
         throw APIError::graphQL({QStringLiteral("Couldn't find ") + repository});
 
@@ -129,7 +130,8 @@ QCoro::Task<CreatedIssue> createIssue(GitHubAPI api, QString repository, QString
         input.insert(QStringLiteral("labelIds"), labelIds);
     QJsonObject variables;
     variables.insert(QStringLiteral("input"), input);
-    const CreatedReply created = co_await api.graphQL<CreatedReply>(createIssueMutation, std::move(variables));
+    auto creating = api.graphQL<CreatedReply>(createIssueMutation, std::move(variables));
+    const CreatedReply created = co_await std::move(creating);
     co_return created.createIssue.issue;
 }
 
@@ -138,7 +140,8 @@ QCoro::Task<> addSubIssue(GitHubAPI api, QString parent, QString child)
     QJsonObject variables;
     variables.insert(QStringLiteral("parent"), parent);
     variables.insert(QStringLiteral("child"), child);
-    co_await api.graphQL<SubIssueReply>(addSubIssueMutation, std::move(variables));
+    auto linking = api.graphQL<SubIssueReply>(addSubIssueMutation, std::move(variables));
+    co_await std::move(linking);
 }
 
 QCoro::Task<> closeIssue(GitHubAPI api, QString issueId)
