@@ -38,6 +38,8 @@
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
 #include "platform/WindowState.h"
+#include "pullrequests/PullRequestViews.h"
+#include "pullrequests/PullRequestsFeature.h"
 #include "sessions/views/SessionsFeature.h"
 #include "sessions/views/SessionsWindow.h"
 #include "settings/SettingsServer.h"
@@ -104,6 +106,14 @@ QCoro::Task<> Application::start()
         if (target.kind == navigation::OpenTarget::Kind::IssueWindow && issue && m_context.issueViews().make) {
             m_issues->open(target.key, [this, reference = issue->reference] {
                 return m_context.issueViews().make(reference, false, {}, nullptr);
+            });
+            return;
+        }
+        const auto *pull = target.selection.as<PullRequestReferenceSelection>();
+        const auto *pullViews = m_context.shell().find<PullRequestViews>();
+        if (target.kind == navigation::OpenTarget::Kind::PullRequestWindow && pull && pullViews && pullViews->make) {
+            m_pullRequests->open(target.key, [pullViews, reference = pull->reference] {
+                return pullViews->make(reference, false, nullptr);
             });
             return;
         }
@@ -181,6 +191,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     overview::registerPages(shell);
     statsviews::registerFeature(shell);
     flowviews::registerFeature(shell);
+    pullrequestsviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()
