@@ -182,7 +182,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     projectfields::registerViews(shell);
     issueviews::registerPages(shell);
     claudeviews::registerFeature(shell);
-    sessionsviews::registerFeature(shell, std::move(openSessionsWindow));
+    sessionsviews::registerFeature(shell, openSessionsWindow);
     harnessviews::registerViews(shell);
     teamdataviews::registerViews(shell);
     workloadviews::registerPages(shell);
@@ -191,7 +191,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     overview::registerPages(shell);
     statsviews::registerFeature(shell);
     flowviews::registerFeature(shell);
-    pullrequestsviews::registerFeature(shell);
+    pullrequestsviews::registerFeature(shell, std::move(openSessionsWindow));
 }
 
 void Application::registerFeatures()

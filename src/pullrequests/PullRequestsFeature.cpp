@@ -7,7 +7,12 @@
 #include "github/AuthStore.h"
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
+#include "issues/IssueStore.h"
+#include "metrics/MetricsWindow.h"
+#include "org/OrgConfigStore.h"
+#include "pullrequests/InboxPage.h"
 #include "pullrequests/PullRequestViews.h"
+#include "sessions/SessionStore.h"
 #include "pullrequests/PullRequestWindow.h"
 #include "pullrequests/PullRequestsPage.h"
 #include "shell/Registries.h"
@@ -21,8 +26,64 @@
 
 namespace pullrequestsviews {
 
-void registerFeature(Shell &shell)
+namespace {
+
+//! Shows the window's workload of `org` on `page` now and whenever it changes, following the team.
+template<typename Page>
+void followWorkload(Shell &shell, Page *page, const QString &org, const QPointer<const TeamChoice> &team)
 {
+    WorkloadCache &workloads = shell.get<WorkloadCache>();
+    const auto show = [&workloads, page, org, team] {
+        const std::optional<QString> teamID = team ? team->id() : std::nullopt;
+        if (const std::optional<Workload> workload = workloads.workload(org, teamID))
+            page->setWorkload(*workload);
+    };
+    QObject::connect(&workloads, &WorkloadCache::changed, page, [show, org](const QString &login) {
+        if (login.isEmpty() || login.compare(org, Qt::CaseInsensitive) == 0)
+            show();
+    });
+    if (team)
+        QObject::connect(team, &TeamChoice::changed, page, show);
+    show();
+}
+
+void registerInbox(Shell &shell, std::function<void()> openSessions)
+{
+    shell.pages().add({inboxPage, [&shell, openSessions](const PageEnvironment &environment, QWidget *parent) {
+                           const QString org = environment.org;
+                           const QPointer<const TeamChoice> team = environment.team;
+                           const QString windowId = environment.windowId;
+                           const auto navigate = environment.navigate;
+                           const WorkloadFrame::Refresh refresh = [&shell](const QString &login) {
+                               async::detach(shell.get<OrgStore>().refresh(login, OrgStore::RefreshMode::Manual), lcApp(),
+                                             QStringLiteral("refreshing the organisation from the inbox"));
+                           };
+                           return new WorkloadFrame(
+                               shell.get<WorkloadCache>(), shell.get<OrgStore>(), org, team ? team->id() : std::nullopt, inboxPage,
+                               [&shell, org, team, windowId, navigate, openSessions](QWidget *host) {
+                                   // The issue sync covers the window's metrics window and the period before it.
+                                   const InboxPage::StartSync sync = [&shell, windowId](const QString &login, CancellationToken token) {
+                                       const MetricsWindow window = chosenMetricsWindow(shell.get<Preferences>(), windowId);
+                                       async::detach(shell.get<IssueStore>().sync(login, int(window.fetchDays(QDateTime::currentDateTimeUtc())),
+                                                                                  false, std::move(token)),
+                                                     lcApp(), QStringLiteral("the inbox's issue sync"));
+                                   };
+                                   auto *page = new InboxPage({shell.get<AuthStore>(), shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
+                                                               shell.get<SessionStore>(), shell.get<DetailStore>(), shell.get<Preferences>()},
+                                                              org, navigate, sync, host);
+                                   page->setOpenSessions(openSessions);
+                                   followWorkload(shell, page, org, team);
+                                   return page;
+                               },
+                               refresh, parent);
+                       }});
+}
+
+} // namespace
+
+void registerFeature(Shell &shell, std::function<void()> openSessions)
+{
+    registerInbox(shell, std::move(openSessions));
     shell.adopt(std::make_unique<PullRequestViews>(PullRequestViews{
         [&shell](const PullRequestReference &reference, bool isEmbedded, QWidget *parent) -> QWidget * {
             return new PullRequestWindow(shell.get<OrgStore>(), shell.get<DetailStore>(), shell.get<AvatarCache>(), reference,
@@ -56,18 +117,7 @@ void registerFeature(Shell &shell)
                                    auto *page = new PullRequestsPage(shell.get<AuthStore>(), shell.get<HiddenStore>(),
                                                                      StoredPullRequestFilters(std::move(window)), std::move(columns),
                                                                      navigate, host);
-                                   WorkloadCache &workloads = shell.get<WorkloadCache>();
-                                   const auto show = [&workloads, page, org, teamID] {
-                                       if (const std::optional<Workload> workload = workloads.workload(org, teamID()))
-                                           page->setWorkload(*workload);
-                                   };
-                                   QObject::connect(&workloads, &WorkloadCache::changed, page, [show, org](const QString &login) {
-                                       if (login.isEmpty() || login.compare(org, Qt::CaseInsensitive) == 0)
-                                           show();
-                                   });
-                                   if (team)
-                                       QObject::connect(team, &TeamChoice::changed, page, show);
-                                   show();
+                                   followWorkload(shell, page, org, team);
                                    return page;
                                },
                                refresh, parent);
