@@ -40,6 +40,7 @@
 #include "platform/WindowState.h"
 #include "pullrequests/PullRequestViews.h"
 #include "pullrequests/PullRequestsFeature.h"
+#include "pullrequests/ReviewWatcher.h"
 #include "sessions/views/SessionsFeature.h"
 #include "sessions/views/SessionsWindow.h"
 #include "settings/SettingsServer.h"
@@ -96,6 +97,13 @@ QCoro::Task<> Application::start()
         openSessionsWindow();
     });
     m_context.sessions().setNotifications(*m_notifications);
+    if (ReviewWatcher *watcher = m_context.shell().find<ReviewWatcher>()) {
+        watcher->setNotifications(m_notifications.get());
+        m_delegate->setReviewHandler([watcher](const NotificationRoute &route) {
+            watcher->handleNotificationResponse(route.action, route.reviewKeys);
+        });
+        watcher->start();
+    }
 
     connect(&m_context.updater(), &Updater::checkFinished, this,
             [](const UpdateCheck &result) { updatealert::show(result, QApplication::activeWindow()); });

@@ -12,6 +12,7 @@
 #include "org/OrgConfigStore.h"
 #include "pullrequests/InboxPage.h"
 #include "pullrequests/PullRequestViews.h"
+#include "pullrequests/ReviewWatcher.h"
 #include "sessions/SessionStore.h"
 #include "pullrequests/PullRequestWindow.h"
 #include "pullrequests/PullRequestsPage.h"
@@ -79,11 +80,33 @@ void registerInbox(Shell &shell, std::function<void()> openSessions)
                        }});
 }
 
+void registerWatcher(Shell &shell)
+{
+    AuthStore &auth = shell.get<AuthStore>();
+    ReviewWatcher &watcher = shell.adopt(std::make_unique<ReviewWatcher>(shell.get<Preferences>(), [&auth] { return auth.api(); }));
+    // Another account, or none, starts from nothing: its first check announces nothing.
+    auto login = std::make_shared<std::optional<QString>>(auth.viewer() ? std::optional(auth.viewer()->login) : std::nullopt);
+    QObject::connect(&auth, &AuthStore::viewerChanged, &watcher, [&auth, &watcher, login] {
+        const std::optional<QString> now = auth.viewer() ? std::optional(auth.viewer()->login) : std::nullopt;
+        if (now == *login)
+            return;
+        *login = now;
+        watcher.forgetAccount();
+    });
+    // The token is read after the loop's first check: a sign-in checks at once rather than at the
+    // loop's next turn.
+    QObject::connect(&auth, &AuthStore::signedInChanged, &watcher, [&watcher](bool signedIn) {
+        if (signedIn && watcher.isStarted())
+            async::detach(watcher.checkNow(), lcApp(), QStringLiteral("the review watcher's check on signing in"));
+    });
+}
+
 } // namespace
 
 void registerFeature(Shell &shell, std::function<void()> openSessions)
 {
     registerInbox(shell, std::move(openSessions));
+    registerWatcher(shell);
     shell.adopt(std::make_unique<PullRequestViews>(PullRequestViews{
         [&shell](const PullRequestReference &reference, bool isEmbedded, QWidget *parent) -> QWidget * {
             return new PullRequestWindow(shell.get<OrgStore>(), shell.get<DetailStore>(), shell.get<AvatarCache>(), reference,
