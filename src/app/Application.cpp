@@ -41,12 +41,14 @@
 #include "pullrequests/PullRequestViews.h"
 #include "pullrequests/PullRequestsFeature.h"
 #include "pullrequests/ReviewWatcher.h"
+#include "pullrequests/TrayPanel.h"
 #include "sessions/views/SessionsFeature.h"
 #include "sessions/views/SessionsWindow.h"
 #include "settings/SettingsServer.h"
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QIcon>
 
 namespace {
@@ -159,9 +161,23 @@ QCoro::Task<> Application::start()
         co_return;
     QApplication::setWindowIcon(QIcon(logoPath));
     m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this), m_context.preferences());
-    // The tray counts the sessions waiting on the user.
-    m_menuBarExtra->setBadgeCount(m_context.sessions().badgeCount());
-    connect(&m_context.sessions(), &SessionStore::badgeCountChanged, m_menuBarExtra.get(), &MenuBarExtra::setBadgeCount);
+    // The tray counts the sessions waiting on the user and the review watcher's work, and a click
+    // opens the panel of both.
+    ReviewWatcher *watcher = m_context.shell().find<ReviewWatcher>();
+    const auto count = [this, watcher] {
+        m_menuBarExtra->setCounts(m_context.sessions().badgeCount(), watcher ? watcher->attentionCount() : 0);
+    };
+    count();
+    connect(&m_context.sessions(), &SessionStore::badgeCountChanged, m_menuBarExtra.get(), count);
+    if (watcher) {
+        connect(watcher, &ReviewWatcher::changed, m_menuBarExtra.get(), count);
+        m_menuBarExtra->setPanel([this, watcher]() -> QWidget * {
+            return new TrayPanel(*watcher, m_context.sessions(),
+                                 TrayPanel::Actions{[this] { showMainWindow(); }, [this] { openSessionsWindow(); },
+                                                    [this] { openSettings(); }, [](const QUrl &url) { QDesktopServices::openUrl(url); },
+                                                    [this] { showMainWindow(); }});
+        });
+    }
 }
 
 QStringList Application::openWindowIds() const

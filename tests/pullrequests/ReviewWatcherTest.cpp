@@ -3,6 +3,7 @@
 // private bus), forgetting an account, the loop's waits, and the search against the simulated
 // GitHub.
 #include "pullrequests/ReviewWatcher.h"
+#include "pullrequests/TrayPanelContent.h"
 
 #include "GitHubSim.h"
 #include "SimTest.h"
@@ -384,6 +385,58 @@ TEST_F(ReviewWatcherTest, TheLoopChecksThenWaitsTheSetMinutes)
         EXPECT_EQ(waits.front(), each.wait) << each.minutes.toString().toStdString();
         EXPECT_EQ(m_fetches, each.fetches) << each.minutes.toString().toStdString();
     }
+}
+
+TEST(TrayPanelTest, StatusLines)
+{
+    const struct
+    {
+        bool checking;
+        std::optional<QDateTime> checkedAt;
+        int count;
+        int minutes;
+        QString expected;
+    } cases[] = {
+        {true, now, 3, 5, u"Checking GitHub"_qs},
+        {false, now, 0, 5, u"Nothing waiting · checked now"_qs},
+        {false, now, 1, 5, u"1 thing waiting · checked now"_qs},
+        {false, now, 2, 0, u"2 things waiting · checked now"_qs},
+        {false, std::nullopt, 0, 5, u"Not checked yet"_qs},
+        {false, std::nullopt, 0, -1, u"Not checked yet"_qs},
+        {false, std::nullopt, 0, 0, u"Checks are off in Settings"_qs},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(traypanel::statusLine(each.checking, each.checkedAt, each.count, each.minutes, now), each.expected);
+}
+
+TEST_F(ReviewWatcherTest, TheTrayPanelsSections)
+{
+    check();
+    TrayPanelContent empty = traypanel::build(*m_watcher, {}, QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(empty.allClear);
+    EXPECT_TRUE(empty.sections.isEmpty());
+
+    m_items.reviewRequests = {item(u"R1"_qs)};
+    m_items.myPullRequests = {item(u"M1"_qs, QStringLiteral("APPROVED")), item(u"M2"_qs, std::nullopt, QStringLiteral("PENDING")),
+                              item(u"M3"_qs, std::nullopt, QStringLiteral("FAILURE"))};
+    for (int i = 0; i < 10; ++i)
+        m_items.myIssues.append(WatchIssue{u"I"_qs + QString::number(i), u"a/b"_qs, i, u"Issue"_qs, QUrl(u"https://github.com/a/b/issues/1"_qs), now});
+    check();
+    TrayPanelContent content = traypanel::build(*m_watcher, {}, QDateTime::currentDateTimeUtc());
+    EXPECT_FALSE(content.allClear);
+    QStringList titles;
+    for (const TraySection &section : content.sections)
+        titles.append(section.title + u' ' + QString::number(section.count) + u'/' + QString::number(section.rows.size()));
+    EXPECT_EQ(titles, (QStringList{u"Reviews asked of you 1/1"_qs, u"Your PRs needing you 2/2"_qs, u"Your other PRs 1/1"_qs,
+                                   u"Assigned to you 10/8"_qs}));
+    EXPECT_EQ(content.sections[2].rows[0].detail, u"name#12 · Checks running"_qs);
+    // Ready to merge is listed but not counted.
+    EXPECT_EQ(content.attentionCount, 2);
+    EXPECT_EQ(content.status, u"2 things waiting · checked now"_qs);
+    m_watcher->dismiss(u"R1"_qs);
+    content = traypanel::build(*m_watcher, {}, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(content.sections.first().title, u"Your PRs needing you"_qs);
+    EXPECT_EQ(content.attentionCount, 1);
 }
 
 class ReviewWatcherSimTest : public SimFixture<>
