@@ -4,6 +4,10 @@
 #include "foundation/NaturalOrder.h"
 #include "issues/IssueRecords.h"
 #include "issues/ItemSelections.h"
+#include "harness/HarnessModels.h"
+#include "harness/HarnessSelections.h"
+#include "org/OrgConfig.h"
+#include "org/RepoProject.h"
 #include "metrics/DurationFormat.h"
 #include "org/OrgSelections.h"
 #include "platform/Preferences.h"
@@ -418,6 +422,26 @@ InboxRow issueRow(const IssueRecord &record, const QString &org)
     return row;
 }
 
+InboxRow planRow(const HarnessDocument &document)
+{
+    InboxRow row;
+    row.id = QStringLiteral("plan-") + document.path;
+    row.title = document.title;
+    row.reference = QStringLiteral("Plan");
+    QStringList parts;
+    if (const std::optional<QString> status = document.statusLabel())
+        parts.append(*status);
+    if (document.tasks >= 1)
+        parts.append(QString::number(document.tasksDone) + QStringLiteral(" of ") + QString::number(document.tasks) + QStringLiteral(" tasks"));
+    row.state = parts.join(QStringLiteral(", "));
+    row.stateColor = secondary();
+    row.tint = chart::paletteColor(6);
+    row.since = document.date;
+    row.sinceLabel = QStringLiteral("Dated");
+    row.page = DetailSelection(HarnessDocumentSelection{document.path});
+    return row;
+}
+
 bool matchesSearch(const InboxRow &row, const QString &search)
 {
     static const QRegularExpression space(QStringLiteral("\\s+"));
@@ -462,6 +486,35 @@ QList<InboxTableSection> assemble(const QList<InboxSection> &shown, const QList<
             return at < 0 ? 99 : at;
         };
         return position(a.section) < position(b.section);
+    });
+    return result;
+}
+
+QList<const IssueRecord *> issueRecordsInScope(const IssueHistory &history, const OrgFilters &filters, const QSet<QString> &hidden)
+{
+    QList<const IssueRecord *> records;
+    for (const IssueRecord &record : history.issues)
+        if (!isRepoExcluded(record.repo, filters.excludedRepos, filters.focusRepos) && !hidden.contains(record.id))
+            records.append(&record);
+    return records;
+}
+
+QList<const HarnessDocument *> ownPlans(const QList<HarnessDocument> &plans, const QString &login)
+{
+    QList<const HarnessDocument *> result;
+    for (const HarnessDocument &document : plans) {
+        if (!document.hasFrontMatter.value_or(false) || !document.summary || !document.owner
+            || document.owner->toLower() != login.toLower())
+            continue;
+        const QString status = document.status.value_or(QString()).toLower();
+        if (status == QStringLiteral("done") || status == QStringLiteral("abandoned"))
+            continue;
+        result.append(&document);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const HarnessDocument *a, const HarnessDocument *b) {
+        if (!a->date || !b->date)
+            return a->date.has_value() && !b->date.has_value();
+        return *a->date > *b->date;
     });
     return result;
 }

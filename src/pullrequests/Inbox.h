@@ -19,6 +19,8 @@ class Preferences;
 class Workload;
 struct CodeSession;
 struct IssueHistory;
+struct HarnessDocument;
+struct OrgFilters;
 enum class SessionState;
 
 // What waits on the signed-in user in one organisation: the reviews asked of them, their own open
@@ -174,6 +176,7 @@ InboxRow reviewRow(const Inbox::Review &review, const ChecksOf &checks);
 InboxRow pullRequestRow(const PullRequest &pull, bool expectsReview, const ChecksOf &checks, const QDateTime &now);
 InboxRow assignedIssueRow(const Inbox::AssignedIssue &issue, const QString &org);
 InboxRow issueRow(const IssueRecord &record, const QString &org);
+InboxRow planRow(const HarnessDocument &document);
 
 //! Whether every word of `search` is in the row's title, reference, state or a person's login or
 //! name, case folded.
@@ -199,5 +202,11 @@ QList<InboxTableSection> assemble(const QList<InboxSection> &shown, const QList<
 
 //! Issues in scope the user opened and is not assigned to, newest first.
 QList<const IssueRecord *> openedIssues(const QList<const IssueRecord *> &inScope, const QString &login);
+//! The history's records outside the excluded repositories (and inside the focus, when there is
+//! one) whose ids are not hidden, in the history's order.
+QList<const IssueRecord *> issueRecordsInScope(const IssueHistory &history, const OrgFilters &filters, const QSet<QString> &hidden);
+//! The plans the user owns (owner compared without letter case) with front matter and a summary,
+//! not done or abandoned, newest dated first, undated last.
+QList<const HarnessDocument *> ownPlans(const QList<HarnessDocument> &plans, const QString &login);
 
 } // namespace inbox

@@ -8,7 +8,10 @@
 #include "issues/IssueStore.h"
 #include "issues/IssueWorkflowSettings.h"
 #include "org/OrgConfigStore.h"
-#include "org/RepoProject.h"
+#include "harness/HarnessConfig.h"
+#include "harness/HarnessModels.h"
+#include "harness/HarnessStore.h"
+#include "storage/HiddenStore.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -159,6 +162,9 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     connect(&m_stores.sessions, &SessionStore::sessionsChanged, this, &InboxPage::rebuild);
     connect(&m_stores.sessions, &SessionStore::statesChanged, this, &InboxPage::rebuild);
     connect(&m_stores.details, &DetailStore::itemChanged, this, &InboxPage::rebuild);
+    connect(&m_stores.hidden, &HiddenStore::keysChanged, this, &InboxPage::rebuild);
+    if (m_stores.harnesses)
+        connect(m_stores.harnesses, &HarnessStore::indexChanged, this, &InboxPage::rebuild);
     rebuild();
 }
 
@@ -227,14 +233,17 @@ void InboxPage::rebuild()
             inboxrows::pullRequestRow(*pull, !config.reposWithoutReview.contains(pull->repo), checks, now));
     for (const Inbox::AssignedIssue &issue : built.issues)
         rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, m_org));
-    if (history) {
-        QList<const IssueRecord *> inScope;
-        for (const IssueRecord &record : history->issues)
-            if (!isRepoExcluded(record.repo, config.excludedRepos, config.focusRepos))
-                inScope.append(&record);
-        for (const IssueRecord *record : inbox::openedIssues(inScope, viewer->login))
+    if (history)
+        for (const IssueRecord *record :
+             inbox::openedIssues(inbox::issueRecordsInScope(*history, config, m_stores.hidden.keys()), viewer->login))
             rows[size_t(InboxSection::Opened)].append(inboxrows::issueRow(*record, m_org));
-    }
+    if (m_stores.harnesses)
+        if (const std::shared_ptr<const HarnessIndex> index
+            = m_stores.harnesses->combinedIndex(m_org, config.get<HarnessSettings>().harnesses())) {
+            const QList<HarnessDocument> plans = index->documentsOfKind(HarnessKind::plans);
+            for (const HarnessDocument *plan : inbox::ownPlans(plans, viewer->login))
+                rows[size_t(InboxSection::Plans)].append(inboxrows::planRow(*plan));
+        }
     const inbox::SectionChoice choice = sectionChoice();
     m_model->setSections(inbox::assemble(choice.shown(), choice.order(), rows, m_search->text()), now);
     m_table->expandAll();

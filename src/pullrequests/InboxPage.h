@@ -13,6 +13,8 @@
 class AuthStore;
 class DetailStore;
 class FilterSearchField;
+class HarnessStore;
+class HiddenStore;
 class IssueStore;
 class OrgConfigStore;
 class Preferences;
@@ -46,6 +48,9 @@ public:
         SessionStore &sessions;
         DetailStore &details;
         Preferences &preferences;
+        HiddenStore &hidden;
+        //! The harness indexes the plans come from; none: no plans.
+        HarnessStore *harnesses = nullptr;
     };
     using Navigate = std::function<void(const DetailSelection &)>;
     //! Starts the issue sync of the organisation; cancelled through the token when the page goes.

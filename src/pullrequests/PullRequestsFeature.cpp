@@ -7,6 +7,7 @@
 #include "github/AuthStore.h"
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
+#include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
@@ -70,7 +71,8 @@ void registerInbox(Shell &shell, std::function<void()> openSessions)
                                                      lcApp(), QStringLiteral("the inbox's issue sync"));
                                    };
                                    auto *page = new InboxPage({shell.get<AuthStore>(), shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
-                                                               shell.get<SessionStore>(), shell.get<DetailStore>(), shell.get<Preferences>()},
+                                                               shell.get<SessionStore>(), shell.get<DetailStore>(), shell.get<Preferences>(),
+                                                               shell.get<HiddenStore>(), shell.find<HarnessStore>()},
                                                               org, navigate, sync, host);
                                    page->setOpenSessions(openSessions);
                                    followWorkload(shell, page, org, team);

@@ -13,6 +13,7 @@
 #include "org/OrgSelections.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionStore.h"
+#include "storage/HiddenStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"
@@ -58,7 +59,7 @@ protected:
         m_snapshot.openPullRequests[0].requestedReviewers = {Person{QStringLiteral("mara"), std::nullopt, std::nullopt}};
         m_snapshot.openPullRequests[2].requestedReviewers = {Person{QStringLiteral("mara"), std::nullopt, std::nullopt}};
         m_page = std::make_unique<InboxPage>(
-            InboxPage::Stores{m_auth, m_issues, m_configs, m_sessions, m_details, m_preferences}, QStringLiteral("acme"),
+            InboxPage::Stores{m_auth, m_issues, m_configs, m_sessions, m_details, m_preferences, m_hidden, &m_harnesses}, QStringLiteral("acme"),
             [this](const DetailSelection &selection) { m_opened.append(selection); }, nullptr);
         m_page->setWorkload(Workload(m_snapshot, std::nullopt, WorkloadOptions{}));
     }
@@ -81,6 +82,7 @@ protected:
     HarnessStore m_harnesses{m_auth};
     SessionStore m_sessions{m_preferences, &m_harnesses};
     DetailStore m_details{m_auth};
+    HiddenStore m_hidden{m_database};
     OrgSnapshot m_snapshot;
     QList<DetailSelection> m_opened;
     std::unique_ptr<InboxPage> m_page;

@@ -4,7 +4,9 @@
 #include "pullrequests/Inbox.h"
 #include "pullrequests/InboxTableModel.h"
 
+#include "harness/HarnessModels.h"
 #include "issues/IssueRecords.h"
+#include "org/OrgConfig.h"
 #include "metrics/DurationFormat.h"
 #include "platform/Preferences.h"
 #include "support/QtPrinters.h"
@@ -311,6 +313,69 @@ TEST(InboxListsTest, OpenedIssuesNewestFirstNotAssignedNotClosed)
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0]->id, QStringLiteral("I2"));
     EXPECT_EQ(opened[1]->id, QStringLiteral("I1"));
+}
+
+HarnessDocument plan(const QString &path, std::optional<QString> owner, std::optional<QString> status, std::optional<int> daysAgo,
+                     bool frontMatter = true, bool summary = true)
+{
+    HarnessDocument made;
+    made.path = path;
+    made.title = path;
+    made.owner = std::move(owner);
+    made.status = std::move(status);
+    if (daysAgo)
+        made.date = now.addDays(-*daysAgo);
+    made.hasFrontMatter = frontMatter;
+    if (summary)
+        made.summary = QStringLiteral("A plan");
+    return made;
+}
+
+TEST(InboxListsTest, OwnPlansNotDoneNewestFirstUndatedLast)
+{
+    const QList<HarnessDocument> plans{
+        plan(u"plans/undated.md"_qs, u"Mara"_qs, std::nullopt, std::nullopt),
+        plan(u"plans/old.md"_qs, mara, u"active"_qs, 9),
+        plan(u"plans/new.md"_qs, mara, std::nullopt, 1),
+        plan(u"plans/done.md"_qs, mara, u"DONE"_qs, 1),
+        plan(u"plans/abandoned.md"_qs, mara, u"Abandoned"_qs, 1),
+        plan(u"plans/bob.md"_qs, u"bob"_qs, std::nullopt, 1),
+        plan(u"plans/bare.md"_qs, mara, std::nullopt, 1, false),
+        plan(u"plans/nosummary.md"_qs, mara, std::nullopt, 1, true, false),
+        plan(u"plans/noowner.md"_qs, std::nullopt, std::nullopt, 1),
+    };
+    QStringList paths;
+    for (const HarnessDocument *each : inbox::ownPlans(plans, mara))
+        paths.append(each->path);
+    EXPECT_EQ(paths, (QStringList{u"plans/new.md"_qs, u"plans/old.md"_qs, u"plans/undated.md"_qs}));
+    HarnessDocument tasks = plan(u"plans/t.md"_qs, mara, std::nullopt, 1);
+    tasks.tasks = 5;
+    tasks.tasksDone = 3;
+    const InboxRow row = inboxrows::planRow(tasks);
+    EXPECT_EQ(row.state, u"3 of 5 tasks"_qs);
+    EXPECT_EQ(row.reference, u"Plan"_qs);
+    EXPECT_EQ(row.id, u"plan-plans/t.md"_qs);
+    EXPECT_EQ(inboxrows::planRow(plan(u"plans/e.md"_qs, mara, std::nullopt, 1)).state, QString());
+}
+
+TEST(InboxListsTest, IssuesInScopeLeaveOutExcludedAndHidden)
+{
+    IssueHistory history;
+    IssueRecord api = issue(u"I1"_qs, {});
+    IssueRecord web = issue(u"I2"_qs, {});
+    web.repo = u"acme/web"_qs;
+    IssueRecord hidden = issue(u"I3"_qs, {});
+    for (const IssueRecord &record : {api, web, hidden})
+        history.issues.insert(record.id, record);
+    OrgFilters filters;
+    filters.excludedRepos.insert(u"acme/WEB"_qs);
+    QStringList ids;
+    for (const IssueRecord *record : inbox::issueRecordsInScope(history, filters, {u"I3"_qs}))
+        ids.append(record->id);
+    EXPECT_EQ(ids, (QStringList{u"I1"_qs}));
+    filters.excludedRepos = {};
+    filters.focusRepos = NameSet{};
+    EXPECT_TRUE(inbox::issueRecordsInScope(history, filters, {}).isEmpty()) << "an empty focus leaves every repository out";
 }
 
 } // namespace
