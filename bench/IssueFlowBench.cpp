@@ -7,6 +7,8 @@
 #include "LargeWorld.h"
 
 #include "flow/IssueMetrics.h"
+#include "foundation/Json.h"
+#include "issues/IssueRecords.h"
 #include "stats/StatsCells.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +17,8 @@ namespace {
 
 IssueHistory g_history;
 floorratio::Summaries g_summaries;
-const QDateTime kNow(QDate(2025, 6, 2), QTime(9, 0), QTimeZone::utc());
+// Now as the program reads the clock: in UTC.
+const QDateTime kNow(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
 
 double historyFloor()
 {
@@ -70,7 +73,12 @@ BENCHMARK_CAPTURE(BM_IssueFlowNumbers, last90days, 90, "Issue flow page numbers,
 int main(int argc, char **argv)
 {
     return runBenchmarks(
-        argc, argv, [] { g_history = largehistory::make(QStringLiteral("large")); },
+        argc, argv,
+        [] {
+            // Through the cache file's codec, as the store holds a history it loaded: its instants
+            // in UTC, as the program reads them, rather than in a named zone.
+            g_history = json::decode<IssueHistory>(json::encode(largehistory::make(QStringLiteral("large"))));
+        },
         [] {
             g_summaries.print();
             g_history = {};

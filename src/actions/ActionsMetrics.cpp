@@ -354,7 +354,8 @@ std::optional<QUrl> WorkflowStats::actionsURL(const QUrl &webHost) const
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString file = path.mid(slash + 1);
     QUrl url;
-    url.setScheme(QStringLiteral("https"));
+    // The configured host's own scheme: an Enterprise server or the simulated GitHub may serve http.
+    url.setScheme(webHost.scheme().isEmpty() ? QStringLiteral("https") : webHost.scheme());
     url.setHost(webHost.host());
     if (webHost.port() > 0)
         url.setPort(webHost.port());

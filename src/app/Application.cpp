@@ -5,6 +5,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/LaunchClock.h"
 #include "stats/StatsFeature.h"
+#include "timeoff/TimeOffFeature.h"
 
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
@@ -15,12 +16,14 @@
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
 #include "boards/BoardPages.h"
+#include "boardtools/views/BoardHygieneView.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "investments/InvestmentSettings.h"
 #include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
+#include "insights/views/InsightsFeature.h"
 #include "harness/HarnessViews.h"
 #include "issues/ItemSelections.h"
 #include "teamdata/TeamDataViews.h"
@@ -28,6 +31,7 @@
 #include "issues/IssueSync.h"
 #include "issues/IssueWindow.h"
 #include "issues/OpenIssuesPage.h"
+#include "worklog/views/WorkLogFeature.h"
 #include "workload/WorkloadPages.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsPage.h"
@@ -93,7 +97,10 @@ QCoro::Task<> Application::start()
     m_delegate->setLiveSessions([this] { return sessionsviews::runningSessions(m_context.sessions()); });
     m_delegate->setSessionHandler([this](const NotificationRoute &route) {
         const QUuid id = QUuid::fromString(route.sessionId);
-        if (route.kind != NotificationRoute::Kind::SessionOpen || !m_context.sessions().session(id))
+        if (route.kind == NotificationRoute::Kind::SessionReply
+            && quickreplies::sendQuickReply(m_context.sessions(), route.reply, id) != quickreplies::ReplyOutcome::OpenSession)
+            return;
+        if (!m_context.sessions().session(id))
             return;
         m_context.sessions().openTab(id);
         openSessionsWindow();
@@ -214,7 +221,11 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     actionsviews::registerFeature(shell);
     overview::registerPages(shell);
     statsviews::registerFeature(shell);
+    timeoffviews::registerFeature(shell);
     flowviews::registerFeature(shell);
+    boardtoolsviews::registerFeature(shell);
+    insightsviews::registerFeature(shell);
+    worklogviews::registerFeature(shell);
     pullrequestsviews::registerFeature(shell, std::move(openSessionsWindow));
 }
 

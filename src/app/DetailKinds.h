@@ -6,6 +6,6 @@
 #include "actions/ActionsSelections.h"
 #include "harness/HarnessSelections.h"
 #include "issues/ItemSelections.h"
-#include "metrics/MetricSelection.h"
+#include "stats/MetricDrill.h"
 #include "org/OrgSelections.h"
 #include "shell/DetailSelection.h"

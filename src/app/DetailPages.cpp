@@ -2,6 +2,8 @@
 
 #include "app/OpenElsewhereItems.h"
 #include "details/PersonViews.h"
+#include "details/DeliveryTimelines.h"
+#include "shell/TeamChoice.h"
 
 #include "issues/IssueViews.h"
 #include "issues/ItemSelections.h"
@@ -18,6 +20,7 @@
 #include "workload/Workload.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -38,6 +41,12 @@ std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &c
     if (context.personViews) {
         environment.personDates = context.personViews->makeDates;
         environment.personMenu = context.personViews->addMenuItems;
+        environment.personTimeOff = context.personViews->makeTimeOff;
+    }
+    if (context.deliveryTimelines && context.deliveryTimelines->make) {
+        environment.deliveryTimeline = [make = context.deliveryTimelines->make, org = context.org,
+                                        windowId = context.windowId, team = QPointer<const TeamChoice>(context.team)](
+                                           const QString &id, QWidget *parent) { return make(org, windowId, team, id, parent); };
     }
     return environment;
 }
@@ -188,14 +197,16 @@ QWidget *make(const DetailSelection &selection, const Context &context, QWidget 
         // A merged pull request the snapshot no longer holds may still be in the delivery numbers,
         // whose feature shows it.
         if (context.detailPages && selection.as<PullRequestSelection>()) {
-            const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere};
+            const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere, context.windowId,
+                                                 context.team};
             if (QWidget *merged = context.detailPages->make(selection, environment, parent))
                 return merged;
         }
         return placeholder(workloadroutes::itemNotInView(), parent);
     }
     if (context.detailPages) {
-        const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere};
+        const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere, context.windowId,
+                                                 context.team};
         if (QWidget *page = context.detailPages->make(selection, environment, parent))
             return page;
     }

@@ -18,6 +18,8 @@ struct PersonViews;
 struct OrgSnapshot;
 class HiddenStore;
 class Workload;
+class TeamChoice;
+struct DeliveryTimelines;
 
 //! The page of each kind of opened selection, found in the organisation's snapshot, or a
 //! placeholder when the item is not there (yet). Pages owned by parts of the program that come
@@ -48,6 +50,12 @@ struct Context
     std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
     //! A person's dates and the items of their menu; null or unset: the person's page has neither.
     const PersonViews *personViews = nullptr;
+    //! The window's id and team, handed on to the pages features registered; empty and null: the
+    //! user's metrics window and the whole organisation.
+    QString windowId = {};
+    const TeamChoice *team = nullptr;
+    //! A merged pull request's stage timeline from the delivery numbers; null: its column has none.
+    const DeliveryTimelines *deliveryTimelines = nullptr;
 };
 
 //! The item behind a selection was not found.

@@ -10,6 +10,7 @@
 #include "app/PageStack.h"
 #include "app/PageTable.h"
 #include "details/PersonViews.h"
+#include "details/DeliveryTimelines.h"
 #include "boards/BoardItems.h"
 #include "harness/HarnessItems.h"
 #include "issues/IssueLists.h"
@@ -379,6 +380,8 @@ void MainFrame::buildDetail()
         m_stack->setDetailPages(&m_context.detailPages());
         m_stack->setPersonViews(m_context.shell().find<PersonViews>());
         m_stack->setHiddenStore(&m_context.hidden());
+        m_stack->setWindowScope(m_windowId, m_teamChoice);
+        m_stack->setDeliveryTimelines(m_context.shell().find<DeliveryTimelines>());
         // A person or repository opened from a page is looked up in the window's workload, as the
         // sidebar's are, not in the snapshot's whole one.
         m_stack->setWorkloadPage([this](const DetailSelection &selection,
@@ -560,6 +563,9 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const Pag
                                          &m_context.hidden()};
             context.openElsewhere = m_openElsewhere;
             context.personViews = m_context.shell().find<PersonViews>();
+            context.windowId = m_windowId;
+            context.team = m_teamChoice;
+            context.deliveryTimelines = m_context.shell().find<DeliveryTimelines>();
             return detailpages::make(selection, context, host);
         },
         refresh, parent);
@@ -573,6 +579,10 @@ PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelect
     PageEnvironment environment{m_org, std::move(navigate), m_windowId, m_selection,
                                 [this](const SidebarItem &item) { setSelection(item); }};
     environment.team = m_teamChoice;
+    environment.addOpenElsewhere = [this](QMenu &menu, const DetailSelection &destination) {
+        openelsewhere::addItems(menu, m_openElsewhere, destination);
+    };
+    environment.openElsewhere = m_openElsewhere;
     return environment;
 }
 

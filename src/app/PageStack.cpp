@@ -281,6 +281,9 @@ void PageStack::showPage()
                                              m_issueViews, m_detailPages, nullptr, m_hidden};
                 context.openElsewhere = m_openElsewhere;
                 context.personViews = m_personViews;
+                context.windowId = m_windowId;
+                context.team = m_team;
+                context.deliveryTimelines = m_deliveryTimelines;
                 m_built = detailpages::make(path.last(), context, m_host);
             }
         }
@@ -401,6 +404,9 @@ QWidget *PageStack::makeDrawer(int index)
                                          nullptr, m_hidden};
     context.openElsewhere = m_openElsewhere;
     context.personViews = m_personViews;
+    context.windowId = m_windowId;
+    context.team = m_team;
+    context.deliveryTimelines = m_deliveryTimelines;
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
 }

@@ -23,6 +23,8 @@ class QVBoxLayout;
 class DetailPageRegistry;
 struct IssueViews;
 struct PersonViews;
+class TeamChoice;
+struct DeliveryTimelines;
 struct OrgSnapshot;
 
 //! The detail side of a main window: the root page of the sidebar's selection or, above it, the
@@ -75,8 +77,16 @@ public:
     //! The detail pages features registered; null: only the built-in ones.
     void setDetailPages(const DetailPageRegistry *pages) { m_detailPages = pages; }
     void setPersonViews(const PersonViews *views) { m_personViews = views; }
+    void setDeliveryTimelines(const DeliveryTimelines *timelines) { m_deliveryTimelines = timelines; }
     //! The hidden items the pages' lists dim and hide (it must outlive the stack); null: no hiding.
     void setHiddenStore(HiddenStore *hidden) { m_hidden = hidden; }
+    //! The window's id and team (it must outlive the stack), which the pages of delivery numbers
+    //! count in; unset: the user's metrics window and the whole organisation.
+    void setWindowScope(QString windowId, const TeamChoice *team)
+    {
+        m_windowId = std::move(windowId);
+        m_team = team;
+    }
     //! Builds a pushed page that reads the window's workload (a person's or a repository's), so it
     //! is looked up in what the window shows and follows it; returns null for every other page.
     //! Unset: such pages read the snapshot's whole workload.
@@ -141,6 +151,9 @@ private:
     const DetailPageRegistry *m_detailPages = nullptr;
     const PersonViews *m_personViews = nullptr;
     HiddenStore *m_hidden = nullptr;
+    QString m_windowId;
+    const TeamChoice *m_team = nullptr;
+    const DeliveryTimelines *m_deliveryTimelines = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;
     PageTitles m_titles;

@@ -35,11 +35,18 @@ void QuestionField::resizeEvent(QResizeEvent *event)
     fitHeight();
 }
 
+void QuestionField::setMaximumLines(int lines)
+{
+    m_maximumLines = std::max(1, lines);
+    m_lines = 0;
+    fitHeight();
+}
+
 void QuestionField::fitHeight()
 {
     // The plain-text layout measures its height in lines, wrapped lines included.
     const double laidOut = document()->documentLayout()->documentSize().height();
-    const int lines = std::clamp(int(std::ceil(laidOut)), 1, maximumLines);
+    const int lines = std::clamp(int(std::ceil(laidOut)), 1, m_maximumLines);
     if (lines == m_lines)
         return;
     m_lines = lines;

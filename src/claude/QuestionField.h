@@ -18,6 +18,8 @@ public:
     void setText(const QString &text) { setPlainText(text); }
     //! The lines of text it has room for now: its text's, from one to six.
     int shownLines() const { return m_lines; }
+    //! Grows up to `lines` instead of six (other fields that grow with their text).
+    void setMaximumLines(int lines);
 
 Q_SIGNALS:
     void returnPressed();
@@ -30,4 +32,5 @@ private:
     void fitHeight();
 
     int m_lines = 0;
+    int m_maximumLines = maximumLines;
 };

@@ -308,6 +308,7 @@ QCoro::Task<> BankHolidayStore::fetchHolidays(QString country, int year, QString
             QList<BankHoliday> list = json::decode<QList<BankHoliday>>(*body);
             save(json::encode(list), yearKey);
             m_holidays.insert(yearKey, std::move(list));
+            m_failed.remove(yearKey);
             endLoad(yearKey);
             Q_EMIT holidaysChanged();
             co_return;
@@ -315,7 +316,19 @@ QCoro::Task<> BankHolidayStore::fetchHolidays(QString country, int year, QString
             qCInfo(lcDates) << "a holiday year does not decode:" << yearKey << error.message();
         }
     }
+    // Kept until a later load succeeds, so figures counted without these days can say so.
+    m_failed.insert(yearKey);
     endLoad(yearKey);
+    Q_EMIT holidaysChanged();
+}
+
+QList<int> BankHolidayStore::missingYears(const BankHolidayRegion &region, int firstYear, int lastYear) const
+{
+    QList<int> missing;
+    for (int year = firstYear; year <= lastYear; ++year)
+        if (m_failed.contains(key(region.country, year)))
+            missing.append(year);
+    return missing;
 }
 
 void BankHolidayStore::save(const QByteArray &json, const QString &name)

@@ -118,6 +118,10 @@ public:
     //! Per "GB 2025": the year's list in the service's order; an absent key is not loaded.
     const QHash<QString, QList<BankHoliday>> &holidays() const { return m_holidays; }
     bool isLoading(const QString &key) const { return m_loading.contains(key); }
+    //! Whether the last load of a country-year ("GB 2025") failed; cleared when one succeeds.
+    bool hasFailed(const QString &key) const { return m_failed.contains(key); }
+    //! The years of the range whose holidays of the region's country failed to load.
+    QList<int> missingYears(const BankHolidayRegion &region, int firstYear, int lastYear) const;
 
     //! Fills the country list unless it is filled. A failed or empty answer is not asked for again
     //! for a while (countriesRetryDelay); a call meanwhile returns at once.
@@ -170,6 +174,7 @@ private:
     QList<HolidayCountry> m_countries;
     QHash<QString, QList<BankHoliday>> m_holidays;
     QSet<QString> m_loading;
+    QSet<QString> m_failed;
     std::optional<std::chrono::steady_clock::time_point> m_countriesRetryAt;
     Clock m_clock;
     //! Cancelled by the destructor: the fetches and the waits for another caller's load end then.

@@ -34,11 +34,6 @@ void registerSlices(OrgConfigSlices &slices)
                                   .file = QStringLiteral(".dovrin/working-week.json"),
                                   .label = QStringLiteral("working week"),
                                   .seed = [] { return WorkWeekSettings{WorkWeek{}}; }});
-    // A harness's leave policy starts from a year beginning in January with 25 days, pro rata.
-    slices.add<LeaveSettings>({.place = 40,
-                               .file = QStringLiteral(".dovrin/leave.json"),
-                               .label = QStringLiteral("leave policy"),
-                               .seed = [] { return LeaveSettings{LeavePolicy{1, 25.0, true, {}}}; }});
 }
 
 void updateWorkWeek(OrgConfigStore &configs, const QString &org, const std::function<void(WorkWeek &)> &change)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dates/LeavePolicy.h"
 #include "dates/WorkWeek.h"
 
 #include <QString>
@@ -12,7 +11,7 @@ class OrgConfigStore;
 
 namespace datessettings {
 
-//! Registers the working week's and the leave policy's slices of the organisation settings.
+//! Registers the working week's slice of the organisation settings.
 void registerSlices(OrgConfigSlices &slices);
 
 //! Applies `change` to the working week (the default one while none is stored); a week back to

@@ -55,11 +55,12 @@ personMenuItems(DatesEnvironment environment)
 
 void registerFeature(Shell &shell)
 {
+    const PersonDatesExtras &extras = shell.adopt(std::make_unique<PersonDatesExtras>());
     const DatesEnvironment environment{shell.get<PeopleDatesStore>(), shell.get<OrgConfigStore>(),
                                        shell.get<BankHolidayStore>(), shell.find<AvatarCache>(),
-                                       shell.find<Preferences>()};
+                                       shell.find<Preferences>(), &extras};
     registerSections(shell.get<OrgSettingsSectionRegistry>(), environment, shell.get<OrgStore>());
-    shell.adopt(std::make_unique<PersonViews>(PersonViews{personSections(environment), personMenuItems(environment)}));
+    shell.adopt(std::make_unique<PersonViews>(PersonViews{personSections(environment), personMenuItems(environment), {}}));
 }
 
 } // namespace datesviews

@@ -73,15 +73,42 @@ DaysOff daysOff(const PersonDates &dates, const QDateTime &from, const QDateTime
     DaysOff result;
     if (dates.absences.isEmpty())
         return result;
-    for (QDate d = dayOf(from, zone); d.isValid(); d = d.addDays(1)) {
-        const QDateTime start = dates::startOfDay(d, zone);
-        if (!(start < to))
-            break;
-        if (!calendar.week.days.contains(bankholidays::weekdayNumber(d)) || calendar.holidays.contains(dates::dayKey(d)))
+    // Every instant is placed in its day once, and the walk compares days: a leave year is walked
+    // for each person on every change, and zone conversions per day and absence were most of it.
+    struct Span
+    {
+        QDate first;
+        QDate last;
+        Absence::Kind kind;
+        bool half;
+    };
+    QList<Span> spans;
+    spans.reserve(dates.absences.size());
+    for (const Absence &absence : dates.absences) {
+        const QDate first = dayOf(absence.start, zone);
+        const QDate last = dayOf(absence.end, zone);
+        spans.append(Span{first, last, absence.kind, first == last && absence.half.has_value()});
+    }
+    // An invalid day: no start or end date.
+    const QDate started = dates.startDate ? dayOf(*dates.startDate, zone) : QDate();
+    const QDate ended = dates.endDate ? dayOf(*dates.endDate, zone) : QDate();
+    QSet<qint64> holidays;
+    for (auto it = calendar.holidays.cbegin(); it != calendar.holidays.cend(); ++it)
+        if (const QDate day = QDate::fromString(it.key(), Qt::ISODate); day.isValid())
+            holidays.insert(day.toJulianDay());
+    // The walk goes on while a day begins before `to`.
+    const QDate lastDay = dayOf(to, zone);
+    const bool lastCounts = lastDay.isValid() && dates::startOfDay(lastDay, zone) < to;
+    for (QDate d = dayOf(from, zone); d.isValid() && (d < lastDay || (d == lastDay && lastCounts)); d = d.addDays(1)) {
+        if (!calendar.week.days.contains(bankholidays::weekdayNumber(d)) || holidays.contains(d.toJulianDay()))
             continue;
-        const std::optional<DayStatus> status = dayStatus(dates, start, zone);
-        if (status && status->kind == DayStatus::Kind::Absence)
-            result[status->absence] += status->half ? 0.5 : 1.0;
+        if ((started.isValid() && d < started) || (ended.isValid() && d > ended))
+            continue;
+        for (const Span &span : std::as_const(spans))
+            if (span.first <= d && span.last >= d) {
+                result[span.kind] += span.half ? 0.5 : 1.0;
+                break;
+            }
     }
     return result;
 }

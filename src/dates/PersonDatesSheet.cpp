@@ -92,6 +92,10 @@ PersonDatesSections::PersonDatesSections(DatesEnvironment environment, QString o
     };
     employment.form->addRow(m_region);
 
+    if (m_env.extras && m_env.extras->allowanceSection)
+        if (QWidget *allowance = m_env.extras->allowanceSection(m_org, m_person, this))
+            page->addWidget(allowance);
+
     page->addWidget(new WorkPatternSection(m_env.store, m_env.configs, m_org, m_person));
 
     const settingsform::Section timeOff = settingsform::section(QStringLiteral("Time off"), page);

@@ -39,6 +39,13 @@ public:
 };
 
 
+//! Sections other features add to a person's dates form: the holiday allowance, between
+//! "Employment" and the working pattern. Unset: the form has none.
+struct PersonDatesExtras
+{
+    std::function<QWidget *(const QString &org, const Person &person, QWidget *parent)> allowanceSection;
+};
+
 //! The stores the people-dates views read and write.
 struct DatesEnvironment
 {
@@ -48,6 +55,8 @@ struct DatesEnvironment
     AvatarCache *avatars = nullptr;
     //! Where "Open Profile" leaves the person page on their time-off calendar; none: untouched.
     Preferences *preferences = nullptr;
+    //! What other features add to the form; null: nothing.
+    const PersonDatesExtras *extras = nullptr;
 };
 
 //! Everything recorded about one person's dates in one organisation, as form sections: a summary of

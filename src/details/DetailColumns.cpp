@@ -282,7 +282,11 @@ PullRequestColumn::PullRequestColumn(const PullRequest &pull, const SnapshotItem
     content()->addWidget(m_header);
     content()->addLayout(m_factsHolder);
     content()->addWidget(m_linked);
-    // The delivery timeline joins here once the delivery numbers are kept.
+    if (environment.deliveryTimeline && pull.mergedAt) {
+        m_timeline = environment.deliveryTimeline(pull.id, widget());
+        if (m_timeline)
+            content()->addWidget(m_timeline);
+    }
     content()->addWidget(m_description);
     finish();
     buildFacts();

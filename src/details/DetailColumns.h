@@ -1,6 +1,7 @@
 #pragma once
 
 #include "details/DetailRows.h"
+#include "details/PersonWork.h"
 #include "details/SnapshotItems.h"
 #include "details/DetailViews.h"
 #include "foundation/Async.h"
@@ -44,6 +45,12 @@ struct ColumnEnvironment
     //! Adds what a person's menu offers ("Dates and Time Off") to `menu`, over `parent`; unset:
     //! the person column offers no menu.
     std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> personMenu {};
+    //! The stage timeline of the merged pull request `id` from the window's delivery numbers, shown
+    //! while they hold a record of it; unset: the pull request column shows none.
+    std::function<QWidget *(const QString &id, QWidget *parent)> deliveryTimeline {};
+    //! A person's time-off calendar or leave report (by part) over `parent`; unset: none.
+    std::function<QWidget *(const QString &org, const Person &person, personwork::TimeOffPart part, QWidget *parent)>
+        personTimeOff {};
 };
 
 //! Paints a row of a detail column's list: the symbol in its colour, the title with its line
@@ -147,6 +154,9 @@ public:
     FactsGrid *facts() const { return m_facts; }
     DetailSection *linkedIssues() const { return m_linked; }
     DescriptionSections *description() const { return m_description; }
+    //! Where the merged pull request's stage timeline from the delivery numbers stands; null for a
+    //! pull request that is not merged, or where no numbers are kept.
+    QWidget *deliveryTimeline() const { return m_timeline; }
 
 private:
     //! The facts grid, made again when the item's detail changes.
@@ -159,6 +169,7 @@ private:
     FactsGrid *m_facts = nullptr;
     DetailSection *m_linked;
     DescriptionSections *m_description;
+    QWidget *m_timeline = nullptr;
     //! The detail the grid was made from.
     std::optional<ItemDetail> m_factsDetail;
     bool m_factsBuilt = false;

@@ -183,8 +183,11 @@ void PersonColumn::rebuild()
             m_dates = m_environment.personDates(m_environment.org, m_load.person, body);
             content->addWidget(m_dates);
         }
+    } else if (m_environment.personTimeOff) {
+        content->addWidget(personHeader(body));
+        if (QWidget *timeOff = m_environment.personTimeOff(m_environment.org, m_load.person, timeOffPart, body))
+            content->addWidget(timeOff, 1);
     }
-    // The calendar and the leave report join here once time off is kept.
     content->addStretch(1);
     // The old body goes with the scroll area's replacement.
     m_scroll->setWidget(body);

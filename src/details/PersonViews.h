@@ -1,5 +1,7 @@
 #pragma once
 
+#include "details/PersonWork.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,4 +17,8 @@ struct PersonViews
 {
     std::function<QWidget *(const QString &org, const Person &person, QWidget *parent)> makeDates;
     std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> addMenuItems;
+    //! The time-off part's calendar and leave report of a person, from the leave features; unset
+    //! (or null for a part): the column shows nothing there.
+    std::function<QWidget *(const QString &org, const Person &person, personwork::TimeOffPart part, QWidget *parent)>
+        makeTimeOff;
 };

@@ -25,6 +25,11 @@ namespace {
 
 inline const PageId issueFlowPage{QStringLiteral("Issue flow")};
 
+IssueReference referenceOf(const QString &org, const IssueRecord &record)
+{
+    return IssueReference{org, record.id, record.number, record.title, record.repo, record.url.toUrl()};
+}
+
 } // namespace
 
 void registerFeature(Shell &shell)
@@ -55,10 +60,13 @@ void registerFeature(Shell &shell)
                                // stack opens its own window where it has none.
                                [navigate, org](const IssueRecord &record) {
                                    if (navigate)
-                                       navigate(IssueReferenceSelection{IssueReference{org, record.id, record.number,
-                                                                                       record.title, record.repo,
-                                                                                       record.url.toUrl()}});
+                                       navigate(IssueReferenceSelection{referenceOf(org, record)});
                                }};
+                           if (const auto addOpenElsewhere = environment.addOpenElsewhere) {
+                               inputs.addOpenElsewhere = [addOpenElsewhere, org](QMenu &menu, const IssueRecord &record) {
+                                   addOpenElsewhere(menu, IssueReferenceSelection{referenceOf(org, record)});
+                               };
+                           }
                            auto *page = new IssuesStatsView(std::move(inputs), parent);
                            if (team)
                                QObject::connect(team, &TeamChoice::changed, page, [page] { page->report().recompute(); });

@@ -64,6 +64,13 @@ void OpenClosedCharts::setHovered(std::optional<QDateTime> hovered)
     rebuild();
 }
 
+void OpenClosedCharts::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+    QWidget::changeEvent(event);
+}
+
 void OpenClosedCharts::rebuild()
 {
     m_open->setChart(issuecharts::openIssuesChart(m_buckets, m_granularity, m_hovered));
@@ -97,7 +104,22 @@ WipChart::WipChart(QWidget *parent)
 
 void WipChart::setDays(QList<IssueMetrics::DayCount> days)
 {
-    m_chart->setChart(issuecharts::wipChart(days));
+    m_days = std::move(days);
+    m_chart->setChart(issuecharts::wipChart(m_days));
+}
+
+void WipChart::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        m_chart->setChart(issuecharts::wipChart(m_days));
+    QWidget::changeEvent(event);
+}
+
+void CycleScatter::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+    QWidget::changeEvent(event);
 }
 
 CycleScatter::CycleScatter(QWidget *parent)

@@ -27,6 +27,10 @@ public:
     ChartView *openIssuesView() const { return m_open; }
     ChartView *openedClosedView() const { return m_openedClosed; }
 
+protected:
+    //! The marks take their colours when made: a change of appearance makes them again.
+    void changeEvent(QEvent *event) override;
+
 private:
     void setHovered(std::optional<QDateTime> hovered);
     void rebuild();
@@ -48,7 +52,11 @@ public:
     void setDays(QList<IssueMetrics::DayCount> days);
     ChartView *chartView() const { return m_chart; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    QList<IssueMetrics::DayCount> m_days;
     ChartView *m_chart = nullptr;
 };
 
@@ -69,6 +77,9 @@ public:
     const std::optional<QString> &hoveredId() const { return m_hoveredId; }
     QString readoutText() const;
     ChartView *chartView() const { return m_chart; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void rebuild();

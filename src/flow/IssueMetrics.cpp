@@ -47,6 +47,11 @@ IssueMetrics::IssueMetrics(const QMap<QString, IssueRecord> &issues, const Metri
     const MetricsWindow::Interval interval = window.interval(now, calendar);
     windowStart = interval.start;
     windowEnd = interval.end;
+    // Instants in a named zone compare through that zone's rules, each time; in UTC they compare
+    // as numbers. The thirty thousand timings below compare against these again and again.
+    const QDateTime utcNow = now.toUTC();
+    const QDateTime utcStart = windowStart.toUTC();
+    const QDateTime utcEnd = windowEnd.toUTC();
     std::optional<QSet<QString>> members;
     if (team)
         members = QSet<QString>(team->members.begin(), team->members.end());
@@ -73,13 +78,13 @@ IssueMetrics::IssueMetrics(const QMap<QString, IssueRecord> &issues, const Metri
     double creepSum = 0;
     qsizetype creepCount = 0;
     for (const IssueRecord *record : std::as_const(records)) {
-        all.append(IssueTiming(*record, workflow, now));
+        all.append(IssueTiming(*record, workflow, utcNow));
         const IssueTiming &timing = all.last();
         for (const QDateTime &at : record->reopenedAt)
-            reopened += inside(at, windowStart, windowEnd) ? 1 : 0;
+            reopened += inside(at, utcStart, utcEnd) ? 1 : 0;
         if (timing.isInProgress())
             inProgress.append(timing);
-        if (!record->closedAt || !inside(*record->closedAt, windowStart, windowEnd))
+        if (!record->closedAt || !inside(*record->closedAt, utcStart, utcEnd))
             continue;
         if (record->isNotPlanned()) {
             notPlanned.append(record);
@@ -99,8 +104,8 @@ IssueMetrics::IssueMetrics(const QMap<QString, IssueRecord> &issues, const Metri
     std::stable_sort(completed.begin(), completed.end(), [](const IssueTiming &a, const IssueTiming &b) {
         return *a.record().closedAt > *b.record().closedAt;
     });
-    const auto startOf = [&now](const IssueTiming &timing) {
-        return timing.intervals().isEmpty() ? now : timing.intervals().first().start;
+    const auto startOf = [&utcNow](const IssueTiming &timing) {
+        return timing.intervals().isEmpty() ? utcNow : timing.intervals().first().start;
     };
     std::stable_sort(inProgress.begin(), inProgress.end(),
                      [&](const IssueTiming &a, const IssueTiming &b) { return startOf(a) < startOf(b); });
@@ -117,7 +122,7 @@ IssueMetrics::IssueMetrics(const QMap<QString, IssueRecord> &issues, const Metri
     QList<QDateTime> samples;
     samples.reserve(wip.size());
     for (const DayCount &day : std::as_const(wip))
-        samples.append(day.day.addSecs(43200));
+        samples.append(day.day.addSecs(43200).toUTC());
     for (const IssueTiming &timing : std::as_const(all)) {
         qsizetype counted = -1;
         for (const IssueTiming::Span &span : timing.intervals()) {

@@ -347,6 +347,14 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
         if (index.row() < m_inProgressModel.rows().size() && m_in.openIssue)
             m_in.openIssue(m_inProgressModel.rows()[index.row()].record());
     });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_list->indexAt(at);
+        if (!index.isValid())
+            return;
+        if (std::unique_ptr<QMenu> menu = inProgressMenu(index.row()))
+            menu->exec(m_list->viewport()->mapToGlobal(at));
+    });
 
     // 6. Breakdown.
     QHBoxLayout *breakdownHeader = nullptr;
@@ -424,6 +432,17 @@ void IssuesStatsView::storeOrder()
 {
     m_in.preferences.setValue(orderKeyOf(m_in.org), m_orderKey);
     m_in.preferences.setValue(descendingKeyOf(m_in.org), m_descending);
+}
+
+std::unique_ptr<QMenu> IssuesStatsView::inProgressMenu(int row) const
+{
+    if (!m_in.addOpenElsewhere || row < 0 || row >= m_inProgressModel.rows().size())
+        return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    m_in.addOpenElsewhere(*menu, m_inProgressModel.rows()[row].record());
+    if (menu->isEmpty())
+        return nullptr;
+    return menu;
 }
 
 QString IssuesStatsView::state() const

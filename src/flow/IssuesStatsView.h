@@ -4,6 +4,7 @@
 #include "flow/IssueFlowTexts.h"
 
 #include <QAbstractListModel>
+#include <QMenu>
 #include <QWidget>
 
 #include <functional>
@@ -77,6 +78,8 @@ public:
         std::function<void(const QString &org, int days, bool force)> sync;
         //! Opens an issue: pushes its page in a window with a page stack, else its own window.
         std::function<void(const IssueRecord &record)> openIssue;
+        //! Adds the items that open an issue in a new tab or window to a row's menu; unset: none.
+        std::function<void(QMenu &menu, const IssueRecord &record)> addOpenElsewhere = {};
     };
 
     explicit IssuesStatsView(Inputs inputs, QWidget *parent = nullptr);
@@ -101,6 +104,8 @@ public:
     QButtonGroup *granularityPicker() const { return m_granularityGroup; }
     QButtonGroup *groupingPicker() const { return m_groupingGroup; }
     QString inProgressEmptyText() const;
+    //! The context menu of the in-progress list's row `row`; null when it offers nothing.
+    std::unique_ptr<QMenu> inProgressMenu(int row) const;
     //! Asks for the sync again, as showing the page does.
     void requestSync(bool force = false);
 

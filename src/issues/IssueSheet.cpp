@@ -226,6 +226,7 @@ void IssueSheet::rebuild()
     m_timeline->setUrlOpener(m_open);
     if (m_stores.cachedPullRequest)
         m_timeline->setCachedPullRequest(m_stores.cachedPullRequest);
+    m_timeline->setPullRequestLoader(m_stores.loadPullRequests, m_stores.watchPullRequests);
     main->addWidget(m_timeline);
     if (record && !record->linkedPullRequests.isEmpty())
         main->addWidget(buildPullRequests(*record, mainColumn));

@@ -54,6 +54,19 @@ void IssueTimelineSection::setCachedPullRequest(CachedPullRequest lookup)
     refresh();
 }
 
+void IssueTimelineSection::setPullRequestLoader(
+    std::function<void(const QString &org, const QList<QUrl> &urls)> load,
+    const std::function<void(QObject *receiver, std::function<void()> changed)> &watch)
+{
+    m_loadPullRequests = std::move(load);
+    if (watch)
+        watch(this, [this] {
+            m_shown.reset();
+            refresh();
+        });
+    refresh();
+}
+
 void IssueTimelineSection::setTimeZone(const QTimeZone &zone)
 {
     m_zone = zone;
@@ -97,6 +110,18 @@ void IssueTimelineSection::refresh()
     sources.snapshot = m_orgs.snapshot(m_reference.org);
     sources.detail = m_details.detail(m_reference.id);
     sources.cachedPullRequest = m_cachedPullRequest;
+    if (m_loadPullRequests && m_cachedPullRequest) {
+        QList<QUrl> missing;
+        for (const IssueLinkedPullRequest &linked : record->linkedPullRequests) {
+            const QUrl url = linked.url.toUrl();
+            if (!m_askedPullRequests.contains(url) && !m_cachedPullRequest(m_reference.org, url)) {
+                m_askedPullRequests.insert(url);
+                missing.append(url);
+            }
+        }
+        if (!missing.isEmpty())
+            m_loadPullRequests(m_reference.org, missing);
+    }
     const auto groups = issuetimeline::dayGroups(issuetimeline::timelineItems(*record, sources), m_zone);
     if (m_shown == groups)
         return;

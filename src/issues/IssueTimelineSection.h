@@ -6,6 +6,8 @@
 #include "issues/WorkLogRecords.h"
 
 #include <QList>
+#include <QSet>
+#include <QUrl>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -40,6 +42,10 @@ public:
 
     //! Where the work log's pull requests come from; none until the work log is part of the program.
     void setCachedPullRequest(CachedPullRequest lookup);
+    //! Asks `load` for the issue's linked pull requests the lookup does not find, once each, and
+    //! draws again when `watch` calls back.
+    void setPullRequestLoader(std::function<void(const QString &org, const QList<QUrl> &urls)> load,
+                              const std::function<void(QObject *receiver, std::function<void()> changed)> &watch);
     //! The zone whose days group the entries; the system's by default.
     void setTimeZone(const QTimeZone &zone);
     void setNavigate(std::function<void(const DetailSelection &)> navigate);
@@ -68,6 +74,8 @@ private:
     AvatarCache &m_avatars;
     IssueReference m_reference;
     CachedPullRequest m_cachedPullRequest;
+    std::function<void(const QString &org, const QList<QUrl> &urls)> m_loadPullRequests;
+    QSet<QUrl> m_askedPullRequests;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     std::function<void(const DetailSelection &)> m_navigate;
     std::function<void(const QUrl &)> m_open;

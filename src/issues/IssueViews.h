@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issues/IssueTiming.h"
+#include "issues/WorkLogRecords.h"
 
 #include "issues/IssueReference.h"
 #include "shell/DetailSelection.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 //! What shows one issue, built by the feature that owns issues: the content of the issue's own
@@ -50,4 +52,12 @@ struct IssueViews
     //! Asks Claude to triage the organisation's issues (by id) in a sheet over `parent`; unset
     //! until the Claude feature provides it, and then no list offers it.
     std::function<void(const QString &org, const QStringList &issueIds, QWidget *parent)> triage;
+
+    //! The work log's pull request at an address; unset until the work log provides it.
+    CachedPullRequest cachedPullRequest;
+    //! Fetches those of the addresses the work log does not hold; unset: nothing is fetched.
+    std::function<void(const QString &org, const QList<QUrl> &urls)> loadPullRequests;
+    //! Calls `changed` whenever the work log's pull requests may read differently, while
+    //! `receiver` lives.
+    std::function<void(QObject *receiver, std::function<void()> changed)> watchPullRequests;
 };

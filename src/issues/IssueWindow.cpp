@@ -236,6 +236,7 @@ void IssueWindow::build()
     m_timeline = new IssueTimelineSection(m_stores.issues, m_stores.details, m_stores.orgs, m_stores.avatars,
                                           m_reference, list);
     m_timeline->setCachedPullRequest(m_stores.cachedPullRequest);
+    m_timeline->setPullRequestLoader(m_stores.loadPullRequests, m_stores.watchPullRequests);
     m_timeline->setTimeZone(m_zone);
     m_timeline->setNavigate(m_navigate);
     m_timeline->setUrlOpener([this](const QUrl &url) { m_open(url); });
@@ -431,6 +432,18 @@ IssueWindow::Stores stores(Shell &context)
     stores.formatDuration = [](double seconds) { return formatDuration(seconds); };
     stores.boardFields = context.get<IssueViews>().makeBoardFields;
     stores.timing = context.get<IssueViews>().timing;
+    stores.cachedPullRequest = [&context](const QString &org, const QUrl &url) -> std::optional<WorkLogPullRequest> {
+        const IssueViews &views = context.get<IssueViews>();
+        return views.cachedPullRequest ? views.cachedPullRequest(org, url) : std::nullopt;
+    };
+    stores.loadPullRequests = [&context](const QString &org, const QList<QUrl> &urls) {
+        if (const IssueViews &views = context.get<IssueViews>(); views.loadPullRequests)
+            views.loadPullRequests(org, urls);
+    };
+    stores.watchPullRequests = [&context](QObject *receiver, std::function<void()> changed) {
+        if (const IssueViews &views = context.get<IssueViews>(); views.watchPullRequests)
+            views.watchPullRequests(receiver, std::move(changed));
+    };
     stores.headerAccessory = [&context](const IssueReference &reference, QWidget *parent) -> QWidget * {
         return context.get<IssueViews>().makeHeaderAccessory ? context.get<IssueViews>().makeHeaderAccessory(reference, parent)
                                                         : nullptr;

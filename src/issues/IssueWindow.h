@@ -86,6 +86,10 @@ public:
         std::function<QWidget *(const QString &org, const QString &issueId, QWidget *parent)> boardFields = {};
         //! What other features put under the issue's header (the sessions' "Work on This").
         std::function<QWidget *(const IssueReference &, QWidget *parent)> headerAccessory = {};
+        //! Fetches the linked pull requests the work log lacks; unset: nothing is fetched.
+        std::function<void(const QString &org, const QList<QUrl> &urls)> loadPullRequests = {};
+        //! Calls back when the work log's pull requests may read differently; unset: never.
+        std::function<void(QObject *receiver, std::function<void()> changed)> watchPullRequests = {};
     };
 
     IssueWindow(Stores stores, IssueReference reference, bool isEmbedded, QWidget *parent = nullptr);

@@ -160,7 +160,7 @@ QList<StandupItem> StandupItem::mergeCommitRuns(const QList<StandupItem> &items)
     out.reserve(items.size());
     for (const StandupItem &item : items) {
         if (item.kind == Kind::Commits && !out.isEmpty() && out.last().kind == Kind::Commits
-            && out.last().subject.id() == item.subject.id()) {
+            && out.last().subject.id() == item.subject.id() && out.last().person.login == item.person.login) {
             out.last().commits.append(item.commits);
             continue;
         }

@@ -78,8 +78,9 @@ struct StandupItem
     //! "owner/name#12" of the subject.
     QString subjectReference() const;
 
-    //! Runs of Commits entries on one subject with nothing between them become one entry at the
-    //! first one's time and person, listing every commit of the run in turn.
+    //! Runs of one person's Commits entries on one subject with nothing between them become one
+    //! entry at the first one's time, listing every commit of the run in turn; another person's
+    //! commits start a run of their own, so nobody is credited with a teammate's work.
     static QList<StandupItem> mergeCommitRuns(const QList<StandupItem> &items);
 
     friend bool operator==(const StandupItem &, const StandupItem &) = default;

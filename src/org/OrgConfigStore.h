@@ -33,6 +33,13 @@ public:
     virtual OrgConfig apply(const QString &org, const OrgConfig &base) const = 0;
     //! Records the team files that differ between the two records as pending harness changes.
     virtual void stageChanges(const QString &org, const OrgConfig &before, const OrgConfig &after) = 0;
+    //! Why the team file at `path` did not read (its slice then has its defaults); none when it read.
+    virtual std::optional<QString> unreadableFile(const QString &org, const QString &path) const
+    {
+        Q_UNUSED(org);
+        Q_UNUSED(path);
+        return std::nullopt;
+    }
 };
 
 //! Every organisation's settings: the locally stored records (kept in the user database), the
@@ -114,6 +121,11 @@ public:
     //! Handed over once at start-up; not owned.
     void setTeam(OrgTeamOverlay *team);
     OrgTeamOverlay *team() const { return m_team; }
+    //! Why the organisation's team file at `path` did not read; none when it read or there is none.
+    std::optional<QString> teamFileProblem(const QString &org, const QString &path) const
+    {
+        return m_team ? m_team->unreadableFile(org, path) : std::nullopt;
+    }
     //! The team data of `org` (of every organisation when empty) changed.
     void teamDataChanged(const QString &org = {});
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metrics/MetricSelection.h"
+#include "stats/MetricDrill.h"
 #include "foundation/IsoCalendar.h"
 #include "overview/OverviewTexts.h"
 

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "metrics/MetricsWindow.h"
+#include "org/OrgRecords.h"
 #include "overview/StatTiles.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 // What the overview's CI and Investments cards show, read from the features that own those
 // numbers (the Actions history and the investment balance). A feature that is not in this build
@@ -66,6 +70,17 @@ struct SummaryCardReads
 {
     std::function<ActionsCardContent(const QString &org, const MetricsWindow &window)> actions;
     std::function<InvestmentsCardContent(const QString &org, const MetricsWindow &window)> investments;
+    //! Calls `changed` while `context` lives whenever what `actions` reads may have changed (a
+    //! sync stored runs, started, ended or failed), so the card does not wait for another reason
+    //! to be drawn again.
+    std::function<void(QObject *context, std::function<void(const QString &org)> changed)> watchActions;
+};
+
+//! Opens the weekly digest of an organisation, or of the team the page narrows to; provided by the
+//! digest's feature. Unregistered: the overview's "Weekly Digest" button stays disabled.
+struct DigestOpener
+{
+    std::function<void(QWidget *parent, const QString &org, const std::optional<Team> &team)> open;
 };
 
 namespace summarycards {

@@ -27,6 +27,9 @@ public:
     virtual void sendText(const QString &text) = 0;
     //! Keystrokes, translated for the keyboard protocol the program asked for.
     virtual void sendKeys(const QString &keys) = 0;
+    //! Whether the program asked for bracketed paste, so that typed text reaches it as one paste
+    //! and not as keys it might act on.
+    virtual bool pastesBracketed() const { return false; }
     //! Ends the running process; the end is reported through `onTerminate`.
     virtual void terminate() = 0;
 

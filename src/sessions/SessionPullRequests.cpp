@@ -56,9 +56,10 @@ QCoro::Task<> SessionPullRequests::refreshPullRequests(QUuid id)
             Q_EMIT pullRequestErrorsChanged(id);
         const auto stored = m_info.constFind(id);
         if (stored == m_info.cend() || *stored != list) {
-            m_info.insert(id, std::move(list));
+            m_info.insert(id, list);
             Q_EMIT pullRequestInfoChanged(id);
         }
+        Q_EMIT refreshed(id, list);
     } catch (const CancelledError &) {
         co_return;
     } catch (...) {

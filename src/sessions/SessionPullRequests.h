@@ -54,6 +54,8 @@ Q_SIGNALS:
     void pullRequestInfoChanged(const QUuid &id);
     void pullRequestErrorsChanged(const QUuid &id);
     void sentChanged(const QUuid &id);
+    //! Every successful refresh, with what it found (also when nothing changed).
+    void refreshed(const QUuid &id, const QList<SessionPullRequest> &pullRequests);
 
 private:
     void forget(const QUuid &id);

@@ -415,6 +415,7 @@ void SessionStore::notify(const QUuid &id, const QString &title, const QString &
         .subtitle = u'#' + QString::number(session->issue.number) + u' ' + session->title(),
         .body = body,
         .userInfo = {{QStringLiteral("session"), text}},
+        .actions = withActions ? quickreplies::notificationActions(*this, id).mid(0, 4) : QList<QuickReply>{},
     });
 }
 
@@ -447,6 +448,12 @@ void SessionStore::setNotifications(Notifications &notifications)
         [target](const SessionNotification &n) {
             if (!target)
                 return;
+            if (n.category != u"session") {
+                QList<NotificationAction> buttons;
+                for (const QuickReply &reply : n.actions)
+                    buttons.append({QStringLiteral("keys:") + reply.keys, reply.title});
+                target->registerCategory(n.category, buttons);
+            }
             auto posting = target->post(n.category, n.title, n.subtitle + u'\n' + n.body, n.userInfo, n.identifier);
             async::detach([](QCoro::Task<bool> task) -> QCoro::Task<> { co_await std::move(task); }(std::move(posting)),
                           lcSessions(), QStringLiteral("posting a session notification"));

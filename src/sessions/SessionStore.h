@@ -6,6 +6,7 @@
 #include "sessions/ReviewDraft.h"
 #include "sessions/SessionFollowing.h"
 #include "sessions/SessionLaunch.h"
+#include "sessions/SessionQuickReplies.h"
 #include "sessions/SessionTranscript.h"
 
 #include <QCoro/QCoroTask>
@@ -41,6 +42,9 @@ struct SessionNotification
     QString body;
     //! "session": the session id's text, for routing the answer.
     QVariantMap userInfo;
+    //! The quick replies offered as its buttons (at most four), each identified by "keys:" and
+    //! the reply's keys; only for the category "session.<id>".
+    QList<QuickReply> actions = {};
 
     friend bool operator==(const SessionNotification &, const SessionNotification &) = default;
 };
@@ -213,6 +217,10 @@ public:
     bool isTerminalRunning(const QUuid &id) const;
     //! Types a prompt into the session's running terminal; false when it has none or it ended.
     bool sendText(const QString &text, const QUuid &id);
+    //! Types a prompt that carries other people's words (review comments, check names) only as one
+    //! bracketed paste, so none of it can act as keys; false, typing nothing, when the terminal
+    //! does not run or did not ask for bracketed paste.
+    bool sendPastedText(const QString &text, const QUuid &id);
     //! Presses keys in the session's running terminal (Esc, Return); false when it has none or it ended.
     bool sendKeys(const QString &keys, const QUuid &id);
     //! Ends the process of the session's running terminal; the end arrives as "stopped".
@@ -254,14 +262,6 @@ public:
     //! Whether the session waits on the user: its terminal runs and its transcript has an open
     //! question, or its state is "needs you".
     bool isAwaitingAnswer(const QUuid &id) const;
-    //! Answers Claude's open question: Esc closes the question, and 0.4 s later the answers go as
-    //! one prompt. Nothing without a running terminal.
-    void sendAnswers(const QList<std::pair<QString, QString>> &answers, const QUuid &id);
-    //! Presses Return in the session's terminal 0.12 s from now (after a key that moved the
-    //! highlight of a prompt's choices).
-    void pressReturnAfterPause(const QUuid &id);
-    //! The prompt sendAnswers() types: one answer on one line, several as a numbered list.
-    static QString answerText(const QList<std::pair<QString, QString>> &answers);
 
     //! "sessionsNotify", "sessionsTabs": the preferences the store reads and writes.
     static inline const QString tabsKey = QStringLiteral("sessionsTabs");

@@ -49,37 +49,3 @@ bool SessionStore::isAwaitingAnswer(const QUuid &id) const
     return state(id) == SessionState::needsYou;
 }
 
-QString SessionStore::answerText(const QList<std::pair<QString, QString>> &answers)
-{
-    if (answers.size() == 1)
-        return QStringLiteral("My answer to \"") + answers.first().first + QStringLiteral("\": ") + answers.first().second;
-    QStringList lines{QStringLiteral("My answers to your questions:"), QString()};
-    for (qsizetype i = 0; i < answers.size(); ++i)
-        lines.append(QString::number(i + 1) + QStringLiteral(". ") + answers.at(i).first + QStringLiteral("\n   ")
-                     + answers.at(i).second);
-    return lines.join(u'\n');
-}
-
-void SessionStore::sendAnswers(const QList<std::pair<QString, QString>> &answers, const QUuid &id)
-{
-    if (!isTerminalRunning(id))
-        return;
-    sendKeys(QString(QChar(27)), id);
-    // The escape closes Claude Code's question; the answers then arrive as an ordinary prompt.
-    const auto typeLater = [](QPointer<SessionStore> store, QString text, QUuid session) -> QCoro::Task<> {
-        co_await async::sleepFor(std::chrono::milliseconds(400));
-        if (store)
-            store->sendText(text, session);
-    };
-    async::detach(typeLater(this, answerText(answers), id), lcSessions(), QStringLiteral("typing answers"));
-}
-
-void SessionStore::pressReturnAfterPause(const QUuid &id)
-{
-    const auto pressLater = [](QPointer<SessionStore> store, QUuid session) -> QCoro::Task<> {
-        co_await async::sleepFor(std::chrono::milliseconds(120));
-        if (store)
-            store->sendKeys(QString(QChar(13)), session);
-    };
-    async::detach(pressLater(this, id), lcSessions(), QStringLiteral("pressing Return"));
-}

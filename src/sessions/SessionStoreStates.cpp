@@ -7,6 +7,8 @@
 #include "sessions/SessionMessages.h"
 #include "sessions/SessionRunning.h"
 
+#include <QPointer>
+
 namespace {
 
 bool isStateWord(const QString &word)
@@ -40,7 +42,20 @@ void SessionStore::handleTerminalMessage(const QString &payload, const QUuid &id
         ++m_running->changeCounts[id];
         Q_EMIT changeCountsChanged(id);
     } else if (const auto *state = std::get_if<sessions::StateMessage>(&*message)) {
-        applyState(*sessionStateFromWord(state->word), id);
+        const SessionState next = *sessionStateFromWord(state->word);
+        const CodeSession *running = session(id);
+        if (next == SessionState::needsYou && running && !running->connect && this->state(id) != SessionState::needsYou) {
+            // The message comes ahead of the next transcript read: what Claude asks (its question,
+            // the command it wants to run) is read first, so the notification can say it. A read
+            // already under way leaves it to the next poll, which finds the state file.
+            const QPointer<SessionStore> store(this);
+            readLocalTranscript(id, [store, id] {
+                if (store)
+                    store->applyState(SessionState::needsYou, id);
+            });
+            return;
+        }
+        applyState(next, id);
     } else if (const auto *pullRequest = std::get_if<sessions::PullRequestMessage>(&*message)) {
         addPullRequestURL(pullRequest->url, id);
     }
@@ -64,6 +79,8 @@ void SessionStore::applyState(SessionState state, const QUuid &id)
             QString body = permissionBody;
             if (hasTranscript && transcript->question)
                 body = transcript->question->items.isEmpty() ? QString() : transcript->question->items.first().question;
+            else if (const auto permission = quickreplies::currentPermission(*this, id))
+                body += u'\n' + quickreplies::permissionSubject(*permission);   // what "Allow" would allow
             notify(id, QStringLiteral("Claude needs you"), body, true);
         } else if (state == SessionState::idle && previous == SessionState::working) {
             const QString body = hasTranscript && transcript->lastReply

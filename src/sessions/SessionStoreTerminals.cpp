@@ -154,6 +154,15 @@ bool SessionStore::sendText(const QString &text, const QUuid &id)
     return true;
 }
 
+bool SessionStore::sendPastedText(const QString &text, const QUuid &id)
+{
+    sessions::SessionTerminalHandle *terminal = existingTerminal(id);
+    if (!terminal || !terminal->isRunning() || !terminal->pastesBracketed())
+        return false;
+    terminal->sendText(text);
+    return true;
+}
+
 bool SessionStore::sendKeys(const QString &keys, const QUuid &id)
 {
     sessions::SessionTerminalHandle *terminal = existingTerminal(id);

@@ -88,6 +88,11 @@ void SessionTerminal::sendKeys(const QString &keys)
         m_view->sendText(sessions::keysForFlags(keys, m_view->keyboardFlags()));
 }
 
+bool SessionTerminal::pastesBracketed() const
+{
+    return m_view && m_view->bracketedPaste();
+}
+
 void SessionTerminal::terminate()
 {
     if (m_view && m_running)

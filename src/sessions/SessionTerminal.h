@@ -33,6 +33,7 @@ public:
     bool isRunning() const override { return m_running; }
     void sendText(const QString &text) override;
     void sendKeys(const QString &keys) override;
+    bool pastesBracketed() const override;
     void terminate() override;
 
 private:

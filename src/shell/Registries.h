@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QWidget;
 class TeamChoice;
 
@@ -29,6 +30,11 @@ struct PageEnvironment
     //! The team the window narrows the organisation to; it outlives the window's pages. Null where
     //! the window offers no choice of team (the whole organisation).
     const TeamChoice *team = nullptr;
+    //! Puts the items that open `destination` in a new tab or window into a row's context menu;
+    //! unset where the window offers none.
+    std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere = {};
+    //! How the page's rows open their detail in another tab or window; none: they don't offer to.
+    std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
 };
 
 //! A top-level page a feature contributes: the page it is shown for, the factory that builds its
@@ -54,13 +60,18 @@ struct IssueListPage
 };
 using IssueListRegistry = Registry<IssueListPage, &IssueListPage::list>;
 
-//! What a detail page is built with: the window's organisation, the way to open further pages and
-//! the open-elsewhere action its lists may offer.
+//! What a detail page is built with: the window's organisation, the way to open further pages, the
+//! open-elsewhere action its lists may offer, and the window's scope (its metrics window and team),
+//! so that a list behind a number counts what the number counted.
 struct DetailEnvironment
 {
     QString org;
     std::function<void(const DetailSelection &)> navigate;
     std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
+    //! The window's id for its window-scoped values (its metrics window); empty: the user's.
+    QString windowId = {};
+    //! The team the window narrows the organisation to, as for its pages; null: none.
+    const TeamChoice *team = nullptr;
 };
 
 //! The page of one kind of detail selection, from the feature that shows it; a kind nobody

@@ -68,6 +68,33 @@ QColor stageColor(CycleStage stage)
     return Palette::color(int(stage));
 }
 
+//! A stage's colour as a small rounded square, its colour looked up when it paints so that it
+//! follows a change of appearance.
+class StageSwatch final : public QWidget
+{
+public:
+    StageSwatch(CycleStage stage, QWidget *parent)
+        : QWidget(parent)
+        , m_stage(stage)
+    {
+        setObjectName(QStringLiteral("stageSwatch"));
+        setFixedSize(8, 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(stageColor(m_stage));
+        painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+
+private:
+    CycleStage m_stage;
+};
+
 } // namespace
 
 void DrillRowsModel::setContent(const drills::Content &content)
@@ -208,6 +235,9 @@ TimelineSection::TimelineSection(const MetricPullRequest &pr, const std::optiona
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
+    // The dots and events keep their own width at the leading edge; the stage cells take the rest
+    // and stand at its trailing end.
+    grid->setColumnStretch(2, 1);
     const QLocale locale;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const timeline::Row &row = m_rows[i];
@@ -244,13 +274,7 @@ TimelineSection::TimelineSection(const MetricPullRequest &pr, const std::optiona
             auto *box = new QHBoxLayout(stage);
             box->setContentsMargins(0, 0, 0, 0);
             box->setSpacing(4);
-            auto *swatch = new QWidget(stage);
-            swatch->setFixedSize(8, 8);
-            swatch->setAutoFillBackground(true);
-            QPalette palette = swatch->palette();
-            palette.setColor(QPalette::Window, stageColor(*row.stage));
-            swatch->setPalette(palette);
-            box->addWidget(swatch);
+            box->addWidget(new StageSwatch(*row.stage, stage));
             box->addWidget(kit::label(cycleStageTitle(*row.stage) + u' ' + formatDuration(*row.length), TextStyle::Caption,
                                       ThemeColor::TextSecondary, stage));
             stage->setToolTip(timeline::stageHelp(*row.stage));
@@ -317,6 +341,7 @@ MetricPullRequestColumn::MetricPullRequestColumn(const MetricPullRequest &pr,
     }
     people->addWidget(kit::label(QStringLiteral("Reviewed by"), TextStyle::Body, ThemeColor::TextSecondary, body), row, 0);
     auto *reviewers = new QHBoxLayout;
+    reviewers->setSpacing(8);
     const QStringList logins = pr.reviewerLogins();
     if (logins.isEmpty())
         reviewers->addWidget(kit::label(QStringLiteral("None"), TextStyle::Body, ThemeColor::TextSecondary, body));

@@ -132,6 +132,11 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
     case K::UnansweredRequests:
         content.sections.append(outcomeSection(QStringLiteral("Not answered"), unanswered(metrics), true, now));
         break;
+    case K::Investment:
+        // The issues come from the investment balance, which this build does not compute yet: the
+        // section stands with its count, 0.
+        content.sections.append({QStringLiteral("Issues"), {}});
+        break;
     }
     return content;
 }

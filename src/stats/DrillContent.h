@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metrics/MetricSelection.h"
+#include "stats/MetricDrill.h"
 #include "stats/DrillLists.h"
 #include "workload/Workload.h"
 

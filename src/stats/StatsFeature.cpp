@@ -1,9 +1,10 @@
 #include "stats/StatsFeature.h"
 
+#include "details/DeliveryTimelines.h"
 #include "details/DetailStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
-#include "metrics/MetricSelection.h"
+#include "stats/MetricDrill.h"
 #include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
@@ -21,6 +22,10 @@
 #include "workload/WorkloadCache.h"
 
 #include <QPointer>
+
+#include <map>
+#include <memory>
+#include <tuple>
 #include <QVBoxLayout>
 
 namespace statsviews {
@@ -43,13 +48,58 @@ std::function<std::optional<Team>()> teamOf(Shell &shell, const QString &org, QP
     };
 }
 
-WindowNumbers *numbersFor(Shell &shell, const QString &org, const QString &windowId,
-                          std::function<std::optional<Team>()> team, QObject *owner)
+//! The delivery numbers of each window: one set per organisation, window and team, made when the
+//! first of the window's stats pages and drill-down columns asks and shared by them all while any
+//! of them lives, so that a list behind a number counts what the number counted and is computed
+//! once, as the overview keeps one report.
+class WindowNumbersShare
 {
-    return new WindowNumbers({shell.get<MetricsStore>(), shell.get<OrgStore>(), shell.get<OrgConfigStore>(),
-                              shell.get<HiddenStore>(), shell.get<Preferences>(), windowId, std::move(team)},
-                             org, owner);
-}
+public:
+    explicit WindowNumbersShare(Shell &shell)
+        : m_shell(shell)
+    {
+    }
+
+    //! The numbers of `org` in the window `windowId` and `team`.
+    std::shared_ptr<WindowNumbers> numbers(const QString &org, const QString &windowId, const TeamChoice *team)
+    {
+        std::erase_if(m_numbers, [](const auto &entry) { return entry.second.expired(); });
+        const Key key{org, windowId, team};
+        std::shared_ptr<WindowNumbers> numbers = m_numbers[key].lock();
+        if (!numbers) {
+            numbers = std::shared_ptr<WindowNumbers>(
+                new WindowNumbers({m_shell.get<MetricsStore>(), m_shell.get<OrgStore>(), m_shell.get<OrgConfigStore>(),
+                                   m_shell.get<HiddenStore>(), m_shell.get<Preferences>(), windowId,
+                                   teamOf(m_shell, org, team)},
+                                  org),
+                // Not at once: the last holder may be going away inside one of its signals.
+                [](WindowNumbers *gone) { gone->deleteLater(); });
+            if (team)
+                QObject::connect(team, &TeamChoice::changed, numbers.get(), &WindowNumbers::teamChanged);
+            m_numbers[key] = numbers;
+        }
+        return numbers;
+    }
+
+    //! The numbers of `org` in the window `windowId` and `team`, kept alive while `owner` lives.
+    WindowNumbers *numbers(const QString &org, const QString &windowId, const TeamChoice *team, QObject *owner)
+    {
+        std::shared_ptr<WindowNumbers> shared = numbers(org, windowId, team);
+        keepWhile(owner, shared);
+        return shared.get();
+    }
+
+    static void keepWhile(QObject *owner, const std::shared_ptr<WindowNumbers> &numbers)
+    {
+        // The connection holds the numbers until the owner goes.
+        QObject::connect(owner, &QObject::destroyed, numbers.get(), [numbers] {});
+    }
+
+private:
+    using Key = std::tuple<QString, QString, const TeamChoice *>;
+    Shell &m_shell;
+    std::map<Key, std::weak_ptr<WindowNumbers>> m_numbers;
+};
 
 QWidget *statsPage(Shell &shell, StatsPage::Kind kind, const PageEnvironment &environment, QWidget *parent)
 {
@@ -68,19 +118,69 @@ QWidget *statsPage(Shell &shell, StatsPage::Kind kind, const PageEnvironment &en
                            QStringLiteral("retrying the metrics sync of the people page"));
          }},
         parent);
-    const QPointer<const TeamChoice> team = environment.team;
-    WindowNumbers *numbers = numbersFor(shell, environment.org, environment.windowId, teamOf(shell, environment.org, team), page);
+    WindowNumbers *numbers =
+        shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team, page);
     QObject::connect(numbers, &WindowNumbers::numbersChanged, page, [page, numbers] { page->setMetrics(numbers->metrics()); });
-    if (team)
-        QObject::connect(team, &TeamChoice::changed, numbers, &WindowNumbers::teamChanged);
     page->setMetrics(numbers->metrics());
     return page;
+}
+
+//! The stage timeline of one merged pull request in its item column: made from the window's
+//! numbers when they hold its record, and again whenever they change; hidden while they hold none
+//! (the history not synced yet, or the pull request outside the window).
+class DeliveryTimelineHolder final : public QWidget
+{
+public:
+    DeliveryTimelineHolder(Shell &shell, std::shared_ptr<WindowNumbers> numbers, QString org, QString id, QWidget *parent)
+        : QWidget(parent)
+        , m_shell(shell)
+        , m_numbers(std::move(numbers))
+        , m_org(std::move(org))
+        , m_id(std::move(id))
+        , m_layout(new QVBoxLayout(this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        QObject::connect(m_numbers.get(), &WindowNumbers::numbersChanged, this, [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        const std::shared_ptr<const OrgMetrics> metrics = m_numbers->metrics();
+        const MetricPullRequest *pr = metrics ? metrics->byId(m_id) : nullptr;
+        delete m_timeline;
+        m_timeline = nullptr;
+        setVisible(pr != nullptr);
+        if (!pr)
+            return;
+        m_timeline = new TimelineSection(*pr, m_shell.get<OrgConfigStore>().config(m_org).reposWithoutReview, this);
+        m_layout->addWidget(m_timeline);
+    }
+
+    Shell &m_shell;
+    std::shared_ptr<WindowNumbers> m_numbers;
+    QString m_org;
+    QString m_id;
+    QVBoxLayout *m_layout;
+    TimelineSection *m_timeline = nullptr;
+};
+
+//! The window's numbers, worked out now if the window has none yet.
+std::shared_ptr<WindowNumbers> settledNumbers(Shell &shell, const QString &org, const QString &windowId,
+                                              const TeamChoice *team)
+{
+    std::shared_ptr<WindowNumbers> numbers = shell.get<WindowNumbersShare>().numbers(org, windowId, team);
+    if (!numbers->metrics())
+        numbers->report().settle();
+    return numbers;
 }
 
 } // namespace
 
 void registerFeature(Shell &shell)
 {
+    shell.adopt(std::make_unique<WindowNumbersShare>(shell));
     shell.pages().add({peopleitems::repositoriesPage, [&shell](const PageEnvironment &environment, QWidget *parent) {
                            return statsPage(shell, StatsPage::Kind::Repositories, environment, parent);
                        }});
@@ -116,7 +216,8 @@ void registerFeature(Shell &shell)
                 }
             }, parent);
             column->setHiddenStore(&shell.get<HiddenStore>());
-            WindowNumbers *numbers = numbersFor(shell, environment.org, QString(), {}, column);
+            WindowNumbers *numbers =
+                shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team, column);
             const QString org = environment.org;
             const MetricDrill drill = selection.drill;
             const auto refresh = [&shell, column, numbers, org, drill] {
@@ -134,23 +235,31 @@ void registerFeature(Shell &shell)
     // it; otherwise nothing, and the window says it is not in this view.
     shell.detailPages().add<PullRequestSelection>(
         [&shell](const PullRequestSelection &selection, const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
-            WindowNumbers numbers({shell.get<MetricsStore>(), shell.get<OrgStore>(), shell.get<OrgConfigStore>(),
-                                   shell.get<HiddenStore>(), shell.get<Preferences>(), QString(), {}},
-                                  environment.org);
-            numbers.report().settle();
-            const std::shared_ptr<const OrgMetrics> metrics = numbers.metrics();
+            const std::shared_ptr<WindowNumbers> numbers =
+                settledNumbers(shell, environment.org, environment.windowId, environment.team);
+            const std::shared_ptr<const OrgMetrics> metrics = numbers->metrics();
             const MetricPullRequest *pr = metrics ? metrics->byId(selection.id) : nullptr;
             if (!pr)
                 return nullptr;
             const auto navigate = environment.navigate;
-            return new MetricPullRequestColumn(*pr, shell.get<OrgConfigStore>().config(environment.org).reposWithoutReview,
-                                               shell.get<DetailStore>(), shell.get<AvatarCache>(),
-                                               [navigate](const QString &login) {
-                                                   if (navigate)
-                                                       navigate(PersonSelection{login});
-                                               },
-                                               parent);
+            auto *merged = new MetricPullRequestColumn(
+                *pr, shell.get<OrgConfigStore>().config(environment.org).reposWithoutReview, shell.get<DetailStore>(),
+                shell.get<AvatarCache>(),
+                [navigate](const QString &login) {
+                    if (navigate)
+                        navigate(PersonSelection{login});
+                },
+                parent);
+            WindowNumbersShare::keepWhile(merged, numbers);
+            return merged;
         });
+
+    // The stage timeline in the item column of a merged pull request the snapshot holds.
+    shell.adopt(std::make_unique<DeliveryTimelines>(DeliveryTimelines{
+        [&shell](const QString &org, const QString &windowId, const TeamChoice *team, const QString &id,
+                 QWidget *parent) -> QWidget * {
+            return new DeliveryTimelineHolder(shell, settledNumbers(shell, org, windowId, team), org, id, parent);
+        }}));
 }
 
 } // namespace statsviews

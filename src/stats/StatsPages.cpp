@@ -3,6 +3,8 @@
 #include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
@@ -16,11 +18,14 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ColumnGuideButton::ColumnGuideButton(ColumnGuide guide, QWidget *parent)
     : QToolButton(parent)
     , m_guide(std::move(guide))
 {
-    setText(QStringLiteral("\u24d8"));
+    // A drawn symbol: the circled letter is missing from many fonts.
+    setIcon(Symbols::icon(u"info.circle", theme::color(ThemeColor::TextSecondary)));
     setAutoRaise(true);
     setToolTip(QStringLiteral("What the columns mean"));
     connect(this, &QToolButton::clicked, this, &ColumnGuideButton::toggle);
@@ -65,8 +70,14 @@ void ColumnGuideButton::toggle()
     if (m_guide.footnote)
         column->addWidget(kit::label(*m_guide.footnote, TextStyle::Caption, ThemeColor::TextSecondary, m_popover)->wrapping());
     m_popover->adjustSize();
-    m_popover->move(mapToGlobal(QPoint(width() / 2 - 200, height())));
+    m_popover->move(mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height())));
     m_popover->show();
+    // Under the button, but kept inside the window (the button stands at its trailing edge); its
+    // frame is known once shown.
+    const QRect frame = window()->frameGeometry();
+    QPoint at = m_popover->pos();
+    at.setX(std::max(frame.left(), std::min(at.x(), frame.right() + 1 - m_popover->frameGeometry().width())));
+    m_popover->move(at);
 }
 
 StatsPage::StatsPage(Inputs inputs, QWidget *parent)

@@ -440,6 +440,14 @@ void TeamDataStore::stageChanges(const QString &org, const QMap<QString, std::op
     stageChanges(org, changes);
 }
 
+std::optional<QString> TeamDataStore::unreadableFile(const QString &org, const QString &path) const
+{
+    const std::optional<HarnessTeamData> data = teamData(org);
+    if (!data || !data->unreadable.contains(path))
+        return std::nullopt;
+    return data->unreadable.value(path);
+}
+
 OrgConfig TeamDataStore::apply(const QString &org, const OrgConfig &base) const
 {
     const std::optional<HarnessTeamData> data = teamData(org);

@@ -105,6 +105,7 @@ public:
     bool hasTeamData(const QString &org) const override { return teamData(org).has_value(); }
     quint64 revision(const QString &) const override { return m_revision; }
     OrgConfig apply(const QString &org, const OrgConfig &base) const override;
+    std::optional<QString> unreadableFile(const QString &org, const QString &path) const override;
     void stageChanges(const QString &org, const OrgConfig &before, const OrgConfig &after) override;
 
 Q_SIGNALS:

@@ -453,8 +453,10 @@ HarnessTeamData HarnessTeamData::parse(const OrgConfigSlices &registered, const 
             continue;
         try {
             registered.readTeamFile(file.path, *value, data.slices);
-        } catch (const json::DecodeError &) {
-            // A file that does not read counts as none: its slice keeps its defaults.
+        } catch (const json::DecodeError &error) {
+            // A file that does not read counts as none: its slice keeps its defaults, and the
+            // settings can say why.
+            data.unreadable.insert(file.path, error.message());
         }
     }
     if (const auto it = files.constFind(exclusionsPath); it != files.constEnd())

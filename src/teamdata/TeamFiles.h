@@ -48,6 +48,8 @@ struct HarnessTeamData
     std::optional<TeamExclusions> exclusions;
     //! Login → dates of every people file that read.
     QMap<QString, PersonDates> people;
+    //! Path → why a slice's file did not read, for the settings that would show its values.
+    QMap<QString, QString> unreadable;
 
     friend bool operator==(const HarnessTeamData &, const HarnessTeamData &) = default;
 

@@ -13,6 +13,11 @@ constexpr double kLegendGap = 8;
 // A bar leaves this share of its span free on each side, so neighbouring weeks do not touch.
 constexpr double kBinMargin = 0.12;
 constexpr double kSlotGap = 2;
+// A row's label is cut at this width, so a long job name leaves the plot its room.
+constexpr double kRowLabelWidth = 220;
+// A range bar fills this share of its row's band, at most kRangeBarThickness points.
+constexpr double kRangeBarShare = 0.6;
+constexpr double kRangeBarThickness = 16;
 
 } // namespace
 
@@ -28,10 +33,13 @@ QString pointIdentity(double seconds, const QString &series)
 ChartLayout::ChartLayout(const Chart &chart, const QRectF &bounds, const QFontMetricsF &metrics)
     : m_x(chart.x)
     , m_y(chart.y)
+    , m_rows(chart.rows.size())
 {
     double labelWidth = 0;
     for (const ValueTick &tick : chart.valueTicks)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tick.label));
+    for (const QString &row : chart.rows)
+        labelWidth = std::max(labelWidth, std::min(metrics.horizontalAdvance(row), kRowLabelWidth));
     const double left = labelWidth > 0 ? labelWidth + kLabelGap : 0;
     const double lineHeight = metrics.height();
     const double timeLabels = chart.timeLabels.isEmpty() ? 0 : lineHeight + kLabelGap;
@@ -39,7 +47,13 @@ ChartLayout::ChartLayout(const Chart &chart, const QRectF &bounds, const QFontMe
     // Half a line above the plot, so the top value label is not cut.
     const double top = chart.valueTicks.isEmpty() ? 0 : lineHeight / 2;
 
-    m_plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, bounds.width() - left),
+    // A label at the scale's very end is centred on the plot's edge: half of it needs room beyond.
+    double right = 0;
+    if (!chart.x.isEmpty())
+        for (const AxisLabel &label : chart.timeLabels)
+            if (chart.x.fraction(label.at) >= 1 - 1e-9)
+                right = std::max(right, metrics.horizontalAdvance(label.text) / 2);
+    m_plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, bounds.width() - left - right),
                     std::max(0.0, bounds.height() - top - timeLabels - legend));
     m_timeLabelBaseline = m_plot.bottom() + kLabelGap + metrics.ascent();
     if (legend > 0)
@@ -89,6 +103,33 @@ QRectF ChartLayout::pointRect(const PointMark &point) const
     const double side = std::sqrt(std::max(0.0, point.size));
     const QPointF centre = position(point.x, point.y);
     return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+}
+
+QRectF ChartLayout::rowBand(qsizetype row) const
+{
+    if (row < 0 || row >= m_rows)
+        return {};
+    const double height = m_plot.height() / double(m_rows);
+    return QRectF(m_plot.left(), m_plot.top() + height * double(row), m_plot.width(), height);
+}
+
+std::optional<qsizetype> ChartLayout::rowAt(double y) const
+{
+    if (m_rows == 0 || !(m_plot.height() > 0) || !std::isfinite(y) || y < m_plot.top() || y >= m_plot.bottom())
+        return std::nullopt;
+    const auto row = qsizetype((y - m_plot.top()) / (m_plot.height() / double(m_rows)));
+    return std::clamp<qsizetype>(row, 0, m_rows - 1);
+}
+
+QRectF ChartLayout::rangeBarRect(const RangeBarMark &bar) const
+{
+    const QRectF band = rowBand(bar.row);
+    if (band.isNull())
+        return {};
+    const double thickness = std::min(band.height() * kRangeBarShare, kRangeBarThickness);
+    const double left = xAt(std::min(bar.from, bar.to));
+    const double right = xAt(std::max(bar.from, bar.to));
+    return QRectF(left, band.center().y() - thickness / 2, right - left, thickness);
 }
 
 QList<CubicSegment> catmullRom(const QList<QPointF> &points, double alpha)

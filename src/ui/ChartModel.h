@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -70,7 +71,11 @@ struct ValueRule
     QString annotation;
 };
 
-//! A round symbol whose `size` is its area in square points.
+//! The symbol of a point: a filled circle, or a cross of two strokes (for a second category that
+//! must stay apart from the first without colour).
+enum class PointShape { Circle, Cross };
+
+//! A symbol whose `size` is its area in square points.
 struct PointMark
 {
     double x = 0;
@@ -78,6 +83,19 @@ struct PointMark
     double size = 50;
     QColor color;
     double opacity = 1;
+    PointShape shape = PointShape::Circle;
+};
+
+//! A bar along category row `row` (an index into Chart::rows) from `from` to `to` on the horizontal
+//! scale: a span of time on a row of its own, as a timeline draws it.
+struct RangeBarMark
+{
+    qsizetype row = 0;
+    double from = 0;
+    double to = 0;
+    QColor color;
+    double opacity = 1;
+    double cornerRadius = 3;
 };
 
 //! A vertical line across the plot at time `x`.
@@ -103,6 +121,7 @@ struct LegendEntry
 {
     QString name;
     QColor color;
+    PointShape shape = PointShape::Circle;
 };
 
 //! The line under a chart: what the hovered mark stands for, or a hint (drawn fainter) while
@@ -128,6 +147,12 @@ struct Chart
     QList<ValueRule> valueRules;
     //! Listed below the plot, in this order.
     QList<LegendEntry> legend;
+    //! Category rows from the top, labelled on the leading side in place of value marks; range
+    //! bars stand on them.
+    QStringList rows;
+    QList<RangeBarMark> rangeBars;
+    //! Grid lines at the time labels too.
+    bool timeGridLines = false;
 };
 
 //! Where a chart's parts land in `bounds`: the plot in the middle, the value labels to its left,
@@ -161,9 +186,18 @@ public:
     //! The square a point's symbol fills, centred on its position.
     QRectF pointRect(const PointMark &point) const;
 
+    //! The band of category row `row`: the plot's height shared equally among the rows, the first
+    //! at the top; empty for a row the chart does not have.
+    QRectF rowBand(qsizetype row) const;
+    //! The row whose band holds the height `y`; none above or below every band, or without rows.
+    std::optional<qsizetype> rowAt(double y) const;
+    //! The rectangle of a range bar: its span across, the middle of its row's band down.
+    QRectF rangeBarRect(const RangeBarMark &bar) const;
+
 private:
     TimeScale m_x;
     LinearScale m_y;
+    qsizetype m_rows = 0;
     QRectF m_plot;
     QRectF m_legend;
     double m_timeLabelBaseline = 0;

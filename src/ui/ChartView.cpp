@@ -21,9 +21,17 @@ void paintLegend(QPainter &painter, const QRectF &strip, const QList<chart::Lege
     const double dot = metrics.height() * 0.55;
     double x = strip.left();
     for (const chart::LegendEntry &entry : entries) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(entry.color);
-        painter.drawEllipse(QRectF(x, strip.center().y() - dot / 2, dot, dot));
+        const QRectF square(x, strip.center().y() - dot / 2, dot, dot);
+        if (entry.shape == chart::PointShape::Cross) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(entry.color, 1.5, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(square.topLeft(), square.bottomRight());
+            painter.drawLine(square.topRight(), square.bottomLeft());
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(entry.color);
+            painter.drawEllipse(square);
+        }
         x += dot + theme::spacing::small;
         painter.setPen(theme::color(ThemeColor::TextSecondary));
         painter.drawText(QPointF(x, strip.top() + metrics.ascent()), entry.name);
@@ -97,6 +105,18 @@ void ChartView::paintEvent(QPaintEvent *)
         const double width = metrics.horizontalAdvance(tick.label);
         painter.drawText(QPointF(plot.left() - width - 6, y + metrics.ascent() / 2 - 1), tick.label);
     }
+    for (qsizetype row = 0; row < m_chart.rows.size(); ++row) {
+        const QRectF band = layout.rowBand(row);
+        painter.setPen(theme::color(ThemeColor::TextSecondary));
+        const QString text = metrics.elidedText(m_chart.rows[row], Qt::ElideMiddle, plot.left() - 6);
+        const double width = metrics.horizontalAdvance(text);
+        painter.drawText(QPointF(plot.left() - width - 6, band.center().y() + metrics.ascent() / 2 - 1), text);
+    }
+    if (m_chart.timeGridLines) {
+        painter.setPen(QPen(theme::color(ThemeColor::TextQuaternary), 1));
+        for (const chart::AxisLabel &label : m_chart.timeLabels)
+            painter.drawLine(QPointF(layout.xAt(label.at), plot.top()), QPointF(layout.xAt(label.at), plot.bottom()));
+    }
     painter.setPen(theme::color(ThemeColor::TextSecondary));
     for (const chart::AxisLabel &label : m_chart.timeLabels) {
         const double width = metrics.horizontalAdvance(label.text);
@@ -106,6 +126,13 @@ void ChartView::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     for (const chart::BarMark &bar : m_chart.bars) {
         const QRectF shape = layout.barRect(bar);
+        const double radius = std::min({bar.cornerRadius, shape.width() / 2, shape.height() / 2});
+        painter.setOpacity(bar.opacity);
+        painter.setBrush(bar.color);
+        painter.drawRoundedRect(shape, radius, radius);
+    }
+    for (const chart::RangeBarMark &bar : m_chart.rangeBars) {
+        const QRectF shape = layout.rangeBarRect(bar);
         const double radius = std::min({bar.cornerRadius, shape.width() / 2, shape.height() / 2});
         painter.setOpacity(bar.opacity);
         painter.setBrush(bar.color);
@@ -130,8 +157,18 @@ void ChartView::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     for (const chart::PointMark &point : m_chart.points) {
         painter.setOpacity(point.opacity);
-        painter.setBrush(point.color);
-        painter.drawEllipse(layout.pointRect(point));
+        const QRectF square = layout.pointRect(point);
+        if (point.shape == chart::PointShape::Cross) {
+            // The cross fills the same area's square, its strokes a fifth of its side.
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(point.color, std::max(1.5, square.width() / 5), Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(square.topLeft(), square.bottomRight());
+            painter.drawLine(square.topRight(), square.bottomLeft());
+            painter.setPen(Qt::NoPen);
+        } else {
+            painter.setBrush(point.color);
+            painter.drawEllipse(square);
+        }
     }
     painter.setBrush(Qt::NoBrush);
     for (const chart::RuleMark &rule : m_chart.rules) {

@@ -4,6 +4,7 @@
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
 #include "actions/views/ActionsPage.h"
+#include "actions/views/ActionsPageParts.h"
 
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -129,6 +130,12 @@ TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
     auto *red = qobject_cast<QPushButton *>(page->attentionItems().first());
     ASSERT_NE(red, nullptr);
     EXPECT_TRUE(red->text().contains(u"Failing on the default branch for"));
+    // Each item ends with its workflow's last runs, oldest at the left.
+    const auto *strip = red->parentWidget()->findChild<OutcomeStrip *>();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->ticks().size(), 20);
+    EXPECT_EQ(strip->ticks().last(), RunOutcome::Failure) << "the newest run failed";
+    EXPECT_TRUE(strip->toolTip().startsWith(u"Last 20 runs, oldest first: "));
     QTest::mouseClick(red, Qt::LeftButton);
     ASSERT_EQ(m_opened.size(), 1);
     ASSERT_NE(m_opened.last().as<WorkflowSelection>(), nullptr);

@@ -343,3 +343,37 @@ TEST_F(ActionsDenseSimTest, ARangeOfMoreThanAThousandRunsIsHalvedUntilEachPartIs
 }
 
 } // namespace
+
+namespace {
+
+class ActionsOverlapSimTest : public ActionsSimTest
+{
+};
+
+TEST_F(ActionsOverlapSimTest, JobsFetchedWhileASyncRunsAreKeptByTheHistoryItStores)
+{
+    sync(30, true);
+    const ActionsHistory *history = m_store.history(QStringLiteral("acme"));
+    ASSERT_NE(history, nullptr);
+    const auto finished = std::find_if(history->runs.cbegin(), history->runs.cend(), [history](const WorkflowRun &r) {
+        return r.outcome() == RunOutcome::Success && !history->jobs.contains(r.id);
+    });
+    ASSERT_NE(finished, history->runs.cend());
+    const WorkflowRun chosen = *finished;
+
+    // The sync waits on its repositories page while the run's jobs come in over REST.
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("delayMs"), 1500}, {QStringLiteral("path"), QStringLiteral("/graphql")}}));
+    auto syncing = m_store.sync(QStringLiteral("acme"), 30, {}, true);
+    EXPECT_TRUE(m_store.isSyncing(QStringLiteral("acme")));
+    async::runToCompletion(m_store.loadRunJobs(QStringLiteral("acme"), chosen));
+    ASSERT_TRUE(m_store.history(QStringLiteral("acme"))->jobs.contains(chosen.id));
+    EXPECT_TRUE(m_store.isSyncing(QStringLiteral("acme"))) << "the jobs arrived before the sync ended";
+    async::runToCompletion(std::move(syncing));
+    async::runToCompletion(m_store.written(QStringLiteral("acme")));
+
+    history = m_store.history(QStringLiteral("acme"));
+    EXPECT_TRUE(history->jobs.contains(chosen.id)) << "the sync's own copy, taken at its start, did not drop them";
+    EXPECT_EQ(history->jobsAttempt.value(chosen.id), chosen.attempt);
+}
+
+} // namespace

@@ -402,7 +402,7 @@ TEST(SidebarRowsTest, BoardsAndFieldViews)
     SidebarInput input = withOrg();
     input.boards = {{12, QStringLiteral("Roadmap")}, {3, QStringLiteral("Bugs")}};
     const QUuid id = QUuid::createUuid();
-    input.fieldViews = {FieldView{id, QStringLiteral("Backlog"), {}}};
+    input.fieldViews = {FieldView::named(id, QStringLiteral("Backlog"))};
     const QList<SidebarRow> rows = sidebar::rows(input);
     EXPECT_EQ(titles(find(rows, "Boards")->children), (QStringList{"Roadmap", "Bugs"}));
     EXPECT_EQ(find(rows, "Roadmap")->tag, boarditems::item(12));

@@ -733,8 +733,8 @@ TEST_F(SidebarViewsTest, FieldViewsAreDuplicatedAndDeleted)
     PendingSidebarSources sources;
     OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
     sidebar.setSelectedOrg(QStringLiteral("acme"));
-    const FieldView backlog{QUuid::createUuid(), QStringLiteral("Backlog"), {}};
-    const FieldView other{QUuid::createUuid(), QStringLiteral("Other"), {}};
+    const FieldView backlog = FieldView::named(QUuid::createUuid(), QStringLiteral("Backlog"));
+    const FieldView other = FieldView::named(QUuid::createUuid(), QStringLiteral("Other"));
     m_configs->updateSlice<FieldViewSettings>(QStringLiteral("acme"), [&](FieldViewSettings &views) {
         views.saveFieldView(backlog);
         views.saveFieldView(other);

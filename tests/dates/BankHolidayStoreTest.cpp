@@ -135,6 +135,9 @@ TEST_F(BankHolidayStoreTest, AFailedYearStoresNothingAndIsAskedForAgain)
     run(store.loadHolidays(QStringLiteral("GB"), 2025));
     EXPECT_FALSE(store.holidays().contains(QStringLiteral("GB 2025")));
     EXPECT_FALSE(store.isLoading(QStringLiteral("GB 2025")));
+    // The failure is kept, so figures counted without those days can say so.
+    EXPECT_TRUE(store.hasFailed(QStringLiteral("GB 2025")));
+    EXPECT_EQ(store.missingYears(region("GB", QStringLiteral("GB-SCT")), 2024, 2026), QList<int>{2025});
     EXPECT_FALSE(QFile::exists(QDir(BankHolidayStore::cacheFolder()).filePath(QStringLiteral("GB 2025.json"))));
 
     run(store.loadHolidays(QStringLiteral("XX"), 2025));
@@ -142,6 +145,7 @@ TEST_F(BankHolidayStoreTest, AFailedYearStoresNothingAndIsAskedForAgain)
 
     run(store.loadHolidays(QStringLiteral("GB"), 2025));
     EXPECT_TRUE(store.holidays().contains(QStringLiteral("GB 2025")));
+    EXPECT_FALSE(store.hasFailed(QStringLiteral("GB 2025"))) << "a load that succeeds clears it";
     EXPECT_EQ(holidayRequests(before).size(), 3);
 }
 

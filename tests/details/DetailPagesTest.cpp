@@ -21,6 +21,7 @@
 #include "org/OrgConfigStore.h"
 #include "storage/UserDatabase.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
@@ -89,6 +90,34 @@ TEST_F(DetailPagesTest, WhatTheSnapshotDoesNotHoldOrCannotBeDrawnSaysSo)
     EXPECT_EQ(page->property("selectionTitle").toString(), detailpages::unavailableTitle);
 }
 
+// The time-off part's calendar and leave report come from the leave features, one per part, built
+// for the column's organisation and person.
+TEST_F(DetailPagesTest, APersonsTimeOffPartShowsTheirCalendarOrReport)
+{
+    PersonViews views;
+    QStringList made;
+    views.makeTimeOff = [&made](const QString &org, const Person &person, personwork::TimeOffPart part,
+                                QWidget *parent) -> QWidget * {
+        const QString what = personwork::timeOffPartText(part) + u' ' + org + u' ' + person.login;
+        made.append(what);
+        auto *label = new QLabel(what, parent);
+        label->setObjectName(QStringLiteral("timeOffPart"));
+        return label;
+    };
+    detailpages::Context withViews = context();
+    withViews.personViews = &views;
+    m_preferences.setValue(personwork::partKey, personwork::partText(personwork::Part::TimeOff));
+    for (const personwork::TimeOffPart part : {personwork::TimeOffPart::Calendar, personwork::TimeOffPart::Report}) {
+        m_preferences.setValue(personwork::timeOffPartKey, personwork::timeOffPartText(part));
+        std::unique_ptr<QWidget> page(detailpages::make(PersonSelection{QStringLiteral("bo")}, withViews, &m_parent));
+        ASSERT_NE(page, nullptr);
+        const auto *shown = page->findChild<QLabel *>(QStringLiteral("timeOffPart"));
+        ASSERT_NE(shown, nullptr) << personwork::timeOffPartText(part).toStdString();
+        EXPECT_EQ(shown->text(), personwork::timeOffPartText(part) + QStringLiteral(" acme bo"));
+    }
+    EXPECT_EQ(made.size(), 2);
+}
+
 // A lead sets a person's start date and adds their leave from the person's own page: the time-off
 // details hold the person's dates sections, and right-clicking who they are offers "Dates and Time
 // Off", which opens the person's dates sheet.
@@ -102,7 +131,7 @@ TEST_F(DetailPagesTest, APersonsPageHoldsTheirDatesAndOffersTheDatesSheet)
     PeopleDatesStore peopleDates{database};
     BankHolidayStore holidays{m_preferences};
     const DatesEnvironment dates{peopleDates, configs, holidays, &m_avatars, &m_preferences};
-    const PersonViews views{datesviews::personSections(dates), datesviews::personMenuItems(dates)};
+    const PersonViews views{datesviews::personSections(dates), datesviews::personMenuItems(dates), {}};
     detailpages::Context withDates = context();
     withDates.personViews = &views;
     m_preferences.setValue(personwork::partKey, personwork::partText(personwork::Part::TimeOff));

@@ -5,6 +5,7 @@
 
 #include "github/GitHubAPI.h"
 #include "github/GraphQLAt.h"
+#include "github/IssueWrites.h"
 #include "platform/Network.h"
 
 #include <gtest/gtest.h>
@@ -645,5 +646,37 @@ TEST(StubGraphQL, EveryHttpStatusIsAnHttpErrorWhateverQtCallsIt)
         EXPECT_EQ(error->kind(), APIError::Kind::Http);
         EXPECT_EQ(error->status(), status);
         EXPECT_EQ(error->message(), QStringLiteral("GitHub returned HTTP %1: Nope").arg(status));
+    }
+}
+
+TEST_F(SimGraphQL, ClosingAnIssueClosesItAsCompletedAndARefusalFails)
+{
+    const QString find = QStringLiteral("query { search(query: \"org:acme is:issue is:open\", type: ISSUE, first: 2) "
+                                        "{ nodes { ... on Issue { id } } } }");
+    const QJsonArray nodes = m_sim.graphql(find, {}, m_token).json().value(QStringLiteral("data")).toObject()
+                                 .value(QStringLiteral("search")).toObject().value(QStringLiteral("nodes")).toArray();
+    ASSERT_EQ(nodes.size(), 2);
+    const QString first = nodes[0].toObject().value(QStringLiteral("id")).toString();
+    const QString second = nodes[1].toObject().value(QStringLiteral("id")).toString();
+
+    async::runToCompletion(github::closeIssue(api(), first));
+    const QString read = QStringLiteral("query($id: ID!) { node(id: $id) { ... on Issue { state stateReason } } }");
+    const QJsonObject closed = m_sim.graphql(read, {{QStringLiteral("id"), first}}, m_token).json()
+                                   .value(QStringLiteral("data")).toObject().value(QStringLiteral("node")).toObject();
+    EXPECT_EQ(closed.value(QStringLiteral("state")).toString(), QStringLiteral("CLOSED"));
+    EXPECT_EQ(closed.value(QStringLiteral("stateReason")).toString(), QStringLiteral("COMPLETED"));
+    const QList<QJsonObject> sent = requests();
+    EXPECT_TRUE(std::any_of(sent.cbegin(), sent.cend(), [](const QJsonObject &request) {
+        return request.value(QStringLiteral("document")).toString() == github::closeIssueMutation;
+    })) << "a mutation goes as written, without the rate-limit block";
+
+    // A refused close is a failure with GitHub's sentence, not a close that passes for done.
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("refuse"), QStringLiteral("closeIssue")},
+                                {QStringLiteral("message"), QStringLiteral("The issue is locked")}}));
+    try {
+        async::runToCompletion(github::closeIssue(api(), second));
+        ADD_FAILURE() << "the refused close passed";
+    } catch (const APIError &error) {
+        EXPECT_TRUE(error.message().contains(u"The issue is locked")) << error.message().toStdString();
     }
 }

@@ -40,7 +40,7 @@ WorkLogPullRequest held(int number, QList<WorkLogCommit> commits, QList<WorkLogR
 
 WorkLogCommit commit(const QDateTime &at, std::optional<QString> author = std::nullopt)
 {
-    return WorkLogCommit{at, std::move(author), std::nullopt};
+    return WorkLogCommit{at, std::move(author), 0, 0, std::nullopt, std::nullopt, std::nullopt};
 }
 
 Sources only(const QString &org)
@@ -122,7 +122,7 @@ TEST(IssueTimeline, SameInstantEntriesGoOpeningWorkReactionEndingThenBuildOrder)
     record.linkedPullRequests = {linked(7, t, t)};
     ItemDetail detail;
     detail.recentComments = {comment(QStringLiteral("Looks good"), t)};
-    WorkLogPullRequest pull = held(7, {commit(t)}, {WorkLogReview{t, QStringLiteral("ola")}});
+    WorkLogPullRequest pull = held(7, {commit(t)}, {WorkLogReview{t, QStringLiteral("ola"), QStringLiteral("APPROVED")}});
     pull.createdAt = t;
     pull.mergedAt = t;
     Sources sources = withPulls({pull});
@@ -212,28 +212,37 @@ TEST(IssueTimeline, FirstLineSkipsEmptyLinesOfEveryKindOfBreak)
         EXPECT_EQ(issuetimeline::firstLine(c.body), c.first) << c.body.toStdString();
 }
 
-TEST(IssueTimeline, ARunOfCommitsFoldsIntoItsFirstAndAReviewSplitsIt)
+TEST(IssueTimeline, ARunOfOnePersonsCommitsFoldsAndAnotherPersonOrAReviewSplitsIt)
 {
     IssueRecord record = bareIssue(QStringLiteral("I_1"));
     record.linkedPullRequests = {linked(7, utc(2025, 3, 1, 8))};
     const WorkLogPullRequest run = held(7, {commit(utc(2025, 3, 2, 9), QStringLiteral("ola")),
+                                            commit(utc(2025, 3, 2, 9, 30), QStringLiteral("ola")),
                                             commit(utc(2025, 3, 2, 10), QStringLiteral("kim")),
                                             commit(utc(2025, 3, 2, 11))});
     const auto folded = issuetimeline::timelineItems(record, withPulls({run}));
-    ASSERT_EQ(kinds(folded), (QList<Kind>{Kind::Opened, Kind::IssueOpened, Kind::Commits}));
-    EXPECT_EQ(folded[2].commits.size(), 3);
-    EXPECT_EQ(folded[2].at, utc(2025, 3, 2, 9));
-    EXPECT_EQ(folded[2].person.login, QStringLiteral("ola"));
-    EXPECT_EQ(folded[2].commits[2].author, std::nullopt);
+    ASSERT_EQ(kinds(folded), (QList<Kind>{Kind::Opened, Kind::IssueOpened, Kind::Commits, Kind::Commits, Kind::Commits}));
+    // Each person's run is their own: kim's and pat's commits are not credited to ola.
+    const QList<std::tuple<QString, qsizetype, QDateTime>> expected{{QStringLiteral("ola"), 2, utc(2025, 3, 2, 9)},
+                                                                    {QStringLiteral("kim"), 1, utc(2025, 3, 2, 10)},
+                                                                    {QStringLiteral("pat"), 1, utc(2025, 3, 2, 11)}};
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const auto &[login, count, at] = expected[i];
+        EXPECT_EQ(folded[2 + i].person.login, login) << i;
+        EXPECT_EQ(folded[2 + i].commits.size(), count) << i;
+        EXPECT_EQ(folded[2 + i].at, at) << i;
+    }
+    EXPECT_EQ(folded[4].commits[0].author, std::nullopt) << "a commit without its own author is the pull request author's";
 
-    WorkLogPullRequest split = run;
-    split.reviews = {WorkLogReview{utc(2025, 3, 2, 10, 30), QStringLiteral("pat")}};
+    WorkLogPullRequest split = held(7, {commit(utc(2025, 3, 2, 9), QStringLiteral("ola")),
+                                        commit(utc(2025, 3, 2, 10), QStringLiteral("ola")),
+                                        commit(utc(2025, 3, 2, 11), QStringLiteral("ola"))});
+    split.reviews = {WorkLogReview{utc(2025, 3, 2, 10, 30), QStringLiteral("pat"), QStringLiteral("COMMENTED")}};
     const auto two = issuetimeline::timelineItems(record, withPulls({split}));
     ASSERT_EQ(kinds(two), (QList<Kind>{Kind::Opened, Kind::IssueOpened, Kind::Commits, Kind::Review, Kind::Commits}));
     EXPECT_EQ(two[2].commits.size(), 2);
     EXPECT_EQ(two[4].commits.size(), 1);
-    // A commit without its own author is the pull request's author's.
-    EXPECT_EQ(two[4].person.login, QStringLiteral("pat"));
+    EXPECT_EQ(two[4].person.login, QStringLiteral("ola"));
 }
 
 TEST(IssueTimeline, CommitsOfDifferentPullRequestsInterleavedAreNotFolded)
@@ -385,7 +394,7 @@ TEST(IssueTimeline, RowTitlesAreALoneCommitsMessageACommentsTextElseTheSubjects)
     IssueRecord record = bareIssue(QStringLiteral("I_1"));
     record.linkedPullRequests = {linked(7, utc(2025, 3, 1, 8))};
     const WorkLogPullRequest pull
-        = held(7, {WorkLogCommit{utc(2025, 3, 2), QStringLiteral("ola"), QStringLiteral("Fix the login timeout")}});
+        = held(7, {WorkLogCommit{utc(2025, 3, 2), QStringLiteral("ola"), 0, 0, std::nullopt, QStringLiteral("Fix the login timeout"), std::nullopt}});
     const auto items = issuetimeline::timelineItems(record, withPulls({pull}));
     ASSERT_EQ(kinds(items), (QList<Kind>{Kind::Opened, Kind::IssueOpened, Kind::Commits}));
     EXPECT_EQ(items[2].rowTitle(false), QStringLiteral("Fix the login timeout"));

@@ -22,11 +22,11 @@ inline QList<StandupItem> timelineEntries()
     pull.repo = QStringLiteral("acme/api");
     pull.author = QStringLiteral("ola");
     pull.createdAt = utc(2025, 3, 1, 8);
-    pull.commits = {WorkLogCommit{utc(2025, 3, 2, 9), std::nullopt, QStringLiteral("First")},
-                    WorkLogCommit{utc(2025, 3, 2, 10), std::nullopt, QStringLiteral("Second")},
-                    WorkLogCommit{utc(2025, 3, 2, 11), std::nullopt, QStringLiteral("Third")},
-                    WorkLogCommit{utc(2025, 3, 3, 11), std::nullopt, QStringLiteral("Lone")}};
-    pull.reviews = {WorkLogReview{utc(2025, 3, 2, 12), QStringLiteral("kim")}};
+    pull.commits = {WorkLogCommit{utc(2025, 3, 2, 9), std::nullopt, 0, 0, std::nullopt, QStringLiteral("First"), std::nullopt},
+                    WorkLogCommit{utc(2025, 3, 2, 10), std::nullopt, 0, 0, std::nullopt, QStringLiteral("Second"), std::nullopt},
+                    WorkLogCommit{utc(2025, 3, 2, 11), std::nullopt, 0, 0, std::nullopt, QStringLiteral("Third"), std::nullopt},
+                    WorkLogCommit{utc(2025, 3, 3, 11), std::nullopt, 0, 0, std::nullopt, QStringLiteral("Lone"), std::nullopt}};
+    pull.reviews = {WorkLogReview{utc(2025, 3, 2, 12), QStringLiteral("kim"), QStringLiteral("APPROVED")}};
     issuetimeline::Sources sources;
     sources.org = QStringLiteral("acme");
     sources.cachedPullRequest = [pull](const QString &, const QUrl &) { return std::optional(pull); };

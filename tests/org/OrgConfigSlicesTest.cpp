@@ -2,7 +2,7 @@
 // travels in team data and what stays on this device, and the members of a stored record that no
 // registered slice reads.
 #include "harness/HarnessConfig.h"
-#include "dates/LeavePolicy.h"
+#include "leave/LeavePolicy.h"
 #include "org/OrgConfig.h"
 #include "org/OrgConfigSlices.h"
 #include "metrics/RecapCadence.h"
@@ -190,9 +190,9 @@ TEST(OrgConfigSlices, TheStoredOrderFollowsThePlacesWhateverOrderTheFeaturesRegi
     // The features' own registration functions, first to last and last to first.
     using Register = void (*)(OrgConfigSlices &);
     const QList<Register> features{&orgsettings::registerSlices,     &datessettings::registerSlices,
-                                   &issueworkflow::registerSlices,   &harnesssettings::registerSlices,
-                                   &metricssettings::registerSlices, &investments::registerSlices,
-                                   &fieldviews::registerSlices};
+                                   &leave::registerSlices,           &issueworkflow::registerSlices,
+                                   &harnesssettings::registerSlices, &metricssettings::registerSlices,
+                                   &investments::registerSlices,     &fieldviews::registerSlices};
     OrgConfigSlices forwards;
     OrgConfigSlices backwards;
     for (qsizetype i = 0; i < features.size(); ++i) {

@@ -5,7 +5,7 @@
 #include "harness/HarnessConfig.h"
 #include "investments/InvestmentConfig.h"
 #include "issues/IssueWorkflow.h"
-#include "dates/LeavePolicy.h"
+#include "leave/LeavePolicy.h"
 #include "metrics/Measurable.h"
 #include "metrics/MetricGoals.h"
 #include "org/OrgConfig.h"
@@ -86,8 +86,9 @@ OrgConfig storedConfig()
     other.repo = QStringLiteral("acme/plans");
     c.set(HarnessSettings{primary, {other}});
 
-    c.set(FieldViewSettings { { FieldView { uuid(10), QStringLiteral("Triage"),
-        ExtraMembers { R"({"columns":["status","owner"],"filters":{"state":"open"}})" } } } });
+    FieldView triage = FieldView::named(uuid(10), QStringLiteral("Triage"));
+    triage.extra = ExtraMembers { R"({"columns":["status","owner"]})" };
+    c.set(FieldViewSettings { { triage } });
 
     MetricGoals goals;
     goals.org.cycleTimeHours = 24;
@@ -113,20 +114,20 @@ OrgConfig storedConfig()
     Measurable hires;
     hires.id = uuid(30);
     hires.name = QStringLiteral("Hires");
-    hires.cadence = QStringLiteral("monthly");
-    hires.unit = QStringLiteral("number");
-    hires.comparison = QStringLiteral("atLeast");
+    hires.cadence = ScorecardCadence::Monthly;
+    hires.unit = MeasurableUnit::Number;
+    hires.comparison = MeasurableComparison::AtLeast;
     hires.values = { { QStringLiteral("2025-01-01"), 2 }, { QStringLiteral("2025-02-01"), 0.5 } };
     Measurable cycle;
     cycle.id = uuid(31);
     cycle.name = QStringLiteral("Cycle time");
-    cycle.cadence = QStringLiteral("weekly");
-    cycle.metric = QStringLiteral("cycleTime");
-    cycle.unit = QStringLiteral("hours");
+    cycle.cadence = ScorecardCadence::Weekly;
+    cycle.metric = ScorecardMetric::CycleTime;
+    cycle.unit = MeasurableUnit::Hours;
     cycle.currency = QStringLiteral("EUR");
     cycle.team = QStringLiteral("platform");
     cycle.owner = QStringLiteral("alice");
-    cycle.comparison = QStringLiteral("atMost");
+    cycle.comparison = MeasurableComparison::AtMost;
     cycle.target = 36;
     cycle.notes = QStringLiteral("Median, not mean");
     c.set(ScorecardSettings { QList<Measurable> { hires, cycle } });

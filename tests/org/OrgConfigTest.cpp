@@ -171,7 +171,7 @@ TEST(OrgConfigCoding, AFullRecordRoundTripsWithFieldsNotReadYetKeptVerbatim)
         "harness": {"repo": "acme/harness", "branch": "main", "repos": ["api"], "laterKey": 1},
         "otherHarnesses": [{"repo": "acme/plans"}],
         "fieldViews": [{"id": "6F1C1A3E-0000-4000-8000-000000000010", "name": "Triage",
-            "columns": ["status", "owner"], "filters": {"state": "open"}}],
+            "columns": ["status", "owner"], "filters": [], "layout": "Table"}],
         "goals": {"org": {"cycleTimeHours": 24}, "teams": {"platform": {"prSizeLines": 400}}},
         "authoring": {"plan": "Plan it."},
         "recap": {"days": 7, "anchor": 788572800},
@@ -187,7 +187,7 @@ TEST(OrgConfigCoding, AFullRecordRoundTripsWithFieldsNotReadYetKeptVerbatim)
     // What later features read is carried through untouched.
     for (const char *kept :
         { R"("laterKey":{"kept":true})", R"("carryOver":5)", R"("laterKey":1)",
-            R"("columns":["status","owner"])", R"("filters":{"state":"open"})",
+            R"("columns":["status","owner"])", R"("layout":"Table")",
             R"("tracking":{"projectField":{"projectNumber":4,"projectTitle":"Roadmap","field":"Investment"}})",
             R"("dayHours":{"6":{"start":9,"end":13}})" })
         EXPECT_TRUE(written.contains(kept)) << kept;
@@ -333,11 +333,13 @@ TEST(OrgConfigHarnesses, RemovingThePrimaryPromotesTheFirstOther)
 TEST(OrgConfigFieldViews, SavingReplacesInPlaceOrAppends)
 {
     FieldViewSettings config;
-    const FieldView a { QUuid::createUuid(), QStringLiteral("A"), {} };
-    const FieldView b { QUuid::createUuid(), QStringLiteral("B"), {} };
+    const FieldView a = FieldView::named(QUuid::createUuid(), QStringLiteral("A"));
+    const FieldView b = FieldView::named(QUuid::createUuid(), QStringLiteral("B"));
     config.saveFieldView(a);
     config.saveFieldView(b);
-    config.saveFieldView(FieldView { a.id, QStringLiteral("A2"), {} });
+    FieldView renamed = a;
+    renamed.name = QStringLiteral("A2");
+    config.saveFieldView(renamed);
     ASSERT_EQ(config.fieldViews.size(), 2);
     EXPECT_EQ(config.fieldViews[0].name, QStringLiteral("A2"));
     config.removeFieldView(a.id);
@@ -354,10 +356,10 @@ TEST(OrgConfigScorecard, StarterRowsComeFromTheGoalsInOrder)
     goals.teams[QStringLiteral("api")].prSizeLines = 400;
     const QList<Measurable> rows = scorecard::measurablesFromGoals(goals);
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0].metric, QStringLiteral("throughput"));
-    EXPECT_EQ(rows[0].comparison, QStringLiteral("atLeast"));
+    EXPECT_EQ(rows[0].metric, ScorecardMetric::Throughput);
+    EXPECT_EQ(rows[0].comparison, MeasurableComparison::AtLeast);
     EXPECT_EQ(rows[1].name, QStringLiteral("Cycle time"));
-    EXPECT_EQ(rows[1].comparison, QStringLiteral("atMost"));
+    EXPECT_EQ(rows[1].comparison, MeasurableComparison::AtMost);
     EXPECT_EQ(rows[1].id, Measurable::stableUuid(QStringLiteral("|cycleTime")));
     EXPECT_EQ(rows[2].team, QStringLiteral("api"));
     EXPECT_EQ(rows[3].team, QStringLiteral("web"));

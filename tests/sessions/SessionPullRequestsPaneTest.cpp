@@ -52,7 +52,11 @@ protected:
         session.branch = QStringLiteral("42-fix");
         session.issue.org = QStringLiteral("acme");
         store.addSession(session);
-        store.setTerminalFactory([this] { return std::unique_ptr<sessions::SessionTerminalHandle>(new TypingTerminal(typed)); });
+        store.setTerminalFactory([this] {
+            auto *terminal = new TypingTerminal(typed);
+            terminal->pastes = pastes;
+            return std::unique_ptr<sessions::SessionTerminalHandle>(terminal);
+        });
         pullRequests.setFetch([this](GitHubAPI, QString owner, QString branch, QList<QUrl>) -> QCoro::Task<QList<SessionPullRequest>> {
             asked.append(owner + u' ' + branch);
             if (failure)
@@ -75,6 +79,8 @@ protected:
     std::optional<QString> failure;
     QStringList asked;
     QStringList typed;
+    // Whether the terminals made take text as a bracketed paste.
+    bool pastes = true;
     SessionsEnvironment environment{store, preferences};
 };
 
@@ -184,6 +190,20 @@ TEST_F(SessionPullRequestsPaneTest, FailuresAndTickedFeedbackAreSentOnce)
     answer = {more};
     refresh();
     EXPECT_FALSE(pane.findChild<QLabel *>(QStringLiteral("failuresSent")));
+}
+
+TEST_F(SessionPullRequestsPaneTest, OtherPeoplesWordsGoOnlyAsABracketedPaste)
+{
+    // Without bracketed paste a review comment's words would reach Claude as keys it acts on.
+    pastes = false;
+    answer = {openPullRequest()};
+    refresh();
+    SessionPullRequestsPane pane(environment, session);
+    store.ensureTerminal(session);
+    pane.sendFailuresButton(QStringLiteral("PR_kw1"))->click();
+    pane.sendFeedbackButton(QStringLiteral("PR_kw1"))->click();
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_TRUE(pullRequests.sent(session.id).isEmpty()) << "nothing counts as sent";
 }
 
 TEST_F(SessionPullRequestsPaneTest, AMergedPullRequestOffersNothingToSend)

@@ -12,6 +12,7 @@
 #include "harness/HarnessStore.h"
 #include "harness/TeammateCommits.h"
 #include "platform/Preferences.h"
+#include "sessions/SessionActions.h"
 #include "sessions/SessionRecord.h"
 #include "support/QtPrinters.h"
 #include "sessions/WaitUntil.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
 
@@ -156,4 +158,41 @@ TEST_F(SessionRecordingSimTest, NoHarnessNothingAndAFailureKeptAsTheRecordError)
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->startedBy) << "no login known";
     EXPECT_EQ(atHead(QStringLiteral("sessions/api-42/brief.md")), QString()) << "no brief: an empty one";
+}
+
+TEST_F(SessionRecordingSimTest, MarkingTheRecordFinishedCommitsOnceOnTheConfiguredBranch)
+{
+    async::runToCompletion(store->recordInHarness(id, QStringLiteral("octocat")));
+    ASSERT_EQ(store->session(id)->harnessFolder, QStringLiteral("sessions/api-42"));
+    std::optional<HarnessConfig> configured = HarnessConfig{QStringLiteral("acme/harness"), std::nullopt, std::nullopt, {}};
+    QStringList asked;
+    SessionActions actions(*store, harness.get(), [&](const QString &org, const QString &repo) {
+        asked.append(org + u' ' + repo);
+        return configured;
+    });
+
+    const qsizetype mark = sim.requestLog().size();
+    async::runToCompletion(actions.markRecordFinished(id));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("acme acme/harness")});
+    EXPECT_EQ(messagesSince(mark), QStringList{QStringLiteral("Dovrin: acme/api#42 is finished|")});
+    const std::optional<SessionRecord> record =
+        SessionRecord::fromJsonText(atHead(QStringLiteral("sessions/api-42/session.json"))->toUtf8());
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->finishedAt);
+    EXPECT_EQ(record->startedBy, QStringLiteral("octocat"));
+
+    const qsizetype again = sim.requestLog().size();
+    async::runToCompletion(actions.markRecordFinished(id));
+    EXPECT_TRUE(messagesSince(again).isEmpty()) << "already finished";
+
+    // A harness configured on another branch is read and committed there, never on the default.
+    configured->branch = QStringLiteral("sessions-log");
+    const qsizetype branched = sim.requestLog().size();
+    async::runToCompletion(actions.markRecordFinished(id));
+    bool namedTheBranch = false;
+    for (const QJsonObject &entry : sim.requestLog().mid(branched))
+        namedTheBranch = namedTheBranch
+                         || QJsonDocument(entry[u"variables"_qs].toObject()).toJson().contains("sessions-log");
+    EXPECT_TRUE(namedTheBranch);
+    EXPECT_TRUE(messagesSince(branched).isEmpty()) << "the simulated harness has no such branch: nothing committed";
 }

@@ -13,6 +13,8 @@ public:
     bool isRunning() const override { return running; }
     void sendText(const QString &text) override { m_typed.append(text); }
     void sendKeys(const QString &) override {}
+    bool pastesBracketed() const override { return pastes; }
+    bool pastes = true;
     void terminate() override { running = false; }
     bool running = false;
 

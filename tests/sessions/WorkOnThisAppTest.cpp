@@ -10,6 +10,10 @@
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
 #include "sessions/SessionStore.h"
+#include "sessions/SessionActions.h"
+#include "sessions/SessionPullRequestWatcher.h"
+#include "sessions/views/AgentsPage.h"
+#include "sessions/views/SessionEmptyState.h"
 #include "sessions/views/SessionTab.h"
 #include "sessions/views/SessionViewSettings.h"
 #include "sessions/views/SessionsWindow.h"
@@ -147,4 +151,57 @@ TEST(WorkOnThisAppTest, TheIssueSheetOffersItTooAndTheSidebarListsTheSession)
     ASSERT_NE(app.openSessionsWindow(), nullptr);
     EXPECT_TRUE(app.openSessionsWindow()->isVisible());
     context.sessions().removeSession(session.id);
+}
+
+TEST(WorkOnThisAppTest, TheAgentsPageListsTheRunningSessionsOfTheOrganisation)
+{
+    if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+        GTEST_SKIP() << "needs the private keyring: run through ctest";
+    const LocalSessionRun run;
+
+    Application app;
+    async::runToCompletion(app.start());
+    AppContext &context = app.context();
+    ASSERT_TRUE(context.shell().find<SessionActions>()) << "the sessions feature made its actions";
+    const SessionPullRequestWatcher *watcher = context.shell().find<SessionPullRequestWatcher>();
+    ASSERT_TRUE(watcher);
+    EXPECT_TRUE(watcher->isWatching()) << "started once with the application";
+
+    const TopLevelPage *page = context.shell().pages().find(PageId{QStringLiteral("Agents")});
+    ASSERT_NE(page, nullptr) << "the Agents page is the sessions feature's";
+    std::unique_ptr<QWidget> made(page->make(PageEnvironment{QStringLiteral("acme"), {}}, nullptr));
+    auto *agents = qobject_cast<AgentsPage *>(made.get());
+    ASSERT_NE(agents, nullptr);
+    ASSERT_TRUE(agents->emptyState());
+    EXPECT_EQ(agents->emptyState()->title(), QStringLiteral("Nothing waiting on you"));
+    EXPECT_TRUE(agents->rows().isEmpty());
+}
+
+TEST(WorkOnThisAppTest, ANotificationsRepliesGoToTheStoreAndAStaleAllowOpensTheSession)
+{
+    if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+        GTEST_SKIP() << "needs the private keyring: run through ctest";
+    const LocalSessionRun run;
+
+    Application app;
+    async::runToCompletion(app.start());
+    SessionStore &sessions = app.context().sessions();
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue = IssueReference{QStringLiteral("acme"), QStringLiteral("I_22"), 22, QStringLiteral("Allow it"),
+                                   QStringLiteral("acme/api"), QUrl(QStringLiteral("https://github.com/acme/api/issues/22"))};
+    session.repo = session.issue.repo;
+    session.branch = QStringLiteral("22-allow-it");
+    session.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
+    sessions.addSession(session);
+    const QVariantMap userInfo{{QStringLiteral("session"), session.id.toString(QUuid::WithoutBraces).toUpper()}};
+
+    // Deny: keys for the terminal, nothing opens.
+    app.delegate().route(userInfo, QStringLiteral("keys:\x1b"));
+    EXPECT_FALSE(sessions.tabs().contains(session.id));
+    // Allow for a permission prompt that is not the one shown now: the session is shown instead.
+    app.delegate().route(userInfo, QStringLiteral("keys:allow:toolu_gone"));
+    EXPECT_TRUE(sessions.tabs().contains(session.id));
+    EXPECT_EQ(sessions.selectedTab(), session.id);
+    sessions.removeSession(session.id);
 }

@@ -23,6 +23,9 @@ TEST(DrillContent, EveryDrillShowsItsHeadingAndItsSectionsEvenWithoutNumbers)
         {MetricDrill::of(MetricDrill::Kind::UnansweredRequests), QStringLiteral("Unanswered review requests"), {"Not answered"}},
         {MetricDrill::personStats(QStringLiteral("ana")), QStringLiteral("ana"),
          {"", "Waiting on them now", "Review requests not answered", "Review requests answered", "Their merged PRs"}},
+        {MetricDrill::investment({InvestmentBalance::Key::uncategorised(), InvestmentBalance::Scope::Backlog, {}, Granularity::Week,
+                                  std::nullopt, QStringLiteral("Uncategorised backlog")}),
+         QStringLiteral("Uncategorised backlog"), {"Issues"}},
     };
     for (const Case &c : cases) {
         const drills::Content content = drills::content(c.drill, nullptr, nullptr);

@@ -156,4 +156,9 @@ TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)
                              "day at the median."));
     people->guideButton()->click();
     EXPECT_TRUE(people->guideButton()->isShowing());
+    // The button stands at the page's trailing edge; the guide stays inside the window.
+    const QRect frame = people->window()->frameGeometry();
+    const QRect guide = people->guideButton()->popover()->frameGeometry();
+    EXPECT_GE(guide.left(), frame.left());
+    EXPECT_LE(guide.right(), frame.right());
 }

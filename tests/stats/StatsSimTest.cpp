@@ -4,17 +4,23 @@
 #include "stats/DrillColumns.h"
 #include "stats/StatsFeature.h"
 
+#include "details/DeliveryTimelines.h"
+#include "details/DetailColumns.h"
 #include "details/DetailStore.h"
+#include "details/SnapshotItems.h"
 #include "details/DetailViews.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
-#include "metrics/MetricSelection.h"
+#include "stats/MetricDrill.h"
 #include "metrics/MetricsStore.h"
+#include "overview/DeliveryTiles.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
+#include "platform/WindowState.h"
+#include "stats/WindowNumbers.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "storage/HiddenStore.h"
@@ -82,6 +88,24 @@ protected:
     AvatarCache m_avatars;
     WorkloadCache m_workloads{m_orgs, m_configs, m_hidden, m_preferences};
     Shell m_shell;
+
+    //! The delivery numbers of the window `windowId`, as its pages count them.
+    std::shared_ptr<const OrgMetrics> numbersOf(const QString &windowId)
+    {
+        WindowNumbers numbers({m_metrics, m_orgs, m_configs, m_hidden, m_preferences, windowId, {}}, acme);
+        numbers.report().settle();
+        return numbers.metrics();
+    }
+
+    //! The drill of the overview's tile titled `title`.
+    static std::optional<MetricDrill> tileDrill(const OrgMetrics &metrics, const QString &title)
+    {
+        for (const StatTile &tile : deliverytiles::summaryTiles(metrics, QDateTime::currentDateTimeUtc())) {
+            if (tile.title == title)
+                return tile.drill;
+        }
+        return std::nullopt;
+    }
 };
 
 } // namespace
@@ -91,12 +115,18 @@ TEST_F(StatsSimTest, ADrillLeadsToAMergedPullRequestWithItsTimelineAndDescriptio
     async::runToCompletion(m_metrics.sync(acme, 7, true));
     ASSERT_TRUE(m_metrics.history(acme)) << m_metrics.error(acme).value_or(QString()).toStdString();
 
+    // The overview's cycle-time tile names the list behind it.
+    const std::shared_ptr<const OrgMetrics> numbers = numbersOf(QString());
+    ASSERT_NE(numbers, nullptr);
+    const std::optional<MetricDrill> drill = tileDrill(*numbers, QStringLiteral("Cycle time"));
+    ASSERT_TRUE(drill);
+    EXPECT_EQ(*drill, MetricDrill::of(MetricDrill::Kind::CycleTime));
+
     QList<DetailSelection> pushed;
     const DetailEnvironment environment{acme, [&pushed](const DetailSelection &selection) { pushed.append(selection); }};
     QWidget parent;
     auto *column = qobject_cast<MetricColumn *>(
-        m_shell.detailPages().make(DetailSelection{MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::CycleTime)}},
-                                   environment, &parent));
+        m_shell.detailPages().make(DetailSelection{MetricDrillSelection{*drill}}, environment, &parent));
     ASSERT_NE(column, nullptr);
     ASSERT_TRUE(waitFor([column] {
         return !column->content().sections.isEmpty() && !column->content().sections.first().rows.isEmpty();
@@ -145,4 +175,91 @@ TEST_F(StatsSimTest, ADrillLeadsToAMergedPullRequestWithItsTimelineAndDescriptio
     ASSERT_TRUE(waitFor([description] { return description->state() != DescriptionSections::State::Loading; }));
     EXPECT_EQ(description->state(), DescriptionSections::State::Loaded);
     EXPECT_NE(m_details.detail(pull->id), nullptr);
+}
+
+TEST_F(StatsSimTest, AListBehindANumberCountsInItsWindowsMetricsWindow)
+{
+    async::runToCompletion(m_metrics.sync(acme, 7, true));
+    ASSERT_TRUE(m_metrics.history(acme));
+    // This window looks at the last three days while the user's choice is a week.
+    const QString window = QStringLiteral("w1");
+    m_preferences.setValue(WindowState::storedKey(window, metricsWindowSetting.name()), 3);
+    const std::shared_ptr<const OrgMetrics> week = numbersOf(QString());
+    const std::shared_ptr<const OrgMetrics> days = numbersOf(window);
+    ASSERT_TRUE(week && days);
+    ASSERT_LT(days->merged.size(), week->merged.size()) << "the world merges every day";
+
+    struct Case
+    {
+        QString windowId;
+        qsizetype merged;
+    };
+    for (const Case &c : {Case{QString(), week->merged.size()}, Case{window, days->merged.size()}}) {
+        SCOPED_TRACE(c.windowId.toStdString());
+        DetailEnvironment environment{acme, [](const DetailSelection &) {}};
+        environment.windowId = c.windowId;
+        QWidget parent;
+        auto *column = qobject_cast<MetricColumn *>(m_shell.detailPages().make(
+            DetailSelection{MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::Merged)}}, environment, &parent));
+        ASSERT_NE(column, nullptr);
+        // The numbers are worked out on a worker; once in, they are the window's.
+        waitFor([column, &c] {
+            return !column->content().sections.isEmpty() && column->content().sections.first().rows.size() == c.merged;
+        });
+        ASSERT_FALSE(column->content().sections.isEmpty());
+        EXPECT_EQ(column->content().sections.first().rows.size(), c.merged);
+    }
+}
+
+TEST_F(StatsSimTest, TheItemColumnOfAMergedPullRequestShowsItsStageTimeline)
+{
+    async::runToCompletion(m_metrics.sync(acme, 7, true));
+    const std::shared_ptr<const OrgMetrics> numbers = numbersOf(QString());
+    ASSERT_TRUE(numbers && !numbers->merged.isEmpty());
+    const MetricPullRequest &record = numbers->merged.first();
+    const DeliveryTimelines *timelines = m_shell.find<DeliveryTimelines>();
+    ASSERT_TRUE(timelines && timelines->make);
+
+    // The pull request as the snapshot holds it: merged, and open.
+    PullRequest merged;
+    merged.id = record.id;
+    merged.number = record.number;
+    merged.title = record.title;
+    merged.repo = record.repo;
+    merged.state = QStringLiteral("MERGED");
+    merged.createdAt = record.createdAt;
+    merged.mergedAt = record.mergedAt;
+    PullRequest open = merged;
+    open.id = QStringLiteral("PR_not_in_the_numbers");
+    open.state = QStringLiteral("OPEN");
+    open.mergedAt = std::nullopt;
+
+    const OrgSnapshot snapshot;
+    const SnapshotItems items(snapshot);
+    ColumnEnvironment environment{m_details, m_avatars, [](const DetailSelection &) {}};
+    environment.org = acme;
+    environment.deliveryTimeline = [timelines](const QString &id, QWidget *parent) {
+        return timelines->make(acme, QString(), nullptr, id, parent);
+    };
+    QWidget parent;
+    struct Case
+    {
+        const PullRequest *pull;
+        bool timeline;
+    };
+    for (const Case &c : {Case{&merged, true}, Case{&open, false}}) {
+        SCOPED_TRACE(c.pull->state.toStdString());
+        auto *column = new PullRequestColumn(*c.pull, items, environment, &parent);
+        auto *timeline = column->deliveryTimeline() ? column->deliveryTimeline()->findChild<TimelineSection *>() : nullptr;
+        EXPECT_EQ(timeline != nullptr, c.timeline);
+        if (timeline) {
+            EXPECT_EQ(timeline->rows().last().label, QStringLiteral("Merged"));
+            EXPECT_EQ(timeline->rows().last().at, record.mergedAt);
+        }
+    }
+    // A pull request the numbers do not hold has its place, empty and hidden, until they do.
+    QWidget *none = timelines->make(acme, QString(), nullptr, open.id, &parent);
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->isHidden());
+    EXPECT_EQ(none->findChild<TimelineSection *>(), nullptr);
 }

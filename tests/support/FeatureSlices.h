@@ -3,6 +3,7 @@
 #include "dates/DatesSettings.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "harness/HarnessSettings.h"
+#include "leave/LeavePolicy.h"
 #include "investments/InvestmentSettings.h"
 #include "issues/IssueWorkflowSettings.h"
 #include "metrics/MetricsSettings.h"
@@ -15,6 +16,7 @@ inline void registerFeatureSlices(OrgConfigSlices &slices)
 {
     orgsettings::registerSlices(slices);
     datessettings::registerSlices(slices);
+    leave::registerSlices(slices);
     issueworkflow::registerSlices(slices);
     harnesssettings::registerSlices(slices);
     metricssettings::registerSlices(slices);

@@ -80,8 +80,13 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
         {*teamfiles::personPath(u"broken"_qs), u"{\"absences\": [], \"startDate\": \"soon\"}"_qs},
         {u".dovrin/people.json"_qs, u"{\"absences\": []}"_qs},
         {u".dovrin/notes.json"_qs, u"{}"_qs},
+        {u".dovrin/leave.json"_qs, u"{\"yearStartMonth\": 4, \"allowance\": \"25\", \"proRataPartTime\": true}"_qs},
     };
     const HarnessTeamData data = HarnessTeamData::parse(registeredSlices(), files, berlin);
+    // A slice's file that does not read keeps the slice at its defaults, and says why.
+    EXPECT_FALSE(data.slices.get<LeaveSettings>().leave);
+    EXPECT_EQ(data.unreadable.keys(), QStringList{u".dovrin/leave.json"_qs});
+    EXPECT_FALSE(data.unreadable.value(u".dovrin/leave.json"_qs).isEmpty());
     EXPECT_FALSE(data.exclusions) << "an exclusions file without includedPeople does not read";
     ASSERT_TRUE(data.slices.get<GoalSettings>().goals);
     EXPECT_FALSE(data.slices.get<RecapSettings>().recap) << "2024-3-1 is not a date of a team file";

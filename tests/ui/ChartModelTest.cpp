@@ -347,3 +347,54 @@ TEST(ChartLayout, ValuesAndPositionsRoundTripAndTheScatterHitsStrictlyWithinItsR
     EXPECT_EQ(chart::nearestPoint(layout, points, dot + QPointF(12, 0)), std::nullopt);
     EXPECT_EQ(chart::nearestPoint(layout, points, QPointF(395, 3)), 2);
 }
+
+TEST(ChartLayout, CategoryRowsShareThePlotAndRangeBarsStandInTheMiddleOfTheirRow)
+{
+    chart::Chart c;
+    c.x = {0, 10};
+    c.rows = {QStringLiteral("build"), QStringLiteral("test"), QStringLiteral("build")};
+    const QFont font;
+    const QFontMetricsF metrics(font);
+    const chart::ChartLayout layout(c, QRectF(0, 0, 400, 90), metrics);
+    // Row labels take the leading side as value labels would.
+    EXPECT_GT(layout.plot().left(), metrics.horizontalAdvance(QStringLiteral("build")));
+    const double left = layout.plot().left();
+    const double width = layout.plot().width();
+    EXPECT_EQ(layout.rowBand(0), QRectF(left, 0, width, 30));
+    EXPECT_EQ(layout.rowBand(2), QRectF(left, 60, width, 30));
+    EXPECT_TRUE(layout.rowBand(3).isNull());
+
+    struct Case
+    {
+        double y;
+        std::optional<qsizetype> row;
+    };
+    for (const Case &hit : {Case{0, 0}, Case{29.9, 0}, Case{30, 1}, Case{89.9, 2}, Case{90, std::nullopt},
+                            Case{-1, std::nullopt}, Case{std::numeric_limits<double>::quiet_NaN(), std::nullopt}})
+        EXPECT_EQ(layout.rowAt(hit.y), hit.row) << hit.y;
+
+    const QRectF bar = layout.rangeBarRect({1, 2.5, 5, Qt::red, 1, 3});
+    EXPECT_DOUBLE_EQ(bar.left(), left + width / 4);
+    EXPECT_DOUBLE_EQ(bar.right(), left + width / 2);
+    EXPECT_DOUBLE_EQ(bar.center().y(), 45);
+    EXPECT_DOUBLE_EQ(bar.height(), 16) << "at most 16 points thick in a 30-point row";
+    // A span given backwards is the same span; a row the chart lacks draws nothing.
+    EXPECT_EQ(layout.rangeBarRect({1, 5, 2.5, Qt::red, 1, 3}), bar);
+    EXPECT_TRUE(layout.rangeBarRect({7, 1, 2, Qt::red, 1, 3}).isNull());
+
+    const chart::ChartLayout rowless(chart::Chart{}, QRectF(0, 0, 400, 90), metrics);
+    EXPECT_FALSE(rowless.rowAt(10));
+}
+
+TEST(ChartLayout, ALabelAtTheScalesEndKeepsRoomForItsSecondHalf)
+{
+    chart::Chart c;
+    c.x = {0, 10};
+    c.timeLabels = {{0, QStringLiteral("0s")}, {10, QStringLiteral("10m")}};
+    const QFont font;
+    const QFontMetricsF metrics(font);
+    const chart::ChartLayout layout(c, QRectF(0, 0, 400, 100), metrics);
+    EXPECT_DOUBLE_EQ(layout.plot().right(), 400 - metrics.horizontalAdvance(QStringLiteral("10m")) / 2);
+    c.timeLabels.removeLast();
+    EXPECT_DOUBLE_EQ(chart::ChartLayout(c, QRectF(0, 0, 400, 100), metrics).plot().right(), 400);
+}

@@ -98,3 +98,30 @@ TEST(ChartView, AChartWithoutTimeReportsNoTime)
     ASSERT_TRUE(reported);
     EXPECT_EQ(*reported, std::nullopt);
 }
+
+TEST(ChartView, PaintsRangeBarsOnTheirRowsAndCrossesAsTwoStrokes)
+{
+    chart::Chart c;
+    c.x = {0, 10};
+    c.y = {0, 10};
+    c.rows = {QStringLiteral("lint"), QStringLiteral("test")};
+    c.rangeBars = {{1, 2, 8, QColor(0, 120, 0), 1, 3}};
+    c.points = {{9, 9, 400, QColor(0, 0, 200), 1, chart::PointShape::Cross}};
+    ChartView view;
+    view.setChart(c);
+    view.resize(420, 120);
+    QImage image(view.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    view.render(&image);
+
+    const chart::ChartLayout layout = view.chartLayout();
+    const QRectF bar = layout.rangeBarRect(c.rangeBars[0]);
+    EXPECT_EQ(QColor(image.pixel(bar.center().toPoint())), QColor(0, 120, 0));
+    // The other row stays empty under the bar's span.
+    const QPointF above(bar.center().x(), layout.rowBand(0).center().y());
+    EXPECT_NE(QColor(image.pixel(above.toPoint())), QColor(0, 120, 0));
+    // A cross is drawn through its centre, and leaves the middle of an edge of its square open.
+    const QRectF cross = layout.pointRect(c.points[0]);
+    EXPECT_EQ(QColor(image.pixel(cross.center().toPoint())), QColor(0, 0, 200));
+    EXPECT_NE(QColor(image.pixel(QPointF(cross.center().x(), cross.top() + 1).toPoint())), QColor(0, 0, 200));
+}

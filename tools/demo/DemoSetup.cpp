@@ -5,11 +5,18 @@
 //
 // Usage: dovrin-demo-setup harness <org> <owner/name>
 //        dovrin-demo-setup session <org> <owner/name> <issue id> <number> <title> <issue url> <pr url>
+//        dovrin-demo-setup people <org> <login> <login> <login> <login>
 // The second makes a session on this computer for the issue, with the pull request it reported
-// and its tab open, unless the issue has one; it prints the session's working folder.
+// and its tab open, unless the issue has one; it prints the session's working folder. The third
+// gives the organisation a bank-holiday region and four people dates, as the absence sheet and the
+// person dates sheet would: the first is on holiday on the last working day and works in New York,
+// the second had a sick morning two days ago, the third started ten days ago, the fourth works in
+// Kolkata.
 
 #include "harness/HarnessConfig.h"
 #include "dates/DatesSettings.h"
+#include "dates/PeopleDatesStore.h"
+#include "dates/WorkingDays.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "harness/HarnessSettings.h"
 #include "investments/InvestmentSettings.h"
@@ -23,6 +30,8 @@
 #include "storage/UserDatabase.h"
 
 #include <QCoreApplication>
+#include <QTimeZone>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -57,6 +66,41 @@ int demoSession(const QStringList &arguments)
     return 0;
 }
 
+int demoPeople(const QStringList &arguments, OrgConfigStore &configs, UserDatabase &database)
+{
+    const QString org = arguments.at(1);
+    datessettings::updateWorkWeek(configs, org, [](WorkWeek &week) { week.holidays = BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")}; });
+    PeopleDatesStore dates(database);
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime today(QDate::currentDate(), QTime(0, 0), zone);
+    const QDateTime lastWorkingDay = dates::previousWorkingDay(today, WorkWeek::defaultWeek(), zone);
+    const auto absence = [](Absence::Kind kind, const QDateTime &day, std::optional<Absence::HalfDay> half) {
+        Absence a;
+        a.id = QUuid::createUuid();
+        a.kind = kind;
+        a.start = day;
+        a.end = day;
+        a.half = half;
+        return a;
+    };
+    dates.update(org, arguments.at(2), [&](PersonDates &d) {
+        if (d.absences.isEmpty())
+            d.absences.append(absence(Absence::Kind::Holiday, lastWorkingDay, std::nullopt));
+        d.timeZone = QStringLiteral("America/New_York");
+    });
+    dates.update(org, arguments.at(3), [&](PersonDates &d) {
+        if (d.absences.isEmpty())
+            d.absences.append(absence(Absence::Kind::Sick, today.addDays(-2), Absence::HalfDay::Morning));
+    });
+    dates.update(org, arguments.at(4), [&](PersonDates &d) { d.startDate = today.addDays(-10); });
+    dates.update(org, arguments.at(5), [&](PersonDates &d) { d.timeZone = QStringLiteral("Asia/Kolkata"); });
+    if (database.hasUnsavedChanges()) {
+        std::fprintf(stderr, "Could not save the demo's people dates. %s\n", qPrintable(database.lastSaveError()));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,12 +113,14 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.size() == 8 && arguments.at(0) == QLatin1String("session"))
         return demoSession(arguments);
-    if (arguments.size() != 3 || arguments.at(0) != QLatin1String("harness")) {
-        std::fputs("Usage: dovrin-demo-setup harness <org> <owner/name>\n", stderr);
+    const bool people = arguments.size() == 6 && arguments.at(0) == QLatin1String("people");
+    if (!people && (arguments.size() != 3 || arguments.at(0) != QLatin1String("harness"))) {
+        std::fputs("Usage: dovrin-demo-setup harness <org> <owner/name>\n"
+                   "       dovrin-demo-setup people <org> <login> <login> <login> <login>\n", stderr);
         return 2;
     }
     const QString org = arguments.at(1);
-    const QString repo = arguments.at(2);
+    const QString repo = people ? QString() : arguments.at(2);
 
     Preferences preferences;
     UserDatabase database(preferences);
@@ -93,6 +139,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(configs.readFailure(org)));
         return 1;
     }
+    if (people)
+        return demoPeople(arguments, configs, database);
     if (configs.config(org).get<HarnessSettings>().harnessForRepo(repo))
         return 0; // set up by an earlier run, or by the user
     harnesssettings::addHarness(configs, org, repo);

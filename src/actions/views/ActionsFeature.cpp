@@ -4,10 +4,12 @@
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
 #include "actions/ActionsSummary.h"
+#include "actions/views/ActionsDetailPages.h"
 #include "actions/views/ActionsPage.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
+#include "github/GitHubHosts.h"
 #include "github/PersonalAccounts.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
@@ -22,6 +24,96 @@
 #include <QDir>
 
 namespace actionsviews {
+
+namespace {
+
+//! The numbers the drill-down pages are made from, kept while the history, the organisation's
+//! settings and the window stay and for a minute at most: a large history's take longer than a
+//! frame, and one walk through a workflow, its runs and jobs opens several pages on the same numbers.
+struct PageMetrics
+{
+    QString org;
+    qint64 window = 0;
+    QDateTime madeAt;
+    std::shared_ptr<const ActionsMetrics> metrics;
+};
+
+std::shared_ptr<const ActionsMetrics> windowMetrics(Shell &shell, PageMetrics &kept, const DetailEnvironment &environment)
+{
+    const ActionsHistory *history = shell.get<ActionsStore>().history(environment.org);
+    if (!history)
+        return nullptr;
+    const MetricsWindow window = chosenMetricsWindow(shell.get<Preferences>(), environment.windowId);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (kept.metrics && kept.org == environment.org && kept.window == window.code && kept.madeAt.secsTo(now) < 60)
+        return kept.metrics;
+    kept = {environment.org, window.code, now,
+            std::make_shared<const ActionsMetrics>(ActionsMetrics::compute(
+                *history, window, OrgFilters(shell.get<OrgConfigStore>().config(environment.org)), now))};
+    return kept.metrics;
+}
+
+QString windowTitle(Shell &shell, const DetailEnvironment &environment)
+{
+    return chosenMetricsWindow(shell.get<Preferences>(), environment.windowId).title().toLower() + u'.';
+}
+
+ActionsPageEnvironment pageEnvironment(Shell &shell, const DetailEnvironment &environment)
+{
+    ActionsPageEnvironment page;
+    page.org = environment.org;
+    page.navigate = environment.navigate;
+    page.openElsewhere = environment.openElsewhere;
+    page.webHost = github::webUrl(shell.get<Preferences>());
+    return page;
+}
+
+void registerPages(Shell &shell)
+{
+    DetailPageRegistry &pages = shell.detailPages();
+    auto kept = std::make_shared<PageMetrics>();
+    const auto forget = [kept] { *kept = {}; };
+    QObject::connect(&shell.get<ActionsStore>(), &ActionsStore::historyChanged, &shell.get<ActionsStore>(), forget);
+    QObject::connect(&shell.get<OrgConfigStore>(), &OrgConfigStore::configChanged, &shell.get<ActionsStore>(), forget);
+    pages.add<WorkflowSelection>([&shell, kept](const WorkflowSelection &selection, const DetailEnvironment &environment,
+                                          QWidget *parent) -> QWidget * {
+        const auto metrics = windowMetrics(shell, *kept, environment);
+        const WorkflowStats *workflow = metrics ? metrics->workflow(selection.key) : nullptr;
+        if (!workflow)
+            return actionsdetail::notInWindow(QStringLiteral("No runs of this workflow in ") + windowTitle(shell, environment),
+                                              parent);
+        return new WorkflowPage(shell.get<ActionsStore>(), shell.get<Preferences>(), pageEnvironment(shell, environment),
+                                *workflow, metrics->windowStart, metrics->hasPrevious, parent);
+    });
+    pages.add<WorkflowJobSelection>([&shell, kept](const WorkflowJobSelection &selection, const DetailEnvironment &environment,
+                                             QWidget *parent) -> QWidget * {
+        const auto metrics = windowMetrics(shell, *kept, environment);
+        const WorkflowStats *workflow = metrics ? metrics->workflow(selection.workflow) : nullptr;
+        if (!workflow)
+            return actionsdetail::notInWindow(QStringLiteral("No runs of this workflow in ") + windowTitle(shell, environment),
+                                              parent);
+        return new JobPage(shell.get<ActionsStore>(), pageEnvironment(shell, environment), *workflow, selection.job, parent);
+    });
+    pages.add<WorkflowRunSelection>([&shell](const WorkflowRunSelection &selection, const DetailEnvironment &environment,
+                                             QWidget *parent) -> QWidget * {
+        const ActionsHistory *history = shell.get<ActionsStore>().history(environment.org);
+        if (!history || !history->runs.contains(selection.id))
+            return actionsdetail::notInWindow(QStringLiteral("This run is no longer stored."), parent);
+        return new RunPage(shell.get<ActionsStore>(), pageEnvironment(shell, environment), history->runs.value(selection.id),
+                           parent);
+    });
+    pages.add<ActionsRepositorySelection>([&shell, kept](const ActionsRepositorySelection &selection,
+                                                   const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
+        const auto metrics = windowMetrics(shell, *kept, environment);
+        if (!metrics || !metrics->repo(selection.name))
+            return actionsdetail::notInWindow(
+                QStringLiteral("No workflow runs in this repository in ") + windowTitle(shell, environment), parent);
+        return new ActionsRepositoryPage(shell.get<Preferences>(), pageEnvironment(shell, environment), selection.name,
+                                         metrics, parent);
+    });
+}
+
+} // namespace
 
 void registerFeature(Shell &shell)
 {
@@ -56,9 +148,17 @@ void registerFeature(Shell &shell)
     SummaryCardReads *reads = shell.find<SummaryCardReads>();
     if (!reads)
         reads = &shell.adopt(std::make_unique<SummaryCardReads>());
-    reads->actions = [&store, &configs](const QString &org, const MetricsWindow &window) {
+    // The card is drawn again whenever the store changes; it asks for a sync of a window at most
+    // every ten minutes, so a sync that fails is not retried on the redraw its failure causes.
+    auto asked = std::make_shared<QHash<QString, QDateTime>>();
+    reads->actions = [&store, &configs, asked](const QString &org, const MetricsWindow &window) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        if (!store.isSyncing(org))
+        const QString key = org + u' ' + QString::number(window.code);
+        const auto last = asked->constFind(key);
+        const bool due = last == asked->cend() || last->secsTo(now) >= ActionsStore::freshSeconds;
+        if (due)
+            asked->insert(key, now);
+        if (due && !store.isSyncing(org))
             async::detach(store.sync(org, actionssummary::syncDays(window, now), configs.config(org).excludedRepos, false),
                           lcActions(), QStringLiteral("syncing Actions for the CI card"));
         const ActionsHistory *history = store.history(org);
@@ -68,10 +168,17 @@ void registerFeature(Shell &shell)
         return actionssummary::cardContent(history, store.isSyncing(org), store.error(org), metrics ? &*metrics : nullptr, now);
     };
 
+    reads->watchActions = [&store](QObject *context, std::function<void(const QString &)> changed) {
+        for (const auto signal : {&ActionsStore::historyChanged, &ActionsStore::syncingChanged, &ActionsStore::errorChanged})
+            QObject::connect(&store, signal, context, changed);
+    };
+
     shell.pages().add({actionsPage, [&shell, &store, &configs](const PageEnvironment &environment, QWidget *parent) {
                            return new ActionsPage(store, configs, shell.get<Preferences>(),
-                                                  {environment.org, environment.navigate, environment.windowId, {}}, parent);
+                                                  {environment.org, environment.navigate, environment.windowId, {}, environment.openElsewhere},
+                                                  parent);
                        }});
+    registerPages(shell);
 }
 
 } // namespace actionsviews

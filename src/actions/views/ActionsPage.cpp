@@ -4,7 +4,9 @@
 #include "actions/ActionsLogging.h"
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
+#include "actions/ActionsPages.h"
 #include "actions/ActionsSummary.h"
+#include "actions/views/ActionsPageParts.h"
 #include "foundation/AsyncGuard.h"
 #include "metrics/DurationFormat.h"
 #include "org/OrgConfigStore.h"
@@ -26,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -71,6 +74,44 @@ StatsColumnShape shape(const QString &id, const QString &title, const QString &h
 }
 
 } // namespace
+
+StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows)
+{
+    return statsTableContent<WorkflowStats>(
+        workflows,
+        {{shape(QStringLiteral("workflow"), QStringLiteral("Workflow"), QString(), std::nullopt, 160),
+          [](const WorkflowStats &w) { return StatsSortKey::text(w.name); },
+          [](const WorkflowStats &w) { return text(w.name, ThemeColor::TextPrimary, true); }},
+         {shape(QStringLiteral("repo"), QStringLiteral("Repository"), QString(), 120),
+          [](const WorkflowStats &w) { return StatsSortKey::text(w.repoName()); },
+          [](const WorkflowStats &w) { return text(w.repoName(), ThemeColor::TextSecondary); }},
+         {shape(QStringLiteral("main"), QStringLiteral("Main"), QStringLiteral("Latest default-branch run outside PRs"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(w.defaultBranch ? (w.defaultBranch->isRed ? 1 : 0) : -1); },
+          [](const WorkflowStats &w) {
+              if (!w.defaultBranch)
+                  return number(QStringLiteral("-"), true);
+              return w.defaultBranch->isRed ? text(QStringLiteral("Red"), ThemeColor::Red, true)
+                                                : text(QStringLiteral("Green"), ThemeColor::Green);
+          }},
+         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.runs.size())); },
+          [](const WorkflowStats &w) { return number(QString::number(w.runs.size())); }},
+         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("Failed of those that passed or failed"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.counts.failureRate())); },
+          [](const WorkflowStats &w) { return number(overviewtext::percentText(w.counts.failureRate())); }},
+         {shape(QStringLiteral("median"), QStringLiteral("Median \u00b7 p90"), QStringLiteral("Run duration, start to finish"), 110),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.median)); },
+          [](const WorkflowStats &w) {
+              return number(durationText(w.duration.median) + QStringLiteral(" \u00b7 ") + durationText(w.duration.p90));
+          }},
+         {shape(QStringLiteral("flaky"), QStringLiteral("Flaky"), QStringLiteral("Passed on re-run, or a commit that did both"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.passedOnRetry + w.mixedCommits)); },
+          [](const WorkflowStats &w) {
+              const qint64 flaky = w.passedOnRetry + w.mixedCommits;
+              return number(QString::number(flaky), flaky == 0);
+          }}},
+        [](const WorkflowStats &w) { return w.id; });
+}
 
 QString actionsGranularityKey()
 {
@@ -122,20 +163,37 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     trendsRow->setSpacing(12);
     trendsRow->addWidget(heading(QStringLiteral("Trends"), trends));
     trendsRow->addStretch(1);
-    m_granularityButtons = new QButtonGroup(trends);
-    for (const Granularity choice : {Granularity::Day, Granularity::Week}) {
-        auto *button = new QPushButton(granularity::rawValue(choice), trends);
-        button->setCheckable(true);
-        button->setChecked(choice == m_granularity);
-        m_granularityButtons->addButton(button, int(choice));
-        trendsRow->addWidget(button);
-    }
+    m_granularityButtons = actionsparts::granularityButtons(trends, trendsRow, m_granularity);
     connect(m_granularityButtons, &QButtonGroup::idClicked, this, [this](int id) { setGranularity(Granularity(id)); });
     sections->addWidget(trends);
     sections->addWidget(kit::label(QStringLiteral("Run time by repository"), TextStyle::Headline, ThemeColor::TextPrimary, m_sections));
     m_runTimeChart = new ChartView(m_sections);
     m_runTimeChart->setMinimumHeight(220);
     sections->addWidget(m_runTimeChart);
+    // Runs by outcome and their durations, per period, each chart with its own hovered period.
+    auto *periodCharts = new QWidget(m_sections);
+    auto *periodRow = new QHBoxLayout(periodCharts);
+    periodRow->setContentsMargins(0, 8, 0, 0);
+    periodRow->setSpacing(24);
+    m_runsChart = new ChartBlock(QStringLiteral("Runs per week"), 160, periodCharts);
+    m_durationChart = new ChartBlock(QStringLiteral("Run duration per week"), 140, periodCharts);
+    periodRow->addWidget(m_runsChart, 1, Qt::AlignTop);
+    periodRow->addWidget(m_durationChart, 1, Qt::AlignTop);
+    sections->addWidget(periodCharts);
+    m_runsChart->chart()->setPointerHandler([this](std::optional<double> at) {
+        const std::optional<QDateTime> hovered = actionspagecharts::hoveredPeriod(m_buckets, at);
+        if (hovered != m_runsHovered) {
+            m_runsHovered = hovered;
+            drawPeriodCharts();
+        }
+    });
+    m_durationChart->chart()->setPointerHandler([this](std::optional<double> at) {
+        const std::optional<QDateTime> hovered = actionspagecharts::hoveredPeriod(m_buckets, at);
+        if (hovered != m_durationHovered) {
+            m_durationHovered = hovered;
+            drawPeriodCharts();
+        }
+    });
 
     m_repositoriesHeading = heading(QStringLiteral("Repositories"), m_sections);
     sections->addWidget(m_repositoriesHeading);
@@ -159,6 +217,12 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     connect(m_workflows, &StatsTable::rowClicked, this, [this](const QString &key) {
         if (m_environment.navigate)
             m_environment.navigate(WorkflowSelection{key});
+    });
+    m_repositories->setContextMenu([this](QMenu &menu, const QString &repo) {
+        actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, ActionsRepositorySelection{repo});
+    });
+    m_workflows->setContextMenu([this](QMenu &menu, const QString &key) {
+        actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, WorkflowSelection{key});
     });
 
     const auto ours = [this](const QString &org) {
@@ -221,10 +285,19 @@ void ActionsPage::setGranularity(Granularity granularity)
     if (granularity == m_granularity)
         return;
     m_granularity = granularity;
-    m_preferences.setValue(actionsGranularityKey(), granularity::rawValue(granularity));
-    if (QAbstractButton *button = m_granularityButtons->button(int(granularity)))
-        button->setChecked(true);
+    actionsparts::keepGranularity(m_preferences, m_granularityButtons, granularity);
     showContent();
+}
+
+void ActionsPage::drawPeriodCharts()
+{
+    const bool daily = m_granularity == Granularity::Day;
+    m_runsChart->setTitle(daily ? QStringLiteral("Runs per day") : QStringLiteral("Runs per week"));
+    m_durationChart->setTitle(daily ? QStringLiteral("Run duration per day") : QStringLiteral("Run duration per week"));
+    m_runsChart->chart()->setChart(actionspagecharts::runsChart(m_buckets, m_granularity, m_runsHovered));
+    m_runsChart->setCaption(actionspagecharts::runsCaption(m_buckets, m_granularity, m_runsHovered));
+    m_durationChart->chart()->setChart(actionspagecharts::durationChart(m_buckets, m_granularity, m_durationHovered));
+    m_durationChart->setCaption(actionspagecharts::durationCaption(m_buckets, m_granularity, m_durationHovered));
 }
 
 void ActionsPage::rebuild()
@@ -285,13 +358,26 @@ void ActionsPage::showContent()
     m_tiles->setTiles(actionssummary::summaryTiles(metrics, now()));
 
     for (QWidget *item : std::as_const(m_attentionItems))
-        delete item;
+        if (!m_attentionRows.contains(item->parentWidget()))
+            delete item;
+    qDeleteAll(m_attentionRows);
+    m_attentionRows.clear();
     m_attentionItems.clear();
     m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
     for (const ActionsAttention &item : metrics.attention) {
+        // The kind's mark, the link and the strip of the workflow's last twenty runs.
+        auto *row = new QWidget(m_attention);
+        auto *items = new QHBoxLayout(row);
+        items->setContentsMargins(8, 2, 8, 2);
+        items->setSpacing(10);
+        auto *mark = new kit::SymbolView(attentionmarks::symbolName(item.kind),
+                                         attentionmarks::color(item.kind).value_or(theme::color(ThemeColor::TextSecondary)),
+                                         14, row);
+        mark->setToolTip(attentionmarks::word(item.kind));
+        items->addWidget(mark);
         auto *link = new kit::LinkButton(item.workflow.name + QStringLiteral(" \u00b7 ") + item.workflow.repoName()
                                              + QStringLiteral(" \u2014 ") + item.message,
-                                         m_attention);
+                                         row);
         link->setTint(item.kind == ActionsAttention::Kind::Red || item.kind == ActionsAttention::Kind::Failing
                           ? ThemeColor::Red
                           : ThemeColor::Link);
@@ -300,8 +386,19 @@ void ActionsPage::showContent()
             if (m_environment.navigate)
                 m_environment.navigate(WorkflowSelection{id});
         });
-        m_attention->layout()->addWidget(link);
+        link->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(link, &QWidget::customContextMenuRequested, link, [this, link, id](const QPoint &at) {
+            QMenu menu(link);
+            actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, WorkflowSelection{id});
+            if (!menu.isEmpty())
+                menu.exec(link->mapToGlobal(at));
+        });
+        items->addWidget(link);
+        items->addStretch(1);
+        items->addWidget(new OutcomeStrip(item.workflow.runs.mid(0, 20), 4, row));
+        m_attention->layout()->addWidget(row);
         m_attentionItems.append(link);
+        m_attentionRows.append(row);
     }
     if (metrics.attention.isEmpty()) {
         auto *none = kit::label(QStringLiteral("Nothing needs attention."), TextStyle::Body, ThemeColor::TextSecondary, m_attention);
@@ -311,6 +408,8 @@ void ActionsPage::showContent()
 
     m_runTimeChart->setChart(actionscharts::runTimeChart(metrics.stackedRunTime(m_granularity), m_granularity,
                                                          metrics.windowStart, metrics.now));
+    m_buckets = actionsBuckets(metrics.windowRuns, m_granularity, metrics.windowStart, metrics.now);
+    drawPeriodCharts();
 
     m_repositoriesHeading->setText(QStringLiteral("Repositories  ") + QString::number(metrics.repos.size()));
     QList<double> repoTimes;
@@ -342,40 +441,7 @@ void ActionsPage::showContent()
         [](const RepoStats &r) { return r.repo; }));
 
     m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
-    m_workflows->setContent(statsTableContent<WorkflowStats>(
-        metrics.workflows,
-        {{shape(QStringLiteral("workflow"), QStringLiteral("Workflow"), QString(), std::nullopt, 160),
-          [](const WorkflowStats &w) { return StatsSortKey::text(w.name); },
-          [](const WorkflowStats &w) { return text(w.name, ThemeColor::TextPrimary, true); }},
-         {shape(QStringLiteral("repo"), QStringLiteral("Repository"), QString(), 120),
-          [](const WorkflowStats &w) { return StatsSortKey::text(w.repoName()); },
-          [](const WorkflowStats &w) { return text(w.repoName(), ThemeColor::TextSecondary); }},
-         {shape(QStringLiteral("main"), QStringLiteral("Main"), QStringLiteral("Latest default-branch run outside PRs"), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(w.defaultBranch ? (w.defaultBranch->isRed ? 1 : 0) : -1); },
-          [](const WorkflowStats &w) {
-              if (!w.defaultBranch)
-                  return number(QStringLiteral("-"), true);
-              return w.defaultBranch->isRed ? text(QStringLiteral("Red"), ThemeColor::Red, true)
-                                                : text(QStringLiteral("Green"), ThemeColor::Green);
-          }},
-         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.runs.size())); },
-          [](const WorkflowStats &w) { return number(QString::number(w.runs.size())); }},
-         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("Failed of those that passed or failed"), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.counts.failureRate())); },
-          [](const WorkflowStats &w) { return number(overviewtext::percentText(w.counts.failureRate())); }},
-         {shape(QStringLiteral("median"), QStringLiteral("Median \u00b7 p90"), QStringLiteral("Run duration, start to finish"), 110),
-          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.median)); },
-          [](const WorkflowStats &w) {
-              return number(durationText(w.duration.median) + QStringLiteral(" \u00b7 ") + durationText(w.duration.p90));
-          }},
-         {shape(QStringLiteral("flaky"), QStringLiteral("Flaky"), QStringLiteral("Passed on re-run, or a commit that did both"), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(double(w.passedOnRetry + w.mixedCommits)); },
-          [](const WorkflowStats &w) {
-              const qint64 flaky = w.passedOnRetry + w.mixedCommits;
-              return number(QString::number(flaky), flaky == 0);
-          }}},
-        [](const WorkflowStats &w) { return w.id; }));
+    m_workflows->setContent(workflowsTableContent(metrics.workflows));
 
     m_events->setContent(statsTableContent<EventStats>(
         metrics.events,

@@ -3,6 +3,7 @@
 #include "actions/ActionsMetrics.h"
 #include "flow/Granularity.h"
 #include "metrics/MetricsWindow.h"
+#include "shell/Navigation.h"
 
 #include <QDateTime>
 #include <QScrollArea>
@@ -21,6 +22,9 @@ class QLabel;
 class QVBoxLayout;
 class StatsTable;
 class TileGrid;
+
+//! The table of workflows: name, repository, default branch, runs, failures, durations, flakiness.
+struct StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows);
 
 //! "actionsGranularity": the period of the Actions trend charts, "Day" or "Week".
 QString actionsGranularityKey();
@@ -43,6 +47,8 @@ public:
         QString windowId;
         //! The clock (tests set it).
         std::function<QDateTime()> clock;
+        //! How rows open their page in another tab or window; none: their menus offer nothing.
+        std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
     };
 
     ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferences &preferences, Environment environment,
@@ -62,6 +68,8 @@ public:
     StatsTable *workflowsTable() const { return m_workflows; }
     StatsTable *eventsTable() const { return m_events; }
     class ChartView *runTimeChart() const { return m_runTimeChart; }
+    class ChartBlock *runsChart() const { return m_runsChart; }
+    class ChartBlock *durationChart() const { return m_durationChart; }
     Granularity granularity() const { return m_granularity; }
     void setGranularity(Granularity granularity);
     bool isUpdating() const;
@@ -76,6 +84,7 @@ protected:
 private:
     void rebuild();
     void showContent();
+    void drawPeriodCharts();
     MetricsWindow window() const;
     QDateTime now() const;
 
@@ -98,8 +107,14 @@ private:
     QLabel *m_attentionHeading = nullptr;
     QWidget *m_attention = nullptr;
     QList<QWidget *> m_attentionItems;
+    QList<QWidget *> m_attentionRows;
     QButtonGroup *m_granularityButtons = nullptr;
     class ChartView *m_runTimeChart = nullptr;
+    class ChartBlock *m_runsChart = nullptr;
+    class ChartBlock *m_durationChart = nullptr;
+    QList<ActionsBucket> m_buckets;
+    std::optional<QDateTime> m_runsHovered;
+    std::optional<QDateTime> m_durationHovered;
     QLabel *m_repositoriesHeading = nullptr;
     QLabel *m_workflowsHeading = nullptr;
     StatsTable *m_repositories = nullptr;

@@ -375,7 +375,7 @@ void SessionPullRequestsPane::sendFailures(const SessionPullRequest &pullRequest
 {
     if (!m_environment.pullRequests)
         return;
-    if (!m_environment.store.sendText(sessionprompts::failingChecksPrompt(pullRequest, m_session), m_session.id))
+    if (!m_environment.store.sendPastedText(sessionprompts::failingChecksPrompt(pullRequest, m_session), m_session.id))
         return;
     m_environment.pullRequests->markSent(m_session.id, {sessionprompts::failuresKey(pullRequest)});
 }
@@ -394,7 +394,7 @@ void SessionPullRequestsPane::sendFeedback(const SessionPullRequest &pullRequest
         }
     if (items.isEmpty())
         return;
-    if (!m_environment.store.sendText(sessionprompts::feedbackPrompt(items, pullRequest, m_session), m_session.id))
+    if (!m_environment.store.sendPastedText(sessionprompts::feedbackPrompt(items, pullRequest, m_session), m_session.id))
         return;
     m_environment.pullRequests->markSent(m_session.id, ids);
 }

@@ -1,5 +1,9 @@
 #include "sessions/views/SessionQuestionCard.h"
 
+#include "foundation/AsyncGuard.h"
+#include "sessions/SessionLogging.h"
+#include "sessions/SessionQuickReplies.h"
+
 #include "platform/Symbols.h"
 #include "sessions/SessionStore.h"
 #include "ui/Kit.h"
@@ -416,7 +420,8 @@ void SessionQuestionCard::buildPermission(const SessionTranscript *transcript)
         {QStringLiteral("Allow, and Don't Ask Again"), QStringLiteral("The prompt's second choice, for this kind of thing from now on"),
          [this] {
              m_store.sendKeys(QString(escape) + QStringLiteral("[B"), m_session);
-             m_store.pressReturnAfterPause(m_session);
+             async::detach(quickreplies::pressReturnAfterPause(m_store, m_session), lcSessions(),
+                          QStringLiteral("pressing Return on a choice"));
          }},
         {QStringLiteral("Allow"), QStringLiteral("Return, on the prompt's first choice (Yes)"),
          [this] { m_store.sendKeys(QString(carriageReturn), m_session); }},
@@ -515,7 +520,7 @@ void SessionQuestionCard::submit()
     QList<std::pair<QString, QString>> answers;
     for (int i = 0; i < question->items.size(); ++i)
         answers.append({question->items.at(i).question, answer(i).value_or(questioncard::noPreference)});
-    m_store.sendAnswers(answers, m_session);
+    quickreplies::sendAnswers(m_store, answers, m_session);
     m_picked.clear();
     m_other.clear();
     for (QLineEdit *field : std::as_const(m_otherFields))

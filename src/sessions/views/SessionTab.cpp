@@ -1,5 +1,7 @@
 #include "sessions/views/SessionTab.h"
 
+#include "sessions/views/SessionActivityPane.h"
+
 #include "platform/Symbols.h"
 #include "sessions/SessionStore.h"
 #include "foundation/AsyncGuard.h"
@@ -136,7 +138,7 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     m_changes = new SessionChanges(m_environment.preferences, this);
     m_paneWidgets.append(new SessionChangesPane(m_environment, session, *m_changes, paneArea));
     m_paneWidgets.append(new SessionPullRequestsPane(m_environment, session, paneArea));
-    m_paneWidgets.append(settingsform::notAvailableYet(QStringLiteral("The session's activity is"), paneArea));
+    m_paneWidgets.append(new SessionActivityPane(m_environment, session, paneArea));
     for (QWidget *pane : std::as_const(m_paneWidgets)) {
         pane->setObjectName(pane->objectName().isEmpty() ? QStringLiteral("pane") : pane->objectName());
         m_panes->addWidget(pane);

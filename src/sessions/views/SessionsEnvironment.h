@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/SessionAgents.h"
+#include "sessions/SessionShell.h"
 #include "sessions/views/SessionViewRules.h"
 
 #include <QCoro/QCoroTask>
@@ -12,6 +14,7 @@
 class OrgConfigStore;
 class Preferences;
 class SessionStore;
+class SessionActions;
 class SessionPullRequests;
 struct IssueReference;
 
@@ -42,4 +45,12 @@ struct SessionsEnvironment
     //! record, and the store's memory of it; throws SessionError with the sentence to show.
     //! Unset: the finish section offers nothing to press.
     std::function<QCoro::Task<>(const CodeSession &)> finishAndRemove = {};
+    //! Finishing, archiving and removing sessions; unset: not offered.
+    SessionActions *actions = nullptr;
+    //! The team's default review prompts for a reviewer; unset: a reviewer gets none.
+    sessionagents::ReviewInstructions reviewInstructions = {};
+    //! How a plan file is read where its session runs; unset: the session shell.
+    std::function<QCoro::Task<sessionshell::ShellResult>(QString, sessionshell::Runner)> planReader = {};
+    //! Opens the sessions window (after a page of the main window opened a session's tab).
+    std::function<void()> openWindow = {};
 };

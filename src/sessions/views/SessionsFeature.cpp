@@ -9,11 +9,15 @@
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "sessions/SessionLogging.h"
+#include "sessions/SessionActions.h"
+#include "sessions/SessionPullRequestWatcher.h"
 #include "sessions/SessionPullRequests.h"
+#include "sessions/views/AgentsPage.h"
 #include "sessions/SessionTerminal.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
 #include "sessions/views/SessionPromptSettingsSection.h"
+#include "sessions/views/SessionQuestionCard.h"
 #include "sessions/views/SessionSettingsSection.h"
 #include "sessions/views/SessionSidebarRows.h"
 #include "harness/HarnessStore.h"
@@ -33,6 +37,9 @@ namespace sessionsviews {
 
 namespace {
 
+// The main window's page of the agents that wait on the user.
+inline const PageId agentsPage{QStringLiteral("Agents")};
+
 // When the feature was registered, at start-up: sessions made before it belong to an earlier run.
 QDateTime registeredAt;
 
@@ -44,9 +51,38 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
     sessionterminals::install(context.get<SessionStore>());
     AuthStore &auth = context.get<AuthStore>();
     PersonalAccounts &accounts = context.get<PersonalAccounts>();
-    context.adopt(std::make_unique<SessionPullRequests>(
+    SessionPullRequests &pullRequests = context.adopt(std::make_unique<SessionPullRequests>(
         context.get<SessionStore>(), [&auth] { return auth.api(); },
         [&accounts](const QString &login) { return ownerSearchQualifier(login, accounts.ownerKind(login)); }));
+    // Finishing and removing sessions, with the harness as the organisation configured it; the
+    // pull-request watcher, started once for the life of the application.
+    OrgConfigStore &harnessConfigs = context.get<OrgConfigStore>();
+    context.adopt(std::make_unique<SessionActions>(
+        context.get<SessionStore>(), &context.get<HarnessStore>(),
+        [&harnessConfigs](const QString &org, const QString &repo) {
+            return harnessConfigs.config(org).get<HarnessSettings>().harnessForRepo(repo);
+        }));
+    context.adopt(std::make_unique<SessionPullRequestWatcher>(context.get<SessionStore>(), pullRequests))
+        .startWatchingPullRequests();
+    context.pages().add({agentsPage, [&context, openWindow](const PageEnvironment &page, QWidget *parent) -> QWidget * {
+                             AgentsInputs inputs{environment(context)};
+                             inputs.sessions.openWindow = openWindow;
+                             SessionStore &sessions = context.get<SessionStore>();
+                             inputs.questionCard = [&sessions](const CodeSession &session, QWidget *host) -> QWidget * {
+                                 return new SessionQuestionCard(sessions, session.id, {}, host);
+                             };
+                             inputs.teamPrompts = [&sessions](const CodeSession &session) {
+                                 QList<std::pair<QString, QString>> prompts;
+                                 if (!session.harnessRepo)
+                                     return prompts;
+                                 const HarnessPromptLibrary library
+                                     = sessions.teamPromptsAndSkills(session.issue.org, *session.harnessRepo);
+                                 for (const HarnessPrompt &prompt : library.promptsForUse(PromptUse::session))
+                                     prompts.append({prompt.title, library.composeSinglePrompt(prompt, session.promptVariables())});
+                                 return prompts;
+                             };
+                             return new AgentsPage(inputs, page.org, parent);
+                         }});
     context.setSidebarRows(new SessionSidebarSource(context.get<SessionStore>(), context.get<Preferences>(), openWindow,
                                                     [](const QUrl &url) { desktop::openUrl(url); },
                                                     &context.get<SessionStore>()));
@@ -95,6 +131,17 @@ SessionsEnvironment environment(Shell &context)
     made.terminals = terminals(context.get<SessionStore>());
     made.startedAt = registeredAt;
     made.pullRequests = context.find<SessionPullRequests>();
+    made.actions = context.find<SessionActions>();
+    if (SessionActions *actions = made.actions)
+        made.finishAndRemove = [actions](const CodeSession &session) { return actions->finishAndRemove(session.id); };
+    // A reviewer gets the team's default review prompts of the session's harness.
+    SessionStore &store = context.get<SessionStore>();
+    made.reviewInstructions = [&store](const CodeSession &parent, const QStringList &repos) -> std::optional<QString> {
+        if (!parent.harnessRepo)
+            return std::nullopt;
+        const HarnessPromptLibrary library = store.teamPromptsAndSkills(parent.issue.org, *parent.harnessRepo);
+        return library.composePrompt(library.defaultChoice(PromptUse::review, repos), parent.promptVariables());
+    };
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;

@@ -18,6 +18,7 @@ const USAGE = `Usage: node tools/github-sim [options]
   --expires-in S       device flow: lifetime of a code (default 900)
   --client-id ID       device flow: accept only this client id
   --fault RULE         a fault from the start, e.g. status=503,count=2 or delayMs=200 (repeatable)
+  --team-dates         demo and large: acme's harness holds a working week, a leave policy and people's dates
   --help               this text`;
 
 function parseArgs(argv) {
@@ -52,6 +53,7 @@ function parseArgs(argv) {
       case '--expires-in': opts.device.expiresIn = int(value(i, a), a); i++; break;
       case '--client-id': opts.device.clientId = value(i, a); i++; break;
       case '--fault': opts.faults.push(parseFlag(value(i, a))); i++; break;
+      case '--team-dates': opts.teamDates = true; break;
       case '--help': case '-h': opts.help = true; break;
       default: throw new Error(`unknown option ${a}`);
     }

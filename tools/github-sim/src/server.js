@@ -2,6 +2,8 @@
 // The HTTP server: GraphQL, REST, the device flow, avatars, and the /_sim control endpoints.
 // It listens on 127.0.0.1 only.
 
+const { homeZone } = require('./world/homeZones');
+
 const http = require('http');
 const crypto = require('crypto');
 const { buildWorld } = require('./world');
@@ -84,7 +86,7 @@ class Simulator {
 
   build() {
     const now = this.options.now !== null && this.options.now !== undefined ? this.options.now : Date.now();
-    this.world = buildWorld({ seed: this.options.seed, preset: this.options.preset, now });
+    this.world = buildWorld({ seed: this.options.seed, preset: this.options.preset, now, teamDates: Boolean(this.options.teamDates) });
     for (const record of this.tokens.byToken.values()) if (record.login === undefined) record.login = this.world.viewerLogin;
     return this.world;
   }
@@ -347,6 +349,8 @@ class Simulator {
         return ok({
           preset: w.presetName, seed: w.seed, now: iso(w.now), viewer: w.viewerLogin, organizations: [...w.orgs.keys()],
           repositories: w.repos.size, issues: w.issues.length, pullRequests: w.pulls.length, runs: w.runs.length,
+          // The first organisation's members and each one's home zone, whose clock their commits carry.
+          members: (() => { const o = [...w.orgs.values()][0]; return o ? o.members.map((m) => ({ login: m.login, zone: homeZone(m.login) })) : []; })(),
           web: this.web(), api: `${this.web()}/`, graphql: `${this.web()}/graphql`,
           sessionPull: w.sessionPull ? { repo: w.sessionPull.repo.nameWithOwner, number: w.sessionPull.number, headRefName: w.sessionPull.headRefName, url: `${this.web()}/${w.sessionPull.repo.nameWithOwner}/pull/${w.sessionPull.number}`,
             issue: w.sessionIssue ? { id: w.sessionIssue.id, number: w.sessionIssue.number, title: w.sessionIssue.title, url: `${this.web()}/${w.sessionIssue.repo.nameWithOwner}/issues/${w.sessionIssue.number}` } : null } : null,

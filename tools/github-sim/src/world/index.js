@@ -14,8 +14,9 @@ const { decorateSessionPull } = require('./sessionPull');
 const { decorateWatchPulls } = require('./watchPulls');
 
 class World {
-  constructor({ seed, preset, now }) {
+  constructor({ seed, preset, now, teamDates = false }) {
     this.seed = seed >>> 0;
+    this.teamDates = teamDates;
     this.presetName = preset;
     this.preset = PRESETS[preset];
     if (!this.preset) throw new Error(`unknown preset "${preset}" (known: ${Object.keys(PRESETS).join(', ')})`);
@@ -89,8 +90,8 @@ class World {
   }
 }
 
-function buildWorld({ seed = 1, preset = 'demo', now = Date.now() } = {}) {
-  const world = new World({ seed, preset, now });
+function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = false } = {}) {
+  const world = new World({ seed, preset, now, teamDates });
   const p = world.preset;
   const root = new Random(world.seed);
   const span = p.days * DAY;

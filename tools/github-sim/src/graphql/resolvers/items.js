@@ -2,6 +2,7 @@
 // Repositories, issues, pull requests and what hangs off them: labels, milestones, issue
 // types, comments, reviews, commits and timelines.
 
+const { localTimestamp } = require('../../world/homeZones');
 const { page, webUrl, itemPath, ordered, typenameOfItemType } = require('./util');
 
 const ITEM_ORDER = {
@@ -190,7 +191,8 @@ module.exports = {
     changedFilesIfAvailable: (c) => c.changedFiles,
     changedFiles: (c) => c.changedFiles,
     statusCheckRollup: (c) => (c.checkState ? { __typename: 'StatusCheckRollup', id: `SCR_${c.oid.slice(0, 12)}`, state: c.checkState, commit: c } : null),
-    author: (c, _, ctx) => gitActor(ctx, c.author, c.authoredDate),
+    // The author's date on the author's own clock, as git writes it; authoredDate stays UTC.
+    author: (c, _, ctx) => Object.assign(gitActor(ctx, c.author, c.authoredDate), { date: localTimestamp(c.author, c.authoredDate) }),
     committer: (c, _, ctx) => gitActor(ctx, c.author, c.committedDate),
     authors: (c, args, ctx) => page([gitActor(ctx, c.author, c.authoredDate)], args),
     repository: (c) => c.pr.repo,

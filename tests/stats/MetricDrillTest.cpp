@@ -1,4 +1,6 @@
-#include "metrics/MetricSelection.h"
+#include "stats/MetricDrill.h"
+
+#include <QUuid>
 
 #include <QSet>
 
@@ -12,11 +14,36 @@ using Kind = MetricDrill::Kind;
 
 const QDateTime monday(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
 
+const QUuid platform = QUuid::fromString(QStringLiteral("{6f1c2a58-58a4-4d0e-9a53-3c1f0e6b7a01}"));
+const QUuid features = QUuid::fromString(QStringLiteral("{0d3b9e27-1c44-4f8b-8c2e-91a7d5f0c302}"));
+
+// The platform category's completed issues of one quarter, one month picked.
+InvestmentBalance::Drill platformDrill()
+{
+    return {InvestmentBalance::Key::of(platform), InvestmentBalance::Scope::Completed,
+            {monday, monday.addDays(91)}, Granularity::Month, monday.addDays(28), QStringLiteral("Platform · March")};
+}
+
+// The drill of `platformDrill` with one of its six fields changed.
+std::vector<InvestmentBalance::Drill> investmentVariants()
+{
+    std::vector<InvestmentBalance::Drill> out(7, platformDrill());
+    out[1].key = InvestmentBalance::Key::of(features);
+    out[2].key = InvestmentBalance::Key::uncategorised();
+    out[3].scope = InvestmentBalance::Scope::All;
+    out[4].range.end = out[4].range.end.addMSecs(1);
+    out[5].period = Granularity::Week;
+    out[6].bucket = std::nullopt;
+    out.push_back(platformDrill());
+    out.back().title = QStringLiteral("Platform · April"); // only the title differs
+    return out;
+}
+
 // Every drill here differs from every other; made afresh on each call so that equal values built
 // apart can be compared.
 std::vector<MetricDrill> distinctDrills()
 {
-    return {
+    std::vector<MetricDrill> drills{
         MetricDrill::of(Kind::OpenPullRequests),
         MetricDrill::of(Kind::StalePullRequests),
         MetricDrill::of(Kind::AwaitingFirstReview),
@@ -38,6 +65,9 @@ std::vector<MetricDrill> distinctDrills()
         MetricDrill::week(monday.addMSecs(1)),
         MetricDrill::week(monday.addDays(7)),
     };
+    for (const InvestmentBalance::Drill &investment : investmentVariants())
+        drills.push_back(MetricDrill::investment(investment));
+    return drills;
 }
 
 TEST(MetricDrillTest, DrillsAreEqualAndHashAlikeExactlyWhenKindAndPayloadAre)
@@ -74,6 +104,44 @@ TEST(MetricDrillTest, OnlyItsOwnKindCarriesAPayload)
     EXPECT_EQ(MetricDrill::personStats(QStringLiteral("lin")).kind(), Kind::PersonStats);
     EXPECT_EQ(MetricDrill::of(Kind::Merged).cycleStage(), std::nullopt);
     EXPECT_EQ(MetricDrill(), MetricDrill::of(Kind::OpenPullRequests));
+
+    const MetricDrill investment = MetricDrill::investment(platformDrill());
+    EXPECT_EQ(investment.kind(), Kind::Investment);
+    EXPECT_EQ(investment.investmentDrill(), platformDrill());
+    EXPECT_EQ(investment.text(), QString());
+    EXPECT_EQ(MetricDrill::of(Kind::Merged).investmentDrill(), std::nullopt);
+}
+
+TEST(MetricDrillTest, TheInvestmentListIsTheFourteenthKind)
+{
+    // The position is hashed first, so it must not move: the lists without a payload hash as their
+    // position alone.
+    EXPECT_EQ(int(Kind::Investment), 13);
+    EXPECT_EQ(int(Kind::UnansweredRequests), 12);
+    EXPECT_EQ(qHash(MetricDrill::of(Kind::CycleTime), 3), QtPrivate::QHashCombine{}(size_t(3), 5));
+}
+
+TEST(MetricDrillTest, InvestmentScopesReadOnlyTheirExactTexts)
+{
+    const std::vector<std::pair<QString, std::optional<InvestmentBalance::Scope>>> cases{
+        {QStringLiteral("Completed"), InvestmentBalance::Scope::Completed},
+        {QStringLiteral("In progress"), InvestmentBalance::Scope::InProgress},
+        {QStringLiteral("Backlog"), InvestmentBalance::Scope::Backlog},
+        {QStringLiteral("All"), InvestmentBalance::Scope::All},
+        {QStringLiteral("completed"), std::nullopt},
+        {QStringLiteral("In Progress"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto &[text, scope] : cases) {
+        EXPECT_EQ(investmentscope::fromText(text), scope) << text.toStdString();
+        if (scope) {
+            EXPECT_EQ(investmentscope::text(*scope), text);
+        }
+    }
+    EXPECT_TRUE(investmentscope::includesCompleted(InvestmentBalance::Scope::Completed));
+    EXPECT_TRUE(investmentscope::includesCompleted(InvestmentBalance::Scope::All));
+    EXPECT_FALSE(investmentscope::includesCompleted(InvestmentBalance::Scope::InProgress));
+    EXPECT_FALSE(investmentscope::includesCompleted(InvestmentBalance::Scope::Backlog));
 }
 
 TEST(MetricDrillTest, TitlesAndHelpComeFromTheKindAndPayload)
@@ -110,6 +178,8 @@ TEST(MetricDrillTest, TitlesAndHelpComeFromTheKindAndPayload)
         // Monday 00:00 in Oslo is still Sunday in UTC: the zone names the day.
         {MetricDrill::week(QDateTime(QDate(2026, 3, 2), QTime(0, 0), QTimeZone("Europe/Oslo"))), "Week of 1 Mar",
          nullptr},
+        {MetricDrill::investment(platformDrill()), "Platform · March",
+         "Right-click an issue to choose its investment category by hand; click it to open it in its own window."},
     };
     const QLocale english(QLocale::English, QLocale::UnitedKingdom);
     for (const Case &c : cases) {

@@ -5,8 +5,9 @@
 
 #include <optional>
 
-//! The organisation's leave year and allowance. The leave feature interprets these; until then
-//! each is kept as stored (absent when the record had none) so a written record reads back the same.
+//! The organisation's leave year and allowance, as stored: each value absent when the record had
+//! none, so a written record reads back the same. Readers use `leave::effective` (LeaveModel.h),
+//! which takes a stored policy only when it holds all three.
 struct LeavePolicy
 {
     std::optional<int> yearStartMonth;
@@ -31,3 +32,12 @@ struct LeaveSettings
 
     static constexpr auto fields = std::tuple{json::optional("leave", &LeaveSettings::leave)};
 };
+
+class OrgConfigSlices;
+
+namespace leave {
+
+//! Registers the leave policy's slice of the organisation settings (".dovrin/leave.json").
+void registerSlices(OrgConfigSlices &slices);
+
+} // namespace leave

@@ -1,9 +1,10 @@
-#include "metrics/MetricSelection.h"
+#include "stats/MetricDrill.h"
 
 #include "ui/ChartWeeks.h"
 
-MetricDrill::MetricDrill(Kind kind, CycleStage stage, const QString &text, const QDateTime &week)
-    : m_kind(kind), m_stage(stage), m_text(text), m_week(week)
+MetricDrill::MetricDrill(Kind kind, CycleStage stage, const QString &text, const QDateTime &week,
+                         const InvestmentBalance::Drill &investment)
+    : m_kind(kind), m_stage(stage), m_text(text), m_week(week), m_investment(investment)
 {
 }
 
@@ -30,6 +31,16 @@ MetricDrill MetricDrill::week(const QDateTime &start)
 MetricDrill MetricDrill::personStats(const QString &login)
 {
     return MetricDrill(Kind::PersonStats, CycleStage::Coding, login, {});
+}
+
+MetricDrill MetricDrill::investment(const InvestmentBalance::Drill &drill)
+{
+    return MetricDrill(Kind::Investment, CycleStage::Coding, {}, {}, drill);
+}
+
+std::optional<InvestmentBalance::Drill> MetricDrill::investmentDrill() const
+{
+    return m_kind == Kind::Investment ? std::optional(m_investment) : std::nullopt;
 }
 
 std::optional<CycleStage> MetricDrill::cycleStage() const
@@ -70,6 +81,8 @@ QString MetricDrill::title(const QLocale &locale, const QTimeZone &zone) const
         return chart::weekOfText(m_week, locale, zone);
     case Kind::UnansweredRequests:
         return QStringLiteral("Unanswered review requests");
+    case Kind::Investment:
+        return m_investment.title;
     }
     return {};
 }
@@ -117,6 +130,9 @@ std::optional<QString> MetricDrill::help() const
     case Kind::UnansweredRequests:
         return QStringLiteral("Requested reviewers who never reviewed before the PR merged. Withdrawn requests "
                               "aren't counted.");
+    case Kind::Investment:
+        return QStringLiteral("Right-click an issue to choose its investment category by hand; click it to open it "
+                              "in its own window.");
     case Kind::OpenPullRequests:
     case Kind::UnassignedIssues:
     case Kind::Merged:
@@ -132,12 +148,15 @@ size_t qHash(const MetricDrill &drill, size_t seed) noexcept
     seed = QtPrivate::QHashCombine{}(seed, int(drill.m_kind));
     switch (drill.m_kind) {
     case MetricDrill::Kind::Stage:
-        return qHash(drill.m_stage, seed);
+        // By the stage's text, as it is written in the history.
+        return qHash(cycleStageTitle(drill.m_stage), seed);
     case MetricDrill::Kind::Repo:
     case MetricDrill::Kind::PersonStats:
         return qHash(drill.m_text, seed);
     case MetricDrill::Kind::Week:
         return qHash(drill.m_week, seed);
+    case MetricDrill::Kind::Investment:
+        return qHash(drill.m_investment, seed);
     default:
         return seed;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Describe.h"
+#include "investments/InvestmentBalance.h"
 #include "shell/DetailSelection.h"
 #include "shell/PageTitles.h"
 #include "foundation/IsoCalendar.h"
@@ -16,8 +17,8 @@
 
 //! A metric drill-down list: which list, and for what. A plain value made by one of the named
 //! constructors; equal when it is the same kind of list with an equal payload (a stage, a
-//! repository name or login as exact text, a week start to the instant). The list's title and
-//! help are worked out from the kind and payload.
+//! repository name or login as exact text, a week start to the instant, an investment drill in all
+//! its fields). The list's title and help are worked out from the kind and payload.
 class MetricDrill
 {
 public:
@@ -36,6 +37,7 @@ public:
         Week,
         PersonStats,
         UnansweredRequests,
+        Investment,
     };
 
     //! The first list (open pull requests); there so that a drill can travel in a signal.
@@ -51,6 +53,8 @@ public:
     static MetricDrill week(const QDateTime &start);
     //! One person's merged pull requests and review requests.
     static MetricDrill personStats(const QString &login);
+    //! The issues of one investment category, scope and period.
+    static MetricDrill investment(const InvestmentBalance::Drill &drill);
 
     Kind kind() const { return m_kind; }
     //! The stage of a stage drill; none for any other.
@@ -59,9 +63,12 @@ public:
     const QString &text() const { return m_text; }
     //! The week start of a week drill; none for any other.
     std::optional<QDateTime> weekStart() const;
+    //! The investment drill of an investment list; none for any other.
+    std::optional<InvestmentBalance::Drill> investmentDrill() const;
 
     //! The list's heading: "Cycle time", "Waiting for review", the repository or login itself, or
-    //! "Week of 3 Mar" (day and short month in `locale`'s order, in `zone`).
+    //! "Week of 3 Mar" (day and short month in `locale`'s order, in `zone`), or an investment
+    //! drill's own title.
     QString title(const QLocale &locale = QLocale(), const QTimeZone &zone = IsoCalendar::shared().zone) const;
     //! The sentence under the heading; none for the lists that need no explaining.
     std::optional<QString> help() const;
@@ -70,7 +77,8 @@ public:
     friend size_t qHash(const MetricDrill &drill, size_t seed) noexcept;
 
 private:
-    MetricDrill(Kind kind, CycleStage stage, const QString &text, const QDateTime &week);
+    MetricDrill(Kind kind, CycleStage stage, const QString &text, const QDateTime &week,
+                const InvestmentBalance::Drill &investment = {});
 
     Kind m_kind = Kind::OpenPullRequests;
     // Only the payload of the kind is ever set; the others stay as made, so the defaulted
@@ -78,6 +86,7 @@ private:
     CycleStage m_stage = CycleStage::Coding;
     QString m_text;
     QDateTime m_week;
+    InvestmentBalance::Drill m_investment;
 };
 //! By the kind's position, then the payload: equal drills hash alike.
 size_t qHash(const MetricDrill &drill, size_t seed = 0) noexcept;

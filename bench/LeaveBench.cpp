@@ -1,0 +1,176 @@
+// The leave and time-off figures of the large organisation (200 people, each with a dozen absences
+// over two years, some part time, some in Scotland): the Allowance tab's rows (one leave summary
+// per person, walking the leave year day by day) and the year calendar's entries for everyone, as
+// the views work them out once per change of the stores and the year shown. One frame is 16 ms.
+// Beside each, the floor measured in the same run: one pass over every absence comparing its start.
+#include "FloorRatio.h"
+#include "LargeWorld.h"
+
+#include "dates/BankHolidays.h"
+#include "dates/DatesSettings.h"
+#include "dates/PeopleDatesStore.h"
+#include "foundation/Dates.h"
+#include "foundation/Files.h"
+#include "leave/LeaveModel.h"
+#include "org/OrgConfigSlices.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+#include "timeoff/TeamCalendar.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QRandomGenerator>
+
+#include <memory>
+
+namespace {
+
+const QString kOrg = QStringLiteral("acme");
+const QTimeZone kZone("Europe/London");
+const QDateTime kNow(QDate(2026, 3, 10), QTime(9, 0), kZone);
+
+struct Stores
+{
+    BenchFolders folders;
+    Preferences preferences;
+    UserDatabase database{preferences};
+    PeopleDatesStore store{database};
+    OrgConfigStore configs{database, preferences};
+    std::unique_ptr<BankHolidayStore> holidays;
+    QList<Person> people;
+};
+
+std::unique_ptr<Stores> g;
+floorratio::Summaries g_summaries;
+
+void prepare()
+{
+    g = std::make_unique<Stores>();
+    // England's days of the two years, as the cache would hold them.
+    const QDir cache(BankHolidayStore::cacheFolder());
+    cache.mkpath(QStringLiteral("."));
+    files::writeAtomically(cache.filePath(QStringLiteral("GB 2025.json")),
+                           R"([{"date":"2025-04-18","name":"Good Friday","global":true},)"
+                           R"({"date":"2025-05-05","name":"Early May bank holiday","global":true},)"
+                           R"({"date":"2025-12-25","name":"Christmas Day","global":true},)"
+                           R"({"date":"2025-12-26","name":"Boxing Day","global":true}])");
+    files::writeAtomically(cache.filePath(QStringLiteral("GB 2026.json")),
+                           R"([{"date":"2026-01-01","name":"New Year's Day","global":true},)"
+                           R"({"date":"2026-01-02","name":"2 January","global":false,"counties":["GB-SCT"]},)"
+                           R"({"date":"2026-04-03","name":"Good Friday","global":true}])");
+    g->holidays = std::make_unique<BankHolidayStore>(g->preferences);
+    g->preferences.setValue(bankholidays::serviceUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
+    g->configs.addSlices(datessettings::registerSlices);
+    datessettings::updateWorkWeek(g->configs, kOrg, [](WorkWeek &w) {
+        w.holidays = BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")};
+    });
+    leave::updatePolicy(g->configs, kOrg, [](LeaveRules &rules) { rules.yearStartMonth = 4; });
+    const BankHolidayRegion england{QStringLiteral("GB"), QStringLiteral("GB-ENG")};
+    const BankHolidayRegion scotland{QStringLiteral("GB"), QStringLiteral("GB-SCT")};
+    benchmark::DoNotOptimize(g->holidays->workingCalendar(WorkWeek::defaultWeek(), england, 2025, 2026).holidays.size());
+
+    QRandomGenerator random(42);
+    const QDate first(2025, 1, 6);
+    for (int i = 0; i < 200; ++i) {
+        const Person person{QStringLiteral("person-%1").arg(i), QStringLiteral("Person %1").arg(i), std::nullopt};
+        g->people.append(person);
+        g->store.update(kOrg, person.login, [&](PersonDates &dates) {
+            for (int k = 0; k < 12; ++k) {
+                Absence a;
+                a.id = QUuid::createUuid();
+                a.kind = random.bounded(5) == 0 ? Absence::Kind::Sick : Absence::Kind::Holiday;
+                const QDate start = first.addDays(random.bounded(700));
+                a.start = dates::startOfDay(start, kZone);
+                a.end = dates::startOfDay(start.addDays(random.bounded(6)), kZone);
+                if (random.bounded(8) == 0) {
+                    a.end = a.start;
+                    a.half = Absence::HalfDay::Morning;
+                }
+                dates.absences.append(a);
+            }
+            if (i % 7 == 3)
+                peopledates::setHolidayRegion(dates, scotland);
+            if (i % 6 == 4) {
+                WorkWeek week;
+                week.days = {2, 3, 4};
+                peopledates::setWorkWeek(dates, week);
+            }
+            if (i % 9 == 2)
+                dates.startDate = dates::startOfDay(QDate(2025, 9, 1), kZone);
+        });
+    }
+}
+
+double absencesFloor()
+{
+    const auto start = std::chrono::steady_clock::now();
+    qsizetype later = 0;
+    for (const Person &person : std::as_const(g->people))
+        for (const Absence &a : g->store.personDates(kOrg, person.login).absences)
+            later += a.start > kNow ? 1 : 0;
+    benchmark::DoNotOptimize(later);
+    return floorratio::secondsSince(start);
+}
+
+template<typename Work>
+void timed(benchmark::State &state, Work work, const char *what, const QString &over)
+{
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        floors.push_back(absencesFloor());
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, what, over);
+}
+
+void BM_AllowanceRows(benchmark::State &state)
+{
+    const LeaveYear year = LeaveYear::containing(kNow, 4, kZone);
+    timed(
+        state,
+        [&year] {
+            const QList<leave::ReportRow> rows
+                = leave::reportRows(g->people, kOrg, g->store, g->configs, *g->holidays, year, kNow, kZone);
+            benchmark::DoNotOptimize(leave::totals(rows).allowance);
+        },
+        "Allowance tab rows, one leave summary each", QStringLiteral("200 people"));
+}
+
+void BM_YearCalendarEntries(benchmark::State &state)
+{
+    timed(
+        state,
+        [] {
+            const auto range = teamcalendar::visibleRange(CalendarScale::Year, kNow, kZone);
+            const auto years = teamcalendar::visibleYears(range.first, range.second, kZone);
+            const auto calendars
+                = teamcalendar::workingCalendars(g->people, kOrg, years, g->store, g->configs, *g->holidays);
+            const QList<BankHolidayRegion> regions
+                = teamcalendar::holidayRegions(g->people, kOrg, g->store, g->configs);
+            const TimeOffEntries entries = teamcalendar::buildEntries(
+                g->people, kOrg, range.first, range.second, g->store, calendars,
+                teamcalendar::bankHolidays(kOrg, regions, {}, years, g->configs, *g->holidays), kZone);
+            benchmark::DoNotOptimize(entries.byDay.size());
+        },
+        "Year calendar entries for everyone", QStringLiteral("200 people"));
+}
+
+BENCHMARK(BM_AllowanceRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_YearCalendarEntries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv, prepare, [] {
+        g_summaries.print();
+        g.reset();
+    });
+}

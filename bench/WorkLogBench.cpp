@@ -1,0 +1,147 @@
+// The Activity page's 14-day work log and one day's stand-up on a history the size of the large
+// organisation's (200 people, 80 repositories, 20,000 pull requests over a year with their commits
+// and reviews, 30,000 issues with their board moves), as the pages work them out once per change
+// of their inputs: the visible pull requests, the events in the window, their buckets and the
+// packing of every cell; and the stand-up's attribution over every visible pull request and issue.
+// One frame is 16 ms. Beside each, the floor measured in the same run: one pass over every pull
+// request comparing one string with its repository.
+#include "FloorRatio.h"
+#include "LargeWorld.h"
+
+#include "worklog/Standup.h"
+#include "worklog/WorkLogGrid.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QRandomGenerator>
+
+namespace {
+
+WorkLogHistory g_history;
+QList<IssueRecord> g_issues;
+QList<const IssueRecord *> g_issuePointers;
+QList<Person> g_people;
+floorratio::Summaries g_summaries;
+const QTimeZone kZone("Europe/Berlin");
+const QDateTime kNow(QDate(2025, 6, 4), QTime(9, 0), Qt::UTC);
+
+void makeHistory()
+{
+    QRandomGenerator random(11);
+    QStringList logins;
+    for (int p = 0; p < 200; ++p) {
+        logins.append(QStringLiteral("person-%1").arg(p));
+        g_people.append({logins.last(), QStringLiteral("Person %1").arg(p), std::nullopt});
+    }
+    static const char *const states[] = {"APPROVED", "COMMENTED", "CHANGES_REQUESTED"};
+    for (int n = 1; n <= 20000; ++n) {
+        WorkLogPullRequest pull;
+        pull.id = QStringLiteral("PR_%1").arg(n);
+        pull.number = n;
+        pull.title = QStringLiteral("Change number %1").arg(n);
+        pull.repo = QStringLiteral("acme/repo-%1").arg(random.bounded(80));
+        pull.url = QUrl(QStringLiteral("https://github.com/") + pull.repo + QStringLiteral("/pull/%1").arg(n));
+        pull.author = logins[int(random.bounded(200))];
+        pull.createdAt = kNow.addSecs(-qint64(random.bounded(365 * 86400)));
+        const int commits = 1 + int(random.bounded(5));
+        QDateTime at = pull.createdAt.addSecs(-qint64(random.bounded(86400)));
+        for (int c = 0; c < commits; ++c) {
+            at = at.addSecs(qint64(random.bounded(6 * 3600)));
+            pull.commits.append({at, pull.author, qint64(random.bounded(200)), qint64(random.bounded(80)), 3600, std::nullopt, std::nullopt});
+        }
+        for (int r = 0, count = int(random.bounded(3)); r < count; ++r)
+            pull.reviews.append({at.addSecs(qint64(random.bounded(86400))), logins[int(random.bounded(200))],
+                                 QString::fromLatin1(states[random.bounded(3)])});
+        if (random.bounded(10) < 8) {
+            pull.mergedAt = at.addSecs(qint64(random.bounded(2 * 86400)));
+            pull.mergedBy = logins[int(random.bounded(200))];
+            pull.closedAt = pull.mergedAt;
+        }
+        g_history.pullRequests.insert(pull.id, pull);
+    }
+    for (int n = 1; n <= 30000; ++n) {
+        IssueRecord issue;
+        issue.id = QStringLiteral("I_%1").arg(n);
+        issue.number = n;
+        issue.title = QStringLiteral("Issue %1").arg(n);
+        issue.repo = QStringLiteral("acme/repo-%1").arg(random.bounded(80));
+        issue.author = logins[int(random.bounded(200))];
+        issue.assignees = {logins[int(random.bounded(200))]};
+        issue.createdAt = kNow.addSecs(-qint64(random.bounded(365 * 86400)));
+        issue.statusChanges = {{issue.createdAt.addSecs(3600), QStringLiteral("In Progress"), std::nullopt, std::nullopt}};
+        if (random.bounded(2) == 0) {
+            issue.closedAt = issue.createdAt.addSecs(qint64(random.bounded(20 * 86400)));
+            issue.statusChanges.append({*issue.closedAt, QStringLiteral("Done"), std::nullopt, std::nullopt});
+        }
+        g_issues.append(issue);
+    }
+    for (const IssueRecord &issue : std::as_const(g_issues))
+        g_issuePointers.append(&issue);
+}
+
+double pullsFloor()
+{
+    static const QString probe = QStringLiteral("acme/repo-none");
+    const auto start = std::chrono::steady_clock::now();
+    qsizetype equal = 0;
+    for (const WorkLogPullRequest &pull : std::as_const(g_history.pullRequests))
+        equal += pull.repo == probe ? 1 : 0;
+    benchmark::DoNotOptimize(equal);
+    return floorratio::secondsSince(start);
+}
+
+template<typename Work>
+void timed(benchmark::State &state, Work work, const char *what, const QString &over)
+{
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        floors.push_back(pullsFloor());
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, what, over);
+}
+
+void BM_WorkLogGrid(benchmark::State &state)
+{
+    timed(
+        state,
+        [] {
+            const QList<WorkLogColumn> columns = worklog::columns(WorkLogScale::Days, 0, kNow, kZone);
+            const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+            const WorkLogGrid grid = WorkLogGrid::make(visible, columns, WorkLogScale::Days, g_people, kZone);
+            benchmark::DoNotOptimize(grid.rows.size());
+        },
+        "14-day work log of 200 people", QStringLiteral("%1 pull requests").arg(g_history.pullRequests.size()));
+}
+
+void BM_Standup(benchmark::State &state)
+{
+    const QDateTime start(QDate(2025, 6, 3), QTime(0, 0), kZone);
+    timed(
+        state,
+        [&] {
+            const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+            const Standup standup = Standup::make(start, start.addDays(1), g_people, visible, g_issuePointers, OrgFilters{}, {});
+            benchmark::DoNotOptimize(standup.entries.size());
+        },
+        "One day's stand-up", QStringLiteral("%1 pull requests and %2 issues").arg(g_history.pullRequests.size()).arg(g_issues.size()));
+}
+
+BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv, makeHistory, [] {
+        g_summaries.print();
+        g_history = {};
+        g_issues = {};
+    });
+}

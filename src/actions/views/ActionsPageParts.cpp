@@ -1,0 +1,426 @@
+#include "actions/views/ActionsPageParts.h"
+
+#include "actions/ActionsSelections.h"
+#include "actions/views/ActionsPage.h"
+#include "platform/Preferences.h"
+
+#include "metrics/DurationFormat.h"
+#include "overview/StatTileView.h"
+#include "platform/OpenUrl.h"
+#include "platform/Theme.h"
+#include "ui/ChartView.h"
+#include "ui/Kit.h"
+#include "ui/OutsideName.h"
+#include "ui/RelativeDate.h"
+#include "ui/ScrollBars.h"
+
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QPushButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QDateTime ActionsPageEnvironment::now() const
+{
+    return clock ? clock() : QDateTime::currentDateTimeUtc();
+}
+
+void ActionsPageEnvironment::open(const DetailSelection &selection) const
+{
+    if (navigate)
+        navigate(selection);
+}
+
+bool ActionsPageEnvironment::openWeb(const std::optional<QUrl> &url) const
+{
+    const std::optional<QUrl> checked = actionslinks::onWebHost(url, webHost);
+    if (!checked)
+        return false;
+    return openUrl ? openUrl(*checked) : desktop::openUrl(*checked);
+}
+
+void ActionsPageEnvironment::addOpenElsewhere(QMenu &menu, const DetailSelection &destination) const
+{
+    actionsparts::addOpenElsewhere(menu, openElsewhere, destination);
+}
+
+ActionsSection::ActionsSection(const QString &title, QWidget *content, QWidget *parent)
+    : QWidget(parent)
+    , m_content(content)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *heading = kit::label(title, TextStyle::Title3, ThemeColor::TextPrimary, this)->wrapping();
+    QFont font = heading->font();
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    m_title = heading;
+    column->addWidget(heading);
+    if (content) {
+        content->setParent(this);
+        column->addWidget(content);
+    }
+}
+
+QString ActionsSection::title() const
+{
+    return m_title->text();
+}
+
+OpeningRow::OpeningRow(const ActionsPageEnvironment &environment, DetailSelection destination, QWidget *parent)
+    : QWidget(parent)
+    , m_environment(environment)
+    , m_destination(std::move(destination))
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void OpeningRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT opened();
+        m_environment.open(m_destination);
+    }
+    event->accept();
+}
+
+void OpeningRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    m_environment.addOpenElsewhere(menu, m_destination);
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
+}
+
+void OpeningRow::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void OpeningRow::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void OpeningRow::paintEvent(QPaintEvent *)
+{
+    if (!m_hovered)
+        return;
+    QPainter painter(this);
+    QColor fill = theme::color(ThemeColor::TextQuaternary);
+    fill.setAlphaF(0.25);
+    painter.fillRect(rect(), fill);
+}
+
+namespace actionsparts {
+
+QWidget *outcomeSymbol(RunOutcome outcome, int side, QWidget *parent)
+{
+    return new kit::SymbolView(outcomemarks::symbolName(outcome), outcomemarks::color(outcome), side, parent);
+}
+
+QWidget *tiles(const QList<StatTile> &tiles, QWidget *parent)
+{
+    auto *grid = new TileGrid(parent);
+    grid->setTiles(tiles);
+    return grid;
+}
+
+QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity current)
+{
+    auto *group = new QButtonGroup(owner);
+    for (const Granularity choice : {Granularity::Day, Granularity::Week}) {
+        auto *button = new QPushButton(granularity::rawValue(choice), owner);
+        button->setCheckable(true);
+        button->setChecked(choice == current);
+        group->addButton(button, int(choice));
+        row->addWidget(button);
+    }
+    return group;
+}
+
+void addOpenElsewhere(QMenu &menu, const std::optional<OpenElsewhereAction> &action, const DetailSelection &destination)
+{
+    if (!action || !action->open)
+        return;
+    const auto open = action->open;
+    QObject::connect(menu.addAction(QStringLiteral("Open in New Tab")), &QAction::triggered, &menu,
+                     [open, destination] { open(destination, OpenPlacement::Tab); });
+    QObject::connect(menu.addAction(QStringLiteral("Open in New Window")), &QAction::triggered, &menu,
+                     [open, destination] { open(destination, OpenPlacement::Window); });
+    menu.addSeparator();
+}
+
+void keepGranularity(Preferences &preferences, QButtonGroup *buttons, Granularity granularity)
+{
+    preferences.setValue(actionsGranularityKey(), granularity::rawValue(granularity));
+    if (QAbstractButton *button = buttons->button(int(granularity)))
+        button->setChecked(true);
+}
+
+QVBoxLayout *pageColumn(QScrollArea *page)
+{
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    kit::flatScrollBars(page);
+    auto *column = new QWidget(page);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(26);
+    layout->setAlignment(Qt::AlignTop);
+    page->setWidget(column);
+    return layout;
+}
+
+} // namespace actionsparts
+
+namespace {
+
+QLabel *secondary(const QString &text, QWidget *parent, TextStyle style = TextStyle::Callout)
+{
+    return kit::label(text, style, ThemeColor::TextSecondary, parent);
+}
+
+QLabel *digits(const QString &text, QWidget *parent, ThemeColor color = ThemeColor::TextPrimary)
+{
+    return kit::label(text, TextStyle::Callout, color, parent);
+}
+
+} // namespace
+
+RunList::RunList(const QList<WorkflowRun> &runs, const ActionsPageEnvironment &environment, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    for (const WorkflowRun &run : runs) {
+        const RunLine line = RunLine::of(run);
+        auto *row = new OpeningRow(environment, WorkflowRunSelection{run.id}, this);
+        row->setObjectName(QStringLiteral("runLine"));
+        auto *items = new QHBoxLayout(row);
+        items->setContentsMargins(0, 3, 0, 3);
+        items->setSpacing(8);
+        auto *symbol = new kit::SymbolView(line.symbol, line.color, 14, row);
+        symbol->setToolTip(line.symbolTip);
+        symbol->setFixedWidth(16);
+        items->addWidget(symbol);
+        items->addWidget(digits(line.number, row));
+        items->addWidget(kit::label(line.branch, TextStyle::Callout, ThemeColor::TextPrimary, row));
+        if (line.attempt)
+            items->addWidget(secondary(*line.attempt, row));
+        items->addWidget(secondary(line.trigger, row));
+        items->addStretch(1);
+        items->addSpacing(8);
+        auto *duration = digits(line.duration, row);
+        duration->setMinimumWidth(44);
+        duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        items->addWidget(duration);
+        auto *age = new RelativeDate(run.createdAt, row);
+        kit::setTextStyle(age, TextStyle::Callout, ThemeColor::TextSecondary);
+        age->setMinimumWidth(90);
+        age->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        items->addWidget(age);
+        column->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+ChartBlock::ChartBlock(const QString &title, int height, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_title = kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, this);
+    m_title->setVisible(!title.isEmpty());
+    column->addWidget(m_title);
+    m_chart = new ChartView(this);
+    m_chart->setFixedHeight(height);
+    column->addWidget(m_chart);
+    m_caption = kit::label({}, TextStyle::Callout, ThemeColor::TextTertiary, this);
+    column->addWidget(m_caption);
+}
+
+void ChartBlock::setCaption(const chart::Caption &caption)
+{
+    m_caption->setText(caption.text);
+    kit::setTextColor(m_caption, caption.isHint ? ThemeColor::TextTertiary : ThemeColor::TextSecondary);
+}
+
+void ChartBlock::setTitle(const QString &title)
+{
+    m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
+}
+
+QString ChartBlock::title() const
+{
+    return m_title->text();
+}
+
+QString ChartBlock::caption() const
+{
+    return m_caption->text();
+}
+
+DurationScatter::DurationScatter(QList<WorkflowRun> runs, std::optional<double> median,
+                                 std::function<void(const WorkflowRun &)> onOpen, QWidget *parent)
+    : QWidget(parent)
+    , m_points(durationscatter::points(runs))
+    , m_median(median)
+    , m_onOpen(std::move(onOpen))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_block = new ChartBlock({}, 180, this);
+    column->addWidget(m_block);
+    m_block->chart()->setPositionHandler([this](std::optional<QPointF> position) { hover(position); });
+    m_block->chart()->setPositionClickHandler([this](QPointF position) {
+        const std::optional<qsizetype> index
+            = durationscatter::runAt(chart()->chartLayout(), chart()->chart(), position);
+        if (index && m_onOpen)
+            m_onOpen(m_points[*index]);
+    });
+    redraw();
+}
+
+void DurationScatter::hover(std::optional<QPointF> position)
+{
+    std::optional<qint64> now;
+    if (position)
+        if (const auto index = durationscatter::runAt(chart()->chartLayout(), chart()->chart(), *position))
+            now = m_points[*index].id;
+    if (now == m_hovered)
+        return;
+    m_hovered = now;
+    redraw();
+}
+
+void DurationScatter::redraw()
+{
+    m_block->chart()->setChart(durationscatter::chart(m_points, m_median, m_hovered));
+    std::optional<WorkflowRun> run;
+    for (const WorkflowRun &point : std::as_const(m_points))
+        if (m_hovered && point.id == *m_hovered)
+            run = point;
+    m_block->setCaption(durationscatter::caption(run));
+}
+
+JobTimeline::JobTimeline(QList<WorkflowJob> jobs, std::optional<qint64> selected, QDateTime now, QWidget *parent)
+    : QWidget(parent)
+    , m_jobs(std::move(jobs))
+    , m_selected(selected)
+    , m_now(std::move(now))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_chart = new ChartView(this);
+    m_chart->setFixedHeight(jobtimeline::height(m_jobs.size()));
+    m_chart->setChart(jobtimeline::chart(m_jobs, m_selected, m_now));
+    column->addWidget(m_chart);
+    column->addWidget(kit::label(jobtimeline::caption, TextStyle::Callout, ThemeColor::TextTertiary, this));
+    m_chart->setPositionClickHandler([this](QPointF position) {
+        const std::optional<qint64> next = jobtimeline::clicked(m_chart->chartLayout(), m_jobs, m_selected, position);
+        if (next == m_selected)
+            return;
+        m_selected = next;
+        m_chart->setChart(jobtimeline::chart(m_jobs, m_selected, m_now));
+        Q_EMIT selectionChanged(m_selected);
+    });
+}
+
+StepList::StepList(const WorkflowJob &job, const ActionsPageEnvironment &environment, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *summary = new QWidget(this);
+    auto *items = new QHBoxLayout(summary);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(14);
+    for (const QString &item : steplist::summary(job))
+        items->addWidget(secondary(item, summary));
+    if (const std::optional<QUrl> logs = actionslinks::onWebHost(job.url, environment.webHost)) {
+        auto *link = new kit::LinkButton(QStringLiteral("Logs on GitHub"), summary);
+        QObject::connect(link, &QPushButton::clicked, link, [environment, url = *logs] { environment.openWeb(url); });
+        items->addWidget(link);
+        m_logs = link;
+    }
+    items->addStretch(1);
+    column->addWidget(summary);
+
+    auto *table = new QWidget(this);
+    auto *grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(5);
+    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const double longest = steplist::longest(job.steps);
+    int line = 0;
+    for (const WorkflowStep &step : job.steps) {
+        const outcomemarks::StepMark mark = outcomemarks::stepMark(step.conclusion);
+        const std::optional<double> duration = step.duration();
+        const Row row{mark.symbol, step.name, duration ? formatDuration(*duration) : QStringLiteral("-"),
+                      steplist::barWidth(duration, longest)};
+        grid->addWidget(new kit::SymbolView(mark.symbol, mark.color, 14, table), line, 0);
+        grid->addWidget(kit::label(outside::name(step.name), TextStyle::Callout, ThemeColor::TextPrimary, table), line, 1);
+        grid->addWidget(digits(row.duration, table, ThemeColor::TextSecondary), line, 2);
+        auto *slot = new QWidget(table);
+        slot->setFixedSize(200, 8);
+        auto *bar = new QWidget(slot);
+        QColor fill = mark.color;
+        fill.setAlphaF(0.8);
+        bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(fill.name(QColor::HexArgb)));
+        bar->setGeometry(0, 1, int(std::lround(row.barWidth)), 6);
+        grid->addWidget(slot, line, 3);
+        m_rows.append(row);
+        ++line;
+    }
+    grid->setColumnStretch(4, 1);
+    column->addWidget(table);
+}
+
+OutcomeStrip::OutcomeStrip(const QList<WorkflowRun> &runs, double tick, QWidget *parent)
+    : QWidget(parent)
+    , m_tick(tick)
+{
+    for (auto it = runs.crbegin(); it != runs.crend(); ++it)
+        m_ticks.append(it->outcome());
+    setToolTip(outcomestrip::summary(runs));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize OutcomeStrip::sizeHint() const
+{
+    const double width = m_ticks.isEmpty() ? 0 : double(m_ticks.size()) * (m_tick + 2) - 2;
+    return {int(std::ceil(width)), 16};
+}
+
+void OutcomeStrip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    double x = 0;
+    for (const RunOutcome outcome : std::as_const(m_ticks)) {
+        const double tall = outcomestrip::tickHeight(outcome);
+        painter.setBrush(outcomemarks::color(outcome));
+        painter.drawRoundedRect(QRectF(x, height() - tall, m_tick, tall), 1, 1);
+        x += m_tick + 2;
+    }
+}

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "actions/ActionsHistory.h"
+#include "actions/ActionsPages.h"
+#include "shell/DetailSelection.h"
+#include "shell/Navigation.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ChartView;
+class QLabel;
+class Preferences;
+class QButtonGroup;
+class QHBoxLayout;
+class QMenu;
+class QScrollArea;
+class QVBoxLayout;
+
+//! What every Actions page is built with: its organisation, how it opens further pages (here and,
+//! from a row's menu, elsewhere), where GitHub's web pages are, how a link is opened and the clock.
+struct ActionsPageEnvironment
+{
+    QString org;
+    std::function<void(const DetailSelection &)> navigate;
+    std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
+    //! The configured GitHub web host: only links on it are opened.
+    QUrl webHost = QUrl(QStringLiteral("https://github.com"));
+    //! Opens a web page (the system's browser unless a test says otherwise).
+    std::function<bool(const QUrl &)> openUrl = {};
+    std::function<QDateTime()> clock = {};
+
+    QDateTime now() const;
+    void open(const DetailSelection &selection) const;
+    //! Opens `url` when it is on the web host; returns whether it did.
+    bool openWeb(const std::optional<QUrl> &url) const;
+    //! "Open in New Tab" and "Open in New Window" for `destination`, when the window offers them.
+    void addOpenElsewhere(QMenu &menu, const DetailSelection &destination) const;
+};
+
+//! The titled block of the Actions pages: the title (title 3, semibold, whole on as many lines as
+//! it needs), 10 points, then the content.
+class ActionsSection final : public QWidget
+{
+    Q_OBJECT
+public:
+    ActionsSection(const QString &title, QWidget *content, QWidget *parent = nullptr);
+    QString title() const;
+    QWidget *content() const { return m_content; }
+
+private:
+    QLabel *m_title;
+    QWidget *m_content;
+};
+
+//! A row of a list that opens a page: a flat button whose whole area takes the click, with the
+//! open-elsewhere items in its menu.
+class OpeningRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    OpeningRow(const ActionsPageEnvironment &environment, DetailSelection destination, QWidget *parent = nullptr);
+    const DetailSelection &destination() const { return m_destination; }
+
+Q_SIGNALS:
+    void opened();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ActionsPageEnvironment m_environment;
+    DetailSelection m_destination;
+    bool m_hovered = false;
+};
+
+//! The runs given, one line each: outcome, number, branch, attempt, trigger and actor, duration,
+//! age; a line opens its run's page.
+class RunList final : public QWidget
+{
+    Q_OBJECT
+public:
+    RunList(const QList<WorkflowRun> &runs, const ActionsPageEnvironment &environment, QWidget *parent = nullptr);
+    const QList<OpeningRow *> &rows() const { return m_rows; }
+
+private:
+    QList<OpeningRow *> m_rows;
+};
+
+//! A chart with its headline title above and a caption line (a hint or a readout) below.
+class ChartBlock final : public QWidget
+{
+    Q_OBJECT
+public:
+    ChartBlock(const QString &title, int height, QWidget *parent = nullptr);
+    ChartView *chart() const { return m_chart; }
+    void setCaption(const chart::Caption &caption);
+    QString caption() const;
+    void setTitle(const QString &title);
+    QString title() const;
+
+private:
+    QLabel *m_title = nullptr;
+    ChartView *m_chart;
+    QLabel *m_caption;
+};
+
+//! Every run that passed or failed over time, the hovered one read out under it; a click near a
+//! run opens it.
+class DurationScatter final : public QWidget
+{
+    Q_OBJECT
+public:
+    DurationScatter(QList<WorkflowRun> runs, std::optional<double> median, std::function<void(const WorkflowRun &)> onOpen,
+                    QWidget *parent = nullptr);
+    ChartView *chart() const { return m_block->chart(); }
+    const std::optional<qint64> &hovered() const { return m_hovered; }
+    QString caption() const { return m_block->caption(); }
+
+private:
+    void hover(std::optional<QPointF> position);
+    void redraw();
+
+    QList<WorkflowRun> m_points;
+    std::optional<double> m_median;
+    std::function<void(const WorkflowRun &)> m_onOpen;
+    std::optional<qint64> m_hovered;
+    ChartBlock *m_block;
+};
+
+//! The jobs of a run on one time axis, a row each; a click on a row selects its job, again clears.
+class JobTimeline final : public QWidget
+{
+    Q_OBJECT
+public:
+    JobTimeline(QList<WorkflowJob> jobs, std::optional<qint64> selected, QDateTime now, QWidget *parent = nullptr);
+    ChartView *chart() const { return m_chart; }
+    const std::optional<qint64> &selected() const { return m_selected; }
+
+Q_SIGNALS:
+    void selectionChanged(std::optional<qint64> job);
+
+private:
+    QList<WorkflowJob> m_jobs;
+    std::optional<qint64> m_selected;
+    QDateTime m_now;
+    ChartView *m_chart;
+};
+
+//! One job: took, waited, runner labels, its logs on GitHub, and a table of its steps.
+class StepList final : public QWidget
+{
+    Q_OBJECT
+public:
+    StepList(const WorkflowJob &job, const ActionsPageEnvironment &environment, QWidget *parent = nullptr);
+    //! The "Logs on GitHub" link; null when the job has none on the web host.
+    QWidget *logsLink() const { return m_logs; }
+    //! Each step's row: symbol, name, duration and bar width, in order.
+    struct Row
+    {
+        QString symbol;
+        QString name;
+        QString duration;
+        double barWidth = 0;
+    };
+    const QList<Row> &rows() const { return m_rows; }
+
+private:
+    QWidget *m_logs = nullptr;
+    QList<Row> m_rows;
+};
+
+//! The outcomes of runs (given newest first) as ticks, the oldest at the left, coloured and as
+//! tall as their outcome, with the runs summed up in the tooltip.
+class OutcomeStrip final : public QWidget
+{
+    Q_OBJECT
+public:
+    OutcomeStrip(const QList<WorkflowRun> &runs, double tick, QWidget *parent = nullptr);
+    //! The outcomes from the left.
+    const QList<RunOutcome> &ticks() const { return m_ticks; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<RunOutcome> m_ticks;
+    double m_tick;
+};
+
+namespace actionsparts {
+
+//! A symbol in an outcome's colour.
+QWidget *outcomeSymbol(RunOutcome outcome, int side, QWidget *parent);
+//! A grid of tiles that open nothing.
+QWidget *tiles(const QList<StatTile> &tiles, QWidget *parent);
+//! The "Day" and "Week" buttons of a period picker, added to `row`, `current` checked; their ids
+//! are the granularities.
+QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity current);
+//! "Open in New Tab" and "Open in New Window" for `destination`, then a divider, when `action` can
+//! open one; nothing otherwise.
+void addOpenElsewhere(QMenu &menu, const std::optional<OpenElsewhereAction> &action, const DetailSelection &destination);
+//! Keeps `granularity` as the Actions pages' choice and checks its button.
+void keepGranularity(Preferences &preferences, QButtonGroup *buttons, Granularity granularity);
+//! The scrolling column of a page: 20 points in, 26 between parts. Returns the column's layout.
+QVBoxLayout *pageColumn(QScrollArea *page);
+
+} // namespace actionsparts

@@ -1,0 +1,129 @@
+#include "boardtools/BoardChecks.h"
+
+#include "boards/BoardModel.h"
+#include "fieldviews/FieldValues.h"
+#include "issues/IssueWorkflow.h"
+#include "org/OrgConfig.h"
+#include "org/RepoProject.h"
+
+#include <algorithm>
+
+namespace boardchecks {
+
+QString Fix::id() const
+{
+    return checkTitle(flag);
+}
+
+std::optional<qint64> workflowBoardNumber(const OrgConfig &config)
+{
+    const std::optional<IssueWorkflow> &workflow = config.get<IssueWorkflowSettings>().issueWorkflow;
+    if (!workflow || !workflow->projectNumber)
+        return std::nullopt;
+    return *workflow->projectNumber;
+}
+
+CheckGroups checkGroups(const OrgConfig &config, const IssueHistory *history, const QDateTime &now)
+{
+    CheckGroups result;
+    const std::optional<qint64> board = workflowBoardNumber(config);
+    if (!board)
+        return result;
+    const IssueWorkflow workflow = *config.get<IssueWorkflowSettings>().issueWorkflow;
+
+    // One context for the five passes, so each issue's signals are worked out once.
+    FieldContext context(board, workflow, now, history);
+    for (const IssueSignals::Flag flag : issuesignals::allFlags) {
+        CheckGroup group{flag, {}};
+        if (history) {
+            for (const IssueRecord &issue : history->issues) {
+                if (!context.signals(issue).flags.contains(flag))
+                    continue;
+                if (isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos))
+                    continue;
+                group.issues.append(issue);
+            }
+        }
+        std::stable_sort(group.issues.begin(), group.issues.end(),
+                         [](const IssueRecord &a, const IssueRecord &b) { return a.number > b.number; });
+        result.total += group.issues.size();
+        result.groups.append(std::move(group));
+    }
+    return result;
+}
+
+QString checkTitle(IssueSignals::Flag flag)
+{
+    return issuesignals::rawText(flag);
+}
+
+QString checkExplanation(IssueSignals::Flag flag)
+{
+    switch (flag) {
+    case IssueSignals::Flag::quiet:
+        return QStringLiteral("In progress, with nothing on its PRs for five days");
+    case IssueSignals::Flag::mergedNotDone:
+        return QStringLiteral("Every linked PR has merged but the issue isn't done");
+    case IssueSignals::Flag::reviewWithoutPR:
+        return QStringLiteral("In a review status with no open PR");
+    case IssueSignals::Flag::doneButOpen:
+        return QStringLiteral("Done on the board but the issue is still open");
+    case IssueSignals::Flag::closedNotDone:
+        return QStringLiteral("Closed as completed but not done on the board");
+    }
+    return {};
+}
+
+std::optional<QString> fixLabel(IssueSignals::Flag flag, const std::optional<QString> &doneStatus)
+{
+    switch (flag) {
+    case IssueSignals::Flag::mergedNotDone:
+    case IssueSignals::Flag::closedNotDone:
+        return QStringLiteral("Move to ") + doneStatus.value_or(QStringLiteral("Done"));
+    case IssueSignals::Flag::doneButOpen:
+        return QStringLiteral("Close");
+    case IssueSignals::Flag::quiet:
+    case IssueSignals::Flag::reviewWithoutPR:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool isDoneOption(const BoardOption &option)
+{
+    static const QLatin1String words[] = {QLatin1String("done"), QLatin1String("complete"), QLatin1String("shipped"),
+                                          QLatin1String("released"), QLatin1String("closed")};
+    return std::any_of(std::begin(words), std::end(words),
+                       [&option](QLatin1String word) { return option.name.contains(word, Qt::CaseInsensitive); });
+}
+
+std::optional<QString> doneStatusName(const Board *workflowBoard)
+{
+    if (!workflowBoard)
+        return std::nullopt;
+    const BoardField *status = workflowBoard->field(u"Status");
+    if (!status)
+        return std::nullopt;
+    for (const BoardOption &option : status->options) {
+        if (isDoneOption(option))
+            return option.name;
+    }
+    return std::nullopt;
+}
+
+QString tickKey(IssueSignals::Flag flag, const IssueRecord &issue)
+{
+    return checkTitle(flag) + issue.id;
+}
+
+QList<IssueRecord> tickedIssues(IssueSignals::Flag flag, const QList<IssueRecord> &issues, const QSet<QString> &unticked)
+{
+    QList<IssueRecord> ticked;
+    for (const IssueRecord &issue : issues) {
+        if (!unticked.contains(tickKey(flag, issue)))
+            ticked.append(issue);
+    }
+    return ticked;
+}
+
+} // namespace boardchecks

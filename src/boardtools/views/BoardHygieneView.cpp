@@ -1,0 +1,487 @@
+#include "boardtools/views/BoardHygieneView.h"
+
+#include "boards/BoardModel.h"
+#include "boards/BulkWriteSheet.h"
+#include "boards/FieldWrites.h"
+#include "boards/ProjectItems.h"
+#include "boards/ProjectStore.h"
+#include "fieldviews/FieldValues.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Errors.h"
+#include "foundation/Logging.h"
+#include "github/AuthStore.h"
+#include "github/IssueWrites.h"
+#include "issues/ItemSelections.h"
+#include "issues/IssueStore.h"
+#include "issues/IssueWorkflow.h"
+#include "metrics/DurationFormat.h"
+#include "metrics/MetricsWindow.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "platform/Theme.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "ui/CentredColumn.h"
+#include "ui/Kit.h"
+#include "ui/Spinner.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+// Header rows carry no parent; issue rows carry their check's row plus one.
+constexpr quintptr headerId = 0;
+
+QString shortRepository(const QString &repo)
+{
+    const QStringList pieces = repo.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? QString() : pieces.last();
+}
+
+QString issueCount(qsizetype n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" issue") : QStringLiteral(" issues"));
+}
+
+} // namespace
+
+BoardChecksModel::BoardChecksModel(QObject *parent)
+    : QAbstractItemModel(parent)
+{
+}
+
+void BoardChecksModel::setChecks(QList<boardchecks::CheckGroup> groups, QHash<QString, IssueSignals> signals)
+{
+    beginResetModel();
+    m_groups.clear();
+    // Only checks with issues get a section.
+    for (boardchecks::CheckGroup &group : groups) {
+        if (!group.issues.isEmpty())
+            m_groups.append(std::move(group));
+    }
+    m_signals = std::move(signals);
+    endResetModel();
+}
+
+std::optional<IssueSignals::Flag> BoardChecksModel::checkAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.internalId() != headerId || index.row() >= m_groups.size())
+        return std::nullopt;
+    return m_groups.at(index.row()).flag;
+}
+
+const IssueRecord *BoardChecksModel::issueAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.internalId() == headerId)
+        return nullptr;
+    const qsizetype group = qsizetype(index.internalId()) - 1;
+    if (group >= m_groups.size() || index.row() >= m_groups.at(group).issues.size())
+        return nullptr;
+    return &m_groups.at(group).issues.at(index.row());
+}
+
+QModelIndex BoardChecksModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return {};
+    if (!parent.isValid())
+        return createIndex(row, column, headerId);
+    return createIndex(row, column, quintptr(parent.row()) + 1);
+}
+
+QModelIndex BoardChecksModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == headerId)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, headerId);
+}
+
+int BoardChecksModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(m_groups.size());
+    if (parent.internalId() != headerId || parent.column() != 0)
+        return 0;
+    return int(m_groups.at(parent.row()).issues.size());
+}
+
+int BoardChecksModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+QVariant BoardChecksModel::data(const QModelIndex &index, int role) const
+{
+    if (const auto flag = checkAt(index)) {
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return boardchecks::checkTitle(*flag);
+        if (role == Qt::SizeHintRole)
+            return QSize(0, 48);
+        return {};
+    }
+    const IssueRecord *issue = issueAt(index);
+    if (!issue)
+        return {};
+    const IssueSignals::Flag flag = m_groups.at(qsizetype(index.internalId()) - 1).flag;
+    const IssueSignals signals = m_signals.value(issue->id);
+    if (role == Qt::CheckStateRole && index.column() == Issue && boardchecks::fixLabel(flag, std::nullopt))
+        return m_unticked.contains(boardchecks::tickKey(flag, *issue)) ? Qt::Unchecked : Qt::Checked;
+    if (role == Qt::ForegroundRole && index.column() != Title)
+        return theme::color(ThemeColor::TextSecondary);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Issue:
+        return shortRepository(issue->repo) + QLatin1Char('#') + QString::number(issue->number);
+    case Title:
+        return kit::outsideName(issue->title);
+    case Status:
+        return signals.status ? kit::outsideName(*signals.status) : QString();
+    case TimeInStatus:
+        return signals.timeInStatus ? formatDuration(*signals.timeInStatus) : QString();
+    case PullRequests: {
+        if (issue->linkedPullRequests.isEmpty())
+            return QString();
+        const auto merged = std::count_if(issue->linkedPullRequests.cbegin(), issue->linkedPullRequests.cend(),
+                                          [](const IssueLinkedPullRequest &pull) { return pull.mergedAt.has_value(); });
+        return QStringLiteral("%1/%2 PRs merged").arg(merged).arg(issue->linkedPullRequests.size());
+    }
+    default:
+        return {};
+    }
+}
+
+bool BoardChecksModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const IssueRecord *issue = issueAt(index);
+    if (!issue || role != Qt::CheckStateRole || index.column() != Issue)
+        return false;
+    const IssueSignals::Flag flag = m_groups.at(qsizetype(index.internalId()) - 1).flag;
+    if (!boardchecks::fixLabel(flag, std::nullopt))
+        return false;
+    const QString key = boardchecks::tickKey(flag, *issue);
+    if (value.value<Qt::CheckState>() == Qt::Checked)
+        m_unticked.remove(key);
+    else
+        m_unticked.insert(key);
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    Q_EMIT tickedChanged(flag);
+    return true;
+}
+
+Qt::ItemFlags BoardChecksModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+    if (const IssueRecord *issue = issueAt(index); issue && index.column() == Issue) {
+        if (boardchecks::fixLabel(m_groups.at(qsizetype(index.internalId()) - 1).flag, std::nullopt))
+            flags |= Qt::ItemIsUserCheckable;
+    }
+    return flags;
+}
+
+BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_in(std::move(inputs))
+    , m_model(new BoardChecksModel(this))
+    , m_stack(new QStackedWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+
+    m_placeholderTitle = kit::label({}, TextStyle::Title3, ThemeColor::TextPrimary);
+    m_placeholderText = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
+    m_placeholderText->setWordWrap(true);
+    m_placeholderText->setAlignment(Qt::AlignHCenter);
+    m_stack->addWidget(kit::centredColumn(m_stack, {m_placeholderTitle, m_placeholderText}));
+    m_stack->addWidget(kit::centredColumn(m_stack, {new Spinner(16)}));
+
+    m_list = new QTreeView(m_stack);
+    m_list->setModel(m_model);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setUniformRowHeights(false);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(BoardChecksModel::Title, QHeaderView::Stretch);
+    m_list->header()->hide();
+    m_stack->addWidget(m_list);
+    connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == BoardChecksModel::Issue && (m_model->flags(index) & Qt::ItemIsUserCheckable))
+            return;
+        if (const IssueRecord *issue = m_model->issueAt(index); issue && m_in.openIssue)
+            m_in.openIssue(*issue);
+    });
+    connect(m_model, &BoardChecksModel::tickedChanged, this, [this] { rebuildHeaders(); });
+
+    connect(&m_in.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+        if (login == m_in.org)
+            recompute();
+    });
+    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
+        if (org == m_in.org) {
+            recompute();
+            refreshChecks();
+        }
+    });
+    connect(&m_in.projects, &ProjectStore::cacheChanged, this, [this] { rebuildHeaders(); });
+
+    recompute();
+}
+
+BoardHygieneView::~BoardHygieneView() = default;
+
+void BoardHygieneView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The history and the board are brought up to date when the page is first shown.
+    if (!m_refreshed) {
+        m_refreshed = true;
+        refreshChecks();
+    }
+}
+
+QString BoardHygieneView::state() const
+{
+    switch (m_stack->currentIndex()) {
+    case 0:
+        return QStringLiteral("placeholder");
+    case 1:
+        return QStringLiteral("progress");
+    default:
+        return QStringLiteral("list");
+    }
+}
+
+QString BoardHygieneView::placeholderTitle() const
+{
+    return m_stack->currentIndex() == 0 ? m_placeholderTitle->text() : QString();
+}
+
+const Board *BoardHygieneView::workflowBoard() const
+{
+    const std::optional<qint64> number = boardchecks::workflowBoardNumber(m_in.configs.config(m_in.org));
+    if (!number)
+        return nullptr;
+    const BoardCache *cache = m_in.projects.cache(m_in.org, *number);
+    return cache ? &cache->board : nullptr;
+}
+
+void BoardHygieneView::recompute()
+{
+    const OrgConfig config = m_in.configs.config(m_in.org);
+    if (!boardchecks::workflowBoardNumber(config)) {
+        m_placeholderTitle->setText(QStringLiteral("No workflow board"));
+        m_placeholderText->setText(QStringLiteral("Pick the board issues move across in the org's Settings, under Issues."));
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    const IssueHistory *history = m_in.issues.history(m_in.org);
+    if (!history) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    boardchecks::CheckGroups checks = boardchecks::checkGroups(config, history, now);
+    if (checks.total == 0) {
+        m_placeholderTitle->setText(QStringLiteral("The board matches the code"));
+        m_placeholderText->setText(QStringLiteral("No issue is out of step with its PRs or its state."));
+        m_stack->setCurrentIndex(0);
+        m_model->setChecks({}, {});
+        return;
+    }
+    // What the rows show of each listed issue, under the same board and workflow as the checks.
+    FieldContext context(boardchecks::workflowBoardNumber(config), *config.get<IssueWorkflowSettings>().issueWorkflow, now,
+                         history);
+    QHash<QString, IssueSignals> signals;
+    for (const boardchecks::CheckGroup &group : std::as_const(checks.groups)) {
+        for (const IssueRecord &issue : group.issues)
+            signals.insert(issue.id, context.signals(issue));
+    }
+    m_model->setChecks(std::move(checks.groups), std::move(signals));
+    m_stack->setCurrentIndex(2);
+    m_list->expandAll();
+    rebuildHeaders();
+}
+
+void BoardHygieneView::rebuildHeaders()
+{
+    m_headers.clear();
+    const std::optional<QString> done = boardchecks::doneStatusName(workflowBoard());
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const boardchecks::CheckGroup &group = m_model->groups().at(row);
+        const QModelIndex at = m_model->index(row, 0);
+        m_list->setFirstColumnSpanned(row, {}, true);
+
+        auto *header = new QWidget;
+        auto *line = new QHBoxLayout(header);
+        line->setContentsMargins(4, 4, 8, 4);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(kit::label(QStringLiteral("%1 (%2)").arg(boardchecks::checkTitle(group.flag)).arg(group.issues.size()),
+                                    TextStyle::Headline));
+        texts->addWidget(kit::label(boardchecks::checkExplanation(group.flag), TextStyle::Caption, ThemeColor::TextSecondary));
+        line->addLayout(texts);
+        line->addStretch();
+        if (const auto label = boardchecks::fixLabel(group.flag, done)) {
+            const qsizetype ticked = boardchecks::tickedIssues(group.flag, group.issues, m_model->unticked()).size();
+            auto *button = new QPushButton(QStringLiteral("%1 (%2)").arg(*label).arg(ticked));
+            const bool closes = group.flag == IssueSignals::Flag::doneButOpen;
+            button->setEnabled(ticked > 0 && (closes || done));
+            button->setToolTip(closes ? QStringLiteral("Close the ticked issues as completed")
+                                      : QStringLiteral("Set the ticked issues to ") + done.value_or(QStringLiteral("Done"))
+                                            + QStringLiteral(" on the board"));
+            const IssueSignals::Flag flag = group.flag;
+            connect(button, &QPushButton::clicked, this, [this, flag] { startFix(flag); });
+            line->addWidget(button);
+        }
+        m_list->setIndexWidget(at, header);
+        m_headers.insert(group.flag, header);
+    }
+}
+
+QWidget *BoardHygieneView::header(IssueSignals::Flag flag) const
+{
+    return m_headers.value(flag);
+}
+
+std::optional<std::pair<QString, bool>> BoardHygieneView::fixButton(IssueSignals::Flag flag) const
+{
+    QWidget *headerWidget = header(flag);
+    if (!headerWidget)
+        return std::nullopt;
+    const auto *button = headerWidget->findChild<QPushButton *>();
+    if (!button)
+        return std::nullopt;
+    return std::pair{button->text(), button->isEnabled()};
+}
+
+void BoardHygieneView::startFix(IssueSignals::Flag flag)
+{
+    const auto group = std::find_if(m_model->groups().cbegin(), m_model->groups().cend(),
+                                    [flag](const boardchecks::CheckGroup &g) { return g.flag == flag; });
+    if (group == m_model->groups().cend())
+        return;
+    const boardchecks::Fix fix{flag, boardchecks::tickedIssues(flag, group->issues, m_model->unticked())};
+    if (fix.issues.isEmpty())
+        return;
+    const Board *board = workflowBoard();
+    const std::optional<QString> done = boardchecks::doneStatusName(board);
+    const QString n = issueCount(fix.issues.size());
+    QString title, explanation, action;
+    if (flag == IssueSignals::Flag::doneButOpen) {
+        title = QStringLiteral("Close ") + n + QLatin1Char('?');
+        explanation = QStringLiteral("Each is closed as completed on GitHub. They're Done on the board already.");
+        action = QStringLiteral("Close Issues");
+    } else {
+        const QString status = done.value_or(QStringLiteral("Done"));
+        title = QStringLiteral("Move ") + n + QStringLiteral(" to ") + status + QLatin1Char('?');
+        explanation = QStringLiteral("Status is set to ") + status + QStringLiteral(" on ")
+                      + (board ? kit::outsideName(board->title) : QStringLiteral("the board")) + QStringLiteral(" for each, on GitHub.");
+        action = QStringLiteral("Move Issues");
+    }
+    QList<BulkWrite::Row> rows;
+    for (const IssueRecord &issue : fix.issues)
+        rows.append({issue.id, kit::outsideName(issue.title), issue.repo + QLatin1Char('#') + QString::number(issue.number)});
+
+    // The board taken now is the one every row writes to, as the sheet says.
+    std::optional<Board> taken = board ? std::optional<Board>(*board) : std::nullopt;
+    auto shared = std::make_shared<std::optional<Board>>(std::move(taken));
+    m_sheet = new BulkWriteSheet(
+        title, explanation, action, rows,
+        [this, fix, shared](const BulkWrite::Row &row) -> QCoro::Task<> {
+            return writeFixRow(fix, *shared ? &**shared : nullptr, row.id);
+        },
+        [this] {
+            if (m_sheet)
+                m_sheet->deleteLater();
+        },
+        this);
+    m_sheet->setWindowModality(Qt::WindowModal);
+    m_sheet->show();
+}
+
+QCoro::Task<> BoardHygieneView::writeFixRow(boardchecks::Fix fix, const Board *board, QString issueId)
+{
+    const std::optional<GitHubAPI> api = m_in.auth.api();
+    if (!api)
+        co_return;
+    const auto found = std::find_if(fix.issues.cbegin(), fix.issues.cend(),
+                                    [&issueId](const IssueRecord &issue) { return issue.id == issueId; });
+    if (found == fix.issues.cend())
+        co_return;
+    // Each task is made apart from its co_await: GCC 12 mishandles temporaries inside one.
+    if (fix.flag == IssueSignals::Flag::doneButOpen) {
+        auto closing = github::closeIssue(*api, found->id);
+        co_await std::move(closing);
+        co_return;
+    }
+    const std::optional<QString> done = boardchecks::doneStatusName(board);
+    if (!board || !done)
+        throw AppError(QStringLiteral("The board hasn't loaded"));
+    std::optional<QString> projectId = board->id;
+    if (const QList<OrgProject> *list = m_in.projects.boardList(m_in.org)) {
+        for (const OrgProject &project : *list) {
+            if (project.number == board->number)
+                projectId = project.id;
+        }
+    }
+    auto writing = fieldwrites::setBoardField(QStringLiteral("Status"), done, found->id,
+                                              fieldwrites::BoardTarget{projectId, board->number, board->title}, m_in.org, *api,
+                                              m_in.issues, &m_in.projects);
+    co_await std::move(writing);
+}
+
+void BoardHygieneView::refreshChecks()
+{
+    const quint64 refresh = ++m_refresh;
+    const qint64 days = chosenMetricsWindow(m_in.preferences, m_in.windowId).fetchDays(QDateTime::currentDateTimeUtc());
+    const QString org = m_in.org;
+    const QPointer<BoardHygieneView> self(this);
+    async::detach(
+        [](QPointer<BoardHygieneView> page, QString login, qint64 fetchDays, quint64 asked) -> QCoro::Task<> {
+            IssueStore &issues = page->m_in.issues;
+            ProjectStore &projects = page->m_in.projects;
+            OrgConfigStore &configs = page->m_in.configs;
+            auto syncing = issues.sync(login, int(fetchDays), false);
+            co_await std::move(syncing);
+            if (!page || page->m_refresh != asked)
+                co_return;
+            if (const std::optional<qint64> board = boardchecks::workflowBoardNumber(configs.config(login))) {
+                auto loading = projects.loadBoard(login, *board, false);
+                co_await std::move(loading);
+            }
+        }(self, org, days, refresh),
+        lcApp(), QStringLiteral("the board checks' refresh"));
+}
+
+namespace boardtoolsviews {
+
+namespace {
+
+inline const PageId hygienePage{QStringLiteral("Board Hygiene")};
+
+} // namespace
+
+void registerFeature(Shell &shell)
+{
+    shell.pages().add({hygienePage, [&shell](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
+                           const QString org = environment.org;
+                           const auto navigate = environment.navigate;
+                           return new BoardHygieneView(
+                               {shell.get<IssueStore>(), shell.get<OrgConfigStore>(), shell.get<ProjectStore>(),
+                                shell.get<AuthStore>(), shell.get<Preferences>(), org, environment.windowId,
+                                navigate ? std::function<void(const IssueRecord &)>([navigate, org](const IssueRecord &record) {
+                                    navigate(IssueReferenceSelection{IssueReference{org, record.id, record.number, record.title,
+                                                                                    record.repo, record.url.toUrl()}});
+                                })
+                                         : std::function<void(const IssueRecord &)>()},
+                               parent);
+                       }});
+}
+
+} // namespace boardtoolsviews

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "boardtools/BoardChecks.h"
+#include "boards/BulkWriteSheet.h"
+
+#include <QAbstractItemModel>
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AuthStore;
+class IssueStore;
+class OrgConfigStore;
+class Preferences;
+class ProjectStore;
+class QLabel;
+class QStackedWidget;
+class QTreeView;
+class Shell;
+struct Board;
+
+//! The checks as a two-level list: a row per check that has issues, its issues beneath it.
+class BoardChecksModel final : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Issue, Title, Status, TimeInStatus, PullRequests, ColumnCount };
+
+    explicit BoardChecksModel(QObject *parent = nullptr);
+
+    //! The checks and what the rows show of each issue (the signals of the same computation).
+    void setChecks(QList<boardchecks::CheckGroup> groups, QHash<QString, IssueSignals> signals);
+    const QList<boardchecks::CheckGroup> &groups() const { return m_groups; }
+    //! The boxes the user cleared, by tick key; a check without a fix has no boxes.
+    const QSet<QString> &unticked() const { return m_unticked; }
+
+    //! The check of a header row, or none.
+    std::optional<IssueSignals::Flag> checkAt(const QModelIndex &index) const;
+    //! The issue of an issue row, or null.
+    const IssueRecord *issueAt(const QModelIndex &index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    void tickedChanged(IssueSignals::Flag flag);
+
+private:
+    QList<boardchecks::CheckGroup> m_groups;
+    QHash<QString, IssueSignals> m_signals;
+    QSet<QString> m_unticked;
+};
+
+//! The Board Hygiene page: the workflow board's checks against the code, with the fixes that move
+//! the ticked issues to the board's done status or close them, confirmed in the write sheet.
+class BoardHygieneView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Inputs
+    {
+        IssueStore &issues;
+        OrgConfigStore &configs;
+        ProjectStore &projects;
+        AuthStore &auth;
+        Preferences &preferences;
+        QString org;
+        QString windowId;
+        //! Opens an issue; unset where the window has no page stack.
+        std::function<void(const IssueRecord &)> openIssue;
+    };
+
+    explicit BoardHygieneView(Inputs inputs, QWidget *parent = nullptr);
+    ~BoardHygieneView() override;
+
+    //! "placeholder", "progress" or "list": what the page shows.
+    QString state() const;
+    QString placeholderTitle() const;
+    BoardChecksModel &model() const { return *m_model; }
+    QTreeView *list() const { return m_list; }
+    //! The header of a check's section: its title line, explanation and fix button.
+    QWidget *header(IssueSignals::Flag flag) const;
+    //! The fix button's text and whether it can be pressed; none for a check without a fix.
+    std::optional<std::pair<QString, bool>> fixButton(IssueSignals::Flag flag) const;
+    //! Opens the fix sheet of a check, as its button does.
+    void startFix(IssueSignals::Flag flag);
+    BulkWriteSheet *fixSheet() const { return m_sheet; }
+
+    //! Syncs the issue history for the window's metrics window, then loads the workflow board.
+    void refreshChecks();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void recompute();
+    void rebuildHeaders();
+    const Board *workflowBoard() const;
+    QCoro::Task<> writeFixRow(boardchecks::Fix fix, const Board *board, QString issueId);
+
+    Inputs m_in;
+    BoardChecksModel *m_model;
+    QStackedWidget *m_stack;
+    QLabel *m_placeholderTitle = nullptr;
+    QLabel *m_placeholderText = nullptr;
+    QTreeView *m_list = nullptr;
+    QHash<IssueSignals::Flag, QWidget *> m_headers;
+    QPointer<BulkWriteSheet> m_sheet;
+    quint64 m_refresh = 0;
+    bool m_refreshed = false;
+};
+
+namespace boardtoolsviews {
+
+//! The Board Hygiene page, for the page stack.
+void registerFeature(Shell &shell);
+
+} // namespace boardtoolsviews

@@ -1,0 +1,275 @@
+#include "fieldviews/FieldViewModels.h"
+
+#include "foundation/NaturalOrder.h"
+#include "metrics/DurationFormat.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+QString FieldGroup::id() const
+{
+    return fieldviewmodels::groupPathKey(path);
+}
+
+namespace fieldviewmodels {
+
+namespace {
+
+// A list's values with repeats dropped, first occurrence kept.
+QList<FieldValue> distinct(const QList<FieldValue> &values)
+{
+    if (values.size() < 2)
+        return values;
+    QList<FieldValue> out;
+    for (const FieldValue &value : values) {
+        if (!out.contains(value))
+            out.append(value);
+    }
+    return out;
+}
+
+// The least of an issue's values for a key; none when it has no value.
+std::optional<FieldValue> smallestValue(const IssueRecord &issue, FieldContext &context, const FieldKey &key)
+{
+    const QList<FieldValue> values = fieldvalues::fieldValues(issue, context, key);
+    const FieldValue *least = nullptr;
+    for (const FieldValue &value : values) {
+        if (!least || value < *least)
+            least = &value;
+    }
+    if (!least || least->isNoValue())
+        return std::nullopt;
+    return *least;
+}
+
+// The shared rule for optional measures: smaller first, equal ones undecided, missing ones last in
+// either direction (the caller inverts the answer for descending sorts).
+template <typename T, typename Less>
+std::optional<bool> compareOptional(const std::optional<T> &a, const std::optional<T> &b, bool descending, Less less)
+{
+    if (!a && !b)
+        return std::nullopt;
+    if (!a)
+        return descending;
+    if (!b)
+        return !descending;
+    if (less(*a, *b))
+        return true;
+    if (less(*b, *a))
+        return false;
+    return std::nullopt;
+}
+
+bool passes(const IssueRecord &issue, const FieldFilter &filter, FieldContext &context)
+{
+    if (filter.values.isEmpty())
+        return true;
+    const QList<FieldValue> values = fieldvalues::fieldValues(issue, context, filter.key);
+    return std::any_of(values.cbegin(), values.cend(),
+                       [&filter](const FieldValue &value) { return filter.values.contains(value.name); });
+}
+
+} // namespace
+
+QList<IssueRecord> viewIssues(const FieldView &view, const IssueHistory *history, FieldContext &context)
+{
+    QList<IssueRecord> kept;
+    if (!history)
+        return kept;
+    for (const IssueRecord &issue : history->issues) {
+        if (view.state == FieldViewState::open && issue.closedAt)
+            continue;
+        if (view.state == FieldViewState::closed && !issue.closedAt)
+            continue;
+        if (view.projectNumber && !issue.fieldsInProject(*view.projectNumber))
+            continue;
+        if (!std::all_of(view.filters.cbegin(), view.filters.cend(),
+                         [&](const FieldFilter &filter) { return passes(issue, filter, context); }))
+            continue;
+        kept.append(issue);
+    }
+    sortIssues(kept, view.sort, context);
+    return kept;
+}
+
+std::optional<bool> compareIssues(const IssueRecord &a, const IssueRecord &b, const FieldSortBy &by, bool descending,
+                                  FieldContext &context)
+{
+    using Case = FieldSortBy::Case;
+    switch (by.kind) {
+    case Case::created:
+        if (a.createdAt == b.createdAt)
+            return std::nullopt;
+        return a.createdAt < b.createdAt;
+    case Case::title: {
+        const int order = naturalCompare(a.title, b.title);
+        if (order == 0)
+            return std::nullopt;
+        return order < 0;
+    }
+    case Case::number:
+        if (a.number == b.number)
+            return std::nullopt;
+        return a.number < b.number;
+    case Case::timeInStatus:
+        return compareOptional(context.signals(a).timeInStatus, context.signals(b).timeInStatus, descending,
+                               std::less<double>());
+    case Case::inProgress:
+        return compareOptional(context.signals(a).inProgress, context.signals(b).inProgress, descending,
+                               std::less<double>());
+    case Case::key: {
+        const std::optional<FieldValue> first = smallestValue(a, context, by.key);
+        const std::optional<FieldValue> second = smallestValue(b, context, by.key);
+        if (!first && !second)
+            return std::nullopt;
+        if (first && second && first->name == second->name && first->order == second->order)
+            return std::nullopt;
+        // Names the collation finds the same are no tie to break: false both ways keeps them as they are.
+        return compareOptional(first, second, descending, [](const FieldValue &x, const FieldValue &y) { return x < y; })
+            .value_or(false);
+    }
+    }
+    return std::nullopt;
+}
+
+void sortIssues(QList<IssueRecord> &issues, const FieldSort &sort, FieldContext &context)
+{
+    std::stable_sort(issues.begin(), issues.end(), [&](const IssueRecord &a, const IssueRecord &b) {
+        const std::optional<bool> answer = compareIssues(a, b, sort.by, sort.descending, context);
+        if (!answer)
+            return a.createdAt > b.createdAt;
+        return sort.descending ? !*answer : *answer;
+    });
+}
+
+QList<FieldGroup> buildFieldGroups(const QList<IssueRecord> &issues, const QList<FieldKey> &dimensions,
+                                   FieldContext &context, FieldGroupOrder order, FieldMeasure measure,
+                                   const QList<FieldValue> &path)
+{
+    if (dimensions.isEmpty())
+        return {};
+    const FieldKey &key = dimensions.first();
+
+    QList<FieldValue> values;
+    QHash<FieldValue, QList<IssueRecord>> buckets;
+    for (const IssueRecord &issue : issues) {
+        for (const FieldValue &value : distinct(fieldvalues::fieldValues(issue, context, key))) {
+            auto it = buckets.find(value);
+            if (it == buckets.end()) {
+                values.append(value);
+                it = buckets.insert(value, {});
+            }
+            it->append(issue);
+        }
+    }
+
+    if (order == FieldGroupOrder::value) {
+        std::stable_sort(values.begin(), values.end());
+    } else {
+        QHash<FieldValue, double> numbers;
+        for (const FieldValue &value : std::as_const(values)) {
+            const QList<IssueRecord> &members = buckets[value];
+            numbers.insert(value, order == FieldGroupOrder::count ? double(members.size())
+                                                                  : measureValue(measure, members, context).value_or(-1));
+        }
+        std::stable_sort(values.begin(), values.end(), [&numbers](const FieldValue &a, const FieldValue &b) {
+            if (a.isNoValue() != b.isNoValue())
+                return b.isNoValue();
+            const double x = numbers.value(a), y = numbers.value(b);
+            if (x != y)
+                return x > y;
+            return a < b;
+        });
+    }
+
+    const QList<FieldKey> rest = dimensions.mid(1);
+    QList<FieldGroup> groups;
+    groups.reserve(values.size());
+    for (const FieldValue &value : std::as_const(values)) {
+        FieldGroup group;
+        group.path = path;
+        group.path.append(value);
+        group.issues = buckets.value(value);
+        group.children = buildFieldGroups(group.issues, rest, context, order, measure, group.path);
+        groups.append(std::move(group));
+    }
+    return groups;
+}
+
+std::optional<double> measureValue(FieldMeasure measure, const QList<IssueRecord> &issues, FieldContext &context)
+{
+    if (measure == FieldMeasure::count)
+        return double(issues.size());
+    QList<double> times;
+    for (const IssueRecord &issue : issues) {
+        const IssueSignals &signals = context.signals(issue);
+        const std::optional<double> &time =
+            measure == FieldMeasure::ageInStatus ? signals.timeInStatus : signals.inProgress;
+        if (time)
+            times.append(*time);
+    }
+    if (times.isEmpty())
+        return std::nullopt;
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+QString measureText(const std::optional<double> &value, FieldMeasure measure)
+{
+    if (!value)
+        return {};
+    if (measure == FieldMeasure::count)
+        return QString::number(qint64(std::trunc(*value)));
+    return formatDuration(*value);
+}
+
+QString groupPathKey(const QList<FieldValue> &path)
+{
+    QString key;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (i > 0)
+            key += QChar(0x0001);
+        key += path.at(i).name ? *path.at(i).name : QString(QChar(0x0000));
+    }
+    return key;
+}
+
+QList<FieldValue> orderedFieldValues(const FieldKey &key, const QList<IssueRecord> &issues, FieldContext &context)
+{
+    QList<FieldValue> values;
+    QSet<FieldValue> seen;
+    for (const IssueRecord &issue : issues) {
+        for (const FieldValue &value : fieldvalues::fieldValues(issue, context, key)) {
+            if (!seen.contains(value)) {
+                seen.insert(value);
+                values.append(value);
+            }
+        }
+    }
+    std::stable_sort(values.begin(), values.end());
+    return values;
+}
+
+QStringList boardFieldNames(const IssueHistory *history, qint64 board)
+{
+    if (!history)
+        return {};
+    QSet<QString> names;
+    for (const IssueRecord &issue : history->issues) {
+        if (const IssueProjectFields *fields = issue.fieldsInProject(board)) {
+            for (const auto &entry : fields->values)
+                names.insert(entry.key);
+        }
+    }
+    QStringList sorted(names.cbegin(), names.cend());
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        const int order = naturalCompare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return sorted;
+}
+
+} // namespace fieldviewmodels

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "issues/IssueRecords.h"
+#include "issues/IssueWorkflow.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+//! What the field views, the inbox and the board checks show beside an issue: its status on a
+//! board, how long it has stood there, how long it was in progress in all, and what looks wrong.
+struct IssueSignals
+{
+    //! In the order they are raised and listed.
+    enum class Flag : quint8
+    {
+        quiet,
+        mergedNotDone,
+        reviewWithoutPR,
+        doneButOpen,
+        closedNotDone
+    };
+
+    //! As written on the board; none when no status is known.
+    std::optional<QString> status;
+    //! Seconds since the issue entered its status, to its close or to now; none without a start.
+    std::optional<double> timeInStatus;
+    //! Seconds spent in in-progress statuses in all; none when it never was in progress.
+    std::optional<double> inProgress;
+    QList<Flag> flags;
+
+    friend bool operator==(const IssueSignals &, const IssueSignals &) = default;
+};
+
+namespace issuesignals {
+
+inline constexpr std::array allFlags{IssueSignals::Flag::quiet, IssueSignals::Flag::mergedNotDone,
+                                     IssueSignals::Flag::reviewWithoutPR, IssueSignals::Flag::doneButOpen,
+                                     IssueSignals::Flag::closedNotDone};
+
+//! "Quiet in progress", "PR merged, not done", …: the flag's stored text and its label.
+QString rawText(IssueSignals::Flag flag);
+//! The flag whose text is exactly `text`.
+std::optional<IssueSignals::Flag> flagFromRawText(QStringView text);
+
+//! Whether a status says the work is done: a word of it begins with "done", "complete", "shipped"
+//! or "released" ("Completed" is done, "Undone" is not).
+bool isDoneStatus(QStringView status);
+//! Whether a status is a review status: it contains "review" anywhere, in any case.
+bool isReviewStatus(QStringView status);
+
+//! The issue's "Status" on board `board`, as the board shows it; none when the issue is not on the
+//! board or has no status there.
+std::optional<QString> boardStatus(const IssueRecord &issue, qint64 board);
+
+//! The signals of `issue` on `board` (every board's moves when none) under `workflow`, at `now`.
+IssueSignals computeSignals(const IssueRecord &issue, std::optional<qint64> board, const IssueWorkflow &workflow,
+                            const QDateTime &now);
+
+} // namespace issuesignals

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "timeoff/TeamCalendar.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AvatarCache;
+class BankHolidayStore;
+class HolidayNotice;
+class OrgConfigStore;
+class PeopleDatesStore;
+class Preferences;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class TimeOffCalendarView;
+
+//! What the calendar reads and writes, and how it opens a person's dates and the absence sheet.
+struct CalendarEnvironment
+{
+    PeopleDatesStore &store;
+    OrgConfigStore &configs;
+    BankHolidayStore &holidays;
+    Preferences &preferences;
+    //! People's pictures for the bars and rows; null: they are named instead.
+    AvatarCache *avatars = nullptr;
+    //! Opens the person's dates sheet over `parent`.
+    std::function<void(const QString &org, const Person &person, QWidget *parent)> showDates = {};
+    //! Opens the absence sheet for `absence` of `person` (with `choosable` people to pick from,
+    //! empty: fixed) over `parent`; the sheet saves through the store.
+    std::function<QWidget *(const QString &org, const Absence &absence, const Person &person,
+                            const QList<Person> &choosable, QWidget *parent)>
+        openAbsence = {};
+};
+
+//! What the calendar shows for its period, worked out once per change of the stores, the period,
+//! the people shown or the hidden regions; painting only reads it.
+struct CalendarFrame
+{
+    CalendarScale scale = CalendarScale::Month;
+    std::pair<QDateTime, QDateTime> range;
+    TimeOffEntries entries;
+    QHash<QString, WorkingCalendar> calendars;
+    WorkingCalendar orgCalendar;
+    //! The month grid's weeks (month scale) with their bars.
+    QList<std::pair<QDateTime, TimeOffSpans>> weeks;
+    //! Each shown person's bars of the week (week scale).
+    QList<std::pair<Person, TimeOffSpans>> rows;
+    int shownRegions = 0;
+};
+
+//! The painted calendar of one scale: a year of month cards shaded by who is off, a month of week
+//! rows with bars and bank-holiday chips, or a week of person rows. Clicks pick days (a single
+//! click waits out the double-click interval), double clicks open a week or add time off, and
+//! bars and days have their menus.
+class CalendarCanvas final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CalendarCanvas(TimeOffCalendarView &view, QWidget *parent = nullptr);
+
+    //! Where a day is drawn (on a person's row on the week scale); empty when it is not shown.
+    QRectF dayRect(const QDateTime &day, const std::optional<QString> &login = std::nullopt) const;
+    //! Where a bar is drawn, by span id ("ann <UUID>"); empty when none.
+    QRectF barRect(const QString &spanID) const;
+    QRectF chipRect(const QString &dayKey, int line) const;
+    //! The spans drawn, in drawing order, with their rectangles.
+    QList<std::pair<TimeOffSpan, QRectF>> bars() const;
+    //! The tooltip of whatever is at `point`.
+    QString helpAt(const QPointF &point) const;
+    //! The context menu of whatever is at `point`; null over nothing.
+    std::unique_ptr<QMenu> menuAt(const QPointF &point);
+    //! Lays out again for the frame shown.
+    void relayout();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    struct Hit
+    {
+        enum class Kind : quint8 { Day, Bar, Chip, Name };
+        Kind kind = Kind::Day;
+        QRectF rect;
+        QDateTime day;
+        std::optional<QString> login;
+        bool inMonth = true;
+        qsizetype span = -1;
+        TimeOffHoliday holiday;
+        Person person;
+    };
+    const Hit *hitAt(const QPointF &point) const;
+    //! The person's picture (loading it when not kept), or a null image for the placeholder.
+    QImage avatar(const Person &person) const;
+    void singleClick(const Hit &hit, bool shift);
+
+    TimeOffCalendarView &m_view;
+    QList<Hit> m_hits;
+    QList<TimeOffSpan> m_spans;
+    int m_height = 200;
+    QTimer m_clickTimer;
+    std::function<void()> m_pendingClick;
+};
+
+//! The team calendar of time off: everyone's (or one person's) absences and bank holidays on a
+//! year, a month or a week, with day picking and adding, editing, approving and removing time off.
+class TimeOffCalendarView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    //! `fixedPerson`: the calendar of that one person (a person's page); else of `people`.
+    TimeOffCalendarView(CalendarEnvironment environment, QString org, QList<Person> people,
+                        std::optional<Person> fixedPerson = std::nullopt, QWidget *parent = nullptr);
+
+    // State
+    CalendarScale scale() const { return m_scale; }
+    void setScale(CalendarScale scale);
+    const QDateTime &anchor() const { return m_anchor; }
+    void setAnchor(const QDateTime &anchor);
+    const std::optional<QString> &focus() const { return m_focus; }
+    void setFocusedPerson(const std::optional<QString> &login);
+    const DayPick &pick() const { return m_pick; }
+    void pickDay(const QDateTime &day, const std::optional<QString> &login, bool shift);
+    void clearSelection();
+    void step(int periods);
+    void openWeek(const QDateTime &day);
+
+    // Reads
+    const QString &org() const { return m_org; }
+    const QList<Person> &people() const { return m_people; }
+    //! The people in view changed (the workload did); the period, pick and focus stay.
+    void setPeople(QList<Person> people);
+    QList<Person> shownPeople() const;
+    QList<BankHolidayRegion> holidayRegions() const;
+    QSet<QString> hiddenRegions() const;
+    bool isRegionShown(const BankHolidayRegion &region) const;
+    void setRegionShown(const BankHolidayRegion &region, bool shown);
+    const CalendarFrame &frame() const { return m_frame; }
+    QTimeZone zone() const { return m_zone; }
+    PeopleDatesStore &store() const { return m_env.store; }
+    AvatarCache *avatars() const { return m_env.avatars; }
+
+    // Actions
+    //! Opens the absence sheet for new time off (Part of adding); false when there is nobody.
+    bool addTimeOff(const std::optional<QDateTime> &day, const std::optional<QString> &login);
+    void editAbsence(const Person &person, const Absence &absence);
+    void approveAbsence(const Person &person, const Absence &absence);
+    //! Removes at once, offering Undo.
+    void removeAbsence(const Person &person, const Absence &absence);
+    void undoRemove();
+    void showDates(const Person &person);
+
+    // Parts, for tests
+    QLabel *rangeTitle() const { return m_title; }
+    QPushButton *addButton() const { return m_add; }
+    QToolButton *holidaysButton() const { return m_holidaysButton; }
+    QMenu *holidaysMenu() const { return m_holidaysMenu; }
+    QComboBox *personPicker() const { return m_personPicker; }
+    QPushButton *scaleButton(CalendarScale scale) const;
+    QPushButton *earlierButton() const { return m_earlier; }
+    QPushButton *todayButton() const { return m_today; }
+    QPushButton *laterButton() const { return m_later; }
+    CalendarCanvas *canvas() const { return m_canvas; }
+    QLabel *legendHint() const { return m_hint; }
+    QWidget *undoBar() const { return m_undo; }
+    //! Says which bank holidays could not be loaded, with Try Again; hidden otherwise.
+    HolidayNotice *holidayNotice() const { return m_notice; }
+    QPushButton *undoButton() const { return m_undoButton; }
+    //! The last sheet opened (absence or dates); null once closed.
+    QWidget *openSheet() const { return m_sheet; }
+    //! The record the open absence sheet was made from.
+    const std::optional<teamcalendar::NewTimeOff> &adding() const { return m_adding; }
+
+Q_SIGNALS:
+    void frameChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void rebuild();
+    void refreshHeader();
+    void fillHolidaysMenu();
+    void loadHolidays();
+    void readPreferences();
+
+    CalendarEnvironment m_env;
+    QString m_org;
+    QList<Person> m_people;
+    std::optional<Person> m_fixed;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    CalendarScale m_scale = CalendarScale::Month;
+    QDateTime m_anchor;
+    std::optional<QString> m_focus;
+    DayPick m_pick;
+    QString m_hidden;
+    CalendarFrame m_frame;
+    std::optional<teamcalendar::NewTimeOff> m_adding;
+    std::optional<std::pair<std::pair<int, int>, QList<BankHolidayRegion>>> m_loadKey;
+
+    QLabel *m_title = nullptr;
+    QPushButton *m_add = nullptr;
+    QToolButton *m_holidaysButton = nullptr;
+    QMenu *m_holidaysMenu = nullptr;
+    QComboBox *m_personPicker = nullptr;
+    QButtonGroup *m_scales = nullptr;
+    QPushButton *m_earlier = nullptr;
+    QPushButton *m_today = nullptr;
+    QPushButton *m_later = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    CalendarCanvas *m_canvas = nullptr;
+    QLabel *m_hint = nullptr;
+    QWidget *m_undo = nullptr;
+    HolidayNotice *m_notice = nullptr;
+    QLabel *m_undoText = nullptr;
+    QPushButton *m_undoButton = nullptr;
+    std::optional<std::tuple<QString, qsizetype, Absence>> m_removed;
+    QPointer<QWidget> m_sheet;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "leave/LeavePages.h"
+#include "timeoff/TimeOffCalendarView.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QPushButton;
+class QStackedLayout;
+
+//! The people "Time off" page: the team calendar or the leave table, chosen with "Calendar" and
+//! "Allowance" and remembered as "timeOffTab" for every window. Switching builds the other view
+//! afresh.
+class TimeOffPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Tab : quint8 { Calendar, Allowance };
+    static inline const QString tabKey = QStringLiteral("timeOffTab");
+    static QString tabName(Tab tab);
+    static std::optional<Tab> readTab(const QString &text);
+
+    TimeOffPage(CalendarEnvironment calendar, LeaveEnvironment leave, QString org, QList<Person> people,
+                QWidget *parent = nullptr);
+
+    Tab tab() const { return m_tab; }
+    QPushButton *tabButton(Tab tab) const;
+    //! The view shown: a TimeOffCalendarView or a LeaveReportView.
+    QWidget *content() const { return m_content; }
+    //! The workload's people changed: both tabs follow, keeping what the user chose.
+    void setPeople(QList<Person> people);
+
+private:
+    void show(Tab tab);
+
+    CalendarEnvironment m_calendar;
+    LeaveEnvironment m_leave;
+    QString m_org;
+    QList<Person> m_people;
+    Tab m_tab = Tab::Calendar;
+    QButtonGroup *m_tabs = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_column = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "worklog/WorkLogLogging.h"
+
+Q_LOGGING_CATEGORY(lcWorkLog, "dovrin.worklog", QtInfoMsg)

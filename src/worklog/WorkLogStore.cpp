@@ -1,0 +1,458 @@
+#include "worklog/WorkLogStore.h"
+
+#include "foundation/Files.h"
+#include "github/APIError.h"
+#include "github/AuthStore.h"
+#include "github/GitHubAPI.h"
+#include "issues/IssueSync.h"
+#include "org/OrgListQuery.h"
+#include "storage/CacheWriteQueue.h"
+#include "storage/SyncActivity.h"
+#include "sync/SyncRun.h"
+#include "worklog/WorkLogLogging.h"
+#include "worklog/WorkLogQueries.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString prsStep = QStringLiteral("prs");
+
+bool isCancellation(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString searchesText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 search") : QString::number(count) + QStringLiteral(" searches");
+}
+
+QDateTime wholeSeconds(const QDateTime &at)
+{
+    return QDateTime::fromSecsSinceEpoch(at.toSecsSinceEpoch(), Qt::UTC);
+}
+
+} // namespace
+
+namespace worklogsync {
+
+bool Plan::reachesPresent() const
+{
+    return std::any_of(searches.cbegin(), searches.cend(), [](const Search &search) { return !search.to; });
+}
+
+Plan plan(const WorkLogHistory *history, const PlanInput &input)
+{
+    Plan result;
+    const QDateTime local = input.now.toTimeZone(input.zone);
+    QDateTime defaultStart = QDateTime(local.date().addDays(-defaultDays), QTime(0, 0), input.zone);
+    if (!defaultStart.isValid())
+        defaultStart = input.now;
+    defaultStart = defaultStart.toUTC();
+    const QDateTime wanted = input.since ? input.since->toUTC() : defaultStart;
+    result.from = std::min(defaultStart, wanted);
+
+    if (!history) {
+        const QList<issuesync::Window> windows = issuesync::sevenDayWindows(result.from, input.now, input.zone);
+        for (qsizetype i = 0; i < windows.size(); ++i)
+            result.searches.append(i + 1 < windows.size() ? Search{windows[i].start, windows[i].end}
+                                                          : Search{windows[i].start, std::nullopt});
+        const QDateTime fromLocal = result.from.toTimeZone(input.zone);
+        qint64 days = fromLocal.date().daysTo(local.date());
+        if (local.time() < fromLocal.time())
+            --days;
+        result.detail = QStringLiteral("Last ") + QString::number(days) + QStringLiteral(" days, ")
+                      + QString::number(result.searches.size()) + QStringLiteral(" searches");
+        return result;
+    }
+    if (result.from < history->coveredFrom)
+        for (const issuesync::Window &window : issuesync::sevenDayWindows(result.from, history->coveredFrom, input.zone))
+            result.searches.append({window.start, window.end});
+    if (input.force || (history->fetchedAt.secsTo(input.now) >= refreshSeconds && !input.budgetLow))
+        result.searches.append({history->fetchedAt.addSecs(-refreshOverlapSeconds), std::nullopt});
+    result.detail = searchesText(result.searches.size());
+    return result;
+}
+
+std::optional<QList<Search>> split(const Search &search, qint64 count, const QDateTime &now)
+{
+    if (count <= worklogqueries::searchLimit)
+        return std::nullopt;
+    const QDateTime from = wholeSeconds(search.from);
+    const QDateTime to = wholeSeconds(search.to.value_or(now));
+    const qint64 span = from.secsTo(to);
+    const qint64 parts = std::min(std::max<qint64>(2, (count + splitTarget - 1) / splitTarget), span / 60);
+    if (parts < 2)
+        return std::nullopt;
+    QList<Search> result;
+    for (qint64 part = 0; part < parts; ++part) {
+        const QDateTime end = from.addSecs(span * (part + 1) / parts);
+        // An open search's last part stays open, so what changes meanwhile is still found.
+        const bool last = part + 1 == parts;
+        result.append({from.addSecs(span * part / parts), last && !search.to ? std::nullopt : std::optional(end)});
+    }
+    return result;
+}
+
+WorkLogHistory merge(std::optional<WorkLogHistory> existing, const QString &org, const Plan &plan,
+                     const QList<WorkLogPullRequest> &fetched, const QDateTime &now)
+{
+    WorkLogHistory history = existing ? std::move(*existing)
+                                      : WorkLogHistory{WorkLogHistory::currentVersion, org, plan.from, now, {}};
+    for (const WorkLogPullRequest &pull : fetched)
+        history.pullRequests.insert(pull.id, pull);
+    history.version = WorkLogHistory::currentVersion;
+    history.coveredFrom = std::min(history.coveredFrom, plan.from);
+    // A back-fill alone says nothing of what changed since the last refresh: only a search that
+    // reached the present makes the history fresh.
+    if (plan.reachesPresent())
+        history.fetchedAt = now;
+    return history;
+}
+
+} // namespace worklogsync
+
+WorkLogStore::WorkLogStore(AuthStore &auth, SyncActivity &activity, QString folder,
+                           std::function<OwnerKind(const QString &)> ownerKind, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_activity(activity)
+    , m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder))
+    , m_ownerKind(ownerKind ? std::move(ownerKind) : [](const QString &) { return OwnerKind::Organisation; })
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    m_writes = std::make_unique<CacheWriteQueue>(
+        [](const QString &path, const QByteArray &bytes) {
+            files::makeFolder(QFileInfo(path).absolutePath());
+            files::writeAtomically(path, bytes);
+        },
+        [this](const QString &org) -> std::optional<CacheWriteQueue::Job> {
+            const auto it = m_histories.constFind(org);
+            if (it == m_histories.cend())
+                return std::nullopt;
+            return CacheWriteQueue::Job{cachePath(org), [history = *it] { return worklogcache::encode(history); }};
+        },
+        lcWorkLog);
+}
+
+WorkLogStore::~WorkLogStore() = default;
+
+QString WorkLogStore::defaultFolder()
+{
+    return files::bundleFolder() + QStringLiteral("/WorkLog");
+}
+
+QString WorkLogStore::cachePath(const QString &org) const
+{
+    return files::cacheFilePath(m_folder, org);
+}
+
+const WorkLogHistory *WorkLogStore::history(const QString &org) const
+{
+    const auto it = m_histories.constFind(org);
+    return it == m_histories.cend() ? nullptr : &*it;
+}
+
+std::optional<QString> WorkLogStore::error(const QString &org) const
+{
+    const auto it = m_errors.constFind(org);
+    return it == m_errors.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+void WorkLogStore::put(const QString &org, WorkLogHistory history)
+{
+    m_histories.insert(org, std::move(history));
+    ++m_revisions[org];
+    Q_EMIT historyChanged(org);
+}
+
+void WorkLogStore::load(const QString &org)
+{
+    if (m_histories.contains(org))
+        return;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = files::readIfPresent(cachePath(org));
+    } catch (const AppError &error) {
+        qCInfo(lcWorkLog) << "The work-log cache cannot be read:" << error.message();
+        return;
+    }
+    if (!bytes)
+        return;
+    std::optional<WorkLogHistory> history = worklogcache::decode(*bytes);
+    if (!history) {
+        qCInfo(lcWorkLog) << "The work-log cache does not decode or is of another version; it is rebuilt";
+        return;
+    }
+    history->orgLogin = org;
+    put(org, std::move(*history));
+}
+
+QCoro::Task<> WorkLogStore::written(QString org)
+{
+    auto waiting = m_writes->written(std::move(org));
+    co_await std::move(waiting);
+}
+
+void WorkLogStore::setError(const QString &org, std::optional<QString> sentence)
+{
+    if (sentence) {
+        if (m_errors.contains(org) && m_errors.value(org) == *sentence)
+            return;
+        m_errors.insert(org, *sentence);
+    } else if (!m_errors.remove(org)) {
+        return;
+    }
+    Q_EMIT errorChanged(org);
+}
+
+void WorkLogStore::setSyncing(const QString &org, bool syncing)
+{
+    if (syncing == m_syncing.contains(org))
+        return;
+    if (syncing)
+        m_syncing.insert(org);
+    else
+        m_syncing.remove(org);
+    Q_EMIT syncingChanged(org);
+}
+
+QCoro::Task<QList<worklogsync::Search>> WorkLogStore::countAndSplit(GitHubAPI api, QString org,
+                                                                   QList<worklogsync::Search> searches, QDateTime now,
+                                                                   std::shared_ptr<SyncRun> run)
+{
+    const OwnerKind owner = m_ownerKind(org);
+    QList<std::optional<qint64>> counts(searches.size());
+    QList<bool> asked(searches.size(), false);
+    // The counts are the run's overhead, not the step's.
+    const RequestContext ctx{CancellationToken(), SyncContext::Step{run.get(), QString()}};
+    for (int round = 0; round <= worklogsync::maxSplitRounds; ++round) {
+        QMap<QString, QString> texts;
+        for (qsizetype i = 0; i < searches.size(); ++i)
+            if (!asked[i])
+                texts.insert(QStringLiteral("w") + QString::number(i),
+                             worklogqueries::searchQuery(org, owner, searches[i].from, searches[i].to));
+        if (texts.isEmpty())
+            break;
+        auto request = fetchCounts(api, texts, std::nullopt, owner, ctx);
+        const QMap<QString, qint64> answer = co_await std::move(request);
+        QList<worklogsync::Search> nextSearches;
+        QList<std::optional<qint64>> nextCounts;
+        QList<bool> nextAsked;
+        for (qsizetype i = 0; i < searches.size(); ++i) {
+            if (!asked[i]) {
+                const auto it = answer.constFind(QStringLiteral("w") + QString::number(i));
+                counts[i] = it == answer.cend() ? std::nullopt : std::optional<qint64>(*it);
+                if (counts[i] && round < worklogsync::maxSplitRounds) {
+                    if (const auto parts = worklogsync::split(searches[i], *counts[i], now)) {
+                        for (const worklogsync::Search &part : *parts) {
+                            nextSearches.append(part);
+                            nextCounts.append(std::nullopt);
+                            nextAsked.append(false);
+                        }
+                        continue;
+                    }
+                }
+            }
+            nextSearches.append(searches[i]);
+            nextCounts.append(counts[i]);
+            nextAsked.append(true);
+        }
+        searches = std::move(nextSearches);
+        counts = std::move(nextCounts);
+        asked = std::move(nextAsked);
+    }
+    qint64 total = 0;
+    for (const std::optional<qint64> &count : std::as_const(counts))
+        total += std::min(count.value_or(0), worklogqueries::searchLimit);
+    if (run)
+        run->setStepTotal(prsStep, total);
+    co_return searches;
+}
+
+QCoro::Task<QList<WorkLogPullRequest>> WorkLogStore::runSearches(GitHubAPI api, QStringList texts, CancellationToken token,
+                                                                 std::shared_ptr<SyncRun> run)
+{
+    // The pull requests in the order the searches finished; the tally sums each search's count.
+    QList<WorkLogPullRequest> result;
+    QMap<qsizetype, qint64> tally;
+    qsizetype next = 0;
+    const SyncContext::Step step{run.get(), prsStep};
+    const auto report = [&] {
+        qint64 sum = 0;
+        for (qint64 count : std::as_const(tally))
+            sum += count;
+        if (run)
+            run->setStepCount(prsStep, sum);
+    };
+    TaskGroup group(token);
+    const qsizetype workers = std::min<qsizetype>(inFlight, texts.size());
+    for (qsizetype w = 0; w < workers; ++w) {
+        group.spawn([&](CancellationToken childToken) -> QCoro::Task<> {
+            while (next < texts.size()) {
+                const qsizetype index = next++;
+                auto searching = worklogqueries::searchPullRequests(
+                    api, texts[index],
+                    [&, index](qint64 gathered) {
+                        tally[index] = gathered;
+                        report();
+                    },
+                    RequestContext{childToken, step});
+                QList<WorkLogPullRequest> found = co_await std::move(searching);
+                result.append(std::move(found));
+            }
+        });
+    }
+    co_await group.wait();
+    co_return result;
+}
+
+QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bool force, CancellationToken token)
+{
+    load(org);
+    const async::Guard guard(this, m_generation);
+    // A page may ask before the token has been read from the keychain at start-up.
+    auto readying = m_auth.readyApi();
+    const std::optional<GitHubAPI> api = co_await std::move(readying);
+    if (!api || !guard || m_syncing.contains(org))
+        co_return;
+
+    const QDateTime now = wholeSeconds(m_clock());
+    const WorkLogHistory *existing = history(org);
+    const worklogsync::Plan plan = worklogsync::plan(
+        existing, {now, since, force, AuthStore::isBudgetLow(m_auth.rateLimit(), now), m_zone});
+    if (plan.isEmpty())
+        co_return;
+
+    setSyncing(org, true);
+    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::WorkLog, org);
+    run->addStep(prsStep, QStringLiteral("PR activity"), plan.detail);
+    const OwnerKind owner = m_ownerKind(org);
+
+    std::exception_ptr failure;
+    try {
+        QList<worklogsync::Search> searches = plan.searches;
+        std::exception_ptr countFailure;
+        try {
+            auto counting = countAndSplit(*api, org, searches, now, run);
+            searches = co_await std::move(counting);
+        } catch (const CancelledError &) {
+            throw;
+        } catch (...) {
+            // Counting only sets the total and splits what is too large: the sync goes on.
+            countFailure = std::current_exception();
+        }
+        if (countFailure)
+            qCInfo(lcWorkLog) << "The work-log searches could not be counted:"
+                              << SyncStep::failureText(countFailure).value_or(QString());
+        QStringList texts;
+        for (const worklogsync::Search &search : std::as_const(searches))
+            texts.append(worklogqueries::searchQuery(org, owner, search.from, search.to));
+
+        QList<WorkLogPullRequest> fetched = co_await run->performStep(
+            prsStep, token, [&](SyncContext::Step) { return runSearches(*api, texts, token, run); },
+            [](const QList<WorkLogPullRequest> &all) { return std::optional<qint64>(all.size()); });
+        if (!guard) {
+            // Cleared while it ran (a sign-out or the storage pane): nothing of it is kept.
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
+        }
+        const WorkLogHistory *held = history(org);
+        put(org, worklogsync::merge(held ? std::optional(*held) : std::nullopt, org, plan, fetched, now));
+        setError(org, std::nullopt);
+        m_writes->markChanged(org);
+        run->finish();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        run->finish(failure);
+        if (!isCancellation(failure) && guard) {
+            const std::optional<QString> sentence = SyncStep::failureText(failure);
+            qCWarning(lcWorkLog) << "The work-log sync of" << org << "failed:" << sentence.value_or(QString());
+            // A refused token is asked about again before the session ends; a confirmed refusal
+            // keeps no sentence, as the sign-in screen says it.
+            auto keeping = m_auth.sentenceToKeep(failure, sentence);
+            const std::optional<QString> kept = co_await std::move(keeping);
+            if (kept && guard)
+                setError(org, *kept);
+        }
+    }
+    if (guard.ownerAlive())
+        setSyncing(org, false);
+}
+
+std::optional<WorkLogPullRequest> WorkLogStore::cachedPullRequest(const QUrl &url, const QString &org) const
+{
+    if (const WorkLogHistory *held = history(org))
+        for (const WorkLogPullRequest &pull : held->pullRequests)
+            if (pull.url == url)
+                return pull;
+    const auto it = m_linked.constFind(url);
+    return it == m_linked.cend() ? std::nullopt : std::optional(*it);
+}
+
+QCoro::Task<> WorkLogStore::loadPullRequests(QList<QUrl> urls, QString org)
+{
+    QList<QUrl> kept;
+    for (const QUrl &url : std::as_const(urls))
+        if (!cachedPullRequest(url, org) && !m_fetchingLinked.contains(url) && !kept.contains(url))
+            kept.append(url);
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api || kept.isEmpty())
+        co_return;
+    const async::Guard guard(this, m_generation);
+    for (const QUrl &url : std::as_const(kept))
+        m_fetchingLinked.insert(url);
+    QList<WorkLogPullRequest> fetched;
+    try {
+        auto fetching = worklogqueries::fetchPullRequests(*api, kept);
+        fetched = co_await std::move(fetching);
+    } catch (const std::exception &error) {
+        // A later call asks again.
+        qCInfo(lcWorkLog) << "Pull requests by address not fetched:" << error.what();
+    } catch (...) {
+        qCInfo(lcWorkLog) << "Pull requests by address not fetched";
+    }
+    if (!guard.ownerAlive())
+        co_return;
+    for (const QUrl &url : std::as_const(kept))
+        m_fetchingLinked.remove(url);
+    if (!guard || fetched.isEmpty())
+        co_return;
+    for (WorkLogPullRequest &pull : fetched)
+        m_linked.insert(pull.url, std::move(pull));
+    Q_EMIT linkedChanged();
+}
+
+void WorkLogStore::clearCache()
+{
+    m_generation.bump();
+    m_writes->dropAll();
+    const QStringList orgs = m_histories.keys();
+    m_histories.clear();
+    for (const QString &org : orgs)
+        ++m_revisions[org];
+    const QStringList erred = m_errors.keys();
+    m_errors.clear();
+    m_linked.clear();
+    m_fetchingLinked.clear();
+    QDir(m_folder).removeRecursively();
+    for (const QString &org : orgs)
+        Q_EMIT historyChanged(org);
+    for (const QString &org : erred)
+        Q_EMIT errorChanged(org);
+    Q_EMIT linkedChanged();
+}

@@ -1,0 +1,554 @@
+#include "worklog/views/ActivityPage.h"
+
+#include "dates/DayOffColors.h"
+#include "dates/PeopleDates.h"
+#include "dates/PeopleDatesStore.h"
+#include "dates/TimelineMarkView.h"
+#include "foundation/AsyncGuard.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgSelections.h"
+#include "platform/OpenUrl.h"
+#include "platform/Preferences.h"
+#include "shell/TeamChoice.h"
+#include "storage/HiddenStore.h"
+#include "ui/AvatarCache.h"
+#include "ui/ChartPalette.h"
+#include "workload/WorkloadCache.h"
+#include "worklog/Standup.h"
+#include "worklog/WorkLogLogging.h"
+#include "worklog/WorkLogStore.h"
+
+#include <QButtonGroup>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString activityTabKey = QStringLiteral("activityTab");
+const QString scaleKey = QStringLiteral("workLogScale");
+
+QColor kindColor(WorkLogEvent::Kind kind)
+{
+    return chart::paletteColor(int(kind));
+}
+
+} // namespace
+
+WorkLogGridView::WorkLogGridView(QWidget *parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setObjectName(QStringLiteral("workLogGrid"));
+}
+
+void WorkLogGridView::setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Row> rows, QTimeZone zone)
+{
+    m_columns = std::move(columns);
+    m_scale = scale;
+    m_rows = std::move(rows);
+    m_zone = std::move(zone);
+    m_hovered.reset();
+    updateGeometry();
+    update();
+}
+
+void WorkLogGridView::setAvatars(AvatarCache *avatars)
+{
+    m_avatars = avatars;
+    if (m_avatars)
+        connect(m_avatars, &AvatarCache::loaded, this, [this] { update(); });
+    if (m_avatars)
+        connect(m_avatars, &AvatarCache::failed, this, [this](const QUrl &url) { m_missingAvatars.insert(url); });
+}
+
+QSize WorkLogGridView::sizeHint() const
+{
+    return {nameWidth + 60 * int(std::max<qsizetype>(1, m_columns.size())),
+            headerHeight + rowHeight * int(m_rows.size()) + legendHeight};
+}
+
+QRectF WorkLogGridView::cellRect(int row, int column) const
+{
+    const double width = m_columns.isEmpty() ? 0 : double(this->width() - nameWidth) / double(m_columns.size());
+    return {nameWidth + width * column, double(headerHeight + rowHeight * row), width, double(rowHeight)};
+}
+
+const PackedDot *WorkLogGridView::dotAt(QPointF point) const
+{
+    if (point.x() < nameWidth || point.y() < headerHeight || m_columns.isEmpty())
+        return nullptr;
+    const int row = int((point.y() - headerHeight) / rowHeight);
+    const int column = int((point.x() - nameWidth) / cellRect(0, 0).width());
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+        return nullptr;
+    const QRectF cell = cellRect(row, column);
+    const QList<PackedDot> &dots = m_rows[row].cells[column];
+    const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
+    return fit.dotAt(dots, point - cell.topLeft());
+}
+
+QString WorkLogGridView::hoverText() const
+{
+    const PackedDot *dot = dotAt(m_hoverAt);
+    return dot ? dot->event.summary() : QString();
+}
+
+void WorkLogGridView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette &colors = palette();
+    paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
+
+    const PackedDot *hovered = dotAt(m_hoverAt);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const Row &row = m_rows[r];
+        double nameLeft = 16;
+        if (m_avatars && row.person.avatarUrl) {
+            const QUrl url = row.person.avatarUrl->toUrl();
+            const QRectF picture(16, headerHeight + rowHeight * r + (rowHeight - 22) / 2.0, 22, 22);
+            if (const std::optional<QImage> image = m_avatars->cached(url)) {
+                QPainterPath circle;
+                circle.addEllipse(picture);
+                painter.save();
+                painter.setClipPath(circle);
+                painter.drawImage(picture, *image);
+                painter.restore();
+            } else if (!m_missingAvatars.contains(url)) {
+                m_avatars->load(url);
+            }
+            nameLeft = 16 + 22 + 8;
+        }
+        const QRectF name(nameLeft, headerHeight + rowHeight * r, nameWidth - nameLeft, rowHeight);
+        painter.setFont(font());
+        painter.setPen(colors.color(QPalette::WindowText));
+        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(standup::displayName(row.person), Qt::ElideRight, int(nameWidth - nameLeft - 8)));
+        for (int c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
+            const QRectF cell = cellRect(r, c);
+            if (row.dayOff.value(c)) {
+                QColor shade = colors.color(QPalette::Mid);
+                shade.setAlphaF(0.35);
+                painter.fillRect(cell, shade);
+            }
+            if (const std::optional<TimelineMark> &mark = row.marks.value(c); mark && mark->tint) {
+                QColor tint = dayOffColor(*mark->tint);
+                tint.setAlphaF(0.18);
+                painter.fillRect(TimelineMarkView::fillRect(*mark, cell.size().toSize()).translated(cell.topLeft().toPoint()), tint);
+                painter.setPen(dayOffColor(*mark->tint));
+                QFont small = font();
+                small.setPointSizeF(small.pointSizeF() * 0.75);
+                painter.setFont(small);
+                painter.drawText(cell.adjusted(2, 2, -2, -2), Qt::AlignHCenter | Qt::AlignTop, mark->label);
+            }
+            painter.setPen(colors.color(QPalette::Midlight));
+            painter.drawLine(cell.topLeft(), cell.bottomLeft());
+            const QList<PackedDot> &dots = row.cells[c];
+            const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
+            const bool anyHovered = hovered && std::any_of(dots.cbegin(), dots.cend(), [&](const PackedDot &d) { return &d == hovered; });
+            painter.setPen(Qt::NoPen);
+            for (const PackedDot &dot : dots) {
+                QColor color = kindColor(dot.event.kind);
+                if (anyHovered && dot.event.id != hovered->event.id)
+                    color.setAlphaF(0.45);
+                painter.setBrush(color);
+                painter.drawEllipse(cell.topLeft() + fit.centerOf(dot), dot.radius * fit.scale, dot.radius * fit.scale);
+            }
+        }
+        painter.setPen(colors.color(QPalette::Mid));
+        const double bottom = headerHeight + rowHeight * (r + 1) - 0.5;
+        painter.drawLine(QPointF(0, bottom), QPointF(width(), bottom));
+    }
+
+    // The legend.
+    double x = 16;
+    const double y = headerHeight + rowHeight * m_rows.size() + 12;
+    painter.setFont(font());
+    for (WorkLogEvent::Kind kind : WorkLogEvent::allKinds) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kindColor(kind));
+        painter.drawEllipse(QRectF(x, y + 4, 9, 9));
+        painter.setPen(colors.color(QPalette::WindowText));
+        const QString label = WorkLogEvent::kindText(kind);
+        painter.drawText(QPointF(x + 15, y + 13), label);
+        x += 15 + painter.fontMetrics().horizontalAdvance(label) + 16;
+    }
+    painter.setPen(colors.color(QPalette::PlaceholderText));
+    painter.drawText(QPointF(x, y + 13), QStringLiteral("Commit dots grow with lines changed. Hover a dot for detail, click to open "
+                                                         "its PR. Right-click for a new tab or window."));
+}
+
+void WorkLogGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    m_hoverAt = event->position();
+    const PackedDot *dot = dotAt(m_hoverAt);
+    const std::optional<QString> id = dot ? std::optional(dot->event.id) : std::nullopt;
+    if (id != m_hovered) {
+        m_hovered = id;
+        update();
+        if (dot)
+            QToolTip::showText(event->globalPosition().toPoint(), dot->event.summary(), this);
+        else
+            QToolTip::hideText();
+    }
+}
+
+void WorkLogGridView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (const PackedDot *dot = dotAt(event->position()); dot && m_open)
+        m_open(dot->event.pullRequest);
+}
+
+void WorkLogGridView::leaveEvent(QEvent *)
+{
+    m_hoverAt = QPointF(-1, -1);
+    if (m_hovered) {
+        m_hovered.reset();
+        update();
+    }
+}
+
+ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent)
+    : QWidget(parent)
+    , m_stores(stores)
+    , m_environment(std::move(environment))
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    setObjectName(QStringLiteral("activityPage"));
+    m_view = activityview::fromText(m_stores.preferences.get<QString>(activityTabKey)).value_or(ActivityView::WorkLog);
+    m_chosen = worklogscale::fromText(m_stores.preferences.get<QString>(scaleKey)).value_or(WorkLogScale::Days);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 14, 8, 28);
+    auto *toolbar = new QHBoxLayout;
+    layout->addLayout(toolbar);
+    m_views = new QButtonGroup(this);
+    for (ActivityView view : activityview::all) {
+        auto *button = new QPushButton(activityview::text(view), this);
+        button->setCheckable(true);
+        button->setChecked(view == m_view);
+        m_views->addButton(button, int(view));
+        toolbar->addWidget(button);
+    }
+    connect(m_views, &QButtonGroup::idClicked, this, [this](int id) { setView(ActivityView(id)); });
+    toolbar->addStretch();
+    m_range = new QLabel(this);
+    m_range->setObjectName(QStringLiteral("rangeTitle"));
+    toolbar->addWidget(m_range);
+    m_scaleBar = new QWidget(this);
+    m_scaleBar->setToolTip(QStringLiteral("What each column covers"));
+    new QHBoxLayout(m_scaleBar);
+    m_scaleBar->layout()->setContentsMargins(0, 0, 0, 0);
+    m_scales = new QButtonGroup(this);
+    connect(m_scales, &QButtonGroup::idClicked, this, [this](int id) { setChosenScale(WorkLogScale(id)); });
+    toolbar->addWidget(m_scaleBar);
+    m_earlier = new QPushButton(QStringLiteral("Earlier"), this);
+    m_earlier->setToolTip(QStringLiteral("Earlier"));
+    m_today = new QPushButton(QStringLiteral("Today"), this);
+    m_later = new QPushButton(QStringLiteral("Later"), this);
+    m_later->setToolTip(QStringLiteral("Later"));
+    for (QPushButton *button : {m_earlier, m_today, m_later})
+        toolbar->addWidget(button);
+    connect(m_earlier, &QPushButton::clicked, this, &ActivityPage::goEarlier);
+    connect(m_today, &QPushButton::clicked, this, &ActivityPage::goToday);
+    connect(m_later, &QPushButton::clicked, this, &ActivityPage::goLater);
+
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack, 1);
+    auto *stateBox = new QWidget(m_stack);
+    auto *stateLayout = new QVBoxLayout(stateBox);
+    m_state = new QLabel(stateBox);
+    m_state->setObjectName(QStringLiteral("activityState"));
+    m_state->setAlignment(Qt::AlignCenter);
+    m_state->setWordWrap(true);
+    m_state->setMinimumHeight(160);
+    m_retry = new QPushButton(QStringLiteral("Try Again"), stateBox);
+    stateLayout->addStretch();
+    stateLayout->addWidget(m_state);
+    stateLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    stateLayout->addStretch();
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        async::detach(m_stores.workLog.sync(m_environment.org, std::nullopt, true), lcWorkLog(),
+                      QStringLiteral("retrying the work log"));
+    });
+    m_stack->addWidget(stateBox);
+    auto *scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_grid = new WorkLogGridView(scroll);
+    m_grid->setAvatars(m_stores.avatars);
+    m_grid->setOpen([this](const WorkLogPullRequest &pull) {
+        if (m_environment.navigate)
+            m_environment.navigate(PullRequestSelection{pull.id});
+        else
+            desktop::openUrl(pull.url);
+    });
+    scroll->setWidget(m_grid);
+    m_stack->addWidget(scroll);
+    const auto openPull = [this](const WorkLogPullRequest &pull) {
+        if (m_environment.navigate)
+            m_environment.navigate(PullRequestSelection{pull.id});
+        else
+            desktop::openUrl(pull.url);
+    };
+    auto *threadsScroll = new QScrollArea(m_stack);
+    threadsScroll->setWidgetResizable(true);
+    threadsScroll->setFrameShape(QFrame::NoFrame);
+    m_threads = new ThreadsView(threadsScroll);
+    m_threads->setOpen(openPull);
+    threadsScroll->setWidget(m_threads);
+    m_stack->addWidget(threadsScroll);
+    auto *punchScroll = new QScrollArea(m_stack);
+    punchScroll->setWidgetResizable(true);
+    punchScroll->setFrameShape(QFrame::NoFrame);
+    m_punchcards = new PunchcardsView(punchScroll);
+    punchScroll->setWidget(m_punchcards);
+    m_stack->addWidget(punchScroll);
+
+    const QString org = m_environment.org;
+    connect(&m_stores.workLog, &WorkLogStore::historyChanged, this, [this, org](const QString &changed) {
+        if (changed == org)
+            rebuild();
+    });
+    connect(&m_stores.workLog, &WorkLogStore::errorChanged, this, [this, org](const QString &changed) {
+        if (changed == org)
+            rebuild();
+    });
+    connect(&m_stores.workLog, &WorkLogStore::syncingChanged, this, [this, org](const QString &changed) {
+        if (changed == org)
+            rebuild();
+    });
+    connect(&m_stores.workloads, &WorkloadCache::changed, this, [this, org](const QString &changed) {
+        if (changed.isEmpty() || changed == org)
+            rebuild();
+    });
+    connect(&m_stores.hidden, &HiddenStore::keysChanged, this, &ActivityPage::rebuild);
+    connect(&m_stores.peopleDates, &PeopleDatesStore::datesChanged, this, [this] {
+        ++m_datesRevision;
+        rebuild();
+    });
+    connect(&m_stores.holidays, &BankHolidayStore::holidaysChanged, this, [this] {
+        ++m_holidaysRevision;
+        rebuild();
+    });
+    if (m_environment.team)
+        connect(m_environment.team, &TeamChoice::changed, this, &ActivityPage::rebuild);
+    rebuildScales();
+    rebuild();
+}
+
+void ActivityPage::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+    rebuild();
+}
+
+void ActivityPage::setZone(QTimeZone zone)
+{
+    m_zone = std::move(zone);
+    rebuild();
+}
+
+WorkLogScale ActivityPage::scale() const
+{
+    return activityview::scaleInEffect(m_view, m_chosen);
+}
+
+QList<WorkLogColumn> ActivityPage::columns() const
+{
+    return worklog::columns(scale(), m_pagesBack, m_clock(), m_zone);
+}
+
+void ActivityPage::setView(ActivityView view)
+{
+    const WorkLogScale before = scale();
+    m_view = view;
+    m_stores.preferences.setValue(activityTabKey, activityview::text(view));
+    if (QAbstractButton *button = m_views->button(int(view)))
+        button->setChecked(true);
+    if (scale() != before)
+        m_pagesBack = 0;
+    rebuildScales();
+    rebuild();
+}
+
+void ActivityPage::setChosenScale(WorkLogScale chosen)
+{
+    const WorkLogScale before = scale();
+    m_chosen = chosen;
+    m_stores.preferences.setValue(scaleKey, worklogscale::text(chosen));
+    if (scale() != before)
+        m_pagesBack = 0;
+    rebuildScales();
+    rebuild();
+}
+
+void ActivityPage::goEarlier()
+{
+    if (!worklog::canGoEarlier(columns(), m_clock(), m_zone))
+        return;
+    ++m_pagesBack;
+    rebuild();
+}
+
+void ActivityPage::goLater()
+{
+    if (m_pagesBack == 0)
+        return;
+    --m_pagesBack;
+    rebuild();
+}
+
+void ActivityPage::goToday()
+{
+    m_pagesBack = 0;
+    rebuild();
+}
+
+void ActivityPage::rebuildScales()
+{
+    for (QAbstractButton *button : m_scales->buttons()) {
+        m_scales->removeButton(button);
+        delete button;
+    }
+    for (WorkLogScale option : activityview::scales(m_view)) {
+        auto *button = new QPushButton(worklogscale::text(option), m_scaleBar);
+        button->setCheckable(true);
+        button->setChecked(option == scale());
+        m_scales->addButton(button, int(option));
+        m_scaleBar->layout()->addWidget(button);
+    }
+}
+
+void ActivityPage::startSync()
+{
+    const QList<WorkLogColumn> shown = columns();
+    const QString key = m_environment.org + u' ' + QString::number(shown.isEmpty() ? 0 : shown.first().start.toSecsSinceEpoch());
+    if (key == m_syncKey)
+        return;
+    m_syncKey = key;
+    const std::optional<QDateTime> since = shown.isEmpty() ? std::nullopt : std::optional(shown.first().start);
+    async::detach(m_stores.workLog.sync(m_environment.org, since, false), lcWorkLog(),
+                  QStringLiteral("syncing the work log for the Activity page"));
+}
+
+void ActivityPage::rebuild()
+{
+    const QString &org = m_environment.org;
+    const QDateTime now = m_clock();
+    const QList<WorkLogColumn> shown = columns();
+    startSync();
+    QString range = worklog::rangeTitle(shown, m_zone, QLocale());
+    if (m_stores.workLog.isSyncing(org))
+        range = QStringLiteral("Syncing… ") + range;
+    m_range->setText(range);
+    m_earlier->setEnabled(worklog::canGoEarlier(shown, now, m_zone));
+    m_today->setEnabled(m_pagesBack > 0);
+    m_later->setEnabled(m_pagesBack > 0);
+
+    const WorkLogHistory *history = m_stores.workLog.history(org);
+    if (!history) {
+        const std::optional<QString> error = m_stores.workLog.error(org);
+        m_state->setText(error ? QStringLiteral("Couldn't load the work log\n") + *error : QStringLiteral("Loading recent activity"));
+        m_retry->setVisible(error.has_value());
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
+    const QList<Person> people = WorkLogPages::people(m_stores, org, team);
+    const OrgConfig &config = m_stores.configs.config(org);
+    Inputs inputs{m_stores.workLog.revision(org), shown, scale(), m_view, people, m_stores.hidden.keys(), config.excludedRepos,
+                  config.focusRepos, m_datesRevision, m_holidaysRevision,
+                  m_view == ActivityView::Threads ? now.toSecsSinceEpoch() / 60 : 0};
+    // Worked out once per change of what it shows, never for a change that leaves it as it is.
+    if (m_shown == inputs) {
+        m_stack->setCurrentIndex(m_view == ActivityView::Threads ? 2 : m_view == ActivityView::Punchcards ? 3 : 1);
+        return;
+    }
+    m_shown = std::move(inputs);
+    ++m_computations;
+    const int firstYear = shown.isEmpty() ? now.toTimeZone(m_zone).date().year() : shown.first().start.toTimeZone(m_zone).date().year();
+    const int lastYear = std::max(firstYear, shown.isEmpty() ? firstYear : shown.last().end.toTimeZone(m_zone).date().year());
+    WorkLogPages::loadHolidays(m_stores, org, people, firstYear, lastYear);
+    const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, firstYear, lastYear);
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(*history, config, m_stores.hidden.keys());
+    if (m_view == ActivityView::Threads) {
+        const QDateTime from = shown.isEmpty() ? now.addDays(-14) : shown.first().start;
+        const QDateTime to = shown.isEmpty() ? now : shown.last().end;
+        const ThreadLanes lanes = ThreadLanes::make(worklog::copies(visible), people, from, to, now);
+        QList<ThreadsView::Lane> painted;
+        for (const ThreadLanes::Lane &lane : lanes.lanes) {
+            const WorkingCalendar calendar = calendars.value(lane.person.login);
+            QList<bool> shaded;
+            for (const WorkLogColumn &column : shown)
+                shaded.append(scale() != WorkLogScale::Weeks && !calendar.isWorkingDay(column.start, m_zone));
+            painted.append({lane, threadbands::bands(m_stores.peopleDates.personDates(org, lane.person.login), calendar, from, to, m_zone),
+                            shaded});
+        }
+        m_threads->setContent(shown, scale(), std::move(painted), m_zone);
+        m_stack->setCurrentIndex(2);
+        return;
+    }
+    if (m_view == ActivityView::Punchcards) {
+        const QDateTime from = shown.isEmpty() ? now : shown.first().start;
+        const QDateTime to = shown.isEmpty() ? now : shown.last().end;
+        const WorkWeek week = WorkLogPages::orgWeek(m_stores, org);
+        QList<PunchcardsView::Card> cards;
+        for (Punchcard &card : Punchcard::build(worklog::copies(visible), people, from, to, calendars, week, m_zone)) {
+            const auto calendar = calendars.constFind(card.person.login);
+            const WorkingCalendar counted = calendar != calendars.cend() ? *calendar : WorkingCalendar{week, {}, std::nullopt};
+            const QString timeOff = Punchcard::timeOffText(DaysOffSummary::of(m_stores.peopleDates.personDates(org, card.person.login),
+                                                                              from, to, counted, card.activeDays, m_zone));
+            cards.append({std::move(card), counted.week, timeOff});
+        }
+        m_punchcards->setContent(std::move(cards));
+        m_stack->setCurrentIndex(3);
+        return;
+    }
+    // The grid of a long history takes longer than a frame: it is worked out on a worker, from a
+    // copy of the history that shares its records, and shown when it arrives unless a newer change
+    // asked for another meanwhile.
+    const quint64 serial = ++m_gridSerial;
+    auto *watcher = new QFutureWatcher<WorkLogGrid>(this);
+    const WorkLogScale shownScale = scale();
+    connect(watcher, &QFutureWatcher<WorkLogGrid>::finished, this, [this, watcher, serial, org, shown, shownScale, calendars] {
+        watcher->deleteLater();
+        if (serial != m_gridSerial)
+            return;
+        const WorkLogGrid grid = watcher->result();
+        QList<WorkLogGridView::Row> rows;
+        for (const WorkLogGrid::Row &gridRow : grid.rows) {
+            WorkLogGridView::Row row{gridRow.person, {}, {}, {}};
+            const PersonDates dates = m_stores.peopleDates.personDates(org, gridRow.person.login);
+            const WorkingCalendar calendar = calendars.value(gridRow.person.login);
+            for (const WorkLogColumn &column : shown) {
+                const QList<PackedDot> *dots = gridRow.cell(column.start);
+                row.cells.append(dots ? *dots : QList<PackedDot>());
+                row.dayOff.append(shownScale != WorkLogScale::Weeks && !calendar.isWorkingDay(column.start, m_zone));
+                row.marks.append(peopledates::timelineMark(dates, column.start, column.end, shownScale != WorkLogScale::Weeks,
+                                                           calendar, m_zone));
+            }
+            rows.append(std::move(row));
+        }
+        m_grid->setContent(shown, shownScale, std::move(rows), m_zone);
+        Q_EMIT gridChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([history = *history, filters = OrgFilters(config), hidden = m_stores.hidden.keys(), shown,
+                                          shownScale, people, zone = m_zone] {
+        return WorkLogGrid::make(worklog::visiblePullRequests(history, filters, hidden), shown, shownScale, people, zone);
+    }));
+    m_stack->setCurrentIndex(1);
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "shell/Registries.h"
+#include "worklog/WorkLogGrid.h"
+#include "worklog/views/ActivityViews.h"
+#include "worklog/views/WorkLogPages.h"
+
+#include <QSet>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class AvatarCache;
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+//! The work log painted in one pass: a header of column labels, a row per person (name, then a
+//! cell per column with its packed dots over the day-off shading and the person's mark), and the
+//! legend; the dot under the pointer shows its summary, a click opens its pull request.
+class WorkLogGridView final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int nameWidth = 170;
+    static constexpr int headerHeight = 44;
+    static constexpr int rowHeight = 104;
+    static constexpr int legendHeight = 40;
+
+    struct Row
+    {
+        Person person;
+        //! Per column: its dots (none when empty), whether the day is off, the person's mark.
+        QList<QList<PackedDot>> cells;
+        QList<bool> dayOff;
+        QList<std::optional<TimelineMark>> marks;
+    };
+
+    explicit WorkLogGridView(QWidget *parent = nullptr);
+
+    void setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Row> rows, QTimeZone zone);
+    void setOpen(std::function<void(const WorkLogPullRequest &)> open) { m_open = std::move(open); }
+    //! Where the people's pictures come from; none: names only.
+    void setAvatars(AvatarCache *avatars);
+
+    const QList<Row> &rows() const { return m_rows; }
+    const QList<WorkLogColumn> &columns() const { return m_columns; }
+    //! The cell rectangle of a row and column, in the view's coordinates.
+    QRectF cellRect(int row, int column) const;
+    //! The dot under a point, if any.
+    const PackedDot *dotAt(QPointF point) const;
+    //! The summary of the dot under the pointer, as the hover card shows it.
+    QString hoverText() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QList<WorkLogColumn> m_columns;
+    WorkLogScale m_scale = WorkLogScale::Days;
+    QList<Row> m_rows;
+    QTimeZone m_zone;
+    std::optional<QString> m_hovered;
+    QPointF m_hoverAt;
+    std::function<void(const WorkLogPullRequest &)> m_open;
+    AvatarCache *m_avatars = nullptr;
+    //! Pictures that could not be had: not asked for again at every paint.
+    QSet<QUrl> m_missingAvatars;
+};
+
+//! The Activity page: the work log of the organisation's people over 14 days or 12 weeks, with its
+//! view, scale and paging controls; loading and error states while the history has not arrived.
+class ActivityPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    ActivityPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent = nullptr);
+
+    void setClock(std::function<QDateTime()> clock);
+    void setZone(QTimeZone zone);
+
+    ActivityView view() const { return m_view; }
+    WorkLogScale scale() const;
+    int pagesBack() const { return m_pagesBack; }
+    QList<WorkLogColumn> columns() const;
+    WorkLogGridView *grid() const { return m_grid; }
+    ThreadsView *threads() const { return m_threads; }
+    PunchcardsView *punchcards() const { return m_punchcards; }
+    QLabel *rangeLabel() const { return m_range; }
+    QPushButton *earlierButton() const { return m_earlier; }
+    QPushButton *todayButton() const { return m_today; }
+    QPushButton *laterButton() const { return m_later; }
+    QLabel *stateLabel() const { return m_state; }
+
+    void setView(ActivityView view);
+    void setChosenScale(WorkLogScale scale);
+    void goEarlier();
+    void goLater();
+    void goToday();
+
+    //! How many times the shown content was worked out (tests prove it is once per change).
+    int computations() const { return m_computations; }
+
+Q_SIGNALS:
+    //! The work log's grid arrived from its worker.
+    void gridChanged();
+
+private:
+    //! Everything the shown content is worked out from.
+    struct Inputs
+    {
+        quint64 revision = 0;
+        QList<WorkLogColumn> columns;
+        WorkLogScale scale = WorkLogScale::Days;
+        ActivityView view = ActivityView::WorkLog;
+        QList<Person> people;
+        QSet<QString> hidden;
+        NameSet excluded;
+        std::optional<NameSet> focus;
+        quint64 datesRevision = 0;
+        quint64 holidaysRevision = 0;
+        //! The minute, for the threads' open bars.
+        qint64 minute = 0;
+        friend bool operator==(const Inputs &, const Inputs &) = default;
+    };
+
+    void rebuild();
+    void startSync();
+    void rebuildScales();
+
+    WorkLogPages::Stores m_stores;
+    PageEnvironment m_environment;
+    std::function<QDateTime()> m_clock;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    ActivityView m_view = ActivityView::WorkLog;
+    WorkLogScale m_chosen = WorkLogScale::Days;
+    int m_pagesBack = 0;
+    QString m_syncKey;
+    QButtonGroup *m_views = nullptr;
+    QButtonGroup *m_scales = nullptr;
+    QWidget *m_scaleBar = nullptr;
+    QLabel *m_range = nullptr;
+    QPushButton *m_earlier = nullptr;
+    QPushButton *m_today = nullptr;
+    QPushButton *m_later = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QLabel *m_state = nullptr;
+    QPushButton *m_retry = nullptr;
+    WorkLogGridView *m_grid = nullptr;
+    std::optional<Inputs> m_shown;
+    int m_computations = 0;
+    quint64 m_gridSerial = 0;
+    quint64 m_datesRevision = 0;
+    quint64 m_holidaysRevision = 0;
+    ThreadsView *m_threads = nullptr;
+    PunchcardsView *m_punchcards = nullptr;
+};

@@ -1,0 +1,363 @@
+#include "worklog/views/ActivityViews.h"
+
+#include "dates/DayOffColors.h"
+#include "dates/PeopleDates.h"
+#include "ui/ChartPalette.h"
+#include "worklog/Standup.h"
+
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include <cmath>
+
+void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale,
+                       const QTimeZone &zone, double left, double height)
+{
+    if (columns.isEmpty())
+        return;
+    const QPalette &colors = widget.palette();
+    const QLocale locale;
+    const double width = (widget.width() - left) / double(columns.size());
+    for (int c = 0; c < columns.size(); ++c) {
+        const QRectF label(left + width * c, 0, width, height);
+        const QDate day = columns[c].start.toTimeZone(zone).date();
+        QFont big = widget.font();
+        big.setPointSizeF(big.pointSizeF() * 1.25);
+        big.setWeight(QFont::Medium);
+        painter.setFont(big);
+        painter.setPen(colors.color(QPalette::WindowText));
+        painter.drawText(label.adjusted(0, 2, 0, -height / 2), Qt::AlignHCenter | Qt::AlignBottom, QString::number(day.day()));
+        QFont small = widget.font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        small.setWeight(QFont::DemiBold);
+        painter.setFont(small);
+        painter.setPen(colors.color(QPalette::PlaceholderText));
+        const QString under = scale == WorkLogScale::Weeks ? locale.monthName(day.month(), QLocale::ShortFormat)
+                                                           : locale.dayName(day.dayOfWeek(), QLocale::ShortFormat);
+        painter.drawText(label.adjusted(0, height / 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop, under.toUpper());
+    }
+    painter.setPen(colors.color(QPalette::Mid));
+    painter.drawLine(QPointF(0, height - 0.5), QPointF(widget.width(), height - 0.5));
+}
+
+ThreadsView::ThreadsView(QWidget *parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setObjectName(QStringLiteral("threadsView"));
+}
+
+void ThreadsView::setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Lane> lanes, QTimeZone zone)
+{
+    m_columns = std::move(columns);
+    m_scale = scale;
+    m_lanes = std::move(lanes);
+    m_zone = std::move(zone);
+    updateGeometry();
+    update();
+}
+
+XScale ThreadsView::scale() const
+{
+    if (m_columns.isEmpty())
+        return {};
+    return {m_columns.first().start, m_columns.last().end, double(std::max(1, width() - nameWidth))};
+}
+
+int ThreadsView::laneTop(int lane) const
+{
+    int top = headerHeight;
+    for (int i = 0; i < lane && i < m_lanes.size(); ++i)
+        top += threadbands::laneHeight(m_lanes[i].lane.rowCount);
+    return top;
+}
+
+QSize ThreadsView::sizeHint() const
+{
+    return {nameWidth + 600, laneTop(int(m_lanes.size()))};
+}
+
+QRectF ThreadsView::barRect(int lane, const ThreadLanes::Bar &bar) const
+{
+    const XScale x = scale();
+    const double left = x.position(bar.start);
+    return {nameWidth + left, double(laneTop(lane) + bar.row * 32 + 8), std::max(6.0, x.position(bar.end) - left), 28.0};
+}
+
+const ThreadLanes::Bar *ThreadsView::barAt(QPointF point) const
+{
+    for (int l = 0; l < m_lanes.size(); ++l)
+        for (const ThreadLanes::Bar &bar : m_lanes[l].lane.bars)
+            if (barRect(l, bar).contains(point))
+                return &bar;
+    return nullptr;
+}
+
+void ThreadsView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette &colors = palette();
+    const XScale x = scale();
+    paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
+    for (int l = 0; l < m_lanes.size(); ++l) {
+        const Lane &lane = m_lanes[l];
+        const double top = laneTop(l);
+        const double height = threadbands::laneHeight(lane.lane.rowCount);
+        painter.setPen(colors.color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(QRectF(16, top, nameWidth - 24, height), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(standup::displayName(lane.lane.person), Qt::ElideRight, nameWidth - 24));
+        // The day-off shading, then the bands.
+        for (int c = 0; c < m_columns.size() && c < lane.shaded.size(); ++c) {
+            if (!lane.shaded[c])
+                continue;
+            QColor shade = colors.color(QPalette::Mid);
+            shade.setAlphaF(0.35);
+            const double left = x.position(m_columns[c].start);
+            painter.fillRect(QRectF(nameWidth + left, top, x.position(m_columns[c].end) - left, height), shade);
+        }
+        for (const threadbands::Band &band : lane.bands) {
+            const double left = x.position(band.from);
+            const QRectF rect(nameWidth + left, top, std::max(1.0, x.position(band.to) - left), height);
+            QColor tint = band.mark.tint ? dayOffColor(*band.mark.tint) : colors.color(QPalette::Mid);
+            QColor fill = tint;
+            fill.setAlphaF(0.16);
+            painter.fillRect(rect, fill);
+            painter.setPen(tint);
+            QFont small = font();
+            small.setPointSizeF(small.pointSizeF() * 0.75);
+            painter.setFont(small);
+            painter.drawText(rect.adjusted(3, 1, -1, 0), Qt::AlignLeft | Qt::AlignTop, band.mark.label);
+        }
+        // The bars.
+        for (const ThreadLanes::Bar &bar : lane.lane.bars) {
+            const QRectF rect = barRect(l, bar);
+            const QColor color = bar.isMerged() || bar.isOpen ? chart::paletteColor(2) : chart::neutralColor();
+            QColor fill = color;
+            fill.setAlphaF(0.18);
+            QColor border = color;
+            border.setAlphaF(0.55);
+            QPen pen(border, 1);
+            if (bar.isOpen)
+                pen.setDashPattern({3, 2});
+            painter.setPen(pen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+            QFont small = font();
+            small.setPointSizeF(small.pointSizeF() * 0.8);
+            painter.setFont(small);
+            painter.setPen(colors.color(QPalette::WindowText));
+            const QRectF text = rect.adjusted(6, 2, -4, 0);
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignTop,
+                             painter.fontMetrics().elidedText(bar.label(), Qt::ElideRight, int(std::max(0.0, text.width()))));
+            const auto dot = [&](const QDateTime &at, double r, const QColor &c) {
+                if (at < x.from || at > x.to)
+                    return;
+                const double cx = std::min(rect.width() - r, std::max(r, x.position(at) - (rect.left() - nameWidth)));
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(c);
+                painter.drawEllipse(QPointF(rect.left() + cx, rect.bottom() - 7), r, r);
+            };
+            for (const WorkLogCommit &commit : bar.pullRequest.commits)
+                dot(commit.authoredAt, ThreadLanes::Bar::commitRadius(commit), chart::paletteColor(0));
+            for (const WorkLogReview &review : bar.receivedReviews())
+                dot(review.submittedAt, 3, chart::paletteColor(1));
+            if (bar.pullRequest.mergedAt)
+                dot(*bar.pullRequest.mergedAt, 4, chart::paletteColor(3));
+        }
+        // The reviews the person gave.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(chart::paletteColor(1));
+        for (const WorkLogEvent &review : lane.lane.reviews)
+            painter.drawEllipse(QPointF(nameWidth + x.position(review.at), top + height - 10.5), 3, 3);
+        if (lane.lane.bars.isEmpty() && lane.lane.reviews.isEmpty()) {
+            painter.setPen(colors.color(QPalette::PlaceholderText));
+            painter.drawText(QRectF(nameWidth + 8, top, width() - nameWidth - 8, height), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("Nothing in this range"));
+        }
+        painter.setPen(colors.color(QPalette::Mid));
+        painter.drawLine(QPointF(0, top + height - 0.5), QPointF(width(), top + height - 0.5));
+    }
+}
+
+QString ThreadsView::helpAt(QPointF point) const
+{
+    if (const ThreadLanes::Bar *bar = barAt(point))
+        return bar->helpText(m_zone);
+    // A review the person gave: its summary.
+    const XScale x = scale();
+    for (int l = 0; l < m_lanes.size(); ++l) {
+        const double y = laneTop(l) + threadbands::laneHeight(m_lanes[l].lane.rowCount) - 10.5;
+        for (const WorkLogEvent &review : m_lanes[l].lane.reviews)
+            if (std::hypot(point.x() - (nameWidth + x.position(review.at)), point.y() - y) <= 4.5)
+                return review.summary();
+    }
+    return {};
+}
+
+void ThreadsView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QString help = helpAt(event->position());
+    if (!help.isEmpty())
+        QToolTip::showText(event->globalPosition().toPoint(), help, this);
+    else
+        QToolTip::hideText();
+}
+
+void ThreadsView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        if (const ThreadLanes::Bar *bar = barAt(event->position()); bar && m_open)
+            m_open(bar->pullRequest);
+}
+
+PunchcardsView::PunchcardsView(QWidget *parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setObjectName(QStringLiteral("punchcardsView"));
+}
+
+void PunchcardsView::setContent(QList<Card> cards)
+{
+    m_cards = std::move(cards);
+    m_hovered.reset();
+    updateGeometry();
+    update();
+}
+
+QSize PunchcardsView::sizeHint() const
+{
+    return {700, 40 + cardHeight * int(m_cards.size())};
+}
+
+QRectF PunchcardsView::gridRect(int card) const
+{
+    return {double(labelWidth), double(40 + cardHeight * card + 28), double(std::max(48, width() - labelWidth)), 7 * 24.0};
+}
+
+std::optional<std::pair<int, Punchcard::Slot>> PunchcardsView::slotAt(QPointF point) const
+{
+    for (int c = 0; c < m_cards.size(); ++c) {
+        const QRectF grid = gridRect(c);
+        if (!grid.contains(point))
+            continue;
+        const int hour = std::clamp(int((point.x() - grid.left()) / (grid.width() / 24)), 0, 23);
+        const int day = std::clamp(int((point.y() - grid.top()) / 24), 0, 6);
+        return std::pair(c, Punchcard::Slot{day, hour});
+    }
+    return std::nullopt;
+}
+
+QString PunchcardsView::captionOf(int card) const
+{
+    if (card < 0 || card >= m_cards.size())
+        return {};
+    return m_cards[card].card.caption(m_hovered && m_hovered->first == card ? std::optional(m_hovered->second) : std::nullopt);
+}
+
+void PunchcardsView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette &colors = palette();
+    const QLocale locale;
+    painter.setPen(colors.color(QPalette::PlaceholderText));
+    painter.drawText(QRectF(0, 0, width(), 36), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                     QStringLiteral("Times are in each person's time zone: the one set in their Time off, else commits count at "
+                                    "the time on the author's clock and everything else in their usual offset. Shaded hours are "
+                                    "their working pattern, or the org's working week from Settings."));
+    for (int c = 0; c < m_cards.size(); ++c) {
+        const Punchcard &card = m_cards[c].card;
+        const QRectF grid = gridRect(c);
+        const double cellWidth = grid.width() / 24;
+        painter.setPen(colors.color(QPalette::WindowText));
+        painter.drawText(QRectF(0, grid.top() - 26, width() / 2.0, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                         standup::displayName(card.person));
+        painter.setPen(colors.color(QPalette::PlaceholderText));
+        painter.drawText(QRectF(width() / 2.0, grid.top() - 26, width() / 2.0, 22), Qt::AlignRight | Qt::AlignVCenter,
+                         card.zoneLabel());
+        const qint64 busiest = card.busiestSlotCount().value_or(1);
+        for (int day = 0; day < 7; ++day) {
+            painter.setPen(colors.color(QPalette::PlaceholderText));
+            painter.drawText(QRectF(0, grid.top() + day * 24, labelWidth, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                             locale.dayName(day + 1, QLocale::ShortFormat));
+            for (int hour = 0; hour < 24; ++hour) {
+                const QRectF cell(grid.left() + hour * cellWidth, grid.top() + day * 24, cellWidth, 24);
+                if (workweek::isWorking(m_cards[c].week, Punchcard::weekdayNumber(day), hour)) {
+                    QColor shade = colors.color(QPalette::Mid);
+                    shade.setAlphaF(0.25);
+                    painter.fillRect(cell, shade);
+                }
+                qint64 sum = 0;
+                for (qint64 n : card.counts.value({day, hour}))
+                    sum += n;
+                if (sum == 0)
+                    continue;
+                const double r = std::max(1.5, std::min(cellWidth, 24.0) / 2 * std::sqrt(double(sum) / double(busiest)) - 1);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(chart::paletteColor(0));
+                painter.drawEllipse(cell.center(), r, r);
+            }
+        }
+        painter.setPen(colors.color(QPalette::PlaceholderText));
+        const QStringList axis = Punchcard::hourAxis();
+        for (int i = 0; i < axis.size(); ++i)
+            painter.drawText(QRectF(grid.left() + i * grid.width() / 4, grid.bottom() + 2, grid.width() / 4, 16),
+                             Qt::AlignLeft | Qt::AlignTop, axis[i]);
+        painter.setPen(m_hovered && m_hovered->first == c ? colors.color(QPalette::WindowText) : colors.color(QPalette::PlaceholderText));
+        painter.drawText(QRectF(0, grid.bottom() + 20, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, captionOf(c));
+        if (!m_cards[c].timeOff.isEmpty()) {
+            painter.setPen(colors.color(QPalette::PlaceholderText));
+            painter.drawText(QRectF(0, grid.bottom() + 38, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, m_cards[c].timeOff);
+        }
+    }
+}
+
+void PunchcardsView::mouseMoveEvent(QMouseEvent *event)
+{
+    const auto slot = slotAt(event->position());
+    if (slot != m_hovered) {
+        m_hovered = slot;
+        update();
+    }
+}
+
+QString PunchcardsView::zoneHelp(const Punchcard &card)
+{
+    if (card.timeZone)
+        return QStringLiteral("Set in their Time off");
+    if (card.utcOffset)
+        return QStringLiteral("Their most common offset across their commits");
+    return QStringLiteral("No commits to tell their time zone from, so this is shown in yours");
+}
+
+bool PunchcardsView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        for (int c = 0; c < m_cards.size(); ++c) {
+            const QRectF header(width() / 2.0, gridRect(c).top() - 26, width() / 2.0, 22);
+            if (header.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), zoneHelp(m_cards[c].card), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PunchcardsView::leaveEvent(QEvent *)
+{
+    if (m_hovered) {
+        m_hovered.reset();
+        update();
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "worklog/Punchcard.h"
+#include "worklog/ThreadLanes.h"
+#include "worklog/WorkLogGrid.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+//! The labels over a page's columns from `left` on: the day of the month over the weekday (the
+//! month on the weeks scale).
+void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale,
+                       const QTimeZone &zone, double left, double height);
+
+//! The threads painted in one pass: a lane per person (name, then the lane area with its day-off
+//! shading, its bands, its bars with their commit, review and merge dots, and the reviews the
+//! person gave); a bar's help shows under the pointer and a click opens its pull request.
+class ThreadsView final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int nameWidth = 170;
+    static constexpr int headerHeight = 44;
+
+    struct Lane
+    {
+        ThreadLanes::Lane lane;
+        QList<threadbands::Band> bands;
+        //! Per column: shaded as a day off.
+        QList<bool> shaded;
+    };
+
+    explicit ThreadsView(QWidget *parent = nullptr);
+
+    void setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Lane> lanes, QTimeZone zone);
+    void setOpen(std::function<void(const WorkLogPullRequest &)> open) { m_open = std::move(open); }
+    const QList<Lane> &lanes() const { return m_lanes; }
+    XScale scale() const;
+    //! The bar under a point, if any.
+    const ThreadLanes::Bar *barAt(QPointF point) const;
+    //! What shows under the pointer at a point: a bar's help or a given review's summary.
+    QString helpAt(QPointF point) const;
+    int laneTop(int lane) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QRectF barRect(int lane, const ThreadLanes::Bar &bar) const;
+
+    QList<WorkLogColumn> m_columns;
+    WorkLogScale m_scale = WorkLogScale::Days;
+    QList<Lane> m_lanes;
+    QTimeZone m_zone;
+    std::function<void(const WorkLogPullRequest &)> m_open;
+};
+
+//! The punchcards painted in one pass: per person their zone label, a 7 × 24 grid of circles sized
+//! by the slot's events over their working hours, the hour axis and the caption, which names the
+//! slot under the pointer.
+class PunchcardsView final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int cardHeight = 250;
+    static constexpr int labelWidth = 32;
+
+    struct Card
+    {
+        Punchcard card;
+        WorkWeek week;
+        //! "2.5 days holiday · active on 1 of them"; empty without days off.
+        QString timeOff;
+    };
+
+    explicit PunchcardsView(QWidget *parent = nullptr);
+    void setContent(QList<Card> cards);
+    const QList<Card> &cards() const { return m_cards; }
+    //! The card and slot under a point.
+    std::optional<std::pair<int, Punchcard::Slot>> slotAt(QPointF point) const;
+    //! The caption of a card as shown now.
+    QString captionOf(int card) const;
+    //! Why a card's clock is the one it is, for the tooltip of its zone label.
+    static QString zoneHelp(const Punchcard &card);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QRectF gridRect(int card) const;
+
+    QList<Card> m_cards;
+    std::optional<std::pair<int, Punchcard::Slot>> m_hovered;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "dates/BankHolidays.h"
+#include "dates/TimelineMarks.h"
+#include "dates/WorkWeek.h"
+#include "org/OrgRecords.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+class AvatarCache;
+class BankHolidayStore;
+namespace claude {
+class ClaudeRunner;
+}
+class HarnessStore;
+class HiddenStore;
+class IssueStore;
+class OrgConfigStore;
+class PeopleDatesStore;
+class Preferences;
+class TeamChoice;
+class WorkLogStore;
+class WorkloadCache;
+
+//! What the Activity and Standup pages read, and what they work out alike from it.
+namespace WorkLogPages {
+
+struct Stores
+{
+    WorkLogStore &workLog;
+    OrgConfigStore &configs;
+    HiddenStore &hidden;
+    WorkloadCache &workloads;
+    PeopleDatesStore &peopleDates;
+    BankHolidayStore &holidays;
+    Preferences &preferences;
+    //! The ones the Standup page can do without.
+    IssueStore *issues = nullptr;
+    HarnessStore *harnesses = nullptr;
+    claude::ClaudeRunner *claude = nullptr;
+    AvatarCache *avatars = nullptr;
+};
+
+//! The organisation's working week, else Monday to Friday, 9 to 17.
+WorkWeek orgWeek(const Stores &stores, const QString &org);
+//! The people of the organisation's workload (narrowed to `team`), by display name.
+QList<Person> people(const Stores &stores, const QString &org, const std::optional<QString> &team);
+//! Each person's working calendar over the years given.
+QHash<QString, WorkingCalendar> calendars(const Stores &stores, const QString &org, const QList<Person> &people,
+                                          int firstYear, int lastYear);
+//! Loads the holidays of the people's regions for those years.
+void loadHolidays(const Stores &stores, const QString &org, const QList<Person> &people, int firstYear, int lastYear);
+
+} // namespace WorkLogPages

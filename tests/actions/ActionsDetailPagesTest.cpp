@@ -1,0 +1,502 @@
+// The workflow, repository, run and job pages offscreen, driven as a user would: a workflow's
+// tiles, examples, sections and jobs table (a row opens the job), the run page's timeline (a row
+// per job, two of one name apart) choosing whose steps show, links that open only on the web host,
+// the job page's runs, the repository page's charts and workflows, and the pages as the shell makes
+// them, with the placeholder of what the window lacks.
+#include "actions/ActionsPages.h"
+#include "actions/ActionsSelections.h"
+#include "actions/ActionsStore.h"
+#include "actions/views/ActionsDetailPages.h"
+#include "actions/views/ActionsFeature.h"
+
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "org/OrgConfigStore.h"
+#include "overview/SummaryCards.h"
+#include "overview/StatTileView.h"
+#include "platform/Preferences.h"
+#include "shell/DetailSelection.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "stats/StatsTable.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncRefresh.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include "support/QtPrinters.h"
+#include "ui/ChartView.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QDateTime now = QDateTime::fromString(QStringLiteral("2025-03-31T12:00:00Z"), Qt::ISODate).toUTC();
+
+WorkflowRun run(qint64 id, const char *conclusion, int daysAgo, int seconds)
+{
+    WorkflowRun r;
+    r.id = id;
+    r.repo = QStringLiteral("acme/api");
+    r.workflowID = 7;
+    r.name = QStringLiteral("CI");
+    r.path = QStringLiteral(".github/workflows/ci.yml");
+    r.event = QStringLiteral("push");
+    r.branch = QStringLiteral("main");
+    r.headSha = QStringLiteral("abcdef0123");
+    r.runNumber = id;
+    r.status = QStringLiteral("completed");
+    r.conclusion = QString::fromLatin1(conclusion);
+    r.createdAt = now.addDays(-daysAgo);
+    r.startedAt = r.createdAt;
+    r.updatedAt = r.createdAt.addSecs(seconds);
+    r.url = QUrl(QStringLiteral("https://github.com/acme/api/actions/runs/") + QString::number(id));
+    return r;
+}
+
+WorkflowJob job(qint64 id, qint64 runID, const QString &name, const char *conclusion, int startOffset, int seconds)
+{
+    WorkflowJob j;
+    j.id = id;
+    j.runID = runID;
+    j.name = name;
+    j.status = QStringLiteral("completed");
+    j.conclusion = QString::fromLatin1(conclusion);
+    j.createdAt = now.addSecs(-3600);
+    j.startedAt = j.createdAt->addSecs(startOffset);
+    j.completedAt = j.startedAt->addSecs(seconds);
+    j.labels = {QStringLiteral("ubuntu-latest")};
+    WorkflowStep checkout{QStringLiteral("Checkout"), 1, QStringLiteral("success"), j.startedAt, j.startedAt->addSecs(5)};
+    WorkflowStep test{QStringLiteral("Test"), 2, QString::fromLatin1(conclusion), j.startedAt->addSecs(5), j.completedAt};
+    j.steps = {checkout, test};
+    return j;
+}
+
+QPoint centre(const QRectF &rect)
+{
+    return rect.center().toPoint();
+}
+
+class ActionsDetailPagesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_configs.addSlices(registerFeatureSlices);
+        ActionsHistory history;
+        history.orgLogin = QStringLiteral("acme");
+        history.syncedAt = now;
+        history.repositories.insert(QStringLiteral("acme/api"),
+                                    {QStringLiteral("acme/api"), QStringLiteral("main"), now.addDays(-100), now});
+        for (qint64 id = 1; id <= 12; ++id) {
+            const WorkflowRun r = run(id, id <= 2 ? "failure" : "success", int(id), 240 + int(id) * 20);
+            history.runs.insert(r.id, r);
+            // Two jobs named alike in each run, as a matrix without variant names would give.
+            history.jobs[id] = {job(id * 10 + 1, id, QStringLiteral("lint"), "success", 10, 60),
+                                job(id * 10 + 2, id, QStringLiteral("test"), r.conclusion->toLatin1().constData(), 20, 200),
+                                job(id * 10 + 3, id, QStringLiteral("test"), "success", 30, 150)};
+            history.jobsAttempt[id] = 1;
+        }
+        ASSERT_TRUE(m_folder.isValid());
+        files::makeFolder(m_folder.path());
+        files::writeAtomically(m_store.cachePath(QStringLiteral("acme")), actionscache::encode(history));
+        m_store.load(QStringLiteral("acme"));
+        ASSERT_NE(m_store.history(QStringLiteral("acme")), nullptr);
+        m_metrics = std::make_shared<const ActionsMetrics>(ActionsMetrics::compute(
+            *m_store.history(QStringLiteral("acme")), MetricsWindow{30}, OrgFilters(m_configs.config(QStringLiteral("acme"))), now));
+    }
+
+    ActionsPageEnvironment environment()
+    {
+        ActionsPageEnvironment e;
+        e.org = QStringLiteral("acme");
+        e.navigate = [this](const DetailSelection &s) { m_opened.append(s); };
+        e.webHost = QUrl(QStringLiteral("https://github.com"));
+        e.openUrl = [this](const QUrl &url) {
+            m_browsed.append(url);
+            return true;
+        };
+        e.clock = [] { return now; };
+        return e;
+    }
+
+    template<typename Page>
+    void show(Page &page)
+    {
+        page.resize(1100, 1800);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    }
+
+    const WorkflowStats &workflow() const { return *m_metrics->workflow(QStringLiteral("acme/api#7")); }
+
+    QTemporaryDir m_folder;
+    Preferences m_preferences;
+    UserDatabase m_database{m_preferences};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    ActionsStore m_store{m_auth, m_activity, m_preferences, m_folder.path()};
+    std::shared_ptr<const ActionsMetrics> m_metrics;
+    QList<DetailSelection> m_opened;
+    QList<QUrl> m_browsed;
+};
+
+TEST_F(ActionsDetailPagesTest, AWorkflowPageShowsItsSectionsAndItsCachedJobsAndOpensAJobFromItsTable)
+{
+    WorkflowPage page(m_store, m_preferences, environment(), workflow(), m_metrics->windowStart, m_metrics->hasPrevious);
+    show(page);
+    ASSERT_EQ(page.summaryTiles()->tiles().size(), 6);
+    EXPECT_EQ(page.summaryTiles()->tiles()[1]->tile().value, QStringLiteral("12"));
+    EXPECT_EQ(page.sectionTitles(), (QStringList{"Every run", "Default branch", "Jobs", "Recent runs"}));
+    EXPECT_EQ(page.recentRuns()->rows().size(), 12);
+    ASSERT_EQ(page.exampleRows().size(), 3);
+
+    // The jobs of every run are cached: tiles, the caption and a row per job group.
+    ASSERT_NE(page.jobTiles(), nullptr);
+    EXPECT_EQ(page.jobTiles()->tiles()[0]->tile().value, QStringLiteral("36"));
+    EXPECT_EQ(page.jobTiles()->tiles()[0]->tile().detail, QStringLiteral("From 12 of 12 runs"));
+    EXPECT_EQ(page.jobsTexts(), QStringList{workflowpage::jobsCaption(0)});
+    ASSERT_NE(page.jobsTable(), nullptr);
+    EXPECT_EQ(page.jobsTable()->displayedIDs(), (QList<QString>{"test", "lint"}));
+    const qsizetype lint = page.jobsTable()->displayedIDs().indexOf(QStringLiteral("lint"));
+    QTest::mouseClick(page.jobsTable()->viewport(), Qt::LeftButton, {}, page.jobsTable()->rowRect(lint).center());
+    ASSERT_FALSE(m_opened.isEmpty());
+    ASSERT_NE(m_opened.last().as<WorkflowJobSelection>(), nullptr);
+    EXPECT_EQ(*m_opened.last().as<WorkflowJobSelection>(), (WorkflowJobSelection{QStringLiteral("acme/api#7"), QStringLiteral("lint")}));
+
+    // A recent run's line opens its run page, over its whole width.
+    OpeningRow *first = page.recentRuns()->rows().first();
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, first->height() / 2));
+    ASSERT_NE(m_opened.last().as<WorkflowRunSelection>(), nullptr);
+    EXPECT_EQ(m_opened.last().as<WorkflowRunSelection>()->id, 1);
+
+    // A run in the scatter opens it; far from every point nothing opens.
+    ChartView *scatter = page.scatter()->chart();
+    const chart::ChartLayout layout = scatter->chartLayout();
+    const chart::PointMark &dot = scatter->chart().points.first();
+    const qsizetype before = m_opened.size();
+    QTest::mouseClick(scatter, Qt::LeftButton, {}, layout.position(dot.x, dot.y).toPoint());
+    ASSERT_EQ(m_opened.size(), before + 1);
+    EXPECT_EQ(m_opened.last().as<WorkflowRunSelection>()->id, durationscatter::points(workflow().runs).first().id);
+    QTest::mouseMove(scatter, layout.position(dot.x, dot.y).toPoint());
+    EXPECT_EQ(page.scatter()->hovered(), durationscatter::points(workflow().runs).first().id);
+    EXPECT_TRUE(page.scatter()->caption().startsWith(u'#'));
+    EXPECT_EQ(scatter->chart().points.first().size, 80);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(scatter, &leave);
+    EXPECT_EQ(page.scatter()->hovered(), std::nullopt);
+    EXPECT_EQ(page.scatter()->caption(), durationscatter::hint);
+    EXPECT_EQ(scatter->chart().points.first().size, 30);
+    // Far from every run (below the plot, among the axis labels) a click opens nothing.
+    const qsizetype opened = m_opened.size();
+    QTest::mouseClick(scatter, Qt::LeftButton, {}, QPoint(int(layout.plot().left()) + 2, scatter->height() - 2));
+    EXPECT_EQ(m_opened.size(), opened);
+
+    // Changing the job-run limit redraws the section with its own caption.
+    const QString keyBefore = page.loadKey();
+    actionsJobRunLimit.set(5, m_preferences);
+    EXPECT_EQ(page.jobsTexts(), QStringList{workflowpage::jobsCaption(5)});
+    EXPECT_NE(page.loadKey(), keyBefore);
+    EXPECT_EQ(page.loadKey(), workflowpage::loadKey(workflow().id, m_metrics->windowStart, 5)) << "the load started again";
+    EXPECT_EQ(page.jobTiles()->tiles()[0]->tile().detail, QStringLiteral("From 5 of 12 runs"));
+}
+
+TEST(JobsTableContent, ElevenColumnsWhoseCellsAndKeysFollowTheJobGroups)
+{
+    JobStats tiny;
+    tiny.name = QStringLiteral("lint");
+    tiny.share = 0.004;
+    tiny.counts.skipped = 3;
+    tiny.counts.cancelled = 2;
+    tiny.weeks = {{QDateTime::fromString(QStringLiteral("2025-03-03T00:00:00Z"), Qt::ISODate), PercentileStat{}}};
+    JobStats build;
+    build.name = QStringLiteral("Build");
+    build.share = 0.005;
+    build.labels = {QStringLiteral("ubuntu-latest"), QStringLiteral("gpu")};
+    build.counts.succeeded = 3;
+    build.counts.failed = 1;
+    build.passedOnRetry = 2;
+    build.queue.median = 12;
+    build.queue.p90 = 40;
+    JobStats apply = build;
+    apply.name = QStringLiteral("apply");
+    apply.labels.clear();
+    apply.passedOnRetry = 0;
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    const StatsTableContent content = jobsTableContent({tiny, build, apply}, english);
+    QStringList ids;
+    for (const StatsColumnShape &column : content.columns)
+        ids.append(column.id);
+    EXPECT_EQ(ids, (QStringList{"job", "time", "share", "runs", "distribution", "median", "p90trend", "p90", "queue",
+                                "failed", "retry"}));
+    const auto column = [&](const char *id) { return qsizetype(ids.indexOf(QString::fromLatin1(id))); };
+    const auto number = [&](const char *id, qsizetype row) {
+        return std::get<NumberCell>(content.cell(column(id), row).content);
+    };
+    EXPECT_EQ(number("share", 0).text, QStringLiteral("~0%"));
+    EXPECT_EQ(number("share", 1).text, QStringLiteral("0%")) << "from 0.005 on the share is percentText's, a tie to even";
+    EXPECT_EQ(number("runs", 0).text, QStringLiteral("2")) << "cancelled jobs ran, skipped ones did not";
+    EXPECT_EQ(number("failed", 0).text, QStringLiteral("-"));
+    EXPECT_TRUE(number("failed", 0).dimmed);
+    EXPECT_EQ(content.key(column("failed"), 0), StatsSortKey::number(-1));
+    EXPECT_EQ(number("failed", 1).text, QStringLiteral("25%"));
+    EXPECT_FALSE(number("failed", 1).dimmed);
+    EXPECT_EQ(number("retry", 1).text, QStringLiteral("2"));
+    EXPECT_TRUE(number("retry", 2).dimmed);
+    EXPECT_EQ(number("queue", 1).text, QStringLiteral("12s"));
+    EXPECT_EQ(content.cell(column("queue"), 1).tooltip, QStringLiteral("p90 wait 40s"));
+    EXPECT_EQ(content.cell(column("queue"), 0).tooltip, QString());
+    EXPECT_TRUE(number("p90", 0).dimmed);
+    EXPECT_EQ(content.cell(column("p90trend"), 0).tooltip, QStringLiteral("3 Mar: -"));
+    EXPECT_EQ(std::get<BarCell>(content.cell(column("median"), 0).content).scale.full, 1) << "no medians: full at 1";
+    EXPECT_EQ(std::get<TextCell>(content.cell(column("job"), 1).content).text, QStringLiteral("Build  ubuntu-latest, gpu"));
+    EXPECT_EQ(content.cell(column("job"), 2).tooltip, QString()) << "no runner labels";
+    // By name, letter case aside.
+    EXPECT_EQ(stats::displayOrder(content, StatsSort{QStringLiteral("job"), true}), (QList<qsizetype>{2, 1, 0}));
+    EXPECT_EQ(stats::displayOrder(content, std::nullopt), (QList<qsizetype>{0, 1, 2}));
+}
+
+TEST(ActionsOpenElsewhere, ARowsMenuOpensItsPageInANewTabOrWindowWhenTheWindowOffersIt)
+{
+    QList<std::pair<DetailSelection, OpenPlacement>> opened;
+    const OpenElsewhereAction action{[&opened](const DetailSelection &s, OpenPlacement p) { opened.append({s, p}); }, {}};
+    QMenu menu;
+    actionsparts::addOpenElsewhere(menu, action, WorkflowRunSelection{42});
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Open in New Tab"));
+    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Open in New Window"));
+    EXPECT_TRUE(menu.actions()[2]->isSeparator());
+    menu.actions()[1]->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].first.as<WorkflowRunSelection>()->id, 42);
+    EXPECT_EQ(opened[0].second, OpenPlacement::Window);
+
+    QMenu none;
+    actionsparts::addOpenElsewhere(none, std::nullopt, WorkflowRunSelection{42});
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(ActionsDetailPagesTest, AWorkflowWithoutCachedJobsSaysSo)
+{
+    ActionsHistory bare = *m_store.history(QStringLiteral("acme"));
+    bare.jobs.clear();
+    bare.jobsAttempt.clear();
+    files::writeAtomically(m_store.cachePath(QStringLiteral("beta")), [&] {
+        bare.orgLogin = QStringLiteral("beta");
+        return actionscache::encode(bare);
+    }());
+    m_store.load(QStringLiteral("beta"));
+    ActionsPageEnvironment e = environment();
+    e.org = QStringLiteral("beta");
+    WorkflowPage page(m_store, m_preferences, e, workflow(), m_metrics->windowStart, false);
+    show(page);
+    EXPECT_EQ(page.jobsTexts(), QStringList{QStringLiteral("No jobs fetched.")});
+    EXPECT_EQ(page.jobsTable(), nullptr);
+    for (const StatTileView *tile : page.summaryTiles()->tiles())
+        EXPECT_FALSE(tile->tile().change);
+}
+
+TEST_F(ActionsDetailPagesTest, TheRunPageGivesEachJobItsRowAndShowsTheStepsOfTheOneClicked)
+{
+    const WorkflowRun shown = m_store.history(QStringLiteral("acme"))->runs.value(1);
+    RunPage page(m_store, environment(), shown);
+    show(page);
+    EXPECT_EQ(page.loadKey(), QStringLiteral("1-1-completed"));
+    EXPECT_EQ(page.sectionTitles(), QStringList{"Jobs"});
+    ASSERT_NE(page.timeline(), nullptr);
+    ChartView *chart = page.timeline()->chart();
+    EXPECT_EQ(chart->height(), jobtimeline::height(3));
+    EXPECT_EQ(chart->chart().rows, (QStringList{"lint", "test", "test"}));
+
+    // The second "test" is a job of its own: its row selects it, not the first of that name.
+    QTest::mouseClick(chart, Qt::LeftButton, {}, centre(chart->chartLayout().rowBand(2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.selectedJob() == std::optional<qint64>(13); }, 2000));
+    ASSERT_NE(page.steps(), nullptr);
+    EXPECT_EQ(page.sectionTitles(), (QStringList{"Jobs", "Steps in test"}));
+    ASSERT_EQ(page.steps()->rows().size(), 2);
+    EXPECT_EQ(page.steps()->rows()[1].name, QStringLiteral("Test"));
+    EXPECT_EQ(page.steps()->logsLink(), nullptr) << "the job has no link";
+
+    chart = page.timeline()->chart();
+    QTest::mouseClick(chart, Qt::LeftButton, {}, centre(chart->chartLayout().rowBand(1)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.selectedJob() == std::optional<qint64>(12); }, 2000));
+    chart = page.timeline()->chart();
+    QTest::mouseClick(chart, Qt::LeftButton, {}, centre(chart->chartLayout().rowBand(1)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.selectedJob() == std::nullopt; }, 2000));
+    EXPECT_EQ(page.steps(), nullptr);
+
+    // The run's own link opens; "Workflow" goes to its workflow page.
+    ASSERT_NE(page.openOnGitHub(), nullptr);
+    QTest::mouseClick(page.openOnGitHub(), Qt::LeftButton);
+    EXPECT_EQ(m_browsed, QList<QUrl>{shown.url});
+    QTest::mouseClick(page.workflowLink(), Qt::LeftButton);
+    ASSERT_NE(m_opened.last().as<WorkflowSelection>(), nullptr);
+    EXPECT_EQ(m_opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/api#7"));
+}
+
+TEST_F(ActionsDetailPagesTest, LinksFromRepliesOffTheWebHostAreNotOffered)
+{
+    WorkflowRun elsewhere = m_store.history(QStringLiteral("acme"))->runs.value(3);
+    elsewhere.url = QUrl(QStringLiteral("https://phish.example.net/acme/api/actions/runs/3"));
+    elsewhere.attempt = 2;
+    RunPage page(m_store, environment(), elsewhere);
+    show(page);
+    EXPECT_EQ(page.openOnGitHub(), nullptr);
+    // Attempt 2 has no cached jobs (nothing fetches while signed out); attempt 1's are earlier.
+    EXPECT_EQ(page.jobsText(), QStringLiteral("No jobs."));
+    EXPECT_EQ(page.sectionTitles(), (QStringList{"Jobs", "Earlier attempts"}));
+    EXPECT_EQ(page.earlierAttempts(), (QList<runpage::EarlierAttempt>{{1, QStringLiteral("3 jobs, none failed")}}));
+    EXPECT_EQ(page.facts().last(), (runpage::Fact{QStringLiteral("Attempt"), QStringLiteral("2")}));
+
+    WorkflowJob linked = job(99, 3, QStringLiteral("deploy"), "success", 0, 10);
+    linked.url = QUrl(QStringLiteral("https://phish.example.net/logs"));
+    StepList offHost(linked, environment());
+    EXPECT_EQ(offHost.logsLink(), nullptr);
+    linked.url = QUrl(QStringLiteral("https://github.com/acme/api/actions/runs/3/job/99"));
+    StepList onHost(linked, environment());
+    ASSERT_NE(onHost.logsLink(), nullptr);
+    QTest::mouseClick(onHost.logsLink(), Qt::LeftButton);
+    EXPECT_EQ(m_browsed, QList<QUrl>{*linked.url});
+}
+
+TEST_F(ActionsDetailPagesTest, AnOpenRunPageFollowsItsRunsNewerAttemptAndLoadsAgain)
+{
+    RunPage page(m_store, environment(), m_store.history(QStringLiteral("acme"))->runs.value(3));
+    show(page);
+    EXPECT_EQ(page.loadKey(), QStringLiteral("3-1-completed"));
+    ActionsHistory rerun = *m_store.history(QStringLiteral("acme"));
+    WorkflowRun &run = rerun.runs[3];
+    run.attempt = 2;
+    run.status = QStringLiteral("in_progress");
+    run.conclusion.reset();
+    m_store.clearCache();
+    files::makeFolder(m_folder.path());
+    files::writeAtomically(m_store.cachePath(QStringLiteral("acme")), actionscache::encode(rerun));
+    m_store.load(QStringLiteral("acme"));
+    EXPECT_EQ(page.loadKey(), QStringLiteral("3-2-in_progress"));
+    EXPECT_EQ(page.facts().last(), (runpage::Fact{QStringLiteral("Attempt"), QStringLiteral("2")}));
+    EXPECT_EQ(page.jobsText(), QStringLiteral("No jobs."));
+    EXPECT_EQ(page.sectionTitles(), (QStringList{"Jobs", "Earlier attempts"}));
+}
+
+TEST_F(ActionsDetailPagesTest, TheJobPageListsTheRunsItRanInAndItsSlowestSteps)
+{
+    JobPage page(m_store, environment(), workflow(), QStringLiteral("test"));
+    show(page);
+    ASSERT_NE(page.tiles(), nullptr);
+    EXPECT_EQ(page.tiles()->tiles()[0]->tile().value, QStringLiteral("24"));
+    EXPECT_EQ(page.tiles()->tiles()[0]->tile().detail, QStringLiteral("2 failed"));
+    EXPECT_EQ(page.runRows().size(), 24) << "both jobs named test in each of the 12 runs";
+    ASSERT_EQ(page.steps().size(), 2);
+    EXPECT_EQ(page.steps()[0].name, QStringLiteral("Test"));
+    EXPECT_EQ(page.steps()[0].failed, 2);
+    OpeningRow *row = page.runRows().first();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 5, row->height() / 2));
+    EXPECT_EQ(m_opened.last().as<WorkflowRunSelection>()->id, 1);
+
+    JobPage nothing(m_store, environment(), workflow(), QStringLiteral("deploy"));
+    EXPECT_EQ(nothing.tiles(), nullptr);
+    EXPECT_TRUE(nothing.runRows().isEmpty());
+    EXPECT_TRUE(nothing.steps().isEmpty());
+}
+
+TEST_F(ActionsDetailPagesTest, TheRepositoryPageChartsSitSideBySideWhenTheyFitAndItsTableOpensAWorkflow)
+{
+    ActionsRepositoryPage page(m_preferences, environment(), QStringLiteral("acme/api"), m_metrics);
+    show(page);
+    ASSERT_EQ(page.summaryTiles()->tiles().size(), 5);
+    EXPECT_EQ(page.summaryTiles()->tiles()[4]->tile().value, QStringLiteral("1"));
+    EXPECT_EQ(page.summaryTiles()->tiles()[4]->tile().detail, QStringLiteral("Failing on the default branch"));
+    EXPECT_TRUE(page.chartsSideBySide());
+    page.resize(700, 1800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.chartsSideBySide(); }, 2000));
+    EXPECT_FALSE(page.runTimeChart()->chart().bars.isEmpty());
+    EXPECT_FALSE(page.distributionChart()->chart().bars.isEmpty());
+
+    const qsizetype weekly = page.runTimeChart()->chart().bars.size();
+    page.setGranularity(Granularity::Day);
+    EXPECT_GT(page.runTimeChart()->chart().bars.size(), weekly);
+
+    EXPECT_EQ(page.workflowsTable()->displayedIDs(), QList<QString>{"acme/api#7"});
+    QTest::mouseClick(page.workflowsTable()->viewport(), Qt::LeftButton, {}, page.workflowsTable()->rowRect(0).center());
+    ASSERT_NE(m_opened.last().as<WorkflowSelection>(), nullptr);
+    EXPECT_EQ(m_opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/api#7"));
+}
+
+TEST_F(ActionsDetailPagesTest, TheShellMakesEachPageOrSaysWhatIsNotInTheWindow)
+{
+    Shell shell;
+    shell.provide(m_preferences);
+    shell.provide(m_auth);
+    shell.provide(m_activity);
+    shell.provide(m_configs);
+    StorageHooks hooks;
+    shell.provide(hooks);
+    ManualRefresh refresh;
+    shell.provide(refresh);
+    actionsviews::registerFeature(shell);
+    ActionsStore &store = shell.get<ActionsStore>();
+    // The overview's CI card is told when the store changes.
+    QObject card;
+    QStringList told;
+    ASSERT_TRUE(shell.get<SummaryCardReads>().watchActions);
+    shell.get<SummaryCardReads>().watchActions(&card, [&told](const QString &org) { told.append(org); });
+    files::makeFolder(store.folder());
+    // The shell's pages read the real clock: the same history, moved to end now.
+    ActionsHistory moved = *m_store.history(QStringLiteral("acme"));
+    const qint64 shift = now.secsTo(QDateTime::currentDateTimeUtc());
+    for (WorkflowRun &r : moved.runs) {
+        r.createdAt = r.createdAt.addSecs(shift);
+        r.startedAt = r.startedAt->addSecs(shift);
+        r.updatedAt = r.updatedAt.addSecs(shift);
+    }
+    for (ActionsRepository &repository : moved.repositories) {
+        repository.coveredFrom = repository.coveredFrom.addSecs(shift);
+        repository.syncedAt = repository.syncedAt.addSecs(shift);
+    }
+    files::writeAtomically(store.cachePath(QStringLiteral("acme")), actionscache::encode(moved));
+    store.load(QStringLiteral("acme"));
+    EXPECT_TRUE(told.contains(QStringLiteral("acme")));
+    const ActionsCardContent content = shell.get<SummaryCardReads>().actions(QStringLiteral("acme"), MetricsWindow{30});
+    EXPECT_FALSE(content.tiles.isEmpty()) << "the card reads the history the store holds";
+
+    const DetailEnvironment environment{QStringLiteral("acme"), [](const DetailSelection &) {}};
+    struct Case
+    {
+        DetailSelection selection;
+        const char *objectName;
+        QString description;
+    };
+    const QList<Case> cases{
+        {WorkflowSelection{QStringLiteral("acme/api#7")}, "detailPage", {}},
+        {WorkflowRunSelection{5}, "detailPage", {}},
+        {WorkflowJobSelection{QStringLiteral("acme/api#7"), QStringLiteral("test")}, "detailPage", {}},
+        {ActionsRepositorySelection{QStringLiteral("acme/api")}, "detailPage", {}},
+        {WorkflowSelection{QStringLiteral("acme/api#8")}, "placeholder", QStringLiteral("No runs of this workflow in last 30 days.")},
+        {WorkflowJobSelection{QStringLiteral("acme/web#1"), QStringLiteral("x")}, "placeholder",
+         QStringLiteral("No runs of this workflow in last 30 days.")},
+        {WorkflowRunSelection{404}, "placeholder", QStringLiteral("This run is no longer stored.")},
+        {ActionsRepositorySelection{QStringLiteral("acme/web")}, "placeholder",
+         QStringLiteral("No workflow runs in this repository in last 30 days.")},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(shell.detailPages().has(c.selection)) << c.selection.describe().toStdString();
+        std::unique_ptr<QWidget> page(shell.detailPages().make(c.selection, environment, nullptr));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->objectName(), QString::fromLatin1(c.objectName)) << c.selection.describe().toStdString();
+        if (!c.description.isEmpty()) {
+            const auto *description = page->findChild<QLabel *>(QStringLiteral("placeholderDescription"));
+            ASSERT_NE(description, nullptr);
+            EXPECT_EQ(description->text(), c.description);
+        }
+    }
+}
+
+} // namespace

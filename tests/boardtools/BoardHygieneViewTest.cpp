@@ -1,0 +1,106 @@
+// The Board Hygiene page offscreen: its placeholder without a workflow board, its progress before
+// the first history, the all-clear, and the sections with their tick boxes, fix buttons and sheet.
+#include "boardtools/views/BoardHygieneView.h"
+
+#include "boards/ProjectStore.h"
+#include "issues/IssueListFixture.h"
+#include "issues/IssueWorkflow.h"
+
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+
+class BoardHygieneViewTest : public IssueListFixture
+{
+protected:
+    std::unique_ptr<BoardHygieneView> page()
+    {
+        return std::make_unique<BoardHygieneView>(
+            BoardHygieneView::Inputs{m_issues, m_configs, m_projects, m_auth, m_preferences, acme, {},
+                                     [this](const IssueRecord &issue) { m_opened.append(issue.id); }});
+    }
+
+    void setWorkflowBoard(int number)
+    {
+        m_configs.updateSlice<IssueWorkflowSettings>(acme, [number](IssueWorkflowSettings &settings) {
+            IssueWorkflow workflow;
+            workflow.projectNumber = number;
+            settings.issueWorkflow = workflow;
+        });
+    }
+
+    static IssueRecord onStatus(const QString &id, qint64 number, const QString &status)
+    {
+        IssueRecord r = record(id, number, 2);
+        r.statusChanges = {IssueStatusChange{r.createdAt, status, 4, QStringLiteral("Roadmap")}};
+        return r;
+    }
+
+    ProjectStore m_projects{m_auth, m_activity, m_accounts};
+    QStringList m_opened;
+};
+
+} // namespace
+
+TEST_F(BoardHygieneViewTest, SaysSoWithoutAWorkflowBoardAndWaitsForTheFirstHistory)
+{
+    auto p = page();
+    EXPECT_EQ(p->state(), QStringLiteral("placeholder"));
+    EXPECT_EQ(p->placeholderTitle(), QStringLiteral("No workflow board"));
+
+    setWorkflowBoard(4);
+    EXPECT_EQ(p->state(), QStringLiteral("progress"));
+
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Todo"))});
+    EXPECT_EQ(p->state(), QStringLiteral("placeholder"));
+    EXPECT_EQ(p->placeholderTitle(), QStringLiteral("The board matches the code"));
+}
+
+TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
+{
+    setWorkflowBoard(4);
+    IssueRecord merged = onStatus(QStringLiteral("I2"), 2, QStringLiteral("Todo"));
+    IssueLinkedPullRequest pull;
+    pull.number = 9;
+    pull.createdAt = merged.createdAt;
+    pull.mergedAt = merged.createdAt.addDays(1);
+    pull.state = QStringLiteral("MERGED");
+    merged.linkedPullRequests = {pull};
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), merged,
+               onStatus(QStringLiteral("I3"), 3, QStringLiteral("In Review"))});
+    auto p = page();
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    EXPECT_EQ(p->model().rowCount(), 3) << "one section per check with issues";
+
+    EXPECT_EQ(p->fixButton(IssueSignals::Flag::doneButOpen), (std::pair{QStringLiteral("Close (1)"), true}));
+    EXPECT_EQ(p->fixButton(IssueSignals::Flag::mergedNotDone), (std::pair{QStringLiteral("Move to Done (1)"), false}))
+        << "a move waits for the board and its done option";
+    EXPECT_FALSE(p->fixButton(IssueSignals::Flag::reviewWithoutPR)) << "no fix, no boxes";
+
+    // The merged-not-done row: its repository and number, and its pull requests.
+    const int mergedSection = 0;
+    ASSERT_EQ(p->model().checkAt(p->model().index(mergedSection, 0)), IssueSignals::Flag::mergedNotDone);
+    const QModelIndex row = p->model().index(0, BoardChecksModel::Issue, p->model().index(mergedSection, 0));
+    EXPECT_EQ(row.data().toString(), QStringLiteral("api#2"));
+    EXPECT_EQ(row.siblingAtColumn(BoardChecksModel::PullRequests).data().toString(), QStringLiteral("1/1 PRs merged"));
+
+    // Clearing the one box of "Done, still open" disables its fix; the box of the same issue in
+    // another check is its own.
+    const QModelIndex doneSection = p->model().index(2, 0);
+    ASSERT_EQ(p->model().checkAt(doneSection), IssueSignals::Flag::doneButOpen);
+    const QModelIndex box = p->model().index(0, BoardChecksModel::Issue, doneSection);
+    EXPECT_EQ(box.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    ASSERT_TRUE(p->model().setData(box, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(p->fixButton(IssueSignals::Flag::doneButOpen), (std::pair{QStringLiteral("Close (0)"), false}));
+    ASSERT_TRUE(p->model().setData(box, Qt::Checked, Qt::CheckStateRole));
+
+    p->startFix(IssueSignals::Flag::doneButOpen);
+    ASSERT_TRUE(p->fixSheet());
+    EXPECT_EQ(p->fixSheet()->titleText(), QStringLiteral("Close 1 issue?"));
+    EXPECT_TRUE(p->fixSheet()->rowText(0).contains(u"acme/api#1")) << "the sheet shows the whole repository";
+
+    // A click on a row opens its issue.
+    Q_EMIT p->list()->clicked(row.siblingAtColumn(BoardChecksModel::Title));
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("I2")});
+}

@@ -1,0 +1,164 @@
+// The view editor: what it offers and hands on (its rules as values), and the sheet offscreen.
+#include "fieldviews/FieldViewEditing.h"
+#include "fieldviews/views/FieldViewEditor.h"
+
+#include "boards/BoardModel.h"
+#include "boards/ProjectStore.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueListFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using Case = FieldKey::Case;
+
+namespace {
+
+QStringList labels(const QList<FieldKey> &keys)
+{
+    QStringList out;
+    for (const FieldKey &key : keys)
+        out.append(key.label());
+    return out;
+}
+
+} // namespace
+
+TEST(FieldViewEditing, BoardKeysTakeUsableFieldsThenNamesTheIssuesCarry)
+{
+    Board board;
+    const auto field = [](const char *name, const char *type) {
+        BoardField f;
+        f.name = QString::fromLatin1(name);
+        f.dataType = QString::fromLatin1(type);
+        return f;
+    };
+    board.boardFields = {field("Title", "TITLE"), field("Status", "SINGLE_SELECT"), field("Assignees", "ASSIGNEES"),
+                         field("Sprint", "ITERATION"), field("Notes", "TEXT"), field("Title", "TEXT")};
+    IssueHistory history;
+    IssueRecord record = bareIssue(QStringLiteral("I1"));
+    record.projectFields = {IssueProjectFields{4, QStringLiteral("Roadmap"), {}}};
+    record.projectFields[0].values.insert(QStringLiteral("status"), IssueFieldValue::text(QStringLiteral("x")));
+    record.projectFields[0].values.insert(QStringLiteral("Area"), IssueFieldValue::text(QStringLiteral("x")));
+    history.issues.insert(record.id, record);
+
+    EXPECT_EQ(labels(fieldviewediting::boardKeys(4, &board, &history)), (QStringList{"Status", "Sprint", "Notes", "Area"}));
+    EXPECT_EQ(labels(fieldviewediting::boardKeys(4, nullptr, &history)), (QStringList{"Area", "status"}));
+    EXPECT_TRUE(fieldviewediting::boardKeys(std::nullopt, &board, &history).isEmpty());
+}
+
+TEST(FieldViewEditing, CleanedTrimsBlanksKeepsLineBreaksAndDropsEmptyFilters)
+{
+    FieldView draft;
+    draft.name = QStringLiteral(" \tTriage \t");
+    FieldFilter empty{QUuid::createUuid(), FieldKey::of(Case::label), {}};
+    FieldFilter chosen{QUuid::createUuid(), FieldKey::of(Case::label), {}};
+    chosen.values.insert(QStringLiteral("bug"));
+    draft.filters = {empty, chosen};
+    const FieldView view = fieldviewediting::cleaned(draft);
+    EXPECT_EQ(view.name, QStringLiteral("Triage"));
+    EXPECT_EQ(view.filters, QList<FieldFilter>{chosen});
+    EXPECT_FALSE(fieldviewediting::canSave(draft)) << "no grouping";
+    draft.dimensions = {FieldKey::of(Case::label)};
+    EXPECT_TRUE(fieldviewediting::canSave(draft));
+    draft.name = QStringLiteral("   ");
+    EXPECT_FALSE(fieldviewediting::canSave(draft));
+    draft.name = QStringLiteral("\nTriage");
+    EXPECT_EQ(fieldviewediting::cleaned(draft).name, QStringLiteral("\nTriage"));
+}
+
+TEST(FieldViewEditing, ValuesLabelShowsTheChosenCandidatesOrAnything)
+{
+    const QList<FieldValue> candidates{{QStringLiteral("bug"), 0}, {QStringLiteral("docs"), 0}, FieldValue::noValue};
+    FieldValueNames accepted;
+    EXPECT_EQ(fieldviewediting::valuesLabel(candidates, accepted), QStringLiteral("Anything"));
+    accepted.insert(std::nullopt);
+    accepted.insert(QStringLiteral("bug"));
+    EXPECT_EQ(fieldviewediting::valuesLabel(candidates, accepted), QStringLiteral("bug, No value"));
+    FieldValueNames gone;
+    gone.insert(QStringLiteral("wontfix"));
+    EXPECT_EQ(fieldviewediting::valuesLabel(candidates, gone), QStringLiteral("Anything"));
+}
+
+namespace {
+
+class FieldViewEditorTest : public IssueListFixture
+{
+protected:
+    std::unique_ptr<FieldViewEditor> editor(FieldView draft)
+    {
+        return std::make_unique<FieldViewEditor>(
+            FieldViewEditor::Stores{m_issues, m_projects, m_configs, m_harness}, acme, std::move(draft),
+            [this](const FieldView &view) { m_saved = view; }, [this] { m_cancelled = true; });
+    }
+
+    ProjectStore m_projects{m_auth, m_activity, m_accounts};
+    HarnessStore m_harness{m_auth};
+    std::optional<FieldView> m_saved;
+    bool m_cancelled = false;
+};
+
+} // namespace
+
+TEST_F(FieldViewEditorTest, GroupingsMoveAndAddOffersOnlyKeysNotGroupedBy)
+{
+    FieldView draft = FieldView::named(QUuid::createUuid(), QStringLiteral("Triage"));
+    auto e = editor(draft);
+    EXPECT_FALSE(e->saveButton()->isEnabled()) << "no grouping yet";
+    EXPECT_TRUE(e->addGroupingEntries().contains(QStringLiteral("Label")));
+    EXPECT_FALSE(e->addGroupingEntries().contains(QStringLiteral("Status"))) << "no board, no board fields";
+
+    e->addGrouping(FieldKey::of(Case::label));
+    EXPECT_TRUE(e->saveButton()->isEnabled());
+    EXPECT_FALSE(e->addGroupingEntries().contains(QStringLiteral("Label")));
+    EXPECT_TRUE(e->addFilterEntries().contains(QStringLiteral("Label"))) << "filters offer every key";
+    EXPECT_EQ(e->groupingArrows(), (QList<std::pair<bool, bool>>{{false, false}}));
+
+    e->addGrouping(FieldKey::of(Case::assignee));
+    e->addGrouping(FieldKey::of(Case::milestone));
+    EXPECT_EQ(e->groupingArrows(), (QList<std::pair<bool, bool>>{{false, true}, {true, true}, {true, false}}));
+    e->moveGrouping(1, -1);
+    EXPECT_EQ(labels(e->draft().dimensions), (QStringList{"Assignee", "Label", "Milestone"}));
+    e->moveGrouping(0, -1);
+    EXPECT_EQ(labels(e->draft().dimensions), (QStringList{"Assignee", "Label", "Milestone"})) << "nothing above the first";
+
+    // A grouping on a board field without a board still shows the field's name as its choice.
+    FieldView onField = draft;
+    onField.dimensions = {FieldKey::boardField(QStringLiteral("Priority"))};
+    auto f = editor(onField);
+    ASSERT_EQ(f->groupingPickers().size(), 1);
+    EXPECT_EQ(f->groupingPickers().first()->currentText(), QStringLiteral("Priority"));
+}
+
+TEST_F(FieldViewEditorTest, FiltersOfferTheValuesTheDraftShowsAndSaveHandsOnTheCleanedView)
+{
+    setIssues({record(QStringLiteral("I1"), 1, 2, {}, {QStringLiteral("bug")}),
+               record(QStringLiteral("I2"), 2, 3, {}, {QStringLiteral("docs")}), record(QStringLiteral("I3"), 3, 4)});
+    FieldView draft = FieldView::named(QUuid::createUuid(), QStringLiteral("  Bugs "));
+    draft.dimensions = {FieldKey::of(Case::label)};
+    auto e = editor(draft);
+    EXPECT_TRUE(e->showsNoFilterLine());
+
+    e->addFilter(FieldKey::of(Case::label));
+    e->addFilter(FieldKey::of(Case::milestone));
+    EXPECT_FALSE(e->showsNoFilterLine()) << "the line goes with the first row, chosen values or not";
+    EXPECT_EQ(e->filterLabel(0), QStringLiteral("Anything"));
+    EXPECT_EQ(e->filterChoices(0), (QList<std::pair<QString, bool>>{{"bug", false}, {"docs", false}, {"No value", false}}));
+    e->setFilterChoice(0, QStringLiteral("bug"), true);
+    EXPECT_EQ(e->filterLabel(0), QStringLiteral("bug"));
+    EXPECT_EQ(e->filterChoices(0).size(), 3) << "candidates ignore the draft's other filters";
+
+    e->setFilterKey(1, FieldKey::of(Case::assignee));
+    EXPECT_EQ(e->filterLabel(1), QStringLiteral("Anything"));
+
+    e->saveButton()->click();
+    ASSERT_TRUE(m_saved);
+    EXPECT_EQ(m_saved->name, QStringLiteral("Bugs"));
+    ASSERT_EQ(m_saved->filters.size(), 1) << "a filter that accepts nothing is left out";
+    EXPECT_TRUE(m_saved->filters.first().values.contains(QStringLiteral("bug")));
+    EXPECT_EQ(e->draft().filters.size(), 2) << "the draft itself is not changed";
+
+    e->cancelButton()->click();
+    EXPECT_TRUE(m_cancelled);
+}

@@ -1,0 +1,517 @@
+// The activity pane, its rows, the plan and helper sheets, the agents page and its cards,
+// offscreen over a store whose transcripts are read from files the test writes.
+#include "sessions/views/ActivityRow.h"
+#include "sessions/views/AgentsPage.h"
+#include "sessions/views/HelperSheet.h"
+#include "sessions/views/PlanSheet.h"
+#include "sessions/views/SessionActivityPane.h"
+#include "sessions/views/SessionEmptyState.h"
+#include "ui/MarkdownText.h"
+
+#include "claude/QuestionField.h"
+#include "foundation/Files.h"
+#include "platform/Preferences.h"
+#include "sessions/SessionStore.h"
+#include "sessions/TranscriptLines.h"
+#include "sessions/WaitUntil.h"
+#include "support/QtPrinters.h"
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+namespace {
+
+using Event = SessionTranscript::Event;
+using Kind = SessionTranscript::EventKind;
+
+class TypedTerminal final : public sessions::SessionTerminalHandle
+{
+public:
+    explicit TypedTerminal(QStringList &typed) : m_typed(typed) {}
+    void start(const QString &, const QStringList &, const QStringList &, const QString &, const QString &) override
+    {
+        running = true;
+    }
+    bool isRunning() const override { return running; }
+    void sendText(const QString &text) override { m_typed.append(text); }
+    void sendKeys(const QString &keys) override { m_typed.append(keys); }
+    void terminate() override { running = false; }
+    bool running = false;
+
+private:
+    QStringList &m_typed;
+};
+
+Event event(Kind kind, const QString &text, std::optional<bool> failed = std::nullopt)
+{
+    return Event{QStringLiteral("e"), std::move(kind), std::nullopt, text, failed};
+}
+
+class ActivityViews : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store.setApplicationActiveProbe([] { return false; });
+        store.setTerminalFactory([this] {
+            auto terminal = std::make_unique<TypedTerminal>(typed);
+            terminals.append(terminal.get());
+            return terminal;
+        });
+    }
+
+    CodeSession add(int number, const QString &org = QStringLiteral("acme"), std::optional<QUuid> parent = std::nullopt)
+    {
+        CodeSession s;
+        s.id = QUuid::createUuid();
+        s.issue = IssueReference{org, QStringLiteral("I_%1").arg(number), number, QStringLiteral("Fix login"),
+                                 org + QStringLiteral("/api"), QUrl(QStringLiteral("https://github.com/acme/api/issues/%1").arg(number))};
+        s.repo = org + QStringLiteral("/api");
+        s.branch = QStringLiteral("%1-fix-login").arg(number);
+        s.createdAt = QDateTime::currentDateTimeUtc().addSecs(number);
+        s.parentID = parent;
+        if (parent)
+            s.role = QStringLiteral("Tests");
+        store.addSession(s);
+        return s;
+    }
+
+    void run(const CodeSession &session) { store.ensureTerminal(session); }
+
+    // The session's transcript, written and read by the store's polling.
+    void transcript(const CodeSession &session, const QByteArray &content, qsizetype events)
+    {
+        files::writeAtomically(home.path() + QStringLiteral("/.claude/projects/-work/")
+                                   + session.id.toString(QUuid::WithoutBraces) + QStringLiteral(".jsonl"),
+                               content);
+        ASSERT_TRUE(waitUntil([&] {
+            store.poll();
+            return store.transcripts().value(session.id).events.size() == events;
+        }));
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir home;
+    ScopedEnvironment homeVariable{"HOME", home.path().toUtf8()};
+    Preferences preferences;
+    SessionStore store{preferences, nullptr};
+    QStringList typed;
+    QList<TypedTerminal *> terminals;
+    SessionsEnvironment environment{store, preferences};
+};
+
+} // namespace
+
+TEST(ActivityRowLooks, IconTitleAndTintByKind)
+{
+    struct Case
+    {
+        Event event;
+        QString icon;
+        QString title;
+        bool red;
+    };
+    const Case cases[] = {
+        {event(Kind::prompt(), QStringLiteral("Fix it")), QStringLiteral("person.fill"), QStringLiteral("You"), false},
+        {event(Kind::reply(), QStringLiteral("Done")), QStringLiteral("sparkle"), QStringLiteral("Claude"), false},
+        {event(Kind::tool(QStringLiteral("Bash")), QStringLiteral("npm test")), QStringLiteral("terminal"), QStringLiteral("Bash"), false},
+        {event(Kind::tool(QStringLiteral("Bash")), QStringLiteral("npm test"), false), QStringLiteral("terminal"), QStringLiteral("Bash"), false},
+        {event(Kind::tool(QStringLiteral("Bash")), QStringLiteral("npm test"), true), QStringLiteral("terminal"), QStringLiteral("Bash, failed"), true},
+        {event(Kind::tool(QStringLiteral("MultiEdit")), QString()), QStringLiteral("pencil"), QStringLiteral("MultiEdit"), false},
+        {event(Kind::tool(QStringLiteral("NotebookEdit")), QString()), QStringLiteral("pencil"), QStringLiteral("NotebookEdit"), false},
+        {event(Kind::tool(QStringLiteral("Read")), QString()), QStringLiteral("doc.text"), QStringLiteral("Read"), false},
+        {event(Kind::tool(QStringLiteral("Glob")), QString()), QStringLiteral("magnifyingglass"), QStringLiteral("Glob"), false},
+        {event(Kind::tool(QStringLiteral("AskUserQuestion")), QString()), QStringLiteral("questionmark.bubble"), QStringLiteral("AskUserQuestion"), false},
+        {event(Kind::tool(QStringLiteral("Agent")), QString()), QStringLiteral("person.2"), QStringLiteral("Agent"), false},
+        {event(Kind::tool(QStringLiteral("WebSearch")), QString()), QStringLiteral("globe"), QStringLiteral("WebSearch"), false},
+        {event(Kind::tool(QStringLiteral("edit")), QString()), QStringLiteral("wrench.and.screwdriver"), QStringLiteral("edit"), false},
+        {event(Kind::tool(QStringLiteral("Bashful")), QString()), QStringLiteral("wrench.and.screwdriver"), QStringLiteral("Bashful"), false},
+        {event(Kind::tool(QStringLiteral("Tool")), QString()), QStringLiteral("wrench.and.screwdriver"), QStringLiteral("Tool"), false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ActivityRow::icon(c.event), c.icon) << c.title.toStdString();
+        EXPECT_EQ(ActivityRow::title(c.event), c.title);
+        EXPECT_EQ(ActivityRow::tint(c.event) == QColor(208, 59, 59), c.red) << c.title.toStdString();
+    }
+}
+
+TEST(ActivityRowLooks, BodyTimeAndLineLimits)
+{
+    Event empty = event(Kind::tool(QStringLiteral("Read")), QString());
+    ActivityRow bare(empty);
+    EXPECT_EQ(bare.bodyLabel(), nullptr);
+    EXPECT_EQ(bare.timeLabel(), nullptr);
+
+    QStringList forty;
+    for (int i = 1; i <= 40; ++i)
+        forty.append(QString::number(i));
+    Event reply = event(Kind::reply(), forty.join(u'\n'));
+    reply.at = QDateTime(QDate(2026, 3, 2), QTime(9, 5), Qt::LocalTime);
+    ActivityRow row(reply);
+    ASSERT_TRUE(row.bodyLabel());
+    EXPECT_TRUE(row.bodyLabel()->text().startsWith(QStringLiteral("1\n2\n")));
+    EXPECT_EQ(row.bodyLabel()->text().count(u'\n'), 7) << "eight lines";
+    EXPECT_TRUE(row.bodyLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    ASSERT_TRUE(row.timeLabel());
+    EXPECT_EQ(row.timeLabel()->text(), QLocale().toString(QTime(9, 5), QLocale::ShortFormat));
+    EXPECT_EQ(ActivityRow::cutText(QStringLiteral("a\nb\nc"), ActivityRow::toolLines), QStringLiteral("a\nb") + QChar(0x2026));
+}
+
+TEST(ActivityDuration, HoursAndMinutesOnly)
+{
+    const std::pair<double, QString> cases[] = {{0, QStringLiteral("0m")},       {59, QStringLiteral("0m")},
+                                                {7200, QStringLiteral("2h")},    {3900, QStringLiteral("1h 5m")},
+                                                {600.9, QStringLiteral("10m")}, {90000, QStringLiteral("25h")}};
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(activityDurationText(seconds), text) << seconds;
+}
+
+TEST_F(ActivityViews, APaneWithoutTranscriptShowsTheAgentsAndAPlaceholder)
+{
+    const CodeSession session = add(7);
+    SessionActivityPane pane(environment, session);
+    EXPECT_EQ(pane.sectionTitles(), (QStringList{QStringLiteral("Agents on #7"), QStringLiteral("Activity")}));
+    ASSERT_TRUE(pane.activityPlaceholder());
+    EXPECT_EQ(pane.activityPlaceholder()->text(), QStringLiteral("Start the session to see what claude has been doing."));
+    EXPECT_TRUE(pane.agentRows().isEmpty());
+    EXPECT_TRUE(pane.reviewButton()->isEnabled());
+    EXPECT_TRUE(pane.addHelperButton()->isEnabled());
+    run(session);
+    ASSERT_TRUE(waitUntil([&] { return pane.activityPlaceholder()
+                                       && pane.activityPlaceholder()->text() == u"Claude's activity shows here as it works."; }));
+}
+
+TEST_F(ActivityViews, ActivityRowsFromATranscript)
+{
+    const CodeSession session = add(7);
+    run(session);
+    SessionActivityPane pane(environment, session);
+    transcript(session,
+               lines::prompt("10:00:00", QStringLiteral("Fix the login")) + lines::toolUse("10:00:02", "t1", "Bash", R"({"command":"npm test"})")
+                   + lines::toolResult("10:00:04", "t1", true) + lines::toolUse("10:00:05", "t2", "Write", R"({"file_path":"/w/plans/login.md","content":"x"})")
+                   + lines::toolResult("10:00:06", "t2") + lines::reply("10:00:07", QStringLiteral("Wrote a plan.")),
+               4);
+    ASSERT_TRUE(waitUntil([&] { return pane.activityRows().size() == 4; }));
+    QStringList titles;
+    for (QWidget *row : pane.activityRows())
+        titles.append(static_cast<ActivityRow *>(row)->titleLabel()->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("You"), QStringLiteral("Bash, failed"), QStringLiteral("Write"), QStringLiteral("Claude")}));
+    EXPECT_EQ(pane.sectionTitles(), (QStringList{QStringLiteral("Claude Code"), QStringLiteral("Plans"), QStringLiteral("Agents on #7"),
+                                                 QStringLiteral("Activity")}));
+    QStringList labels;
+    for (const auto &[label, value] : pane.summaryRows())
+        labels.append(label);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Model"), QStringLiteral("Cost"), QStringLiteral("Working"), QStringLiteral("Waiting on you"),
+                                   QStringLiteral("Files edited"), QStringLiteral("Context"), QStringLiteral("Last test or build")}));
+    EXPECT_EQ(pane.summaryRows()[4].second, QStringLiteral("1"));
+    EXPECT_EQ(pane.summaryRows()[6].second, QStringLiteral("Failed")) << "npm test failed";
+    ASSERT_EQ(pane.readButtons().size(), 1);
+
+    // Plans: Approve types the sentence; Request Changes the heading and the text as typed.
+    EXPECT_FALSE(pane.requestChangesButton()->isEnabled());
+    pane.planField()->setPlainText(QStringLiteral(" \n "));
+    EXPECT_FALSE(pane.requestChangesButton()->isEnabled());
+    pane.planField()->setPlainText(QStringLiteral("  Drop step 3"));
+    ASSERT_TRUE(pane.requestChangesButton()->isEnabled());
+    pane.requestChangesButton()->click();
+    pane.approveButton()->click();
+    EXPECT_EQ(typed, (QStringList{QStringLiteral("Changes to the plan before you start:\n\n  Drop step 3"), SessionActivityPane::approvalText}));
+    EXPECT_TRUE(pane.planField()->toPlainText().isEmpty());
+
+    // Read opens the plan's sheet; Escape closes it, also while it still reads.
+    pane.readButtons().first()->click();
+    auto *sheet = qobject_cast<PlanSheet *>(pane.openSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("login.md"));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return pane.openSheet() == nullptr; }));
+
+    terminals.first()->running = false;
+    pane.planField()->setPlainText(QStringLiteral("More"));
+    EXPECT_FALSE(pane.requestChangesButton()->isEnabled());
+}
+
+TEST_F(ActivityViews, AFreshTranscriptShowsOnlyTheAlwaysShownFacts)
+{
+    const CodeSession session = add(7);
+    run(session);
+    SessionActivityPane pane(environment, session);
+    files::writeAtomically(home.path() + QStringLiteral("/.claude/projects/-work/") + session.id.toString(QUuid::WithoutBraces)
+                               + QStringLiteral(".jsonl"),
+                           lines::prompt("10:00:00", QStringLiteral("Go")));
+    ASSERT_TRUE(waitUntil([&] {
+        store.poll();
+        return !pane.summaryRows().isEmpty();
+    }));
+    QStringList labels;
+    for (const auto &[label, value] : pane.summaryRows())
+        labels.append(label);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Cost"), QStringLiteral("Working"), QStringLiteral("Waiting on you"),
+                                   QStringLiteral("Files edited")}));
+    EXPECT_TRUE(pane.summaryRows()[0].second.contains(QLocale().toString(0.0, 'f', 2))) << "two fraction digits";
+    EXPECT_EQ(pane.summaryRows()[1].second, QStringLiteral("0m"));
+    EXPECT_EQ(pane.summaryRows()[2].second, QStringLiteral("0m"));
+    EXPECT_EQ(pane.summaryRows()[3].second, QStringLiteral("0"));
+}
+
+TEST_F(ActivityViews, AReviewersFindingsGoToItsParentsComments)
+{
+    const CodeSession parent = add(7);
+    const auto reviewer = sessionagents::startHelper(store, parent.id, QStringLiteral("Review"), QStringLiteral("p"), true);
+    run(*reviewer);
+    SessionActivityPane pane(environment, *reviewer);
+    ASSERT_FALSE(pane.reviewWaitingLabel()) << "no transcript yet: no review section";
+    transcript(*reviewer, lines::prompt("10:00:00", QStringLiteral("p")) + lines::reply("10:00:05", QStringLiteral("Looking.")), 2);
+    ASSERT_TRUE(waitUntil([&] { return pane.reviewWaitingLabel() != nullptr; }));
+    EXPECT_EQ(pane.reviewWaitingLabel()->text(),
+              QStringLiteral("When the review's done, its findings show here, to add to the comments on #7's changes."));
+    EXPECT_EQ(pane.agentRows(), (QList<std::pair<QString, QString>>{{QStringLiteral("Main session"), QStringLiteral("Stopped")}}));
+
+    transcript(*reviewer,
+               lines::prompt("10:00:00", QStringLiteral("p")) + lines::reply("10:00:05", QStringLiteral("Looking."))
+                   + lines::reply("10:01:00", QStringLiteral("```json\n[{\"path\":\"a.c\",\"line\":3,\"comment\":\"Leak.\"},{\"path\":\"b.c\",\"comment\":\"Name.\"}]\n```"),
+                                  "a-2"),
+               3);
+    ASSERT_TRUE(waitUntil([&] { return pane.findingTexts().size() == 2; }));
+    EXPECT_EQ(pane.findingTexts(), (QStringList{QStringLiteral("a.c:3\nLeak."), QStringLiteral("b.c\nName.")}));
+    pane.addToCommentsButton()->click();
+    pane.addToCommentsButton()->click();
+    ASSERT_TRUE(pane.importedLabel());
+    EXPECT_EQ(pane.importedLabel()->text(), QStringLiteral("Added 2"));
+    EXPECT_EQ(store.drafts().value(parent.id).size(), 4);
+}
+
+TEST_F(ActivityViews, AHelpersPaneListsTheMainSessionFirstAndAddsSiblings)
+{
+    const CodeSession parent = add(1234);
+    const CodeSession helper = add(1234, QStringLiteral("acme"), parent.id);
+    CodeSession other = add(1234, QStringLiteral("acme"), parent.id);
+    store.updateSession(other.id, [](CodeSession &s) { s.role = QStringLiteral("Docs"); });
+    store.applyState(SessionState::working, other.id);
+    SessionActivityPane pane(environment, helper);
+    EXPECT_EQ(pane.agentRows(), (QList<std::pair<QString, QString>>{{QStringLiteral("Main session"), QStringLiteral("Stopped")},
+                                                                    {QStringLiteral("Docs"), QStringLiteral("Working")}}));
+    pane.agentButtons()[1]->click();
+    EXPECT_EQ(store.selectedTab(), other.id);
+
+    pane.addHelperButton()->click();
+    auto *sheet = qobject_cast<HelperSheet *>(pane.openSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->roleField()->text(), QStringLiteral("Tests"));
+    EXPECT_TRUE(sheet->promptField()->toPlainText().startsWith(QStringLiteral("You're helping on acme/api#1234, \"Fix login\".")));
+    EXPECT_TRUE(sheet->footer()->text().startsWith(QStringLiteral("It works in #1234's folder on 1234-fix-login, beside")));
+    sheet->promptField()->setPlainText(QStringLiteral(" \n"));
+    EXPECT_FALSE(sheet->startButton()->isEnabled());
+    sheet->promptField()->setPlainText(QStringLiteral("  Write the docs"));
+    sheet->roleField()->clear();
+    sheet->start();
+    const QList<CodeSession> helpers = store.helpers(parent.id);
+    ASSERT_EQ(helpers.size(), 3) << "a sibling, not a grandchild";
+    const auto made = std::ranges::find(helpers, std::optional(QStringLiteral("Helper")), &CodeSession::role);
+    ASSERT_NE(made, helpers.end());
+    EXPECT_EQ(made->prompt, QStringLiteral("  Write the docs"));
+    EXPECT_FALSE(made->isReviewer);
+
+    pane.reviewButton()->click();
+    const QList<CodeSession> after = store.helpers(parent.id);
+    const auto found = std::ranges::find(after, true, &CodeSession::isReviewer);
+    ASSERT_NE(found, after.end());
+    const CodeSession reviewer = *found;
+    EXPECT_TRUE(reviewer.isReviewer);
+    EXPECT_EQ(reviewer.role, QStringLiteral("Review"));
+    EXPECT_EQ(reviewer.prompt, sessionagents::reviewHelperPrompt(parent));
+}
+
+TEST_F(ActivityViews, ThePlanSheetReadsTheFileWhereTheSessionRuns)
+{
+    EXPECT_EQ(PlanSheet::readScript(QStringLiteral("/w/it's/plans/a.md")), QStringLiteral("cat '/w/it'\\''s/plans/a.md'"));
+    const QString path = home.path() + QStringLiteral("/it's/plans/login.md");
+    files::writeAtomically(path, "# Login\n\n- [x] step one\n");
+    CodeSession session = add(7);
+    {
+        PlanSheet sheet(session, path);
+        EXPECT_TRUE(sheet.isReading());
+        ASSERT_TRUE(waitUntil([&] { return !sheet.isReading(); }));
+        EXPECT_EQ(sheet.text(), QStringLiteral("# Login\n\n- [x] step one\n"));
+        EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("login.md"));
+    }
+    {
+        PlanSheet sheet(session, home.path() + QStringLiteral("/gone.md"));
+        ASSERT_TRUE(waitUntil([&] { return !sheet.isReading(); }));
+        ASSERT_TRUE(sheet.error());
+        EXPECT_TRUE(sheet.error()->contains(QStringLiteral("No such file"))) << sheet.error()->toStdString();
+    }
+    {
+        PlanSheet sheet(session, path, nullptr, [](QString, sessionshell::Runner) -> QCoro::Task<sessionshell::ShellResult> {
+            co_return sessionshell::ShellResult{false, {}, {}};
+        });
+        ASSERT_TRUE(waitUntil([&] { return !sheet.isReading(); }));
+        EXPECT_EQ(sheet.error(), QStringLiteral("Couldn't read the plan."));
+    }
+    session.connect = QStringLiteral("mosh box");
+    PlanSheet unreachable(session, path);
+    EXPECT_EQ(unreachable.error(), QStringLiteral("This session's box can't be reached from here."));
+}
+
+TEST(AgentsPageWords, NothingWaiting)
+{
+    EXPECT_EQ(AgentsPage::nothingWaitingText(0),
+              QStringLiteral("When an agent asks something or finishes its turn, it shows here with what led up to it."));
+    EXPECT_EQ(AgentsPage::nothingWaitingText(1), QStringLiteral("One agent is working. When one asks something or finishes its turn, it shows here."));
+    EXPECT_EQ(AgentsPage::nothingWaitingText(3), QStringLiteral("3 agents are working. When one asks something or finishes its turn, it shows here."));
+}
+
+TEST_F(ActivityViews, TheAgentsPageOrdersWaitingByWhenTheyWereMarked)
+{
+    const CodeSession early = add(1);
+    const CodeSession late = add(2);
+    const CodeSession asking = add(3);
+    const CodeSession working = add(4);
+    const CodeSession stopped = add(5);
+    const CodeSession elsewhere = add(1, QStringLiteral("other"));
+    for (const CodeSession &s : {early, late, asking, working, elsewhere})
+        run(s);
+    store.applyState(SessionState::idle, stopped.id);
+    store.notify(stopped.id, QStringLiteral("Your turn"), QString(), false);
+    store.notify(early.id, QStringLiteral("Your turn"), QString(), false);
+    QThread::msleep(5);
+    store.notify(late.id, QStringLiteral("Your turn"), QString(), false);
+    store.notify(elsewhere.id, QStringLiteral("Your turn"), QString(), false);
+    transcript(asking, lines::prompt("10:00:00", QStringLiteral("Go")) + lines::toolUse("10:00:02", "q1", "AskUserQuestion",
+                                                                                        R"({"questions":[{"question":"Which?","options":[{"label":"A"}]}]})"),
+               2);
+
+    const auto ids = [](const QList<CodeSession> &list) {
+        QList<QUuid> out;
+        for (const CodeSession &s : list)
+            out.append(s.id);
+        return out;
+    };
+    EXPECT_EQ(ids(AgentsPage::waitingSessions(store, QStringLiteral("acme"))), (QList<QUuid>{early.id, late.id, asking.id}));
+    EXPECT_EQ(ids(AgentsPage::workingSessions(store, QStringLiteral("acme"))), QList<QUuid>{working.id});
+
+    AgentsInputs inputs{environment};
+    AgentsPage page(inputs, QStringLiteral("acme"));
+    ASSERT_EQ(page.cards().size(), 3);
+    EXPECT_EQ(page.cards()[0]->sessionId(), early.id);
+    EXPECT_EQ(page.emptyState(), nullptr);
+    ASSERT_EQ(page.rows().size(), 1);
+    EXPECT_EQ(page.rows()[0]->sessionId(), working.id);
+    EXPECT_TRUE(page.cards()[0]->replyField()->isVisibleTo(page.cards()[0]));
+    EXPECT_FALSE(page.cards()[2]->replyField()->isVisibleTo(page.cards()[2])) << "asking: the question card instead";
+    EXPECT_TRUE(page.cards()[2]->answerWidget());
+
+    // Looking at a session's tab clears its mark: it moves to "Working".
+    store.setWindowIsKey(true);
+    store.setSelectedTab(early.id);
+    store.clearAttention(early.id);
+    ASSERT_TRUE(waitUntil([&] { return page.cards().size() == 2; }));
+    EXPECT_EQ(page.rows().size(), 2);
+}
+
+TEST_F(ActivityViews, AnEmptyOrganisationSaysNothingWaits)
+{
+    const CodeSession working = add(4);
+    AgentsInputs inputs{environment};
+    AgentsPage page(inputs, QStringLiteral("acme"));
+    ASSERT_TRUE(page.emptyState());
+    EXPECT_EQ(page.emptyState()->description(), AgentsPage::nothingWaitingText(0));
+    EXPECT_EQ(page.workingHeading(), nullptr);
+    run(working);
+    ASSERT_TRUE(waitUntil([&] { return page.workingHeading() != nullptr; }));
+    EXPECT_EQ(page.emptyState()->description(), AgentsPage::nothingWaitingText(1));
+}
+
+TEST_F(ActivityViews, AWaitingCardsStepsChipsAndReply)
+{
+    const CodeSession session = add(42);
+    run(session);
+    QByteArray content = lines::prompt("10:00:00", QStringLiteral("Go"));
+    for (int i = 1; i <= 12; ++i) {
+        const QByteArray id = "t" + QByteArray::number(i);
+        content += lines::toolUse("10:00:01", id.constData(), "Bash", R"({"command":"step )" + QByteArray::number(i) + R"("})");
+        content += lines::toolResult("10:00:02", id.constData(), i == 12);
+    }
+    content += lines::reply("10:00:03", QStringLiteral("Almost."), "a-1") + lines::reply("10:00:04", QStringLiteral("Done."), "a-2");
+    transcript(session, content, 15);
+    const SessionTranscript read = store.transcripts().value(session.id);
+    QStringList steps;
+    for (const Event &step : agentviews::recentSteps(read))
+        steps.append(step.text);
+    EXPECT_EQ(steps.size(), 8);
+    EXPECT_EQ(steps.first(), QStringLiteral("step 5"));
+    EXPECT_EQ(steps.last(), QStringLiteral("step 12"));
+    EXPECT_EQ(agentviews::lastReplyText(read), QStringLiteral("Done."));
+
+    SessionPullRequest pr;
+    pr.repo = QStringLiteral("team/api");
+    pr.number = 42;
+    pr.state = QStringLiteral("OPEN");
+    pr.checks = {{QStringLiteral("ci"), SessionPullRequest::Check::State::failed, std::nullopt, std::nullopt}};
+    bool failing = false;
+    EXPECT_EQ(agentviews::pullRequestChip(pr, &failing), QStringLiteral("api#42 failing"));
+    EXPECT_TRUE(failing);
+    pr.state = QStringLiteral("MERGED");
+    EXPECT_EQ(agentviews::pullRequestChip(pr, &failing), QStringLiteral("api#42"));
+    EXPECT_FALSE(failing);
+
+    store.notify(session.id, QStringLiteral("Your turn"), QString(), false);
+    AgentsInputs inputs{environment};
+    WaitingAgent card(inputs, session);
+    EXPECT_EQ(card.titleLabel()->text(), QStringLiteral("#42 Fix login"));
+    EXPECT_EQ(card.metaTexts().first(), QStringLiteral("Starting"));
+    EXPECT_TRUE(card.metaTexts()[1].startsWith(QStringLiteral("waiting ")));
+    EXPECT_EQ(card.stepTexts().size(), 8);
+    ASSERT_TRUE(card.saidText());
+    EXPECT_EQ(card.saidText()->source(), QStringLiteral("Done."));
+    ASSERT_TRUE(card.activityToggle());
+    EXPECT_FALSE(card.activityToggle()->isChecked());
+    EXPECT_FALSE(card.sendButton()->isEnabled());
+    card.replyField()->setPlainText(QStringLiteral("  \n "));
+    EXPECT_FALSE(card.sendButton()->isEnabled());
+    card.replyField()->setPlainText(QStringLiteral("  Ship it\n"));
+    ASSERT_TRUE(card.sendButton()->isEnabled());
+    card.sendButton()->click();
+    EXPECT_EQ(typed.last(), QStringLiteral("Ship it"));
+    EXPECT_TRUE(card.replyField()->toPlainText().isEmpty());
+    terminals.first()->running = false;
+    card.replyField()->setPlainText(QStringLiteral("Again"));
+    card.send();
+    EXPECT_EQ(card.replyField()->toPlainText(), QStringLiteral("Again")) << "kept when nothing could take it";
+}
+
+TEST_F(ActivityViews, ANewEventIsScrolledIntoView)
+{
+    const CodeSession session = add(7);
+    run(session);
+    QByteArray content = lines::prompt("10:00:00", QStringLiteral("Go"));
+    for (int i = 1; i <= 30; ++i) {
+        const QByteArray id = "t" + QByteArray::number(i);
+        content += lines::toolUse("10:00:01", id.constData(), "Read", R"({"file_path":"f)" + QByteArray::number(i) + R"("})");
+    }
+    transcript(session, content, 31);
+    SessionActivityPane pane(environment, session);
+    pane.resize(360, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = pane.scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0) << "not scrolled when first shown";
+
+    transcript(session, content + lines::reply("10:00:09", QStringLiteral("All read.")), 32);
+    ASSERT_TRUE(waitUntil([&] { return pane.activityRows().size() == 32 && bar->value() > 0; }));
+    const QWidget *newest = pane.activityRows().last();
+    const QPoint top = newest->mapTo(pane.scrollArea()->viewport(), QPoint(0, 0));
+    EXPECT_LE(top.y() + newest->height(), pane.scrollArea()->viewport()->height()) << "the newest row is in view";
+}

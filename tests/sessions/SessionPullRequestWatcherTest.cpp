@@ -1,0 +1,269 @@
+// The pull-request watcher: which sessions it refreshes, how long it pauses, and the one
+// notification a refresh brings for new failing checks and new review feedback.
+#include "sessions/SessionPullRequestWatcher.h"
+
+#include "github/APIError.h"
+#include "github/GitHubAPI.h"
+#include "platform/Preferences.h"
+#include "sessions/SessionPullRequests.h"
+#include "sessions/SessionStore.h"
+#include "support/QtPrinters.h"
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+namespace {
+
+using Check = SessionPullRequest::Check;
+
+SessionPullRequest pullRequest(const QString &id, int number, const QString &state = QStringLiteral("OPEN"))
+{
+    SessionPullRequest pr;
+    pr.id = id;
+    pr.number = number;
+    pr.repo = QStringLiteral("acme/api");
+    pr.state = state;
+    return pr;
+}
+
+Check check(const QString &name, Check::State state, const QString &url = {})
+{
+    return {name, state, url.isEmpty() ? std::nullopt : std::optional(QUrl(url)), std::nullopt};
+}
+
+SessionPullRequest::Feedback review(const QString &id, const QString &author, const QString &body)
+{
+    SessionPullRequest::Feedback item{id, author, std::nullopt, std::nullopt, {}};
+    if (!body.isNull())
+        item.comments.append({author, body, QUrl()});
+    return item;
+}
+
+class WatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store.setNotificationSink([this](const SessionNotification &n) { posted.append(n); }, [](const QString &) {});
+        store.setApplicationActiveProbe([] { return false; });
+        session.id = QUuid::createUuid();
+        session.issue.org = QStringLiteral("acme");
+        session.issue.number = 12;
+        session.issue.title = QStringLiteral("Fix login");
+        session.branch = QStringLiteral("12-fix-login");
+        session.createdAt = QDateTime::currentDateTimeUtc();
+        store.addSession(session);
+        pullRequests.setFetch([this](GitHubAPI, QString, QString branch, QList<QUrl>) -> QCoro::Task<QList<SessionPullRequest>> {
+            asked.append(branch);
+            if (failure)
+                throw APIError::network(*failure);
+            const QList<SessionPullRequest> list = answer;
+            co_return list;
+        });
+    }
+
+    void refresh(const QUuid &id) { async::runToCompletion(pullRequests.refreshPullRequests(id)); }
+
+    QTemporaryDir home;
+    ScopedEnvironment homeVariable{"HOME", home.path().toUtf8()};
+    Preferences preferences;
+    SessionStore store{preferences, nullptr};
+    SessionPullRequests pullRequests{store, [] { return std::optional<GitHubAPI>(GitHubAPI(QStringLiteral("t"))); },
+                                     [](const QString &login) { return QStringLiteral("org:") + login; }};
+    SessionPullRequestWatcher watcher{store, pullRequests};
+    CodeSession session;
+    QList<SessionPullRequest> answer;
+    std::optional<QString> failure;
+    QStringList asked;
+    QList<SessionNotification> posted;
+};
+
+} // namespace
+
+TEST_F(WatcherTest, TheFirstRefreshIsSilentAndOnlyNewFailuresAreAnnounced)
+{
+    SessionPullRequest pr = pullRequest(QStringLiteral("PR1"), 5);
+    pr.checks = {check(QStringLiteral("lint"), Check::State::failed, QStringLiteral("https://ci/1"))};
+    answer = {pr};
+    refresh(session.id);
+    EXPECT_TRUE(posted.isEmpty()) << "what exists at launch is only recorded";
+    refresh(session.id);
+    EXPECT_TRUE(posted.isEmpty()) << "the same failure again";
+
+    struct Step
+    {
+        QList<Check> checks;
+        QString title;  // empty: nothing posted
+        QString body;
+    };
+    const Step steps[] = {
+        {{check(QStringLiteral("lint"), Check::State::failed, QStringLiteral("https://ci/2"))},
+         QStringLiteral("Checks failed on acme/api#5"), QStringLiteral("lint")},
+        {{check(QStringLiteral("lint"), Check::State::failed, QStringLiteral("https://ci/2")),
+          check(QStringLiteral("test"), Check::State::failed)},
+         QStringLiteral("Checks failed on acme/api#5"), QStringLiteral("test")},
+        {{check(QStringLiteral("test"), Check::State::failed)}, QString(), QString()},
+    };
+    for (const Step &step : steps) {
+        posted.clear();
+        pr.checks = step.checks;
+        answer = {pr};
+        refresh(session.id);
+        if (step.title.isEmpty()) {
+            EXPECT_TRUE(posted.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(posted.size(), 1) << step.title.toStdString();
+        EXPECT_EQ(posted[0].title, step.title);
+        EXPECT_EQ(posted[0].body, step.body);
+        EXPECT_EQ(posted[0].category, QStringLiteral("session")) << "no reply buttons";
+    }
+    EXPECT_TRUE(store.attention().contains(session.id));
+}
+
+TEST_F(WatcherTest, NewFailuresOfTwoPullRequestsAreOneNotification)
+{
+    answer = {pullRequest(QStringLiteral("PR1"), 5), pullRequest(QStringLiteral("PR2"), 6)};
+    refresh(session.id);
+    answer[0].checks = {check(QStringLiteral("build"), Check::State::failed)};
+    answer[1].checks = {check(QStringLiteral("e2e"), Check::State::failed)};
+    refresh(session.id);
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0].title, QStringLiteral("Checks failed on acme/api#5"));
+    EXPECT_EQ(posted[0].body, QStringLiteral("build, e2e"));
+}
+
+TEST_F(WatcherTest, ANewFailureAndANewReviewInOneRefreshAreBothAnnounced)
+{
+    answer = {pullRequest(QStringLiteral("PR1"), 5)};
+    refresh(session.id);
+    answer[0].checks = {check(QStringLiteral("build"), Check::State::failed)};
+    answer[0].feedback = {review(QStringLiteral("R1"), QStringLiteral("ana"), QStringLiteral("Please rename this."))};
+    refresh(session.id);
+    ASSERT_EQ(posted.size(), 1) << "one notification per session: a second would replace the first";
+    EXPECT_EQ(posted[0].title, QStringLiteral("Checks failed on acme/api#5"));
+    EXPECT_EQ(posted[0].body, QStringLiteral("build\n@ana reviewed acme/api#5: Please rename this."));
+    refresh(session.id);
+    EXPECT_EQ(posted.size(), 1) << "both are seen now";
+}
+
+TEST_F(WatcherTest, ReviewsAnnounceTheFirstNewItemWithItsCommentCut)
+{
+    answer = {pullRequest(QStringLiteral("PR1"), 5)};
+    refresh(session.id);
+    struct Case
+    {
+        QList<SessionPullRequest::Feedback> feedback;
+        QString title;
+        QString body;
+    };
+    const QString longComment(500, u'y');
+    const Case cases[] = {
+        {{review(QStringLiteral("R1"), QStringLiteral("ana"), QString()), review(QStringLiteral("R2"), QStringLiteral("bo"), QStringLiteral("x"))},
+         QStringLiteral("@ana reviewed acme/api#5"), QString()},
+        {{review(QStringLiteral("R3"), QStringLiteral("cy"), longComment)}, QStringLiteral("@cy reviewed acme/api#5"), QString(180, u'y')},
+    };
+    for (const Case &c : cases) {
+        posted.clear();
+        answer[0].feedback += c.feedback;
+        refresh(session.id);
+        ASSERT_EQ(posted.size(), 1);
+        EXPECT_EQ(posted[0].title, c.title);
+        EXPECT_EQ(posted[0].body, c.body);
+    }
+}
+
+TEST_F(WatcherTest, ClosedOrMergedPullRequestsAnnounceNothing)
+{
+    answer = {pullRequest(QStringLiteral("PR1"), 5, QStringLiteral("MERGED"))};
+    refresh(session.id);
+    answer[0].checks = {check(QStringLiteral("build"), Check::State::failed)};
+    answer[0].feedback = {review(QStringLiteral("R1"), QStringLiteral("ana"), QStringLiteral("late"))};
+    refresh(session.id);
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_TRUE(watcher.seen().value(session.id).isEmpty());
+}
+
+TEST_F(WatcherTest, AFailedQueryKeepsTheListAndSaysWhy)
+{
+    SessionPullRequest pr = pullRequest(QStringLiteral("PR1"), 5);
+    answer = {pr};
+    refresh(session.id);
+    failure = QStringLiteral("offline");
+    answer[0].checks = {check(QStringLiteral("build"), Check::State::failed)};
+    refresh(session.id);
+    EXPECT_EQ(pullRequests.info(session.id), QList<SessionPullRequest>{pr});
+    EXPECT_TRUE(pullRequests.error(session.id).has_value());
+    EXPECT_TRUE(posted.isEmpty());
+    failure.reset();
+    refresh(session.id);
+    EXPECT_FALSE(pullRequests.error(session.id).has_value());
+    EXPECT_EQ(posted.size(), 1);
+}
+
+TEST_F(WatcherTest, WhichSessionsAreWatched)
+{
+    CodeSession archived = session;
+    archived.archivedAt = QDateTime::currentDateTimeUtc();
+    EXPECT_FALSE(watcher.shouldWatchPullRequests(archived));
+    EXPECT_FALSE(watcher.shouldWatchPullRequests(session)) << "never refreshed, no addresses";
+    CodeSession reported = session;
+    reported.pullRequests = {QUrl(QStringLiteral("https://github.com/acme/api/pull/5"))};
+    EXPECT_TRUE(watcher.shouldWatchPullRequests(reported));
+
+    answer = {pullRequest(QStringLiteral("PR1"), 5)};
+    refresh(session.id);
+    EXPECT_TRUE(watcher.shouldWatchPullRequests(session)) << "an open pull request";
+    answer = {pullRequest(QStringLiteral("PR1"), 5, QStringLiteral("MERGED"))};
+    refresh(session.id);
+    EXPECT_FALSE(watcher.shouldWatchPullRequests(reported)) << "refreshed, nothing open";
+}
+
+TEST_F(WatcherTest, APassRefreshesWatchedMainSessionsOneByOneAndPausesByPendingChecks)
+{
+    CodeSession helper = session;
+    helper.id = QUuid::createUuid();
+    helper.parentID = session.id;
+    helper.branch = QStringLiteral("helper-branch");
+    helper.pullRequests = {QUrl(QStringLiteral("https://github.com/acme/api/pull/9"))};
+    store.addSession(helper);
+    CodeSession reported = session;
+    reported.id = QUuid::createUuid();
+    reported.branch = QStringLiteral("reported");
+    reported.pullRequests = {QUrl(QStringLiteral("https://github.com/acme/api/pull/5"))};
+    store.addSession(reported);
+
+    SessionPullRequest pending = pullRequest(QStringLiteral("PR1"), 5);
+    pending.checks = {check(QStringLiteral("build"), Check::State::pending)};
+    answer = {pending};
+    EXPECT_EQ(watcher.pause(), SessionPullRequestWatcher::quietPause);
+    async::runToCompletion(watcher.refreshWatched());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("reported")}) << "second agents are not refreshed";
+    EXPECT_EQ(watcher.pause(), SessionPullRequestWatcher::pendingPause);
+
+    // Merged meanwhile: the pending check no longer holds the watcher awake.
+    answer = {pullRequest(QStringLiteral("PR1"), 5, QStringLiteral("MERGED"))};
+    answer[0].checks = pending.checks;
+    async::runToCompletion(watcher.refreshWatched());
+    EXPECT_EQ(watcher.pause(), SessionPullRequestWatcher::quietPause);
+}
+
+TEST_F(WatcherTest, StartingTwiceRunsOneLoop)
+{
+    CodeSession reported = session;
+    reported.pullRequests = {QUrl(QStringLiteral("https://github.com/acme/api/pull/5"))};
+    store.addSession(reported);
+    answer = {pullRequest(QStringLiteral("PR1"), 5)};
+    watcher.startWatchingPullRequests();
+    watcher.startWatchingPullRequests();
+    ASSERT_TRUE(watcher.isWatching());
+    // The first pass runs at once; the loop then sleeps 90 s, which the watcher's end cuts short.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(asked, QStringList{session.branch});
+}

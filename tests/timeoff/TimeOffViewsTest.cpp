@@ -1,0 +1,550 @@
+// The leave and time-off views offscreen, driven as a user would: the leave policy section writes
+// its rules (and no negative allowance), a person's allowance section, the leave table and its
+// year stepper, a person's leave page removing time off with Undo, the "Time off" page's tab
+// preference, and the calendar where a click and a Shift-click pick a run that is then added,
+// and a bar's menu approves or removes time off.
+#include "dates/AbsenceSheet.h"
+#include "dates/BankHolidays.h"
+#include "dates/DayOffColors.h"
+#include "dates/PeopleDatesStore.h"
+#include "foundation/Dates.h"
+#include "leave/LeavePages.h"
+#include "leave/LeaveSections.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "stats/StatsTable.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include "support/QtPrinters.h"
+#include "timeoff/TimeOffCalendarView.h"
+#include "timeoff/TimeOffPage.h"
+#include "timeoff/TimeOffFeature.h"
+#include "dates/PersonDatesSheet.h"
+#include "details/PersonViews.h"
+#include "org/OrgSettingsSections.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "workload/PeopleItems.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyleHints>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+const Person ann{QStringLiteral("ann"), QStringLiteral("Ann"), std::nullopt};
+const Person bob{QStringLiteral("bob"), QStringLiteral("Bob"), std::nullopt};
+
+class TimeOffViewsTest : public testing::Test
+{
+protected:
+    //! The year's first Monday, for a week of holiday that is over once that week is.
+    QDate firstMonday() const
+    {
+        QDate d(today().year(), 1, 1);
+        while (d.dayOfWeek() != 1)
+            d = d.addDays(1);
+        return d;
+    }
+    void SetUp() override
+    {
+        // Nothing may leave this computer: a fetch would go to a closed loopback port.
+        m_preferences.setValue(bankholidays::serviceUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
+        m_configs.addSlices(registerFeatureSlices);
+    }
+
+    QDateTime day(QDate d) const { return dates::startOfDay(d, m_zone); }
+    QDate today() const { return dates::localDate(QDateTime::currentDateTimeUtc(), m_zone); }
+    Absence absence(QDate first, QDate last, Absence::Kind kind = Absence::Kind::Holiday) const
+    {
+        Absence a;
+        a.id = QUuid::createUuid();
+        a.kind = kind;
+        a.start = day(first);
+        a.end = day(last);
+        return a;
+    }
+    LeaveEnvironment leaveEnvironment()
+    {
+        LeaveEnvironment environment{m_store, m_configs, m_holidays};
+        environment.showDates = [this](const QString &, const Person &person, QWidget *) { m_shownDates = person.login; };
+        return environment;
+    }
+    CalendarEnvironment calendarEnvironment()
+    {
+        CalendarEnvironment environment{m_store, m_configs, m_holidays, m_preferences};
+        environment.showDates = [this](const QString &, const Person &person, QWidget *) { m_shownDates = person.login; };
+        environment.openAbsence = [this](const QString &org, const Absence &a, const Person &person,
+                                         const QList<Person> &choosable, QWidget *parent) -> QWidget * {
+            m_choosable = choosable;
+            return new AbsenceSheet(m_store, m_configs, m_holidays, org, a, person, choosable, parent);
+        };
+        return environment;
+    }
+    //! A click as the user makes it; the single click lands once the double-click interval is over.
+    static void click(QWidget *widget, const QRectF &rect, Qt::KeyboardModifiers modifiers = {})
+    {
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(widget, Qt::LeftButton, modifiers, rect.center().toPoint());
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    }
+
+    const QTimeZone m_zone = QTimeZone::systemTimeZone();
+    Preferences m_preferences;
+    UserDatabase m_database{m_preferences};
+    PeopleDatesStore m_store{m_database};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    BankHolidayStore m_holidays{m_preferences};
+    QString m_shownDates;
+    QList<Person> m_choosable;
+};
+
+TEST_F(TimeOffViewsTest, LeavePolicySectionWritesItsRulesAndStoresNoDefaults)
+{
+    LeavePolicySection section(m_configs, acme);
+    EXPECT_EQ(section.monthChoice()->currentData().toInt(), 1);
+    EXPECT_EQ(section.allowanceEditor()->value(), 25);
+    EXPECT_TRUE(section.proRataBox()->isChecked());
+    const int year = today().year();
+    EXPECT_EQ(section.thisYear()->text(), QStringLiteral("1 Jan %1 - 31 Dec %1").arg(year));
+
+    section.monthChoice()->setCurrentIndex(3);
+    Q_EMIT section.monthChoice()->activated(3);
+    const std::optional<LeavePolicy> april = m_configs.config(acme).get<LeaveSettings>().leave;
+    ASSERT_TRUE(april);
+    EXPECT_EQ(leave::effective(april), (LeaveRules{4, 25, true}));
+    EXPECT_TRUE(section.thisYear()->text().startsWith(QStringLiteral("1 Apr ")));
+    Q_EMIT section.monthChoice()->activated(0);
+    EXPECT_FALSE(m_configs.config(acme).get<LeaveSettings>().leave) << "back to the defaults stores nothing";
+
+    // Typed values are taken as typed, but a negative one is stored as 0.
+    section.allowanceEditor()->field()->setText(QStringLiteral("120"));
+    Q_EMIT section.allowanceEditor()->field()->editingFinished();
+    EXPECT_EQ(leave::effective(m_configs, acme).allowance, 120);
+    section.allowanceEditor()->upButton()->click();
+    EXPECT_EQ(leave::effective(m_configs, acme).allowance, 120) << "the stepper does not go above 100";
+    section.allowanceEditor()->field()->setText(QStringLiteral("-3"));
+    Q_EMIT section.allowanceEditor()->field()->editingFinished();
+    EXPECT_EQ(leave::effective(m_configs, acme).allowance, 0);
+    section.allowanceEditor()->downButton()->click();
+    EXPECT_EQ(leave::effective(m_configs, acme).allowance, 0);
+
+    section.proRataBox()->click();
+    EXPECT_FALSE(leave::effective(m_configs, acme).proRataPartTime);
+}
+
+TEST_F(TimeOffViewsTest, LeavePolicySectionSaysWhenTheTeamsFileCannotBeUsed)
+{
+    m_configs.updateSlice<LeaveSettings>(acme, [](LeaveSettings &s) { s.leave = LeavePolicy{4, 20, std::nullopt, {}}; });
+    LeavePolicySection section(m_configs, acme);
+    EXPECT_FALSE(section.problem()->isHidden());
+    EXPECT_TRUE(section.problem()->text().contains(QStringLiteral("\"proRataPartTime\""))) << section.problem()->text().toStdString();
+    EXPECT_EQ(section.monthChoice()->currentData().toInt(), 1) << "the defaults apply meanwhile";
+}
+
+//! Team data whose leave file did not read.
+class UnreadableLeaveFile final : public OrgTeamOverlay
+{
+public:
+    bool hasTeamData(const QString &) const override { return true; }
+    quint64 revision(const QString &) const override { return 1; }
+    OrgConfig apply(const QString &, const OrgConfig &base) const override { return base; }
+    void stageChanges(const QString &, const OrgConfig &, const OrgConfig &) override {}
+    std::optional<QString> unreadableFile(const QString &, const QString &path) const override
+    {
+        if (path == QStringLiteral(".dovrin/leave.json"))
+            return QStringLiteral("expected a number at \"allowance\"");
+        return std::nullopt;
+    }
+};
+
+TEST_F(TimeOffViewsTest, LeavePolicySectionSaysWhenTheTeamsFileDoesNotRead)
+{
+    UnreadableLeaveFile team;
+    m_configs.setTeam(&team);
+    LeavePolicySection section(m_configs, acme);
+    EXPECT_FALSE(section.problem()->isHidden());
+    EXPECT_EQ(section.problem()->text(),
+              QStringLiteral("The team's leave policy (.dovrin/leave.json) could not be read: expected a number at "
+                             "\"allowance\". The defaults apply until it is set here."));
+    m_configs.setTeam(nullptr);
+}
+
+TEST_F(TimeOffViewsTest, FiguresWithoutTheirBankHolidaysSaySoWithTryAgain)
+{
+    // The holidays service is a closed port here: every load fails.
+    m_store.setHolidayRegion(acme, ann.login, BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")});
+    PersonAllowanceSection section(m_store, m_configs, m_holidays, acme, ann);
+    const QString year = QString::number(today().year());
+    QTRY_VERIFY_WITH_TIMEOUT(!section.holidayNotice()->isHidden(), 10000);
+    EXPECT_EQ(section.holidayNotice()->message(),
+              QStringLiteral("Bank holidays of England for ") + year
+                  + QStringLiteral(" could not be loaded: these figures count them as working days."));
+    // Try Again asks for them again (and fails again here).
+    section.holidayNotice()->tryAgainButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_holidays.isLoading(QStringLiteral("GB ") + year), 10000);
+    EXPECT_FALSE(section.holidayNotice()->isHidden());
+}
+
+TEST_F(TimeOffViewsTest, PersonAllowanceSectionEditsOwnAllowanceAndCarryOver)
+{
+    PersonAllowanceSection section(m_store, m_configs, m_holidays, acme, ann);
+    const QString year = QString::number(today().year());
+    EXPECT_EQ(section.allowanceLabel()->text(), QStringLiteral("Allowance ") + year);
+    EXPECT_EQ(section.allowanceValue()->text(), QStringLiteral("25 days"));
+    EXPECT_TRUE(section.daysAYear()->isHidden());
+    EXPECT_TRUE(section.footer()->text().startsWith(QStringLiteral("The org's allowance")));
+
+    section.ownAllowance()->click();
+    EXPECT_EQ(m_store.personDates(acme, ann.login).allowance, 25.0);
+    EXPECT_FALSE(section.daysAYear()->isHidden());
+    section.daysAYear()->field()->setText(QStringLiteral("30"));
+    Q_EMIT section.daysAYear()->field()->editingFinished();
+    EXPECT_EQ(m_store.personDates(acme, ann.login).allowance, 30.0);
+    section.ownAllowance()->click();
+    EXPECT_FALSE(m_store.personDates(acme, ann.login).allowance);
+    section.ownAllowance()->click();
+    EXPECT_EQ(m_store.personDates(acme, ann.login).allowance, 25.0) << "the policy's allowance again, not 30";
+    section.daysAYear()->field()->setText(QStringLiteral("-3"));
+    Q_EMIT section.daysAYear()->field()->editingFinished();
+    EXPECT_EQ(m_store.personDates(acme, ann.login).allowance, 0.0);
+
+    section.carryOver()->upButton()->click();
+    section.carryOver()->upButton()->click();
+    EXPECT_EQ(m_store.personDates(acme, ann.login).carryOver, (QMap<QString, double>{{year, 1.0}}));
+    EXPECT_EQ(section.allowanceValue()->text(), QStringLiteral("1 days"));
+    section.carryOver()->field()->setText(QStringLiteral("0"));
+    Q_EMIT section.carryOver()->field()->editingFinished();
+    EXPECT_FALSE(m_store.personDates(acme, ann.login).carryOver) << "the last key gone, no empty map";
+}
+
+TEST_F(TimeOffViewsTest, LeaveReportListsTheYearsPeopleAndSteps)
+{
+    Person cy{QStringLiteral("cy"), QStringLiteral("Cy"), std::nullopt};
+    m_store.update(acme, cy.login, [&](PersonDates &d) { d.startDate = day(QDate(today().year() + 1, 1, 1)); });
+    if (today() <= firstMonday().addDays(4))
+        GTEST_SKIP() << "the year's first whole week is not over yet";
+    m_store.saveAbsence(acme, ann.login, absence(firstMonday(), firstMonday().addDays(4)));
+    LeaveReportView view(leaveEnvironment(), acme, {bob, cy, ann});
+    view.resize(900, 600);
+    view.show();
+    ASSERT_EQ(view.rows().size(), 2) << "Cy starts after this leave year";
+    EXPECT_EQ(view.rows()[0].person.login, "ann");
+    EXPECT_EQ(view.tile("People")->value()->text(), "2");
+    EXPECT_EQ(view.tile("Taken")->value()->text(), "5");
+    EXPECT_EQ(view.tile("Left")->value()->text(), "45");
+    EXPECT_FALSE(view.stepper()->thisYear()->isEnabled());
+    view.stepper()->later()->click();
+    EXPECT_TRUE(view.stepper()->thisYear()->isEnabled());
+    EXPECT_EQ(view.rows().size(), 3) << "Cy is in next year";
+    EXPECT_TRUE(view.yearTitle()->text().startsWith(QString::number(today().year() + 1)));
+    view.stepper()->thisYear()->click();
+    EXPECT_EQ(view.rows().size(), 2);
+
+    // Ann's bar of days left: the first fifth is taken, in the holiday colour; the rest is track.
+    const QRectF bar = view.barRect(0);
+    ASSERT_FALSE(bar.isEmpty());
+    const QImage shot = view.table()->viewport()->grab().toImage();
+    const QColor taken = shot.pixelColor(QPoint(int(bar.left() + bar.width() * 0.1), int(bar.center().y())));
+    const QColor rest = shot.pixelColor(QPoint(int(bar.left() + bar.width() * 0.6), int(bar.center().y())));
+    EXPECT_EQ(taken, dayOffColor(TimelineMark::Tint::Holiday));
+    EXPECT_NE(rest, taken);
+
+    // The first click on "Left" puts the most days left first.
+    StatsTable *table = view.table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->headingRect("remaining").center());
+    EXPECT_EQ(table->displayedIDs(), (QList<QString>{"bob", "ann"}));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(1).center());
+    EXPECT_EQ(m_shownDates, "ann");
+}
+
+TEST_F(TimeOffViewsTest, PersonLeavePageRemovesTimeOffWithUndo)
+{
+    const int year = today().year();
+    if (today() <= firstMonday().addDays(1))
+        GTEST_SKIP() << "the year's first Monday and Tuesday are not over yet";
+    const Absence first = absence(firstMonday(), firstMonday().addDays(1));
+    const Absence sick = absence(QDate(year, 3, 2), QDate(year, 3, 2), Absence::Kind::Sick);
+    m_store.saveAbsence(acme, ann.login, first);
+    m_store.saveAbsence(acme, ann.login, sick);
+    PersonLeaveReport page(leaveEnvironment(), acme, ann);
+    EXPECT_EQ(page.yearLabel()->text(), QString::number(year));
+    EXPECT_EQ(page.tile("Taken")->value()->text(), "2");
+    EXPECT_EQ(page.tile("Sick spell")->caption()->text(), "Sick spell");
+    EXPECT_EQ(page.absenceRows().size(), 2);
+    EXPECT_EQ(page.chart()->months().size(), 12);
+    EXPECT_EQ(page.history()->rowCount(), 5);
+
+    page.removeAbsence(first);
+    EXPECT_EQ(m_store.personDates(acme, ann.login).absences, QList<Absence>{sick});
+    ASSERT_FALSE(page.undoBar()->isHidden());
+    page.undoButton()->click();
+    EXPECT_EQ(m_store.personDates(acme, ann.login).absences, (QList<Absence>{first, sick})) << "back where it was";
+    EXPECT_TRUE(page.undoBar()->isHidden());
+    page.stepper()->earlier()->click();
+    EXPECT_EQ(page.listHeading()->text(), QStringLiteral("Time off in ") + QString::number(year - 1));
+    ASSERT_EQ(page.absenceRows().size(), 1);
+    EXPECT_EQ(qobject_cast<QLabel *>(page.absenceRows()[0])->text(), "None recorded.");
+}
+
+TEST_F(TimeOffViewsTest, TheTabPreferenceChoosesTheView)
+{
+    const auto contentOf = [this] {
+        TimeOffPage page(calendarEnvironment(), leaveEnvironment(), acme, {ann, bob});
+        return QString::fromLatin1(page.content()->metaObject()->className());
+    };
+    EXPECT_EQ(contentOf(), "TimeOffCalendarView") << "nothing stored";
+    m_preferences.setValue(TimeOffPage::tabKey, QStringLiteral("Allowance"));
+    EXPECT_EQ(contentOf(), "LeaveReportView");
+    m_preferences.setValue(TimeOffPage::tabKey, QStringLiteral("allowance"));
+    EXPECT_EQ(contentOf(), "TimeOffCalendarView") << "a text naming no tab";
+
+    TimeOffPage page(calendarEnvironment(), leaveEnvironment(), acme, {ann, bob});
+    // New people in view (a new snapshot) keep the period the user moved to.
+    auto *calendar = qobject_cast<TimeOffCalendarView *>(page.content());
+    ASSERT_TRUE(calendar);
+    calendar->laterButton()->click();
+    const QDateTime anchor = calendar->anchor();
+    const Person cy{QStringLiteral("cy"), QStringLiteral("Cy"), std::nullopt};
+    page.setPeople({cy, ann, bob});
+    EXPECT_EQ(calendar->people(), (QList<Person>{ann, bob, cy}));
+    EXPECT_EQ(calendar->anchor(), anchor);
+    EXPECT_EQ(calendar->personPicker()->count(), 5) << "Everyone, the divider and three people";
+    page.tabButton(TimeOffPage::Tab::Allowance)->click();
+    EXPECT_EQ(m_preferences.get<QString>(TimeOffPage::tabKey), "Allowance");
+    EXPECT_TRUE(qobject_cast<LeaveReportView *>(page.content()));
+}
+
+TEST_F(TimeOffViewsTest, APickedRunIsAddedForThePersonChosen)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {bob, ann});
+    view.resize(1000, 800);
+    view.show();
+    ASSERT_EQ(view.scale(), CalendarScale::Month);
+    // The second week's Friday to the Monday after, both in this month's grid.
+    const QDate gridStart = dates::localDate(view.frame().range.first, m_zone);
+    const QDate friday = gridStart.addDays(11);
+    const QDate monday = gridStart.addDays(14);
+    click(view.canvas(), view.canvas()->dayRect(day(friday)));
+    EXPECT_EQ(view.pick().range(), std::pair(day(friday), day(friday)));
+    click(view.canvas(), view.canvas()->dayRect(day(monday)), Qt::ShiftModifier);
+    EXPECT_EQ(view.addButton()->text(), QStringLiteral("+ Add Time Off (4 days)"));
+
+    view.addButton()->click();
+    auto *sheet = qobject_cast<AbsenceSheet *>(view.openSheet());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(view.adding());
+    EXPECT_EQ(view.adding()->person.login, "ann") << "the first by name";
+    EXPECT_EQ(m_choosable, (QList<Person>{ann, bob}));
+    sheet->save();
+    const QList<Absence> saved = m_store.personDates(acme, ann.login).absences;
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(dates::localDate(saved[0].start, m_zone), friday);
+    EXPECT_EQ(dates::localDate(saved[0].end, m_zone), monday);
+    EXPECT_TRUE(view.pick().range()) << "adding leaves the pick";
+
+    // The new time off is drawn as bars: one in each week it touches.
+    const QList<std::pair<TimeOffSpan, QRectF>> bars = view.canvas()->bars();
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_TRUE(bars[0].first.continuesAfter);
+    EXPECT_TRUE(bars[1].first.continuesBefore);
+    // The day number's corner tells who is off; the bar over the day tells its absence.
+    const QRectF mondayCell = view.canvas()->dayRect(day(monday));
+    EXPECT_TRUE(view.canvas()->helpAt(mondayCell.topLeft() + QPointF(4, 4)).endsWith(QStringLiteral("\nAnn: holiday")))
+        << view.canvas()->helpAt(mondayCell.topLeft() + QPointF(4, 4)).toStdString();
+    EXPECT_TRUE(view.canvas()->helpAt(bars[1].second.center()).startsWith(QStringLiteral("Ann: Holiday\n")));
+
+    // Escape where the days were clicked clears the pick; so does a change of scale.
+    QTest::keyClick(view.canvas(), Qt::Key_Escape);
+    EXPECT_FALSE(view.pick().range());
+}
+
+TEST_F(TimeOffViewsTest, ABarsMenuApprovesAndRemovesWithUndo)
+{
+    const QDate anchor = today();
+    Absence requested = absence(anchor, anchor);
+    requested.approval = Absence::Approval::Requested;
+    m_store.saveAbsence(acme, bob.login, requested);
+    TimeOffCalendarView view(calendarEnvironment(), acme, {bob, ann});
+    view.resize(1000, 800);
+    view.show();
+    const QString id = bob.login + u' ' + requested.id.toString(QUuid::WithoutBraces).toUpper();
+    const QRectF bar = view.canvas()->barRect(id);
+    ASSERT_FALSE(bar.isEmpty());
+    {
+        std::unique_ptr<QMenu> menu = view.canvas()->menuAt(bar.center());
+        ASSERT_TRUE(menu);
+        QStringList titles;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                titles.append(action->text());
+        EXPECT_EQ(titles, (QStringList{"Edit", "Approve", "Remove", "Dates and Time Off"}));
+        menu->actions()[1]->trigger();
+    }
+    EXPECT_FALSE(m_store.personDates(acme, bob.login).absences[0].approval);
+    {
+        std::unique_ptr<QMenu> menu = view.canvas()->menuAt(bar.center());
+        ASSERT_EQ(menu->actions()[1]->text(), "Remove");
+        menu->actions()[1]->trigger();
+    }
+    EXPECT_TRUE(m_store.personDates(acme, bob.login).absences.isEmpty());
+    EXPECT_TRUE(view.canvas()->bars().isEmpty());
+    view.undoButton()->click();
+    EXPECT_EQ(m_store.personDates(acme, bob.login).absences.size(), 1);
+
+    // A click on the bar opens it for editing, with nobody else to choose.
+    click(view.canvas(), view.canvas()->barRect(id));
+    ASSERT_TRUE(view.adding());
+    EXPECT_FALSE(view.adding()->choosable);
+    EXPECT_TRUE(m_choosable.isEmpty());
+    EXPECT_EQ(view.adding()->absence.id, requested.id);
+}
+
+TEST_F(TimeOffViewsTest, TheBankHolidaysMenuHidesRegions)
+{
+    m_configs.updateSlice<WorkWeekSettings>(acme, [](WorkWeekSettings &s) {
+        WorkWeek week;
+        week.holidays = BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-SCT")};
+        s.workWeek = week;
+    });
+    m_store.setHolidayRegion(acme, bob.login, BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")});
+    TimeOffCalendarView view(calendarEnvironment(), acme, {bob, ann});
+    EXPECT_TRUE(view.holidaysButton()->isEnabled());
+    Q_EMIT view.holidaysMenu()->aboutToShow();
+    QStringList titles;
+    for (QAction *action : view.holidaysMenu()->actions())
+        if (!action->isSeparator())
+            titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{"England", "Scotland", "Show All", "Show None"}));
+    view.holidaysMenu()->actions()[1]->toggle();
+    EXPECT_EQ(m_preferences.get<QString>(teamcalendar::hiddenRegionsKey), "GB-SCT");
+    view.holidaysMenu()->actions()[4]->trigger(); // Show None
+    EXPECT_EQ(m_preferences.get<QString>(teamcalendar::hiddenRegionsKey), "GB-ENG,GB-SCT");
+    EXPECT_FALSE(view.isRegionShown(BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")}));
+    view.holidaysMenu()->actions()[3]->trigger(); // Show All
+    EXPECT_TRUE(m_preferences.get<QString>(teamcalendar::hiddenRegionsKey).isEmpty());
+}
+
+TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
+{
+    m_preferences.setValue(teamcalendar::scaleKey, QStringLiteral("Year"));
+    TimeOffCalendarView view(calendarEnvironment(), acme, {bob, ann});
+    view.resize(1000, 800);
+    view.show();
+    EXPECT_EQ(view.scale(), CalendarScale::Year);
+    EXPECT_EQ(view.rangeTitle()->text(), QString::number(today().year()));
+    view.laterButton()->click();
+    EXPECT_EQ(view.rangeTitle()->text(), QString::number(today().year() + 1));
+    view.todayButton()->click();
+    // A double click on a day opens its week, and the scale is remembered.
+    const QRectF cell = view.canvas()->dayRect(day(today()));
+    ASSERT_FALSE(cell.isEmpty());
+    QTest::mouseDClick(view.canvas(), Qt::LeftButton, {}, cell.center().toPoint());
+    EXPECT_EQ(view.scale(), CalendarScale::Week);
+    EXPECT_EQ(m_preferences.get<QString>(teamcalendar::scaleKey), "Week");
+    ASSERT_EQ(view.frame().rows.size(), 2);
+    EXPECT_EQ(view.frame().rows[0].first.login, "ann");
+    // On a person's row, a pick belongs to that row.
+    const QRectF annDay = view.canvas()->dayRect(day(today()), ann.login);
+    click(view.canvas(), annDay);
+    EXPECT_EQ(view.pick().person, ann.login);
+    const QString on = QLocale().toString(today(), QStringLiteral("d MMM"));
+    {
+        std::unique_ptr<QMenu> menu = view.canvas()->menuAt(view.canvas()->dayRect(day(today()), ann.login).center());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Add Time Off for Ann on ") + on);
+        std::unique_ptr<QMenu> other = view.canvas()->menuAt(view.canvas()->dayRect(day(today()), bob.login).center());
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->actions()[0]->text(), QStringLiteral("Add Time Off for Bob")) << "another row's pick is not Bob's";
+        EXPECT_EQ(other->actions()[1]->text(), QStringLiteral("Dates and Time Off"));
+    }
+    // A double click on a person's day adds time off for that day and person.
+    QTest::mouseDClick(view.canvas(), Qt::LeftButton, {}, view.canvas()->dayRect(day(today()), bob.login).center().toPoint());
+    ASSERT_TRUE(view.adding());
+    EXPECT_EQ(view.adding()->person.login, bob.login);
+    EXPECT_EQ(view.adding()->absence.start, day(today()));
+    // A double click inside the row's picked run adds the whole run: the first click of it waits
+    // out the double-click interval and never lands.
+    const QDate monday = dates::localDate(view.frame().range.first, m_zone);
+    click(view.canvas(), view.canvas()->dayRect(day(monday), bob.login));
+    click(view.canvas(), view.canvas()->dayRect(day(monday.addDays(2)), bob.login), Qt::ShiftModifier);
+    const QPoint inside = view.canvas()->dayRect(day(monday.addDays(1)), bob.login).center().toPoint();
+    QTest::mouseClick(view.canvas(), Qt::LeftButton, {}, inside);
+    QTest::mouseDClick(view.canvas(), Qt::LeftButton, {}, inside);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    EXPECT_EQ(view.pick().range(), std::pair(day(monday), day(monday.addDays(2)))) << "the run is kept";
+    EXPECT_EQ(view.adding()->absence.start, day(monday));
+    EXPECT_EQ(view.adding()->absence.end, day(monday.addDays(2)));
+
+    view.scaleButton(CalendarScale::Month)->click();
+    EXPECT_FALSE(view.pick().range()) << "a change of scale clears the pick";
+
+    // The person picker shows one person.
+    view.personPicker()->setCurrentIndex(view.personPicker()->findData(bob.login));
+    Q_EMIT view.personPicker()->activated(view.personPicker()->currentIndex());
+    EXPECT_EQ(view.shownPeople(), QList<Person>{bob});
+    EXPECT_FALSE(view.holidaysButton()->isEnabled()) << "no region anywhere";
+}
+
+} // namespace
+
+namespace {
+
+//! The feature's registration, as the application makes it: the leave policy takes the stand-in's
+//! place in the Working Time pane, a person's dates form gets the allowance section, a person's page
+//! its calendar and leave report, and the people page the "Time off" view.
+TEST_F(TimeOffViewsTest, RegisteringFillsWhatWasLeftWaiting)
+{
+    Shell shell;
+    OrgSettingsSectionRegistry sections;
+    sections.add({QStringLiteral("workWeek"), OrgSettingsPane::WorkingTime, [](const QString &) { return nullptr; }});
+    sections.add({QStringLiteral("leave"), OrgSettingsPane::WorkingTime,
+                  [](const QString &) { return new QLabel(QStringLiteral("Leave settings are not available yet.")); }});
+    sections.add({QStringLiteral("peopleDates"), OrgSettingsPane::WorkingTime, [](const QString &) { return nullptr; }});
+    shell.provide(sections);
+    shell.provide(m_preferences);
+    shell.provide(m_store);
+    shell.provide(m_configs);
+    shell.provide(m_holidays);
+    PersonDatesExtras &extras = shell.adopt(std::make_unique<PersonDatesExtras>());
+    PersonViews &views = shell.adopt(std::make_unique<PersonViews>());
+    timeoffviews::registerFeature(shell);
+
+    QStringList ids;
+    for (const OrgSettingsSection &section : sections.entries())
+        ids.append(section.id);
+    EXPECT_EQ(ids, (QStringList{"workWeek", "leave", "peopleDates"})) << "in the stand-in's place";
+    std::unique_ptr<QWidget> policy(sections.find(QStringLiteral("leave"))->make(acme));
+    EXPECT_TRUE(qobject_cast<LeavePolicySection *>(policy.get()));
+
+    ASSERT_TRUE(extras.allowanceSection);
+    std::unique_ptr<QWidget> allowance(extras.allowanceSection(acme, ann, nullptr));
+    EXPECT_TRUE(qobject_cast<PersonAllowanceSection *>(allowance.get()));
+
+    ASSERT_TRUE(views.makeTimeOff);
+    std::unique_ptr<QWidget> report(views.makeTimeOff(acme, ann, personwork::TimeOffPart::Report, nullptr));
+    EXPECT_TRUE(qobject_cast<PersonLeaveReport *>(report.get()));
+    std::unique_ptr<QWidget> calendar(views.makeTimeOff(acme, ann, personwork::TimeOffPart::Calendar, nullptr));
+    auto *own = qobject_cast<TimeOffCalendarView *>(calendar.get());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->people(), QList<Person>{ann});
+    EXPECT_FALSE(own->personPicker()) << "one person's calendar has no person picker";
+    EXPECT_FALSE(views.makeTimeOff(acme, ann, personwork::TimeOffPart::Details, nullptr));
+
+    const TopLevelPage *people = shell.pages().find(peopleitems::peoplePage);
+    ASSERT_TRUE(people);
+    EXPECT_TRUE(people->shows(peopleitems::view(PeopleView::TimeOff)));
+}
+
+} // namespace

@@ -1,0 +1,433 @@
+// The Activity and Standup pages offscreen over the simulated GitHub, driven as a user would: the
+// work log's rows and dots (hover reads a dot's summary, a click opens its pull request), the
+// paging buttons, the stand-up of the last working day by person, as a timeline and as the
+// changelog, and the notes copied and committed to the harness, asking before replacing a file.
+#include "worklog/views/ActivityPage.h"
+#include "worklog/views/WorkLogFeature.h"
+#include "worklog/views/StandupPage.h"
+
+#include "claude/ClaudeRunner.h"
+#include "claude/FakeClaude.h"
+#include "dates/BankHolidays.h"
+#include "details/DetailStore.h"
+#include "issues/IssueTimelineSection.h"
+#include "dates/PeopleDatesStore.h"
+#include "dates/WorkingDays.h"
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "harness/HarnessConfig.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgSelections.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include "support/SimTest.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "storage/StorageSettings.h"
+#include "storage/SyncRefresh.h"
+#include "issues/IssueViews.h"
+#include "workload/PeopleItems.h"
+#include "ui/AvatarCache.h"
+#include "workload/WorkloadCache.h"
+#include "worklog/StandupNotes.h"
+#include "worklog/WorkLogLogging.h"
+#include "worklog/WorkLogStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QJsonObject>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+template<typename Done>
+bool waitFor(Done done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+class WorkLogPagesTest : public SimTest
+{
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_auth.setToken(m_token);
+        m_configs.addSlices(registerFeatureSlices);
+        m_now = QDateTime::fromString(m_sim.info().value(QStringLiteral("now")).toString(), Qt::ISODate).toUTC();
+        m_store.setClock([this] { return m_now; });
+        async::runToCompletion(m_orgs.refresh(acme, OrgStore::RefreshMode::Manual));
+        ASSERT_TRUE(m_workloads.workload(acme).has_value());
+        async::runToCompletion(m_store.sync(acme, m_now.addDays(-40), false));
+        ASSERT_NE(m_store.history(acme), nullptr) << m_store.error(acme).value_or(QString()).toStdString();
+        async::runToCompletion(m_issues.sync(acme, 30, false));
+    }
+
+    WorkLogPages::Stores stores()
+    {
+        return {m_store, m_configs, m_hidden, m_workloads, m_peopleDates, m_holidays, m_preferences, &m_issues, &m_harnesses,
+                nullptr, &m_avatars};
+    }
+
+    PageEnvironment environment()
+    {
+        PageEnvironment e;
+        e.org = acme;
+        e.navigate = [this](const DetailSelection &selection) { m_opened.append(selection); };
+        return e;
+    }
+
+    QDateTime m_now;
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    UserDatabase m_database{m_preferences};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    HiddenStore m_hidden{m_database};
+    OrgStore m_orgs{m_auth, m_activity, m_database, m_preferences, m_accounts};
+    WorkloadCache m_workloads{m_orgs, m_configs, m_hidden, m_preferences};
+    PeopleDatesStore m_peopleDates{m_database};
+    BankHolidayStore m_holidays{m_preferences};
+    IssueStore m_issues{m_auth, m_activity, m_preferences, m_accounts};
+    HarnessStore m_harnesses{m_auth};
+    AvatarCache m_avatars;
+    QTemporaryDir m_folder;
+    WorkLogStore m_store{m_auth, m_activity, m_folder.path()};
+    QList<DetailSelection> m_opened;
+};
+
+TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
+{
+    ActivityPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.view(), ActivityView::WorkLog);
+    EXPECT_EQ(page.columns().size(), 14);
+    EXPECT_FALSE(page.todayButton()->isEnabled());
+    EXPECT_FALSE(page.laterButton()->isEnabled());
+    EXPECT_TRUE(page.earlierButton()->isEnabled());
+    EXPECT_EQ(page.rangeLabel()->text(), worklog::rangeTitle(page.columns(), QTimeZone::systemTimeZone(), QLocale()));
+
+    WorkLogGridView *grid = page.grid();
+    ASSERT_TRUE(grid->isVisible());
+    ASSERT_TRUE(waitFor([grid] { return !grid->rows().isEmpty(); })) << "the grid arrives from its worker";
+    // Find a cell with dots, hover its first dot, click it.
+    std::optional<std::pair<int, int>> busy;
+    for (int r = 0; r < grid->rows().size() && !busy; ++r)
+        for (int c = 0; c < grid->rows()[r].cells.size() && !busy; ++c)
+            if (!grid->rows()[r].cells[c].isEmpty())
+                busy = {r, c};
+    ASSERT_TRUE(busy) << "the last fourteen days have activity";
+    const QRectF cell = grid->cellRect(busy->first, busy->second);
+    const QList<PackedDot> &dots = grid->rows()[busy->first].cells[busy->second];
+    const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
+    const QPoint at = (cell.topLeft() + fit.centerOf(dots.first())).toPoint();
+    QTest::mouseMove(grid, at);
+    EXPECT_EQ(grid->hoverText(), grid->dotAt(at)->event.summary());
+    EXPECT_EQ(grid->dotAt(at)->event.login, grid->rows()[busy->first].person.login);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+    ASSERT_EQ(m_opened.size(), 1);
+    ASSERT_TRUE(m_opened.first().as<PullRequestSelection>());
+    EXPECT_EQ(m_opened.first().as<PullRequestSelection>()->id, grid->dotAt(at)->event.pullRequest.id);
+
+    // A change that leaves the shown content as it is works nothing out again.
+    const int computed = page.computations();
+    Q_EMIT m_store.syncingChanged(acme);
+    Q_EMIT m_workloads.changed(acme);
+    EXPECT_EQ(page.computations(), computed);
+    page.goEarlier();
+    EXPECT_EQ(page.computations(), computed + 1);
+    EXPECT_EQ(page.pagesBack(), 1);
+    EXPECT_TRUE(page.todayButton()->isEnabled());
+    page.setChosenScale(WorkLogScale::Weeks);
+    EXPECT_EQ(page.pagesBack(), 0) << "a change of scale goes back to the present";
+    EXPECT_EQ(page.columns().size(), 12);
+    page.setView(ActivityView::Threads);
+    ASSERT_TRUE(page.threads()->isVisible());
+    ASSERT_EQ(page.threads()->lanes().size(), grid->rows().size());
+    const auto withBars = std::find_if(page.threads()->lanes().cbegin(), page.threads()->lanes().cend(),
+                                       [](const ThreadsView::Lane &lane) { return !lane.lane.bars.isEmpty(); });
+    ASSERT_NE(withBars, page.threads()->lanes().cend());
+    const ThreadLanes::Bar &firstBar = withBars->lane.bars.first();
+    const int laneIndex = int(withBars - page.threads()->lanes().cbegin());
+    const double barX = ThreadsView::nameWidth + page.threads()->scale().position(firstBar.start) + 2;
+    const double barY = page.threads()->laneTop(laneIndex) + firstBar.row * 32 + 8 + 14;
+    EXPECT_EQ(page.threads()->helpAt(QPointF(barX, barY)).split(u'\n').first(),
+              firstBar.pullRequest.repo + u'#' + QString::number(firstBar.pullRequest.number) + u' ' + firstBar.pullRequest.title);
+    page.setView(ActivityView::Punchcards);
+    page.setChosenScale(WorkLogScale::Day);
+    ASSERT_TRUE(page.punchcards()->isVisible());
+    ASSERT_EQ(page.punchcards()->cards().size(), grid->rows().size());
+    QStringList labels;
+    for (const PunchcardsView::Card &card : page.punchcards()->cards())
+        labels.append(card.card.zoneLabel());
+    EXPECT_TRUE(labels.contains(QStringLiteral("UTC+5:30"))) << labels.join(u',').toStdString();
+    for (const PunchcardsView::Card &card : page.punchcards()->cards())
+        if (card.card.utcOffset) {
+            EXPECT_EQ(PunchcardsView::zoneHelp(card.card), QStringLiteral("Their most common offset across their commits"));
+            break;
+        }
+    page.setView(ActivityView::WorkLog);
+    EXPECT_EQ(page.scale(), WorkLogScale::Days) << "the work log never takes the day scale";
+    EXPECT_EQ(m_preferences.get<QString>(QStringLiteral("workLogScale")), QStringLiteral("Day"));
+}
+
+TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
+{
+    StandupPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1100, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime today(m_now.toTimeZone(zone).date(), QTime(0, 0), zone);
+    EXPECT_EQ(page.day(), dates::previousWorkingDay(today, WorkWeek::defaultWeek(), zone));
+    EXPECT_EQ(page.dayLabel()->text(), standupnotes::longDate(page.day().date()));
+    const QDateTime shownDay = page.day();
+    page.previousDay();
+    EXPECT_EQ(page.day(), dates::previousWorkingDay(shownDay, WorkWeek::defaultWeek(), zone));
+    page.nextDay();
+    EXPECT_EQ(page.day(), shownDay);
+    while (page.nextWorkingDay())
+        page.nextDay();
+    EXPECT_LE(page.day().date(), today.date()) << "never past today";
+    page.setClock([this] { return m_now; });
+    EXPECT_EQ(page.day(), shownDay);
+
+    const std::optional<Standup> standup = page.standup();
+    ASSERT_TRUE(standup);
+    ASSERT_FALSE(standup->entries.isEmpty());
+    const auto rows = page.content()->findChildren<QWidget *>(QStringLiteral("standupRow"));
+    const auto working = std::count_if(standup->entries.cbegin(), standup->entries.cend(), [](const StandupEntry &e) { return e.hasWork(); });
+    EXPECT_EQ(rows.size(), working);
+    EXPECT_GT(working, 0) << "the simulated team worked on the last working day";
+    EXPECT_EQ(page.people()->rowCount(), standup->entries.size());
+    EXPECT_EQ(page.content()->findChild<QLabel *>(QStringLiteral("standupNothing")) != nullptr,
+              !page.people()->nothingRecorded().isEmpty());
+    EXPECT_EQ(page.content()->findChild<QLabel *>(QStringLiteral("standupOff")) != nullptr, !page.people()->off().isEmpty());
+    const auto strips = page.content()->findChildren<DayStripView *>();
+    ASSERT_EQ(strips.size(), working) << "a strip in every row";
+    EXPECT_FALSE(strips.first()->ticks().isEmpty());
+
+    // A person's name leads to their page.
+    QLabel *header = page.content()->findChild<QLabel *>(QStringLiteral("standupHeader"));
+    ASSERT_NE(header, nullptr);
+    const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"(person:[^\"]+)\"")).match(header->text());
+    ASSERT_TRUE(link.hasMatch());
+    Q_EMIT header->linkActivated(link.captured(1));
+    ASSERT_FALSE(m_opened.isEmpty());
+    ASSERT_TRUE(m_opened.last().as<PersonSelection>());
+    EXPECT_EQ(QStringLiteral("person:") + m_opened.last().as<PersonSelection>()->login, QUrl::fromPercentEncoding(link.captured(1).toUtf8()));
+
+    page.setLayout(StandupLayout::Changelog);
+    ASSERT_NE(page.content()->findChild<QLabel *>(QStringLiteral("standupChangelog")), nullptr);
+    page.setLayout(StandupLayout::Team);
+    EXPECT_NE(page.content()->findChild<QWidget *>(QStringLiteral("standupTimeline")), nullptr);
+
+    StandupNotesSheet *sheet = page.openNotes();
+    EXPECT_EQ(sheet->editor()->toPlainText(), page.notesText());
+    EXPECT_TRUE(sheet->editor()->toPlainText().startsWith(QStringLiteral("# Standup, ")));
+    QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), sheet->editor()->toPlainText());
+
+    // No harness chosen yet: the commit says so.
+    async::runToCompletion(sheet->commit());
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Choose a harness")));
+
+    m_configs.updateSlice<HarnessSettings>(acme, [](HarnessSettings &settings) {
+        settings.harness = HarnessConfig{QStringLiteral("acme/harness"), std::nullopt, std::nullopt, {}};
+    });
+    async::runToCompletion(sheet->commit());
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Committed standups/"))) << sheet->status()->text().toStdString();
+    // A second commit of other text finds the file: refused, it stays; confirmed, it is replaced.
+    sheet->editor()->setPlainText(QStringLiteral("Edited notes\n"));
+    int asked = 0;
+    sheet->setConfirmReplace([&asked](const QString &) { ++asked; return false; });
+    async::runToCompletion(sheet->commit());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Not committed"))) << sheet->status()->text().toStdString();
+    sheet->setConfirmReplace([&asked](const QString &) { ++asked; return true; });
+    async::runToCompletion(sheet->commit());
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Committed"))) << sheet->status()->text().toStdString();
+    delete sheet;
+}
+
+TEST_F(WorkLogPagesTest, AnIssuesTimelineShowsItsLinkedPullRequestsCommitsFromTheWorkLog)
+{
+    // An issue closed by a pull request the work log does not hold: fetched by its address.
+    const IssueHistory *issues = m_issues.history(acme);
+    ASSERT_NE(issues, nullptr);
+    const IssueRecord *linked = nullptr;
+    for (const IssueRecord &record : issues->issues)
+        if (!record.linkedPullRequests.isEmpty() && !m_store.cachedPullRequest(record.linkedPullRequests.first().url.toUrl(), acme)) {
+            linked = &record;
+            break;
+        }
+    ASSERT_NE(linked, nullptr) << "some issue links a pull request older than the work log";
+    DetailStore details{m_auth};
+    IssueTimelineSection section(m_issues, details, m_orgs, m_avatars,
+                                 {acme, linked->id, linked->number, linked->title, linked->repo, linked->url.toUrl()});
+    const QUrl pull = linked->linkedPullRequests.first().url.toUrl();
+    section.setCachedPullRequest([this](const QString &org, const QUrl &url) { return m_store.cachedPullRequest(url, org); });
+    const qsizetype logged = m_sim.requestLog().size();
+    section.setPullRequestLoader(
+        [this](const QString &org, const QList<QUrl> &urls) { async::detach(m_store.loadPullRequests(urls, org), lcWorkLog(), QStringLiteral("test")); },
+        [this](QObject *receiver, std::function<void()> changed) { QObject::connect(&m_store, &WorkLogStore::linkedChanged, receiver, changed); });
+    ASSERT_TRUE(waitFor([&] { return m_store.cachedPullRequest(pull, acme).has_value(); }));
+    const WorkLogPullRequest fetched = *m_store.cachedPullRequest(pull, acme);
+    ASSERT_FALSE(fetched.commits.isEmpty());
+    const auto hasCommits = [&] {
+        for (const issuetimeline::DayGroup &group : section.dayGroups())
+            for (const StandupItem &item : group.items)
+                if (item.kind == StandupItem::Kind::Commits && item.subject.id() == fetched.id && item.commits.first().message)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(hasCommits)) << "the commits, with their headlines, of the work log's copy";
+    EXPECT_EQ(m_sim.requestLog(logged, QStringLiteral("path"), QStringLiteral("/graphql")).size(), 1) << "one request by address";
+}
+
+TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssueWindowsPullRequests)
+{
+    Shell shell;
+    StorageHooks hooks;
+    ManualRefresh refresh;
+    IssueViews views;
+    shell.provide(m_preferences);
+    shell.provide(m_auth);
+    shell.provide(m_activity);
+    shell.provide(m_accounts);
+    shell.provide(m_configs);
+    shell.provide(m_hidden);
+    shell.provide(m_workloads);
+    shell.provide(m_peopleDates);
+    shell.provide(m_holidays);
+    shell.provide(m_issues);
+    shell.provide(m_avatars);
+    shell.provide(hooks);
+    shell.provide(refresh);
+    shell.provide(views);
+    worklogviews::registerFeature(shell);
+    WorkLogStore &store = shell.get<WorkLogStore>();
+    store.setClock([this] { return m_now; });
+
+    const QList<CacheEntry> caches = hooks.caches();
+    const auto entry = std::find_if(caches.cbegin(), caches.cend(), [](const CacheEntry &c) { return c.id == QStringLiteral("WorkLog"); });
+    ASSERT_NE(entry, caches.cend());
+    EXPECT_EQ(entry->location, QStringLiteral("WorkLog")) << "in Dovrin's own data folder";
+    EXPECT_TRUE(refresh.names().contains(QStringLiteral("WorkLogStore")));
+
+    // Ctrl+R leaves a work log no page brought into memory alone; once there, it is refreshed.
+    const qsizetype before = m_sim.requestLog().size();
+    async::runToCompletion(refresh.refresh({acme}));
+    EXPECT_EQ(store.history(acme), nullptr);
+    EXPECT_TRUE(m_sim.requestLog(before, QStringLiteral("path"), QStringLiteral("/graphql")).isEmpty());
+    async::runToCompletion(store.sync(acme, std::nullopt, false));
+    ASSERT_NE(store.history(acme), nullptr);
+    const qsizetype synced = m_sim.requestLog().size();
+    async::runToCompletion(refresh.refresh({acme}));
+    EXPECT_FALSE(m_sim.requestLog(synced, QStringLiteral("path"), QStringLiteral("/graphql")).isEmpty()) << "forced, though fresh";
+
+    // The issue window reads the work log's pull requests.
+    const WorkLogPullRequest any = store.history(acme)->pullRequests.first();
+    ASSERT_TRUE(views.cachedPullRequest);
+    EXPECT_EQ(views.cachedPullRequest(acme, any.url), any);
+
+    // The people views: Activity and Standup are the feature's.
+    const TopLevelPage *people = shell.pages().find(peopleitems::peoplePage);
+    ASSERT_NE(people, nullptr);
+    PageEnvironment environment;
+    environment.org = acme;
+    environment.item = peopleitems::view(PeopleView::Activity);
+    std::unique_ptr<QWidget> activity(people->make(environment, nullptr));
+    EXPECT_NE(qobject_cast<ActivityPage *>(activity.get()), nullptr);
+    environment.item = peopleitems::view(PeopleView::Standup);
+    std::unique_ptr<QWidget> standup(people->make(environment, nullptr));
+    EXPECT_NE(qobject_cast<StandupPage *>(standup.get()), nullptr);
+
+    // Signing out forgets the work log.
+    Q_EMIT m_auth.signedInChanged(false);
+    EXPECT_EQ(store.history(acme), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(store.folder()));
+}
+
+TEST_F(WorkLogPagesTest, AWorkLogThatCannotLoadSaysSoAndTriesAgain)
+{
+    QTemporaryDir folder;
+    WorkLogStore fresh{m_auth, m_activity, folder.path()};
+    fresh.setClock([this] { return m_now; });
+    WorkLogPages::Stores failing{fresh,        m_configs,     m_hidden,   m_workloads, m_peopleDates, m_holidays,
+                                 m_preferences, &m_issues, &m_harnesses, nullptr,     &m_avatars};
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("count"), 20}}));
+    ActivityPage page(failing, environment());
+    page.setClock([this] { return m_now; });
+    page.show();
+    EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Loading recent activity")));
+    ASSERT_TRUE(waitFor([&] { return fresh.error(acme).has_value(); }));
+    EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Couldn't load the work log")));
+    QPushButton *retry = nullptr;
+    for (QPushButton *button : page.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Try Again"))
+            retry = button;
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isVisible());
+    m_sim.clearFaults();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !page.grid()->rows().isEmpty(); }));
+    EXPECT_TRUE(page.grid()->isVisible());
+}
+
+TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)
+{
+    FakeClaude fake;
+    fake.setReply(QByteArrayLiteral("## Summary\n\nPat shipped the retry fix.\n"));
+    claude::ClaudeRunner runner({.connectCommand = [] { return std::optional<QString>(); },
+                                 .model = [] { return std::optional<QString>(); }});
+    WorkLogPages::Stores withClaude = stores();
+    withClaude.claude = &runner;
+    StandupNotesSheet sheet(withClaude, acme, QDate(2025, 3, 4), QStringLiteral("# Standup, Tuesday\n"));
+    auto rewriting = sheet.rewrite();
+    EXPECT_TRUE(sheet.editor()->isReadOnly()) << "nothing typed meanwhile is lost";
+    EXPECT_FALSE(sheet.rewriteButton()->isEnabled());
+    async::runToCompletion(std::move(rewriting));
+    EXPECT_FALSE(sheet.editor()->isReadOnly());
+    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("## Summary\n\nPat shipped the retry fix.\n"));
+    EXPECT_FALSE(fake.arguments().contains(QStringLiteral("--allowedTools")));
+    EXPECT_TRUE(fake.standardInput().contains(QStringLiteral("# Standup, Tuesday")) || fake.arguments().join(u' ').contains(QStringLiteral("Standup")))
+        << "the notes go to Claude";
+
+    fake.setMode(QByteArrayLiteral("fail"));
+    async::runToCompletion(sheet.rewrite());
+    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("## Summary\n\nPat shipped the retry fix.\n")) << "a failed rewrite keeps the text";
+    EXPECT_FALSE(sheet.status()->text().isEmpty());
+}
+
+} // namespace
