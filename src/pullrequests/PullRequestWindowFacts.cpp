@@ -1,5 +1,7 @@
 #include "pullrequests/PullRequestWindowFacts.h"
 
+#include <algorithm>
+
 namespace pullrequestwindow {
 
 const PullRequest *find(const OrgSnapshot *snapshot, const QString &id)
@@ -20,6 +22,30 @@ PullRequestPill pill(const PullRequest *pull, bool workLogMerged)
     if (workLogMerged)
         return {QStringLiteral("Merged"), ThemeColor::Purple};
     return {QStringLiteral("Pull request"), ThemeColor::TextSecondary};
+}
+
+QList<SummaryRow> summary(const WorkLogPullRequest &record, const std::function<QString(const QDateTime &)> &format)
+{
+    QList<SummaryRow> rows;
+    if (record.author)
+        rows.append({QStringLiteral("Opened"), *record.author + QStringLiteral(", ") + format(record.createdAt)});
+    if (record.mergedAt)
+        rows.append({QStringLiteral("Merged"),
+                     record.mergedBy.value_or(record.author.value_or(QStringLiteral("-"))) + QStringLiteral(", ") + format(*record.mergedAt)});
+    qint64 lines = 0;
+    for (const WorkLogCommit &commit : record.commits)
+        lines += commit.additions + commit.deletions;
+    rows.append({QStringLiteral("Commits"),
+                 QString::number(record.commits.size()) + QStringLiteral(", ") + QString::number(lines) + QStringLiteral(" lines changed")});
+    rows.append({QStringLiteral("Reviews"), QString::number(record.reviews.size())});
+    return rows;
+}
+
+QList<WorkLogEvent> activity(const WorkLogPullRequest &record)
+{
+    QList<WorkLogEvent> events = worklog::events(record);
+    std::stable_sort(events.begin(), events.end(), [](const WorkLogEvent &a, const WorkLogEvent &b) { return a.at > b.at; });
+    return events;
 }
 
 std::optional<QString> title(const PullRequestReference &reference, bool isEmbedded)

@@ -22,6 +22,7 @@
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
 #include "workload/WorkloadCache.h"
+#include "worklog/WorkLogStore.h"
 #include "workload/WorkloadFrame.h"
 
 #include <QPointer>
@@ -112,7 +113,7 @@ void registerFeature(Shell &shell, std::function<void()> openSessions)
     shell.adopt(std::make_unique<PullRequestViews>(PullRequestViews{
         [&shell](const PullRequestReference &reference, bool isEmbedded, QWidget *parent) -> QWidget * {
             return new PullRequestWindow(shell.get<OrgStore>(), shell.get<DetailStore>(), shell.get<AvatarCache>(), reference,
-                                         isEmbedded, parent);
+                                         isEmbedded, shell.find<WorkLogStore>(), parent);
         }}));
     shell.detailPages().add<PullRequestReferenceSelection>(
         [&shell](const PullRequestReferenceSelection &selection, const DetailEnvironment &, QWidget *parent) -> QWidget * {

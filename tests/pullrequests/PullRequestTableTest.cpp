@@ -260,4 +260,40 @@ TEST(PullRequestReferenceTest, CodingEqualityAndTitles)
     EXPECT_EQ(pullrequestwindow::subtitle(reference), QStringLiteral("Faster sync"));
 }
 
+TEST(PullRequestWindowFactsTest, SummaryAndActivityFromTheWorkLog)
+{
+    const auto format = [](const QDateTime &date) { return date.toString(Qt::ISODate); };
+    WorkLogPullRequest record;
+    record.id = QStringLiteral("PR_1");
+    record.createdAt = now.addDays(-3);
+    // No author, no commits, no reviews, not merged.
+    EXPECT_EQ(pullrequestwindow::summary(record, format),
+              (QList<pullrequestwindow::SummaryRow>{{QStringLiteral("Commits"), QStringLiteral("0, 0 lines changed")},
+                                                    {QStringLiteral("Reviews"), QStringLiteral("0")}}));
+    EXPECT_TRUE(pullrequestwindow::activity(record).isEmpty());
+    record.mergedAt = now;
+    EXPECT_EQ(pullrequestwindow::summary(record, format).first().value, QStringLiteral("-, ") + format(now));
+    record.mergedBy = QStringLiteral("cy");
+    EXPECT_EQ(pullrequestwindow::summary(record, format).first().value, QStringLiteral("cy, ") + format(now));
+
+    record.author = QStringLiteral("ana");
+    record.commits = {WorkLogCommit{now.addDays(-2), QStringLiteral("ana"), 10, 2, std::nullopt, std::nullopt, std::nullopt},
+                      WorkLogCommit{now.addDays(-1), std::nullopt, 3, 0, std::nullopt, std::nullopt, std::nullopt}};
+    // The author's own review counts in the summary, not in the activity.
+    record.reviews = {WorkLogReview{now.addDays(-1), QStringLiteral("bob"), QStringLiteral("APPROVED")},
+                      WorkLogReview{now.addDays(-1), QStringLiteral("ana"), QStringLiteral("COMMENTED")}};
+    const QList<pullrequestwindow::SummaryRow> rows = pullrequestwindow::summary(record, format);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (pullrequestwindow::SummaryRow{QStringLiteral("Opened"), QStringLiteral("ana, ") + format(record.createdAt)}));
+    EXPECT_EQ(rows[2].value, QStringLiteral("2, 15 lines changed"));
+    EXPECT_EQ(rows[3].value, QStringLiteral("2"));
+    QStringList kinds;
+    for (const WorkLogEvent &event : pullrequestwindow::activity(record))
+        kinds.append(WorkLogEvent::kindText(event.kind));
+    // Newest first; the second commit and the review share a time and keep the work log's order.
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("PR merged"), QStringLiteral("Commit"), QStringLiteral("Review"), QStringLiteral("Commit"),
+                                  QStringLiteral("PR opened")}));
+    EXPECT_EQ(pullrequestwindow::pill(nullptr, record.mergedAt.has_value()), (PullRequestPill{QStringLiteral("Merged"), ThemeColor::Purple}));
+}
+
 } // namespace
