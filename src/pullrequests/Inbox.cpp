@@ -8,6 +8,7 @@
 #include "harness/HarnessSelections.h"
 #include "org/OrgConfig.h"
 #include "org/RepoProject.h"
+#include "investments/InvestmentResolution.h"
 #include "metrics/DurationFormat.h"
 #include "org/OrgSelections.h"
 #include "platform/Preferences.h"
@@ -497,6 +498,31 @@ QList<const IssueRecord *> issueRecordsInScope(const IssueHistory &history, cons
         if (!isRepoExcluded(record.repo, filters.excludedRepos, filters.focusRepos) && !hidden.contains(record.id))
             records.append(&record);
     return records;
+}
+
+QList<const IssueRecord *> uncategorisedIssues(const QList<const IssueRecord *> &inScope, const IssueHistory &history,
+                                               const InvestmentConfig &config, const QDateTime &windowStart)
+{
+    QList<const IssueRecord *> result;
+    for (const IssueRecord *record : inScope) {
+        if (record->closedAt) {
+            if (record->stateReason == QStringLiteral("NOT_PLANNED") || record->stateReason == QStringLiteral("DUPLICATE")
+                || *record->closedAt < windowStart)
+                continue;
+        }
+        const IssueRecord *parent = nullptr;
+        if (record->parentID)
+            if (const auto found = history.issues.constFind(*record->parentID); found != history.issues.cend())
+                parent = &*found;
+        if (!investments::categoryAndSource(config, *record, parent))
+            result.append(record);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const IssueRecord *a, const IssueRecord *b) {
+        if (a->isOpen() != b->isOpen())
+            return a->isOpen();
+        return a->closedAt.value_or(a->createdAt) > b->closedAt.value_or(b->createdAt);
+    });
+    return result;
 }
 
 QList<const HarnessDocument *> ownPlans(const QList<HarnessDocument> &plans, const QString &login)

@@ -20,6 +20,7 @@ class Workload;
 struct CodeSession;
 struct IssueHistory;
 struct HarnessDocument;
+struct InvestmentConfig;
 struct OrgFilters;
 enum class SessionState;
 
@@ -205,6 +206,11 @@ QList<const IssueRecord *> openedIssues(const QList<const IssueRecord *> &inScop
 //! The history's records outside the excluded repositories (and inside the focus, when there is
 //! one) whose ids are not hidden, in the history's order.
 QList<const IssueRecord *> issueRecordsInScope(const IssueHistory &history, const OrgFilters &filters, const QSet<QString> &hidden);
+//! Of the issues in scope, the open ones and those closed (not as not planned or duplicate) on or
+//! after `windowStart` that no investment category places, the issue's parent (from the history)
+//! considered; open first, then the most recent first.
+QList<const IssueRecord *> uncategorisedIssues(const QList<const IssueRecord *> &inScope, const IssueHistory &history,
+                                               const InvestmentConfig &config, const QDateTime &windowStart);
 //! The plans the user owns (owner compared without letter case) with front matter and a summary,
 //! not done or abandoned, newest dated first, undated last.
 QList<const HarnessDocument *> ownPlans(const QList<HarnessDocument> &plans, const QString &login);

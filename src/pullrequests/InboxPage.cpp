@@ -6,7 +6,10 @@
 #include "github/AuthStore.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"
+#include "investments/InvestmentConfig.h"
+#include "investments/InvestmentResolution.h"
 #include "issues/IssueWorkflowSettings.h"
+#include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
 #include "harness/HarnessConfig.h"
 #include "harness/HarnessModels.h"
@@ -77,10 +80,11 @@ const IssueWorkflow &workflowOf(const OrgConfigStore &configs, const QString &or
 
 } // namespace
 
-InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync startSync, QWidget *parent)
+InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync startSync, QWidget *parent, QString windowId)
     : QWidget(parent)
     , m_stores(stores)
     , m_org(std::move(org))
+    , m_windowId(std::move(windowId))
     , m_navigate(std::move(navigate))
     , m_startSync(std::move(startSync))
     , m_workload(std::make_shared<Workload>())
@@ -233,10 +237,15 @@ void InboxPage::rebuild()
             inboxrows::pullRequestRow(*pull, !config.reposWithoutReview.contains(pull->repo), checks, now));
     for (const Inbox::AssignedIssue &issue : built.issues)
         rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, m_org));
-    if (history)
-        for (const IssueRecord *record :
-             inbox::openedIssues(inbox::issueRecordsInScope(*history, config, m_stores.hidden.keys()), viewer->login))
+    if (history) {
+        const QList<const IssueRecord *> inScope = inbox::issueRecordsInScope(*history, config, m_stores.hidden.keys());
+        for (const IssueRecord *record : inbox::openedIssues(inScope, viewer->login))
             rows[size_t(InboxSection::Opened)].append(inboxrows::issueRow(*record, m_org));
+        const InvestmentConfig investmentConfig = investments::effectiveConfig(config.get<InvestmentSettings>().investments);
+        const QDateTime windowStart = chosenMetricsWindow(m_stores.preferences, m_windowId).interval(now).start;
+        for (const IssueRecord *record : inbox::uncategorisedIssues(inScope, *history, investmentConfig, windowStart))
+            rows[size_t(InboxSection::Uncategorised)].append(inboxrows::issueRow(*record, m_org));
+    }
     if (m_stores.harnesses)
         if (const std::shared_ptr<const HarnessIndex> index
             = m_stores.harnesses->combinedIndex(m_org, config.get<HarnessSettings>().harnesses())) {

@@ -56,7 +56,10 @@ public:
     //! Starts the issue sync of the organisation; cancelled through the token when the page goes.
     using StartSync = std::function<void(const QString &org, CancellationToken token)>;
 
-    InboxPage(Stores stores, QString org, Navigate navigate, StartSync startSync, QWidget *parent = nullptr);
+    //! `windowId`: the window whose metrics window "Uncategorised investments" covers (empty: the
+    //! user's).
+    InboxPage(Stores stores, QString org, Navigate navigate, StartSync startSync, QWidget *parent = nullptr,
+              QString windowId = {});
     ~InboxPage() override;
 
     void setWorkload(const Workload &workload);
@@ -88,6 +91,7 @@ private:
 
     Stores m_stores;
     QString m_org;
+    QString m_windowId;
     Navigate m_navigate;
     StartSync m_startSync;
     std::function<void()> m_openSessions;

@@ -74,7 +74,7 @@ void registerInbox(Shell &shell, std::function<void()> openSessions)
                                    auto *page = new InboxPage({shell.get<AuthStore>(), shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
                                                                shell.get<SessionStore>(), shell.get<DetailStore>(), shell.get<Preferences>(),
                                                                shell.get<HiddenStore>(), shell.find<HarnessStore>()},
-                                                              org, navigate, sync, host);
+                                                              org, navigate, sync, host, windowId);
                                    page->setOpenSessions(openSessions);
                                    followWorkload(shell, page, org, team);
                                    return page;

@@ -5,6 +5,7 @@
 #include "pullrequests/InboxTableModel.h"
 
 #include "harness/HarnessModels.h"
+#include "investments/InvestmentConfig.h"
 #include "issues/IssueRecords.h"
 #include "org/OrgConfig.h"
 #include "metrics/DurationFormat.h"
@@ -356,6 +357,47 @@ TEST(InboxListsTest, OwnPlansNotDoneNewestFirstUndatedLast)
     EXPECT_EQ(row.reference, u"Plan"_qs);
     EXPECT_EQ(row.id, u"plan-plans/t.md"_qs);
     EXPECT_EQ(inboxrows::planRow(plan(u"plans/e.md"_qs, mara, std::nullopt, 1)).state, QString());
+}
+
+TEST(InboxListsTest, UncategorisedOpenFirstThenRecentWithinTheWindow)
+{
+    InvestmentCategory bugs;
+    bugs.id = QUuid::createUuid();
+    bugs.name = QStringLiteral("Bugs");
+    bugs.rules = {InvestmentRule{QUuid::createUuid(), {InvestmentCondition{QUuid::createUuid(), QStringLiteral("label"), std::nullopt,
+                                                                          QStringLiteral("isEqual"), QStringLiteral("bug")}}}};
+    InvestmentConfig config;
+    config.categories = {bugs};
+    const QDateTime windowStart = now.addDays(-30);
+    IssueHistory history;
+    IssueRecord oldOpen = issue(u"I1"_qs, {});
+    oldOpen.createdAt = now.addYears(-2);
+    IssueRecord newOpen = issue(u"I2"_qs, {});
+    newOpen.createdAt = now.addDays(-1);
+    IssueRecord closedRecently = issue(u"I3"_qs, {});
+    closedRecently.closedAt = now;
+    IssueRecord closedLongAgo = issue(u"I4"_qs, {});
+    closedLongAgo.closedAt = now.addDays(-60);
+    IssueRecord notPlanned = issue(u"I5"_qs, {});
+    notPlanned.closedAt = now;
+    notPlanned.stateReason = u"NOT_PLANNED"_qs;
+    IssueRecord labelled = issue(u"I6"_qs, {});
+    labelled.labels = {u"bug"_qs};
+    IssueRecord parent = issue(u"I7"_qs, {});
+    parent.labels = {u"bug"_qs};
+    IssueRecord child = issue(u"I8"_qs, {});
+    child.parentID = u"I7"_qs;
+    for (const IssueRecord &record : {oldOpen, newOpen, closedRecently, closedLongAgo, notPlanned, labelled, parent, child})
+        history.issues.insert(record.id, record);
+    // The parent is outside the scope, yet its category places its child.
+    QList<const IssueRecord *> inScope;
+    for (const IssueRecord &record : history.issues)
+        if (record.id != u"I7"_qs)
+            inScope.append(&record);
+    QStringList ids;
+    for (const IssueRecord *record : inbox::uncategorisedIssues(inScope, history, config, windowStart))
+        ids.append(record->id);
+    EXPECT_EQ(ids, (QStringList{u"I2"_qs, u"I1"_qs, u"I3"_qs}));
 }
 
 TEST(InboxListsTest, IssuesInScopeLeaveOutExcludedAndHidden)
