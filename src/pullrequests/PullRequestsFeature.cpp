@@ -130,9 +130,10 @@ void registerFeature(Shell &shell, std::function<void()> openSessions)
                            };
                            const auto navigate = environment.navigate;
                            const QString windowId = environment.windowId;
+                           const auto openElsewhere = environment.addOpenElsewhere;
                            auto *frame = new WorkloadFrame(
                                shell.get<WorkloadCache>(), shell.get<OrgStore>(), org, teamID(), pullRequestsPage,
-                               [&shell, org, team, teamID, navigate, windowId](QWidget *host) {
+                               [&shell, org, team, teamID, navigate, windowId, openElsewhere](QWidget *host) {
                                    Preferences &preferences = shell.get<Preferences>();
                                    std::optional<WindowState> window;
                                    if (!windowId.isEmpty())
@@ -143,6 +144,7 @@ void registerFeature(Shell &shell, std::function<void()> openSessions)
                                    auto *page = new PullRequestsPage(shell.get<AuthStore>(), shell.get<HiddenStore>(),
                                                                      StoredPullRequestFilters(std::move(window)), std::move(columns),
                                                                      navigate, host);
+                                   page->setOpenElsewhere(openElsewhere);
                                    followWorkload(shell, page, org, team);
                                    return page;
                                },

@@ -153,6 +153,14 @@ TEST_F(PullRequestsPageTest, ARowsMenuHidesAndOpensOnGitHub)
     for (QAction *action : menu->actions())
         texts.append(action->text());
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Hide"), QStringLiteral("Open on GitHub")}));
+    m_page->setOpenElsewhere([](QMenu &into, const DetailSelection &destination) {
+        into.addAction(QStringLiteral("Open in New Tab"))->setData(destination.describe());
+    });
+    const std::unique_ptr<QMenu> withTabs = m_page->menuFor({QStringLiteral("PR_2")});
+    ASSERT_EQ(withTabs->actions().size(), 3);
+    EXPECT_EQ(withTabs->actions().first()->text(), QStringLiteral("Open in New Tab"));
+    EXPECT_EQ(withTabs->actions().first()->data().toString(), DetailSelection(PullRequestSelection{QStringLiteral("PR_2")}).describe());
+    m_page->setOpenElsewhere({});
     menu->actions().last()->trigger();
     // The first listed row of the set: 1 is updated more recently than 2.
     EXPECT_EQ(m_urls, (QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/api/pull/1"))}));
