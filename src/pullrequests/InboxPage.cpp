@@ -6,6 +6,7 @@
 #include "github/AuthStore.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"
+#include "fieldviews/IssueSignals.h"
 #include "investments/InvestmentConfig.h"
 #include "investments/InvestmentResolution.h"
 #include "issues/IssueWorkflowSettings.h"
@@ -217,7 +218,14 @@ void InboxPage::rebuild()
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const IssueHistory *history = m_stores.issues.history(m_org);
-    const Inbox built = Inbox::build(viewer->login, *m_workload, history, workflowOf(m_stores.configs, m_org), now);
+    // The field views' signals: the board's Status when the workflow names a board, else the last
+    // recorded move, and the time since.
+    const inbox::SignalsOf signalsOf = [](const IssueRecord &record, const IssueWorkflow &workflow, const QDateTime &at) {
+        const std::optional<qint64> board = workflow.projectNumber ? std::optional<qint64>(*workflow.projectNumber) : std::nullopt;
+        const IssueSignals signals = issuesignals::computeSignals(record, board, workflow, at);
+        return InboxIssueSignals{signals.status, signals.timeInStatus};
+    };
+    const Inbox built = Inbox::build(viewer->login, *m_workload, history, workflowOf(m_stores.configs, m_org), now, signalsOf);
     const OrgConfig &config = m_stores.configs.config(m_org);
     const inboxrows::ChecksOf checks = [this](const PullRequest &pull) {
         const ItemDetail *detail = m_stores.details.detail(pull.id);
