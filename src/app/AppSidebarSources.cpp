@@ -1,5 +1,7 @@
 #include "app/AppSidebarSources.h"
 
+#include "pullrequests/Inbox.h"
+
 #include "boards/BoardLogging.h"
 #include "boards/ProjectStore.h"
 #include "foundation/AsyncGuard.h"
@@ -53,6 +55,18 @@ AppSidebarSources::AppSidebarSources(IssueStore &issues, HarnessStore &harnesses
             m_counts.clear();
         Q_EMIT changed(login);
     });
+}
+
+int AppSidebarSources::inboxAttention(const QString &org, const QString &viewerLogin) const
+{
+    if (!m_workloads || viewerLogin.isEmpty())
+        return 0;
+    const std::optional<Workload> work = m_workloads->workload(org);
+    if (!work)
+        return 0;
+    // Without the issue history and with the default workflow: the badge counts no issues.
+    const Inbox inbox = Inbox::build(viewerLogin, *work, nullptr, IssueWorkflow{});
+    return Inbox::attentionCount(inbox.reviews, inbox.pullRequests);
 }
 
 std::optional<SidebarWorkload> AppSidebarSources::workload(const QString &org) const

@@ -41,7 +41,9 @@ public:
                       WorkloadCache *workloads = nullptr, QObject *parent = nullptr);
 
     std::optional<SidebarWorkload> workload(const QString &org) const override;
-    int inboxAttention(const QString &, const QString &) const override { return 0; }
+    //! The reviews asked of the user plus their own pull requests with changes requested, from the
+    //! organisation's whole workload; 0 without one.
+    int inboxAttention(const QString &org, const QString &viewerLogin) const override;
     std::optional<int> notOnBoardCount(const QString &org) const override;
     //! The boards come from the project store once one is given; none before.
     void setProjects(ProjectStore *projects);

@@ -43,12 +43,17 @@
 #include "foundation/Logging.h"
 #include "platform/Updater.h"
 #include "platform/WindowState.h"
+#include "pullrequests/PullRequestViews.h"
+#include "pullrequests/PullRequestsFeature.h"
+#include "pullrequests/ReviewWatcher.h"
+#include "pullrequests/TrayPanel.h"
 #include "sessions/views/SessionsFeature.h"
 #include "sessions/views/SessionsWindow.h"
 #include "settings/SettingsServer.h"
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QIcon>
 
 namespace {
@@ -102,6 +107,13 @@ QCoro::Task<> Application::start()
         openSessionsWindow();
     });
     m_context.sessions().setNotifications(*m_notifications);
+    if (ReviewWatcher *watcher = m_context.shell().find<ReviewWatcher>()) {
+        watcher->setNotifications(m_notifications.get());
+        m_delegate->setReviewHandler([watcher](const NotificationRoute &route) {
+            watcher->handleNotificationResponse(route.action, route.reviewKeys);
+        });
+        watcher->start();
+    }
 
     connect(&m_context.updater(), &Updater::checkFinished, this,
             [](const UpdateCheck &result) { updatealert::show(result, QApplication::activeWindow()); });
@@ -112,6 +124,14 @@ QCoro::Task<> Application::start()
         if (target.kind == navigation::OpenTarget::Kind::IssueWindow && issue && m_context.issueViews().make) {
             m_issues->open(target.key, [this, reference = issue->reference] {
                 return m_context.issueViews().make(reference, false, {}, nullptr);
+            });
+            return;
+        }
+        const auto *pull = target.selection.as<PullRequestReferenceSelection>();
+        const auto *pullViews = m_context.shell().find<PullRequestViews>();
+        if (target.kind == navigation::OpenTarget::Kind::PullRequestWindow && pull && pullViews && pullViews->make) {
+            m_pullRequests->open(target.key, [pullViews, reference = pull->reference] {
+                return pullViews->make(reference, false, nullptr);
             });
             return;
         }
@@ -149,9 +169,23 @@ QCoro::Task<> Application::start()
         co_return;
     QApplication::setWindowIcon(QIcon(logoPath));
     m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this), m_context.preferences());
-    // The tray counts the sessions waiting on the user.
-    m_menuBarExtra->setBadgeCount(m_context.sessions().badgeCount());
-    connect(&m_context.sessions(), &SessionStore::badgeCountChanged, m_menuBarExtra.get(), &MenuBarExtra::setBadgeCount);
+    // The tray counts the sessions waiting on the user and the review watcher's work, and a click
+    // opens the panel of both.
+    ReviewWatcher *watcher = m_context.shell().find<ReviewWatcher>();
+    const auto count = [this, watcher] {
+        m_menuBarExtra->setCounts(m_context.sessions().badgeCount(), watcher ? watcher->attentionCount() : 0);
+    };
+    count();
+    connect(&m_context.sessions(), &SessionStore::badgeCountChanged, m_menuBarExtra.get(), count);
+    if (watcher) {
+        connect(watcher, &ReviewWatcher::changed, m_menuBarExtra.get(), count);
+        m_menuBarExtra->setPanel([this, watcher]() -> QWidget * {
+            return new TrayPanel(*watcher, m_context.sessions(),
+                                 TrayPanel::Actions{[this] { showMainWindow(); }, [this] { openSessionsWindow(); },
+                                                    [this] { openSettings(); }, [](const QUrl &url) { QDesktopServices::openUrl(url); },
+                                                    [this] { showMainWindow(); }});
+        });
+    }
 }
 
 QStringList Application::openWindowIds() const
@@ -180,7 +214,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     projectfields::registerViews(shell);
     issueviews::registerPages(shell);
     claudeviews::registerFeature(shell);
-    sessionsviews::registerFeature(shell, std::move(openSessionsWindow));
+    sessionsviews::registerFeature(shell, openSessionsWindow);
     harnessviews::registerViews(shell);
     teamdataviews::registerViews(shell);
     workloadviews::registerPages(shell);
@@ -194,6 +228,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     insightsviews::registerFeature(shell);
     worklogviews::registerFeature(shell);
     fieldviewsviews::registerFeature(shell);
+    pullrequestsviews::registerFeature(shell, std::move(openSessionsWindow));
 }
 
 void Application::registerFeatures()

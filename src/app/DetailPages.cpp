@@ -139,6 +139,12 @@ std::optional<QWidget *> snapshotPage(const DetailSelection &selection, const de
     if (const auto *repository = selection.as<RepositorySelection>())
         return repositoryPage(repository->name, context, parent);
     if (const auto *pull = selection.as<PullRequestReferenceSelection>()) {
+        // The pull-request feature shows a reference as its window does, embedded.
+        if (context.detailPages) {
+            const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere};
+            if (QWidget *page = context.detailPages->make(selection, environment, parent))
+                return page;
+        }
         if (QWidget *page = pullRequestPage(pull->reference.id, context, parent))
             return page;
         return referencePlaceholder(pull->reference.displayText(), pull->reference.title, parent);

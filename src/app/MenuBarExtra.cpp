@@ -1,5 +1,8 @@
 #include "app/MenuBarExtra.h"
 
+#include <QCursor>
+#include <QWidget>
+
 #include "app/AppContext.h"
 
 #include <QIcon>
@@ -17,6 +20,20 @@ MenuBarExtra::MenuBarExtra(QMenu *menu, Preferences &preferences, QObject *paren
     m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/logo.svg")), this);
     m_icon->setToolTip(toolTip(0));
     m_icon->setContextMenu(m_menu);
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger || !m_makePanel)
+            return;
+        delete m_panel.data();
+        m_panel = m_makePanel();
+        if (!m_panel)
+            return;
+        m_panel->setWindowFlag(Qt::Popup);
+        m_panel->setAttribute(Qt::WA_DeleteOnClose);
+        m_panel->adjustSize();
+        const QRect icon = m_icon->geometry();
+        m_panel->move(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+        m_panel->show();
+    });
     connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key == showsMenuBarExtra.name())
             follow();
@@ -40,6 +57,26 @@ QString MenuBarExtra::toolTip(int count)
         return QStringLiteral("Dovrin");
     return QStringLiteral("Dovrin: ") + QString::number(count)
            + (count == 1 ? QStringLiteral(" session waiting on you") : QStringLiteral(" sessions waiting on you"));
+}
+
+QString MenuBarExtra::toolTip(int sessions, int work)
+{
+    if (work <= 0)
+        return toolTip(sessions);
+    const int count = std::max(sessions, 0) + work;
+    return QStringLiteral("Dovrin: ") + QString::number(count) + (count == 1 ? QStringLiteral(" thing") : QStringLiteral(" things"))
+           + QStringLiteral(" waiting on you");
+}
+
+void MenuBarExtra::setCounts(int sessions, int work)
+{
+    setBadgeCount(std::max(sessions, 0) + std::max(work, 0));
+    m_icon->setToolTip(toolTip(sessions, work));
+}
+
+void MenuBarExtra::setPanel(std::function<QWidget *()> make)
+{
+    m_makePanel = std::move(make);
 }
 
 void MenuBarExtra::setBadgeCount(int count)

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+
+#include <functional>
 
 class Preferences;
 class QMenu;
 class QSystemTrayIcon;
+class QWidget;
 
 //! The tray icon with Dovrin's menu, present exactly while the preference "showsMenuBarExtra" is
 //! on; it follows the preference while the program runs.
@@ -25,6 +29,14 @@ public:
     int badgeCount() const { return m_badgeCount; }
     //! "Dovrin", or "Dovrin: 1 session waiting on you", "Dovrin: 2 sessions waiting on you".
     static QString toolTip(int count);
+    //! The same with the review watcher's work added: "Dovrin: 3 things waiting on you" once the
+    //! watcher counts anything.
+    static QString toolTip(int sessions, int work);
+    //! The sessions waiting and the watcher's work on the icon: the count is their sum.
+    void setCounts(int sessions, int work);
+    //! What a click on the icon opens beside it: the panel of the user's work (made afresh each
+    //! time, a popup that goes when it loses focus); unset, the click does nothing.
+    void setPanel(std::function<QWidget *()> make);
     QSystemTrayIcon *trayIcon() const { return m_icon; }
     QMenu *menu() const { return m_menu; }
 
@@ -35,4 +47,6 @@ private:
     QMenu *m_menu = nullptr;
     QSystemTrayIcon *m_icon = nullptr;
     int m_badgeCount = 0;
+    std::function<QWidget *()> m_makePanel;
+    QPointer<QWidget> m_panel;
 };

@@ -37,7 +37,7 @@ protected:
         m_preferences.remove(WorkloadCache::excludeDraftsKey);
     }
 
-    void setSnapshot()
+    void setSnapshot(const std::function<void(OrgSnapshot &)> &change = {})
     {
         OrgSnapshot snapshot;
         snapshot.orgLogin = acme;
@@ -60,6 +60,8 @@ protected:
         issue.repo = QStringLiteral("acme/web");
         issue.state = QStringLiteral("OPEN");
         snapshot.issues = {issue};
+        if (change)
+            change(snapshot);
         files::writeAtomically(OrgStore::snapshotPath(acme), json::encode(snapshot));
         async::runToCompletion(m_orgs.loadSnapshot(acme));
     }
@@ -148,6 +150,22 @@ TEST_F(WorkloadSidebarTest, TheSidebarReadsCountsInFlight)
     EXPECT_FALSE(changed.isEmpty());
     EXPECT_EQ(sources.workload(acme)->openPullRequests, 2);
     EXPECT_FALSE(sources.workload(QStringLiteral("other")).has_value());
+}
+
+TEST_F(WorkloadSidebarTest, TheInboxBadgeCountsReviewsAskedAndOwnPullRequestsWithChangesRequested)
+{
+    HarnessStore harnesses(m_auth);
+    AppSidebarSources sources(m_issues, harnesses, m_configs, &m_cache);
+    EXPECT_EQ(sources.inboxAttention(acme, QStringLiteral("bo")), 0) << "no workload yet";
+    setSnapshot([](OrgSnapshot &snapshot) {
+        snapshot.openPullRequests[0].requestedReviewers = {Person{QStringLiteral("bo"), std::nullopt, std::nullopt}};
+        snapshot.openPullRequests[2].reviewDecision = PullRequest::ReviewState::ChangesRequested;
+    });
+    EXPECT_EQ(sources.inboxAttention(acme, QStringLiteral("ana")), 0);
+    EXPECT_EQ(sources.inboxAttention(acme, QStringLiteral("bo")), 2);
+    // Logins compare exactly.
+    EXPECT_EQ(sources.inboxAttention(acme, QStringLiteral("Bo")), 0);
+    EXPECT_EQ(sources.inboxAttention(QStringLiteral("other"), QStringLiteral("bo")), 0);
 }
 
 TEST_F(WorkloadSidebarTest, AChosenTeamNarrowsTheWorkloadOncePerChange)

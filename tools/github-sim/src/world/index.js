@@ -11,6 +11,7 @@ const { generateBoards } = require('./boards');
 const { generateActions, jobsFor } = require('./actions');
 const { addHarnesses } = require('./harness');
 const { decorateSessionPull } = require('./sessionPull');
+const { decorateWatchPulls } = require('./watchPulls');
 
 class World {
   constructor({ seed, preset, now, teamDates = false }) {
@@ -139,6 +140,7 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = f
   generateActions(world, [org, viewer], p.runs, activity, root.fork('actions'));
   addHarnesses(world);
   decorateSessionPull(world);
+  decorateWatchPulls(world);
   return world;
 }
 

@@ -157,7 +157,7 @@ module.exports = {
   }),
   PullRequest: Object.assign({}, shared, {
     merged: (p) => p.state === 'MERGED',
-    mergeable: (p) => (p.state === 'OPEN' ? 'MERGEABLE' : 'UNKNOWN'),
+    mergeable: (p) => p.mergeable || (p.state === 'OPEN' ? 'MERGEABLE' : 'UNKNOWN'),
     mergeStateStatus: (p) => (p.state === 'OPEN' ? 'CLEAN' : 'UNKNOWN'),
     headRefOid: (p) => p.commits[p.commits.length - 1].oid,
     baseRefOid: (p) => p.repo.id.padEnd(40, '0').slice(0, 40).toLowerCase().replace(/[^0-9a-f]/g, '0'),

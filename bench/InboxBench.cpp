@@ -1,0 +1,158 @@
+// The inbox of one person of a large organisation (20,000 pull requests, 30,000 issues), all
+// seven sections' sources built, made into rows and put in order, as the page does once per change
+// of its inputs; and the pull-request table's sections with its four menus' counts after a filter
+// change. Beside each, the floor measured in the same run: one pass over the same items reading
+// one field of each. One frame is 16 ms.
+#include "FloorRatio.h"
+#include "LargeIssueHistory.h"
+#include "org/OrgConfig.h"
+#include "pullrequests/Inbox.h"
+#include "pullrequests/PullRequestTable.h"
+#include "workload/Workload.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int peopleCount = 200;
+constexpr int repoCount = 80;
+constexpr int openPullCount = 4000;
+constexpr int mergedPullCount = 16000;
+
+OrgSnapshot g_snapshot;
+IssueHistory g_history;
+floorratio::Summaries g_summaries;
+
+QString login(int i)
+{
+    return QStringLiteral("person-%1").arg(i);
+}
+
+OrgSnapshot makeSnapshot()
+{
+    OrgSnapshot snapshot;
+    snapshot.orgLogin = QStringLiteral("acme");
+    snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
+    snapshot.lookbackDays = 60;
+    QList<Person> people;
+    for (int i = 0; i < peopleCount; ++i)
+        people.append(Person{login(i), QStringLiteral("Person %1").arg(i), std::nullopt});
+    snapshot.members = people;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < openPullCount + mergedPullCount; ++i) {
+        PullRequest pull;
+        const bool open = i < openPullCount;
+        pull.id = QStringLiteral("PR_%1").arg(i);
+        pull.number = i + 1;
+        pull.title = QStringLiteral("Pull request %1").arg(i);
+        pull.repo = QStringLiteral("acme/repo-%1").arg(i % repoCount);
+        pull.author = people.at(i % peopleCount);
+        pull.isDraft = open && i % 9 == 0;
+        pull.state = open ? QStringLiteral("OPEN") : QStringLiteral("MERGED");
+        pull.createdAt = now.addDays(-(i % 60));
+        pull.updatedAt = now.addDays(-(i % 20));
+        if (!open)
+            pull.mergedAt = now.addDays(-(i % 60));
+        if (i % 4 == 0)
+            pull.assignees = {people.at((i + 3) % peopleCount)};
+        if (open) {
+            pull.requestedReviewers = {people.at((i + 7) % peopleCount), people.at((i + 11) % peopleCount)};
+            pull.reviewRequestedAt.insert(pull.requestedReviewers.first().login, now.addDays(-(i % 10)));
+        }
+        pull.reviewers = {people.at((i + 13) % peopleCount)};
+        if (i % 5 == 0)
+            pull.reviewDecision = PullRequest::ReviewState::ChangesRequested;
+        (open ? snapshot.openPullRequests : snapshot.mergedPullRequests).append(pull);
+    }
+    return snapshot;
+}
+
+void BM_Inbox(benchmark::State &state)
+{
+    const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
+    const QString me = login(0);
+    const IssueWorkflow workflow;
+    const OrgFilters filters;
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Inbox inbox = Inbox::build(me, workload, &g_history, workflow, now);
+        std::array<QList<InboxRow>, 7> rows;
+        for (const Inbox::Review &review : inbox.reviews)
+            rows[size_t(InboxSection::Reviews)].append(inboxrows::reviewRow(review, {}));
+        for (const PullRequest *pull : inbox.pullRequests)
+            rows[size_t(InboxSection::PullRequests)].append(inboxrows::pullRequestRow(*pull, true, {}, now));
+        for (const Inbox::AssignedIssue &issue : inbox.issues)
+            rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, QStringLiteral("acme")));
+        for (const IssueRecord *record : inbox::openedIssues(inbox::issueRecordsInScope(g_history, filters, {}), me))
+            rows[size_t(InboxSection::Opened)].append(inboxrows::issueRow(*record, QStringLiteral("acme")));
+        const QList<InboxTableSection> sections(inbox::assemble(
+            {inbox::allSections.begin(), inbox::allSections.end()}, {inbox::allSections.begin(), inbox::allSections.end()}, rows, {}));
+        benchmark::DoNotOptimize(sections);
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        const auto floorStart = std::chrono::steady_clock::now();
+        qint64 sum = 0;
+        for (const PullRequest *pull : workload.openPullRequests())
+            sum += pull->number;
+        for (const IssueRecord &record : g_history.issues)
+            sum += record.number;
+        benchmark::DoNotOptimize(sum);
+        floors.push_back(floorratio::secondsSince(floorStart));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "The inbox of one person, all seven sections",
+                       QStringLiteral("the open pull requests and the issue history"));
+}
+
+void BM_PullRequestTable(benchmark::State &state)
+{
+    const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
+    PullRequestFilters filters;
+    filters.state = PullRequestFilters::State::All;
+    filters.setPicked(PullRequestFilters::Key::Author, {login(3), login(4)});
+    filters.search = QStringLiteral("request");
+    const std::optional<QString> me = login(0);
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const PullRequestTableContent content
+            = pullrequesttable::build(workload.openPullRequests(), workload.mergedPullRequests(), 60, filters);
+        for (PullRequestFilters::Key key : PullRequestFilters::allKeys)
+            benchmark::DoNotOptimize(filters.options(key, content.statePool, me));
+        benchmark::DoNotOptimize(content);
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        const auto floorStart = std::chrono::steady_clock::now();
+        qint64 sum = 0;
+        for (const QList<const PullRequest *> *list : {&workload.openPullRequests(), &workload.mergedPullRequests()})
+            for (const PullRequest *pull : *list)
+                sum += pull->number;
+        benchmark::DoNotOptimize(sum);
+        floors.push_back(floorratio::secondsSince(floorStart));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "The pull-request table's sections and four menus after a filter change",
+                       QStringLiteral("20,000 pull requests"));
+}
+
+BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PullRequestTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    g_snapshot = makeSnapshot();
+    g_history = largehistory::make(QStringLiteral("acme"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_summaries.print();
+    return 0;
+}

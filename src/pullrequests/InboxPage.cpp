@@ -1,0 +1,378 @@
+#include "pullrequests/InboxPage.h"
+
+#include "details/DetailStore.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "github/AuthStore.h"
+#include "issues/IssueFilterBar.h"
+#include "issues/IssueStore.h"
+#include "fieldviews/IssueSignals.h"
+#include "investments/InvestmentConfig.h"
+#include "investments/InvestmentResolution.h"
+#include "issues/IssueWorkflowSettings.h"
+#include "metrics/MetricsWindow.h"
+#include "org/OrgConfigStore.h"
+#include "harness/HarnessConfig.h"
+#include "harness/HarnessModels.h"
+#include "harness/HarnessStore.h"
+#include "storage/HiddenStore.h"
+#include "platform/Preferences.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "sessions/SessionStore.h"
+#include "ui/Kit.h"
+#include "workload/Workload.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+//! The title led by the row's tint dot; the state in its colour; the section headings bold.
+class InboxCellDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        if (!index.parent().isValid()) {
+            cell.font.setBold(true);
+            QStyledItemDelegate::paint(painter, cell, index);
+            return;
+        }
+        using Column = InboxTableModel::Column;
+        if (index.column() == int(Column::Title)) {
+            const int size = 8;
+            const QRect dot(option.rect.left() + 4, option.rect.center().y() - size / 2, size, size);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(index.data(InboxTableModel::TintRole).value<QColor>());
+            painter->drawEllipse(dot);
+            painter->restore();
+            cell.rect.setLeft(dot.right() + 8);
+        } else if (index.column() == int(Column::State)) {
+            cell.palette.setColor(QPalette::Text, index.data(InboxTableModel::StateColorRole).value<QColor>());
+        } else if (index.column() != int(Column::Who)) {
+            cell.palette.setColor(QPalette::Text, theme::color(ThemeColor::TextSecondary));
+        }
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
+
+const IssueWorkflow &workflowOf(const OrgConfigStore &configs, const QString &org)
+{
+    static const IssueWorkflow defaults{};
+    const std::optional<IssueWorkflow> &workflow = configs.config(org).get<IssueWorkflowSettings>().issueWorkflow;
+    return workflow ? *workflow : defaults;
+}
+
+} // namespace
+
+InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync startSync, QWidget *parent, QString windowId)
+    : QWidget(parent)
+    , m_stores(stores)
+    , m_org(std::move(org))
+    , m_windowId(std::move(windowId))
+    , m_navigate(std::move(navigate))
+    , m_startSync(std::move(startSync))
+    , m_workload(std::make_shared<Workload>())
+{
+    setObjectName(QStringLiteral("inboxPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_states = new QStackedWidget(this);
+    outer->addWidget(m_states);
+
+    auto *signedOut = new QWidget(m_states);
+    auto *signedOutColumn = new QVBoxLayout(signedOut);
+    signedOutColumn->addStretch(1);
+    auto *tray = new QLabel(signedOut);
+    tray->setPixmap(Symbols::icon(QStringLiteral("tray")).pixmap(40, 40));
+    tray->setAlignment(Qt::AlignCenter);
+    signedOutColumn->addWidget(tray);
+    auto *notSignedIn = kit::label(QStringLiteral("Not signed in"), TextStyle::Title2, ThemeColor::TextSecondary, signedOut);
+    notSignedIn->setAlignment(Qt::AlignCenter);
+    signedOutColumn->addWidget(notSignedIn);
+    signedOutColumn->addStretch(1);
+    m_states->addWidget(signedOut);
+
+    auto *content = new QWidget(m_states);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QWidget(content);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(8);
+    m_search = new FilterSearchField(QStringLiteral("Title, number, state or person"), bar);
+    row->addWidget(m_search);
+    row->addStretch(1);
+    m_sectionsButton = new QToolButton(bar);
+    m_sectionsButton->setText(QStringLiteral("Sections"));
+    m_sectionsButton->setIcon(Symbols::icon(QStringLiteral("list.bullet.rectangle")));
+    m_sectionsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sectionsButton->setToolTip(QStringLiteral("Choose which sections show, and their order"));
+    row->addWidget(m_sectionsButton);
+    column->addWidget(bar);
+    column->addWidget(kit::divider(Qt::Horizontal, content));
+
+    m_model = new InboxTableModel(this);
+    m_table = new QTreeView(content);
+    m_table->setObjectName(QStringLiteral("inboxTable"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new InboxCellDelegate(m_table));
+    m_table->setRootIsDecorated(false);
+    m_table->setItemsExpandable(false);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
+    m_table->header()->setSectionsMovable(true);
+    static constexpr int ideal[] = {420, 110, 100, 70, 70, 90, 200, 100, 90};
+    for (int i = 0; i < InboxTableModel::columns; ++i)
+        m_table->header()->resizeSection(i, ideal[i]);
+    column->addWidget(m_table, 1);
+    m_states->addWidget(content);
+
+    connect(m_search, &FilterSearchField::textEdited, this, &InboxPage::rebuild);
+    connect(m_sectionsButton, &QToolButton::clicked, this, [this] {
+        QWidget *chooser = sectionChooser();
+        refreshChooser();
+        chooser->move(m_sectionsButton->mapToGlobal(QPoint(0, m_sectionsButton->height())));
+        chooser->show();
+    });
+    connect(m_table, &QTreeView::activated, this, [this](const QModelIndex &index) {
+        if (const InboxRow *item = m_model->row(index))
+            openRows({item->id});
+    });
+    connect(&m_stores.auth, &AuthStore::viewerChanged, this, &InboxPage::rebuild);
+    connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+        if (login.compare(m_org, Qt::CaseInsensitive) == 0)
+            rebuild();
+    });
+    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, &InboxPage::rebuild);
+    connect(&m_stores.sessions, &SessionStore::sessionsChanged, this, &InboxPage::rebuild);
+    connect(&m_stores.sessions, &SessionStore::statesChanged, this, &InboxPage::rebuild);
+    connect(&m_stores.details, &DetailStore::itemChanged, this, &InboxPage::rebuild);
+    connect(&m_stores.hidden, &HiddenStore::keysChanged, this, &InboxPage::rebuild);
+    if (m_stores.harnesses)
+        connect(m_stores.harnesses, &HarnessStore::indexChanged, this, &InboxPage::rebuild);
+    rebuild();
+}
+
+InboxPage::~InboxPage()
+{
+    m_sync.cancel();
+    delete m_chooser;
+}
+
+void InboxPage::setWorkload(const Workload &workload)
+{
+    m_workload = std::make_shared<Workload>(workload);
+    rebuild();
+}
+
+QString InboxPage::stateTitle() const
+{
+    return m_states->currentIndex() == 0 ? QStringLiteral("Not signed in") : QString();
+}
+
+void InboxPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_synced && m_startSync && m_stores.auth.viewer()) {
+        m_synced = true;
+        m_sync = CancellationToken();
+        m_startSync(m_org, m_sync);
+    }
+    rebuild();
+}
+
+void InboxPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_sync.cancel();
+    m_synced = false;
+}
+
+void InboxPage::rebuild()
+{
+    const std::optional<Viewer> &viewer = m_stores.auth.viewer();
+    m_states->setCurrentIndex(viewer ? 1 : 0);
+    if (!viewer) {
+        m_model->setSections({}, QDateTime::currentDateTimeUtc());
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const IssueHistory *history = m_stores.issues.history(m_org);
+    // The field views' signals: the board's Status when the workflow names a board, else the last
+    // recorded move, and the time since.
+    const inbox::SignalsOf signalsOf = [](const IssueRecord &record, const IssueWorkflow &workflow, const QDateTime &at) {
+        const std::optional<qint64> board = workflow.projectNumber ? std::optional<qint64>(*workflow.projectNumber) : std::nullopt;
+        const IssueSignals signals = issuesignals::computeSignals(record, board, workflow, at);
+        return InboxIssueSignals{signals.status, signals.timeInStatus};
+    };
+    const Inbox built = Inbox::build(viewer->login, *m_workload, history, workflowOf(m_stores.configs, m_org), now, signalsOf);
+    const OrgConfig &config = m_stores.configs.config(m_org);
+    const inboxrows::ChecksOf checks = [this](const PullRequest &pull) {
+        const ItemDetail *detail = m_stores.details.detail(pull.id);
+        return detail && detail->checks ? detail->checks : pull.checks;
+    };
+
+    std::array<QList<InboxRow>, 7> rows;
+    for (const CodeSession &session : m_stores.sessions.sessionsInOrg(m_org)) {
+        const std::optional<SessionState> state = m_stores.sessions.state(session.id);
+        if (state == SessionState::needsYou || state == SessionState::idle)
+            rows[size_t(InboxSection::Sessions)].append(inboxrows::sessionRow(session, state));
+    }
+    for (const Inbox::Review &review : built.reviews)
+        rows[size_t(InboxSection::Reviews)].append(inboxrows::reviewRow(review, checks));
+    for (const PullRequest *pull : built.pullRequests)
+        rows[size_t(InboxSection::PullRequests)].append(
+            inboxrows::pullRequestRow(*pull, !config.reposWithoutReview.contains(pull->repo), checks, now));
+    for (const Inbox::AssignedIssue &issue : built.issues)
+        rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, m_org));
+    if (history) {
+        const QList<const IssueRecord *> inScope = inbox::issueRecordsInScope(*history, config, m_stores.hidden.keys());
+        for (const IssueRecord *record : inbox::openedIssues(inScope, viewer->login))
+            rows[size_t(InboxSection::Opened)].append(inboxrows::issueRow(*record, m_org));
+        const InvestmentConfig investmentConfig = investments::effectiveConfig(config.get<InvestmentSettings>().investments);
+        const QDateTime windowStart = chosenMetricsWindow(m_stores.preferences, m_windowId).interval(now).start;
+        for (const IssueRecord *record : inbox::uncategorisedIssues(inScope, *history, investmentConfig, windowStart))
+            rows[size_t(InboxSection::Uncategorised)].append(inboxrows::issueRow(*record, m_org));
+    }
+    if (m_stores.harnesses)
+        if (const std::shared_ptr<const HarnessIndex> index
+            = m_stores.harnesses->combinedIndex(m_org, config.get<HarnessSettings>().harnesses())) {
+            const QList<HarnessDocument> plans = index->documentsOfKind(HarnessKind::plans);
+            for (const HarnessDocument *plan : inbox::ownPlans(plans, viewer->login))
+                rows[size_t(InboxSection::Plans)].append(inboxrows::planRow(*plan));
+        }
+    const inbox::SectionChoice choice = sectionChoice();
+    m_model->setSections(inbox::assemble(choice.shown(), choice.order(), rows, m_search->text()), now);
+    m_table->expandAll();
+    for (int section = 0; section < m_model->rowCount(); ++section)
+        m_table->setFirstColumnSpanned(section, {}, true);
+    if (isVisible())
+        refreshDetails(built);
+}
+
+void InboxPage::refreshDetails(const Inbox &built)
+{
+    // The checks of the listed pull requests that are not settled, one load after another.
+    QList<const PullRequest *> pulls;
+    for (const Inbox::Review &review : built.reviews)
+        pulls.append(review.pr);
+    pulls.append(built.pullRequests);
+    QStringList key;
+    for (const PullRequest *pull : pulls)
+        key.append(pull->id);
+    if (key == m_detailKey)
+        return;
+    m_detailKey = key;
+    QList<std::pair<QString, QDateTime>> unsettled;
+    for (const PullRequest *pull : pulls)
+        if (!pull->checks || *pull->checks == ItemDetail::CheckState::Pending || *pull->checks == ItemDetail::CheckState::Expected)
+            unsettled.append({pull->id, pull->updatedAt});
+    if (unsettled.isEmpty())
+        return;
+    const auto load = [](DetailStore &details, QList<std::pair<QString, QDateTime>> items) -> QCoro::Task<> {
+        for (const auto &[id, updated] : items) {
+            auto loading = details.load(id, updated, false);
+            co_await std::move(loading);
+        }
+    };
+    async::detach(load(m_stores.details, std::move(unsettled)), lcApp(), QStringLiteral("loading the inbox's pull requests"));
+}
+
+void InboxPage::openRows(const QSet<QString> &ids)
+{
+    const InboxRow *item = m_model->firstOf(ids);
+    if (!item)
+        return;
+    if (item->session) {
+        m_stores.sessions.openTab(*item->session);
+        if (m_openSessions)
+            m_openSessions();
+        return;
+    }
+    if (item->page && m_navigate)
+        m_navigate(*item->page);
+}
+
+QWidget *InboxPage::sectionChooser()
+{
+    if (m_chooser)
+        return m_chooser;
+    m_chooser = new QWidget(nullptr, Qt::Popup);
+    m_chooser->setObjectName(QStringLiteral("inboxSections"));
+    m_chooser->setFixedWidth(320);
+    auto *column = new QVBoxLayout(m_chooser);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(8);
+    column->addWidget(kit::label(QStringLiteral("Sections"), TextStyle::Headline, ThemeColor::TextPrimary, m_chooser));
+    m_chooserList = new QListWidget(m_chooser);
+    m_chooserList->setDragDropMode(QAbstractItemView::InternalMove);
+    m_chooserList->setFixedHeight(30 * int(inbox::allSections.size()) + 8);
+    column->addWidget(m_chooserList);
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(kit::label(QStringLiteral("Drag to reorder."), TextStyle::Caption, ThemeColor::TextSecondary, m_chooser));
+    footer->addStretch(1);
+    m_usual = new QPushButton(QStringLiteral("Usual Sections"), m_chooser);
+    footer->addWidget(m_usual);
+    column->addLayout(footer);
+    connect(m_usual, &QPushButton::clicked, this, [this] {
+        sectionChoice().reset();
+        refreshChooser();
+        rebuild();
+    });
+    connect(m_chooserList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (m_refreshingChooser)
+            return;
+        const auto section = InboxSection(item->data(Qt::UserRole).toInt());
+        sectionChoice().setShown(section, item->checkState() == Qt::Checked);
+        refreshChooser();
+        rebuild();
+    });
+    connect(m_chooserList->model(), &QAbstractItemModel::rowsMoved, this, [this] {
+        // The list holds the new order; stored whole, as a move of each row would store it.
+        QStringList titles;
+        for (int i = 0; i < m_chooserList->count(); ++i)
+            titles.append(inbox::title(InboxSection(m_chooserList->item(i)->data(Qt::UserRole).toInt())));
+        m_stores.preferences.setValue(QStringLiteral("inboxSectionOrder.") + m_org, titles.join(u','));
+        refreshChooser();
+        rebuild();
+    });
+    return m_chooser;
+}
+
+void InboxPage::refreshChooser()
+{
+    if (!m_chooserList)
+        return;
+    m_refreshingChooser = true;
+    const inbox::SectionChoice choice = sectionChoice();
+    m_chooserList->clear();
+    for (InboxSection section : choice.order()) {
+        auto *item = new QListWidgetItem(inbox::title(section), m_chooserList);
+        item->setData(Qt::UserRole, int(section));
+        item->setToolTip(inbox::help(section));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(choice.isShown(section) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_usual->setEnabled(choice.isCustomised());
+    m_refreshingChooser = false;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "foundation/Async.h"
+#include "pullrequests/Inbox.h"
+#include "pullrequests/InboxTableModel.h"
+#include "shell/DetailSelection.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AuthStore;
+class DetailStore;
+class FilterSearchField;
+class HarnessStore;
+class HiddenStore;
+class IssueStore;
+class OrgConfigStore;
+class Preferences;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+class SessionStore;
+class Workload;
+
+namespace kit {
+class Label;
+}
+
+//! What waits on the signed-in user in one organisation, as one table in sections: sessions waiting
+//! on them, reviews asked of them, their own pull requests, their issues, and on request the issues
+//! they opened. A search narrows the rows; "Sections" chooses which show and their order (per
+//! organisation). While shown it keeps the issue history and the listed pull requests' checks
+//! fresh. Signed out, it says so.
+class InboxPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Stores
+    {
+        AuthStore &auth;
+        IssueStore &issues;
+        OrgConfigStore &configs;
+        SessionStore &sessions;
+        DetailStore &details;
+        Preferences &preferences;
+        HiddenStore &hidden;
+        //! The harness indexes the plans come from; none: no plans.
+        HarnessStore *harnesses = nullptr;
+    };
+    using Navigate = std::function<void(const DetailSelection &)>;
+    //! Starts the issue sync of the organisation; cancelled through the token when the page goes.
+    using StartSync = std::function<void(const QString &org, CancellationToken token)>;
+
+    //! `windowId`: the window whose metrics window "Uncategorised investments" covers (empty: the
+    //! user's).
+    InboxPage(Stores stores, QString org, Navigate navigate, StartSync startSync, QWidget *parent = nullptr,
+              QString windowId = {});
+    ~InboxPage() override;
+
+    void setWorkload(const Workload &workload);
+    //! Brings up the sessions window; unset: a session row opens only its tab.
+    void setOpenSessions(std::function<void()> open) { m_openSessions = std::move(open); }
+
+    InboxTableModel &model() const { return *m_model; }
+    QTreeView *table() const { return m_table; }
+    FilterSearchField *searchField() const { return m_search; }
+    QToolButton *sectionsButton() const { return m_sectionsButton; }
+    //! "Not signed in" while nobody is; empty otherwise.
+    QString stateTitle() const;
+    inbox::SectionChoice sectionChoice() const { return inbox::SectionChoice(m_stores.preferences, m_org); }
+    //! The chooser of sections, made on first use.
+    QWidget *sectionChooser();
+    QListWidget *chooserList() const { return m_chooserList; }
+    QPushButton *usualSectionsButton() const { return m_usual; }
+    //! Opens the first row of `ids` in section order.
+    void openRows(const QSet<QString> &ids);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void rebuild();
+    void refreshChooser();
+    void refreshDetails(const Inbox &inbox);
+
+    Stores m_stores;
+    QString m_org;
+    QString m_windowId;
+    Navigate m_navigate;
+    StartSync m_startSync;
+    std::function<void()> m_openSessions;
+    std::shared_ptr<const Workload> m_workload;
+    CancellationToken m_sync;
+    bool m_synced = false;
+    QStringList m_detailKey;
+
+    QStackedWidget *m_states = nullptr;
+    FilterSearchField *m_search = nullptr;
+    QToolButton *m_sectionsButton = nullptr;
+    QTreeView *m_table = nullptr;
+    InboxTableModel *m_model = nullptr;
+    QWidget *m_chooser = nullptr;
+    QListWidget *m_chooserList = nullptr;
+    QPushButton *m_usual = nullptr;
+    bool m_refreshingChooser = false;
+};

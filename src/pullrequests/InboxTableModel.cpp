@@ -1,0 +1,207 @@
+#include "pullrequests/InboxTableModel.h"
+
+#include "foundation/NaturalOrder.h"
+#include "pullrequests/PullRequestFilters.h"
+#include "ui/RelativeDateText.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <algorithm>
+
+using Column = InboxTableModel::Column;
+
+InboxTableModel::InboxTableModel(QObject *parent)
+    : QAbstractItemModel(parent)
+{
+}
+
+QString InboxTableModel::header(Column column)
+{
+    static const char *const headers[] = {"Title", "Claude", "Repository", "Number", "Who", "Checks", "State", "Since", "Size"};
+    return QString::fromLatin1(headers[int(column)]);
+}
+
+QString InboxTableModel::identifier(Column column)
+{
+    return header(column).toLower();
+}
+
+bool InboxTableModel::sorts(Column column)
+{
+    return column != Column::Claude;
+}
+
+bool InboxTableModel::lessThan(Column column, const InboxRow &a, const InboxRow &b)
+{
+    const auto text = [](const QString &x, const QString &y) { return naturalCompare(x, y) < 0; };
+    switch (column) {
+    case Column::Title: return text(a.title, b.title);
+    case Column::Claude: return false;
+    case Column::Repository: return text(a.repository(), b.repository());
+    case Column::Number: return a.number().value_or(-1) < b.number().value_or(-1);
+    case Column::Who: return text(a.whoSortKey(), b.whoSortKey());
+    case Column::Checks: return a.checksSortValue() < b.checksSortValue();
+    case Column::State: return text(a.state, b.state);
+    case Column::Since: {
+        const QDateTime past = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, QTimeZone::utc());
+        return a.since.value_or(past) < b.since.value_or(past);
+    }
+    case Column::Size: {
+        const auto size = [](const InboxRow &row) { return row.size ? row.size->first + row.size->second : qint64(-1); };
+        return size(a) < size(b);
+    }
+    }
+    return false;
+}
+
+QString InboxTableModel::checksText(ItemDetail::CheckState state)
+{
+    switch (state) {
+    case ItemDetail::CheckState::Failure:
+    case ItemDetail::CheckState::Error: return QStringLiteral("Failing");
+    case ItemDetail::CheckState::Pending:
+    case ItemDetail::CheckState::Expected: return QStringLiteral("Running");
+    case ItemDetail::CheckState::Success: return QStringLiteral("Passing");
+    }
+    return {};
+}
+
+void InboxTableModel::setSections(QList<InboxTableSection> sections, const QDateTime &now)
+{
+    beginResetModel();
+    m_built = std::move(sections);
+    m_now = now;
+    applySort();
+    endResetModel();
+}
+
+const InboxRow *InboxTableModel::row(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.internalId() == 0)
+        return nullptr;
+    const int section = int(index.internalId() - 1);
+    if (section >= m_sections.size() || index.row() >= m_sections[section].rows.size())
+        return nullptr;
+    return &m_sections[section].rows[index.row()];
+}
+
+const InboxRow *InboxTableModel::firstOf(const QSet<QString> &ids) const
+{
+    // In each section's own order: the column sort does not decide which row acts.
+    for (const InboxTableSection &section : m_built)
+        for (const InboxRow &each : section.rows)
+            if (ids.contains(each.id))
+                return &each;
+    return nullptr;
+}
+
+QModelIndex InboxTableModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= columns)
+        return {};
+    if (!parent.isValid())
+        return row < m_sections.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0 || parent.row() >= m_sections.size() || row >= m_sections[parent.row()].rows.size())
+        return {};
+    return createIndex(row, column, quintptr(parent.row() + 1));
+}
+
+QModelIndex InboxTableModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+}
+
+int InboxTableModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(m_sections.size());
+    if (parent.internalId() != 0 || parent.column() != 0 || parent.row() >= m_sections.size())
+        return 0;
+    return int(m_sections[parent.row()].rows.size());
+}
+
+int InboxTableModel::columnCount(const QModelIndex &) const
+{
+    return columns;
+}
+
+QVariant InboxTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (index.internalId() == 0)
+        return role == Qt::DisplayRole && index.column() == 0 ? QVariant(m_sections[index.row()].header()) : QVariant();
+    const InboxRow *item = row(index);
+    if (!item)
+        return {};
+    const auto column = Column(index.column());
+    switch (role) {
+    case IdRole: return item->id;
+    case TintRole: return item->tint;
+    case StateColorRole: return item->stateColor;
+    case Qt::DisplayRole:
+        switch (column) {
+        case Column::Title: return item->title;
+        case Column::Claude: return QString();
+        case Column::Repository: return item->repository();
+        case Column::Number: return item->number() ? u'#' + QString::number(*item->number()) : QString();
+        case Column::Who: {
+            QStringList names;
+            for (const Person &person : item->people)
+                names.append(pullrequestfilters::displayName(person));
+            return names.join(QStringLiteral(", "));
+        }
+        case Column::Checks: return item->checks ? checksText(*item->checks) : QString();
+        case Column::State: return item->state;
+        case Column::Since: return item->since ? relative::dateText(*item->since, m_now, QTimeZone::systemTimeZone()) : QString();
+        case Column::Size:
+            return item->size ? u'+' + QString::number(item->size->first) + QStringLiteral(" \u2212") + QString::number(item->size->second)
+                              : QString();
+        }
+        return {};
+    case Qt::ToolTipRole:
+        switch (column) {
+        case Column::Title: return item->title;
+        case Column::State: return item->state;
+        case Column::Who: return data(index, Qt::DisplayRole);
+        case Column::Since:
+            return item->since ? item->sinceLabel + u' ' + relative::helpText(*item->since, QTimeZone::systemTimeZone(), QLocale())
+                               : QString();
+        default: return {};
+        }
+    default: return {};
+    }
+}
+
+QVariant InboxTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns)
+        return {};
+    return header(Column(section));
+}
+
+void InboxTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columns || !sorts(Column(column)))
+        return;
+    beginResetModel();
+    m_sort = std::pair{column, order};
+    applySort();
+    endResetModel();
+}
+
+void InboxTableModel::applySort()
+{
+    m_sections = m_built;
+    if (!m_sort)
+        return;
+    const auto column = Column(m_sort->first);
+    const bool descending = m_sort->second == Qt::DescendingOrder;
+    for (InboxTableSection &section : m_sections)
+        std::stable_sort(section.rows.begin(), section.rows.end(), [column, descending](const InboxRow &a, const InboxRow &b) {
+            return descending ? lessThan(column, b, a) : lessThan(column, a, b);
+        });
+}

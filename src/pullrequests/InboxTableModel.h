@@ -1,0 +1,55 @@
+#pragma once
+
+#include "pullrequests/Inbox.h"
+
+#include <QAbstractItemModel>
+
+#include <optional>
+
+//! The inbox table as a tree: a row per section (its header), and under it a row per item with a
+//! column each. Sorting by a column re-orders rows within each section, ties in their own order.
+class InboxTableModel final : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum class Column : quint8 { Title, Claude, Repository, Number, Who, Checks, State, Since, Size };
+    static constexpr int columns = 9;
+    enum Role
+    {
+        IdRole = Qt::UserRole + 1,
+        TintRole,
+        StateColorRole,
+    };
+
+    explicit InboxTableModel(QObject *parent = nullptr);
+
+    static QString header(Column column);
+    static QString identifier(Column column);
+    static bool sorts(Column column);
+    static bool lessThan(Column column, const InboxRow &a, const InboxRow &b);
+    //! "Failing", "Running", "Passing".
+    static QString checksText(ItemDetail::CheckState state);
+
+    void setSections(QList<InboxTableSection> sections, const QDateTime &now);
+    const QList<InboxTableSection> &sections() const { return m_sections; }
+    const InboxRow *row(const QModelIndex &index) const;
+    //! The first row (sections in order, each in its own order) whose id is in `ids`.
+    const InboxRow *firstOf(const QSet<QString> &ids) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    void applySort();
+
+    QList<InboxTableSection> m_built;
+    QList<InboxTableSection> m_sections;
+    QDateTime m_now;
+    std::optional<std::pair<int, Qt::SortOrder>> m_sort;
+};

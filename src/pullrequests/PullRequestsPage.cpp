@@ -1,0 +1,332 @@
+#include "pullrequests/PullRequestsPage.h"
+
+#include "github/AuthStore.h"
+#include "issues/IssueFilterBar.h"
+#include "org/OrgSelections.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "storage/HiddenStore.h"
+#include "ui/Kit.h"
+#include "workload/Workload.h"
+
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using pullrequesttable::Column;
+
+namespace {
+
+//! Hidden rows faded; the title led by its status dot; the status in its colour.
+class PullRequestCellDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.parent().isValid()) {
+            QStyleOptionViewItem heading = option;
+            heading.font.setBold(true);
+            QStyledItemDelegate::paint(painter, heading, index);
+            return;
+        }
+        painter->save();
+        if (index.data(PullRequestTableModel::HiddenRole).toBool())
+            painter->setOpacity(0.45);
+        QStyleOptionViewItem cell = option;
+        const auto color = ThemeColor(index.data(PullRequestTableModel::StatusColorRole).toInt());
+        if (index.column() == int(Column::Title)) {
+            const int size = 8;
+            const QRect dot(option.rect.left() + 4, option.rect.center().y() - size / 2, size, size);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(theme::color(color));
+            painter->drawEllipse(dot);
+            cell.rect.setLeft(dot.right() + 8);
+        } else if (index.column() == int(Column::Status)) {
+            cell.palette.setColor(QPalette::Text, theme::color(color));
+        } else if (index.column() != int(Column::Author)) {
+            cell.palette.setColor(QPalette::Text, theme::color(ThemeColor::TextSecondary));
+        }
+        QStyledItemDelegate::paint(painter, cell, index);
+        if (index.data(PullRequestTableModel::StaleRole).toBool()) {
+            const QIcon icon = Symbols::icon(QStringLiteral("clock.badge.exclamationmark"));
+            const QRect mark(option.rect.right() - 16, option.rect.center().y() - 6, 12, 12);
+            icon.paint(painter, mark);
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
+
+PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredPullRequestFilters stored, Columns columns,
+                                   Navigate navigate, QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_hidden(hidden)
+    , m_stored(std::move(stored))
+    , m_columns(std::move(columns))
+    , m_navigate(std::move(navigate))
+    , m_openUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    , m_workload(std::make_shared<Workload>())
+{
+    setObjectName(QStringLiteral("pullRequestsPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(8);
+    m_search = new FilterSearchField(QStringLiteral("Title, number, person or repo"), bar);
+    row->addWidget(m_search);
+    for (PullRequestFilters::Key key : PullRequestFilters::allKeys) {
+        auto *menu = new FilterMenu(bar);
+        m_menus[size_t(key)] = menu;
+        row->addWidget(menu);
+        connect(menu, &FilterMenu::pickedEdited, this, [this, key](const QSet<QString> &picked) {
+            // Read afresh: the stored filters are what an edit changes.
+            PullRequestFilters next = m_stored.filters();
+            next.setPicked(key, picked);
+            applyFilters(next);
+        });
+    }
+    row->addStretch(1);
+    m_clearAll = new kit::LinkButton(QStringLiteral("Clear All"), bar);
+    row->addWidget(m_clearAll);
+    connect(m_clearAll, &QPushButton::clicked, this, [this] {
+        PullRequestFilters next;
+        next.state = m_stored.filters().state;
+        applyFilters(next);
+    });
+    connect(m_search, &FilterSearchField::textEdited, this, [this](const QString &text) {
+        PullRequestFilters next = m_stored.filters();
+        next.search = text;
+        applyFilters(next);
+    });
+    m_states = new QButtonGroup(this);
+    m_states->setExclusive(true);
+    auto *segments = new QWidget(bar);
+    segments->setAccessibleName(QStringLiteral("State"));
+    auto *segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    for (PullRequestFilters::State state : PullRequestFilters::allStates) {
+        auto *button = new QToolButton(segments);
+        button->setText(rawValue(state));
+        button->setCheckable(true);
+        m_states->addButton(button, int(state));
+        segmentRow->addWidget(button);
+    }
+    segments->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(segments);
+    connect(m_states, &QButtonGroup::idClicked, this, [this](int id) {
+        PullRequestFilters next = m_stored.filters();
+        next.state = PullRequestFilters::State(id);
+        applyFilters(next);
+    });
+    column->addWidget(bar);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+
+    m_body = new QStackedWidget(this);
+    m_model = new PullRequestTableModel(this);
+    m_table = new QTreeView(m_body);
+    m_table->setObjectName(QStringLiteral("pullRequestTable"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new PullRequestCellDelegate(m_table));
+    m_table->setRootIsDecorated(false);
+    m_table->setItemsExpandable(false);
+    m_table->setUniformRowHeights(true);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // No column sorts until the user clicks a header: each section keeps its own order first.
+    m_table->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
+    m_table->header()->setSectionsMovable(true);
+    m_table->header()->setStretchLastSection(false);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (int i = 0; i < pullrequesttable::columnCount; ++i) {
+        const auto [minimum, ideal] = pullrequesttable::widths(Column(i));
+        m_table->header()->resizeSection(i, ideal);
+        Q_UNUSED(minimum);
+    }
+    m_table->header()->setMinimumSectionSize(50);
+    m_body->addWidget(m_table);
+    auto *empty = new QWidget(m_body);
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    auto *symbol = new QLabel(empty);
+    symbol->setPixmap(Symbols::icon(QStringLiteral("arrow.triangle.pull")).pixmap(40, 40));
+    symbol->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(symbol);
+    m_empty = kit::label(QString(), TextStyle::Title2, ThemeColor::TextSecondary, empty);
+    m_empty->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_empty);
+    emptyColumn->addStretch(1);
+    m_body->addWidget(empty);
+    column->addWidget(m_body, 1);
+
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &PullRequestsPage::selectionChanged);
+    connect(m_table, &QTreeView::activated, this, [this](const QModelIndex &index) {
+        if (const PullRequest *pull = m_model->pullRequest(index); pull && m_navigate)
+            m_navigate(PullRequestSelection{pull->id});
+    });
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
+        const QModelIndex index = m_table->indexAt(point);
+        const PullRequest *clicked = m_model->pullRequest(index);
+        if (!clicked)
+            return;
+        QSet<QString> ids{clicked->id};
+        if (m_table->selectionModel()->isRowSelected(index.row(), index.parent()))
+            for (const QModelIndex &selected : m_table->selectionModel()->selectedRows())
+                if (const PullRequest *pull = m_model->pullRequest(selected))
+                    ids.insert(pull->id);
+        if (std::unique_ptr<QMenu> menu = menuFor(ids))
+            menu->exec(m_table->viewport()->mapToGlobal(point));
+    });
+    connect(m_table->header(), &QHeaderView::sectionMoved, this, [this] {
+        if (m_columns.write)
+            m_columns.write(pullrequesttable::encodeColumns(shownColumns()));
+    });
+    connect(&m_hidden, &HiddenStore::keysChanged, this, [this] { m_model->setHidden(m_hidden.keys()); });
+    connect(&m_auth, &AuthStore::viewerChanged, this, &PullRequestsPage::rebuild);
+
+    applyColumns(pullrequesttable::decodeColumns(m_columns.read ? m_columns.read() : QByteArray()));
+    rebuild();
+}
+
+PullRequestsPage::~PullRequestsPage() = default;
+
+void PullRequestsPage::setWorkload(const Workload &workload)
+{
+    m_workload = std::make_shared<Workload>(workload);
+    rebuild();
+}
+
+void PullRequestsPage::applyFilters(const PullRequestFilters &filters)
+{
+    m_stored.store(filters);
+    rebuild();
+}
+
+QAbstractButton *PullRequestsPage::stateButton(PullRequestFilters::State state) const
+{
+    return m_states->button(int(state));
+}
+
+QString PullRequestsPage::emptyTitle() const
+{
+    return m_body->currentWidget() == m_table ? QString() : m_empty->text();
+}
+
+void PullRequestsPage::rebuild()
+{
+    const PullRequestFilters filters = m_stored.filters();
+    PullRequestTableContent content = pullrequesttable::build(m_workload->openPullRequests(), m_workload->mergedPullRequests(),
+                                                              m_workload->source().lookbackDays, filters);
+    refreshBar(content, filters);
+    // The selection is kept across a rebuild by id, without showing anything anew.
+    QSet<QString> selected;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        if (const PullRequest *pull = m_model->pullRequest(index))
+            selected.insert(pull->id);
+    const QString emptyTitle = content.emptyTitle();
+    m_model->setContent(std::move(content), m_hidden.keys(), QDateTime::currentDateTimeUtc());
+    m_table->expandAll();
+    for (int section = 0; section < m_model->rowCount(); ++section)
+        m_table->setFirstColumnSpanned(section, {}, true);
+    m_restoringSelection = true;
+    for (int section = 0; section < m_model->rowCount(); ++section) {
+        const QModelIndex parent = m_model->index(section, 0);
+        for (int row = 0; row < m_model->rowCount(parent); ++row)
+            if (selected.contains(m_model->pullRequest(m_model->index(row, 0, parent))->id))
+                m_table->selectionModel()->select(m_model->index(row, 0, parent),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    m_restoringSelection = false;
+    m_empty->setText(emptyTitle);
+    m_body->setCurrentIndex(emptyTitle.isEmpty() ? 0 : 1);
+}
+
+void PullRequestsPage::refreshBar(const PullRequestTableContent &content, const PullRequestFilters &filters)
+{
+    const std::optional<QString> me = m_auth.viewer() ? std::optional(m_auth.viewer()->login) : std::nullopt;
+    for (PullRequestFilters::Key key : PullRequestFilters::allKeys)
+        m_menus[size_t(key)]->setContent(rawValue(key), filters.options(key, content.statePool, me), filters.picked(key));
+    if (m_search->text() != filters.search)
+        m_search->setText(filters.search);
+    m_clearAll->setVisible(filters.isFiltering());
+    if (QAbstractButton *button = m_states->button(int(filters.state)))
+        button->setChecked(true);
+}
+
+void PullRequestsPage::selectionChanged()
+{
+    if (m_restoringSelection || !m_navigate)
+        return;
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.size() != 1)
+        return;
+    if (const PullRequest *pull = m_model->pullRequest(rows.first()))
+        m_navigate(PullRequestSelection{pull->id});
+}
+
+std::unique_ptr<QMenu> PullRequestsPage::menuFor(const QSet<QString> &ids)
+{
+    const PullRequest *pull = m_model->firstOf(ids);
+    if (!pull)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const QString id = pull->id;
+    const QUrl url = pull->url.toUrl();
+    if (m_openElsewhere)
+        m_openElsewhere(*menu, PullRequestSelection{id});
+    menu->addAction(m_hidden.isHidden(id) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
+                    [this, id] { m_hidden.toggle(id); });
+    menu->addAction(QStringLiteral("Open on GitHub"), this, [this, url] {
+        if (m_openUrl)
+            m_openUrl(url);
+    });
+    return menu;
+}
+
+QList<Column> PullRequestsPage::shownColumns() const
+{
+    QList<Column> shown;
+    const QHeaderView *header = m_table->header();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            shown.append(Column(logical));
+    }
+    return shown;
+}
+
+void PullRequestsPage::setShownColumns(const QList<Column> &columns)
+{
+    applyColumns(columns);
+    if (m_columns.write)
+        m_columns.write(pullrequesttable::encodeColumns(shownColumns()));
+}
+
+void PullRequestsPage::applyColumns(const QList<Column> &columns)
+{
+    QHeaderView *header = m_table->header();
+    const QSignalBlocker quiet(header);
+    for (int logical = 0; logical < pullrequesttable::columnCount; ++logical)
+        header->setSectionHidden(logical, !columns.contains(Column(logical)));
+    for (int place = 0; place < columns.size(); ++place)
+        header->moveSection(header->visualIndex(int(columns[place])), place);
+}

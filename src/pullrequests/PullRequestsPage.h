@@ -1,0 +1,107 @@
+#pragma once
+
+#include "pullrequests/PullRequestFilters.h"
+#include "pullrequests/PullRequestTable.h"
+#include "shell/DetailSelection.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AuthStore;
+class FilterMenu;
+class FilterSearchField;
+class HiddenStore;
+class QButtonGroup;
+class QAbstractButton;
+class QMenu;
+class QStackedWidget;
+class QTreeView;
+class Workload;
+
+namespace kit {
+class Label;
+class LinkButton;
+} // namespace kit
+
+//! The organisation's open and recently merged pull requests: the filter bar (search, the author,
+//! reviewer, status and repository menus with their counts, "Clear All", the Open/Merged/All
+//! switch) over a sortable table in sections, or a sentence when nothing is listed. Choosing one
+//! row shows it in the page stack; a row's menu opens it elsewhere, hides it or opens it on GitHub.
+class PullRequestsPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Navigate = std::function<void(const DetailSelection &)>;
+    //! Adds "Open in New Tab" and "Open in New Window" for a destination; unset: none.
+    using OpenElsewhere = std::function<void(QMenu &, const DetailSelection &)>;
+    //! The columns' stored customisation ("pullRequestColumns"), read and written.
+    struct Columns
+    {
+        std::function<QByteArray()> read;
+        std::function<void(const QByteArray &)> write;
+    };
+
+    PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredPullRequestFilters stored, Columns columns,
+                     Navigate navigate, QWidget *parent = nullptr);
+    ~PullRequestsPage() override;
+
+    //! Shows the workload's pull requests (it is kept while shown).
+    void setWorkload(const Workload &workload);
+    void setUrlOpener(std::function<void(const QUrl &)> open) { m_openUrl = std::move(open); }
+    void setOpenElsewhere(OpenElsewhere add) { m_openElsewhere = std::move(add); }
+    //! What the table's "Claude" column shows for a pull request; unset: nothing.
+    void setReviewBadge(std::function<QWidget *(const QString &pullRequestId, QWidget *parent)> make)
+    {
+        m_reviewBadge = std::move(make);
+    }
+
+    PullRequestFilters filters() const { return m_stored.filters(); }
+    //! Stores `filters` and shows what they list.
+    void applyFilters(const PullRequestFilters &filters);
+
+    PullRequestTableModel &model() const { return *m_model; }
+    QTreeView *table() const { return m_table; }
+    FilterSearchField *searchField() const { return m_search; }
+    FilterMenu *menu(PullRequestFilters::Key key) const { return m_menus[size_t(key)]; }
+    kit::LinkButton *clearAllButton() const { return m_clearAll; }
+    QAbstractButton *stateButton(PullRequestFilters::State state) const;
+    //! "No pull requests", "No pull requests match", or empty while the table shows.
+    QString emptyTitle() const;
+    //! The menu of the rows with `ids` (the clicked row, or the selection it is part of).
+    std::unique_ptr<QMenu> menuFor(const QSet<QString> &ids);
+    //! The columns shown, in order.
+    QList<pullrequesttable::Column> shownColumns() const;
+    //! Shows `columns` in that order and stores the choice.
+    void setShownColumns(const QList<pullrequesttable::Column> &columns);
+
+private:
+    void rebuild();
+    void refreshBar(const PullRequestTableContent &content, const PullRequestFilters &filters);
+    void selectionChanged();
+    void applyColumns(const QList<pullrequesttable::Column> &columns);
+
+    AuthStore &m_auth;
+    HiddenStore &m_hidden;
+    StoredPullRequestFilters m_stored;
+    Columns m_columns;
+    Navigate m_navigate;
+    OpenElsewhere m_openElsewhere;
+    std::function<void(const QUrl &)> m_openUrl;
+    std::function<QWidget *(const QString &, QWidget *)> m_reviewBadge;
+    std::shared_ptr<const Workload> m_workload;
+
+    FilterSearchField *m_search = nullptr;
+    std::array<FilterMenu *, 4> m_menus{};
+    kit::LinkButton *m_clearAll = nullptr;
+    QButtonGroup *m_states = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QTreeView *m_table = nullptr;
+    kit::Label *m_empty = nullptr;
+    PullRequestTableModel *m_model = nullptr;
+    bool m_restoringSelection = false;
+};

@@ -1,0 +1,236 @@
+#include "pullrequests/TrayPanel.h"
+
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "platform/Symbols.h"
+#include "pullrequests/ReviewWatcher.h"
+#include "sessions/SessionStore.h"
+#include "ui/ChartPalette.h"
+#include "ui/Kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPixmap tinted(const QString &symbol, const QColor &color, int size)
+{
+    QPixmap pixmap = Symbols::icon(symbol).pixmap(size, size);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+} // namespace
+
+TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_watcher(watcher)
+    , m_sessions(sessions)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("trayPanel"));
+    setFixedWidth(400);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(14, 10, 14, 10);
+    headerRow->setSpacing(10);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(kit::label(QStringLiteral("Your work"), TextStyle::Headline, ThemeColor::TextPrimary, header));
+    m_status = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, header);
+    titles->addWidget(m_status);
+    headerRow->addLayout(titles);
+    headerRow->addStretch(1);
+    m_check = new QToolButton(header);
+    m_check->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise")));
+    m_check->setToolTip(QStringLiteral("Check now"));
+    m_check->setAutoRaise(true);
+    headerRow->addWidget(m_check);
+    column->addWidget(header);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_scroll);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+
+    auto *footer = new QWidget(this);
+    auto *footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(8, 6, 8, 6);
+    footerRow->setSpacing(4);
+    auto *openMain = new QPushButton(Symbols::icon(QStringLiteral("macwindow")), QStringLiteral("Open Dovrin"), footer);
+    openMain->setFlat(true);
+    footerRow->addWidget(openMain);
+    m_sessionsButton = new QPushButton(Symbols::icon(QStringLiteral("terminal")), QStringLiteral("Sessions"), footer);
+    m_sessionsButton->setFlat(true);
+    footerRow->addWidget(m_sessionsButton);
+    footerRow->addStretch(1);
+    auto *settings = new QToolButton(footer);
+    settings->setIcon(Symbols::icon(QStringLiteral("gearshape")));
+    settings->setToolTip(QStringLiteral("Settings"));
+    settings->setAutoRaise(true);
+    settings->setFixedSize(26, 22);
+    footerRow->addWidget(settings);
+    column->addWidget(footer);
+
+    connect(m_check, &QToolButton::clicked, this, [this] {
+        async::detach(m_watcher.checkNow(), lcApp(), QStringLiteral("a check asked for in the tray panel"));
+    });
+    connect(openMain, &QPushButton::clicked, this, [this] {
+        if (m_actions.openMain)
+            m_actions.openMain();
+        if (m_actions.activate)
+            m_actions.activate();
+    });
+    connect(m_sessionsButton, &QPushButton::clicked, this, [this] {
+        if (m_actions.openSessions)
+            m_actions.openSessions();
+    });
+    connect(settings, &QToolButton::clicked, this, [this] {
+        if (m_actions.openSettings)
+            m_actions.openSettings();
+    });
+    connect(&m_watcher, &ReviewWatcher::changed, this, &TrayPanel::rebuild);
+    connect(&m_sessions, &SessionStore::attentionChanged, this, &TrayPanel::rebuild);
+    connect(&m_sessions, &SessionStore::statesChanged, this, &TrayPanel::rebuild);
+    connect(&m_sessions, &SessionStore::sessionsChanged, this, &TrayPanel::rebuild);
+    rebuild();
+}
+
+QList<QPushButton *> TrayPanel::rowButtons() const
+{
+    return m_list ? m_list->findChildren<QPushButton *>() : QList<QPushButton *>();
+}
+
+void TrayPanel::rebuild()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_content = traypanel::build(m_watcher,
+                                 traypanel::waitingSessions(m_sessions.sessions(), m_sessions.attention(), m_sessions.states()), now);
+    m_status->setText(m_content.status);
+    m_check->setEnabled(!m_watcher.isChecking());
+    m_sessionsButton->setVisible(!m_sessions.sessions().isEmpty());
+
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(16);
+    if (m_content.allClear) {
+        auto *clear = new QWidget(list);
+        auto *clearColumn = new QVBoxLayout(clear);
+        clearColumn->setContentsMargins(0, 12, 0, 12);
+        clearColumn->setSpacing(6);
+        auto *seal = new QLabel(clear);
+        seal->setPixmap(tinted(QStringLiteral("checkmark.seal.fill"), chart::green(), 28));
+        seal->setAlignment(Qt::AlignCenter);
+        clearColumn->addWidget(seal);
+        auto *title = kit::label(QStringLiteral("All clear"), TextStyle::Headline, ThemeColor::TextPrimary, clear);
+        title->setAlignment(Qt::AlignCenter);
+        clearColumn->addWidget(title);
+        auto *text = kit::label(QStringLiteral("No reviews waiting, nothing failing, no agent waiting on you."), TextStyle::Caption,
+                                ThemeColor::TextSecondary, clear);
+        text->setAlignment(Qt::AlignCenter);
+        clearColumn->addWidget(text);
+        column->addWidget(clear);
+    }
+    for (const TraySection &section : m_content.sections) {
+        auto *block = new QWidget(list);
+        auto *blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(0, 0, 0, 0);
+        blockColumn->setSpacing(4);
+        auto *heading = new QHBoxLayout;
+        heading->setContentsMargins(6, 0, 6, 0);
+        heading->setSpacing(6);
+        auto *symbol = new QLabel(block);
+        symbol->setPixmap(tinted(section.symbol, section.tint, 12));
+        heading->addWidget(symbol);
+        heading->addWidget(kit::label(section.title, TextStyle::Caption, ThemeColor::TextSecondary, block));
+        auto *count = new QLabel(QString::number(section.count), block);
+        count->setObjectName(QStringLiteral("sectionCount"));
+        heading->addWidget(count);
+        heading->addStretch(1);
+        blockColumn->addLayout(heading);
+        for (const TrayRow &row : section.rows)
+            blockColumn->addWidget(rowWidget(row, block));
+        column->addWidget(block);
+    }
+    if (m_content.error) {
+        auto *error = kit::label(*m_content.error, TextStyle::Caption, ThemeColor::Red, list)->wrapping();
+        error->setObjectName(QStringLiteral("trayError"));
+        column->addWidget(error);
+    }
+    column->addStretch(1);
+    m_scroll->setWidget(list);
+    m_list = list;
+    m_scroll->setFixedHeight(std::clamp(list->sizeHint().height(), 80, 560));
+}
+
+QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(6, 5, 6, 5);
+    line->setSpacing(10);
+    auto *button = new QPushButton(box);
+    button->setFlat(true);
+    button->setIcon(QIcon(tinted(row.symbol, row.tint, 16)));
+    button->setText(row.title + u'\n' + row.detail);
+    button->setStyleSheet(QStringLiteral("text-align: left"));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    line->addWidget(button, 1);
+    connect(button, &QPushButton::clicked, this, [this, row] { activateRow(row); });
+    if (row.kind == TrayRow::Kind::Review && row.pull) {
+        const std::optional<CodeSession> review = m_sessions.reviewSession(row.id);
+        auto *start = new QPushButton(review ? QStringLiteral("Open Review") : QStringLiteral("Review"), box);
+        if (!review)
+            start->setToolTip(QStringLiteral("Review with Claude"));
+        line->addWidget(start);
+        const WatchPullRequest pull = *row.pull;
+        connect(start, &QPushButton::clicked, this, [this, pull, review] {
+            if (review) {
+                m_sessions.openTab(review->id);
+                if (m_actions.openSessions)
+                    m_actions.openSessions();
+            } else {
+                m_watcher.handleNotificationResponse(QStringLiteral("review:claude"), {{QStringLiteral("review"), pull.id}});
+            }
+            if (m_actions.activate)
+                m_actions.activate();
+        });
+        auto *dismiss = new QToolButton(box);
+        dismiss->setIcon(Symbols::icon(QStringLiteral("xmark")));
+        dismiss->setAutoRaise(true);
+        dismiss->setToolTip(QStringLiteral("Dismiss: it comes back if you're asked again"));
+        dismiss->setObjectName(QStringLiteral("dismiss"));
+        line->addWidget(dismiss);
+        const QString id = row.id;
+        connect(dismiss, &QToolButton::clicked, this, [this, id] { m_watcher.dismiss(id); });
+    }
+    return box;
+}
+
+void TrayPanel::activateRow(const TrayRow &row)
+{
+    if (row.kind == TrayRow::Kind::Session) {
+        m_sessions.openTab(QUuid::fromString(row.id));
+        if (m_actions.openSessions)
+            m_actions.openSessions();
+        if (m_actions.activate)
+            m_actions.activate();
+        return;
+    }
+    if (m_actions.openUrl)
+        m_actions.openUrl(row.url);
+}

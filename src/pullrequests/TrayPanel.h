@@ -1,0 +1,61 @@
+#pragma once
+
+#include "pullrequests/TrayPanelContent.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class ReviewWatcher;
+class SessionStore;
+
+namespace kit {
+class Label;
+}
+
+//! The tray's panel "Your work": when GitHub was last checked and a check button; the sessions
+//! waiting on the user, the reviews asked of them (Review or Open Review, and dismiss), their pull
+//! requests needing them and the others, their issues, or "All clear"; the footer opens Dovrin, the
+//! sessions window and the settings. Follows the watcher and the sessions while it lives.
+class TrayPanel final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Actions
+    {
+        std::function<void()> openMain;
+        std::function<void()> openSessions;
+        std::function<void()> openSettings;
+        std::function<void(const QUrl &)> openUrl;
+        std::function<void()> activate;
+    };
+
+    TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions actions, QWidget *parent = nullptr);
+
+    const TrayPanelContent &content() const { return m_content; }
+    kit::Label *statusLabel() const { return m_status; }
+    QToolButton *checkButton() const { return m_check; }
+    QPushButton *sessionsButton() const { return m_sessionsButton; }
+    //! The rows' buttons as built, in order, by their title (tests click them).
+    QList<QPushButton *> rowButtons() const;
+
+private:
+    void rebuild();
+    QWidget *rowWidget(const TrayRow &row, QWidget *parent);
+    void activateRow(const TrayRow &row);
+
+    ReviewWatcher &m_watcher;
+    SessionStore &m_sessions;
+    Actions m_actions;
+    TrayPanelContent m_content;
+    kit::Label *m_status = nullptr;
+    QToolButton *m_check = nullptr;
+    QPushButton *m_sessionsButton = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_list = nullptr;
+};

@@ -1,0 +1,126 @@
+// The inbox page offscreen: signed out it says so; signed in it lists the reviews asked of the user
+// and their pull requests, a search narrows them, the chooser hides a section, and a double-click
+// opens the first row's page.
+#include "pullrequests/InboxPage.h"
+
+#include "details/DetailStore.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueFilterBar.h"
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgSelections.h"
+#include "platform/Preferences.h"
+#include "sessions/SessionStore.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include "support/QtPrinters.h"
+#include "workload/Workload.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime now = QDateTime::currentDateTimeUtc();
+
+PullRequest pull(qint64 number, const QString &author)
+{
+    PullRequest made;
+    made.id = QStringLiteral("PR_") + QString::number(number);
+    made.number = number;
+    made.title = QStringLiteral("Change ") + QString::number(number);
+    made.repo = QStringLiteral("acme/api");
+    made.author = Person{author, std::nullopt, std::nullopt};
+    made.state = QStringLiteral("OPEN");
+    made.createdAt = now.addDays(-3);
+    made.updatedAt = now.addDays(-1);
+    made.checks = ItemDetail::CheckState::Success;
+    return made;
+}
+
+class InboxPageTest : public testing::Test
+{
+protected:
+    InboxPageTest()
+    {
+        m_configs.addSlices(registerFeatureSlices);
+        m_snapshot.orgLogin = QStringLiteral("acme");
+        m_snapshot.fetchedAt = now;
+        m_snapshot.openPullRequests = {pull(1, QStringLiteral("bob")), pull(2, QStringLiteral("mara")), pull(3, QStringLiteral("cy"))};
+        m_snapshot.openPullRequests[0].requestedReviewers = {Person{QStringLiteral("mara"), std::nullopt, std::nullopt}};
+        m_snapshot.openPullRequests[2].requestedReviewers = {Person{QStringLiteral("mara"), std::nullopt, std::nullopt}};
+        m_page = std::make_unique<InboxPage>(
+            InboxPage::Stores{m_auth, m_issues, m_configs, m_sessions, m_details, m_preferences, m_hidden, &m_harnesses}, QStringLiteral("acme"),
+            [this](const DetailSelection &selection) { m_opened.append(selection); }, nullptr);
+        m_page->setWorkload(Workload(m_snapshot, std::nullopt, WorkloadOptions{}));
+    }
+
+    QStringList headers() const
+    {
+        QStringList result;
+        for (const InboxTableSection &section : m_page->model().sections())
+            result.append(section.header());
+        return result;
+    }
+
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    UserDatabase m_database{m_preferences};
+    IssueStore m_issues{m_auth, m_activity, m_preferences, m_accounts};
+    OrgConfigStore m_configs{m_database, m_preferences};
+    HarnessStore m_harnesses{m_auth};
+    SessionStore m_sessions{m_preferences, &m_harnesses};
+    DetailStore m_details{m_auth};
+    HiddenStore m_hidden{m_database};
+    OrgSnapshot m_snapshot;
+    QList<DetailSelection> m_opened;
+    std::unique_ptr<InboxPage> m_page;
+};
+
+TEST_F(InboxPageTest, SignedOutItSaysSoAndSignedInItLists)
+{
+    EXPECT_EQ(m_page->stateTitle(), QStringLiteral("Not signed in"));
+    EXPECT_EQ(m_page->model().rowCount(), 0);
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    EXPECT_EQ(m_page->stateTitle(), QString());
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("Needs your review (2)"), QStringLiteral("Your pull requests (1)"),
+                                      QStringLiteral("Your issues (0)")}));
+    QTest::keyClicks(m_page->searchField()->field(), QStringLiteral("change 3"));
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("Needs your review (1)")}));
+}
+
+TEST_F(InboxPageTest, TheChooserHidesASectionAndTheFirstRowOpens)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    m_page->sectionChooser();
+    m_page->sectionsButton()->click();
+    QListWidget *list = m_page->chooserList();
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_FALSE(m_page->usualSectionsButton()->isEnabled());
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == QStringLiteral("Your issues"))
+            list->item(i)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("Needs your review (2)"), QStringLiteral("Your pull requests (1)")}));
+    EXPECT_TRUE(m_page->usualSectionsButton()->isEnabled());
+    m_page->usualSectionsButton()->click();
+    EXPECT_EQ(headers().size(), 3);
+
+    m_page->openRows({QStringLiteral("pr-PR_2"), QStringLiteral("review-PR_1")});
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_opened.first(), DetailSelection(PullRequestSelection{QStringLiteral("PR_1")}));
+    m_page->openRows({QStringLiteral("nothing")});
+    EXPECT_EQ(m_opened.size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+// The pull-request page and the window of one pull request, offscreen, driven as a user would: the
+// state switch, a menu's tick, a row chosen and a row's menu; the window's pill from the snapshot.
+#include "pullrequests/PullRequestWindow.h"
+#include "pullrequests/PullRequestsPage.h"
+
+#include "details/DetailStore.h"
+#include "details/DetailViews.h"
+#include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "issues/IssueFilterBar.h"
+#include "org/OrgSelections.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "support/QtPrinters.h"
+#include "ui/AvatarCache.h"
+#include "ui/Kit.h"
+#include "workload/Workload.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimeZone>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime now = QDateTime::currentDateTimeUtc();
+
+PullRequest pull(qint64 number, const QString &author, int updatedDaysAgo, bool merged = false)
+{
+    PullRequest made;
+    made.id = QStringLiteral("PR_") + QString::number(number);
+    made.number = number;
+    made.title = QStringLiteral("Change ") + QString::number(number);
+    made.url = QUrl(QStringLiteral("https://github.com/acme/api/pull/") + QString::number(number));
+    made.repo = QStringLiteral("acme/api");
+    made.author = Person{author, std::nullopt, std::nullopt};
+    made.state = merged ? QStringLiteral("MERGED") : QStringLiteral("OPEN");
+    made.createdAt = now.addDays(-40);
+    made.updatedAt = now.addDays(-updatedDaysAgo);
+    if (merged)
+        made.mergedAt = now.addDays(-updatedDaysAgo);
+    return made;
+}
+
+OrgSnapshot snapshot()
+{
+    OrgSnapshot made;
+    made.orgLogin = QStringLiteral("acme");
+    made.fetchedAt = now;
+    made.lookbackDays = 14;
+    made.members = {Person{QStringLiteral("ana"), std::nullopt, std::nullopt}, Person{QStringLiteral("bob"), std::nullopt, std::nullopt}};
+    made.openPullRequests = {pull(1, QStringLiteral("ana"), 1), pull(2, QStringLiteral("bob"), 2)};
+    made.mergedPullRequests = {pull(3, QStringLiteral("ana"), 3, true)};
+    return made;
+}
+
+class PullRequestsPageTest : public testing::Test
+{
+protected:
+    PullRequestsPageTest()
+    {
+        m_auth.saveViewer(Viewer{QStringLiteral("ana"), std::nullopt, std::nullopt});
+        m_page = std::make_unique<PullRequestsPage>(
+            m_auth, m_hidden, StoredPullRequestFilters(WindowState(QStringLiteral("main-1"), m_preferences)),
+            PullRequestsPage::Columns{[this] { return m_columns; }, [this](const QByteArray &data) { m_columns = data; }},
+            [this](const DetailSelection &selection) { m_opened.append(selection); });
+        m_page->setUrlOpener([this](const QUrl &url) { m_urls.append(url); });
+        m_page->setWorkload(Workload(m_snapshot, std::nullopt, WorkloadOptions{}));
+        m_page->resize(1200, 600);
+        m_page->show();
+    }
+
+    QStringList sectionTitles() const
+    {
+        QStringList titles;
+        for (const PullRequestTableSection &section : m_page->model().content().sections)
+            titles.append(section.header());
+        return titles;
+    }
+
+    QModelIndex row(int section, int index) const
+    {
+        return m_page->model().index(index, 0, m_page->model().index(section, 0));
+    }
+
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    UserDatabase m_database{m_preferences};
+    HiddenStore m_hidden{m_database};
+    OrgSnapshot m_snapshot = snapshot();
+    QByteArray m_columns;
+    QList<DetailSelection> m_opened;
+    QList<QUrl> m_urls;
+    std::unique_ptr<PullRequestsPage> m_page;
+};
+
+TEST_F(PullRequestsPageTest, TheStateSwitchAndAMenuNarrowTheTable)
+{
+    EXPECT_EQ(sectionTitles(), (QStringList{QStringLiteral("Open (2)")}));
+    EXPECT_FALSE(m_page->clearAllButton()->isVisible());
+    m_page->stateButton(PullRequestFilters::State::All)->click();
+    EXPECT_EQ(sectionTitles(), (QStringList{QStringLiteral("Open (2)"), QStringLiteral("Merged in the last 14 days (1)")}));
+
+    // "Me" in the author menu is the signed-in user.
+    FilterMenu *authors = m_page->menu(PullRequestFilters::Key::Author);
+    ASSERT_FALSE(authors->options().leading.isEmpty());
+    EXPECT_EQ(authors->options().leading.first().title, QStringLiteral("Me"));
+    EXPECT_EQ(authors->options().leading.first().count, 2);
+    Q_EMIT authors->pickedEdited({QStringLiteral("bob")});
+    EXPECT_EQ(sectionTitles(), (QStringList{QStringLiteral("Open (1)")}));
+    EXPECT_TRUE(m_page->clearAllButton()->isVisible());
+    // Kept with the window.
+    EXPECT_EQ(WindowState(QStringLiteral("main-1"), m_preferences).value(QStringLiteral("pullRequests.author")).toString(),
+              QStringLiteral("bob"));
+
+    m_page->searchField()->setText(QString());
+    m_page->clearAllButton()->click();
+    EXPECT_EQ(m_page->filters().state, PullRequestFilters::State::All);
+    EXPECT_EQ(sectionTitles().size(), 2);
+
+    m_page->searchField()->field()->setFocus();
+    Q_EMIT m_page->searchField()->textEdited(QStringLiteral("nothing at all"));
+    EXPECT_EQ(m_page->emptyTitle(), QStringLiteral("No pull requests match"));
+}
+
+TEST_F(PullRequestsPageTest, OneChosenRowOpensAndTwoChangeNothing)
+{
+    QItemSelectionModel *selection = m_page->table()->selectionModel();
+    selection->select(row(0, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_opened.first(), DetailSelection(PullRequestSelection{QStringLiteral("PR_2")}));
+    selection->select(row(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->clearSelection();
+    EXPECT_EQ(m_opened.size(), 1);
+}
+
+TEST_F(PullRequestsPageTest, ARowsMenuHidesAndOpensOnGitHub)
+{
+    std::unique_ptr<QMenu> menu = m_page->menuFor({QStringLiteral("PR_2"), QStringLiteral("PR_1")});
+    ASSERT_TRUE(menu);
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts.append(action->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Hide"), QStringLiteral("Open on GitHub")}));
+    m_page->setOpenElsewhere([](QMenu &into, const DetailSelection &destination) {
+        into.addAction(QStringLiteral("Open in New Tab"))->setData(destination.describe());
+    });
+    const std::unique_ptr<QMenu> withTabs = m_page->menuFor({QStringLiteral("PR_2")});
+    ASSERT_EQ(withTabs->actions().size(), 3);
+    EXPECT_EQ(withTabs->actions().first()->text(), QStringLiteral("Open in New Tab"));
+    EXPECT_EQ(withTabs->actions().first()->data().toString(), DetailSelection(PullRequestSelection{QStringLiteral("PR_2")}).describe());
+    m_page->setOpenElsewhere({});
+    menu->actions().last()->trigger();
+    // The first listed row of the set: 1 is updated more recently than 2.
+    EXPECT_EQ(m_urls, (QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/api/pull/1"))}));
+    menu->actions().first()->trigger();
+    EXPECT_TRUE(m_hidden.isHidden(QStringLiteral("PR_1")));
+    EXPECT_TRUE(row(0, 0).data(PullRequestTableModel::HiddenRole).toBool());
+    EXPECT_EQ(m_page->menuFor({QStringLiteral("PR_1")})->actions().first()->text(), QStringLiteral("Unhide"));
+    EXPECT_EQ(m_page->menuFor({QStringLiteral("nope")}), nullptr);
+}
+
+TEST_F(PullRequestsPageTest, ColumnsAreStoredAndRead)
+{
+    using pullrequesttable::Column;
+    m_page->setShownColumns({Column::Status, Column::Title, Column::Number});
+    EXPECT_EQ(pullrequesttable::decodeColumns(m_columns), (QList<Column>{Column::Status, Column::Title, Column::Number}));
+    EXPECT_TRUE(m_page->table()->header()->isSectionHidden(int(Column::Author)));
+    PullRequestsPage again(m_auth, m_hidden, StoredPullRequestFilters(std::nullopt),
+                           PullRequestsPage::Columns{[this] { return m_columns; }, {}}, {});
+    EXPECT_EQ(again.shownColumns(), (QList<Column>{Column::Status, Column::Title, Column::Number}));
+    PullRequestsPage fresh(m_auth, m_hidden, StoredPullRequestFilters(std::nullopt),
+                           PullRequestsPage::Columns{[] { return QByteArrayLiteral("junk"); }, {}}, {});
+    EXPECT_EQ(fresh.shownColumns().size(), pullrequesttable::columnCount);
+    EXPECT_EQ(fresh.emptyTitle(), QStringLiteral("No pull requests"));
+}
+
+class PullRequestWindowTest : public testing::Test
+{
+protected:
+    PullRequestWindowTest()
+    {
+        m_auth.setToken(QStringLiteral("a-test-token"));
+        files::writeAtomically(OrgStore::snapshotPath(QStringLiteral("acme")), json::encode(snapshot()));
+        async::runToCompletion(m_orgs.loadSnapshot(QStringLiteral("acme")));
+    }
+
+    static PullRequestReference reference(qint64 number, const QString &org = QStringLiteral("acme"))
+    {
+        return PullRequestReference{org, QStringLiteral("PR_") + QString::number(number), number, QStringLiteral("Old title"),
+                                    QStringLiteral("acme/api"), QUrl(QStringLiteral("https://github.com/acme/api/pull/1"))};
+    }
+
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    UserDatabase m_database{m_preferences};
+    OrgStore m_orgs{m_auth, m_activity, m_database, m_preferences, m_accounts};
+    QStringList m_fetched;
+    DetailStore m_details{m_auth, DetailStore::Dependencies{
+                                      [this](GitHubAPI, QString id, CancellationToken) -> QCoro::Task<std::optional<ItemDetail>> {
+                                          m_fetched.append(id);
+                                          co_return std::nullopt;
+                                      },
+                                      [](const QString &, const QByteArray &) {}}};
+    AvatarCache m_avatars;
+};
+
+TEST_F(PullRequestWindowTest, ThePillFollowsOpenAndMergedPullRequestsAndTheTitlesTheReference)
+{
+    const struct
+    {
+        PullRequestReference reference;
+        QString pill;
+    } cases[] = {
+        {reference(1), QStringLiteral("In review")},
+        {reference(3), QStringLiteral("Merged")},
+        {reference(99), QStringLiteral("Pull request")},
+        {reference(1, QStringLiteral("nobody")), QStringLiteral("Pull request")},
+    };
+    for (const auto &each : cases) {
+        PullRequestWindow window(m_orgs, m_details, m_avatars, each.reference, false);
+        EXPECT_EQ(window.pillText(), each.pill) << each.reference.id.toStdString();
+        EXPECT_EQ(window.header()->titleLabel()->text(), QStringLiteral("Old title"));
+        EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("acme/api#")));
+    }
+    PullRequestWindow embedded(m_orgs, m_details, m_avatars, reference(1), true);
+    EXPECT_TRUE(embedded.windowTitle().isEmpty());
+}
+
+TEST_F(PullRequestWindowTest, ShowingItLoadsItsDetailOnce)
+{
+    PullRequestWindow window(m_orgs, m_details, m_avatars, reference(2), false);
+    window.show();
+    for (int wait = 0; wait < 250 && m_fetched.isEmpty(); ++wait)
+        QTest::qWait(20);
+    window.hide();
+    window.show();
+    QTest::qWait(50);
+    EXPECT_EQ(m_fetched, (QStringList{QStringLiteral("PR_2")}));
+}
+
+} // namespace
