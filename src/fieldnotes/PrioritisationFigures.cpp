@@ -7,6 +7,8 @@
 #include "org/OrgConfig.h"
 #include "org/RepoProject.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace fieldnotes {
@@ -26,6 +28,17 @@ bool containsBug(const QString &text)
 }
 
 } // namespace
+
+QString dayAndMonth(QDate day, const QLocale &locale, bool fullMonth)
+{
+    // The locale's order of day and month, as its long date format puts them (its weekday aside).
+    static const QRegularExpression dayOfMonth(QStringLiteral("(?<!d)d{1,2}(?!d)"));
+    const QString longFormat = locale.dateFormat(QLocale::LongFormat);
+    const qsizetype dayAt = longFormat.indexOf(dayOfMonth);
+    const bool dayFirst = dayAt >= 0 && dayAt < longFormat.indexOf(QStringLiteral("MMM"));
+    const QString month = fullMonth ? QStringLiteral("MMMM") : QStringLiteral("MMM");
+    return locale.toString(day, dayFirst ? QStringLiteral("d ") + month : month + QStringLiteral(" d"));
+}
 
 QList<IssueRecord> scopedIssues(const QList<IssueRecord> &issues, const OrgConfig &config,
                                 const QSet<QString> &hiddenKeys)
@@ -108,11 +121,7 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
     const QDate previousDay = out.previousDayStart.toTimeZone(inputs.zone).date();
     out.dayLabel = previousDay == now.date().addDays(-1) ? QStringLiteral("Yesterday")
                                                          : inputs.locale.dayName(previousDay.dayOfWeek(), QLocale::LongFormat);
-    // Day and month in the locale's order, as its long date format puts them.
-    const QString longFormat = inputs.locale.dateFormat(QLocale::LongFormat);
-    const bool dayFirst = longFormat.indexOf(u'd') < longFormat.indexOf(QStringLiteral("MMM"));
-    const QString format = dayFirst ? QStringLiteral("d MMMM") : QStringLiteral("MMMM d");
-    out.earlierDateText = inputs.locale.toString(previousDay, format);
+    out.earlierDateText = dayAndMonth(previousDay, inputs.locale, true);
     out.todayTitle = now.time().hour() < 12 ? QStringLiteral("This morning") : QStringLiteral("Today so far");
 
     const IssueWorkflow workflow = config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{});

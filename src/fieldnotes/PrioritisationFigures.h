@@ -65,6 +65,9 @@ struct PrioritisationFigures
     int urgentFieldNoteCount = 0;
 };
 
+//! The day of the month and the month's name (full or abbreviated) in the locale's order.
+QString dayAndMonth(QDate day, const QLocale &locale, bool fullMonth);
+
 PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs);
 
 //! The issues the page looks at: not in an excluded (or unfocused) repository, not hidden.

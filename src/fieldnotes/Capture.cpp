@@ -1,0 +1,170 @@
+#include "fieldnotes/Capture.h"
+
+#include "fieldnotes/PrioritisationFigures.h"
+#include "org/OrgConfig.h"
+#include "workload/IssueLookup.h"
+
+#include <QLocale>
+#include <QTextBoundaryFinder>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace fieldnotes {
+
+namespace {
+
+int graphemes(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+int urgencyRank(const FieldNote &note)
+{
+    return int(note.urgency.value_or(FieldNote::Urgency::Soon));
+}
+
+} // namespace
+
+QString captureQuery(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return graphemes(trimmed) >= 3 ? trimmed : QString();
+}
+
+QList<FieldNote> sortedOpenNotes(const QList<FieldNote> &notes)
+{
+    QList<FieldNote> open;
+    for (const FieldNote &note : notes)
+        if (note.isOpen())
+            open.append(note);
+    std::stable_sort(open.begin(), open.end(), [](const FieldNote &a, const FieldNote &b) {
+        if (urgencyRank(a) != urgencyRank(b))
+            return urgencyRank(a) < urgencyRank(b);
+        return a.raisedAt > b.raisedAt;
+    });
+    return open;
+}
+
+QList<FieldNote> dealtWithToday(const QList<FieldNote> &notes, const QDateTime &todayStart)
+{
+    QList<FieldNote> done;
+    for (const FieldNote &note : notes)
+        if (note.doneAt && *note.doneAt >= todayStart)
+            done.append(note);
+    return done;
+}
+
+QList<CaptureMatch> captureMatches(const QString &query, const QList<IssueTextHit> &hits, const IssueHistory *history)
+{
+    QList<CaptureMatch> matches;
+    if (query.isEmpty() || !history)
+        return matches;
+    QSet<QString> taken;
+    for (const IssueTextHit &hit : hits) {
+        const auto found = history->issues.constFind(hit.id);
+        if (found == history->issues.cend() || !found->isOpen() || taken.contains(hit.id))
+            continue;
+        taken.insert(hit.id);
+        matches.append({*found, hit.snippet});
+    }
+    if (matches.size() < maxMatches) {
+        QList<const IssueRecord *> byWords;
+        for (const IssueRecord &record : history->issues)
+            if (record.isOpen() && !taken.contains(record.id) && workload::matchesSearch(record, query))
+                byWords.append(&record);
+        std::sort(byWords.begin(), byWords.end(),
+                  [](const IssueRecord *a, const IssueRecord *b) { return a->createdAt > b->createdAt; });
+        for (const IssueRecord *record : std::as_const(byWords)) {
+            if (matches.size() >= maxMatches)
+                break;
+            matches.append({*record, std::nullopt});
+        }
+    }
+    if (matches.size() > maxMatches)
+        matches.resize(maxMatches);
+    return matches;
+}
+
+FieldNote::LinkedIssue linkedIssue(const IssueRecord &record)
+{
+    return {record.id, record.repo, record.number, record.title, record.url.toUrl()};
+}
+
+QList<IssueRecord> openIssues(const IssueHistory *history, const OrgConfig &config, const QSet<QString> &hiddenKeys,
+                              const std::optional<QSet<QString>> &teamMembers)
+{
+    QList<IssueRecord> open;
+    if (!history)
+        return open;
+    for (const IssueRecord &record : history->issues) {
+        if (!record.isOpen())
+            continue;
+        if (teamMembers && !record.assignees.isEmpty()
+            && std::none_of(record.assignees.begin(), record.assignees.end(),
+                            [&teamMembers](const QString &login) { return teamMembers->contains(login); }))
+            continue;
+        open.append(record);
+    }
+    return scopedIssues(open, config, hiddenKeys);
+}
+
+QList<IssueRecord> triageIssues(const QList<IssueRecord> &open, qint64 board)
+{
+    QList<IssueRecord> triage;
+    for (const IssueRecord &record : open)
+        if (waitsForTriage(record, board))
+            triage.append(record);
+    std::stable_sort(triage.begin(), triage.end(),
+                     [](const IssueRecord &a, const IssueRecord &b) { return a.createdAt > b.createdAt; });
+    return triage;
+}
+
+QList<std::pair<IssueRecord, QDateTime>> committedIssues(const QList<IssueRecord> &open, qint64 board,
+                                                         const QString &dateField)
+{
+    QList<std::pair<IssueRecord, QDateTime>> dated;
+    for (const IssueRecord &record : open)
+        if (const std::optional<QDateTime> date = committedDate(record, board, dateField))
+            dated.append({record, *date});
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    return dated;
+}
+
+QStringList dateFieldChoices(const QList<IssueRecord> &open, qint64 board, const QString &current)
+{
+    QSet<QString> names;
+    for (const IssueRecord &record : open)
+        if (const IssueProjectFields *fields = record.fieldsInProject(board))
+            for (const auto &entry : fields->values)
+                if (entry.value.asDate())
+                    names.insert(entry.key);
+    QStringList sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    if (!sorted.contains(current))
+        sorted.prepend(current);
+    return sorted;
+}
+
+DueLabel dueLabel(const QDateTime &due, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)
+{
+    const QDate dueDay = due.toTimeZone(zone).date();
+    const qint64 days = now.toTimeZone(zone).date().daysTo(dueDay);
+    DueLabel label;
+    if (days < 0)
+        label.text = QString::number(-days) + QStringLiteral("d overdue");
+    else if (days == 0)
+        label.text = QStringLiteral("Today");
+    else if (days == 1)
+        label.text = QStringLiteral("Tomorrow");
+    else
+        label.text = dayAndMonth(dueDay, locale, false);
+    label.tone = days < 0 ? DueLabel::Tone::Overdue : days <= 7 ? DueLabel::Tone::Soon : DueLabel::Tone::Later;
+    return label;
+}
+
+} // namespace fieldnotes
