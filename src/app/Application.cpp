@@ -16,6 +16,7 @@
 #include "app/TabbedMainWindow.h"
 #include "boards/BoardPages.h"
 #include "boardtools/views/BoardHygieneView.h"
+#include "fieldnotes/views/PrioritisationPage.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
 #include "fieldviews/FieldViewSettings.h"
@@ -190,6 +191,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     boardtoolsviews::registerFeature(shell);
     insightsviews::registerFeature(shell);
     worklogviews::registerFeature(shell);
+    fieldnotes::registerFeature(shell);
 }
 
 void Application::registerFeatures()

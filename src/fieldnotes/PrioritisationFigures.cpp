@@ -157,4 +157,23 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
     return out;
 }
 
+QList<OverviewTile> overviewTiles(const PrioritisationFigures &f)
+{
+    const QString since = f.dayLabel.toLower() == QStringLiteral("yesterday") ? QStringLiteral("yesterday") : f.dayLabel;
+    const int openNotes = int(f.openFieldNotes.size());
+    return {
+        {QStringLiteral("Shipped"), f.shippedCount, QStringLiteral("Since ") + since, ThemeColor::Green},
+        {QStringLiteral("In progress"), f.inProgressCount, QStringLiteral("On the board"), ThemeColor::Blue},
+        {QStringLiteral("Waiting for triage"), f.waitingForTriageCount, QStringLiteral("No status yet"),
+         f.waitingForTriageCount > 0 ? ThemeColor::Orange : ThemeColor::TextPrimary},
+        {QStringLiteral("Committed"), f.overdueCount,
+         QStringLiteral("overdue · ") + QString::number(f.dueThisWeekCount) + QStringLiteral(" due this week"),
+         f.overdueCount > 0 ? ThemeColor::Red : ThemeColor::TextPrimary},
+        {QStringLiteral("Open bugs"), f.openBugCount, QStringLiteral("Type or label"), ThemeColor::TextPrimary},
+        {QStringLiteral("From the field"), openNotes,
+         f.urgentFieldNoteCount > 0 ? QString::number(f.urgentFieldNoteCount) + QStringLiteral(" urgent") : QStringLiteral("Open points"),
+         f.urgentFieldNoteCount > 0 ? ThemeColor::Red : ThemeColor::TextPrimary},
+    };
+}
+
 } // namespace fieldnotes

@@ -3,6 +3,7 @@
 #include "fieldnotes/FieldNotes.h"
 #include "investments/InvestmentConfig.h"
 #include "issues/IssueRecords.h"
+#include "platform/Theme.h"
 
 #include <QDateTime>
 #include <QList>
@@ -69,6 +70,18 @@ struct PrioritisationFigures
 QString dayAndMonth(QDate day, const QLocale &locale, bool fullMonth);
 
 PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs);
+
+//! One figure tile of the summary: its title, count, caption and the colour of its count.
+struct OverviewTile
+{
+    QString title;
+    int value = 0;
+    QString caption;
+    ThemeColor color = ThemeColor::TextPrimary;
+    friend bool operator==(const OverviewTile &, const OverviewTile &) = default;
+};
+//! "Shipped", "In progress", "Waiting for triage", "Committed", "Open bugs", "From the field".
+QList<OverviewTile> overviewTiles(const PrioritisationFigures &figures);
 
 //! The issues the page looks at: not in an excluded (or unfocused) repository, not hidden.
 QList<IssueRecord> scopedIssues(const QList<IssueRecord> &issues, const OrgConfig &config,
