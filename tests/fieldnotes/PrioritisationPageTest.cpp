@@ -32,7 +32,7 @@ protected:
         return std::make_unique<PrioritisationPage>(
             PrioritisationPage::Inputs{m_notes, m_issues, m_configs, m_hidden, m_preferences, m_index, nullptr, environment,
                                        [this](const QString &, const QStringList &ids, QWidget *) { m_triaged = ids; },
-                                       RaiseIssue(), [] { return QDateTime::currentDateTimeUtc(); }});
+                                       RaiseIssue(), [this] { return m_team; }, [] { return QDateTime::currentDateTimeUtc(); }});
     }
 
     void setWorkflowBoard(int number)
@@ -54,6 +54,7 @@ protected:
     IssueTextIndex *m_index = nullptr;
     QStringList m_opened;
     QStringList m_triaged;
+    std::optional<QSet<QString>> m_team;
 };
 
 TEST_F(PrioritisationPageTest, WithoutAWorkflowBoardOnlyTheNoticeShows)
@@ -116,6 +117,13 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     ASSERT_TRUE(p->triageButton());
     p->triageButton()->click();
     EXPECT_EQ(m_triaged, QStringList{QStringLiteral("I1")});
+
+    m_team = QSet<QString>{QStringLiteral("ann")};
+    IssueRecord outsider = record(QStringLiteral("I4"), 4, 5);
+    outsider.assignees = {QStringLiteral("zed")};
+    setIssues({record(QStringLiteral("I1"), 1, 2), outsider});
+    ASSERT_EQ(p->triageList().size(), 1) << "an issue assigned only outside the team is gone; an unassigned one stays";
+    EXPECT_EQ(p->triageList().first().id, QStringLiteral("I1"));
 
     m_hidden.toggle(QStringLiteral("I1"));
     EXPECT_TRUE(p->triageList().isEmpty()) << "a hidden issue leaves the list at once";

@@ -14,6 +14,8 @@
 #include "issuetext/IssueTextIndex.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "shell/TeamChoice.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
 #include "shell/Shell.h"
@@ -585,6 +587,8 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     connect(&m_in.configs, &OrgConfigStore::configChanged, this, follow);
     connect(&m_in.notes, &FieldNotesStore::changed, this, follow);
     connect(&m_in.hidden, &HiddenStore::keysChanged, this, [this] { rebuild(); });
+    if (m_in.environment.team)
+        connect(m_in.environment.team, &TeamChoice::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -720,7 +724,8 @@ void PrioritisationPage::rebuild()
 
     const OrgConfig &config = m_in.configs.config(org);
     const IssueHistory *history = m_in.issues.history(org);
-    const QList<IssueRecord> open = openIssues(history, config, m_in.hidden.keys(), std::nullopt);
+    const QList<IssueRecord> open = openIssues(history, config, m_in.hidden.keys(),
+                                               m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
     const QString field = dateField();
     m_datePicker->clear();
     m_datePicker->addItems(dateFieldChoices(open, *number, field));
@@ -837,6 +842,24 @@ void PrioritisationPage::rebuild()
 
 // --- Registration -------------------------------------------------------------------------------
 
+namespace {
+
+//! The members of the team the window chose, as the organisation's snapshot knows them.
+std::function<std::optional<QSet<QString>>()> teamOf(Shell &shell, const QString &org, QPointer<const TeamChoice> choice)
+{
+    return [&shell, org, choice]() -> std::optional<QSet<QString>> {
+        if (!choice || !choice->id())
+            return std::nullopt;
+        if (const OrgSnapshot *snapshot = shell.get<OrgStore>().snapshot(org))
+            for (const Team &team : snapshot->teams)
+                if (team.id == *choice->id())
+                    return QSet<QString>(team.members.begin(), team.members.end());
+        return std::nullopt;
+    };
+}
+
+} // namespace
+
 void registerFeature(Shell &shell)
 {
     FieldNotesStore &store = shell.adopt(std::make_unique<FieldNotesStore>(shell.get<Preferences>()));
@@ -848,7 +871,8 @@ void registerFeature(Shell &shell)
                            return new PrioritisationPage({store, shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
                                                           shell.get<HiddenStore>(), shell.get<Preferences>(),
                                                           shell.find<IssueTextIndex>(), shell.find<IssueTextSync>(),
-                                                          environment, triage, RaiseIssue(), {}},
+                                                          environment, triage, RaiseIssue(),
+                                                          teamOf(shell, environment.org, environment.team), {}},
                                                          parent);
                        }});
 }

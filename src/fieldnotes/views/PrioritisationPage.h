@@ -146,6 +146,8 @@ public:
         //! Hands issues (by id) to the Claude triage sheet; unset: no Triage button.
         std::function<void(const QString &org, const QStringList &ids, QWidget *over)> triage;
         RaiseIssue raise;
+        //! The logins of the team the window narrows to; none for the whole organisation.
+        std::function<std::optional<QSet<QString>>()> teamMembers;
         //! For tests: the clock the summary reads.
         std::function<QDateTime()> now;
     };
