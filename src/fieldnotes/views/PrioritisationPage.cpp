@@ -1,6 +1,12 @@
 #include "fieldnotes/views/PrioritisationPage.h"
 
 #include "fieldnotes/PrioritisationFigures.h"
+#include "fieldnotes/views/WriteIssueSheet.h"
+#include "boards/BoardWrites.h"
+#include "boards/ProjectItems.h"
+#include "boards/ProjectStore.h"
+#include "claude/ClaudeRunner.h"
+#include "github/AuthStore.h"
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
@@ -858,6 +864,48 @@ std::function<std::optional<QSet<QString>>()> teamOf(Shell &shell, const QString
     };
 }
 
+//! Writes a note up in the write-issue sheet: Claude drafts through the runner, the board add
+//! goes through the boards' writes. Creating waits for the GitHub write of new issues; until it is
+//! given, the sheet drafts but "Create Issue" stays disabled.
+RaiseIssue raiseThroughSheet(Shell &shell, const QString &org)
+{
+    return [&shell, org](const FieldNote &note, QWidget *over, std::function<void(const FieldNote::LinkedIssue &)> created) {
+        std::function<QCoro::Task<QString>(QString)> ask;
+        if (claude::ClaudeRunner *runner = shell.find<claude::ClaudeRunner>())
+            ask = [runner](QString prompt) -> QCoro::Task<QString> {
+                claude::RunRequest request;
+                request.prompt = std::move(prompt);
+                co_return co_await runner->run(std::move(request));
+            };
+        auto addToBoard = [&shell, org](qint64 board, QString issueId) -> QCoro::Task<> {
+            ProjectStore &projects = shell.get<ProjectStore>();
+            // The sheet loads the board list itself rather than skip the add when no page has.
+            if (!projects.boardList(org))
+                co_await projects.loadBoardList(org);
+            const QList<OrgProject> *boards = projects.boardList(org);
+            const OrgProject *found = nullptr;
+            if (boards)
+                for (const OrgProject &candidate : *boards)
+                    if (candidate.number == board) {
+                        found = &candidate;
+                        break;
+                    }
+            if (!found)
+                throw AppError(QStringLiteral("board ") + QString::number(board) + QStringLiteral(" is not among the open boards"));
+            const QString boardId = found->id;
+            const std::optional<GitHubAPI> api = shell.get<AuthStore>().api();
+            if (!api)
+                throw AppError(QStringLiteral("not signed in"));
+            co_await boardwrites::addToBoard(*api, boardId, issueId);
+        };
+        auto *sheet = new WriteIssueSheet({shell.get<IssueStore>(), shell.get<OrgConfigStore>(), org, note, std::move(created),
+                                           std::move(ask), {}, std::move(addToBoard)},
+                                          over);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+}
+
 } // namespace
 
 void registerFeature(Shell &shell)
@@ -871,7 +919,7 @@ void registerFeature(Shell &shell)
                            return new PrioritisationPage({store, shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
                                                           shell.get<HiddenStore>(), shell.get<Preferences>(),
                                                           shell.find<IssueTextIndex>(), shell.find<IssueTextSync>(),
-                                                          environment, triage, RaiseIssue(),
+                                                          environment, triage, raiseThroughSheet(shell, environment.org),
                                                           teamOf(shell, environment.org, environment.team), {}},
                                                          parent);
                        }});

@@ -105,7 +105,7 @@ void WriteIssueSheet::updateButtons()
 {
     QString title = m_title->text();
     title.remove(u' ').remove(u'\t');
-    m_create->setEnabled(!m_creating && !m_repo->currentText().isEmpty() && !title.isEmpty());
+    m_create->setEnabled(bool(m_in.createIssue) && !m_creating && !m_repo->currentText().isEmpty() && !title.isEmpty());
     m_create->setText(m_creating ? QStringLiteral("Creating") : QStringLiteral("Create Issue"));
     m_draft->setEnabled(!m_drafting && bool(m_in.askClaude));
     if (m_drafting)
