@@ -108,9 +108,10 @@ QList<IssueRecord> openIssues(const IssueHistory *history, const OrgConfig &conf
             && std::none_of(record.assignees.begin(), record.assignees.end(),
                             [&teamMembers](const QString &login) { return teamMembers->contains(login); }))
             continue;
-        open.append(record);
+        if (inScope(record, config, hiddenKeys))
+            open.append(record);
     }
-    return scopedIssues(open, config, hiddenKeys);
+    return open;
 }
 
 QList<IssueRecord> triageIssues(const QList<IssueRecord> &open, qint64 board)

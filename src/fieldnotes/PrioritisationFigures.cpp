@@ -40,14 +40,9 @@ QString dayAndMonth(QDate day, const QLocale &locale, bool fullMonth)
     return locale.toString(day, dayFirst ? QStringLiteral("d ") + month : month + QStringLiteral(" d"));
 }
 
-QList<IssueRecord> scopedIssues(const QList<IssueRecord> &issues, const OrgConfig &config,
-                                const QSet<QString> &hiddenKeys)
+bool inScope(const IssueRecord &issue, const OrgConfig &config, const QSet<QString> &hiddenKeys)
 {
-    QList<IssueRecord> scoped;
-    for (const IssueRecord &issue : issues)
-        if (!isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos) && !hiddenKeys.contains(issue.id))
-            scoped.append(issue);
-    return scoped;
+    return !isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos) && !hiddenKeys.contains(issue.id);
 }
 
 std::optional<QString> boardStatus(const IssueRecord &issue, qint64 board)
@@ -94,10 +89,13 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
     const WorkWeek week = config.get<WorkWeekSettings>().workWeek.value_or(WorkWeek::defaultWeek());
     out.previousDayStart = dates::previousWorkingDay(out.todayStart, week, inputs.zone);
 
-    out.scopedIssues = scopedIssues(inputs.issues, config, inputs.hiddenKeys);
+    out.source = inputs.issues;
+    for (const IssueRecord &issue : std::as_const(out.source))
+        if (inScope(issue, config, inputs.hiddenKeys))
+            out.scopedIssues.append(&issue);
 
-    for (const IssueRecord &issue : std::as_const(out.scopedIssues))
-        if (issue.closedAt && issue.stateReason == QStringLiteral("COMPLETED") && *issue.closedAt >= out.previousDayStart)
+    for (const IssueRecord *scoped : std::as_const(out.scopedIssues))
+        if (const IssueRecord &issue = *scoped; issue.closedAt && issue.stateReason == QStringLiteral("COMPLETED") && *issue.closedAt >= out.previousDayStart)
             out.shippedIssues.append(issue);
     std::stable_sort(out.shippedIssues.begin(), out.shippedIssues.end(),
                      [](const IssueRecord &a, const IssueRecord &b) { return *a.closedAt > *b.closedAt; });
@@ -108,9 +106,9 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
         const IssueRecord *parent = nullptr;
         if (issue.parentID) {
             auto found = std::find_if(out.scopedIssues.cbegin(), out.scopedIssues.cend(),
-                                      [&issue](const IssueRecord &candidate) { return candidate.id == *issue.parentID; });
+                                      [&issue](const IssueRecord *candidate) { return candidate->id == *issue.parentID; });
             if (found != out.scopedIssues.cend())
-                parent = &*found;
+                parent = *found;
         }
         Shipped shipped{issue, std::nullopt};
         if (const auto placement = investments::categoryAndSource(investments, issue, parent); placement && placement->category)
@@ -128,10 +126,11 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
     QDateTime weekEnd = out.todayStart.toTimeZone(inputs.zone).date().addDays(7).startOfDay(inputs.zone);
     if (!weekEnd.isValid())
         weekEnd = out.todayStart;
-    for (const IssueRecord &issue : std::as_const(out.scopedIssues)) {
+    for (const IssueRecord *scoped : std::as_const(out.scopedIssues)) {
+        const IssueRecord &issue = *scoped;
         if (!issue.isOpen())
             continue;
-        out.openScopedIssues.append(issue);
+        out.openScopedIssues.append(&issue);
         const std::optional<QString> status = boardStatus(issue, inputs.board);
         if (!status)
             ++out.waitingForTriageCount;

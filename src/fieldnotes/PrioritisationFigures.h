@@ -47,8 +47,10 @@ struct PrioritisationFigures
 {
     QDateTime todayStart;
     QDateTime previousDayStart;
-    QList<IssueRecord> scopedIssues;
-    QList<IssueRecord> openScopedIssues;
+    //! The issues read, shared with the inputs: the lists below point into it.
+    QList<IssueRecord> source;
+    QList<const IssueRecord *> scopedIssues;
+    QList<const IssueRecord *> openScopedIssues;
     //! Completed since previousDayStart, latest first.
     QList<IssueRecord> shippedIssues;
     int shippedCount = 0;
@@ -83,9 +85,8 @@ struct OverviewTile
 //! "Shipped", "In progress", "Waiting for triage", "Committed", "Open bugs", "From the field".
 QList<OverviewTile> overviewTiles(const PrioritisationFigures &figures);
 
-//! The issues the page looks at: not in an excluded (or unfocused) repository, not hidden.
-QList<IssueRecord> scopedIssues(const QList<IssueRecord> &issues, const OrgConfig &config,
-                                const QSet<QString> &hiddenKeys);
+//! The issue the page looks at: not in an excluded (or unfocused) repository, not hidden.
+bool inScope(const IssueRecord &issue, const OrgConfig &config, const QSet<QString> &hiddenKeys);
 //! The issue's "Status" on `board`, or none when it is off the board or has no status there.
 std::optional<QString> boardStatus(const IssueRecord &issue, qint64 board);
 //! Off the board, or on it without a status.

@@ -155,7 +155,7 @@ TEST(PrioritisationFigures, ScopeLeavesOutHiddenExcludedAndUnfocusedIssues)
                                        issue(QStringLiteral("I4"), QStringLiteral("acme/api"))};
     const PrioritisationFigures f = figures(issues, tuesdayMorning, config, {QStringLiteral("I2")});
     ASSERT_EQ(f.openScopedIssues.size(), 1);
-    EXPECT_EQ(f.openScopedIssues.first().id, QStringLiteral("I1"));
+    EXPECT_EQ(f.openScopedIssues.first()->id, QStringLiteral("I1"));
     EXPECT_EQ(f.waitingForTriageCount, 1);
 }
 
