@@ -8,7 +8,10 @@
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
 
+#include <QHash>
+
 #include <algorithm>
+#include <vector>
 
 namespace fieldnotes {
 
@@ -114,26 +117,47 @@ QList<IssueRecord> openIssues(const IssueHistory *history, const OrgConfig &conf
     return open;
 }
 
+namespace {
+
+//! The records at `keyed` in the order of their keys (stable), copied once: sorting copies of
+//! whole records, and comparing dates, costs far more than sorting numbers.
+template<typename Make>
+auto inKeyOrder(std::vector<std::pair<qint64, const IssueRecord *>> keyed, Make make)
+{
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<decltype(make(keyed.front()))> out;
+    out.reserve(qsizetype(keyed.size()));
+    for (const auto &entry : keyed)
+        out.append(make(entry));
+    return out;
+}
+
+} // namespace
+
 QList<IssueRecord> triageIssues(const QList<IssueRecord> &open, qint64 board)
 {
-    QList<IssueRecord> triage;
+    std::vector<std::pair<qint64, const IssueRecord *>> keyed;
     for (const IssueRecord &record : open)
         if (waitsForTriage(record, board))
-            triage.append(record);
-    std::stable_sort(triage.begin(), triage.end(),
-                     [](const IssueRecord &a, const IssueRecord &b) { return a.createdAt > b.createdAt; });
-    return triage;
+            keyed.emplace_back(-record.createdAt.toMSecsSinceEpoch(), &record);
+    if (keyed.empty())
+        return {};
+    return inKeyOrder(std::move(keyed), [](const auto &entry) { return *entry.second; });
 }
 
 QList<std::pair<IssueRecord, QDateTime>> committedIssues(const QList<IssueRecord> &open, qint64 board,
                                                          const QString &dateField)
 {
-    QList<std::pair<IssueRecord, QDateTime>> dated;
+    std::vector<std::pair<qint64, const IssueRecord *>> keyed;
+    QHash<const IssueRecord *, QDateTime> dates;
     for (const IssueRecord &record : open)
-        if (const std::optional<QDateTime> date = committedDate(record, board, dateField))
-            dated.append({record, *date});
-    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
-    return dated;
+        if (const std::optional<QDateTime> date = committedDate(record, board, dateField)) {
+            keyed.emplace_back(date->toMSecsSinceEpoch(), &record);
+            dates.insert(&record, *date);
+        }
+    if (keyed.empty())
+        return {};
+    return inKeyOrder(std::move(keyed), [&dates](const auto &entry) { return std::pair{*entry.second, dates.value(entry.second)}; });
 }
 
 QStringList dateFieldChoices(const QList<IssueRecord> &open, qint64 board, const QString &current)

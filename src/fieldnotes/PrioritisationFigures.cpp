@@ -97,8 +97,9 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
     for (const IssueRecord *scoped : std::as_const(out.scopedIssues))
         if (const IssueRecord &issue = *scoped; issue.closedAt && issue.stateReason == QStringLiteral("COMPLETED") && *issue.closedAt >= out.previousDayStart)
             out.shippedIssues.append(issue);
-    std::stable_sort(out.shippedIssues.begin(), out.shippedIssues.end(),
-                     [](const IssueRecord &a, const IssueRecord &b) { return *a.closedAt > *b.closedAt; });
+    std::stable_sort(out.shippedIssues.begin(), out.shippedIssues.end(), [](const IssueRecord &a, const IssueRecord &b) {
+        return a.closedAt->toMSecsSinceEpoch() > b.closedAt->toMSecsSinceEpoch();
+    });
     out.shippedCount = int(out.shippedIssues.size());
 
     const InvestmentConfig investments = investments::effectiveConfig(config.get<InvestmentSettings>().investments);
