@@ -60,7 +60,7 @@ void BM_PrioritisationRender(benchmark::State &state)
         inputs.dateField = QStringLiteral("Committed");
         inputs.now = QDateTime::currentDateTimeUtc();
         const fieldnotes::PrioritisationFigures figures = fieldnotes::prioritisationFigures(inputs);
-        const QList<IssueRecord> open = fieldnotes::openIssues(&g_history, config, {}, std::nullopt);
+        const QList<const IssueRecord *> open = fieldnotes::openIssues(&g_history, config, {}, std::nullopt);
         const auto triage = fieldnotes::triageIssues(open, 1);
         const auto committed = fieldnotes::committedIssues(open, 1, QStringLiteral("Committed"));
         times.push_back(secondsSince(start));

@@ -98,10 +98,10 @@ FieldNote::LinkedIssue linkedIssue(const IssueRecord &record)
     return {record.id, record.repo, record.number, record.title, record.url.toUrl()};
 }
 
-QList<IssueRecord> openIssues(const IssueHistory *history, const OrgConfig &config, const QSet<QString> &hiddenKeys,
-                              const std::optional<QSet<QString>> &teamMembers)
+QList<const IssueRecord *> openIssues(const IssueHistory *history, const OrgConfig &config,
+                                      const QSet<QString> &hiddenKeys, const std::optional<QSet<QString>> &teamMembers)
 {
-    QList<IssueRecord> open;
+    QList<const IssueRecord *> open;
     if (!history)
         return open;
     for (const IssueRecord &record : history->issues) {
@@ -112,7 +112,7 @@ QList<IssueRecord> openIssues(const IssueHistory *history, const OrgConfig &conf
                             [&teamMembers](const QString &login) { return teamMembers->contains(login); }))
             continue;
         if (inScope(record, config, hiddenKeys))
-            open.append(record);
+            open.append(&record);
     }
     return open;
 }
@@ -134,37 +134,37 @@ auto inKeyOrder(std::vector<std::pair<qint64, const IssueRecord *>> keyed, Make 
 
 } // namespace
 
-QList<IssueRecord> triageIssues(const QList<IssueRecord> &open, qint64 board)
+QList<const IssueRecord *> triageIssues(const QList<const IssueRecord *> &open, qint64 board)
 {
     std::vector<std::pair<qint64, const IssueRecord *>> keyed;
-    for (const IssueRecord &record : open)
-        if (waitsForTriage(record, board))
-            keyed.emplace_back(-record.createdAt.toMSecsSinceEpoch(), &record);
+    for (const IssueRecord *record : open)
+        if (waitsForTriage(*record, board))
+            keyed.emplace_back(-record->createdAt.toMSecsSinceEpoch(), record);
     if (keyed.empty())
         return {};
-    return inKeyOrder(std::move(keyed), [](const auto &entry) { return *entry.second; });
+    return inKeyOrder(std::move(keyed), [](const auto &entry) { return entry.second; });
 }
 
-QList<std::pair<IssueRecord, QDateTime>> committedIssues(const QList<IssueRecord> &open, qint64 board,
-                                                         const QString &dateField)
+QList<std::pair<const IssueRecord *, QDateTime>> committedIssues(const QList<const IssueRecord *> &open, qint64 board,
+                                                                 const QString &dateField)
 {
     std::vector<std::pair<qint64, const IssueRecord *>> keyed;
     QHash<const IssueRecord *, QDateTime> dates;
-    for (const IssueRecord &record : open)
-        if (const std::optional<QDateTime> date = committedDate(record, board, dateField)) {
-            keyed.emplace_back(date->toMSecsSinceEpoch(), &record);
-            dates.insert(&record, *date);
+    for (const IssueRecord *record : open)
+        if (const std::optional<QDateTime> date = committedDate(*record, board, dateField)) {
+            keyed.emplace_back(date->toMSecsSinceEpoch(), record);
+            dates.insert(record, *date);
         }
     if (keyed.empty())
         return {};
-    return inKeyOrder(std::move(keyed), [&dates](const auto &entry) { return std::pair{*entry.second, dates.value(entry.second)}; });
+    return inKeyOrder(std::move(keyed), [&dates](const auto &entry) { return std::pair{entry.second, dates.value(entry.second)}; });
 }
 
-QStringList dateFieldChoices(const QList<IssueRecord> &open, qint64 board, const QString &current)
+QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 board, const QString &current)
 {
     QSet<QString> names;
-    for (const IssueRecord &record : open)
-        if (const IssueProjectFields *fields = record.fieldsInProject(board))
+    for (const IssueRecord *record : open)
+        if (const IssueProjectFields *fields = record->fieldsInProject(board))
             for (const auto &entry : fields->values)
                 if (entry.value.asDate())
                     names.insert(entry.key);

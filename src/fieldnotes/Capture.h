@@ -40,17 +40,18 @@ FieldNote::LinkedIssue linkedIssue(const IssueRecord &record);
 
 //! The page's open issues in scope: open, not excluded or unfocused, not hidden, and, with a team,
 //! unassigned or assigned to at least one member.
-QList<IssueRecord> openIssues(const IssueHistory *history, const OrgConfig &config, const QSet<QString> &hiddenKeys,
-                              const std::optional<QSet<QString>> &teamMembers);
+//! The records point into the history, valid until it changes.
+QList<const IssueRecord *> openIssues(const IssueHistory *history, const OrgConfig &config,
+                                      const QSet<QString> &hiddenKeys, const std::optional<QSet<QString>> &teamMembers);
 //! Off `board` or without "Status" on it; newest created first.
-QList<IssueRecord> triageIssues(const QList<IssueRecord> &open, qint64 board);
+QList<const IssueRecord *> triageIssues(const QList<const IssueRecord *> &open, qint64 board);
 inline constexpr int triageBatch = 20;
 //! The issues with a date under `dateField` on `board`, earliest first.
-QList<std::pair<IssueRecord, QDateTime>> committedIssues(const QList<IssueRecord> &open, qint64 board,
-                                                         const QString &dateField);
+QList<std::pair<const IssueRecord *, QDateTime>> committedIssues(const QList<const IssueRecord *> &open, qint64 board,
+                                                                 const QString &dateField);
 //! The names of the board's date fields the open issues carry, code-point order; the current
 //! choice first when none of them is it.
-QStringList dateFieldChoices(const QList<IssueRecord> &open, qint64 board, const QString &current);
+QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 board, const QString &current);
 
 //! How near a committed date is: "3d overdue", "Today", "Tomorrow" or the day and month.
 struct DueLabel

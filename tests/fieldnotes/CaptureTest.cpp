@@ -141,6 +141,14 @@ TEST(CaptureMatches, WordsMustEachBeFoundAndNumbersMatchAsText)
     EXPECT_EQ(plain, (QStringList{"I142"}));
 }
 
+QList<const IssueRecord *> pointers(const QList<IssueRecord> &records)
+{
+    QList<const IssueRecord *> out;
+    for (const IssueRecord &record : records)
+        out.append(&record);
+    return out;
+}
+
 IssueRecord onBoard(IssueRecord record, IssueFieldValues values)
 {
     record.projectFields.append({board, QStringLiteral("Board"), std::move(values)});
@@ -155,8 +163,8 @@ TEST(PrioritisationLists, TriageTakesIssuesWithoutStatusNewestFirst)
         onBoard(issue(3, QStringLiteral("lower-case status"), at(2)), {{QStringLiteral("status"), IssueFieldValue::option(QStringLiteral("Todo"), 0)}}),
         onBoard(issue(4, QStringLiteral("has status"), at(4)), {{QStringLiteral("Status"), IssueFieldValue::option(QStringLiteral("Todo"), 0)}})};
     QStringList order;
-    for (const IssueRecord &record : triageIssues(open, board))
-        order.append(record.id);
+    for (const IssueRecord *record : triageIssues(pointers(open), board))
+        order.append(record->id);
     EXPECT_EQ(order, (QStringList{"I2", "I3", "I1"}));
 }
 
@@ -168,10 +176,10 @@ TEST(PrioritisationLists, CommittedDatesEarliestFirstAndOnlyDates)
         onBoard(issue(2, QStringLiteral("overdue")), {{field, IssueFieldValue::date(at(1))}}),
         onBoard(issue(3, QStringLiteral("text")), {{field, IssueFieldValue::text(QStringLiteral("soon"))}}),
         issue(4, QStringLiteral("off board"))};
-    const auto dated = committedIssues(open, board, field);
+    const auto dated = committedIssues(pointers(open), board, field);
     ASSERT_EQ(dated.size(), 2);
-    EXPECT_EQ(dated[0].first.id, QStringLiteral("I2"));
-    EXPECT_EQ(dated[1].first.id, QStringLiteral("I1"));
+    EXPECT_EQ(dated[0].first->id, QStringLiteral("I2"));
+    EXPECT_EQ(dated[1].first->id, QStringLiteral("I1"));
 }
 
 TEST(PrioritisationLists, DateFieldChoicesSortByCodePointAndKeepTheCurrentOne)
@@ -181,9 +189,9 @@ TEST(PrioritisationLists, DateFieldChoicesSortByCodePointAndKeepTheCurrentOne)
                                       {QStringLiteral("Alpha"), IssueFieldValue::date(at(2))}}),
         onBoard(issue(2, QString()), {{QStringLiteral("alpha"), IssueFieldValue::date(at(2))},
                                       {QStringLiteral("Notes"), IssueFieldValue::text(QStringLiteral("x"))}})};
-    EXPECT_EQ(dateFieldChoices(open, board, QStringLiteral("Committed")),
+    EXPECT_EQ(dateFieldChoices(pointers(open), board, QStringLiteral("Committed")),
               (QStringList{"Committed", "Alpha", "alpha", "beta"}));
-    EXPECT_EQ(dateFieldChoices(open, board, QStringLiteral("beta")), (QStringList{"Alpha", "alpha", "beta"}));
+    EXPECT_EQ(dateFieldChoices(pointers(open), board, QStringLiteral("beta")), (QStringList{"Alpha", "alpha", "beta"}));
 }
 
 TEST(PrioritisationLists, OpenIssuesKeepUnassignedAndTeamIssues)
@@ -198,8 +206,8 @@ TEST(PrioritisationLists, OpenIssuesKeepUnassignedAndTeamIssues)
     const IssueHistory history = historyOf({unassigned, outsider, mixed, closed, issue(5, QString())});
     const OrgConfig config;
     QStringList kept;
-    for (const IssueRecord &record : openIssues(&history, config, {QStringLiteral("I5")}, QSet<QString>{QStringLiteral("ann")}))
-        kept.append(record.id);
+    for (const IssueRecord *record : openIssues(&history, config, {QStringLiteral("I5")}, QSet<QString>{QStringLiteral("ann")}))
+        kept.append(record->id);
     kept.sort();
     EXPECT_EQ(kept, (QStringList{"I1", "I3"}));
     EXPECT_EQ(openIssues(&history, config, {}, std::nullopt).size(), 4);

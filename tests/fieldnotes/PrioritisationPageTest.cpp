@@ -111,7 +111,7 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     EXPECT_EQ(m_preferences.stringValue(PrioritisationPage::dateFieldKey(acme)), QStringLiteral("Due"));
     EXPECT_FALSE(m_preferences.contains(PrioritisationPage::dateFieldKey(QStringLiteral("globex"))));
     ASSERT_EQ(p->committedList().size(), 1);
-    EXPECT_EQ(p->committedList().first().first.id, QStringLiteral("I2"));
+    EXPECT_EQ(p->committedList().first().first->id, QStringLiteral("I2"));
     EXPECT_EQ(p->figures().overdueCount, 1);
 
     ASSERT_TRUE(p->triageButton());
@@ -123,7 +123,7 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     outsider.assignees = {QStringLiteral("zed")};
     setIssues({record(QStringLiteral("I1"), 1, 2), outsider});
     ASSERT_EQ(p->triageList().size(), 1) << "an issue assigned only outside the team is gone; an unassigned one stays";
-    EXPECT_EQ(p->triageList().first().id, QStringLiteral("I1"));
+    EXPECT_EQ(p->triageList().first()->id, QStringLiteral("I1"));
 
     m_hidden.toggle(QStringLiteral("I1"));
     EXPECT_TRUE(p->triageList().isEmpty()) << "a hidden issue leaves the list at once";

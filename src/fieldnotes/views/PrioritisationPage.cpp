@@ -657,8 +657,8 @@ void PrioritisationPage::startTriage()
     if (!m_in.triage || m_triage.isEmpty())
         return;
     QStringList ids;
-    for (const IssueRecord &record : m_triage.mid(0, triageBatch))
-        ids.append(record.id);
+    for (const IssueRecord *record : m_triage.mid(0, triageBatch))
+        ids.append(record->id);
     m_in.triage(m_in.environment.org, ids, this);
 }
 
@@ -730,7 +730,7 @@ void PrioritisationPage::rebuild()
 
     const OrgConfig &config = m_in.configs.config(org);
     const IssueHistory *history = m_in.issues.history(org);
-    const QList<IssueRecord> open = openIssues(history, config, m_in.hidden.keys(),
+    const QList<const IssueRecord *> open = openIssues(history, config, m_in.hidden.keys(),
                                                m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
     const QString field = dateField();
     m_datePicker->clear();
@@ -828,9 +828,9 @@ void PrioritisationPage::rebuild()
                                    TextStyle::Body, ThemeColor::TextSecondary);
         m_list->addWidget(m_triageEmpty);
     }
-    for (const IssueRecord &record : std::as_const(m_triage))
-        m_list->addWidget(issueLine(record, record.fieldsInProject(*number) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
-                                    std::nullopt, record.createdAt));
+    for (const IssueRecord *record : std::as_const(m_triage))
+        m_list->addWidget(issueLine(*record, record->fieldsInProject(*number) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
+                                    std::nullopt, record->createdAt));
 
     m_list->addWidget(sectionHeader(field, m_committed.size()));
     m_committedEmpty = nullptr;
@@ -841,7 +841,7 @@ void PrioritisationPage::rebuild()
         m_list->addWidget(m_committedEmpty);
     }
     for (const auto &[record, date] : std::as_const(m_committed))
-        m_list->addWidget(issueLine(record, boardStatus(record, *number).value_or(QStringLiteral("No status")), date, std::nullopt));
+        m_list->addWidget(issueLine(*record, boardStatus(*record, *number).value_or(QStringLiteral("No status")), date, std::nullopt));
     m_list->addStretch(1);
     m_rebuilding = false;
 }

@@ -166,8 +166,9 @@ public:
     QToolButton *presentToggle() const { return m_present; }
     FieldCapturePanel *capturePanel() const { return m_panel; }
     const PrioritisationFigures &figures() const { return m_figures; }
-    const QList<IssueRecord> &triageList() const { return m_triage; }
-    const QList<std::pair<IssueRecord, QDateTime>> &committedList() const { return m_committed; }
+    //! Into the issue history, until it changes (the page then works its lists out again).
+    const QList<const IssueRecord *> &triageList() const { return m_triage; }
+    const QList<std::pair<const IssueRecord *, QDateTime>> &committedList() const { return m_committed; }
     QLabel *tileValue(int index) const { return m_tileValues.value(index); }
     QLabel *tileCaption(int index) const { return m_tileCaptions.value(index); }
     QPushButton *triageButton() const { return m_triageButton; }
@@ -201,8 +202,8 @@ private:
     QLabel *m_triageEmpty = nullptr;
     QLabel *m_committedEmpty = nullptr;
     PrioritisationFigures m_figures;
-    QList<IssueRecord> m_triage;
-    QList<std::pair<IssueRecord, QDateTime>> m_committed;
+    QList<const IssueRecord *> m_triage;
+    QList<std::pair<const IssueRecord *, QDateTime>> m_committed;
     bool m_synced = false;
     bool m_rebuilding = false;
 };
