@@ -19,6 +19,7 @@ const QString orgLogin = QStringLiteral("acme");
 
 IssueHistory g_history;
 QList<IssueRecord> g_records;
+QList<const IssueRecord *> g_pointers;
 floorratio::Summaries g_summaries;
 using floorratio::secondsSince;
 
@@ -26,6 +27,8 @@ void prepare()
 {
     g_history = largehistory::make(orgLogin);
     g_records = g_history.issues.values();
+    for (const IssueRecord &record : g_history.issues)
+        g_pointers.append(&record);
     std::printf("History: %lld issues\n", static_cast<long long>(g_records.size()));
     std::fflush(stdout);
 }
@@ -54,7 +57,9 @@ void BM_PrioritisationRender(benchmark::State &state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         fieldnotes::PrioritisationInputs inputs;
-        inputs.issues = g_records;
+        inputs.issues.reserve(g_pointers.size());
+        for (const IssueRecord &record : g_history.issues)
+            inputs.issues.append(&record);
         inputs.config = &config;
         inputs.board = 1;
         inputs.dateField = QStringLiteral("Committed");

@@ -89,10 +89,9 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
     const WorkWeek week = config.get<WorkWeekSettings>().workWeek.value_or(WorkWeek::defaultWeek());
     out.previousDayStart = dates::previousWorkingDay(out.todayStart, week, inputs.zone);
 
-    out.source = inputs.issues;
-    for (const IssueRecord &issue : std::as_const(out.source))
-        if (inScope(issue, config, inputs.hiddenKeys))
-            out.scopedIssues.append(&issue);
+    for (const IssueRecord *issue : inputs.issues)
+        if (inScope(*issue, config, inputs.hiddenKeys))
+            out.scopedIssues.append(issue);
 
     for (const IssueRecord *scoped : std::as_const(out.scopedIssues))
         if (const IssueRecord &issue = *scoped; issue.closedAt && issue.stateReason == QStringLiteral("COMPLETED") && *issue.closedAt >= out.previousDayStart)

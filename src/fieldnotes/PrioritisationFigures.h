@@ -28,8 +28,9 @@ struct Shipped
 //! What the prioritisation summary reads, gathered by the page from its stores.
 struct PrioritisationInputs
 {
-    //! The organisation's issues, open and closed (none without a history).
-    QList<IssueRecord> issues;
+    //! The organisation's issues, open and closed (none without a history); they outlive the
+    //! figures, which point into them.
+    QList<const IssueRecord *> issues;
     //! The organisation's effective settings.
     const OrgConfig *config = nullptr;
     QSet<QString> hiddenKeys;
@@ -47,8 +48,6 @@ struct PrioritisationFigures
 {
     QDateTime todayStart;
     QDateTime previousDayStart;
-    //! The issues read, shared with the inputs: the lists below point into it.
-    QList<IssueRecord> source;
     QList<const IssueRecord *> scopedIssues;
     QList<const IssueRecord *> openScopedIssues;
     //! Completed since previousDayStart, latest first.

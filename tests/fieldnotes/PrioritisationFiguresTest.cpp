@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 namespace {
 
 using namespace fieldnotes;
@@ -59,8 +61,12 @@ IssueRecord onBoard(IssueRecord record, IssueFieldValues values)
 PrioritisationFigures figures(QList<IssueRecord> issues, const QDateTime &now, const OrgConfig &config = {},
                               QSet<QString> hidden = {}, QList<FieldNote> notes = {})
 {
+    // The figures point into the issues: keep each call's alive for the test.
+    static std::list<QList<IssueRecord>> kept;
+    kept.push_back(std::move(issues));
     PrioritisationInputs inputs;
-    inputs.issues = std::move(issues);
+    for (const IssueRecord &record : std::as_const(kept.back()))
+        inputs.issues.append(&record);
     inputs.config = &config;
     inputs.hiddenKeys = std::move(hidden);
     inputs.notes = std::move(notes);

@@ -739,7 +739,8 @@ void PrioritisationPage::rebuild()
 
     PrioritisationInputs inputs;
     if (history)
-        inputs.issues = history->issues.values();
+        for (const IssueRecord &record : history->issues)
+            inputs.issues.append(&record);
     inputs.config = &config;
     inputs.hiddenKeys = m_in.hidden.keys();
     inputs.notes = m_in.notes.notes(org);
