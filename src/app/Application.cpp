@@ -17,6 +17,7 @@
 #include "app/TabbedMainWindow.h"
 #include "boards/BoardPages.h"
 #include "boardtools/views/BoardHygieneView.h"
+#include "fieldnotes/views/PrioritisationPage.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
 #include "fieldviews/FieldViewSettings.h"
@@ -229,6 +230,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     worklogviews::registerFeature(shell);
     fieldviewsviews::registerFeature(shell);
     pullrequestsviews::registerFeature(shell, std::move(openSessionsWindow));
+    fieldnotes::registerFeature(shell);
 }
 
 void Application::registerFeatures()

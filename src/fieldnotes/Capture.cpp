@@ -1,0 +1,195 @@
+#include "fieldnotes/Capture.h"
+
+#include "fieldnotes/PrioritisationFigures.h"
+#include "org/OrgConfig.h"
+#include "workload/IssueLookup.h"
+
+#include <QLocale>
+#include <QTextBoundaryFinder>
+#include <QTimeZone>
+
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+namespace fieldnotes {
+
+namespace {
+
+int graphemes(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+int urgencyRank(const FieldNote &note)
+{
+    return int(note.urgency.value_or(FieldNote::Urgency::Soon));
+}
+
+} // namespace
+
+QString captureQuery(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return graphemes(trimmed) >= 3 ? trimmed : QString();
+}
+
+QList<FieldNote> sortedOpenNotes(const QList<FieldNote> &notes)
+{
+    QList<FieldNote> open;
+    for (const FieldNote &note : notes)
+        if (note.isOpen())
+            open.append(note);
+    std::stable_sort(open.begin(), open.end(), [](const FieldNote &a, const FieldNote &b) {
+        if (urgencyRank(a) != urgencyRank(b))
+            return urgencyRank(a) < urgencyRank(b);
+        return a.raisedAt > b.raisedAt;
+    });
+    return open;
+}
+
+QList<FieldNote> dealtWithToday(const QList<FieldNote> &notes, const QDateTime &todayStart)
+{
+    QList<FieldNote> done;
+    for (const FieldNote &note : notes)
+        if (note.doneAt && *note.doneAt >= todayStart)
+            done.append(note);
+    return done;
+}
+
+QList<CaptureMatch> captureMatches(const QString &query, const QList<IssueTextHit> &hits, const IssueHistory *history)
+{
+    QList<CaptureMatch> matches;
+    if (query.isEmpty() || !history)
+        return matches;
+    QSet<QString> taken;
+    for (const IssueTextHit &hit : hits) {
+        const auto found = history->issues.constFind(hit.id);
+        if (found == history->issues.cend() || !found->isOpen() || taken.contains(hit.id))
+            continue;
+        taken.insert(hit.id);
+        matches.append({*found, hit.snippet});
+    }
+    if (matches.size() < maxMatches) {
+        QList<const IssueRecord *> byWords;
+        for (const IssueRecord &record : history->issues)
+            if (record.isOpen() && !taken.contains(record.id) && workload::matchesSearch(record, query))
+                byWords.append(&record);
+        std::sort(byWords.begin(), byWords.end(),
+                  [](const IssueRecord *a, const IssueRecord *b) { return a->createdAt > b->createdAt; });
+        for (const IssueRecord *record : std::as_const(byWords)) {
+            if (matches.size() >= maxMatches)
+                break;
+            matches.append({*record, std::nullopt});
+        }
+    }
+    if (matches.size() > maxMatches)
+        matches.resize(maxMatches);
+    return matches;
+}
+
+FieldNote::LinkedIssue linkedIssue(const IssueRecord &record)
+{
+    return {record.id, record.repo, record.number, record.title, record.url.toUrl()};
+}
+
+QList<const IssueRecord *> openIssues(const IssueHistory *history, const OrgConfig &config,
+                                      const QSet<QString> &hiddenKeys, const std::optional<QSet<QString>> &teamMembers)
+{
+    QList<const IssueRecord *> open;
+    if (!history)
+        return open;
+    for (const IssueRecord &record : history->issues) {
+        if (!record.isOpen())
+            continue;
+        if (teamMembers && !record.assignees.isEmpty()
+            && std::none_of(record.assignees.begin(), record.assignees.end(),
+                            [&teamMembers](const QString &login) { return teamMembers->contains(login); }))
+            continue;
+        if (inScope(record, config, hiddenKeys))
+            open.append(&record);
+    }
+    return open;
+}
+
+namespace {
+
+//! The records at `keyed` in the order of their keys (stable), copied once: sorting copies of
+//! whole records, and comparing dates, costs far more than sorting numbers.
+template<typename Make>
+auto inKeyOrder(std::vector<std::pair<qint64, const IssueRecord *>> keyed, Make make)
+{
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<decltype(make(keyed.front()))> out;
+    out.reserve(qsizetype(keyed.size()));
+    for (const auto &entry : keyed)
+        out.append(make(entry));
+    return out;
+}
+
+} // namespace
+
+QList<const IssueRecord *> triageIssues(const QList<const IssueRecord *> &open, qint64 board)
+{
+    std::vector<std::pair<qint64, const IssueRecord *>> keyed;
+    for (const IssueRecord *record : open)
+        if (waitsForTriage(*record, board))
+            keyed.emplace_back(-record->createdAt.toMSecsSinceEpoch(), record);
+    if (keyed.empty())
+        return {};
+    return inKeyOrder(std::move(keyed), [](const auto &entry) { return entry.second; });
+}
+
+QList<std::pair<const IssueRecord *, QDateTime>> committedIssues(const QList<const IssueRecord *> &open, qint64 board,
+                                                                 const QString &dateField)
+{
+    std::vector<std::pair<qint64, const IssueRecord *>> keyed;
+    QHash<const IssueRecord *, QDateTime> dates;
+    for (const IssueRecord *record : open)
+        if (const std::optional<QDateTime> date = committedDate(*record, board, dateField)) {
+            keyed.emplace_back(date->toMSecsSinceEpoch(), record);
+            dates.insert(record, *date);
+        }
+    if (keyed.empty())
+        return {};
+    return inKeyOrder(std::move(keyed), [&dates](const auto &entry) { return std::pair{entry.second, dates.value(entry.second)}; });
+}
+
+QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 board, const QString &current)
+{
+    QSet<QString> names;
+    for (const IssueRecord *record : open)
+        if (const IssueProjectFields *fields = record->fieldsInProject(board))
+            for (const auto &entry : fields->values)
+                if (entry.value.asDate())
+                    names.insert(entry.key);
+    QStringList sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    if (!sorted.contains(current))
+        sorted.prepend(current);
+    return sorted;
+}
+
+DueLabel dueLabel(const QDateTime &due, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)
+{
+    const QDate dueDay = due.toTimeZone(zone).date();
+    const qint64 days = now.toTimeZone(zone).date().daysTo(dueDay);
+    DueLabel label;
+    if (days < 0)
+        label.text = QString::number(-days) + QStringLiteral("d overdue");
+    else if (days == 0)
+        label.text = QStringLiteral("Today");
+    else if (days == 1)
+        label.text = QStringLiteral("Tomorrow");
+    else
+        label.text = dayAndMonth(dueDay, locale, false);
+    label.tone = days < 0 ? DueLabel::Tone::Overdue : days <= 7 ? DueLabel::Tone::Soon : DueLabel::Tone::Later;
+    return label;
+}
+
+} // namespace fieldnotes

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "fieldnotes/FieldNotes.h"
+#include "issues/IssueRecords.h"
+#include "issuetext/IssueText.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class OrgConfig;
+
+namespace fieldnotes {
+
+//! The text the capture form searches for: `text` trimmed, once it has three characters; else empty.
+QString captureQuery(const QString &text);
+
+//! Open notes, most urgent first (no urgency counts as soon), then newest raised; stable.
+QList<FieldNote> sortedOpenNotes(const QList<FieldNote> &notes);
+//! Notes done at or after `todayStart`, in store order.
+QList<FieldNote> dealtWithToday(const QList<FieldNote> &notes, const QDateTime &todayStart);
+
+//! An open issue that covers the point being typed, with the text-index snippet that found it.
+struct CaptureMatch
+{
+    IssueRecord record;
+    std::optional<QString> snippet;
+};
+inline constexpr int maxMatches = 8;
+inline constexpr int searchHitLimit = 20;
+//! The open issues of the hits, in their order and once each; then, while fewer than eight, open
+//! issues matching the query by their words, newest first. Empty without a query or a history.
+QList<CaptureMatch> captureMatches(const QString &query, const QList<IssueTextHit> &hits, const IssueHistory *history);
+
+//! The linked-issue record of an issue.
+FieldNote::LinkedIssue linkedIssue(const IssueRecord &record);
+
+//! The page's open issues in scope: open, not excluded or unfocused, not hidden, and, with a team,
+//! unassigned or assigned to at least one member.
+//! The records point into the history, valid until it changes.
+QList<const IssueRecord *> openIssues(const IssueHistory *history, const OrgConfig &config,
+                                      const QSet<QString> &hiddenKeys, const std::optional<QSet<QString>> &teamMembers);
+//! Off `board` or without "Status" on it; newest created first.
+QList<const IssueRecord *> triageIssues(const QList<const IssueRecord *> &open, qint64 board);
+inline constexpr int triageBatch = 20;
+//! The issues with a date under `dateField` on `board`, earliest first.
+QList<std::pair<const IssueRecord *, QDateTime>> committedIssues(const QList<const IssueRecord *> &open, qint64 board,
+                                                                 const QString &dateField);
+//! The names of the board's date fields the open issues carry, code-point order; the current
+//! choice first when none of them is it.
+QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 board, const QString &current);
+
+//! How near a committed date is: "3d overdue", "Today", "Tomorrow" or the day and month.
+struct DueLabel
+{
+    enum class Tone : quint8 { Overdue, Soon, Later };
+    QString text;
+    Tone tone = Tone::Later;
+    friend bool operator==(const DueLabel &, const DueLabel &) = default;
+};
+DueLabel dueLabel(const QDateTime &due, const QDateTime &now, const QTimeZone &zone, const QLocale &locale);
+
+} // namespace fieldnotes

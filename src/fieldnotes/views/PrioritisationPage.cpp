@@ -1,0 +1,942 @@
+#include "fieldnotes/views/PrioritisationPage.h"
+
+#include "fieldnotes/PrioritisationFigures.h"
+#include "fieldnotes/views/WriteIssueSheet.h"
+#include "boards/BoardWrites.h"
+#include "boards/ProjectItems.h"
+#include "boards/ProjectStore.h"
+#include "claude/ClaudeRunner.h"
+#include "github/AuthStore.h"
+#include "github/IssueWrites.h"
+#include "foundation/Async.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Errors.h"
+#include "foundation/Logging.h"
+#include "issues/IssueReference.h"
+#include "issues/IssueStore.h"
+#include "issues/IssueTextSync.h"
+#include "issues/IssueViews.h"
+#include "issues/IssueWorkflow.h"
+#include "issues/ItemSelections.h"
+#include "issuetext/IssueTextIndex.h"
+#include "metrics/MetricsWindow.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "shell/TeamChoice.h"
+#include "platform/Preferences.h"
+#include "platform/Theme.h"
+#include "shell/Shell.h"
+#include "storage/HiddenStore.h"
+#include "storage/HideableRow.h"
+#include "ui/Kit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace fieldnotes {
+
+namespace {
+
+inline const PageId prioritisationPage{QStringLiteral("Prioritisation")};
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        else if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+QString issueText(const QString &repo, qint64 number)
+{
+    return repoShortName(repo) + u'#' + QString::number(number);
+}
+
+DetailSelection selectionOf(const QString &org, const QString &id, qint64 number, const QString &title,
+                            const QString &repo, const QUrl &url)
+{
+    return IssueReferenceSelection{IssueReference{org, id, number, title, repo, url}};
+}
+
+QWidget *sectionHeader(const QString &title, qsizetype count, QWidget *trailing = nullptr)
+{
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 8, 0, 2);
+    row->setSpacing(6);
+    row->addWidget(kit::label(title, TextStyle::Headline));
+    row->addWidget(kit::label(QString::number(count), TextStyle::Body, ThemeColor::TextSecondary));
+    row->addStretch(1);
+    if (trailing)
+        row->addWidget(trailing);
+    return header;
+}
+
+} // namespace
+
+// --- The capture panel ----------------------------------------------------------------------------
+
+FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_in(std::move(inputs))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *form = new QWidget;
+    auto *stack = new QVBoxLayout(form);
+    stack->setContentsMargins(14, 14, 14, 14);
+    stack->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(kit::label(QStringLiteral("Find and add"), TextStyle::Headline));
+    header->addStretch(1);
+    m_from = new QLineEdit(m_in.preferences.stringValue(fromKey, defaultFrom));
+    m_from->setPlaceholderText(QStringLiteral("From"));
+    m_from->setMaximumWidth(110);
+    m_from->setToolTip(QStringLiteral("Who's raising it; kept for the next note"));
+    connect(m_from, &QLineEdit::textChanged, this, [this](const QString &text) { m_in.preferences.setValue(fromKey, text); });
+    header->addWidget(m_from);
+    stack->addLayout(header);
+
+    m_text = new QPlainTextEdit;
+    m_text->setPlaceholderText(QStringLiteral("What's being raised? Matching issues show as you type"));
+    m_text->setTabChangesFocus(true);
+    m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * 6 + 20);
+    m_text->installEventFilter(this);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &FieldCapturePanel::textChanged);
+    stack->addWidget(m_text);
+
+    m_matchHeading = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
+    m_matchHeading->hide();
+    stack->addWidget(m_matchHeading);
+    m_matchRows = new QVBoxLayout;
+    m_matchRows->setSpacing(6);
+    stack->addLayout(m_matchRows);
+
+    auto *customerRow = new QHBoxLayout;
+    customerRow->setSpacing(8);
+    m_customer = new QLineEdit;
+    m_customer->setPlaceholderText(QStringLiteral("Customer"));
+    customerRow->addWidget(m_customer, 1);
+    m_customers = new QToolButton;
+    m_customers->setText(QStringLiteral("▾"));
+    m_customers->setPopupMode(QToolButton::InstantPopup);
+    m_customers->setAutoRaise(true);
+    m_customers->setMenu(new QMenu(m_customers));
+    connect(m_customers->menu(), &QMenu::aboutToShow, this, [this] {
+        QMenu *menu = m_customers->menu();
+        menu->clear();
+        for (const QString &name : m_in.notes.customers(m_in.org).mid(0, 20))
+            menu->addAction(name, this, [this, name] { m_customer->setText(name); });
+    });
+    customerRow->addWidget(m_customers);
+    m_kind = new QComboBox;
+    m_kind->setAccessibleName(QStringLiteral("Kind"));
+    m_kind->addItem(QStringLiteral("Kind"));
+    for (FieldNote::Kind kind : allKinds())
+        m_kind->addItem(label(kind), int(kind));
+    customerRow->addWidget(m_kind);
+    stack->addLayout(customerRow);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_urgency = new QComboBox;
+    m_urgency->setAccessibleName(QStringLiteral("Urgency"));
+    for (FieldNote::Urgency urgency : allUrgencies())
+        m_urgency->addItem(label(urgency), int(urgency));
+    m_urgency->setCurrentIndex(int(FieldNote::Urgency::Soon));
+    actions->addWidget(m_urgency);
+    actions->addStretch(1);
+    m_raise = new QPushButton(QStringLiteral("Raise as Issue"));
+    m_raise->setToolTip(QStringLiteral("Write it up as a new issue, with Claude's draft"));
+    connect(m_raise, &QPushButton::clicked, this, &FieldCapturePanel::raiseNewPoint);
+    actions->addWidget(m_raise);
+    m_add = new QPushButton(QStringLiteral("Add as New Point"));
+    m_add->setDefault(true);
+    m_add->setToolTip(QStringLiteral("Add it to the points from the field, linked to nothing yet (Ctrl+Return)"));
+    connect(m_add, &QPushButton::clicked, this, &FieldCapturePanel::addNewPoint);
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &FieldCapturePanel::addNewPoint);
+    actions->addWidget(m_add);
+    stack->addLayout(actions);
+    outer->addWidget(form);
+
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    outer->addWidget(divider);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    m_noteRows = new QVBoxLayout(list);
+    m_noteRows->setContentsMargins(14, 4, 14, 14);
+    m_noteRows->setSpacing(0);
+    scroll->setWidget(list);
+    outer->addWidget(scroll, 1);
+
+    connect(&m_in.notes, &FieldNotesStore::changed, this, [this](const QString &org) {
+        if (org == m_in.org)
+            refreshNotes();
+    });
+    connect(&m_in.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+        if (login == m_in.org)
+            refreshMatches();
+    });
+    textChanged();
+    refreshNotes();
+    m_text->setFocus();
+}
+
+FieldCapturePanel::~FieldCapturePanel()
+{
+    if (m_search)
+        m_search->cancel();
+}
+
+QWidget *FieldCapturePanel::noteRow(const QUuid &id) const
+{
+    return m_rows.value(id);
+}
+
+FieldNote FieldCapturePanel::noteFromForm() const
+{
+    FieldNote note;
+    note.text = m_text->toPlainText();
+    note.raisedAt = QDateTime::currentDateTimeUtc();
+    const QString from = m_from->text().trimmed();
+    if (!from.isEmpty())
+        note.from = from;
+    const QString customer = m_customer->text().trimmed();
+    if (!customer.isEmpty())
+        note.customer = customer;
+    if (m_kind->currentIndex() > 0)
+        note.kind = FieldNote::Kind(m_kind->currentData().toInt());
+    note.urgency = FieldNote::Urgency(m_urgency->currentData().toInt());
+    return note;
+}
+
+void FieldCapturePanel::addNewPoint()
+{
+    if (m_in.notes.add(noteFromForm(), m_in.org))
+        reset();
+}
+
+void FieldCapturePanel::addPoint(const IssueRecord &record)
+{
+    FieldNote note = noteFromForm();
+    note.issue = linkedIssue(record);
+    if (m_in.notes.add(note, m_in.org))
+        reset();
+}
+
+void FieldCapturePanel::raiseNewPoint()
+{
+    if (!m_in.raise || m_text->toPlainText().trimmed().isEmpty())
+        return;
+    const FieldNote note = noteFromForm();
+    const QPointer<FieldCapturePanel> self(this);
+    m_in.raise(note, this, [self, note](const FieldNote::LinkedIssue &issue) {
+        if (self)
+            self->issueCreated(note, issue);
+    });
+}
+
+void FieldCapturePanel::link(const QUuid &id, const FieldNote::LinkedIssue &issue)
+{
+    m_in.notes.update(id, m_in.org, [&issue](FieldNote &note) { note.issue = issue; });
+}
+
+void FieldCapturePanel::issueCreated(const FieldNote &raising, const FieldNote::LinkedIssue &issue)
+{
+    if (m_in.notes.note(raising.id, m_in.org)) {
+        link(raising.id, issue);
+        return;
+    }
+    FieldNote stored = raising;
+    stored.issue = issue;
+    m_in.notes.add(stored, m_in.org);
+    reset();
+}
+
+void FieldCapturePanel::reset()
+{
+    m_text->clear();
+    m_kind->setCurrentIndex(0);
+    m_urgency->setCurrentIndex(int(FieldNote::Urgency::Soon));
+    m_hits.clear();
+    refreshMatches();
+    m_text->setFocus();
+}
+
+void FieldCapturePanel::textChanged()
+{
+    const bool blank = m_text->toPlainText().trimmed().isEmpty();
+    m_add->setEnabled(!blank);
+    m_raise->setEnabled(!blank && bool(m_in.raise));
+    const QString query = captureQuery(m_text->toPlainText());
+    if (query != m_query) {
+        m_query = query;
+        startSearch(query);
+    }
+    refreshMatches();
+}
+
+void FieldCapturePanel::startSearch(const QString &query)
+{
+    if (m_search)
+        m_search->cancel();
+    m_search.reset();
+    if (query.isEmpty()) {
+        m_hits.clear();
+        return;
+    }
+    if (!m_in.textIndex)
+        return;
+    m_search = std::make_shared<CancellationToken>();
+    const QPointer<FieldCapturePanel> self(this);
+    async::detach(
+        [](QPointer<FieldCapturePanel> panel, IssueTextIndex *index, QString org, QString text,
+           CancellationToken token) -> QCoro::Task<> {
+            try {
+                co_await async::sleepFor(std::chrono::milliseconds(150), token);
+            } catch (const CancelledError &) {
+                co_return;
+            }
+            QList<IssueTextHit> found = co_await index->search(org, text, searchHitLimit);
+            if (!panel)
+                co_return;
+            panel->m_hits = std::move(found);
+            panel->refreshMatches();
+        }(self, m_in.textIndex, m_in.org, query, *m_search),
+        lcApp(), QStringLiteral("searching the issue texts for a field note"));
+}
+
+void FieldCapturePanel::refreshMatches()
+{
+    m_matches = captureMatches(m_query, m_hits, m_in.issues.history(m_in.org));
+    clearLayout(m_matchRows);
+    m_matchHeading->setVisible(!m_query.isEmpty());
+    if (m_query.isEmpty())
+        return;
+    m_matchHeading->setText(m_matches.isEmpty()
+                                ? QStringLiteral("No open issue matches. Add it as a new point, or raise it as an issue.")
+                                : QStringLiteral("Already raised? Add the point to one of these"));
+    for (const CaptureMatch &match : std::as_const(m_matches)) {
+        auto *row = new QFrame;
+        row->setObjectName(QStringLiteral("match"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 8, 8, 8);
+        line->setSpacing(8);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new kit::LinkButton(match.record.title);
+        title->setToolTip(QStringLiteral("Open it"));
+        const IssueRecord record = match.record;
+        connect(title, &QPushButton::clicked, this, [this, record] {
+            if (m_in.navigate)
+                m_in.navigate(selectionOf(m_in.org, record.id, record.number, record.title, record.repo, record.url.toUrl()));
+        });
+        texts->addWidget(title);
+        QString detail = issueText(record.repo, record.number);
+        if (!record.statusChanges.isEmpty())
+            detail += QStringLiteral(" · ") + record.statusChanges.last().status;
+        texts->addWidget(kit::label(detail, TextStyle::Caption, ThemeColor::TextSecondary));
+        if (match.snippet && !match.snippet->isEmpty()) {
+            QLabel *snippet = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
+            snippet->setTextFormat(Qt::RichText);
+            snippet->setText(snippetHtml(highlightedSnippet(*match.snippet)));
+            snippet->setWordWrap(true);
+            texts->addWidget(snippet);
+        }
+        line->addLayout(texts, 1);
+        auto *add = new QPushButton(QStringLiteral("Add"));
+        add->setToolTip(QStringLiteral("Add the point, linked to this issue"));
+        connect(add, &QPushButton::clicked, this, [this, record] { addPoint(record); });
+        line->addWidget(add, 0, Qt::AlignTop);
+        m_matchRows->addWidget(row);
+    }
+}
+
+void FieldCapturePanel::refreshNotes()
+{
+    const QList<FieldNote> notes = m_in.notes.notes(m_in.org);
+    m_open = sortedOpenNotes(notes);
+    const QDateTime todayStart = QDate::currentDate().startOfDay();
+    m_done = dealtWithToday(notes, todayStart);
+    clearLayout(m_noteRows);
+    m_rows.clear();
+    m_noteRows->addWidget(sectionHeader(QStringLiteral("From the field"), m_open.size()));
+    if (m_open.isEmpty())
+        m_noteRows->addWidget(kit::label(QStringLiteral("Nothing open. What's heard goes above, and stays until it's dealt with."),
+                                         TextStyle::Body, ThemeColor::TextSecondary)->wrapping());
+    for (const FieldNote &note : std::as_const(m_open))
+        m_noteRows->addWidget(makeNoteRow(note, false));
+    if (!m_done.isEmpty()) {
+        m_noteRows->addWidget(sectionHeader(QStringLiteral("Dealt with today"), m_done.size()));
+        for (const FieldNote &note : std::as_const(m_done))
+            m_noteRows->addWidget(makeNoteRow(note, true));
+    }
+    m_noteRows->addStretch(1);
+}
+
+QWidget *FieldCapturePanel::makeNoteRow(const FieldNote &note, bool done)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 3, 0, 3);
+    line->setSpacing(8);
+    auto *box = new QCheckBox;
+    box->setChecked(done);
+    box->setToolTip(done ? QStringLiteral("Open it again") : QStringLiteral("Dealt with"));
+    const QUuid id = note.id;
+    connect(box, &QCheckBox::toggled, this, [this, id](bool on) { m_in.notes.setDone(id, on, m_in.org); });
+    line->addWidget(box, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *text = kit::label(note.text, TextStyle::Body, done ? ThemeColor::TextSecondary : ThemeColor::TextPrimary)->wrapping();
+    text->setTextFormat(Qt::PlainText);
+    texts->addWidget(text);
+    QStringList detail;
+    if (note.urgency)
+        detail.append(label(*note.urgency));
+    if (note.kind)
+        detail.append(label(*note.kind));
+    if (note.customer)
+        detail.append(*note.customer);
+    if (note.from)
+        detail.append(QStringLiteral("from ") + *note.from);
+    detail.append(QLocale().toString(note.raisedAt.toLocalTime().date(), QLocale::ShortFormat));
+    QLabel *caption = kit::label(detail.join(QStringLiteral(" · ")), TextStyle::Caption, ThemeColor::TextSecondary);
+    caption->setTextFormat(Qt::PlainText);
+    texts->addWidget(caption);
+    if (note.issue) {
+        const FieldNote::LinkedIssue issue = *note.issue;
+        auto *linkButton = new kit::LinkButton(issueText(issue.repo, issue.number) + QStringLiteral(" ") + issue.title);
+        connect(linkButton, &QPushButton::clicked, this, [this, issue] {
+            if (m_in.navigate)
+                m_in.navigate(selectionOf(m_in.org, issue.id, issue.number, issue.title, issue.repo, issue.url));
+        });
+        texts->addWidget(linkButton);
+    }
+    line->addLayout(texts, 1);
+
+    auto *more = new QToolButton;
+    more->setText(QStringLiteral("…"));
+    more->setAutoRaise(true);
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(more);
+    if (note.issue)
+        menu->addAction(QStringLiteral("Unlink Issue"), this,
+                        [this, id] { m_in.notes.update(id, m_in.org, [](FieldNote &n) { n.issue.reset(); }); });
+    else
+        menu->addAction(QStringLiteral("Link to Issue"), this, [this, note] { openLinkPopover(note); });
+    if (m_in.raise && !note.issue)
+        menu->addAction(QStringLiteral("Raise as Issue"), this, [this, note] {
+            const QPointer<FieldCapturePanel> self(this);
+            m_in.raise(note, this, [self, note](const FieldNote::LinkedIssue &issue) {
+                if (self)
+                    self->issueCreated(note, issue);
+            });
+        });
+    QMenu *urgencies = menu->addMenu(QStringLiteral("Urgency"));
+    for (FieldNote::Urgency urgency : allUrgencies()) {
+        QAction *action = urgencies->addAction(label(urgency), this, [this, id, urgency] {
+            m_in.notes.update(id, m_in.org, [urgency](FieldNote &n) { n.urgency = urgency; });
+        });
+        action->setCheckable(true);
+        action->setChecked(note.urgency == urgency);
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Remove"), this, [this, id] { m_in.notes.remove(id, m_in.org); });
+    more->setMenu(menu);
+    line->addWidget(more, 0, Qt::AlignTop);
+    m_rows.insert(id, row);
+    return row;
+}
+
+void FieldCapturePanel::openLinkPopover(const FieldNote &note)
+{
+    auto *popover = new QDialog(this, Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    auto *stack = new QVBoxLayout(popover);
+    auto *search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Find an issue"));
+    auto *results = new QListWidget;
+    stack->addWidget(search);
+    stack->addWidget(results);
+    const auto fill = [this, results](const QString &typed) {
+        results->clear();
+        for (const CaptureMatch &match : captureMatches(captureQuery(typed), {}, m_in.issues.history(m_in.org))) {
+            auto *item = new QListWidgetItem(issueText(match.record.repo, match.record.number) + QStringLiteral("  ") + match.record.title);
+            item->setData(Qt::UserRole, match.record.id);
+            results->addItem(item);
+        }
+    };
+    connect(search, &QLineEdit::textChanged, popover, fill);
+    const QUuid id = note.id;
+    connect(results, &QListWidget::itemActivated, popover, [this, popover, id](QListWidgetItem *item) {
+        if (const IssueHistory *history = m_in.issues.history(m_in.org))
+            if (const auto found = history->issues.constFind(item->data(Qt::UserRole).toString()); found != history->issues.cend())
+                link(id, linkedIssue(*found));
+        popover->close();
+    });
+    popover->resize(360, 300);
+    popover->move(mapToGlobal(QPoint(0, 0)));
+    popover->show();
+    search->setFocus();
+}
+
+// --- The page ------------------------------------------------------------------------------------
+
+PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_in(std::move(inputs))
+{
+    if (!m_in.now)
+        m_in.now = [] { return QDateTime::currentDateTimeUtc(); };
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(14, 8, 14, 8);
+    top->setSpacing(8);
+    m_headerBar = new QWidget;
+    auto *bar = new QHBoxLayout(m_headerBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addStretch(1);
+    bar->addWidget(kit::label(QStringLiteral("Committed date"), TextStyle::Callout));
+    m_datePicker = new QComboBox;
+    m_datePicker->setToolTip(QStringLiteral("The board's date field that says when an issue is committed to"));
+    m_datePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_datePicker, &QComboBox::activated, this, [this](int index) {
+        m_in.preferences.setValue(dateFieldKey(m_in.environment.org), m_datePicker->itemText(index));
+        rebuild();
+    });
+    bar->addWidget(m_datePicker);
+    top->addWidget(m_headerBar, 1);
+    m_present = new QToolButton;
+    m_present->setText(QStringLiteral("Present"));
+    m_present->setCheckable(true);
+    m_present->setChecked(presenting());
+    connect(m_present, &QToolButton::toggled, this, &PrioritisationPage::setPresenting);
+    top->addWidget(m_present);
+    outer->addLayout(top);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setObjectName(QStringLiteral("headerDivider"));
+    outer->addWidget(divider);
+
+    m_stack = new QStackedWidget;
+    auto *notice = new QWidget;
+    auto *noticeColumn = new QVBoxLayout(notice);
+    noticeColumn->addStretch(1);
+    QLabel *noticeTitle = kit::label(QStringLiteral("No board"), TextStyle::Title2);
+    noticeTitle->setAlignment(Qt::AlignCenter);
+    noticeColumn->addWidget(noticeTitle);
+    QLabel *noticeText = kit::label(
+        QStringLiteral("Pick the board issues move across in the org's Settings, under Issues, for triage and committed dates."),
+        TextStyle::Body, ThemeColor::TextSecondary);
+    noticeText->setAlignment(Qt::AlignCenter);
+    noticeText->setWordWrap(true);
+    noticeColumn->addWidget(noticeText);
+    noticeColumn->addStretch(1);
+    m_stack->addWidget(notice);
+
+    m_split = new QSplitter(Qt::Horizontal);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumWidth(420);
+    auto *content = new QWidget;
+    m_list = new QVBoxLayout(content);
+    m_list->setContentsMargins(14, 8, 14, 14);
+    scroll->setWidget(content);
+    m_split->addWidget(scroll);
+    m_panel = new FieldCapturePanel({m_in.notes, m_in.issues, m_in.preferences, m_in.textIndex, m_in.environment.org,
+                                     m_in.environment.navigate, m_in.raise});
+    m_panel->setMinimumWidth(340);
+    m_panel->setMaximumWidth(640);
+    m_split->addWidget(m_panel);
+    m_split->setStretchFactor(0, 1);
+    m_stack->addWidget(m_split);
+    outer->addWidget(m_stack, 1);
+
+    const QString org = m_in.environment.org;
+    const auto follow = [this, org](const QString &changed) {
+        if (changed == org)
+            rebuild();
+    };
+    connect(&m_in.issues, &IssueStore::historyChanged, this, follow);
+    connect(&m_in.configs, &OrgConfigStore::configChanged, this, follow);
+    connect(&m_in.notes, &FieldNotesStore::changed, this, follow);
+    connect(&m_in.hidden, &HiddenStore::keysChanged, this, [this] { rebuild(); });
+    if (m_in.environment.team)
+        connect(m_in.environment.team, &TeamChoice::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+PrioritisationPage::~PrioritisationPage() = default;
+
+std::optional<qint64> PrioritisationPage::board() const
+{
+    const auto &workflow = m_in.configs.config(m_in.environment.org).get<IssueWorkflowSettings>().issueWorkflow;
+    if (!workflow || !workflow->projectNumber)
+        return std::nullopt;
+    return *workflow->projectNumber;
+}
+
+QString PrioritisationPage::dateField() const
+{
+    return m_in.preferences.stringValue(dateFieldKey(m_in.environment.org), QStringLiteral("Committed"));
+}
+
+bool PrioritisationPage::presenting() const
+{
+    return m_in.preferences.boolValue(presentingKey, false);
+}
+
+void PrioritisationPage::setPresenting(bool on)
+{
+    m_in.preferences.setValue(presentingKey, on);
+    if (m_present->isChecked() != on)
+        m_present->setChecked(on);
+    rebuild();
+}
+
+QString PrioritisationPage::state() const
+{
+    return m_stack->currentIndex() == 0 ? QStringLiteral("No board") : QStringLiteral("page");
+}
+
+void PrioritisationPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_synced) {
+        m_synced = true;
+        syncOnAppearance();
+    }
+}
+
+void PrioritisationPage::syncOnAppearance()
+{
+    const qint64 days = chosenMetricsWindow(m_in.preferences, m_in.environment.windowId).fetchDays(QDateTime::currentDateTimeUtc());
+    async::detach(
+        [](IssueStore *issues, IssueTextSync *text, QString org, int span) -> QCoro::Task<> {
+            co_await issues->sync(org, span, false);
+            if (text)
+                co_await text->sync(org);
+        }(&m_in.issues, m_in.textSync, m_in.environment.org, int(days)),
+        lcApp(), QStringLiteral("syncing the issues for the prioritisation page"));
+}
+
+void PrioritisationPage::startTriage()
+{
+    if (!m_in.triage || m_triage.isEmpty())
+        return;
+    QStringList ids;
+    for (const IssueRecord *record : m_triage.mid(0, triageBatch))
+        ids.append(record->id);
+    m_in.triage(m_in.environment.org, ids, this);
+}
+
+QWidget *PrioritisationPage::issueLine(const IssueRecord &record, const QString &status, const std::optional<QDateTime> &due,
+                                       const std::optional<QDateTime> &opened)
+{
+    auto *content = new QWidget;
+    auto *line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->setSpacing(10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *title = new kit::LinkButton(record.title);
+    const QString org = m_in.environment.org;
+    const DetailSelection destination = selectionOf(org, record.id, record.number, record.title, record.repo, record.url.toUrl());
+    connect(title, &QPushButton::clicked, this, [this, destination] {
+        if (m_in.environment.navigate)
+            m_in.environment.navigate(destination);
+    });
+    texts->addWidget(title);
+    QString caption = record.repo.section(u'/', -1) + u'#' + QString::number(record.number) + QStringLiteral(" · ") + status;
+    if (!record.labels.isEmpty())
+        caption += QStringLiteral(" · ") + record.labels.mid(0, 3).join(QStringLiteral(", "));
+    QLabel *captionLabel = kit::label(caption, TextStyle::Caption, ThemeColor::TextSecondary);
+    captionLabel->setTextFormat(Qt::PlainText);
+    texts->addWidget(captionLabel);
+    line->addLayout(texts, 1);
+    if (due) {
+        const DueLabel label = dueLabel(*due, m_in.now(), QTimeZone::systemTimeZone(), QLocale());
+        const ThemeColor color = label.tone == DueLabel::Tone::Overdue ? ThemeColor::Red
+                               : label.tone == DueLabel::Tone::Soon    ? ThemeColor::Orange
+                                                                       : ThemeColor::TextSecondary;
+        QLabel *dueText = kit::label(label.text, TextStyle::Callout, color);
+        dueText->setToolTip(QLocale().toString(due->toLocalTime().date(), QLocale::LongFormat));
+        line->addWidget(dueText, 0, Qt::AlignTop);
+    } else if (opened) {
+        QLabel *openedText = kit::label(QLocale().toString(opened->toLocalTime().date(), QLocale::ShortFormat),
+                                        TextStyle::Caption, ThemeColor::TextSecondary);
+        openedText->setToolTip(QStringLiteral("Opened ") + QLocale().toString(opened->toLocalTime(), QLocale::ShortFormat));
+        line->addWidget(openedText, 0, Qt::AlignTop);
+    }
+    auto *row = new HideableRow(m_in.hidden, record.id, content);
+    row->setUrl(record.url.toUrl());
+    if (m_in.environment.addOpenElsewhere)
+        row->setOpenElsewhereItems([add = m_in.environment.addOpenElsewhere, destination](QMenu &menu) { add(menu, destination); });
+    return row;
+}
+
+void PrioritisationPage::rebuild()
+{
+    if (m_rebuilding)
+        return;
+    m_rebuilding = true;
+    const QString org = m_in.environment.org;
+    const bool present = presenting();
+    const std::optional<qint64> number = board();
+    m_headerBar->setVisible(!present);
+    if (QWidget *divider = findChild<QWidget *>(QStringLiteral("headerDivider")))
+        divider->setVisible(!present);
+    m_stack->setCurrentIndex(number ? 1 : 0);
+    m_datePicker->setVisible(bool(number));
+    if (auto *pickerLabel = qobject_cast<QWidget *>(m_headerBar->layout()->itemAt(1)->widget()))
+        pickerLabel->setVisible(bool(number));
+    m_panel->setVisible(!present);
+    if (!number) {
+        m_rebuilding = false;
+        return;
+    }
+
+    const OrgConfig &config = m_in.configs.config(org);
+    const IssueHistory *history = m_in.issues.history(org);
+    const QList<const IssueRecord *> open = openIssues(history, config, m_in.hidden.keys(),
+                                               m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
+    const QString field = dateField();
+    m_datePicker->clear();
+    m_datePicker->addItems(dateFieldChoices(open, *number, field));
+    m_datePicker->setCurrentText(field);
+
+    PrioritisationInputs inputs;
+    if (history)
+        for (const IssueRecord &record : history->issues)
+            inputs.issues.append(&record);
+    inputs.config = &config;
+    inputs.hiddenKeys = m_in.hidden.keys();
+    inputs.notes = m_in.notes.notes(org);
+    inputs.board = *number;
+    inputs.dateField = field;
+    inputs.now = m_in.now();
+    m_figures = prioritisationFigures(inputs);
+    m_triage = triageIssues(open, *number);
+    m_committed = committedIssues(open, *number, field);
+
+    clearLayout(m_list);
+    m_tileValues.clear();
+    m_tileCaptions.clear();
+    m_list->setSpacing(present ? 28 : 18);
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    for (const OverviewTile &tile : overviewTiles(m_figures)) {
+        auto *box = new QFrame;
+        box->setFrameShape(QFrame::StyledPanel);
+        auto *column = new QVBoxLayout(box);
+        column->addWidget(kit::label(tile.title, TextStyle::Caption, ThemeColor::TextSecondary));
+        QLabel *value = kit::label(QString::number(tile.value), present ? TextStyle::LargeTitle : TextStyle::Title, tile.color);
+        column->addWidget(value);
+        QLabel *caption = kit::label(tile.caption, TextStyle::Caption, ThemeColor::TextSecondary);
+        column->addWidget(caption);
+        m_tileValues.append(value);
+        m_tileCaptions.append(caption);
+        tiles->addWidget(box);
+    }
+    tiles->addStretch(1);
+    m_list->addLayout(tiles);
+
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    const auto card = [this, present](const QString &title, const QList<Shipped> &shipped, const QString &subtitle) {
+        auto *box = new QFrame;
+        box->setFrameShape(QFrame::StyledPanel);
+        auto *column = new QVBoxLayout(box);
+        const int inset = present ? 18 : 14;
+        column->setContentsMargins(inset, inset, inset, inset);
+        column->setSpacing(10);
+        auto *head = new QHBoxLayout;
+        head->setSpacing(8);
+        head->addWidget(kit::label(title, present ? TextStyle::Title2 : TextStyle::Headline));
+        head->addWidget(kit::label(QString::number(shipped.size()) + QStringLiteral(" shipped"), TextStyle::Body, ThemeColor::TextSecondary));
+        head->addStretch(1);
+        head->addWidget(kit::label(subtitle, TextStyle::Caption, ThemeColor::TextSecondary));
+        column->addLayout(head);
+        if (shipped.isEmpty())
+            column->addWidget(kit::label(QStringLiteral("Nothing completed yet."), TextStyle::Body, ThemeColor::TextSecondary));
+        for (const Shipped &one : shipped) {
+            const IssueRecord &record = one.record;
+            auto *titleLink = new kit::LinkButton(record.title);
+            const DetailSelection destination = selectionOf(m_in.environment.org, record.id, record.number, record.title,
+                                                            record.repo, record.url.toUrl());
+            connect(titleLink, &QPushButton::clicked, this, [this, destination] {
+                if (m_in.environment.navigate)
+                    m_in.environment.navigate(destination);
+            });
+            column->addWidget(titleLink);
+            QString detail = issueText(record.repo, record.number);
+            if (one.category)
+                detail += QStringLiteral(" · ") + one.category->name;
+            column->addWidget(kit::label(detail, present ? TextStyle::Callout : TextStyle::Caption, ThemeColor::TextSecondary));
+        }
+        column->addStretch(1);
+        return box;
+    };
+    cards->addWidget(card(m_figures.dayLabel, m_figures.earlierShipped, m_figures.earlierDateText), 1);
+    cards->addWidget(card(m_figures.todayTitle, m_figures.todayShipped, QStringLiteral("Since midnight")), 1);
+    m_list->addLayout(cards);
+
+    m_triageButton = nullptr;
+    if (!m_triage.isEmpty() && m_in.triage) {
+        m_triageButton = new QPushButton(QStringLiteral("Triage"));
+        m_triageButton->setToolTip(
+            QStringLiteral("Claude suggests the board fields, investment category and whether it suits an agent, for the newest ")
+            + QString::number(std::min<qsizetype>(m_triage.size(), triageBatch)) + QStringLiteral("; you pick what to apply"));
+        connect(m_triageButton, &QPushButton::clicked, this, &PrioritisationPage::startTriage);
+    }
+    m_list->addWidget(sectionHeader(QStringLiteral("Triage"), m_triage.size(), m_triageButton));
+    m_triageEmpty = nullptr;
+    if (m_triage.isEmpty()) {
+        m_triageEmpty = kit::label(history ? QStringLiteral("Nothing to triage: every open issue has a Status.")
+                                           : QStringLiteral("Loading issues."),
+                                   TextStyle::Body, ThemeColor::TextSecondary);
+        m_list->addWidget(m_triageEmpty);
+    }
+    for (const IssueRecord *record : std::as_const(m_triage))
+        m_list->addWidget(issueLine(*record, record->fieldsInProject(*number) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
+                                    std::nullopt, record->createdAt));
+
+    m_list->addWidget(sectionHeader(field, m_committed.size()));
+    m_committedEmpty = nullptr;
+    if (m_committed.isEmpty()) {
+        m_committedEmpty = kit::label(QStringLiteral("No open issue has ") + field + QStringLiteral(" set on the board."),
+                                      TextStyle::Body, ThemeColor::TextSecondary);
+        m_committedEmpty->setTextFormat(Qt::PlainText);
+        m_list->addWidget(m_committedEmpty);
+    }
+    for (const auto &[record, date] : std::as_const(m_committed))
+        m_list->addWidget(issueLine(*record, boardStatus(*record, *number).value_or(QStringLiteral("No status")), date, std::nullopt));
+    m_list->addStretch(1);
+    m_rebuilding = false;
+}
+
+// --- Registration -------------------------------------------------------------------------------
+
+namespace {
+
+//! The members of the team the window chose, as the organisation's snapshot knows them.
+std::function<std::optional<QSet<QString>>()> teamOf(Shell &shell, const QString &org, QPointer<const TeamChoice> choice)
+{
+    return [&shell, org, choice]() -> std::optional<QSet<QString>> {
+        if (!choice || !choice->id())
+            return std::nullopt;
+        if (const OrgSnapshot *snapshot = shell.get<OrgStore>().snapshot(org))
+            for (const Team &team : snapshot->teams)
+                if (team.id == *choice->id())
+                    return QSet<QString>(team.members.begin(), team.members.end());
+        return std::nullopt;
+    };
+}
+
+//! Writes a note up in the write-issue sheet: Claude drafts through the runner, the board add
+//! goes through the boards' writes. Creating waits for the GitHub write of new issues; until it is
+//! given, the sheet drafts but "Create Issue" stays disabled.
+RaiseIssue raiseThroughSheet(Shell &shell, const QString &org)
+{
+    return [&shell, org](const FieldNote &note, QWidget *over, std::function<void(const FieldNote::LinkedIssue &)> created) {
+        std::function<QCoro::Task<QString>(QString)> ask;
+        if (claude::ClaudeRunner *runner = shell.find<claude::ClaudeRunner>())
+            ask = [runner](QString prompt) -> QCoro::Task<QString> {
+                claude::RunRequest request;
+                request.prompt = std::move(prompt);
+                co_return co_await runner->run(std::move(request));
+            };
+        auto addToBoard = [&shell, org](qint64 board, QString issueId) -> QCoro::Task<> {
+            ProjectStore &projects = shell.get<ProjectStore>();
+            // The sheet loads the board list itself rather than skip the add when no page has.
+            if (!projects.boardList(org))
+                co_await projects.loadBoardList(org);
+            const QList<OrgProject> *boards = projects.boardList(org);
+            const OrgProject *found = nullptr;
+            if (boards)
+                for (const OrgProject &candidate : *boards)
+                    if (candidate.number == board) {
+                        found = &candidate;
+                        break;
+                    }
+            if (!found)
+                throw AppError(QStringLiteral("board ") + QString::number(board) + QStringLiteral(" is not among the open boards"));
+            const QString boardId = found->id;
+            const std::optional<GitHubAPI> api = shell.get<AuthStore>().api();
+            if (!api)
+                throw AppError(QStringLiteral("not signed in"));
+            co_await boardwrites::addToBoard(*api, boardId, issueId);
+        };
+        // Creating needs an account; without one the sheet offers no Create.
+        std::function<QCoro::Task<WriteIssueSheet::Made>(QString, QString, QString, QStringList)> create;
+        if (shell.get<AuthStore>().api()) {
+            create = [&shell](QString repo, QString title, QString body, QStringList labels) -> QCoro::Task<WriteIssueSheet::Made> {
+                const std::optional<GitHubAPI> api = shell.get<AuthStore>().api();
+                if (!api)
+                    throw AppError(QStringLiteral("not signed in"));
+                auto creating = github::createIssue(*api, std::move(repo), std::move(title), std::move(body), std::move(labels));
+                const github::CreatedIssue made = co_await std::move(creating);
+                co_return WriteIssueSheet::Made{made.id, made.number, made.url};
+            };
+        }
+        auto *sheet = new WriteIssueSheet({shell.get<IssueStore>(), shell.get<OrgConfigStore>(), org, note, std::move(created),
+                                           std::move(ask), std::move(create), std::move(addToBoard)},
+                                          over);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+}
+
+} // namespace
+
+void registerFeature(Shell &shell)
+{
+    FieldNotesStore &store = shell.adopt(std::make_unique<FieldNotesStore>(shell.get<Preferences>()));
+    shell.pages().add({prioritisationPage, [&shell, &store](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
+                           IssueViews *views = shell.find<IssueViews>();
+                           std::function<void(const QString &, const QStringList &, QWidget *)> triage;
+                           if (views && views->triage)
+                               triage = views->triage;
+                           return new PrioritisationPage({store, shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
+                                                          shell.get<HiddenStore>(), shell.get<Preferences>(),
+                                                          shell.find<IssueTextIndex>(), shell.find<IssueTextSync>(),
+                                                          environment, triage, raiseThroughSheet(shell, environment.org),
+                                                          teamOf(shell, environment.org, environment.team), {}},
+                                                         parent);
+                       }});
+}
+
+} // namespace fieldnotes

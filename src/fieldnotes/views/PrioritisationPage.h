@@ -1,0 +1,214 @@
+#pragma once
+
+#include "fieldnotes/Capture.h"
+#include "fieldnotes/PrioritisationFigures.h"
+#include "fieldnotes/FieldNotes.h"
+#include "shell/Registries.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class FieldNotesStore;
+class HiddenStore;
+class IssueStore;
+class IssueTextIndex;
+class IssueTextSync;
+class OrgConfigStore;
+class Preferences;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class Shell;
+class CancellationToken;
+
+namespace fieldnotes {
+
+//! Writes a note up as a new GitHub issue and hands back the issue made; the panel offers
+//! "Raise as Issue" only when it is given one.
+using RaiseIssue = std::function<void(const FieldNote &note, QWidget *over,
+                                      std::function<void(const FieldNote::LinkedIssue &)> created)>;
+
+//! The capture panel beside the prioritisation page's lists: the form in which a point is typed,
+//! the open issues that match it while typing, and the organisation's open notes and those dealt
+//! with today. It keeps no copy of a note: every change goes through the store.
+class FieldCapturePanel final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static inline const QString fromKey = QStringLiteral("fieldNoteFrom");
+    static inline const QString defaultFrom = QStringLiteral("Sam");
+
+    struct Inputs
+    {
+        FieldNotesStore &notes;
+        IssueStore &issues;
+        Preferences &preferences;
+        IssueTextIndex *textIndex = nullptr;
+        QString org;
+        std::function<void(const DetailSelection &)> navigate;
+        RaiseIssue raise;
+    };
+
+    explicit FieldCapturePanel(Inputs inputs, QWidget *parent = nullptr);
+    ~FieldCapturePanel() override;
+
+    QPlainTextEdit *textField() const { return m_text; }
+    QLineEdit *fromField() const { return m_from; }
+    QLineEdit *customerField() const { return m_customer; }
+    QComboBox *kindPicker() const { return m_kind; }
+    QComboBox *urgencyPicker() const { return m_urgency; }
+    QPushButton *addButton() const { return m_add; }
+    QPushButton *raiseButton() const { return m_raise; }
+    //! The heading over the matches ("Already raised? …" or "No open issue matches. …"); hidden
+    //! without a query.
+    QLabel *matchHeading() const { return m_matchHeading; }
+    const QList<CaptureMatch> &shownMatches() const { return m_matches; }
+    const QList<IssueTextHit> &hits() const { return m_hits; }
+    //! The notes listed under "From the field" and "Dealt with today", in their order.
+    const QList<FieldNote> &listedOpen() const { return m_open; }
+    const QList<FieldNote> &listedDone() const { return m_done; }
+    QWidget *noteRow(const QUuid &id) const;
+
+    //! The form's point stored on its own, as "Add as New Point" does.
+    void addNewPoint();
+    //! The form's point stored tied to `record`, as a match's "Add" does.
+    void addPoint(const IssueRecord &record);
+    //! The form's point handed to the write-issue sheet.
+    void raiseNewPoint();
+    //! Ties a stored note to an issue, as the link-issue popover's pick does.
+    void link(const QUuid &id, const FieldNote::LinkedIssue &issue);
+    //! A new issue for `raising`: links it to the stored note, or stores the form's note with it.
+    void issueCreated(const FieldNote &raising, const FieldNote::LinkedIssue &issue);
+    //! Clears the form for the next point; the customer and "from" stay.
+    void reset();
+
+private:
+    FieldNote noteFromForm() const;
+    void textChanged();
+    void startSearch(const QString &query);
+    void refreshMatches();
+    void refreshNotes();
+    QWidget *makeNoteRow(const FieldNote &note, bool done);
+    void openLinkPopover(const FieldNote &note);
+
+    Inputs m_in;
+    QLineEdit *m_from;
+    QPlainTextEdit *m_text;
+    QLabel *m_matchHeading;
+    QVBoxLayout *m_matchRows;
+    QLineEdit *m_customer;
+    QToolButton *m_customers;
+    QComboBox *m_kind;
+    QComboBox *m_urgency;
+    QPushButton *m_raise;
+    QPushButton *m_add;
+    QVBoxLayout *m_noteRows;
+    QString m_query;
+    QList<IssueTextHit> m_hits;
+    QList<CaptureMatch> m_matches;
+    QList<FieldNote> m_open;
+    QList<FieldNote> m_done;
+    QHash<QUuid, QWidget *> m_rows;
+    std::shared_ptr<CancellationToken> m_search;
+};
+
+//! The page of the prioritisation meeting: the summary of what shipped and what waits, the issues
+//! waiting for triage and those with a committed date on the workflow board, and the capture panel.
+class PrioritisationPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static inline const QString presentingKey = QStringLiteral("prioritisationPresenting");
+    static QString dateFieldKey(const QString &org) { return QStringLiteral("prioritisationDateField.") + org; }
+
+    struct Inputs
+    {
+        FieldNotesStore &notes;
+        IssueStore &issues;
+        OrgConfigStore &configs;
+        HiddenStore &hidden;
+        Preferences &preferences;
+        IssueTextIndex *textIndex = nullptr;
+        IssueTextSync *textSync = nullptr;
+        PageEnvironment environment;
+        //! Hands issues (by id) to the Claude triage sheet; unset: no Triage button.
+        std::function<void(const QString &org, const QStringList &ids, QWidget *over)> triage;
+        RaiseIssue raise;
+        //! The logins of the team the window narrows to; none for the whole organisation.
+        std::function<std::optional<QSet<QString>>()> teamMembers;
+        //! For tests: the clock the summary reads.
+        std::function<QDateTime()> now;
+    };
+
+    explicit PrioritisationPage(Inputs inputs, QWidget *parent = nullptr);
+    ~PrioritisationPage() override;
+
+    std::optional<qint64> board() const;
+    QString dateField() const;
+    bool presenting() const;
+    void setPresenting(bool on);
+    //! "No board" or "page".
+    QString state() const;
+    QWidget *headerBar() const { return m_headerBar; }
+    QComboBox *dateFieldPicker() const { return m_datePicker; }
+    QToolButton *presentToggle() const { return m_present; }
+    FieldCapturePanel *capturePanel() const { return m_panel; }
+    const PrioritisationFigures &figures() const { return m_figures; }
+    //! Into the issue history, until it changes (the page then works its lists out again).
+    const QList<const IssueRecord *> &triageList() const { return m_triage; }
+    const QList<std::pair<const IssueRecord *, QDateTime>> &committedList() const { return m_committed; }
+    QLabel *tileValue(int index) const { return m_tileValues.value(index); }
+    QLabel *tileCaption(int index) const { return m_tileCaptions.value(index); }
+    QPushButton *triageButton() const { return m_triageButton; }
+    QLabel *triageEmpty() const { return m_triageEmpty; }
+    QLabel *committedEmpty() const { return m_committedEmpty; }
+    //! Hands the newest issues of the triage list to the triage sheet, as the Triage button does.
+    void startTriage();
+
+    //! Works everything out again from the stores.
+    void rebuild();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *issueLine(const IssueRecord &record, const QString &status, const std::optional<QDateTime> &due,
+                       const std::optional<QDateTime> &opened);
+    void syncOnAppearance();
+
+    Inputs m_in;
+    QWidget *m_headerBar;
+    QComboBox *m_datePicker;
+    QToolButton *m_present;
+    QStackedWidget *m_stack;
+    QSplitter *m_split = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    FieldCapturePanel *m_panel = nullptr;
+    QList<QLabel *> m_tileValues;
+    QList<QLabel *> m_tileCaptions;
+    QPushButton *m_triageButton = nullptr;
+    QLabel *m_triageEmpty = nullptr;
+    QLabel *m_committedEmpty = nullptr;
+    PrioritisationFigures m_figures;
+    QList<const IssueRecord *> m_triage;
+    QList<std::pair<const IssueRecord *, QDateTime>> m_committed;
+    bool m_synced = false;
+    bool m_rebuilding = false;
+};
+
+//! The field-notes store for the application's life and the Prioritisation page.
+void registerFeature(Shell &shell);
+
+} // namespace fieldnotes

@@ -1,0 +1,149 @@
+// The write-issue sheet offscreen: Claude's draft fills the fields, a failed create keeps the
+// sheet, a board add that fails is said, and work ending after the sheet closed leaves it be.
+#include "fieldnotes/views/WriteIssueSheet.h"
+
+#include "foundation/Async.h"
+#include "foundation/Errors.h"
+#include "issues/IssueListFixture.h"
+#include "issues/IssueWorkflow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace fieldnotes;
+
+class WriteIssueSheetTest : public IssueListFixture
+{
+protected:
+    std::unique_ptr<WriteIssueSheet> sheet(QString reply)
+    {
+        FieldNote note;
+        note.text = QStringLiteral("Exports time out for big accounts");
+        note.customer = QStringLiteral("Globex");
+        return std::make_unique<WriteIssueSheet>(WriteIssueSheet::Inputs{
+            m_issues, m_configs, acme, note,
+            [this](const FieldNote::LinkedIssue &issue) { m_created.append(issue); },
+            [this, reply](QString prompt) -> QCoro::Task<QString> {
+                m_prompts.append(prompt);
+                if (m_slow)
+                    co_await async::sleepFor(std::chrono::milliseconds(20));
+                if (reply.isEmpty())
+                    throw std::runtime_error("claude could not be found");
+                co_return reply;
+            },
+            [this](QString repo, QString title, QString, QStringList labels) -> QCoro::Task<WriteIssueSheet::Made> {
+                m_sent.append(repo + u'|' + title + u'|' + labels.join(u';'));
+                if (m_refuse)
+                    throw std::runtime_error("Couldn't find acme/nope");
+                co_return WriteIssueSheet::Made{QStringLiteral("I_new"), 77, QUrl(QStringLiteral("https://github.com/acme/api/issues/77"))};
+            },
+            [this](qint64 board, QString id) -> QCoro::Task<> {
+                m_boardAdds.append(QString::number(board) + u':' + id);
+                if (m_boardFails)
+                    throw std::runtime_error("the board list could not be loaded");
+                co_return;
+            }});
+    }
+
+    void setWorkflowBoard(int number)
+    {
+        m_configs.updateSlice<IssueWorkflowSettings>(acme, [number](IssueWorkflowSettings &settings) {
+            IssueWorkflow workflow;
+            workflow.projectNumber = number;
+            settings.issueWorkflow = workflow;
+        });
+    }
+
+    QList<FieldNote::LinkedIssue> m_created;
+    QStringList m_prompts;
+    QStringList m_sent;
+    QStringList m_boardAdds;
+    bool m_refuse = false;
+    bool m_boardFails = false;
+    bool m_slow = false;
+};
+
+const QString draftReply = QStringLiteral("```json\n{\"repo\":\"acme/api\",\"title\":\"Exports time out\",\"body\":\"**What**\","
+                                          "\"labels\":[\"bug\",\"customer\"]}\n```");
+
+TEST_F(WriteIssueSheetTest, TheDraftFillsTheFieldsAndCreatingReportsTheIssue)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    auto s = sheet(draftReply);
+    EXPECT_EQ(s->heading()->text(), QStringLiteral("Heard from Globex"));
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    ASSERT_EQ(m_prompts.size(), 1);
+    EXPECT_TRUE(m_prompts.first().contains(QStringLiteral("Heard, about the customer Globex:\nExports time out for big accounts")));
+    EXPECT_EQ(s->repositoryPicker()->currentText(), QStringLiteral("acme/api"));
+    EXPECT_EQ(s->titleField()->text(), QStringLiteral("Exports time out"));
+    EXPECT_EQ(s->descriptionField()->toPlainText(), QStringLiteral("**What**"));
+    EXPECT_EQ(s->labelsField()->text(), QStringLiteral("bug, customer"));
+    EXPECT_EQ(s->statusText(), QStringLiteral("Claude's draft: check it over."));
+    ASSERT_TRUE(s->boardToggle());
+
+    s->labelsField()->setText(QStringLiteral(" bug,, UI ,"));
+    s->createButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_created.isEmpty(); }, 5000));
+    EXPECT_EQ(m_sent, QStringList{QStringLiteral("acme/api|Exports time out|bug;UI")});
+    EXPECT_EQ(m_created.first().id, QStringLiteral("I_new"));
+    EXPECT_EQ(m_created.first().number, 77);
+    EXPECT_EQ(m_boardAdds, QStringList{QStringLiteral("4:I_new")});
+    EXPECT_EQ(s->result(), QDialog::Accepted);
+}
+
+TEST_F(WriteIssueSheetTest, FailuresAreShownAndTheSheetStays)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    auto s = sheet(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    EXPECT_EQ(s->statusText(), QStringLiteral("claude could not be found"));
+    EXPECT_EQ(s->titleField()->text(), QStringLiteral("Exports time out for big accounts")) << "the prefill stays";
+
+    m_refuse = true;
+    s->createButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isCreating(); }, 5000));
+    EXPECT_EQ(s->statusText(), QStringLiteral("GitHub didn't take it: Couldn't find acme/nope"));
+    EXPECT_TRUE(m_created.isEmpty());
+    EXPECT_TRUE(s->createButton()->isEnabled()) << "pressing again sends it again";
+
+    m_refuse = false;
+    m_boardFails = true;
+    s->createButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return s->statusText().contains(u"board"); }, 5000));
+    EXPECT_EQ(m_created.size(), 1) << "the issue exists and is reported";
+    EXPECT_EQ(s->statusText(), QStringLiteral("Created api#77, but not added to the board: the board list could not be loaded"));
+    EXPECT_NE(s->result(), QDialog::Accepted);
+}
+
+TEST_F(WriteIssueSheetTest, NoHistoryNoRepositoryAndNoBoardToggleWithoutAWorkflowBoard)
+{
+    auto s = sheet(QStringLiteral("{\"repo\":\"acme/api\",\"title\":\"T\",\"body\":\"B\"}"));
+    EXPECT_FALSE(s->boardToggle());
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    EXPECT_TRUE(s->repositoryPicker()->currentText().isEmpty()) << "a repository outside the offered list is refused";
+    EXPECT_FALSE(s->createButton()->isEnabled());
+    EXPECT_TRUE(s->labelsField()->text().isEmpty());
+}
+
+TEST_F(WriteIssueSheetTest, ADraftEndingAfterTheSheetClosedLeavesItBe)
+{
+    m_slow = true;
+    auto s = sheet(draftReply);
+    EXPECT_TRUE(s->isDrafting());
+    s.reset();
+    QTest::qWait(60);
+    EXPECT_EQ(m_prompts.size(), 1);
+}
+
+} // namespace
