@@ -11,11 +11,6 @@
 
 namespace {
 
-QString issuesText(int n)
-{
-    return n == 1 ? QStringLiteral("1 issue") : QString::number(n) + QStringLiteral(" issues");
-}
-
 // Spaces and tabs only: line breaks stay in a name.
 QString trimmedSpacesAndTabs(const QString &text)
 {
@@ -202,7 +197,7 @@ QList<FieldDraft::Change> BoardFieldsEditor::reviewLines() const
             total += n;
         QString text = QStringLiteral("Delete ") + (found ? found->name : QStringLiteral("the field"));
         if (total > 0)
-            text += QStringLiteral(", clearing it from ") + issuesText(total);
+            text += QStringLiteral(", clearing it from ") + boardfields::issuesText(total);
         return {{text, true}};
     }
     if (!m_draft)

@@ -12,14 +12,14 @@ bool isSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-QString issuesText(int n)
-{
-    return n == 1 ? QStringLiteral("1 issue") : QString::number(n) + QStringLiteral(" issues");
-}
-
 } // namespace
 
 namespace boardfields {
+
+QString issuesText(int count)
+{
+    return count == 1 ? QStringLiteral("1 issue") : QString::number(count) + QStringLiteral(" issues");
+}
 
 bool isSelectType(const QString &dataType)
 {
@@ -169,7 +169,7 @@ QList<FieldDraft::Change> FieldDraft::changes(const BoardField *field, const QHa
         const int n = usage.value(option.name, 0);
         QString text = QStringLiteral("Remove ") + option.name;
         if (n > 0)
-            text += QStringLiteral(", clearing it from ") + issuesText(n);
+            text += QStringLiteral(", clearing it from ") + boardfields::issuesText(n);
         lines.append({text, n > 0});
     }
 

@@ -81,6 +81,9 @@ const QList<QString> &creatableFieldTypes();
 //! breaks stay.
 QString trimmedSpaces(const QString &text);
 
+//! "1 issue", "3 issues".
+QString issuesText(int count);
+
 //! How many issues of `history` hold each option of field `fieldName` on board `boardNumber`.
 QHash<QString, int> optionUsageCounts(const IssueHistory *history, qint64 boardNumber, const QString &fieldName);
 

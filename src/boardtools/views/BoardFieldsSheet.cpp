@@ -31,11 +31,6 @@ namespace {
 enum DetailPage { FormPage, PlaceholderPage, ReviewPage, WritingPage, FailedPage };
 constexpr int FieldIdRole = Qt::UserRole + 1;
 
-QString issuesText(int n)
-{
-    return n == 1 ? QStringLiteral("1 issue") : QString::number(n) + QStringLiteral(" issues");
-}
-
 QIcon circle(const QColor &color, int size = 12)
 {
     QPixmap pixmap(size, size);
@@ -393,7 +388,7 @@ void BoardFieldsSheet::rebuildForm()
                 for (const BoardOption &was : field->options)
                     if (was.id == *option.id)
                         count = counts.value(was.name, 0);
-            auto *usage = kit::label(count == 0 ? QString() : issuesText(count), TextStyle::Caption, ThemeColor::TextSecondary, row);
+            auto *usage = kit::label(count == 0 ? QString() : boardfields::issuesText(count), TextStyle::Caption, ThemeColor::TextSecondary, row);
             usage->setFixedWidth(64);
             usage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             line->addWidget(usage);
@@ -401,7 +396,7 @@ void BoardFieldsSheet::rebuildForm()
             auto *remove = new QToolButton(row);
             remove->setIcon(Symbols::icon(QStringLiteral("minus.circle")));
             remove->setAutoRaise(true);
-            remove->setToolTip(count > 0 ? QStringLiteral("Remove this option, clearing it from ") + issuesText(count)
+            remove->setToolTip(count > 0 ? QStringLiteral("Remove this option, clearing it from ") + boardfields::issuesText(count)
                                          : QStringLiteral("Remove this option"));
             connect(remove, &QToolButton::clicked, this, [this, key] {
                 FieldDraft next = *m_editor.draft();
