@@ -8,6 +8,7 @@
 #include "GitHubSim.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -116,6 +117,19 @@ TEST_F(BoardFieldsSheetTest, ANewSelectFieldAndItsProblem)
     sheet.addOptionButton()->click();
     EXPECT_EQ(editor.draft()->options.size(), 2);
     EXPECT_EQ(sheet.usageTexts(), (QStringList{QString(), QString()}));
+}
+
+TEST_F(BoardFieldsSheetTest, OpenedForARequestAndGoneWhenDone)
+{
+    QWidget window;
+    window.show();
+    QPointer<BoardFieldsSheet> sheet = openBoardFieldsEditor(m_projects, m_issues, m_auth, acme, BoardFieldsRequest{1}, {}, &window);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->editor().number(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->editor().board() != nullptr; }, waitMs)) << "opening loads the board";
+    sheet->doneButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, waitMs));
 }
 
 } // namespace

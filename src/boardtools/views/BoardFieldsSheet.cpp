@@ -508,3 +508,16 @@ void BoardFieldsSheet::refresh()
     m_confirm->setDefault(reviewing);
     m_review->setDefault(editing);
 }
+
+BoardFieldsSheet *openBoardFieldsEditor(ProjectStore &projects, IssueStore &issues, AuthStore &auth, const QString &org,
+                                        const BoardFieldsRequest &request, std::function<void(const QUrl &)> openUrl,
+                                        QWidget *parent)
+{
+    auto *editor = new BoardFieldsEditor(projects, issues, auth, org, request.number);
+    auto *sheet = new BoardFieldsSheet(*editor, std::move(openUrl), parent);
+    editor->setParent(sheet);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+    return sheet;
+}

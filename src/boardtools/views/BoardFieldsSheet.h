@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class AuthStore;
+class IssueStore;
+class ProjectStore;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -80,3 +83,9 @@ private:
     //! What the form was built for: rebuilt only when the draft's shape changes, not as it is typed.
     QString m_formKey;
 };
+
+//! Opens the editor for `request`'s board of `org` as a window-modal sheet over `parent`; the sheet
+//! and its editor go when it closes (a write still running finishes without them).
+BoardFieldsSheet *openBoardFieldsEditor(ProjectStore &projects, IssueStore &issues, AuthStore &auth, const QString &org,
+                                        const BoardFieldsRequest &request, std::function<void(const QUrl &)> openUrl,
+                                        QWidget *parent);
