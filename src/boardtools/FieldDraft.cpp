@@ -117,6 +117,25 @@ FieldDraft FieldDraft::fromField(const BoardField &field)
     return draft;
 }
 
+void FieldDraft::moveOptions(const QList<qsizetype> &offsets, qsizetype destination)
+{
+    QList<Option> moved;
+    QList<Option> rest;
+    qsizetype before = 0;
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        if (offsets.contains(i)) {
+            moved.append(options.at(i));
+            continue;
+        }
+        if (i < destination)
+            ++before;
+        rest.append(options.at(i));
+    }
+    for (qsizetype i = 0; i < moved.size(); ++i)
+        rest.insert(before + i, moved.at(i));
+    options = rest;
+}
+
 std::optional<QString> FieldDraft::problem() const
 {
     if (boardfields::trimmedSpaces(name).isEmpty())

@@ -51,6 +51,10 @@ struct FieldDraft
     //! descriptions; an iteration field's iterations are never copied.
     static FieldDraft fromField(const BoardField &field);
 
+    //! The options at `offsets` moved, in their order, to before the option at `destination` (an
+    //! offset of the list as it was; its size for the end).
+    void moveOptions(const QList<qsizetype> &offsets, qsizetype destination);
+
     //! The first reason the draft may not go to review, or none.
     std::optional<QString> problem() const;
 

@@ -117,6 +117,17 @@ TEST_F(BoardFieldsSheetTest, ANewSelectFieldAndItsProblem)
     sheet.addOptionButton()->click();
     EXPECT_EQ(editor.draft()->options.size(), 2);
     EXPECT_EQ(sheet.usageTexts(), (QStringList{QString(), QString()}));
+
+    // The first option dragged by its grip below the second.
+    const QUuid first = editor.draft()->options.at(0).key;
+    ASSERT_EQ(sheet.optionGrips().size(), 2);
+    QWidget *grip = sheet.optionGrips().at(0);
+    QWidget *second = sheet.optionRows().at(1);
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->rect().center());
+    const QPoint below = grip->mapFromGlobal(second->mapToGlobal(QPoint(10, second->height() - 2)));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, below);
+    ASSERT_EQ(editor.draft()->options.size(), 2);
+    EXPECT_EQ(editor.draft()->options.at(1).key, first);
 }
 
 TEST_F(BoardFieldsSheetTest, OpenedForARequestAndGoneWhenDone)

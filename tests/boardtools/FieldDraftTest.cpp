@@ -179,6 +179,32 @@ TEST(FieldDraftTest, AnEditsLinesInTheirOrder)
     EXPECT_TRUE(FieldDraft::fromField(notes).changes(&notes, {}).isEmpty());
 }
 
+TEST(FieldDraftTest, OptionsMoveAsASetToADestination)
+{
+    struct Case
+    {
+        QList<qsizetype> offsets;
+        qsizetype destination;
+        QStringList order;
+    };
+    const QList<Case> cases{
+        {{0}, 2, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D")}},
+        {{0}, 4, {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("A")}},
+        {{3}, 0, {QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}},
+        {{0, 2}, 4, {QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("C")}},
+        {{1}, 1, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}},
+        {{1}, 2, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}},
+    };
+    for (const Case &c : cases) {
+        FieldDraft draft = selectDraft({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+        draft.moveOptions(c.offsets, c.destination);
+        QStringList order;
+        for (const FieldDraft::Option &option : draft.options)
+            order.append(option.name);
+        EXPECT_EQ(order, c.order) << c.destination;
+    }
+}
+
 TEST(FieldDraftTest, TypeLabels)
 {
     const QList<std::pair<QString, QString>> cases{

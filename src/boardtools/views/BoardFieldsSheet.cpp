@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -78,6 +79,31 @@ QWidget *placeholder(const QString &symbol, const QString &title, QLabel **descr
     column->addStretch(1);
     return page;
 }
+
+// The handle an option row is dragged by: where it is let go says where the option goes.
+class Grip final : public QLabel
+{
+public:
+    Grip(std::function<void(const QPoint &globalPoint)> dropped, QWidget *parent)
+        : QLabel(parent)
+        , m_dropped(std::move(dropped))
+    {
+        setPixmap(Symbols::icon(QStringLiteral("line.3.horizontal"), theme::color(ThemeColor::TextSecondary)).pixmap(12, 12));
+        setCursor(Qt::OpenHandCursor);
+        setToolTip(QStringLiteral("Drag to reorder"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_dropped)
+            m_dropped(mapToGlobal(event->position().toPoint()));
+    }
+
+private:
+    std::function<void(const QPoint &)> m_dropped;
+};
 
 } // namespace
 
@@ -232,6 +258,25 @@ QStringList BoardFieldsSheet::usageTexts() const
     return texts;
 }
 
+void BoardFieldsSheet::dropOption(qsizetype from, const QPoint &point)
+{
+    if (!m_editor.draft() || from < 0 || from >= m_optionRows.size())
+        return;
+    // Before the first row whose middle is below the drop.
+    qsizetype destination = m_optionRows.size();
+    for (qsizetype i = 0; i < m_optionRows.size(); ++i) {
+        const QRect rect(m_optionRows.at(i)->mapTo(m_form, QPoint(0, 0)), m_optionRows.at(i)->size());
+        if (point.y() < rect.center().y()) {
+            destination = i;
+            break;
+        }
+    }
+    FieldDraft next = *m_editor.draft();
+    next.moveOptions({from}, destination);
+    if (next != *m_editor.draft())
+        m_editor.setDraft(next);
+}
+
 void BoardFieldsSheet::startWrite()
 {
     const bool deleting = m_editor.stage().deleting;
@@ -287,6 +332,8 @@ void BoardFieldsSheet::rebuildForm()
         delete item;
     }
     m_usage.clear();
+    m_optionRows.clear();
+    m_optionGrips.clear();
     m_name = nullptr;
     m_type = nullptr;
     m_addOption = nullptr;
@@ -339,6 +386,11 @@ void BoardFieldsSheet::rebuildForm()
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(8);
+            const qsizetype at = m_optionRows.size();
+            auto *grip = new Grip([this, at](const QPoint &global) { dropOption(at, m_form->mapFromGlobal(global)); }, row);
+            line->addWidget(grip);
+            m_optionRows.append(row);
+            m_optionGrips.append(grip);
             auto *colour = new QToolButton(row);
             colour->setIcon(circle(boardlayout::optionColor(boardfields::optionColors().contains(option.color)
                                                                 ? std::optional(option.color)

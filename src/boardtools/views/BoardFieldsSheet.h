@@ -46,6 +46,11 @@ public:
     QStringList reviewTexts() const;
     //! Each option row's usage text, in order.
     QStringList usageTexts() const;
+    //! The option rows and their drag grips, in order.
+    QList<QWidget *> optionRows() const { return m_optionRows; }
+    QList<QWidget *> optionGrips() const { return m_optionGrips; }
+    //! A grip dragged from row `from` and dropped at `point` (form coordinates).
+    void dropOption(qsizetype from, const QPoint &point);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,6 +73,8 @@ private:
     QPushButton *m_addOption = nullptr;
     QPushButton *m_deleteField = nullptr;
     QList<QLabel *> m_usage;
+    QList<QWidget *> m_optionRows;
+    QList<QWidget *> m_optionGrips;
     QLabel *m_reviewTitle = nullptr;
     QLabel *m_reviewSubtitle = nullptr;
     QVBoxLayout *m_reviewLines = nullptr;
