@@ -5,6 +5,7 @@
 #include "platform/Theme.h"
 #include "stats/StatsTableLayout.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -51,6 +52,8 @@ struct TextCell
     ThemeColor color = ThemeColor::TextPrimary;
     //! Medium weight.
     bool emphasised = false;
+    //! A dot of this colour before the text (a board option's colour).
+    std::optional<QColor> dot = std::nullopt;
 
     friend bool operator==(const TextCell &, const TextCell &) = default;
 };

@@ -3,6 +3,7 @@
 // the item, a column for every option with a card per item, and the time in each status.
 #include "boardtools/views/BoardLayoutViews.h"
 
+#include "boards/BoardLayout.h"
 #include "boards/ProjectStore.h"
 #include "issues/IssueListFixture.h"
 #include "issues/ItemSelections.h"
@@ -122,6 +123,10 @@ TEST_F(BoardLayoutViewsTest, InsightsListTheStatusesWithTheirCaption)
     ASSERT_GE(ids.size(), status->options.size());
     for (qsizetype i = 0; i < status->options.size(); ++i)
         EXPECT_EQ(ids.at(i), status->options.at(i).name);
+    // Each status with its option's dot.
+    const StatsCell first = insights->table()->cell(0, QStringLiteral("status"));
+    ASSERT_TRUE(std::holds_alternative<TextCell>(first.content));
+    EXPECT_EQ(std::get<TextCell>(first.content).dot, boardlayout::optionColor(status->options.first().color));
 }
 
 } // namespace

@@ -309,7 +309,11 @@ void BoardTableView::rebuild()
             const QString field = shape.id;
             columns.append({shape, [field](const BoardItem &item) { return boardcells::fieldSortKey(item, field); },
                             [shownBoard, field](const BoardItem &item) {
-                                return textCell(boardcells::fieldCellText(boardcells::fieldCell(shownBoard, item, field)));
+                                const boardcells::FieldCell cell = boardcells::fieldCell(shownBoard, item, field);
+                                StatsCell shown = textCell(boardcells::fieldCellText(cell));
+                                if (const auto *label = std::get_if<boardcells::ValueLabel>(&cell))
+                                    std::get<TextCell>(shown.content).dot = label->dot;
+                                return shown;
                             }});
         }
         auto *table = new StatsTable(m_body);
@@ -504,7 +508,7 @@ void BoardInsightsView::redraw()
     const QList<StatsColumn<Row>> columns{
         {{QStringLiteral("status"), QStringLiteral("Status"), QStringLiteral("The board's statuses"), std::nullopt, 160, std::nullopt},
          [](const Row &row) { return StatsSortKey::text(row.status); },
-         [](const Row &row) { return StatsCell{TextCell{row.status, ThemeColor::TextPrimary, false}, QString()}; }},
+         [](const Row &row) { return StatsCell{TextCell{row.status, ThemeColor::TextPrimary, false, boardlayout::optionColor(row.color)}, QString()}; }},
         {{QStringLiteral("now"), QStringLiteral("Now"), QStringLiteral("Items of this view in the status now"), 50, 0, std::nullopt},
          [](const Row &row) { return StatsSortKey::number(double(row.now)); },
          [](const Row &row) { return StatsCell{NumberCell{QString::number(row.now), false}, QString()}; }},
