@@ -1,5 +1,7 @@
 #include "stats/StatsTable.h"
 
+#include "platform/Symbols.h"
+
 #include "metrics/DurationFormat.h"
 #include "platform/Theme.h"
 #include "ui/ChartPalette.h"
@@ -323,6 +325,11 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             painter.drawEllipse(QRectF(rect.left(), rect.center().y() - 4, 8, 8));
             painter.restore();
             textRect.setLeft(rect.left() + 14);
+        }
+        if (text->symbol) {
+            const QPixmap picture = Symbols::icon(text->symbol->first, text->symbol->second).pixmap(14, 14);
+            painter.drawPixmap(QPointF(textRect.left() + 1, rect.center().y() - 7), picture);
+            textRect.setLeft(textRect.left() + 24);
         }
         drawText(painter, textRect, text->text, text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body,
                  theme::color(text->color));

@@ -89,6 +89,11 @@ TEST_F(BoardLayoutViewsTest, TheTableGroupsCollapsesSortsAsOneAndOpens)
     for (const StatsTable *other : table->tables())
         EXPECT_EQ(other->sort(), one->sort());
 
+    // The title cell leads with the item's state symbol.
+    const StatsCell titleCell = one->cell(0, QStringLiteral("title"));
+    ASSERT_TRUE(std::get<TextCell>(titleCell.content).symbol.has_value());
+    EXPECT_FALSE(std::get<TextCell>(titleCell.content).symbol->first.isEmpty());
+
     // A click on a row opens its item.
     const QRect row = one->rowRect(0);
     QTest::mouseClick(one->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 20, row.center().y()));

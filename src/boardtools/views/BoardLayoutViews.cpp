@@ -30,6 +30,17 @@
 
 namespace {
 
+QColor tintColor(boardcells::StateIcon::Tint tint)
+{
+    switch (tint) {
+    case boardcells::StateIcon::Tint::Green: return theme::color(ThemeColor::Green);
+    case boardcells::StateIcon::Tint::Purple: return theme::color(ThemeColor::Purple);
+    case boardcells::StateIcon::Tint::Red: return theme::color(ThemeColor::Red);
+    case boardcells::StateIcon::Tint::Secondary: break;
+    }
+    return theme::color(ThemeColor::TextSecondary);
+}
+
 // An 8-point dot of an option's colour.
 QPixmap dot(const QColor &color)
 {
@@ -300,6 +311,8 @@ void BoardTableView::rebuild()
                                     const std::optional<QString> reference = boardcells::referenceText(item);
                                     StatsCell cell = textCell(item.title);
                                     cell.tooltip = reference.value_or(QString());
+                                    const boardcells::StateIcon icon = boardcells::stateIcon(item);
+                                    std::get<TextCell>(cell.content).symbol = std::pair{icon.symbol, tintColor(icon.tint)};
                                     if (reference)
                                         std::get<TextCell>(cell.content).text += QStringLiteral("  ") + *reference;
                                     return cell;
