@@ -13,10 +13,13 @@ class ProjectStore;
 void boardviews::registerPages(Shell &context)
 {
     context.pages().add({boarditems::page, [&context](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
-                             if (const qint64 project = boarditems::number(environment.item); project > 0)
-                                 return new ProjectBoardView(context.get<ProjectStore>(), context.get<AvatarCache>(), environment.org,
-                                                             project, environment.navigate,
-                                                             [](const QUrl &url) { desktop::openUrl(url); }, parent);
+                             if (const qint64 project = boarditems::number(environment.item); project > 0) {
+                                 auto *view = new ProjectBoardView(context.get<ProjectStore>(), context.get<AvatarCache>(), environment.org,
+                                                                   project, environment.navigate,
+                                                                   [](const QUrl &url) { desktop::openUrl(url); }, parent);
+                                 view->setWindowId(environment.windowId);
+                                 return view;
+                             }
                              // A chosen board becomes the sidebar's selection, which builds its page.
                              const auto show = environment.showSidebarItem;
                              return new ProjectsLandingView(context.get<ProjectStore>(), context.get<AvatarCache>(), environment.org,

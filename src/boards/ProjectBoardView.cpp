@@ -21,6 +21,12 @@
 namespace {
 
 enum ContentPage { LoadingProjectPage, FailedPage, BoardPage };
+
+BoardLayoutPanes &layoutPanes()
+{
+    static BoardLayoutPanes panes;
+    return panes;
+}
 enum AreaPage { LoadingItemsPage, ItemsFailedPage, InsightsPage, ListPage };
 
 QString layoutSymbol(BoardView::Layout layout)
@@ -273,6 +279,11 @@ ProjectBoardView::Area ProjectBoardView::area() const
     case LoadingItemsPage: return Area::LoadingItems;
     case ItemsFailedPage: return Area::ItemsFailed;
     case InsightsPage: return Area::Insights;
+    case ListPage: return Area::List;
+    default: break;
+    }
+    switch (m_model->mode()) {
+    case BoardPageModel::Mode::Insights: return Area::Insights;
     default: return Area::List;
     }
 }
@@ -300,16 +311,34 @@ void ProjectBoardView::showEvent(QShowEvent *event)
 
 void ProjectBoardView::open(const QModelIndex &index)
 {
-    const BoardItem *item = m_model->itemAt(index);
-    if (!item)
+    if (const BoardItem *item = m_model->itemAt(index))
+        openItem(*item);
+}
+
+void ProjectBoardView::openItem(const BoardItem &item)
+{
+    const std::optional<DetailSelection> selection = boardItemSelection(item, m_org);
+    if (!selection) {
+        // A draft or redacted item has only its address, if that.
+        if (m_openUrl && item.url && item.kind != BoardItem::Kind::Issue && item.kind != BoardItem::Kind::PullRequest)
+            m_openUrl(item.url->toUrl());
         return;
-    const std::optional<DetailSelection> selection = boardItemSelection(*item, m_org);
-    if (!selection)
-        return;
+    }
     if (m_navigate)
         m_navigate(*selection);
-    else if (m_openUrl && item->url)
-        m_openUrl(item->url->toUrl());
+    else if (m_openUrl && item.url)
+        m_openUrl(item.url->toUrl());
+}
+
+void ProjectBoardView::setLayoutPanes(BoardLayoutPanes panes)
+{
+    layoutPanes() = std::move(panes);
+}
+
+BoardLayoutPane *ProjectBoardView::currentPane() const
+{
+    auto *pane = dynamic_cast<BoardLayoutPane *>(m_area->currentWidget());
+    return pane;
 }
 
 void ProjectBoardView::changed()
@@ -346,6 +375,18 @@ void ProjectBoardView::changed()
         m_area->setCurrentIndex(ItemsFailedPage);
         return;
     case BoardPageModel::Items::Shown: break;
+    }
+    const int modeKey = int(mode);
+    if (!m_panes.contains(modeKey) && layoutPanes()) {
+        BoardLayoutPane *pane = layoutPanes()(mode, m_org, m_windowId, [this](const BoardItem &item) { openItem(item); }, m_area);
+        m_panes.insert(modeKey, pane);
+        if (pane)
+            m_area->addWidget(pane);
+    }
+    if (BoardLayoutPane *pane = m_panes.value(modeKey)) {
+        pane->showPage(*m_model);
+        m_area->setCurrentWidget(pane);
+        return;
     }
     if (mode == BoardPageModel::Mode::Insights) {
         m_area->setCurrentIndex(InsightsPage);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 #include "shell/DetailSelection.h"
 #include "boards/BoardPageModel.h"
 #include "ui/RowList.h"
@@ -46,6 +48,21 @@ private:
 //! draft, a redacted item, or one without its content id, number, repository or address.
 std::optional<DetailSelection> boardItemSelection(const BoardItem &item, const QString &org);
 
+//! A layout of the page's items drawn by another module (the board tools' table, columns and
+//! insights), shown in place of the page's own list while its mode is chosen.
+class BoardLayoutPane : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    //! Draws the page's current arrangement (called on every change of the page).
+    virtual void showPage(const BoardPageModel &model) = 0;
+};
+
+//! Makes the pane of a layout for a page of `org` in window `windowId`, with what a click on an
+//! item does; null keeps the page's own list for that layout.
+using BoardLayoutPanes = std::function<BoardLayoutPane *(BoardPageModel::Mode mode, const QString &org, const QString &windowId,
+                                                         std::function<void(const BoardItem &)> open, QWidget *parent)>;
+
 //! One board of an organisation: its title, item count and link, its saved views as tabs, the
 //! filter in GitHub's own syntax, the layout (table, board columns, insights) with its column,
 //! group and sort menus, and the items arranged as chosen. Everything comes from the project
@@ -83,6 +100,14 @@ public:
     QListView *list() const { return m_list; }
     //! Opens the row's item as a click does.
     void open(const QModelIndex &index);
+    //! Opens a board item: an issue or pull request as a page, else its address in the browser.
+    void openItem(const BoardItem &item);
+    //! Set once at start-up by the module that draws the layouts.
+    static void setLayoutPanes(BoardLayoutPanes panes);
+    //! The window the page is in (its window-scoped preferences).
+    void setWindowId(const QString &windowId) { m_windowId = windowId; }
+    //! The pane shown for the current mode; null while the page's own list (or no items) shows.
+    BoardLayoutPane *currentPane() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -118,4 +143,6 @@ private:
     QPushButton *m_itemsTryAgain = nullptr;
     kit::Label *m_partial = nullptr;
     RowListView *m_list = nullptr;
+    QString m_windowId;
+    QHash<int, BoardLayoutPane *> m_panes;
 };

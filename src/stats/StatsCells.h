@@ -5,12 +5,14 @@
 #include "platform/Theme.h"
 #include "stats/StatsTableLayout.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <variant>
 
 // What a stats table's cells show, as values: the table view paints them, and tests read them.
@@ -51,6 +53,10 @@ struct TextCell
     ThemeColor color = ThemeColor::TextPrimary;
     //! Medium weight.
     bool emphasised = false;
+    //! A dot of this colour before the text (a board option's colour).
+    std::optional<QColor> dot = std::nullopt;
+    //! A symbol (by name) in a colour before the text, in a frame 16 points wide.
+    std::optional<std::pair<QString, QColor>> symbol = std::nullopt;
 
     friend bool operator==(const TextCell &, const TextCell &) = default;
 };

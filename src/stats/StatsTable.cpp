@@ -1,5 +1,7 @@
 #include "stats/StatsTable.h"
 
+#include "platform/Symbols.h"
+
 #include "metrics/DurationFormat.h"
 #include "platform/Theme.h"
 #include "ui/ChartPalette.h"
@@ -314,7 +316,22 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
 {
     const QFont body = theme::font(TextStyle::Body);
     if (const auto *text = std::get_if<TextCell>(&cell.content)) {
-        drawText(painter, rect, text->text, text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body,
+        QRectF textRect = rect;
+        if (text->dot) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*text->dot);
+            painter.drawEllipse(QRectF(rect.left(), rect.center().y() - 4, 8, 8));
+            painter.restore();
+            textRect.setLeft(rect.left() + 14);
+        }
+        if (text->symbol) {
+            const QPixmap picture = Symbols::icon(text->symbol->first, text->symbol->second).pixmap(14, 14);
+            painter.drawPixmap(QPointF(textRect.left() + 1, rect.center().y() - 7), picture);
+            textRect.setLeft(textRect.left() + 24);
+        }
+        drawText(painter, textRect, text->text, text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body,
                  theme::color(text->color));
     } else if (const auto *number = std::get_if<NumberCell>(&cell.content)) {
         drawText(painter, rect, number->text, body,

@@ -1,4 +1,5 @@
 #include "boardtools/views/BoardHygieneView.h"
+#include "boardtools/views/BoardLayoutViews.h"
 
 #include "boards/BoardModel.h"
 #include "boards/BulkWriteSheet.h"
@@ -469,6 +470,7 @@ inline const PageId hygienePage{QStringLiteral("Board Hygiene")};
 
 void registerFeature(Shell &shell)
 {
+    registerLayouts(shell);
     shell.pages().add({hygienePage, [&shell](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
                            const QString org = environment.org;
                            const auto navigate = environment.navigate;

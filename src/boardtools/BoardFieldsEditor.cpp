@@ -1,0 +1,406 @@
+#include "boardtools/BoardFieldsEditor.h"
+
+#include "boards/BoardQueries.h"
+#include "boards/BoardWrites.h"
+#include "boards/ProjectItems.h"
+#include "boards/ProjectStore.h"
+#include "foundation/Errors.h"
+#include "foundation/Logging.h"
+#include "github/AuthStore.h"
+#include "issues/IssueStore.h"
+
+namespace {
+
+// Spaces and tabs only: line breaks stay in a name.
+QString trimmedSpacesAndTabs(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && (text.at(from) == u' ' || text.at(from) == u'\t'))
+        ++from;
+    while (to > from && (text.at(to - 1) == u' ' || text.at(to - 1) == u'\t'))
+        --to;
+    return text.mid(from, to - from);
+}
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&error))
+        return app->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+BoardFieldsEditor::BoardFieldsEditor(ProjectStore &projects, IssueStore &issues, AuthStore &auth, QString org, qint64 number,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_projects(projects)
+    , m_issues(issues)
+    , m_auth(auth)
+    , m_org(std::move(org))
+    , m_number(number)
+{
+    connect(&m_projects, &ProjectStore::cacheChanged, this, &BoardFieldsEditor::changed);
+    connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+        if (login == m_org)
+            Q_EMIT changed();
+    });
+}
+
+const Board *BoardFieldsEditor::board() const
+{
+    const BoardCache *cache = m_projects.cache(m_org, m_number);
+    return cache ? &cache->board : nullptr;
+}
+
+const BoardField *BoardFieldsEditor::field(const std::optional<QString> &id) const
+{
+    const Board *shown = board();
+    if (!shown || !id)
+        return nullptr;
+    for (const BoardField &candidate : shown->boardFields)
+        if (candidate.id == *id)
+            return &candidate;
+    return nullptr;
+}
+
+void BoardFieldsEditor::start()
+{
+    async::detach(m_projects.loadBoard(m_org, m_number, true), lcApp(), QStringLiteral("the board fields editor's load"));
+}
+
+void BoardFieldsEditor::select(const std::optional<QString> &id)
+{
+    m_selected = id;
+    m_stage = Stage{};
+    const BoardField *found = field(id);
+    m_draft = found ? std::optional(FieldDraft::fromField(*found)) : std::nullopt;
+    Q_EMIT changed();
+}
+
+void BoardFieldsEditor::newField(const QString &dataType)
+{
+    m_selected.reset();
+    m_stage = Stage{};
+    m_draft = FieldDraft::newField(dataType);
+    Q_EMIT changed();
+}
+
+void BoardFieldsEditor::setDraft(FieldDraft draft)
+{
+    m_draft = std::move(draft);
+    Q_EMIT changed();
+}
+
+void BoardFieldsEditor::revert()
+{
+    if (!m_draft)
+        return;
+    const BoardField *found = field(m_draft->fieldID);
+    m_draft = found ? std::optional(FieldDraft::fromField(*found)) : std::nullopt;
+    Q_EMIT changed();
+}
+
+bool BoardFieldsEditor::hasChanges() const
+{
+    if (!m_draft)
+        return false;
+    const BoardField *found = field(m_draft->fieldID);
+    if (!found)
+        return true;
+    return !m_draft->changes(found, {}).isEmpty();
+}
+
+std::optional<QString> BoardFieldsEditor::shownProblem() const
+{
+    if (m_stage.kind != Stage::Kind::Editing || !m_draft || !hasChanges())
+        return std::nullopt;
+    return m_draft->problem();
+}
+
+bool BoardFieldsEditor::canReview() const
+{
+    if (!hasChanges())
+        return false;
+    return !(m_draft && m_draft->problem());
+}
+
+void BoardFieldsEditor::review(bool deleting)
+{
+    setStage(Stage{Stage::Kind::Reviewing, deleting, {}});
+}
+
+void BoardFieldsEditor::back()
+{
+    setStage(Stage{});
+}
+
+void BoardFieldsEditor::backToEditing()
+{
+    setStage(Stage{});
+}
+
+void BoardFieldsEditor::setStage(Stage stage)
+{
+    m_stage = std::move(stage);
+    Q_EMIT changed();
+}
+
+QHash<QString, int> BoardFieldsEditor::usageCounts() const
+{
+    QString name;
+    if (m_draft) {
+        const BoardField *found = field(m_draft->fieldID);
+        name = found ? found->name : m_draft->name;
+    }
+    return boardfields::optionUsageCounts(m_issues.history(m_org), m_number, name);
+}
+
+QString BoardFieldsEditor::reviewTitle() const
+{
+    const Board *shown = board();
+    const QString title = shown ? shown->title : QStringLiteral("the board");
+    return m_stage.deleting ? QStringLiteral("Delete this field on ") + title + u'?'
+                            : QStringLiteral("Write these changes to ") + title + u'?';
+}
+
+QString BoardFieldsEditor::reviewSubtitle() const
+{
+    if (m_stage.deleting)
+        return QStringLiteral("Its values go too, on every item. This can't be undone from Dovrin.");
+    const BoardField *found = m_draft ? field(m_draft->fieldID) : nullptr;
+    if (found && boardfields::isSelectType(m_draft->dataType) && inputs(*m_draft) != inputs(*found)) {
+        // GitHub's options update makes every option anew; the kept ones are set again.
+        const QHash<QString, int> counts = usageCounts();
+        QSet<QString> kept;
+        for (const FieldDraft::Option &option : m_draft->options)
+            if (option.id)
+                kept.insert(*option.id);
+        int items = 0;
+        for (const BoardOption &option : found->options)
+            if (kept.contains(option.id))
+                items += counts.value(option.name, 0);
+        return QStringLiteral("GitHub gives the options new identities: Dovrin sets them again on ") + QString::number(items)
+               + QStringLiteral(" items afterwards.");
+    }
+    return QStringLiteral("Options keep their issues through a rename, recolour or reorder.");
+}
+
+QList<FieldDraft::Change> BoardFieldsEditor::reviewLines() const
+{
+    if (m_stage.deleting) {
+        const BoardField *found = m_draft ? field(m_draft->fieldID) : nullptr;
+        int total = 0;
+        const QHash<QString, int> counts = usageCounts();
+        for (const int n : counts)
+            total += n;
+        QString text = QStringLiteral("Delete ") + (found ? found->name : QStringLiteral("the field"));
+        if (total > 0)
+            text += QStringLiteral(", clearing it from ") + boardfields::issuesText(total);
+        return {{text, true}};
+    }
+    if (!m_draft)
+        return {};
+    return m_draft->changes(field(m_draft->fieldID), usageCounts());
+}
+
+QList<FieldOptionInput> BoardFieldsEditor::inputs(const FieldDraft &draft)
+{
+    QList<FieldOptionInput> out;
+    for (const FieldDraft::Option &option : draft.options)
+        out.append({option.id, trimmedSpacesAndTabs(option.name), option.color, option.description});
+    return out;
+}
+
+QList<FieldOptionInput> BoardFieldsEditor::inputs(const BoardField &boardField)
+{
+    QList<FieldOptionInput> out;
+    for (const BoardOption &option : boardField.options)
+        out.append({option.id, option.name, option.color.value_or(QStringLiteral("GRAY")), option.description.value_or(QString())});
+    return out;
+}
+
+QCoro::Task<std::pair<int, QString>> BoardFieldsEditor::setValuesAgain(QPointer<BoardFieldsEditor> self, GitHubAPI api, QString org,
+                                                                       qint64 number, QString fieldId,
+                                                                       QList<std::pair<QString, QString>> itemsAndNames)
+{
+    int failed = 0;
+    QString first;
+    const BoardCache *cache = self ? self->m_projects.cache(org, number) : nullptr;
+    const BoardField *written = nullptr;
+    if (cache)
+        for (const BoardField &candidate : cache->board.boardFields)
+            if (candidate.id == fieldId)
+                written = &candidate;
+    if (!cache || !written)
+        co_return std::pair{int(itemsAndNames.size()), QStringLiteral("The board could not be read again.")};
+    ProjectField target;
+    target.id = written->id;
+    target.name = written->name;
+    target.kind = ProjectField::Kind::SingleSelect;
+    QHash<QString, QString> optionIds;
+    for (const BoardOption &option : written->options) {
+        target.options.append(ProjectFieldOption{option.id, option.name, std::nullopt});
+        if (!optionIds.contains(option.name))
+            optionIds.insert(option.name, option.id);
+    }
+    const QString boardId = cache->board.id;
+    // Row by row: one refusal does not stop the rest.
+    for (const auto &[itemId, name] : itemsAndNames) {
+        if (!optionIds.contains(name)) {
+            ++failed;
+            if (first.isEmpty())
+                first = QStringLiteral("The board has no option named ") + name + u'.';
+            continue;
+        }
+        try {
+            auto setting = boardwrites::setFieldValue(api, boardId, itemId, target, ProjectFieldValue::option(optionIds.value(name)));
+            co_await std::move(setting);
+        } catch (const std::exception &error) {
+            ++failed;
+            if (first.isEmpty())
+                first = errorText(error);
+        }
+    }
+    co_return std::pair{failed, first};
+}
+
+QCoro::Task<> BoardFieldsEditor::write(bool deleting)
+{
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api)
+        co_return;
+    const Board *cached = board();
+    if (!cached)
+        co_return;
+    if (!m_draft)
+        co_return;
+    const FieldDraft draft = *m_draft;
+    const Board shownBoard = *cached;
+    const BoardField *foundField = field(draft.fieldID);
+    const std::optional<BoardField> boardField = foundField ? std::optional(*foundField) : std::nullopt;
+    const QString org = m_org;
+    const qint64 number = m_number;
+    ProjectStore &projects = m_projects;
+    IssueStore &issues = m_issues;
+    // The write runs to its end; the editor may be gone by then and is touched only while it is there.
+    const QPointer<BoardFieldsEditor> self(this);
+    setStage(Stage{Stage::Kind::Writing, false, {}});
+
+    enum class Done : quint8 { Deleted, Updated, Created };
+    Done done = Done::Created;
+    std::optional<QList<FieldOptionInput>> sentOptions;
+    QList<std::pair<QString, QString>> toSetAgain;
+    try {
+        if (deleting && boardField) {
+            auto deletingField = boardfields::deleteProjectField(*api, boardField->id);
+            co_await std::move(deletingField);
+            done = Done::Deleted;
+        } else if (deleting) {
+            // The field went elsewhere after the review was opened: nothing is left to delete.
+            throw AppError(QStringLiteral("The field is no longer on the board."));
+        } else if (boardField) {
+            const std::optional<QString> newName = draft.name != boardField->name ? std::optional(draft.name) : std::nullopt;
+            if (boardfields::isSelectType(draft.dataType) && inputs(draft) != inputs(*boardField))
+                sentOptions = inputs(draft);
+            if (sentOptions) {
+                // GitHub makes every option anew and clears the field: note who held a kept option.
+                QHash<QString, QString> keptNames;
+                for (const FieldDraft::Option &option : draft.options)
+                    if (option.id)
+                        for (const BoardOption &was : boardField->options)
+                            if (was.id == *option.id && !keptNames.contains(was.name))
+                                keptNames.insert(was.name, trimmedSpacesAndTabs(option.name));
+                auto reading = boardqueries::fetchBoardItems(*api, org, OwnerKind::Organisation, number, QString());
+                const BoardItems items = co_await std::move(reading);
+                for (const BoardItem &item : items.items) {
+                    const IssueFieldValue *value = item.values.get(boardField->name);
+                    const auto *option = value ? value->asOption() : nullptr;
+                    if (option && keptNames.contains(option->name))
+                        toSetAgain.append({item.id, keptNames.value(option->name)});
+                }
+            }
+            auto updating = boardfields::updateProjectField(*api, boardField->id, newName, sentOptions);
+            co_await std::move(updating);
+            done = Done::Updated;
+        } else {
+            auto creating = boardfields::createProjectField(*api, shownBoard.id, draft.name, draft.dataType, inputs(draft));
+            co_await std::move(creating);
+            done = Done::Created;
+        }
+    } catch (const std::exception &error) {
+        if (self)
+            self->setStage(Stage{Stage::Kind::Failed, false, errorText(error)});
+        co_return;
+    }
+
+    if (done == Done::Deleted) {
+        const QString name = boardField->name;
+        issues.updateProjectFieldValues(org, number, [name](IssueFieldValues &values) { values.remove(name); });
+        if (self) {
+            self->m_draft.reset();
+            self->m_selected.reset();
+        }
+    } else if (done == Done::Updated) {
+        QHash<QString, std::pair<QString, qint64>> renames;
+        for (qsizetype i = 0; i < draft.options.size(); ++i) {
+            const FieldDraft::Option &option = draft.options.at(i);
+            if (!option.id)
+                continue;
+            for (const BoardOption &was : boardField->options)
+                if (was.id == *option.id && !renames.contains(was.name))
+                    renames.insert(was.name, {option.name, i});
+        }
+        const QString oldName = boardField->name;
+        const QString newName = draft.name;
+        issues.updateProjectFieldValues(org, number, [&](IssueFieldValues &values) {
+            if (!values.contains(oldName))
+                return;
+            const IssueFieldValue value = values.take(oldName);
+            if (const auto *option = value.asOption()) {
+                if (const auto it = renames.constFind(option->name); it != renames.constEnd())
+                    values.insert(newName, IssueFieldValue::option(it->first, it->second));
+                return;
+            }
+            if (const auto *several = value.asOptions()) {
+                QStringList kept;
+                for (const QString &name : several->names)
+                    if (const auto it = renames.constFind(name); it != renames.constEnd())
+                        kept.append(it->first);
+                if (!kept.isEmpty())
+                    values.insert(newName, IssueFieldValue::options(kept));
+                return;
+            }
+            values.insert(newName, value);
+        });
+    }
+
+    auto reloading = projects.loadBoard(org, number, true);
+    co_await std::move(reloading);
+
+    QString afterMessage;
+    if (!toSetAgain.isEmpty()) {
+        auto again = setValuesAgain(self, *api, org, number, boardField->id, toSetAgain);
+        const auto [failed, first] = co_await std::move(again);
+        if (failed > 0)
+            afterMessage = QStringLiteral("The field was written, but ") + QString::number(failed) + QStringLiteral(" of ")
+                           + QString::number(toSetAgain.size()) + QStringLiteral(" items did not get their option again: ") + first;
+    }
+    if (!self)
+        co_return;
+    self->m_stage = afterMessage.isEmpty() ? Stage{} : Stage{Stage::Kind::Failed, false, afterMessage};
+    if (done != Done::Deleted) {
+        const Board *now = self->board();
+        const BoardField *written = nullptr;
+        if (now)
+            for (const BoardField &candidate : now->boardFields)
+                if (candidate.name == draft.name) {
+                    written = &candidate;
+                    break;
+                }
+        self->m_selected = written ? std::optional(written->id) : std::nullopt;
+        self->m_draft = written ? std::optional(FieldDraft::fromField(*written)) : std::nullopt;
+    }
+    Q_EMIT self->changed();
+}

@@ -1,0 +1,207 @@
+// The board fields editor's state against the simulated GitHub: picking, drafting, reviewing and
+// its lines, and each write read back from the simulator (the options update setting every item's
+// option again), with the cached issues patched, a refused write as the failed stage, and nothing
+// done signed out.
+#include "boardtools/BoardFieldsEditor.h"
+
+#include "boards/BoardQueries.h"
+#include "boards/ProjectStore.h"
+#include "issues/IssueListFixture.h"
+#include "GitHubSim.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+constexpr int waitMs = 20000;
+using Kind = BoardFieldsEditor::Stage::Kind;
+
+class BoardFieldsEditorTest : public IssueListFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_auth.setToken(m_sim.issueToken());
+        async::runToCompletion(m_projects.loadBoard(acme, 1, true));
+        ASSERT_NE(m_projects.cache(acme, 1), nullptr);
+    }
+    void TearDown() override { m_sim.clearFaults(); }
+
+    const BoardField &status() { return *m_projects.cache(acme, 1)->board.field(u"Status"); }
+    const BoardField &textField()
+    {
+        for (const BoardField &field : m_projects.cache(acme, 1)->board.boardFields)
+            if (field.dataType == u"TEXT")
+                return field;
+        throw std::runtime_error("no text field");
+    }
+
+    //! An issue on board 1 holding `option` in Status, and a text value.
+    IssueRecord onBoard(const QString &id, qint64 number, const QString &option)
+    {
+        IssueRecord r = record(id, number, 2);
+        IssueProjectFields fields;
+        fields.projectNumber = 1;
+        fields.projectTitle = QStringLiteral("Board");
+        fields.values.insert(QStringLiteral("Status"), IssueFieldValue::option(option, 0));
+        fields.values.insert(textField().name, IssueFieldValue::text(QStringLiteral("note")));
+        r.projectFields = {fields};
+        return r;
+    }
+
+    const IssueFieldValue *cachedValue(const QString &id, const QString &field)
+    {
+        const IssueRecord &r = m_issues.history(acme)->issues.value(id);
+        const IssueProjectFields *fields = r.fieldsInProject(1);
+        return fields ? fields->values.get(field) : nullptr;
+    }
+
+    QStringList boardOptionsHeld(const QString &field)
+    {
+        const BoardItems items = async::runToCompletion(
+            boardqueries::fetchBoardItems(GitHubAPI(m_sim.issueToken()), acme, OwnerKind::Organisation, 1, QString()));
+        QStringList names;
+        for (const BoardItem &item : items.items)
+            if (const IssueFieldValue *value = item.values.get(field))
+                names.append(value->displayText());
+        return names;
+    }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    ProjectStore m_projects{m_auth, m_activity, m_accounts};
+};
+
+TEST_F(BoardFieldsEditorTest, PickingDraftingAndReviewing)
+{
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    EXPECT_FALSE(editor.hasChanges());
+    EXPECT_FALSE(editor.canReview());
+
+    editor.select(status().id);
+    ASSERT_TRUE(editor.draft());
+    EXPECT_FALSE(editor.hasChanges());
+    FieldDraft draft = *editor.draft();
+    draft.options.append(FieldDraft::Option{QUuid::createUuid(), std::nullopt, QStringLiteral("  "), QStringLiteral("GRAY"), {}});
+    editor.setDraft(draft);
+    EXPECT_EQ(editor.shownProblem(), u"Every option needs a name.");
+    EXPECT_FALSE(editor.canReview());
+    draft.options.last().name = QStringLiteral("Blocked");
+    editor.setDraft(draft);
+    EXPECT_TRUE(editor.canReview());
+    editor.review(false);
+    EXPECT_EQ(editor.stage().kind, Kind::Reviewing);
+    EXPECT_EQ(editor.reviewTitle(), QStringLiteral("Write these changes to ") + m_projects.cache(acme, 1)->board.title + u'?');
+    EXPECT_TRUE(editor.reviewSubtitle().startsWith(u"GitHub gives the options new identities: Dovrin sets them again on "));
+    EXPECT_EQ(editor.reviewLines(), (QList<FieldDraft::Change>{{QStringLiteral("Add Blocked"), false}}));
+
+    // Another field while reviewing: editing its fresh draft.
+    editor.select(textField().id);
+    EXPECT_EQ(editor.stage().kind, Kind::Editing);
+    EXPECT_EQ(editor.draft()->name, textField().name);
+
+    // A deletion's line names the field and the cached issues it clears.
+    setIssues({onBoard(QStringLiteral("I1"), 1, status().options.first().name), onBoard(QStringLiteral("I2"), 2, status().options.first().name)});
+    editor.select(status().id);
+    editor.review(true);
+    EXPECT_EQ(editor.reviewLines(), (QList<FieldDraft::Change>{{QStringLiteral("Delete Status, clearing it from 2 issues"), true}}));
+
+    // A new field counts as changed; revert drops it.
+    editor.newField(QStringLiteral("NUMBER"));
+    EXPECT_FALSE(editor.selected());
+    EXPECT_TRUE(editor.hasChanges());
+    EXPECT_EQ(editor.shownProblem(), u"Give the field a name.");
+    editor.revert();
+    EXPECT_FALSE(editor.draft());
+}
+
+TEST_F(BoardFieldsEditorTest, AnOptionRenameIsWrittenAndEveryItemGetsItsOptionAgain)
+{
+    const QString first = status().options.first().name;
+    const qsizetype held = boardOptionsHeld(QStringLiteral("Status")).count(first);
+    ASSERT_GT(held, 0);
+    setIssues({onBoard(QStringLiteral("I1"), 1, first)});
+
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    editor.select(status().id);
+    FieldDraft draft = *editor.draft();
+    draft.options.first().name = QStringLiteral(" Queued ");
+    draft.options.swapItemsAt(0, 1);
+    editor.setDraft(draft);
+    editor.review(false);
+    async::runToCompletion(editor.write(false));
+    ASSERT_EQ(editor.stage().kind, Kind::Editing) << editor.stage().message.toStdString();
+
+    const QStringList names = boardOptionsHeld(QStringLiteral("Status"));
+    EXPECT_EQ(names.count(QStringLiteral("Queued")), held);
+    EXPECT_EQ(names.count(first), 0);
+    const IssueFieldValue *value = cachedValue(QStringLiteral("I1"), QStringLiteral("Status"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*value, IssueFieldValue::option(QStringLiteral(" Queued "), 1));
+    // The written field is picked again, fresh from the reloaded board.
+    EXPECT_EQ(editor.selected(), status().id);
+    EXPECT_EQ(editor.draft()->options.at(1).name, u"Queued");
+    EXPECT_FALSE(editor.hasChanges());
+}
+
+TEST_F(BoardFieldsEditorTest, RenameDeleteCreateAndARefusal)
+{
+    setIssues({onBoard(QStringLiteral("I1"), 1, status().options.first().name)});
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    const QString textId = textField().id;
+    const QString oldName = textField().name;
+
+    // Refused: the failed stage with GitHub's sentence, the draft kept.
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("refuse"), QStringLiteral("updateProjectV2Field")}}));
+    editor.select(textId);
+    FieldDraft draft = *editor.draft();
+    draft.name = QStringLiteral("Remarks");
+    editor.setDraft(draft);
+    async::runToCompletion(editor.write(false));
+    EXPECT_EQ(editor.stage(), (BoardFieldsEditor::Stage{Kind::Failed, false, QStringLiteral("Resource not accessible by integration")}));
+    EXPECT_EQ(editor.draft()->name, u"Remarks");
+    m_sim.clearFaults();
+
+    // A rename moves every cached value.
+    async::runToCompletion(editor.write(false));
+    ASSERT_EQ(editor.stage().kind, Kind::Editing);
+    EXPECT_EQ(cachedValue(QStringLiteral("I1"), oldName), nullptr);
+    ASSERT_NE(cachedValue(QStringLiteral("I1"), QStringLiteral("Remarks")), nullptr);
+    EXPECT_EQ(m_projects.cache(acme, 1)->board.fieldById(textId)->name, u"Remarks");
+
+    // A deletion clears the values and the editor.
+    editor.review(true);
+    async::runToCompletion(editor.write(true));
+    EXPECT_EQ(editor.stage().kind, Kind::Editing);
+    EXPECT_FALSE(editor.draft());
+    EXPECT_EQ(cachedValue(QStringLiteral("I1"), QStringLiteral("Remarks")), nullptr);
+    EXPECT_EQ(m_projects.cache(acme, 1)->board.fieldById(textId), nullptr);
+
+    // A creation picks the new field.
+    editor.newField(QStringLiteral("NUMBER"));
+    draft = *editor.draft();
+    draft.name = QStringLiteral("Effort");
+    editor.setDraft(draft);
+    async::runToCompletion(editor.write(false));
+    ASSERT_TRUE(editor.selected());
+    EXPECT_EQ(m_projects.cache(acme, 1)->board.fieldById(*editor.selected())->name, u"Effort");
+}
+
+TEST_F(BoardFieldsEditorTest, SignedOutNothingHappens)
+{
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    editor.select(textField().id);
+    FieldDraft draft = *editor.draft();
+    draft.name = QStringLiteral("Renamed");
+    editor.setDraft(draft);
+    editor.review(false);
+    m_auth.setToken(std::nullopt);
+    async::runToCompletion(editor.write(false));
+    EXPECT_EQ(editor.stage().kind, Kind::Reviewing);
+    EXPECT_EQ(m_projects.cache(acme, 1)->board.fieldById(textField().id)->name, textField().name);
+}
+
+} // namespace

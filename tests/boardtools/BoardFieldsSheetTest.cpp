@@ -1,0 +1,146 @@
+// The board fields sheet offscreen over the simulated GitHub, driven as a user would: the fields
+// at the side, a field picked and renamed, its review and the write, a new field's problem, and a
+// deletion's review.
+#include "boardtools/views/BoardFieldsSheet.h"
+
+#include "boards/ProjectStore.h"
+#include "issues/IssueListFixture.h"
+#include "GitHubSim.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+class BoardFieldsSheetTest : public IssueListFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_auth.setToken(m_sim.issueToken());
+    }
+
+    QModelIndex rowNamed(BoardFieldsSheet &sheet, const QString &name)
+    {
+        for (int i = 0; i < sheet.fields()->rowCount(); ++i)
+            if (sheet.fields()->item(i)->text().section(u'\n', 0, 0) == name)
+                return sheet.fields()->index(i, 0);
+        return {};
+    }
+
+    void click(QListView *list, const QModelIndex &index)
+    {
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    ProjectStore m_projects{m_auth, m_activity, m_accounts};
+};
+
+TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
+{
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    QList<QUrl> opened;
+    BoardFieldsSheet sheet(editor, [&opened](const QUrl &url) { opened.append(url); });
+    EXPECT_EQ(sheet.fields()->item(0)->text(), u"Fields") << "before the board is cached";
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.board() != nullptr; }, waitMs));
+    EXPECT_EQ(sheet.pane(), u"placeholder");
+    EXPECT_FALSE(sheet.reviewButton()->isEnabled());
+    EXPECT_FALSE(sheet.revertButton()->isEnabled());
+
+    const BoardField *status = editor.board()->field(u"Status");
+    const QModelIndex statusRow = rowNamed(sheet, QStringLiteral("Status"));
+    ASSERT_TRUE(statusRow.isValid());
+    EXPECT_EQ(statusRow.data().toString().section(u'\n', 1),
+              QStringLiteral("Single select, %1 options").arg(status->options.size()));
+    // GitHub's own fields are listed but not picked.
+    const QModelIndex title = rowNamed(sheet, QStringLiteral("Title"));
+    ASSERT_TRUE(title.isValid());
+    click(sheet.sidebar(), title);
+    EXPECT_EQ(sheet.pane(), u"placeholder");
+
+    click(sheet.sidebar(), rowNamed(sheet, QStringLiteral("Notes")));
+    ASSERT_EQ(sheet.pane(), u"form");
+    EXPECT_EQ(sheet.typePicker(), nullptr) << "an existing field's type is read only";
+    ASSERT_NE(sheet.deleteFieldButton(), nullptr);
+    QLineEdit *name = sheet.nameField();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Remarks"));
+    EXPECT_EQ(sheet.nameField(), name) << "typing keeps the form";
+    ASSERT_TRUE(sheet.reviewButton()->isEnabled());
+    sheet.reviewButton()->click();
+    EXPECT_EQ(sheet.pane(), u"review");
+    EXPECT_EQ(sheet.reviewTexts(), QStringList{QStringLiteral("Rename Notes to Remarks")});
+    EXPECT_EQ(sheet.confirmButton()->text(), u"Write Changes");
+    sheet.confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.stage().kind == BoardFieldsEditor::Stage::Kind::Editing; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(sheet, QStringLiteral("Remarks")).isValid(); }, waitMs));
+    EXPECT_EQ(sheet.pane(), u"form");
+    EXPECT_EQ(sheet.nameField()->text(), u"Remarks");
+
+    // Deleting it: the review's one warning line.
+    sheet.deleteFieldButton()->click();
+    EXPECT_EQ(sheet.reviewTexts(), QStringList{QStringLiteral("Delete Remarks")});
+    EXPECT_EQ(sheet.confirmButton()->text(), u"Delete Field");
+    sheet.backButton()->click();
+    EXPECT_EQ(sheet.pane(), u"form");
+}
+
+TEST_F(BoardFieldsSheetTest, ANewSelectFieldAndItsProblem)
+{
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    BoardFieldsSheet sheet(editor, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.board() != nullptr; }, waitMs));
+    editor.newField(QStringLiteral("TEXT"));
+    ASSERT_NE(sheet.typePicker(), nullptr);
+    EXPECT_EQ(sheet.problemText(), u"Give the field a name.");
+    EXPECT_FALSE(sheet.reviewButton()->isEnabled());
+    EXPECT_TRUE(sheet.revertButton()->isEnabled());
+    QTest::keyClicks(sheet.nameField(), QStringLiteral("Area"));
+    sheet.typePicker()->setCurrentIndex(sheet.typePicker()->findData(QStringLiteral("SINGLE_SELECT")));
+    ASSERT_EQ(editor.draft()->options.size(), 1) << "a select starts with one option";
+    EXPECT_EQ(sheet.problemText(), u"Every option needs a name.");
+    ASSERT_NE(sheet.addOptionButton(), nullptr);
+    sheet.addOptionButton()->click();
+    EXPECT_EQ(editor.draft()->options.size(), 2);
+    EXPECT_EQ(sheet.usageTexts(), (QStringList{QString(), QString()}));
+
+    // The first option dragged by its grip below the second.
+    const QUuid first = editor.draft()->options.at(0).key;
+    ASSERT_EQ(sheet.optionGrips().size(), 2);
+    QWidget *grip = sheet.optionGrips().at(0);
+    QWidget *second = sheet.optionRows().at(1);
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->rect().center());
+    const QPoint below = grip->mapFromGlobal(second->mapToGlobal(QPoint(10, second->height() - 2)));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, below);
+    ASSERT_EQ(editor.draft()->options.size(), 2);
+    EXPECT_EQ(editor.draft()->options.at(1).key, first);
+}
+
+TEST_F(BoardFieldsSheetTest, OpenedForARequestAndGoneWhenDone)
+{
+    QWidget window;
+    window.show();
+    QPointer<BoardFieldsSheet> sheet = openBoardFieldsEditor(m_projects, m_issues, m_auth, acme, BoardFieldsRequest{1}, {}, &window);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->editor().number(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->editor().board() != nullptr; }, waitMs)) << "opening loads the board";
+    sheet->doneButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, waitMs));
+}
+
+} // namespace

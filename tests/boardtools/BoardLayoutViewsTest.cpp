@@ -1,0 +1,137 @@
+// The board page's table, columns and insights layouts offscreen over the simulated GitHub: the
+// groups with their headers that collapse, one sort for every group's table, a click that opens
+// the item, a column for every option with a card per item, and the time in each status.
+#include "boardtools/views/BoardLayoutViews.h"
+
+#include "boards/BoardLayout.h"
+#include "boards/ProjectStore.h"
+#include "issues/IssueListFixture.h"
+#include "issues/ItemSelections.h"
+#include "GitHubSim.h"
+#include "stats/StatsTable.h"
+#include "ui/AvatarCache.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+[[maybe_unused]] const auto *const g_environment = testing::AddGlobalTestEnvironment(new GitHubSimEnvironment);
+
+constexpr int waitMs = 20000;
+
+class BoardLayoutViewsTest : public IssueListFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.isRunning());
+        ASSERT_TRUE(m_sim.reset());
+        m_sim.useForApplication();
+        m_auth.setToken(m_sim.issueToken());
+        ProjectBoardView::setLayoutPanes(boardtoolsviews::layoutPanes(m_issues, m_preferences, m_avatars));
+    }
+    void TearDown() override
+    {
+        ProjectBoardView::setLayoutPanes({});
+        m_sim.clearFaults();
+    }
+
+    std::unique_ptr<ProjectBoardView> page()
+    {
+        auto view = std::make_unique<ProjectBoardView>(m_projects, m_avatars, acme, 1,
+                                                       [this](const DetailSelection &next) { m_navigated.append(next); },
+                                                       ProjectBoardView::OpenUrl());
+        view->resize(1400, 900);
+        view->show();
+        const ProjectBoardView *shown = view.get();
+        EXPECT_TRUE(QTest::qWaitFor([shown] { return shown->model().items() && !shown->model().isLoading(); }, waitMs));
+        return view;
+    }
+
+    GitHubSim &m_sim = GitHubSim::shared();
+    ProjectStore m_projects{m_auth, m_activity, m_accounts};
+    AvatarCache m_avatars;
+    QList<DetailSelection> m_navigated;
+};
+
+TEST_F(BoardLayoutViewsTest, TheTableGroupsCollapsesSortsAsOneAndOpens)
+{
+    auto p = page();
+    p->layoutButtons().at(0)->click();
+    auto *table = dynamic_cast<BoardTableView *>(p->currentPane());
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->headers().isEmpty()) << "ungrouped: no header";
+    ASSERT_EQ(table->tables().size(), 1);
+    EXPECT_EQ(table->tables().first()->displayedIDs().size(), p->model().items()->items.size());
+
+    p->model().setGroupBy(QStringLiteral("Status"));
+    ASSERT_EQ(dynamic_cast<BoardTableView *>(p->currentPane()), table);
+    const qsizetype groups = p->model().groups().size();
+    ASSERT_GT(groups, 1);
+    ASSERT_EQ(table->headers().size(), groups);
+    ASSERT_EQ(table->tables().size(), groups);
+
+    // Collapsing the first group hides its table and keeps its header.
+    const QString first = table->headers().first()->objectName();
+    table->headers().first()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->tables().size() == groups - 1; }, waitMs));
+    EXPECT_EQ(table->headers().size(), groups);
+    EXPECT_TRUE(table->collapsed().contains(first));
+    table->headers().first()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->tables().size() == groups; }, waitMs));
+
+    // A sort chosen in one group's table sorts them all.
+    StatsTable *one = table->tables().first();
+    QTest::mouseClick(one->viewport(), Qt::LeftButton, {}, one->headingRect(QStringLiteral("title")).center());
+    ASSERT_TRUE(one->sort().has_value());
+    for (const StatsTable *other : table->tables())
+        EXPECT_EQ(other->sort(), one->sort());
+
+    // The title cell leads with the item's state symbol.
+    const StatsCell titleCell = one->cell(0, QStringLiteral("title"));
+    ASSERT_TRUE(std::get<TextCell>(titleCell.content).symbol.has_value());
+    EXPECT_FALSE(std::get<TextCell>(titleCell.content).symbol->first.isEmpty());
+
+    // A click on a row opens its item.
+    const QRect row = one->rowRect(0);
+    QTest::mouseClick(one->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 20, row.center().y()));
+    EXPECT_EQ(m_navigated.size(), 1);
+}
+
+TEST_F(BoardLayoutViewsTest, TheColumnsHaveEveryOptionAndACardPerItem)
+{
+    auto p = page();
+    p->layoutButtons().at(1)->click();
+    p->model().setGroupBy(std::nullopt);
+    auto *columns = dynamic_cast<BoardColumnsView *>(p->currentPane());
+    ASSERT_NE(columns, nullptr);
+    const BoardField *status = p->model().board()->field(u"Status");
+    ASSERT_NE(status, nullptr);
+    for (const BoardOption &option : status->options)
+        EXPECT_TRUE(columns->columnTitles().contains(option.name)) << option.name.toStdString();
+    EXPECT_EQ(columns->cards().size(), p->model().items()->items.size());
+}
+
+TEST_F(BoardLayoutViewsTest, InsightsListTheStatusesWithTheirCaption)
+{
+    auto p = page();
+    p->layoutButtons().at(2)->click();
+    auto *insights = dynamic_cast<BoardInsightsView *>(p->currentPane());
+    ASSERT_NE(insights, nullptr);
+    EXPECT_TRUE(insights->caption().startsWith(u"Time in each status over the last 30 days, from the issues' board history"));
+    EXPECT_TRUE(insights->showsLoading()) << "no history yet";
+    const BoardField *status = p->model().board()->field(u"Status");
+    ASSERT_NE(status, nullptr);
+    const QList<QString> ids = insights->table()->displayedIDs();
+    ASSERT_GE(ids.size(), status->options.size());
+    for (qsizetype i = 0; i < status->options.size(); ++i)
+        EXPECT_EQ(ids.at(i), status->options.at(i).name);
+    // Each status with its option's dot.
+    const StatsCell first = insights->table()->cell(0, QStringLiteral("status"));
+    ASSERT_TRUE(std::holds_alternative<TextCell>(first.content));
+    EXPECT_EQ(std::get<TextCell>(first.content).dot, boardlayout::optionColor(status->options.first().color));
+}
+
+} // namespace
