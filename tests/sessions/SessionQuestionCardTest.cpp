@@ -86,9 +86,12 @@ class SessionQuestionCardTest : public ::testing::Test, public WaitingSessionFix
 {
 protected:
     //! What the terminal got within the half second answers take to be typed.
-    QStringList sentSoon()
+    // What was typed once `expected` entries arrived (or five seconds went by), and a moment more
+    // in which nothing else may come; the answer goes 0.4 s after the Esc, later on a loaded machine.
+    QStringList sentSoon(qsizetype expected)
     {
-        QTest::qWait(600);
+        QTest::qWaitFor([&] { return sent.size() >= expected; }, 5000);
+        QTest::qWait(expected == 0 ? 600 : 150);
         return sent;
     }
 };
@@ -128,7 +131,7 @@ TEST_F(SessionQuestionCardTest, ALoneSingleChoiceIsSentByAClickOnAnOption)
     EXPECT_EQ(tiles[1]->findChild<QLabel *>(QStringLiteral("recommended")), nullptr);
 
     QTest::mouseClick(tiles[0], Qt::LeftButton);
-    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc,
+    EXPECT_EQ(sentSoon(2), (QStringList{QStringLiteral("keys:") + esc,
                                        QStringLiteral("text:My answer to \"Which database?\": Postgres")}));
 }
 
@@ -146,13 +149,13 @@ TEST_F(SessionQuestionCardTest, ReturnSendsTypedTextAndNothingForBlanks)
     EXPECT_TRUE(card.sendButton()->isVisible());
     EXPECT_FALSE(card.sendButton()->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(sentSoon().isEmpty());
+    EXPECT_TRUE(sentSoon(0).isEmpty());
 
     field->clear();
     card.setOther(0, QString());
     QTest::keyClicks(field, QStringLiteral(" Use DuckDB "));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc,
+    EXPECT_EQ(sentSoon(2), (QStringList{QStringLiteral("keys:") + esc,
                                        QStringLiteral("text:My answer to \"Which database?\": Use DuckDB")}));
     EXPECT_TRUE(field->text().isEmpty()) << "a sent answer empties the card";
 }
@@ -185,7 +188,7 @@ TEST_F(SessionQuestionCardTest, TwoQuestionsGoTogetherWithTheUnansweredOneAsYour
     EXPECT_EQ(card.progress(), QStringLiteral("1 of 2 answered. Any left go as \"your call\"."));
     ASSERT_TRUE(card.sendButton()->isEnabled());
     card.sendButton()->click();
-    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc,
+    EXPECT_EQ(sentSoon(2), (QStringList{QStringLiteral("keys:") + esc,
                                        QStringLiteral("text:My answers to your questions:\n\n1. Which database?\n   Postgres\n"
                                                       "2. Which checks?\n   No preference: your call.")}));
     EXPECT_EQ(card.progress(), QStringLiteral("0 of 2 answered. Any left go as \"your call\"."));
@@ -206,7 +209,7 @@ TEST_F(SessionQuestionCardTest, MultiSelectPicksGoInOptionOrderOnCommandReturn)
     EXPECT_EQ(card.progress(), QStringLiteral("Ready to send."));
     EXPECT_TRUE(sent.isEmpty());
     QTest::keyClick(card.otherField(0), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc,
+    EXPECT_EQ(sentSoon(2), (QStringList{QStringLiteral("keys:") + esc,
                                        QStringLiteral("text:My answers to your questions:\n\n1. Which database?\n   SQLite\n"
                                                       "2. Which checks?\n   Lint; E2E")}));
 }
@@ -254,7 +257,7 @@ TEST_F(SessionQuestionCardTest, ThePermissionFormSaysWhatClaudeWantsAndPressesTh
     sent.clear();
     card.permissionButton(QStringLiteral("Allow, and Don't Ask Again"))->click();
     EXPECT_EQ(sent, QStringList{QStringLiteral("keys:") + esc + QStringLiteral("[B")}) << "the Return comes after a pause";
-    EXPECT_EQ(sentSoon(), (QStringList{QStringLiteral("keys:") + esc + QStringLiteral("[B"), QStringLiteral("keys:\r")}));
+    EXPECT_EQ(sentSoon(2), (QStringList{QStringLiteral("keys:") + esc + QStringLiteral("[B"), QStringLiteral("keys:\r")}));
 
     QTest::mouseClick(card.findChild<QWidget *>(QStringLiteral("hideCard")), Qt::LeftButton);
     EXPECT_TRUE(hidden);
@@ -275,7 +278,7 @@ TEST_F(SessionQuestionCardTest, NothingIsSentToAStoppedTerminal)
     terminal_->terminate();
     card.pick(0, 1);
     card.dismissButton()->click();
-    EXPECT_TRUE(sentSoon().isEmpty());
+    EXPECT_TRUE(sentSoon(0).isEmpty());
 }
 
 TEST_F(SessionQuestionCardTest, TheTabLaysTheCardOverItsTerminalWhileTheSessionWaits)
