@@ -21,6 +21,7 @@
 #include "investments/InvestmentSettings.h"
 #include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
+#include "insights/views/InsightsFeature.h"
 #include "harness/HarnessViews.h"
 #include "issues/ItemSelections.h"
 #include "teamdata/TeamDataViews.h"
@@ -181,6 +182,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     overview::registerPages(shell);
     statsviews::registerFeature(shell);
     flowviews::registerFeature(shell);
+    insightsviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()

@@ -46,59 +46,145 @@ QUuid Measurable::stableUuid(const QString &text)
     return QUuid::fromRfc4122(raw);
 }
 
-namespace scorecard {
-
 namespace {
 
-void appendFromTargets(
-    QList<Measurable> &out, const MetricGoals::Targets &targets, const std::optional<QString> &team)
-{
-    struct Goal
-    {
-        const char *metric;
-        const char *title;
-        std::optional<double> target;
-        bool higherIsBetter;
-    };
-    const Goal goals[] = {
-        { "throughput", "PRs merged", targets.mergedPerWeek, true },
-        { "cycleTime", "Cycle time", targets.cycleTimeHours, false },
-        { "firstReview", "First review", targets.firstReviewHours, false },
-        { "rework", "PRs with rework",
-            targets.reworkShare ? std::optional(*targets.reworkShare * 100) : std::nullopt, false },
-        { "unreviewed", "Merged without review",
-            targets.unreviewedShare ? std::optional(*targets.unreviewedShare * 100) : std::nullopt, false },
-        { "prSize", "PR size",
-            targets.prSizeLines ? std::optional(double(*targets.prSizeLines)) : std::nullopt, false },
-        { "answered", "Review requests answered",
-            targets.answeredShare ? std::optional(*targets.answeredShare * 100) : std::nullopt, true },
-    };
-    for (const Goal &goal : goals) {
-        if (!goal.target)
-            continue;
-        Measurable m;
-        const QString metric = QString::fromLatin1(goal.metric);
-        m.id = Measurable::stableUuid(team.value_or(QString()) + QLatin1Char('|') + metric);
-        m.name = QString::fromUtf8(goal.title);
-        m.cadence = QStringLiteral("weekly");
-        m.metric = metric;
-        m.unit = QStringLiteral("number");
-        m.team = team;
-        m.comparison = goal.higherIsBetter ? QStringLiteral("atLeast") : QStringLiteral("atMost");
-        m.target = goal.target;
-        out.append(m);
-    }
-}
+constexpr json::EnumName<ScorecardCadence> cadenceNames[] = {{ScorecardCadence::Weekly, "weekly"},
+                                                             {ScorecardCadence::Monthly, "monthly"},
+                                                             {ScorecardCadence::Quarterly, "quarterly"},
+                                                             {ScorecardCadence::Annual, "annual"}};
+constexpr json::EnumName<ScorecardMetric> metricNames[] = {
+    {ScorecardMetric::Throughput, "throughput"}, {ScorecardMetric::CycleTime, "cycleTime"},
+    {ScorecardMetric::FirstReview, "firstReview"}, {ScorecardMetric::Rework, "rework"},
+    {ScorecardMetric::Unreviewed, "unreviewed"}, {ScorecardMetric::PrSize, "prSize"},
+    {ScorecardMetric::Answered, "answered"}};
+constexpr json::EnumName<MeasurableUnit> unitNames[] = {{MeasurableUnit::Number, "number"},
+                                                        {MeasurableUnit::Currency, "currency"},
+                                                        {MeasurableUnit::Percent, "percent"},
+                                                        {MeasurableUnit::Hours, "hours"},
+                                                        {MeasurableUnit::Days, "days"}};
+constexpr json::EnumName<MeasurableComparison> comparisonNames[] = {{MeasurableComparison::AtLeast, "atLeast"},
+                                                                    {MeasurableComparison::AtMost, "atMost"}};
 
 } // namespace
 
+std::span<const json::EnumName<ScorecardCadence>> enumNames(ScorecardCadence) { return cadenceNames; }
+std::span<const json::EnumName<ScorecardMetric>> enumNames(ScorecardMetric) { return metricNames; }
+std::span<const json::EnumName<MeasurableUnit>> enumNames(MeasurableUnit) { return unitNames; }
+std::span<const json::EnumName<MeasurableComparison>> enumNames(MeasurableComparison) { return comparisonNames; }
+
+QString cadenceTitle(ScorecardCadence cadence)
+{
+    switch (cadence) {
+    case ScorecardCadence::Weekly: return QStringLiteral("Weekly");
+    case ScorecardCadence::Monthly: return QStringLiteral("Monthly");
+    case ScorecardCadence::Quarterly: return QStringLiteral("Quarterly");
+    case ScorecardCadence::Annual: return QStringLiteral("Annual");
+    }
+    return {};
+}
+
+QString cadenceNoun(ScorecardCadence cadence)
+{
+    switch (cadence) {
+    case ScorecardCadence::Weekly: return QStringLiteral("week");
+    case ScorecardCadence::Monthly: return QStringLiteral("month");
+    case ScorecardCadence::Quarterly: return QStringLiteral("quarter");
+    case ScorecardCadence::Annual: return QStringLiteral("year");
+    }
+    return {};
+}
+
+QString metricTitle(ScorecardMetric metric)
+{
+    switch (metric) {
+    case ScorecardMetric::Throughput: return QStringLiteral("PRs merged");
+    case ScorecardMetric::CycleTime: return QStringLiteral("Cycle time");
+    case ScorecardMetric::FirstReview: return QStringLiteral("First review");
+    case ScorecardMetric::Rework: return QStringLiteral("PRs with rework");
+    case ScorecardMetric::Unreviewed: return QStringLiteral("Merged without review");
+    case ScorecardMetric::PrSize: return QStringLiteral("PR size");
+    case ScorecardMetric::Answered: return QStringLiteral("Review requests answered");
+    }
+    return {};
+}
+
+QString metricDetail(ScorecardMetric metric)
+{
+    switch (metric) {
+    case ScorecardMetric::Throughput: return QStringLiteral("Merged in the period");
+    case ScorecardMetric::CycleTime: return QStringLiteral("Median, first commit to merge");
+    case ScorecardMetric::FirstReview: return QStringLiteral("Median wait for the first review once ready");
+    case ScorecardMetric::Rework: return QStringLiteral("Changes asked for after the first review");
+    case ScorecardMetric::Unreviewed: return QStringLiteral("In repos that need a review");
+    case ScorecardMetric::PrSize: return QStringLiteral("Median lines changed");
+    case ScorecardMetric::Answered: return QStringLiteral("Before the PR merged, or the request was withdrawn");
+    }
+    return {};
+}
+
+bool metricHigherIsBetter(ScorecardMetric metric)
+{
+    return metric == ScorecardMetric::Throughput || metric == ScorecardMetric::Answered;
+}
+
+QString unitTitle(MeasurableUnit unit)
+{
+    switch (unit) {
+    case MeasurableUnit::Number: return QStringLiteral("Number");
+    case MeasurableUnit::Currency: return QStringLiteral("Money");
+    case MeasurableUnit::Percent: return QStringLiteral("Percentage");
+    case MeasurableUnit::Hours: return QStringLiteral("Hours");
+    case MeasurableUnit::Days: return QStringLiteral("Days");
+    }
+    return {};
+}
+
+namespace scorecard {
+
+std::optional<Measurable> measurableFromGoal(ScorecardMetric metric, std::optional<double> target,
+                                             const std::optional<QString> &team)
+{
+    if (!target)
+        return std::nullopt;
+    Measurable m;
+    m.id = Measurable::stableUuid(team.value_or(QString()) + QLatin1Char('|') + rawText(metric));
+    m.name = metricTitle(metric);
+    m.cadence = ScorecardCadence::Weekly;
+    m.metric = metric;
+    m.unit = MeasurableUnit::Number;
+    m.team = team;
+    m.comparison = metricHigherIsBetter(metric) ? MeasurableComparison::AtLeast : MeasurableComparison::AtMost;
+    m.target = target;
+    return m;
+}
+
+QList<Measurable> measurablesFromTargets(const MetricGoals::Targets &targets, const std::optional<QString> &team)
+{
+    const auto percent = [](std::optional<double> share) {
+        return share ? std::optional(*share * 100) : std::nullopt;
+    };
+    const std::pair<ScorecardMetric, std::optional<double>> goals[] = {
+        {ScorecardMetric::Throughput, targets.mergedPerWeek},
+        {ScorecardMetric::CycleTime, targets.cycleTimeHours},
+        {ScorecardMetric::FirstReview, targets.firstReviewHours},
+        {ScorecardMetric::Rework, percent(targets.reworkShare)},
+        {ScorecardMetric::Unreviewed, percent(targets.unreviewedShare)},
+        {ScorecardMetric::PrSize, targets.prSizeLines ? std::optional(double(*targets.prSizeLines)) : std::nullopt},
+        {ScorecardMetric::Answered, percent(targets.answeredShare)},
+    };
+    QList<Measurable> out;
+    for (const auto &[metric, target] : goals)
+        if (std::optional<Measurable> m = measurableFromGoal(metric, target, team))
+            out.append(*m);
+    return out;
+}
+
 QList<Measurable> measurablesFromGoals(const MetricGoals &goals)
 {
-    QList<Measurable> out;
-    appendFromTargets(out, goals.org, std::nullopt);
+    QList<Measurable> out = measurablesFromTargets(goals.org, std::nullopt);
     // QMap iterates its keys in ascending order, as the starter scorecard wants its teams.
     for (auto it = goals.teams.cbegin(); it != goals.teams.cend(); ++it)
-        appendFromTargets(out, it.value(), it.key());
+        out.append(measurablesFromTargets(it.value(), it.key()));
     return out;
 }
 

@@ -195,3 +195,11 @@ OverviewContent OverviewModel::compute() const
     }
     return content;
 }
+
+QList<Person> OverviewModel::members() const
+{
+    if (!m_sources.orgs)
+        return {};
+    const OrgSnapshot *snapshot = m_sources.orgs->snapshot(m_org);
+    return snapshot ? snapshot->members : QList<Person>{};
+}

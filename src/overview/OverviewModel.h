@@ -108,6 +108,8 @@ public:
     void setWindow(const MetricsWindow &window);
     //! The team the page narrows to; none is the whole organisation.
     const std::optional<Team> &team() const { return m_team; }
+    //! The snapshot's members (names by login); empty without a snapshot.
+    QList<Person> members() const;
     void setTeam(std::optional<Team> team);
 
     //! Syncs the organisation's merged pull requests back as far as the window needs: unforced when

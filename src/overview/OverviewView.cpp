@@ -1,5 +1,8 @@
 #include "overview/OverviewView.h"
 
+#include "issues/ItemSelections.h"
+#include "overview/InsightSections.h"
+
 #include "actions/ActionsSelections.h"
 #include "shell/Shell.h"
 #include "foundation/AsyncGuard.h"
@@ -11,6 +14,7 @@
 #include "ui/ChartPalette.h"
 #include "overview/OverviewSections.h"
 #include "overview/StageBlock.h"
+#include "overview/DeliveryTiles.h"
 #include "overview/StatTileView.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -146,6 +150,20 @@ QVBoxLayout *OverviewView::makeBody(QWidget *parent, int spacing, const QString 
     goals->addWidget(m_goals);
     goals->addStretch(1);
     body->addWidget(m_goalsRow);
+    m_goalsSection = new GoalsSection(m_body);
+    connect(m_goalsSection, &GoalsSection::drillRequested, this,
+            [this](GoalDrill drill) { open(deliverytiles::goalDrill(drill)); });
+    body->addWidget(m_goalsSection);
+    m_whatChanged = new WhatChangedSection(m_body);
+    body->addWidget(m_whatChanged);
+    m_sizeRisk = new SizeRiskSection(m_body);
+    connect(m_sizeRisk, &SizeRiskSection::pullRequestRequested, this, [this](const MetricPullRequest &pr) {
+        if (!m_environment.navigate)
+            return;
+        m_environment.navigate(PullRequestReferenceSelection{
+            PullRequestReference{insights::repoOwner(pr.repo), pr.id, pr.number, pr.title, pr.repo, pr.url.toUrl()}});
+    });
+    body->addWidget(m_sizeRisk);
     return body;
 }
 
@@ -243,8 +261,12 @@ void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
     row->addWidget(m_caption);
     auto *digest = new QPushButton(QStringLiteral("Weekly Digest"), m_deliveryHeader);
     digest->setObjectName(QStringLiteral("weeklyDigest"));
-    // The digest sheet comes with its own feature; until then the button says what it will do.
-    digest->setEnabled(false);
+    m_digest = digest;
+    digest->setEnabled(static_cast<bool>(m_environment.digest.open));
+    connect(digest, &QPushButton::clicked, this, [this] {
+        if (m_environment.digest.open)
+            m_environment.digest.open(this, m_environment.org, m_model->team());
+    });
     digest->setToolTip(QStringLiteral("The week in a page: delivery, what shipped, CI and who's off next, to copy or "
                                       "commit to the harness"));
     row->addWidget(digest);
@@ -285,7 +307,21 @@ void OverviewView::apply()
     applyNotes(content);
     m_body->setVisible(content.hasMetrics);
     m_delivery->setTiles(m_part == OverviewPart::Overview ? content.summaryTiles : content.flowTiles);
-    m_goalsRow->setVisible(content.goalsLine.has_value());
+    m_goalsRow->setVisible(content.goalsLine.has_value() && content.goalResults.isEmpty());
+    m_goalsSection->setVisible(!content.goalResults.isEmpty());
+    m_goalsSection->setResults(content.goalResults);
+    const OrgMetrics *metrics = m_model->metrics();
+    m_whatChanged->setVisible(metrics && metrics->previous);
+    if (metrics && metrics->previous) {
+        QHash<QString, Person> people;
+        for (const Person &member : m_model->members())
+            people.insert(member.login, member);
+        m_whatChanged->setExplanation(DeliveryExplanation::explain(metrics->summary(), *metrics->previous, people),
+                                      content.window.comparisonTitle());
+    }
+    m_sizeRisk->setVisible(metrics != nullptr);
+    if (metrics)
+        m_sizeRisk->setMetrics(*metrics);
     if (content.goalsLine) {
         m_goals->setText(content.goalsLine->text);
         const bool met = content.goalsLine->allOnTrack;
@@ -436,9 +472,10 @@ void registerPages(Shell &context)
                        auto model = std::make_unique<OverviewModel>(std::move(sources), environment.org);
                        // The CI and Investments cards read what their features provide, once registered.
                        const SummaryCardReads *reads = context.find<SummaryCardReads>();
+                       const DigestOpener *digest = context.find<DigestOpener>();
                        return new OverviewView(std::move(model), part,
                                                {environment.org, environment.navigate, environment.showSidebarItem,
-                                                reads ? *reads : SummaryCardReads{}},
+                                                reads ? *reads : SummaryCardReads{}, digest ? *digest : DigestOpener{}},
                                                parent);
                    }});
     }

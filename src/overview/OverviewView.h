@@ -30,6 +30,10 @@ class WeeklyThroughputChart;
 namespace kit {
 class Label;
 }
+class GoalsSection;
+class WhatChangedSection;
+class SizeRiskSection;
+class QPushButton;
 
 //! An organisation's overview page. The "Overview" tab shows what needs attention right now, the
 //! delivery of the window with its goals, and the Investments and CI cards; the "PR flow" tab the
@@ -49,6 +53,8 @@ public:
         //! Selects another top-level page of the window; unset: section headers have no link.
         std::function<void(const SidebarItem &)> showSidebarItem;
         SummaryCardReads reads;
+        //! The weekly digest's sheet; unset: the button stays disabled.
+        DigestOpener digest;
     };
 
     OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart part, Environment environment,
@@ -78,6 +84,10 @@ public:
     WeeklyThroughputChart *throughputChart() const { return m_throughput; }
     WeeklyCycleTimeChart *cycleTimeChart() const { return m_cycleTime; }
     ActionsSummaryCard *actionsCard() const { return m_actions; }
+    GoalsSection *goalsSection() const { return m_goalsSection; }
+    WhatChangedSection *whatChangedSection() const { return m_whatChanged; }
+    SizeRiskSection *sizeRiskSection() const { return m_sizeRisk; }
+    QPushButton *digestButton() const { return m_digest; }
     InvestmentsSummaryCard *investmentsCard() const { return m_investments; }
     //! The opacity the numbers are drawn at once the fade ends: 0.5 while the organisation syncs.
     double bodyOpacity() const;
@@ -126,6 +136,10 @@ private:
     QLabel *m_goalsIcon = nullptr;
     kit::Label *m_goals = nullptr;
     QWidget *m_goalsRow = nullptr;
+    GoalsSection *m_goalsSection = nullptr;
+    WhatChangedSection *m_whatChanged = nullptr;
+    SizeRiskSection *m_sizeRisk = nullptr;
+    QPushButton *m_digest = nullptr;
     StageBlock *m_stages = nullptr;
     QWidget *m_chartsSlot = nullptr;
     WeeklyThroughputChart *m_throughput = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metrics/MetricsWindow.h"
+#include "org/OrgRecords.h"
 #include "overview/StatTiles.h"
 
 #include <QList>
@@ -9,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 // What the overview's CI and Investments cards show, read from the features that own those
 // numbers (the Actions history and the investment balance). A feature that is not in this build
@@ -66,6 +69,13 @@ struct SummaryCardReads
 {
     std::function<ActionsCardContent(const QString &org, const MetricsWindow &window)> actions;
     std::function<InvestmentsCardContent(const QString &org, const MetricsWindow &window)> investments;
+};
+
+//! Opens the weekly digest of an organisation, or of the team the page narrows to; provided by the
+//! digest's feature. Unregistered: the overview's "Weekly Digest" button stays disabled.
+struct DigestOpener
+{
+    std::function<void(QWidget *parent, const QString &org, const std::optional<Team> &team)> open;
 };
 
 namespace summarycards {

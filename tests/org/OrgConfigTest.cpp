@@ -354,10 +354,10 @@ TEST(OrgConfigScorecard, StarterRowsComeFromTheGoalsInOrder)
     goals.teams[QStringLiteral("api")].prSizeLines = 400;
     const QList<Measurable> rows = scorecard::measurablesFromGoals(goals);
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0].metric, QStringLiteral("throughput"));
-    EXPECT_EQ(rows[0].comparison, QStringLiteral("atLeast"));
+    EXPECT_EQ(rows[0].metric, ScorecardMetric::Throughput);
+    EXPECT_EQ(rows[0].comparison, MeasurableComparison::AtLeast);
     EXPECT_EQ(rows[1].name, QStringLiteral("Cycle time"));
-    EXPECT_EQ(rows[1].comparison, QStringLiteral("atMost"));
+    EXPECT_EQ(rows[1].comparison, MeasurableComparison::AtMost);
     EXPECT_EQ(rows[1].id, Measurable::stableUuid(QStringLiteral("|cycleTime")));
     EXPECT_EQ(rows[2].team, QStringLiteral("api"));
     EXPECT_EQ(rows[3].team, QStringLiteral("web"));

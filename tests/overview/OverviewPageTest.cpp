@@ -7,7 +7,10 @@
 #include "GitHubSim.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
+#include "metrics/MetricsSettings.h"
+#include "org/OrgConfigStore.h"
 #include "metrics/MetricsStore.h"
+#include "overview/InsightSections.h"
 #include "metrics/MetricsWindowPicker.h"
 #include "metrics/WeeklyCycleTimeChart.h"
 #include "metrics/WeeklyThroughputChart.h"
@@ -205,3 +208,37 @@ TEST_F(OverviewPageTest, ThePullRequestFlowShowsTilesStagesAndFollowsTheWindow)
 }
 
 } // namespace
+
+TEST_F(OverviewPageTest, TheOverviewExplainsTheDemoWorldsDelivery)
+{
+    m_context.configs().addSlices(metricssettings::registerSlices);
+    metricssettings::updateGoals(m_context.configs(), acme, QString(), [](MetricGoals::Targets &targets) {
+        targets.cycleTimeHours = 48;
+        targets.mergedPerWeek = 10;
+    });
+    WindowNavigation navigation(acme);
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 1400);
+    frame.show();
+    OverviewView *page = shownPage(frame);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->model().metrics(), nullptr);
+
+    ASSERT_TRUE(page->goalsSection()->isVisibleTo(page));
+    EXPECT_EQ(page->goalsSection()->cardTexts().size(), 2);
+    EXPECT_TRUE(page->goalsSection()->headerCount().endsWith(QStringLiteral(" of 2 on track")));
+    EXPECT_TRUE(page->goalsLine().isEmpty()) << "the cards stand in for the goals line";
+
+    ASSERT_TRUE(page->whatChangedSection()->isVisibleTo(page)) << "the demo history reaches the period before";
+    EXPECT_FALSE(page->whatChangedSection()->rows().isEmpty());
+
+    ASSERT_TRUE(page->sizeRiskSection()->isVisibleTo(page));
+    ASSERT_EQ(page->sizeRiskSection()->tiles()->tiles().size(), 3);
+    EXPECT_EQ(page->sizeRiskSection()->tiles()->tiles()[0]->titleText(), QStringLiteral("Median PR size"));
+    EXPECT_TRUE(isNumber(page->sizeRiskSection()->tiles()->tiles()[1]->valueText()));
+    expectPainted(page);
+
+    // The cycle-time card opens its list.
+    page->goalsSection()->press(1);
+    ASSERT_EQ(frame.pageStack()->model().path().size(), 1);
+}

@@ -119,7 +119,10 @@ TEST_F(TeamDataStoreSimTest, EditsWaitOnDiskUntilChangedBackOrDiscarded)
 
     QSignalSpy pendingChanged(m_store.get(), &TeamDataStore::pendingChanged);
     const OrgConfig applied = m_store->apply(acme, OrgConfig{});
-    m_store->stageChanges(acme, applied, excluding({u"acme/api"_qs}));
+    // Only the exclusions change: the goals the harness holds stay as they are.
+    OrgConfig after = applied;
+    after.excludedRepos = NameSet{u"acme/api"_qs};
+    m_store->stageChanges(acme, applied, after);
     EXPECT_EQ(pendingChanged.size(), 1);
     const PendingTeamFiles edits = m_store->pending(acme);
     ASSERT_EQ(edits.keys(), QStringList{teamfiles::exclusionsPath});

@@ -120,10 +120,42 @@ function harnessRepository(world, owner, name, files, at) {
   return repo;
 }
 
+// A team-data file as Dovrin writes one: keys in ascending order, two spaces of indent, " : ".
+function teamFileText(value) {
+  const write = (v, depth) => {
+    const pad = '  '.repeat(depth + 1);
+    if (Array.isArray(v)) return v.length ? `[\n${v.map((e) => pad + write(e, depth + 1)).join(',\n')}\n${'  '.repeat(depth)}]` : '[]';
+    if (v && typeof v === 'object') {
+      const keys = Object.keys(v).sort();
+      return keys.length ? `{\n${keys.map((k) => `${pad}${JSON.stringify(k)} : ${write(v[k], depth + 1)}`).join(',\n')}\n${'  '.repeat(depth)}}` : '{}';
+    }
+    return JSON.stringify(v);
+  };
+  return `${write(value, 0)}\n`;
+}
+
+// The demo world's team data for the delivery pages: the goals in their stored form (the
+// organisation's cycle time and PRs merged, and one team's cycle time) and someone's time off in
+// the coming week. Other worlds keep the harness as it was.
+function demoTeamData(world, org) {
+  const files = {};
+  const team = org.teams.length ? org.teams[0].slug : 'platform';
+  files['.dovrin/goals.json'] = teamFileText({ org: { cycleTimeHours: 48, mergedPerWeek: 10 }, teams: { [team]: { cycleTimeHours: 36 } } });
+  const members = org.members.map((m) => m.login).filter((login) => login !== 'mara' && login !== world.viewerLogin);
+  const who = members.length ? members[members.length - 1] : 'dev1';
+  const day = (offset) => new Date(world.now + offset * 86400000).toISOString().slice(0, 10);
+  files[`.dovrin/people/${who}.json`] = teamFileText({
+    absences: [{ id: '6F1C1A3E-0000-4000-8000-00000000D001', kind: 'Holiday', start: day(2), end: day(3), note: 'Long weekend' }],
+  });
+  return files;
+}
+
 function addHarnesses(world) {
   const org = world.organization('acme');
   if (!org) return;
-  harnessRepository(world, org, 'harness', acmeDocuments(org), world.now - 30 * 86400000);
+  const documents = acmeDocuments(org);
+  if (world.presetName === 'demo') Object.assign(documents, demoTeamData(world, org));
+  harnessRepository(world, org, 'harness', documents, world.now - 30 * 86400000);
   // A second, nearly empty harness: where the team's data can be copied to.
   harnessRepository(world, org, 'harness-next', { 'README.md': '# acme harness, next\n' }, world.now - 86400000);
 }

@@ -1,0 +1,748 @@
+#include "insights/views/RecapPage.h"
+
+#include "claude/ClaudeRunner.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Errors.h"
+#include "github/AuthStore.h"
+#include "insights/DeliveryInsights.h"
+#include "insights/views/InsightsLogging.h"
+#include "issues/IssueFilters.h"
+#include "issues/ItemSelections.h"
+#include "issues/IssueStore.h"
+#include "metrics/MetricsSettings.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "platform/Clipboard.h"
+#include "platform/OpenUrl.h"
+#include "platform/Preferences.h"
+#include "platform/WindowState.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "ui/ChartPalette.h"
+#include "ui/Kit.h"
+#include "ui/Spinner.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const Setting<QString> groupingSetting{"recapGrouping", QStringLiteral("Category")};
+const QString peopleKey = QStringLiteral("recapPeople");
+const PageId recapPageId{QStringLiteral("Recap")};
+
+} // namespace
+
+// --- Closed issues -------------------------------------------------------------------------------
+
+ClosedIssuesModel::ClosedIssuesModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList<IssueRecord> &notPlanned,
+                                  const QString &emptyText, bool showsDay)
+{
+    beginResetModel();
+    m_entries.clear();
+    const QLocale locale;
+    const auto row = [&](const IssueRecord &issue) {
+        QString when;
+        if (issue.closedAt)
+            when = showsDay ? insights::abbreviatedDate(issue.closedAt->toLocalTime().date(), locale, false, true)
+                            : locale.toString(issue.closedAt->toLocalTime().time(), QLocale::ShortFormat);
+        QString caption = recap::shortReference(issue.repo, issue.number);
+        if (issue.issueType)
+            caption += QStringLiteral(" · ") + *issue.issueType;
+        if (issue.author)
+            caption += QStringLiteral(" · opened by ") + *issue.author;
+        QStringList merged;
+        for (const IssueLinkedPullRequest &pr : issue.linkedPullRequests)
+            if (pr.mergedAt)
+                merged.append(QStringLiteral("#") + QString::number(pr.number));
+        if (!merged.isEmpty())
+            caption += QStringLiteral(" · via ") + merged.join(QLatin1Char(' '));
+        const QString mark = issue.isCompleted() ? QStringLiteral("✓") : QStringLiteral("⊘");
+        m_entries.append({mark + QLatin1Char(' ') + when + QStringLiteral("  ") + issue.title + QLatin1Char('\n')
+                              + caption,
+                          issue, std::nullopt, false});
+    };
+    for (const recap::Group &group : groups) {
+        std::optional<QColor> swatch;
+        if (group.slot)
+            swatch = chart::paletteColor(*group.slot);
+        m_entries.append({group.name + QLatin1Char(' ') + QString::number(group.issues.size()), std::nullopt, swatch, true});
+        for (const IssueRecord &issue : group.issues)
+            row(issue);
+    }
+    if (!notPlanned.isEmpty()) {
+        m_entries.append({QStringLiteral("Closed as not planned ") + QString::number(notPlanned.size()), std::nullopt,
+                          std::nullopt, true});
+        for (const IssueRecord &issue : notPlanned)
+            row(issue);
+    }
+    if (m_entries.isEmpty())
+        m_entries.append({emptyText, std::nullopt, std::nullopt, false});
+    endResetModel();
+}
+
+int ClosedIssuesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant ClosedIssuesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const Entry &entry = m_entries[index.row()];
+    switch (role) {
+    case Qt::DisplayRole: return entry.text;
+    case Qt::DecorationRole: return entry.swatch ? QVariant(*entry.swatch) : QVariant();
+    case Qt::FontRole:
+        if (entry.heading) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case Qt::ToolTipRole: return entry.issue ? entry.issue->url.toString() : QString();
+    case IsHeadingRole: return entry.heading;
+    default: return {};
+    }
+}
+
+const IssueRecord *ClosedIssuesModel::issueAt(int row) const
+{
+    if (row < 0 || row >= m_entries.size() || !m_entries[row].issue)
+        return nullptr;
+    return &*m_entries[row].issue;
+}
+
+QStringList ClosedIssuesModel::headings() const
+{
+    QStringList out;
+    for (const Entry &entry : m_entries)
+        if (entry.heading)
+            out.append(entry.text);
+    return out;
+}
+
+// --- Cadence editor ------------------------------------------------------------------------------
+
+RecapCadenceEditor::RecapCadenceEditor(OrgConfigStore &configs, QString org, QWidget *parent)
+    : QWidget(parent)
+    , m_configs(configs)
+    , m_org(std::move(org))
+{
+    setObjectName(QStringLiteral("recapCadenceEditor"));
+    setFixedWidth(340);
+    auto *form = new QFormLayout(this);
+    m_every = new QComboBox(this);
+    form->addRow(QStringLiteral("Every"), m_every);
+    m_days = new QSpinBox(this);
+    m_days->setRange(1, 90);
+    m_days->setSuffix(QStringLiteral(" days"));
+    form->addRow(m_days);
+    m_anchor = new QDateEdit(this);
+    m_anchor->setCalendarPopup(true);
+    form->addRow(QStringLiteral("A period started on"), m_anchor);
+    form->addRow(kit::label(QStringLiteral("Periods run back and forward from that day, so pick the day the last one "
+                                           "began. For everyone in ")
+                                + m_org + QLatin1Char('.'),
+                            TextStyle::Caption, ThemeColor::TextSecondary, this)
+                     ->wrapping());
+    connect(m_every, &QComboBox::activated, this, [this] { setDays(m_every->currentData().toInt()); });
+    connect(m_days, &QSpinBox::valueChanged, this, [this](int days) {
+        if (!m_loading)
+            setDays(days);
+    });
+    connect(m_anchor, &QDateEdit::dateChanged, this, [this](const QDate &day) {
+        if (!m_loading)
+            setAnchorDay(day);
+    });
+    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed == m_org)
+            reload();
+    });
+    reload();
+}
+
+QStringList RecapCadenceEditor::choices() const
+{
+    QStringList out;
+    for (int i = 0; i < m_every->count(); ++i)
+        out.append(m_every->itemText(i));
+    return out;
+}
+
+void RecapCadenceEditor::setDays(int days)
+{
+    metricssettings::updateRecapCadence(m_configs, m_org, [days](RecapCadence &cadence) { cadence.days = days; });
+    reload();
+}
+
+void RecapCadenceEditor::setAnchorDay(const QDate &day)
+{
+    metricssettings::updateRecapCadence(m_configs, m_org,
+                                        [day](RecapCadence &cadence) { cadence.anchor = day.startOfDay().toUTC(); });
+    reload();
+}
+
+void RecapCadenceEditor::reload()
+{
+    m_loading = true;
+    const RecapCadence cadence = recap::effectiveCadence(m_configs.config(m_org));
+    m_every->clear();
+    for (int days : {7, 14, 21, 28, 42})
+        m_every->addItem(days == 7 ? QStringLiteral("Week") : QString::number(days / 7) + QStringLiteral(" weeks"), days);
+    if (m_every->findData(cadence.days) < 0)
+        m_every->addItem(QString::number(cadence.days) + QStringLiteral(" days"), cadence.days);
+    m_every->setCurrentIndex(m_every->findData(cadence.days));
+    m_days->setValue(cadence.days);
+    m_anchor->setDate(cadence.anchor.toLocalTime().date());
+    m_loading = false;
+}
+
+// --- Speech --------------------------------------------------------------------------------------
+
+RecapSpeechSheet::RecapSpeechSheet(claude::ClaudeRunner &runner, Content content, QWidget *parent)
+    : QDialog(parent)
+    , m_runner(runner)
+    , m_content(std::move(content))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("recapSpeechSheet"));
+    setMinimumSize(640, 520);
+    resize(720, 640);
+    auto *stack = new QVBoxLayout(this);
+    auto *header = new QHBoxLayout;
+    header->addWidget(kit::label(m_content.title, TextStyle::Headline, ThemeColor::TextPrimary, this));
+    header->addStretch(1);
+    m_lengthPicker = new QComboBox(this);
+    m_lengthPicker->addItem(recap::speechLengthText(recap::SpeechLength::Short), int(recap::SpeechLength::Short));
+    m_lengthPicker->addItem(recap::speechLengthText(recap::SpeechLength::Normal), int(recap::SpeechLength::Normal));
+    m_lengthPicker->setCurrentIndex(1);
+    header->addWidget(m_lengthPicker);
+    stack->addLayout(header);
+    m_context = new QPlainTextEdit(this);
+    m_context->setPlaceholderText(QStringLiteral("Anything to work in (a release, someone new, an incident)"));
+    m_context->setMaximumHeight(70);
+    stack->addWidget(m_context);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    m_speech = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, scroll)->wrapping()->selectable();
+    m_speech->setObjectName(QStringLiteral("speechText"));
+    m_speech->setContentsMargins(24, 24, 24, 24);
+    m_speech->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    scroll->setWidget(m_speech);
+    stack->addWidget(scroll, 1);
+    auto *footer = new QHBoxLayout;
+    m_statusLabel = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this)->wrapping();
+    m_statusLabel->hide();
+    footer->addWidget(m_statusLabel, 1);
+    auto *done = new QPushButton(QStringLiteral("Done"), this);
+    done->setShortcut(Qt::Key_Escape);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    footer->addWidget(done);
+    m_writeButton = new QPushButton(QStringLiteral("Write It"), this);
+    m_writeButton->setToolTip(QStringLiteral("Ask Claude for another take, with the length and anything to work in"));
+    connect(m_writeButton, &QPushButton::clicked, this, &RecapSpeechSheet::write);
+    footer->addWidget(m_writeButton);
+    m_copyButton = new QPushButton(QStringLiteral("Copy"), this);
+    connect(m_copyButton, &QPushButton::clicked, this, &RecapSpeechSheet::copy);
+    footer->addWidget(m_copyButton);
+    stack->addLayout(footer);
+    connect(m_lengthPicker, &QComboBox::activated, this,
+            [this] { m_length = recap::SpeechLength(m_lengthPicker->currentData().toInt()); });
+    setText(QString());
+}
+
+QHash<QString, QString> &RecapSpeechSheet::speechCache()
+{
+    static QHash<QString, QString> cache;
+    return cache;
+}
+
+void RecapSpeechSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    const QString key = recap::speechCacheKey(m_content.key, m_length);
+    if (const auto it = speechCache().constFind(key); it != speechCache().cend()) {
+        setText(*it);
+        return;
+    }
+    write();
+}
+
+QString RecapSpeechSheet::status() const
+{
+    return m_statusLabel->isHidden() ? QString() : m_statusLabel->text();
+}
+
+void RecapSpeechSheet::setLength(recap::SpeechLength length)
+{
+    m_length = length;
+    m_lengthPicker->setCurrentIndex(m_lengthPicker->findData(int(length)));
+}
+
+void RecapSpeechSheet::setContext(const QString &context)
+{
+    m_context->setPlainText(context);
+}
+
+void RecapSpeechSheet::setText(const QString &text)
+{
+    m_text = text;
+    m_speech->setText(text.isEmpty() ? (m_working ? QStringLiteral("Claude is writing it.") : QStringLiteral("Nothing written yet."))
+                                     : text);
+    m_writeButton->setText(text.isEmpty() ? QStringLiteral("Write It") : QStringLiteral("Write Again"));
+    m_copyButton->setEnabled(!text.isEmpty());
+}
+
+void RecapSpeechSheet::setStatus(const std::optional<QString> &status)
+{
+    m_statusLabel->setText(status.value_or(QString()));
+    m_statusLabel->setVisible(status.has_value());
+}
+
+void RecapSpeechSheet::setWorking(bool working)
+{
+    m_working = working;
+    m_writeButton->setEnabled(!working);
+    setText(m_text);
+}
+
+void RecapSpeechSheet::write()
+{
+    if (m_working)
+        return;
+    setStatus(std::nullopt);
+    setWorking(true);
+    const QString prompt = recap::speechPrompt(m_content.speaker, m_content.previousCompleted, m_length,
+                                               m_context->toPlainText(), m_content.notes);
+    const QString key = recap::speechCacheKey(m_content.key, m_length);
+    auto run = [](QPointer<RecapSpeechSheet> self, claude::ClaudeRunner &runner, QString request, QString cacheKey) -> QCoro::Task<> {
+        std::optional<QString> failure;
+        QString reply;
+        try {
+            auto asking = runner.run(claude::RunRequest{request, {}, std::nullopt, {}, std::nullopt, false});
+            reply = co_await std::move(asking);
+            // The speech is kept even when its sheet has closed meanwhile.
+            speechCache().insert(cacheKey, reply);
+        } catch (const AppError &error) {
+            failure = error.message();
+        }
+        if (!self)
+            co_return;
+        self->m_working = false;
+        if (failure) {
+            self->setStatus(*failure);
+        } else {
+            self->m_text = reply;
+            self->setStatus(QStringLiteral("Written by Claude from the period's closed issues. Read it through before you say it."));
+        }
+        self->setWorking(false);
+    };
+    async::detach(run(QPointer<RecapSpeechSheet>(this), m_runner, prompt, key), lcInsights(),
+                  QStringLiteral("writing the recap's spoken update"));
+}
+
+void RecapSpeechSheet::copy()
+{
+    clipboard::copyText(m_text);
+    setStatus(QStringLiteral("Copied"));
+}
+
+// --- The page ------------------------------------------------------------------------------------
+
+RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> services, claude::ClaudeRunner &runner,
+                     QString org, QString windowId, std::function<void(const DetailSelection &)> navigate, QWidget *parent)
+    : QWidget(parent)
+    , m_stores(stores)
+    , m_services(std::move(services))
+    , m_runner(runner)
+    , m_org(std::move(org))
+    , m_windowId(std::move(windowId))
+    , m_navigate(std::move(navigate))
+{
+    setObjectName(QStringLiteral("recapPage"));
+    auto *page = new QVBoxLayout(this);
+    auto *toolbar = new QHBoxLayout;
+    m_people = new QToolButton(this);
+    m_people->setText(QStringLiteral("Person"));
+    m_people->setToolTip(QStringLiteral("Only the issues assigned to the people picked"));
+    m_people->setPopupMode(QToolButton::InstantPopup);
+    m_people->setMenu(new QMenu(m_people));
+    connect(m_people->menu(), &QMenu::aboutToShow, this, &RecapPage::fillPeopleMenu);
+    toolbar->addWidget(m_people);
+    m_speech = new QPushButton(QStringLiteral("Speech"), this);
+    m_speech->setToolTip(QStringLiteral("Have Claude write the period up as a casual spoken update, to read out at the meeting"));
+    connect(m_speech, &QPushButton::clicked, this, [this] { openSpeech(); });
+    toolbar->addWidget(m_speech);
+    auto *notes = new QPushButton(QStringLiteral("Notes"), this);
+    notes->setToolTip(QStringLiteral("The period as notes, to copy, rewrite with Claude, or commit to the harness"));
+    connect(notes, &QPushButton::clicked, this, [this] { openNotes(); });
+    toolbar->addWidget(notes);
+    m_grouping = new QComboBox(this);
+    m_grouping->setToolTip(QStringLiteral("Group what was completed by investment category, person, repository or parent issue"));
+    for (recap::Grouping g : {recap::Grouping::Category, recap::Grouping::Person, recap::Grouping::Repository, recap::Grouping::Epic})
+        m_grouping->addItem(recap::groupingText(g), int(g));
+    connect(m_grouping, &QComboBox::activated, this, [this] { setGrouping(recap::Grouping(m_grouping->currentData().toInt())); });
+    toolbar->addWidget(m_grouping);
+    m_cadence = new QPushButton(this);
+    m_cadence->setToolTip(QStringLiteral("How long a period is, and when one starts, for everyone in ") + m_org);
+    connect(m_cadence, &QPushButton::clicked, this, [this] {
+        auto *popup = new QDialog(this);
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(popup);
+        layout->addWidget(new RecapCadenceEditor(m_stores.configs, m_org, popup));
+        popup->open();
+    });
+    toolbar->addWidget(m_cadence);
+    toolbar->addStretch(1);
+    auto *earlier = new QPushButton(QStringLiteral("Earlier"), this);
+    earlier->setToolTip(QStringLiteral("The period before"));
+    connect(earlier, &QPushButton::clicked, this, [this] { setOffset(m_offset - 1); });
+    toolbar->addWidget(earlier);
+    m_last = new QPushButton(QStringLiteral("Last"), this);
+    m_last->setToolTip(QStringLiteral("The last whole period, which the recap looks back on"));
+    connect(m_last, &QPushButton::clicked, this, [this] { setOffset(-1); });
+    toolbar->addWidget(m_last);
+    m_this = new QPushButton(QStringLiteral("This"), this);
+    m_this->setToolTip(QStringLiteral("The period under way, so far"));
+    connect(m_this, &QPushButton::clicked, this, [this] { setOffset(0); });
+    toolbar->addWidget(m_this);
+    m_later = new QPushButton(QStringLiteral("Later"), this);
+    m_later->setToolTip(QStringLiteral("The period after, up to the one under way"));
+    connect(m_later, &QPushButton::clicked, this, [this] { setOffset(m_offset + 1); });
+    toolbar->addWidget(m_later);
+    page->addLayout(toolbar);
+
+    auto *header = new QHBoxLayout;
+    m_header = kit::label(QString(), TextStyle::Headline, ThemeColor::TextPrimary, this);
+    m_header->setObjectName(QStringLiteral("recapHeader"));
+    header->addWidget(m_header);
+    m_summary = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
+    m_summary->setObjectName(QStringLiteral("recapSummary"));
+    header->addWidget(m_summary);
+    m_spinner = new Spinner(14, this);
+    header->addWidget(m_spinner);
+    header->addStretch(1);
+    page->addLayout(header);
+    m_content = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping();
+    page->addWidget(m_content);
+    m_model = new ClosedIssuesModel(this);
+    m_list = new QListView(this);
+    m_list->setModel(m_model);
+    m_list->setObjectName(QStringLiteral("closedIssues"));
+    m_list->setWordWrap(true);
+    m_list->setSpacing(3);
+    // The merged pull requests that closed an issue open on GitHub from the row's menu.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
+        const IssueRecord *issue = m_model->issueAt(m_list->indexAt(at).row());
+        if (!issue)
+            return;
+        QMenu menu(this);
+        for (const IssueLinkedPullRequest &pr : issue->linkedPullRequests) {
+            if (!pr.mergedAt)
+                continue;
+            const QUrl url = pr.url.toUrl();
+            QAction *open = menu.addAction(QStringLiteral("Open PR #") + QString::number(pr.number) + QStringLiteral(" on GitHub"));
+            connect(open, &QAction::triggered, this, [url] { desktop::openUrl(url); });
+        }
+        if (!menu.isEmpty())
+            menu.exec(m_list->viewport()->mapToGlobal(at));
+    });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const IssueRecord *issue = m_model->issueAt(index.row());
+        if (issue && m_navigate)
+            m_navigate(IssueReferenceSelection{
+                IssueReference{m_org, issue->id, issue->number, issue->title, issue->repo, issue->url.toUrl()}});
+    });
+    page->addWidget(m_list, 1);
+
+    connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+        if (login == m_org || login.isEmpty())
+            rebuild();
+    });
+    connect(&m_stores.issues, &IssueStore::syncingChanged, this, &RecapPage::rebuild);
+    connect(&m_stores.issues, &IssueStore::errorsChanged, this, &RecapPage::rebuild);
+    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed == m_org)
+            rebuild();
+    });
+    connect(&m_stores.orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
+        if (login == m_org || login.isEmpty())
+            rebuild();
+    });
+    rebuild();
+}
+
+RecapPage::~RecapPage()
+{
+    m_syncToken.cancel();
+}
+
+void RecapPage::setOffset(int offset)
+{
+    m_offset = std::min(offset, 0);
+    rebuild();
+}
+
+recap::Period RecapPage::period() const
+{
+    return recap::period(recap::effectiveCadence(m_stores.configs.config(m_org)), QDateTime::currentDateTime(), m_offset);
+}
+
+QString RecapPage::header() const
+{
+    return m_header->text();
+}
+
+QStringList RecapPage::summary() const
+{
+    return m_summaryTexts;
+}
+
+recap::Grouping RecapPage::grouping() const
+{
+    return recap::groupingFromText(groupingSetting.get(m_stores.preferences));
+}
+
+void RecapPage::setGrouping(recap::Grouping grouping)
+{
+    groupingSetting.set(recap::groupingText(grouping), m_stores.preferences);
+    rebuild();
+}
+
+QSet<QString> RecapPage::picked() const
+{
+    const QString stored = m_windowId.isEmpty() ? m_stores.preferences.get<QString>(peopleKey)
+                                                : WindowState(m_windowId, m_stores.preferences).get<QString>(peopleKey);
+    return stored.isEmpty() ? QSet<QString>{} : StoredIssueFilters::parseList(stored);
+}
+
+void RecapPage::setPicked(const QSet<QString> &people)
+{
+    const QString text = StoredIssueFilters::encodeList(people);
+    if (m_windowId.isEmpty())
+        m_stores.preferences.setValue(peopleKey, text);
+    else
+        WindowState(m_windowId, m_stores.preferences).setValue(peopleKey, text);
+    rebuild();
+}
+
+QString RecapPage::contentText() const
+{
+    return m_content->isHidden() ? QString() : m_content->text();
+}
+
+bool RecapPage::speechEnabled() const
+{
+    return m_speech->isEnabled();
+}
+
+QList<Person> RecapPage::members() const
+{
+    const OrgSnapshot *snapshot = m_stores.orgs.snapshot(m_org);
+    return snapshot ? snapshot->members : QList<Person>{};
+}
+
+void RecapPage::rebuild()
+{
+    const OrgConfig config = m_stores.configs.config(m_org);
+    const RecapCadence cadence = recap::effectiveCadence(config);
+    const recap::Period shown = period();
+    const QSet<QString> people = picked();
+    const IssueHistory *history = m_stores.issues.history(m_org);
+    m_cadence->setText(recap::cadenceLabel(cadence));
+    m_last->setEnabled(m_offset != -1);
+    m_this->setEnabled(m_offset != 0);
+    m_later->setEnabled(m_offset < 0);
+    m_speech->setEnabled(history != nullptr);
+    m_grouping->setCurrentIndex(m_grouping->findData(int(grouping())));
+    m_spinner->setVisible(m_stores.issues.syncing().contains(m_org));
+
+    QString title = recap::rangeTitle(shown);
+    if (m_offset == 0)
+        title += QStringLiteral("  so far");
+    m_header->setText(title);
+    m_summaryTexts.clear();
+    if (history) {
+        m_summaryTexts = recap::summaryTexts(shown, recap::period(cadence, shown.start, -1), m_offset == 0, *history,
+                                             config, people);
+        m_content->hide();
+        m_list->show();
+        const QList<IssueRecord> closed = recap::closedIssues(shown, *history, config, people);
+        QList<IssueRecord> completed;
+        QList<IssueRecord> rest;
+        for (const IssueRecord &issue : closed)
+            (issue.isCompleted() ? completed : rest).append(issue);
+        const QString emptyText = !people.isEmpty() ? QStringLiteral("None closed by the people picked.")
+                                                    : QStringLiteral("No issues closed in this period.");
+        m_model->setIssues(recap::groupClosedIssues(completed, grouping(), *history, config, members(), people), rest,
+                           emptyText, true);
+    } else {
+        m_list->hide();
+        m_content->show();
+        const auto error = m_stores.issues.errors().constFind(m_org);
+        const bool failed = error != m_stores.issues.errors().cend();
+        m_content->setText(failed ? QStringLiteral("Couldn't load issues: ") + *error
+                                  : QStringLiteral("Fetching the issue history."));
+        m_content->setColor(failed ? ThemeColor::Red : ThemeColor::TextSecondary);
+    }
+    m_summary->setText(m_summaryTexts.join(QStringLiteral("   ")));
+    startSync();
+}
+
+void RecapPage::startSync()
+{
+    const recap::Period shown = period();
+    const qint64 ms = shown.start.toMSecsSinceEpoch();
+    const QString key = m_org + QLatin1Char(' ') + QString::number(ms / 1000) + QStringLiteral(".0");
+    if (key == m_syncKey)
+        return;
+    m_syncKey = key;
+    m_syncToken.cancel();
+    m_syncToken = CancellationToken();
+    const RecapCadence cadence = recap::effectiveCadence(m_stores.configs.config(m_org));
+    const int window = recap::syncWindow(recap::period(cadence, shown.start, -1), QDateTime::currentDateTime());
+    async::detach(m_stores.issues.sync(m_org, window, false, m_syncToken), lcInsights(),
+                  QStringLiteral("syncing the recap's issues"));
+}
+
+void RecapPage::fillPeopleMenu()
+{
+    QMenu *menu = m_people->menu();
+    menu->clear();
+    const IssueHistory *history = m_stores.issues.history(m_org);
+    QHash<QString, qint64> counts;
+    if (history)
+        for (const IssueRecord &issue : recap::closedIssues(period(), *history, m_stores.configs.config(m_org), {})) {
+            if (issue.assignees.isEmpty())
+                ++counts[QString()];
+            for (const QString &login : QSet<QString>(issue.assignees.cbegin(), issue.assignees.cend()))
+                ++counts[login];
+        }
+    const QSet<QString> chosen = picked();
+    const auto add = [&](const QString &value, const QString &title) {
+        QAction *action = menu->addAction(title + QStringLiteral(" (") + QString::number(counts.value(value)) + QLatin1Char(')'));
+        action->setCheckable(true);
+        action->setChecked(chosen.contains(value));
+        connect(action, &QAction::toggled, this, [this, value](bool on) {
+            QSet<QString> next = picked();
+            if (on)
+                next.insert(value);
+            else
+                next.remove(value);
+            setPicked(next);
+        });
+    };
+    const std::optional<QString> viewer = m_stores.auth && m_stores.auth->viewer()
+                                              ? std::optional(m_stores.auth->viewer()->login)
+                                              : std::nullopt;
+    if (viewer)
+        add(*viewer, QStringLiteral("Me"));
+    add(QString(), QStringLiteral("Unassigned"));
+    QSet<QString> others = chosen;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        others.insert(it.key());
+    others.remove(QString());
+    if (viewer)
+        others.remove(*viewer);
+    QList<std::pair<QString, QString>> rows;
+    const QList<Person> people = members();
+    for (const QString &login : others)
+        rows.append({login, recap::displayName(login, people)});
+    std::stable_sort(rows.begin(), rows.end(), [&counts](const auto &a, const auto &b) {
+        if (counts.value(a.first) != counts.value(b.first))
+            return counts.value(a.first) > counts.value(b.first);
+        return QString::localeAwareCompare(a.second, b.second) < 0;
+    });
+    for (const auto &[login, title] : rows)
+        add(login, title);
+}
+
+QString RecapPage::notesText() const
+{
+    const IssueHistory *history = m_stores.issues.history(m_org);
+    if (!history)
+        return QStringLiteral("The issue history hasn't loaded yet.");
+    return recap::notes(period(), *history, m_stores.configs.config(m_org), members(), grouping(), picked());
+}
+
+QPointer<NotesSheet> RecapPage::openNotes()
+{
+    const recap::Period shown = period();
+    const std::optional<QString> label = recap::peopleLabel(picked(), members());
+    QPointer<RecapPage> self(this);
+    auto *sheet = new NotesSheet(m_services(),
+                                 {QStringLiteral("Recap, ") + recap::rangeTitle(shown)
+                                      + (label ? QStringLiteral(", ") + *label : QString()),
+                                  m_org, recap::notesPath(shown), recap::notesMessage(shown), recap::rewriteInstruction(),
+                                  [self] { return self ? self->notesText() : QString(); }},
+                                 this);
+    sheet->open();
+    return sheet;
+}
+
+RecapSpeechSheet::Content RecapPage::speechContent(const QDateTime &now) const
+{
+    const recap::Period shown = period();
+    const OrgConfig config = m_stores.configs.config(m_org);
+    const QSet<QString> people = picked();
+    const IssueHistory *history = m_stores.issues.history(m_org);
+    const IssueHistory empty;
+    const IssueHistory &issues = history ? *history : empty;
+    const std::optional<QString> label = recap::peopleLabel(people, members());
+    std::optional<qint64> previous;
+    if (m_offset != 0)
+        previous = recap::completedCount(recap::period(recap::effectiveCadence(config), shown.start, -1), issues, config, people);
+    return {m_org,
+            QStringLiteral("What to say, ") + recap::rangeTitle(shown) + (label ? QStringLiteral(", ") + *label : QString()),
+            recap::speakerName(people, members()),
+            recap::notes(shown, issues, config, members(), recap::Grouping::Category, people),
+            previous,
+            recap::speechKey(m_org, shown, people, m_offset, now)};
+}
+
+QPointer<RecapSpeechSheet> RecapPage::openSpeech()
+{
+    if (!m_stores.issues.history(m_org))
+        return nullptr;
+    auto *sheet = new RecapSpeechSheet(m_runner, speechContent(QDateTime::currentDateTime()), this);
+    sheet->open();
+    return sheet;
+}
+
+namespace recappage {
+
+void registerPage(Shell &shell, std::function<NotesSheet::Services()> services, claude::ClaudeRunner &runner)
+{
+    shell.pages().add({recapPageId, [&shell, services, &runner](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
+                           return new RecapPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(), shell.get<OrgStore>(),
+                                                 shell.find<AuthStore>(), shell.get<Preferences>()},
+                                                services, runner, environment.org, environment.windowId,
+                                                environment.navigate, parent);
+                       }});
+}
+
+} // namespace recappage

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "foundation/Async.h"
+#include "insights/Recap.h"
+#include "insights/views/NotesSheet.h"
+#include "shell/DetailSelection.h"
+
+#include <QAbstractListModel>
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class AuthStore;
+class IssueStore;
+class OrgConfigStore;
+class OrgStore;
+class Preferences;
+class QComboBox;
+class QLabel;
+class QListView;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QDateEdit;
+class QToolButton;
+class Shell;
+class Spinner;
+namespace kit {
+class Label;
+}
+namespace claude {
+class ClaudeRunner;
+}
+
+//! The closed issues of a period as rows: a heading per group, its issues, then those closed as not
+//! planned. Worked out when set, never while painting.
+class ClosedIssuesModel final : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role { IsHeadingRole = Qt::UserRole + 1 };
+
+    explicit ClosedIssuesModel(QObject *parent = nullptr);
+    //! `showsDay`: the row shows the closing day (several days) rather than the time.
+    void setIssues(const QList<recap::Group> &groups, const QList<IssueRecord> &notPlanned, const QString &emptyText,
+                   bool showsDay);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    //! The issue of a row; null for a heading or the empty text.
+    const IssueRecord *issueAt(int row) const;
+    //! The headings, for tests: "Keeping the lights on 2".
+    QStringList headings() const;
+
+private:
+    struct Entry
+    {
+        QString text;
+        std::optional<IssueRecord> issue;
+        std::optional<QColor> swatch;
+        bool heading = false;
+    };
+    QList<Entry> m_entries;
+};
+
+//! Edits the organisation's recap cadence: its length and a day one period began.
+class RecapCadenceEditor final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    RecapCadenceEditor(OrgConfigStore &configs, QString org, QWidget *parent = nullptr);
+    //! The "Every" picker's entries.
+    QStringList choices() const;
+    void setDays(int days);
+    void setAnchorDay(const QDate &day);
+
+private:
+    void reload();
+
+    OrgConfigStore &m_configs;
+    QString m_org;
+    QComboBox *m_every = nullptr;
+    QSpinBox *m_days = nullptr;
+    QDateEdit *m_anchor = nullptr;
+    bool m_loading = false;
+};
+
+//! Claude's spoken update of a period. A speech written lives in memory for the program's run
+//! under its key and length, so reopening the sheet shows it again without asking Claude; a write
+//! that outlives its sheet still lands there.
+class RecapSpeechSheet final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct Content
+    {
+        QString org;
+        QString title;
+        std::optional<QString> speaker;
+        QString notes;
+        std::optional<qint64> previousCompleted;
+        QString key;
+    };
+
+    RecapSpeechSheet(claude::ClaudeRunner &runner, Content content, QWidget *parent = nullptr);
+
+    static QHash<QString, QString> &speechCache();
+
+    QString text() const { return m_text; }
+    QString status() const;
+    bool working() const { return m_working; }
+    recap::SpeechLength length() const { return m_length; }
+    void setLength(recap::SpeechLength length);
+    void setContext(const QString &context);
+    void write();
+    void copy();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void setText(const QString &text);
+    void setStatus(const std::optional<QString> &status);
+    void setWorking(bool working);
+
+    claude::ClaudeRunner &m_runner;
+    Content m_content;
+    recap::SpeechLength m_length = recap::SpeechLength::Normal;
+    QString m_text;
+    bool m_working = false;
+    bool m_shownOnce = false;
+    QComboBox *m_lengthPicker = nullptr;
+    QPlainTextEdit *m_context = nullptr;
+    QLabel *m_speech = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QPushButton *m_writeButton = nullptr;
+    QPushButton *m_copyButton = nullptr;
+};
+
+//! The Recap page of an organisation: what it closed in one recap period, grouped, compared with the
+//! period before, with the notes and the spoken update for the meeting.
+class RecapPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Stores
+    {
+        IssueStore &issues;
+        OrgConfigStore &configs;
+        OrgStore &orgs;
+        AuthStore *auth = nullptr;
+        Preferences &preferences;
+    };
+
+    RecapPage(Stores stores, std::function<NotesSheet::Services()> services, claude::ClaudeRunner &runner, QString org,
+              QString windowId, std::function<void(const DetailSelection &)> navigate, QWidget *parent = nullptr);
+    ~RecapPage() override;
+
+    int offset() const { return m_offset; }
+    void setOffset(int offset);
+    recap::Period period() const;
+    QString header() const;
+    QStringList summary() const;
+    recap::Grouping grouping() const;
+    void setGrouping(recap::Grouping grouping);
+    QSet<QString> picked() const;
+    void setPicked(const QSet<QString> &people);
+    ClosedIssuesModel *model() const { return m_model; }
+    QString contentText() const;
+    bool speechEnabled() const;
+
+    QString notesText() const;
+    QPointer<NotesSheet> openNotes();
+    QPointer<RecapSpeechSheet> openSpeech();
+    RecapSpeechSheet::Content speechContent(const QDateTime &now) const;
+
+private:
+    void rebuild();
+    void startSync();
+    void fillPeopleMenu();
+    QList<Person> members() const;
+
+    Stores m_stores;
+    std::function<NotesSheet::Services()> m_services;
+    claude::ClaudeRunner &m_runner;
+    QString m_org;
+    QString m_windowId;
+    std::function<void(const DetailSelection &)> m_navigate;
+    int m_offset = -1;
+    QLabel *m_header = nullptr;
+    QLabel *m_summary = nullptr;
+    Spinner *m_spinner = nullptr;
+    kit::Label *m_content = nullptr;
+    QListView *m_list = nullptr;
+    ClosedIssuesModel *m_model = nullptr;
+    QToolButton *m_people = nullptr;
+    QPushButton *m_speech = nullptr;
+    QComboBox *m_grouping = nullptr;
+    QPushButton *m_cadence = nullptr;
+    QPushButton *m_last = nullptr;
+    QPushButton *m_this = nullptr;
+    QPushButton *m_later = nullptr;
+    QStringList m_summaryTexts;
+    QString m_syncKey;
+    CancellationToken m_syncToken;
+};
+
+namespace recappage {
+
+void registerPage(Shell &shell, std::function<NotesSheet::Services()> services, claude::ClaudeRunner &runner);
+
+} // namespace recappage

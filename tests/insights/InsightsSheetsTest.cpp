@@ -1,0 +1,227 @@
+// The notes sheet against the simulated GitHub and the stand-in `claude`: the digest and the recap
+// committed to the harness and read back, the rewrite's exact prompt and statuses, and the spoken
+// update's prompt, cache and statuses.
+#include "GitHubSim.h"
+#include "ScopedEnvironment.h"
+#include "SimTest.h"
+#include "support/FeatureSlices.h"
+
+#include "claude/ClaudeRunner.h"
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "harness/HarnessSettings.h"
+#include "harness/HarnessStore.h"
+#include "insights/Recap.h"
+#include "insights/WeeklyDigest.h"
+#include "insights/views/NotesSheet.h"
+#include "insights/views/RecapPage.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+class InsightsSheetsTest : public SimTest
+{
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_auth.setToken(m_token);
+        m_configs->addSlices(registerFeatureSlices);
+        harnesssettings::addHarness(*m_configs, acme, QStringLiteral("acme/harness"));
+        QFile script(QStringLiteral(DOVRIN_FAKE_CLAUDE));
+        ASSERT_TRUE(script.exists());
+    }
+
+    NotesSheet::Services services() { return {*m_configs, m_harness, m_runner}; }
+
+    //! Waits until the sheet is idle again.
+    template <typename Sheet>
+    void settle(const Sheet &sheet)
+    {
+        for (int i = 0; i < 600 && sheet.working(); ++i)
+            QTest::qWait(50);
+        ASSERT_FALSE(sheet.working());
+    }
+
+    QString harnessText(const QString &path)
+    {
+        const QMap<QString, std::optional<QString>> texts
+            = async::runToCompletion(m_harness.fetchTexts(QStringLiteral("acme/harness"), QStringLiteral("main"), {path}));
+        return texts.value(path).value_or(QStringLiteral("<missing>"));
+    }
+
+    void reply(const QByteArray &text, const QByteArray &mode = {})
+    {
+        QFile file(m_claudeDir.filePath(QStringLiteral("reply")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        QFile modeFile(m_claudeDir.filePath(QStringLiteral("mode")));
+        if (mode.isEmpty()) {
+            modeFile.remove();
+        } else {
+            ASSERT_TRUE(modeFile.open(QIODevice::WriteOnly));
+            modeFile.write(mode);
+        }
+    }
+
+    QString sentPrompt() const
+    {
+        QFile file(m_claudeDir.filePath(QStringLiteral("log/stdin")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_claudeDir;
+    ScopedEnvironment m_homeVariable{"HOME", m_home.path().toUtf8()};
+    ScopedEnvironment m_shell{"SHELL", QByteArray("/bin/bash")};
+    ScopedEnvironment m_path{"PATH", (QFileInfo(QStringLiteral(DOVRIN_FAKE_CLAUDE)).absolutePath() + u':'
+                                      + qEnvironmentVariable("PATH"))
+                                         .toUtf8()};
+    ScopedEnvironment m_fakeDir{"FAKE_CLAUDE_DIR", m_claudeDir.path().toUtf8()};
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    std::unique_ptr<UserDatabase> m_database = std::make_unique<UserDatabase>(m_preferences);
+    std::unique_ptr<OrgConfigStore> m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+    HarnessStore m_harness{m_auth};
+    claude::ClaudeRunner m_runner{{}};
+};
+
+TEST_F(InsightsSheetsTest, ADigestAndARecapAreCommittedAndReadBackEachWithOneNewline)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case
+    {
+        QString path;
+        QString message;
+        QString text;
+    };
+    const recap::Period period = recap::period(RecapCadence{}, now, -1);
+    const Case cases[] = {
+        {digest::harnessPath(now), digest::commitMessage(now), QStringLiteral("# Acme: the week\n\n- 3 PRs merged\n")},
+        {recap::notesPath(period), recap::notesMessage(period), QStringLiteral("# Recap, a period")},
+    };
+    for (const Case &c : cases) {
+        NotesSheet sheet(services(), {QStringLiteral("Notes"), acme, c.path, c.message, QStringLiteral("Rewrite it."),
+                                      [text = c.text] { return text; }});
+        sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+        sheet.show();
+        ASSERT_EQ(sheet.text(), c.text);
+        ASSERT_FALSE(sheet.commitButton()->isHidden());
+        sheet.commitToHarness();
+        settle(sheet);
+        EXPECT_EQ(sheet.status(), QStringLiteral("Committed ") + c.path);
+        EXPECT_EQ(harnessText(c.path), c.text + QLatin1Char('\n')) << c.path.toStdString();
+    }
+}
+
+TEST_F(InsightsSheetsTest, ACommitOutlivesItsSheet)
+{
+    auto *sheet = new NotesSheet(services(), {QStringLiteral("Notes"), acme, QStringLiteral("digests/closed.md"),
+                                              QStringLiteral("Dovrin: weekly digest, test"), QString(),
+                                              [] { return QStringLiteral("kept"); }});
+    sheet->show();
+    sheet->commitToHarness();
+    delete sheet;
+    for (int i = 0; i < 200 && harnessText(QStringLiteral("digests/closed.md")) == QStringLiteral("<missing>"); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(harnessText(QStringLiteral("digests/closed.md")), QStringLiteral("kept\n"));
+}
+
+TEST_F(InsightsSheetsTest, RewriteSendsTheExactPromptAndKeepsTheEditorReadOnlyMeanwhile)
+{
+    reply("## Short\n\n- rewritten");
+    NotesSheet sheet(services(), {QStringLiteral("Weekly digest"), QStringLiteral("nobody"), QStringLiteral("digests/x.md"),
+                                  QStringLiteral("m"), digest::rewriteInstruction(), [] { return QStringLiteral("Body"); }});
+    sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+    sheet.show();
+    EXPECT_TRUE(sheet.commitButton()->isHidden()) << "no harness for that organisation";
+    sheet.rewriteWithClaude();
+    EXPECT_EQ(sheet.status(), QStringLiteral("Claude is rewriting it"));
+    EXPECT_TRUE(sheet.editor()->isReadOnly());
+    EXPECT_FALSE(sheet.rewriteButton()->isEnabled());
+    sheet.copy();
+    EXPECT_EQ(sheet.status(), QStringLiteral("Copied"));
+    settle(sheet);
+    EXPECT_EQ(sheet.status(), QStringLiteral("Rewritten by Claude"));
+    EXPECT_EQ(sheet.text(), QStringLiteral("## Short\n\n- rewritten"));
+    EXPECT_FALSE(sheet.editor()->isReadOnly());
+    EXPECT_EQ(sentPrompt(), digest::rewriteInstruction()
+                                + QStringLiteral(" Keep every fact, number and link. Use Markdown headings and bullets. "
+                                                 "Reply with the text only, no preamble.\n\nBody"));
+
+    reply("it broke", "fail");
+    sheet.rewriteWithClaude();
+    settle(sheet);
+    EXPECT_EQ(sheet.status(), QStringLiteral("it broke"));
+    EXPECT_EQ(sheet.text(), QStringLiteral("## Short\n\n- rewritten")) << "a failure keeps the text";
+}
+
+TEST_F(InsightsSheetsTest, ASpeechIsWrittenCachedByKeyAndLength)
+{
+    reply("We shipped the export.");
+    RecapSpeechSheet::speechCache().clear();
+    const RecapSpeechSheet::Content content{acme, QStringLiteral("What to say, 5 Jan - 18 Jan 2026"), std::nullopt,
+                                            QStringLiteral("# Recap\n"), 4, QStringLiteral("acme|1767571200.0||0")};
+    {
+        RecapSpeechSheet sheet(m_runner, content);
+        sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+        sheet.show();
+        EXPECT_TRUE(sheet.working());
+        settle(sheet);
+        EXPECT_EQ(sheet.text(), QStringLiteral("We shipped the export."));
+        EXPECT_EQ(sheet.status(),
+                  QStringLiteral("Written by Claude from the period's closed issues. Read it through before you say it."));
+        EXPECT_EQ(sentPrompt(), recap::speechPrompt(std::nullopt, 4, recap::SpeechLength::Normal, QString(),
+                                                    QStringLiteral("# Recap\n")));
+    }
+    EXPECT_EQ(RecapSpeechSheet::speechCache().value(QStringLiteral("acme|1767571200.0||0|Two or three minutes")),
+              QStringLiteral("We shipped the export."));
+    reply("Another take.");
+    RecapSpeechSheet again(m_runner, content);
+    again.setAttribute(Qt::WA_DeleteOnClose, false);
+    again.show();
+    EXPECT_FALSE(again.working()) << "found in the cache";
+    EXPECT_EQ(again.text(), QStringLiteral("We shipped the export."));
+    EXPECT_EQ(again.status(), QString());
+    again.setLength(recap::SpeechLength::Short);
+    again.write();
+    settle(again);
+    EXPECT_EQ(RecapSpeechSheet::speechCache().value(QStringLiteral("acme|1767571200.0||0|About a minute")),
+              QStringLiteral("Another take."));
+}
+
+TEST_F(InsightsSheetsTest, ASpeechWrittenAfterItsSheetClosedLandsInTheCache)
+{
+    reply("Said after closing.");
+    RecapSpeechSheet::speechCache().clear();
+    auto *sheet = new RecapSpeechSheet(m_runner, {acme, QStringLiteral("What to say"), QStringLiteral("Ann"),
+                                                  QStringLiteral("notes"), std::nullopt, QStringLiteral("k")});
+    sheet->show();
+    ASSERT_TRUE(sheet->working());
+    delete sheet;
+    const QString key = QStringLiteral("k|Two or three minutes");
+    for (int i = 0; i < 600 && !RecapSpeechSheet::speechCache().contains(key); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(RecapSpeechSheet::speechCache().value(key), QStringLiteral("Said after closing."));
+    EXPECT_TRUE(sentPrompt().contains(QStringLiteral("You're writing it for Ann to say about their own work")));
+}
+
+} // namespace

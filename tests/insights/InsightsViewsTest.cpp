@@ -1,0 +1,388 @@
+// The goal settings, the Scorecard and Recap pages and the overview's insight sections, offscreen,
+// driven as a user would.
+#include "support/FeatureSlices.h"
+
+#include "claude/ClaudeRunner.h"
+#include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "dates/PeopleDatesStore.h"
+#include "insights/views/DigestSheet.h"
+#include "insights/views/GoalsSettingsSection.h"
+#include "insights/views/RecapPage.h"
+#include "insights/views/ScorecardPage.h"
+#include "issues/IssueStore.h"
+#include "metrics/MetricsSettings.h"
+#include "metrics/MetricsStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "overview/InsightSections.h"
+#include "overview/StatTileView.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+class InsightsViewsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_configs->addSlices(registerFeatureSlices);
+        OrgSnapshot snapshot;
+        snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
+        snapshot.teams = {Team{"T1", "web", "beta", {"ann"}}, Team{"T2", "api", "Alpha", {"bob"}},
+                          Team{"T3", "ops", "alpha", {}}};
+        snapshot.members = {Person{"ann", QStringLiteral("Ann Lee"), std::nullopt}, Person{"bob", std::nullopt, std::nullopt}};
+        files::writeAtomically(OrgStore::snapshotPath(acme), json::encode(snapshot));
+        async::runToCompletion(m_orgs.loadSnapshot(acme));
+        ASSERT_NE(m_orgs.snapshot(acme), nullptr);
+    }
+
+    OrgConfig config() const { return m_configs->config(acme); }
+    MetricGoals goals() const { return config().get<GoalSettings>().goals.value_or(MetricGoals{}); }
+
+    Preferences m_preferences;
+    AuthStore m_auth{m_preferences};
+    SyncActivity m_activity;
+    PersonalAccounts m_accounts{m_preferences};
+    std::unique_ptr<UserDatabase> m_database = std::make_unique<UserDatabase>(m_preferences);
+    std::unique_ptr<OrgConfigStore> m_configs = std::make_unique<OrgConfigStore>(*m_database, m_preferences);
+    OrgStore m_orgs{m_auth, m_activity, *m_database, m_preferences, m_accounts};
+    MetricsStore m_metrics{m_auth, m_activity, m_accounts};
+    IssueStore m_issues{m_auth, m_activity, m_preferences, m_accounts};
+    HiddenStore m_hidden{*m_database};
+};
+
+TEST_F(InsightsViewsTest, GoalBoxesStoreWhatTheyShow)
+{
+    GoalsSettingsSection section(*m_configs, m_orgs, acme);
+    EXPECT_EQ(section.teamChoices(), (QStringList{"The whole org", "Alpha", "alpha", "beta"}));
+    EXPECT_EQ(section.placeholder(goalrows::Field::CycleTimeHours), QStringLiteral("None"));
+    EXPECT_FALSE(section.clearShown(goalrows::Field::CycleTimeHours));
+    struct Case
+    {
+        goalrows::Field field;
+        const char *typed;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {goalrows::Field::AnsweredShare, "250", "100"},
+        {goalrows::Field::ReworkShare, "33.33", "33.3"},
+        {goalrows::Field::PrSizeLines, "399.5", "400"},
+        {goalrows::Field::MergedPerWeek, "5", "5"},
+        {goalrows::Field::CycleTimeHours, "-3", ""},
+    };
+    for (const Case &c : cases) {
+        section.commitBox(c.field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(section.boxText(c.field), QString::fromLatin1(c.shown)) << c.typed;
+    }
+    EXPECT_EQ(goals().org.answeredShare, 1.0);
+    EXPECT_DOUBLE_EQ(*goals().org.reworkShare, 0.3333);
+    EXPECT_EQ(goals().org.prSizeLines, 400);
+    // A line count that rounds to nothing is no goal rather than one never met.
+    section.commitBox(goalrows::Field::PrSizeLines, QStringLiteral("0.4"));
+    EXPECT_FALSE(goals().org.prSizeLines);
+    EXPECT_TRUE(goals().teams.isEmpty());
+
+    section.chooseTeam(QStringLiteral("api"));
+    EXPECT_EQ(section.boxText(goalrows::Field::MergedPerWeek), QString());
+    EXPECT_EQ(section.placeholder(goalrows::Field::MergedPerWeek), QStringLiteral("5"));
+    EXPECT_EQ(section.placeholder(goalrows::Field::ReworkShare), QStringLiteral("33.3"));
+    section.commitBox(goalrows::Field::FirstReviewHours, QStringLiteral("8"));
+    EXPECT_EQ(goals().teams.value(QStringLiteral("api")).firstReviewHours, 8.0);
+    section.commitBox(goalrows::Field::FirstReviewHours, QString());
+    EXPECT_FALSE(goals().teams.contains(QStringLiteral("api"))) << "the team's last value gone";
+
+    section.chooseTeam(QString());
+    for (goalrows::Field field : {goalrows::Field::AnsweredShare, goalrows::Field::ReworkShare, goalrows::Field::MergedPerWeek})
+        section.commitBox(field, QStringLiteral("0"));
+    EXPECT_FALSE(config().get<GoalSettings>().goals) << "no goal left anywhere";
+}
+
+MetricPullRequest merged(const QString &id, const QDateTime &at, double hours, const QString &author)
+{
+    MetricPullRequest p;
+    p.id = id;
+    p.repo = QStringLiteral("acme/api");
+    p.author = Person{author, std::nullopt, std::nullopt};
+    p.mergedAt = at;
+    p.createdAt = at.addSecs(qint64(-hours * 3600));
+    return p;
+}
+
+TEST_F(InsightsViewsTest, TheScorecardShowsTheGoalRowsWithFilledWeeks)
+{
+    metricssettings::updateGoals(*m_configs, acme, QString(), [](MetricGoals::Targets &t) {
+        t.cycleTimeHours = 48;
+        t.mergedPerWeek = 2;
+    });
+    const QDateTime now = QDateTime::currentDateTime();
+    MetricsHistory history = MetricsHistory::empty(acme, now.addDays(-200));
+    history.syncedAt = now;
+    for (int week = 1; week <= 5; ++week)
+        for (int n = 0; n < week % 3 + 1; ++n) {
+            const MetricPullRequest pr = merged(QStringLiteral("PR_%1_%2").arg(week).arg(n), now.addDays(-7 * week), 10 + n, "ann");
+            history.pullRequests.insert(pr.id, pr);
+        }
+    files::writeAtomically(MetricsStore::cachePath(acme), json::encode(history));
+    async::runToCompletion(m_metrics.load(acme));
+    ASSERT_NE(m_metrics.history(acme), nullptr);
+
+    ScorecardPage page({*m_configs, m_orgs, m_metrics, m_issues, m_hidden, m_preferences}, acme);
+    page.resize(1200, 800);
+    page.show();
+    EXPECT_FALSE(page.showsEmptyState());
+    EXPECT_EQ(page.cadenceSegments(), (QStringList{"Weekly 2", "Monthly", "Quarterly", "Annual"}));
+    EXPECT_EQ(page.sectionTitles(), QStringList{acme});
+    ASSERT_EQ(page.models().size(), 1);
+    ScorecardTableModel *model = page.models().first();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->columnCount(), 3 + 13);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("NAME"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("So far"));
+    EXPECT_TRUE(model->data(model->index(0, 0), Qt::DisplayRole).toString().startsWith(QStringLiteral("PRs merged\n")));
+    EXPECT_EQ(model->data(model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("≥ 2"));
+    // Weeks 1 to 5 back hold 2, 3, 1, 2, 3 merged pull requests.
+    QStringList merges;
+    for (int column = 4; column <= 8; ++column)
+        merges.append(model->data(model->index(0, column), Qt::DisplayRole).toString());
+    EXPECT_EQ(merges, (QStringList{"2", "3", "1", "2", "3"}));
+    EXPECT_EQ(model->data(model->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("4/12"));
+    EXPECT_EQ(page.historyNote(), QString()) << "the history covers every period shown";
+
+    const int computations = page.computations();
+    page.repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(page.computations(), computations) << "painting works nothing out";
+
+    page.setCadence(ScorecardCadence::Monthly);
+    EXPECT_TRUE(page.showsEmptyState());
+    EXPECT_EQ(page.emptyTitle(), QStringLiteral("No monthly measurables"));
+    page.setCadence(ScorecardCadence::Weekly);
+    page.setRange(26);
+    EXPECT_EQ(page.models().first()->columnCount(), 3 + 26);
+    EXPECT_EQ(m_preferences.get<QString>(QStringLiteral("scorecardRanges")), QStringLiteral("weekly=26"));
+
+    // The first change stores the scorecard: the goal rows with the change applied.
+    page.duplicate(page.models().first()->rows().first().measurable);
+    EXPECT_EQ(page.models().first()->rowCount(), 3);
+    ASSERT_TRUE(config().get<ScorecardSettings>().scorecard);
+    EXPECT_EQ(config().get<ScorecardSettings>().scorecard->at(1).name, QStringLiteral("PRs merged copy"));
+    page.remove(config().get<ScorecardSettings>().scorecard->at(1), true);
+    EXPECT_EQ(page.models().first()->rowCount(), 2);
+
+    // A hand-entered measurable: its empty cells read "N/A", "Add" under the pointer, and a value
+    // typed for a week shows in that week's cell.
+    metricssettings::updateScorecard(*m_configs, acme, [](QList<Measurable> &list) {
+        Measurable costs = scorecard::blank(ScorecardCadence::Weekly);
+        costs.name = QStringLiteral("Costs");
+        list.append(costs);
+    });
+    ScorecardTableModel *rows = page.models().first();
+    ASSERT_EQ(rows->rowCount(), 3);
+    const QModelIndex lastWeek = rows->index(2, 4);
+    EXPECT_EQ(rows->data(lastWeek, Qt::DisplayRole).toString(), QStringLiteral("N/A"));
+    EXPECT_EQ(rows->data(lastWeek, Qt::ToolTipRole).toString(), QStringLiteral("Enter this week's value"));
+    rows->setHovered(lastWeek);
+    EXPECT_EQ(rows->data(lastWeek, Qt::DisplayRole).toString(), QStringLiteral("Add"));
+    page.enterValue(rows->rows()[2].measurable, rows->periods()[1], 1234);
+    rows = page.models().first();
+    EXPECT_EQ(rows->data(rows->index(2, 4), Qt::DisplayRole).toString(), QStringLiteral("1,234"));
+    EXPECT_EQ(rows->data(rows->index(2, 4), Qt::ToolTipRole).toString(), QStringLiteral("Change this week's value"));
+}
+
+IssueRecord closed(const QString &id, const QDateTime &at, QStringList labels, QStringList assignees = {"ann"},
+                   const QString &reason = QStringLiteral("COMPLETED"))
+{
+    IssueRecord i;
+    i.id = id;
+    i.number = id.mid(1).toLongLong();
+    i.title = QStringLiteral("Issue ") + id;
+    i.url = LazyUrl(QStringLiteral("https://github.com/acme/app/issues/") + QString::number(i.number));
+    i.repo = QStringLiteral("acme/app");
+    i.createdAt = at.addDays(-3);
+    i.closedAt = at;
+    i.stateReason = reason;
+    i.labels = std::move(labels);
+    i.assignees = std::move(assignees);
+    return i;
+}
+
+TEST_F(InsightsViewsTest, TheRecapShowsTheLastWholePeriodByCategory)
+{
+    const recap::Period last = recap::period(RecapCadence{}, QDateTime::currentDateTime(), -1);
+    IssueHistory history;
+    history.orgLogin = acme;
+    history.coveredFrom = last.start.addDays(-60);
+    for (const IssueRecord &i : {closed("i1", last.start.addDays(1), {"bug"}), closed("i2", last.start.addDays(2), {"feature"}, {"ann", "bob"}),
+                                 closed("i3", last.start.addDays(3), {}, {}, QStringLiteral("NOT_PLANNED")),
+                                 closed("i4", last.start.addDays(-3), {"bug"})})
+        history.issues.insert(i.id, i);
+    m_issues.setHistory(history);
+
+    claude::ClaudeRunner runner{{}};
+    RecapPage page({m_issues, *m_configs, m_orgs, &m_auth, m_preferences}, {}, runner, acme, QString(), {});
+    page.show();
+    EXPECT_EQ(page.offset(), -1);
+    EXPECT_EQ(page.period(), last);
+    EXPECT_EQ(page.header(), recap::rangeTitle(last));
+    EXPECT_EQ(page.summary(), (QStringList{"2 completed", "by 2 people", "1 more than the period before", "1 not planned"}));
+    EXPECT_EQ(page.model()->headings(),
+              (QStringList{"New things 1", "Keeping the lights on 1", "Closed as not planned 1"}));
+    EXPECT_TRUE(page.speechEnabled());
+    EXPECT_TRUE(page.notesText().startsWith(QStringLiteral("# Recap, ") + recap::rangeTitle(last)));
+    const RecapSpeechSheet::Content speech = page.speechContent(QDateTime::currentDateTime());
+    EXPECT_TRUE(speech.key.endsWith(QStringLiteral("||0")));
+    EXPECT_EQ(speech.previousCompleted, 1);
+    EXPECT_FALSE(speech.speaker);
+
+    page.setGrouping(recap::Grouping::Person);
+    EXPECT_EQ(page.model()->headings(), (QStringList{"Ann Lee 2", "bob 1", "Closed as not planned 1"}));
+    EXPECT_TRUE(page.speechContent(QDateTime::currentDateTime()).notes.contains(QStringLiteral("## New things")))
+        << "the speech's notes stay by category";
+    page.setPicked({QStringLiteral("bob")});
+    EXPECT_EQ(page.summary(), (QStringList{"1 completed", "by 1 person", "1 more than the period before"}));
+    EXPECT_EQ(page.speechContent(QDateTime::currentDateTime()).speaker, QStringLiteral("bob"));
+    page.setPicked({});
+    page.setOffset(0);
+    EXPECT_TRUE(page.header().endsWith(QStringLiteral("so far")));
+    EXPECT_FALSE(page.speechContent(QDateTime::currentDateTime()).previousCompleted);
+    page.setOffset(5);
+    EXPECT_EQ(page.offset(), 0) << "never after the period under way";
+}
+
+TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
+{
+    GoalsSection goals;
+    QList<GoalResult> results{{"Cycle time", "≤ 1d", "2d", false, "1d", GoalDrill::CycleTime},
+                              {"PRs merged", "≥ 5 a week", "7", true, std::nullopt, std::nullopt},
+                              {"PR size", "≤ 400", "-", std::nullopt, std::nullopt, std::nullopt}};
+    goals.setResults(results);
+    EXPECT_EQ(goals.headerCount(), QStringLiteral("1 of 3 on track"));
+    EXPECT_EQ(goals.cardTexts().first(), QStringLiteral("Cycle time | 2d against ≤ 1d | Was 1d"));
+    QSignalSpy drills(&goals, &GoalsSection::drillRequested);
+    goals.press(1);
+    EXPECT_EQ(drills.size(), 0) << "a card without a drill does nothing";
+    goals.press(0);
+    ASSERT_EQ(drills.size(), 1);
+    EXPECT_EQ(drills.first().first().value<GoalDrill>(), GoalDrill::CycleTime);
+
+    WhatChangedSection changed;
+    changed.setExplanation({}, QStringLiteral("the 7 days before"));
+    EXPECT_EQ(changed.rows(), QStringList{"Nothing moved much."});
+    DeliveryExplanation explanation;
+    explanation.lines = {{QUuid::createUuid(), "Cycle time median 2.0h, was 1.0h", true},
+                         {QUuid::createUuid(), "PRs are smaller", false},
+                         {QUuid::createUuid(), "12 PRs merged", std::nullopt}};
+    changed.setExplanation(explanation, QStringLiteral("the 7 days before"));
+    EXPECT_EQ(changed.symbols(), (QStringList{"arrow.up.right", "arrow.down.right", "circle.fill"}));
+
+    SizeRiskSection size;
+    OrgMetrics metrics;
+    MetricPullRequest big = merged("PR_9", QDateTime::currentDateTime(), 1, "ann");
+    big.additions = 900;
+    big.number = 9;
+    big.title = QStringLiteral("Move storage");
+    metrics.merged = {big};
+    metrics.prSize.large = {big};
+    metrics.prSize.median = 900;
+    size.setMetrics(metrics);
+    EXPECT_EQ(size.tiles()->tiles().size(), 3);
+    EXPECT_EQ(size.largestTexts(), QStringList{"900 | Move storage | api#9 | Merged without review"});
+    QSignalSpy opened(&size, &SizeRiskSection::pullRequestRequested);
+    size.pressLargest(0);
+    ASSERT_EQ(opened.size(), 1);
+}
+
+TEST_F(InsightsViewsTest, TheCadenceEditorStoresOnlyWhatDiffersFromTheDefault)
+{
+    RecapCadenceEditor editor(*m_configs, acme);
+    EXPECT_EQ(editor.choices(), (QStringList{"Week", "2 weeks", "3 weeks", "4 weeks", "6 weeks"}));
+    editor.setDays(10);
+    EXPECT_EQ(config().get<RecapSettings>().recap->days, 10);
+    EXPECT_EQ(editor.choices().last(), QStringLiteral("10 days"));
+    editor.setDays(14);
+    EXPECT_FALSE(config().get<RecapSettings>().recap) << "back to the default: nothing stored";
+    editor.setAnchorDay(QDate(2026, 2, 2));
+    ASSERT_TRUE(config().get<RecapSettings>().recap);
+    EXPECT_EQ(config().get<RecapSettings>().recap->anchor, QDate(2026, 2, 2).startOfDay());
+    editor.setAnchorDay(QDate(2026, 1, 5));
+    EXPECT_FALSE(config().get<RecapSettings>().recap);
+}
+
+TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)
+{
+    metricssettings::updateGoals(*m_configs, acme, QString(), [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    EXPECT_FALSE(editor.canSave()) << "no name and no metric";
+    EXPECT_TRUE(editor.footerText().startsWith(QStringLiteral("You enter it each week")));
+    editor.chooseMetric(ScorecardMetric::Answered);
+    EXPECT_EQ(editor.draft().name, QStringLiteral("Review requests answered"));
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtLeast);
+    EXPECT_EQ(editor.targetUnitText(), QStringLiteral("%"));
+    editor.chooseMetric(ScorecardMetric::Throughput);
+    EXPECT_EQ(editor.targetUnitText(), QStringLiteral("PRs a week"));
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtLeast);
+    editor.setTarget(QStringLiteral("12"));
+    editor.setName(QStringLiteral("   "));
+    ASSERT_TRUE(editor.canSave()) << "a blank name takes the metric's title";
+    editor.save();
+    const QList<Measurable> stored = *config().get<ScorecardSettings>().scorecard;
+    ASSERT_EQ(stored.size(), 2) << "the goal's row and the new one";
+    EXPECT_EQ(stored[0].id, Measurable::stableUuid(QStringLiteral("|cycleTime")));
+    EXPECT_EQ(stored[1].name, QStringLiteral("PRs merged"));
+    EXPECT_EQ(stored[1].target, 12);
+
+    MeasurableEditor again(*m_configs, m_orgs, acme, stored[1], ScorecardCadence::Weekly);
+    again.deleteMeasurable(true);
+    EXPECT_EQ(config().get<ScorecardSettings>().scorecard->size(), 1);
+}
+
+TEST_F(InsightsViewsTest, TheDigestGathersTheWeekAndTheTeamsGoals)
+{
+    PeopleDatesStore peopleDates(*m_database);
+    const digestsheet::Stores stores{m_metrics, m_issues, nullptr, peopleDates, *m_configs, m_orgs, m_hidden};
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_EQ(digestsheet::digestText(stores, acme, std::nullopt, now), QStringLiteral("No metrics yet."));
+
+    MetricsHistory history = MetricsHistory::empty(acme, now.addDays(-60));
+    history.syncedAt = now;
+    for (int n = 0; n < 4; ++n) {
+        const MetricPullRequest pr = merged(QStringLiteral("PR_%1").arg(n), now.addDays(-1 - n), 30, n % 2 ? "ann" : "bob");
+        history.pullRequests.insert(pr.id, pr);
+    }
+    files::writeAtomically(MetricsStore::cachePath(acme), json::encode(history));
+    async::runToCompletion(m_metrics.load(acme));
+    metricssettings::updateGoals(*m_configs, acme, QString(), [](MetricGoals::Targets &t) {
+        t.cycleTimeHours = 48;
+        t.mergedPerWeek = 3;
+    });
+    metricssettings::updateGoals(*m_configs, acme, QStringLiteral("web"), [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
+
+    const QString whole = digestsheet::digestText(stores, acme, std::nullopt, now);
+    EXPECT_TRUE(whole.startsWith(QStringLiteral("# acme: the week to "))) << "not in the organisation list: the login";
+    EXPECT_TRUE(whole.contains(QStringLiteral("- 4 PRs merged, 0 the week before\n")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("- Goal, cycle time: 30h against ≤ 2.0d (on track)")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("- Goal, prs merged: 4 against ≥ 3 a week (on track)")));
+
+    // The web team (ann): its own cycle-time goal, the organisation's for the rest.
+    const QString team = digestsheet::digestText(stores, acme, m_orgs.snapshot(acme)->teams[0], now);
+    EXPECT_TRUE(team.contains(QStringLiteral("- 2 PRs merged, 0 the week before\n")));
+    EXPECT_TRUE(team.contains(QStringLiteral("- Goal, cycle time: 30h against ≤ 24h (off track)")));
+    EXPECT_TRUE(team.contains(QStringLiteral("- Goal, prs merged: 2 against ≥ 3 a week (off track)")));
+}
+
+} // namespace
