@@ -4,6 +4,8 @@
 #include "details/DetailStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "issues/IssueStore.h"
+#include "issues/ItemSelections.h"
 #include "stats/MetricDrill.h"
 #include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
@@ -213,6 +215,9 @@ void registerFeature(Shell &shell)
                 case drills::Row::Leads::Person:
                     navigate(PersonSelection{row.target});
                     break;
+                case drills::Row::Leads::IssueReference:
+                    navigate(IssueReferenceSelection{row.reference});
+                    break;
                 }
             }, parent);
             column->setHiddenStore(&shell.get<HiddenStore>());
@@ -223,9 +228,34 @@ void registerFeature(Shell &shell)
             const auto refresh = [&shell, column, numbers, org, drill] {
                 const std::shared_ptr<const OrgMetrics> metrics = numbers->metrics();
                 const std::optional<Workload> workload = shell.get<WorkloadCache>().workload(org);
-                column->setContent(drills::content(drill, metrics.get(), workload ? &*workload : nullptr));
+                QList<IssueRecord> issues;
+                if (const std::optional<InvestmentBalance::Drill> investment = drill.investmentDrill(); investment && !org.isEmpty()) {
+                    const std::optional<Team> &team = workload ? workload->team() : std::nullopt;
+                    issues = drills::investmentIssues(*investment, shell.get<IssueStore>().history(org),
+                                                      shell.get<OrgConfigStore>().config(org), team ? &*team : nullptr,
+                                                      QDateTime::currentDateTimeUtc());
+                }
+                drills::Content content = drills::content(drill, metrics.get(), workload ? &*workload : nullptr,
+                                                          QDateTime::currentDateTimeUtc(), IsoCalendar::shared(), issues);
+                for (drills::Section &section : content.sections)
+                    for (drills::Row &row : section.rows)
+                        if (row.leads == drills::Row::Leads::IssueReference)
+                            row.reference.org = org;
+                column->setContent(content);
             };
             QObject::connect(numbers, &WindowNumbers::numbersChanged, column, refresh);
+            if (drill.investmentDrill()) {
+                QObject::connect(&shell.get<IssueStore>(), &IssueStore::historyChanged, column,
+                                 [refresh, org](const QString &login) {
+                                     if (login == org)
+                                         refresh();
+                                 });
+                QObject::connect(&shell.get<OrgConfigStore>(), &OrgConfigStore::configChanged, column,
+                                 [refresh, org](const QString &changed) {
+                                     if (changed.isEmpty() || changed == org)
+                                         refresh();
+                                 });
+            }
             QObject::connect(&shell.get<WorkloadCache>(), &WorkloadCache::changed, column, refresh);
             refresh();
             return column;
