@@ -19,6 +19,7 @@
 #include "dates/DatesViews.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "investments/InvestmentSettings.h"
+#include "investments/views/InvestmentsFeature.h"
 #include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
 #include "insights/views/InsightsFeature.h"
@@ -183,6 +184,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     statsviews::registerFeature(shell);
     flowviews::registerFeature(shell);
     insightsviews::registerFeature(shell);
+    investmentsviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()

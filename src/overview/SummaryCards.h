@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 // What the overview's CI and Investments cards show, read from the features that own those
@@ -69,6 +70,11 @@ struct SummaryCardReads
 {
     std::function<ActionsCardContent(const QString &org, const MetricsWindow &window)> actions;
     std::function<InvestmentsCardContent(const QString &org, const MetricsWindow &window)> investments;
+    //! Calls `changed`, while `receiver` lives, whenever the investments read may give something
+    //! else (a sync, a change of settings).
+    std::function<void(QObject *receiver, const std::function<void()> &changed)> watchInvestments;
+    //! The Investments card's retry: the organisation's issue sync again, forced.
+    std::function<void(const QString &org)> retryInvestments;
 };
 
 //! Opens the weekly digest of an organisation, or of the team the page narrows to; provided by the

@@ -1,0 +1,69 @@
+#include "investments/views/InvestmentsFeature.h"
+
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "investments/views/InvestmentsCard.h"
+#include "investments/views/InvestmentsPage.h"
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "overview/SummaryCards.h"
+#include "platform/Preferences.h"
+#include "shell/Shell.h"
+#include "shell/TeamChoice.h"
+
+#include <QPointer>
+
+namespace investmentsviews {
+
+namespace {
+
+const PageId investmentsPage{QStringLiteral("Investments")};
+
+} // namespace
+
+void registerFeature(Shell &shell)
+{
+    IssueStore &issues = shell.get<IssueStore>();
+    OrgConfigStore &configs = shell.get<OrgConfigStore>();
+
+    SummaryCardReads *reads = shell.find<SummaryCardReads>();
+    if (!reads)
+        reads = &shell.adopt(std::make_unique<SummaryCardReads>());
+    reads->investments = [&issues, &configs](const QString &org, const MetricsWindow &window) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (!issues.syncing().contains(org))
+            async::detach(issues.sync(org, int(window.fetchDays(now)), false), lcStorage(),
+                          QStringLiteral("syncing issues for the Investments card"));
+        return investmentscard::content(issues.history(org), issues.syncing().contains(org), issues.error(org),
+                                        configs.config(org), window, now);
+    };
+    reads->watchInvestments = [&issues, &configs](QObject *receiver, const std::function<void()> &changed) {
+        QObject::connect(&issues, &IssueStore::historyChanged, receiver, [changed](const QString &) { changed(); });
+        QObject::connect(&issues, &IssueStore::syncingChanged, receiver, [changed] { changed(); });
+        QObject::connect(&issues, &IssueStore::errorsChanged, receiver, [changed] { changed(); });
+        QObject::connect(&configs, &OrgConfigStore::configChanged, receiver, [changed](const QString &) { changed(); });
+    };
+    reads->retryInvestments = [&issues](const QString &org) {
+        async::detach(issues.sync(org, 30, true), lcStorage(), QStringLiteral("retrying the issue sync for the Investments card"));
+    };
+
+    shell.pages().add({investmentsPage, [&shell, &issues, &configs](const PageEnvironment &environment, QWidget *parent) {
+                           const QString org = environment.org;
+                           const QPointer<const TeamChoice> team = environment.team;
+                           return new InvestmentsPage(
+                               issues, configs, shell.get<Preferences>(), environment,
+                               [&shell, org, team]() -> std::optional<Team> {
+                                   if (!team || !team->id())
+                                       return std::nullopt;
+                                   if (const OrgSnapshot *snapshot = shell.get<OrgStore>().snapshot(org))
+                                       for (const Team &t : snapshot->teams)
+                                           if (t.id == *team->id())
+                                               return t;
+                                   return std::nullopt;
+                               },
+                               parent);
+                       }});
+}
+
+} // namespace investmentsviews
