@@ -1,5 +1,7 @@
 #include "investments/InvestmentSettings.h"
 
+#include "investments/InvestmentResolution.h"
+
 #include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
 
@@ -70,7 +72,9 @@ void registerSlices(OrgConfigSlices &slices)
 void update(OrgConfigStore &configs, const QString &org, const std::function<void(InvestmentConfig &)> &change)
 {
     configs.updateSlice<InvestmentSettings>(org, [&change](InvestmentSettings &c) {
-        InvestmentConfig investments = c.investments ? *c.investments : InvestmentConfig::defaultConfig();
+        // The starter categories of this run, so that a category opened before anything was stored
+        // is the one changed.
+        InvestmentConfig investments = effectiveConfig(c.investments);
         change(investments);
         c.investments = investments;
     });
@@ -79,7 +83,7 @@ void update(OrgConfigStore &configs, const QString &org, const std::function<voi
 void clearManualCategories(OrgConfigStore &configs, const QString &org)
 {
     configs.updateSlice<InvestmentSettings>(org, [](InvestmentSettings &c) {
-        InvestmentConfig investments = c.investments ? *c.investments : InvestmentConfig::defaultConfig();
+        InvestmentConfig investments = effectiveConfig(c.investments);
         investments.manual.clear();
         c.investments = investments;
     });

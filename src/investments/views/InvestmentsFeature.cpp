@@ -2,10 +2,12 @@
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "investments/views/InvestmentCategoriesSection.h"
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
+#include "org/OrgSettingsSections.h"
 #include "org/OrgStore.h"
 #include "overview/SummaryCards.h"
 #include "platform/Preferences.h"
@@ -47,6 +49,11 @@ void registerFeature(Shell &shell)
     reads->retryInvestments = [&issues](const QString &org) {
         async::detach(issues.sync(org, 30, true), lcStorage(), QStringLiteral("retrying the issue sync for the Investments card"));
     };
+
+    shell.get<OrgSettingsSectionRegistry>().add(
+        {QStringLiteral("investments"), OrgSettingsPane::Investments, [&issues, &configs](const QString &org) -> QWidget * {
+             return new InvestmentCategoriesSection(configs, issues, org);
+         }});
 
     shell.pages().add({investmentsPage, [&shell, &issues, &configs](const PageEnvironment &environment, QWidget *parent) {
                            const QString org = environment.org;

@@ -1,0 +1,144 @@
+// The investment categories in the organisation settings: the rows' texts under each tracking, the
+// order, a new category's slot, and the section offscreen changing the stored settings.
+#include "investments/views/InvestmentCategoriesSection.h"
+
+#include "investments/InvestmentResolution.h"
+#include "investments/InvestmentSettings.h"
+#include "issues/IssueListFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+InvestmentCategory category(const char *name, int slot, int rules, std::optional<QString> github = std::nullopt)
+{
+    InvestmentCategory c{QUuid::createUuid(), QString::fromLatin1(name), {}, slot, {}, std::move(github), std::nullopt};
+    for (int i = 0; i < rules; ++i)
+        c.rules.append(InvestmentRule{QUuid::createUuid(), {}});
+    return c;
+}
+
+TEST(InvestmentSettingsTextsTest, SubtitlesAndFooterFollowTheTracking)
+{
+    struct Case
+    {
+        const char *name;
+        InvestmentCategory category;
+        InvestmentTracking tracking;
+        qsizetype stored;
+        const char *subtitle;
+    };
+    const Case cases[] = {
+        {"in app", category("A", 0, 2), InvestmentTracking::dovrin(), 12, "2 rules \u00b7 12 stored issues"},
+        {"one rule", category("A", 0, 1), InvestmentTracking::dovrin(), 0, "1 rule \u00b7 0 stored issues"},
+        {"label", category("A", 0, 1, QStringLiteral("feature")), InvestmentTracking::labels(), 12,
+         "Label: feature \u00b7 12 stored issues \u00b7 1 rule to suggest"},
+        {"label not set", category("A", 0, 0, QString()), InvestmentTracking::labels(), 3,
+         "Label: not set \u00b7 3 stored issues \u00b7 0 rules to suggest"},
+        {"board option", category("A", 0, 0, QStringLiteral("Run")),
+         InvestmentTracking::projectFieldOf(2, QStringLiteral("Roadmap"), QStringLiteral("Category")), 1,
+         "Category option: Run \u00b7 1 stored issues \u00b7 0 rules to suggest"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(investmentsettings::subtitle(c.category, c.tracking, c.stored), QString::fromUtf8(c.subtitle)) << c.name;
+    EXPECT_TRUE(investmentsettings::footer(InvestmentTracking::labels())
+                    .startsWith(QStringLiteral("An issue's category is the one whose label it has on GitHub")));
+    EXPECT_TRUE(investmentsettings::footer(InvestmentTracking::dovrin()).startsWith(QStringLiteral("An issue goes to the first category")));
+}
+
+TEST(InvestmentSettingsTextsTest, MovesNewCategoriesAndCounts)
+{
+    InvestmentConfig config;
+    config.categories = {category("A", 0, 0), category("B", 1, 0), category("C", 3, 0)};
+    investmentsettings::move(config, 0, -1);
+    investmentsettings::move(config, 2, 1);
+    EXPECT_EQ(config.categories.at(0).name, QStringLiteral("A"));
+    investmentsettings::move(config, 1, 1);
+    EXPECT_EQ(config.categories.at(1).name, QStringLiteral("C"));
+    EXPECT_EQ(config.categories.at(2).name, QStringLiteral("B"));
+    const InvestmentCategory added = investmentsettings::newCategory(config);
+    EXPECT_EQ(added.name, QStringLiteral("New category"));
+    EXPECT_EQ(added.slot, 2);
+    EXPECT_TRUE(added.rules.isEmpty());
+
+    const InvestmentConfig starter = InvestmentConfig::defaultConfig();
+    IssueHistory history;
+    IssueRecord bug;
+    bug.id = QStringLiteral("I1");
+    bug.labels = {QStringLiteral("bug")};
+    IssueRecord child;
+    child.id = QStringLiteral("I2");
+    child.parentID = QStringLiteral("I1");
+    IssueRecord none;
+    none.id = QStringLiteral("I3");
+    for (const IssueRecord &r : {bug, child, none})
+        history.issues.insert(r.id, r);
+    const QHash<QUuid, qsizetype> counts = investmentsettings::counts(starter, &history);
+    EXPECT_EQ(counts.value(starter.categories.at(2).id), 2);
+    EXPECT_EQ(counts.size(), 1);
+    EXPECT_TRUE(investmentsettings::counts(starter, nullptr).isEmpty());
+}
+
+class InvestmentCategoriesSectionTest : public IssueListFixture
+{
+protected:
+    InvestmentConfig stored() const
+    {
+        return investments::effectiveConfig(m_configs.config(acme).get<InvestmentSettings>().investments);
+    }
+    void settle() { QCoreApplication::sendPostedEvents(); QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST_F(InvestmentCategoriesSectionTest, MovingAndTrackingChangeTheStoredSettings)
+{
+    InvestmentCategoriesSection section(m_configs, m_issues, acme);
+    EXPECT_EQ(section.findChildren<QWidget *>(QStringLiteral("investmentCategoryRow")).size(), 4);
+    // The second row moves up: "Improving things" now comes first, and the starter categories are
+    // stored with the ids shown.
+    const QUuid improving = section.config().categories.at(1).id;
+    auto *row = section.findChildren<QWidget *>(QStringLiteral("investmentCategoryRow")).at(1);
+    row->findChildren<QToolButton *>().at(0)->click();
+    settle();
+    ASSERT_TRUE(m_configs.config(acme).get<InvestmentSettings>().investments);
+    EXPECT_EQ(stored().categories.at(0).id, improving);
+    EXPECT_EQ(stored().categories.size(), 4);
+
+    section.findChild<QComboBox *>(QStringLiteral("investmentTracking"))->setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(stored().tracking, InvestmentTracking::labels());
+    EXPECT_TRUE(section.findChild<QLabel *>(QStringLiteral("investmentCategoriesFooter"))
+                    ->text()
+                    .startsWith(QStringLiteral("An issue's category is the one whose label")));
+    const QList<QLabel *> subtitles = section.findChildren<QLabel *>(QStringLiteral("investmentCategorySubtitle"));
+    ASSERT_EQ(subtitles.size(), 4);
+    EXPECT_TRUE(subtitles.first()->text().startsWith(QStringLiteral("Label: not set")));
+}
+
+TEST_F(InvestmentCategoriesSectionTest, EightCategoriesAtMostAndHandMadeChoicesCleared)
+{
+    investments::update(m_configs, acme, [](InvestmentConfig &c) {
+        for (int slot = 4; slot < 8; ++slot)
+            c.categories.append(category("More", slot, 0));
+        c.manual.insert(QStringLiteral("I_1"), c.categories.first().id);
+    });
+    InvestmentCategoriesSection section(m_configs, m_issues, acme);
+    auto *add = section.findChild<QPushButton *>(QStringLiteral("investmentAddCategory"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Eight categories at most, one per chart colour"));
+    auto *clear = section.findChild<QPushButton *>(QStringLiteral("investmentClearManual"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->text(), QStringLiteral("Clear 1 Chosen by Hand"));
+    clear->click();
+    settle();
+    EXPECT_TRUE(stored().manual.isEmpty());
+    EXPECT_EQ(stored().categories.size(), 8);
+    EXPECT_EQ(section.findChild<QPushButton *>(QStringLiteral("investmentClearManual")), nullptr);
+}
+
+} // namespace
