@@ -4,10 +4,13 @@
 
 #include "investments/InvestmentResolution.h"
 #include "investments/InvestmentSettings.h"
+#include "investments/InvestmentChange.h"
+#include "investments/views/CategoriseMenu.h"
 #include "issues/IssueListFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -139,6 +142,72 @@ TEST_F(InvestmentCategoriesSectionTest, EightCategoriesAtMostAndHandMadeChoicesC
     EXPECT_TRUE(stored().manual.isEmpty());
     EXPECT_EQ(stored().categories.size(), 8);
     EXPECT_EQ(section.findChild<QPushButton *>(QStringLiteral("investmentClearManual")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class CategoriseMenuTest : public IssueListFixture
+{
+protected:
+    InvestmentConfig stored() const
+    {
+        return investments::effectiveConfig(m_configs.config(acme).get<InvestmentSettings>().investments);
+    }
+    static QAction *entry(QMenu &menu, const QString &text)
+    {
+        for (QAction *action : menu.findChild<QMenu *>(QStringLiteral("categoriseMenu"))->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+};
+
+TEST_F(CategoriseMenuTest, AnInAppChoiceIsRecordedAndUseRulesForgetsIt)
+{
+    QMenu none;
+    EXPECT_FALSE(categorisemenu::add(none, m_configs, m_issues, nullptr, acme, QStringLiteral("I_1")));
+    setIssues({record(QStringLiteral("I_1"), 1, 3, {}, {QStringLiteral("bug")})});
+    QMenu menu;
+    ASSERT_TRUE(categorisemenu::add(menu, m_configs, m_issues, nullptr, acme, QStringLiteral("I_1")));
+    ASSERT_NE(entry(menu, QStringLiteral("Use Rules")), nullptr);
+    EXPECT_TRUE(entry(menu, QStringLiteral("Use Rules"))->isChecked());
+    entry(menu, QStringLiteral("Productivity"))->trigger();
+    const InvestmentConfig afterChoice = stored();
+    ASSERT_EQ(afterChoice.manual.size(), 1);
+    EXPECT_EQ(afterChoice.category(afterChoice.manual.value(QStringLiteral("I_1")))->name, QStringLiteral("Productivity"));
+
+    QMenu again;
+    categorisemenu::add(again, m_configs, m_issues, nullptr, acme, QStringLiteral("I_1"));
+    EXPECT_TRUE(entry(again, QStringLiteral("Productivity"))->isChecked());
+    entry(again, QStringLiteral("Use Rules"))->trigger();
+    EXPECT_TRUE(stored().manual.isEmpty());
+}
+
+TEST_F(CategoriseMenuTest, UnderLabelTrackingAChoiceWaitsInThePrompt)
+{
+    investments::update(m_configs, acme, [](InvestmentConfig &c) {
+        c.tracking = InvestmentTracking::labels();
+        c.categories[0].githubValue = QStringLiteral("feature");
+    });
+    setIssues({record(QStringLiteral("I_1"), 1, 3, {}, {QStringLiteral("Feature")})});
+    InvestmentPrompt prompt;
+    QMenu menu;
+    ASSERT_TRUE(categorisemenu::add(menu, m_configs, m_issues, &prompt, acme, QStringLiteral("I_1")));
+    EXPECT_NE(entry(menu, QStringLiteral("None")), nullptr);
+    EXPECT_TRUE(entry(menu, QStringLiteral("New things"))->isChecked());
+    EXPECT_FALSE(entry(menu, QStringLiteral("Productivity"))->isEnabled());
+    // The label it has already: nothing to write, no batch.
+    entry(menu, QStringLiteral("New things"))->trigger();
+    EXPECT_FALSE(prompt.pending());
+    entry(menu, QStringLiteral("None"))->trigger();
+    ASSERT_TRUE(prompt.pending());
+    EXPECT_EQ(prompt.pending()->org, acme);
+    EXPECT_EQ(prompt.pending()->tracking, InvestmentTracking::labels());
+    ASSERT_EQ(prompt.pending()->changes.size(), 1);
+    EXPECT_EQ(prompt.pending()->changes.first().removeLabels, QStringList{QStringLiteral("Feature")});
+    EXPECT_TRUE(stored().manual.isEmpty());
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "investments/views/InvestmentsPage.h"
 
+#include "investments/views/CategoriseMenu.h"
+
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "issues/IssueStore.h"
 #include "issues/ItemSelections.h"
 #include "org/OrgConfigStore.h"
 #include "overview/OverviewTexts.h"
+#include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
 #include "shell/TeamChoice.h"
@@ -15,6 +18,7 @@
 #include "ui/Kit.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -453,6 +457,17 @@ void InvestmentsPage::rebuild()
                 connect(row, &QPushButton::clicked, this, [this, reference] {
                     if (m_environment.navigate)
                         m_environment.navigate(IssueReferenceSelection{reference});
+                });
+                row->setContextMenuPolicy(Qt::CustomContextMenu);
+                connect(row, &QPushButton::customContextMenuRequested, this, [this, row, reference](const QPoint &at) {
+                    QMenu menu(row);
+                    if (m_environment.addOpenElsewhere)
+                        m_environment.addOpenElsewhere(menu, IssueReferenceSelection{reference});
+                    categorisemenu::add(menu, m_configs, m_issues, nullptr, m_environment.org, reference.id);
+                    if (reference.url.isValid())
+                        menu.addAction(QStringLiteral("Open on GitHub"), this,
+                                       [url = reference.url] { desktop::openUrl(url); });
+                    menu.exec(row->mapToGlobal(at));
                 });
                 m_sections->addWidget(row);
             }
