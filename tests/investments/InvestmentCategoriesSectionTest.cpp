@@ -211,3 +211,59 @@ TEST_F(CategoriseMenuTest, UnderLabelTrackingAChoiceWaitsInThePrompt)
 }
 
 } // namespace
+
+#include "investments/views/InvestmentConfirmation.h"
+
+namespace {
+
+TEST(InvestmentConfirmationTextsTest, TitlesExplanationsAndOutcomes)
+{
+    EXPECT_EQ(investmentconfirmation::title(1), QStringLiteral("Update 1 issue on GitHub?"));
+    EXPECT_EQ(investmentconfirmation::title(3), QStringLiteral("Update 3 issues on GitHub?"));
+    EXPECT_EQ(investmentconfirmation::explanation(InvestmentTracking::projectFieldOf(4, QStringLiteral("Roadmap"), QStringLiteral("Kind"))),
+              QStringLiteral("This org tracks investments with Kind on Roadmap, so each issue's Kind is set to its category. "
+                             "Issues not on the board are added to it."));
+    EXPECT_TRUE(investmentconfirmation::explanation(InvestmentTracking::labels()).startsWith(QStringLiteral("This org tracks investments with labels")));
+    EXPECT_TRUE(investmentconfirmation::explanation(InvestmentTracking::dovrin()).isEmpty());
+    struct Case
+    {
+        qsizetype total, done, failed;
+        const char *text;
+    };
+    const Case cases[] = {
+        {1, 1, 0, "Updated on GitHub."},
+        {3, 3, 0, "All 3 updated on GitHub."},
+        {3, 3, 1, "2 updated, 1 failed."},
+        {4, 1, 0, "Stopped: 1 updated, 3 not written."},
+        {4, 2, 1, "Stopped: 1 updated, 1 failed, 2 not written."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(investmentconfirmation::outcome(c.total, c.done, c.failed), QString::fromLatin1(c.text));
+}
+
+TEST_F(CategoriseMenuTest, ABatchOpensItsConfirmationWhichWaitsForTheSignIn)
+{
+    investments::update(m_configs, acme, [](InvestmentConfig &c) {
+        c.tracking = InvestmentTracking::labels();
+        c.categories[0].githubValue = QStringLiteral("feature");
+    });
+    setIssues({record(QStringLiteral("I_1"), 1, 3)});
+    QWidget window;
+    InvestmentPrompt prompt;
+    investmentprompthost::attach(prompt, m_auth, m_issues, &window);
+    const InvestmentConfig config = stored();
+    const std::optional<InvestmentChange> change
+        = InvestmentChange::make(m_issues.history(acme)->issues.value(QStringLiteral("I_1")), config.categories.at(0), config);
+    ASSERT_TRUE(change);
+    prompt.submit({*change}, acme, m_configs);
+    auto *sheet = window.findChild<InvestmentConfirmation *>(QStringLiteral("investmentConfirmation"));
+    ASSERT_NE(sheet, nullptr);
+    auto *confirm = sheet->findChild<QPushButton *>(QStringLiteral("investmentWriteConfirm"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Update Issue"));
+    // Signed out: nothing can be written.
+    EXPECT_FALSE(confirm->isEnabled());
+    sheet->reject();
+    EXPECT_FALSE(prompt.pending());
+}
+
+} // namespace

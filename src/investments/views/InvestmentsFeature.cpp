@@ -2,7 +2,9 @@
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "github/AuthStore.h"
 #include "investments/views/InvestmentCategoriesSection.h"
+#include "investments/views/InvestmentConfirmation.h"
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
 #include "issues/IssueStore.h"
@@ -58,7 +60,7 @@ void registerFeature(Shell &shell)
     shell.pages().add({investmentsPage, [&shell, &issues, &configs](const PageEnvironment &environment, QWidget *parent) {
                            const QString org = environment.org;
                            const QPointer<const TeamChoice> team = environment.team;
-                           return new InvestmentsPage(
+                           auto *page = new InvestmentsPage(
                                issues, configs, shell.get<Preferences>(), environment,
                                [&shell, org, team]() -> std::optional<Team> {
                                    if (!team || !team->id())
@@ -70,6 +72,12 @@ void registerFeature(Shell &shell)
                                    return std::nullopt;
                                },
                                parent);
+                           // The page's own prompt: its category choices wait there for the
+                           // confirmation under GitHub tracking.
+                           auto *prompt = new InvestmentPrompt(page);
+                           investmentprompthost::attach(*prompt, shell.get<AuthStore>(), issues, page);
+                           page->setInvestmentPrompt(prompt);
+                           return page;
                        }});
 }
 

@@ -463,7 +463,7 @@ void InvestmentsPage::rebuild()
                     QMenu menu(row);
                     if (m_environment.addOpenElsewhere)
                         m_environment.addOpenElsewhere(menu, IssueReferenceSelection{reference});
-                    categorisemenu::add(menu, m_configs, m_issues, nullptr, m_environment.org, reference.id);
+                    categorisemenu::add(menu, m_configs, m_issues, m_prompt, m_environment.org, reference.id);
                     if (reference.url.isValid())
                         menu.addAction(QStringLiteral("Open on GitHub"), this,
                                        [url = reference.url] { desktop::openUrl(url); });

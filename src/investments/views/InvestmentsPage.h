@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class InvestmentPrompt;
 class IssueStore;
 class OrgConfigStore;
 class Preferences;
@@ -59,6 +60,9 @@ public:
     const std::optional<QDateTime> &selectedBucket() const { return m_selectedBucket; }
     //! The range the page shows now.
     InvestmentBalance::Range range() const;
+    //! Where the category menus of the issue rows send their choices; none: in-app choices are
+    //! recorded directly and GitHub ones are not offered.
+    void setInvestmentPrompt(InvestmentPrompt *prompt) { m_prompt = prompt; }
     //! Shows the issues of a share; none: closes the list.
     void showShare(const std::optional<InvestmentBalance::Key> &key);
 
@@ -82,4 +86,5 @@ private:
     std::optional<QDateTime> m_selectedBucket;
     std::optional<InvestmentBalance::Key> m_shown;
     QString m_syncedKey;
+    InvestmentPrompt *m_prompt = nullptr;
 };
