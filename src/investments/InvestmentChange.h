@@ -7,9 +7,18 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class OrgConfigStore;
+class QMenu;
+
+//! Adds an issue's "Investment category" menu to a context menu, for views below the investments
+//! views (a drill-down's issue rows); provided through the shell by the investments feature.
+struct InvestmentMenus
+{
+    std::function<bool(QMenu &menu, const QString &org, const QString &issueId)> add;
+};
 
 //! What one issue's new category means under the organisation's tracking: an in-app choice with
 //! nothing to write, a label to add and category labels to remove, or a board option to set (or the

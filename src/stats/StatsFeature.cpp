@@ -4,6 +4,7 @@
 #include "details/DetailStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "investments/InvestmentChange.h"
 #include "issues/IssueStore.h"
 #include "issues/ItemSelections.h"
 #include "stats/MetricDrill.h"
@@ -221,6 +222,13 @@ void registerFeature(Shell &shell)
                 }
             }, parent);
             column->setHiddenStore(&shell.get<HiddenStore>());
+            if (selection.drill.investmentDrill())
+                column->setMenuExtension([&shell, org = environment.org](QMenu &menu, const drills::Row &row) {
+                    if (row.leads != drills::Row::Leads::IssueReference)
+                        return;
+                    if (const InvestmentMenus *menus = shell.find<InvestmentMenus>(); menus && menus->add)
+                        menus->add(menu, org, row.target);
+                });
             WindowNumbers *numbers =
                 shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team, column);
             const QString org = environment.org;

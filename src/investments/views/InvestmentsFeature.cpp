@@ -3,6 +3,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
+#include "investments/views/CategoriseMenu.h"
 #include "investments/views/InvestmentCategoriesSection.h"
 #include "investments/views/InvestmentConfirmation.h"
 #include "investments/views/InvestmentsCard.h"
@@ -56,6 +57,15 @@ void registerFeature(Shell &shell)
         {QStringLiteral("investments"), OrgSettingsPane::Investments, [&issues, &configs](const QString &org) -> QWidget * {
              return new InvestmentCategoriesSection(configs, issues, org);
          }});
+
+    // The drill-down's issue rows: in-app choices are recorded at once; GitHub ones have no prompt
+    // there, so they change nothing.
+    InvestmentMenus *menus = shell.find<InvestmentMenus>();
+    if (!menus)
+        menus = &shell.adopt(std::make_unique<InvestmentMenus>());
+    menus->add = [&issues, &configs](QMenu &menu, const QString &org, const QString &issueId) {
+        return categorisemenu::add(menu, configs, issues, nullptr, org, issueId);
+    };
 
     shell.pages().add({investmentsPage, [&shell, &issues, &configs](const PageEnvironment &environment, QWidget *parent) {
                            const QString org = environment.org;
