@@ -303,3 +303,69 @@ InvestmentBalance::Range interval(InvestmentRange range, const QDate &customStar
 }
 
 } // namespace investmentrange
+
+namespace investmentlists {
+
+QString periodLabel(const InvestmentBalance::Bucket &bucket, Granularity period, const QDateTime &now, const QLocale &locale,
+                    const QTimeZone &zone)
+{
+    QString text;
+    if (period == Granularity::Week)
+        text = QStringLiteral("the week of ") + locale.toString(bucket.start.toTimeZone(zone).date(), QStringLiteral("d MMM"));
+    else
+        text = granularity::readoutLabel(period, bucket.start, locale, zone);
+    if (bucket.end > now)
+        text += QStringLiteral(" so far");
+    return text;
+}
+
+QList<IssueRecord> ordered(QList<IssueRecord> issues)
+{
+    std::stable_sort(issues.begin(), issues.end(), [](const IssueRecord &a, const IssueRecord &b) {
+        if (a.closedAt.has_value() != b.closedAt.has_value())
+            return !a.closedAt.has_value();
+        return a.closedAt && *a.closedAt > *b.closedAt;
+    });
+    return issues;
+}
+
+namespace {
+
+QList<Tally> sortedTallies(const QList<QString> &names)
+{
+    QList<Tally> tallies;
+    QHash<QString, qsizetype> positions;
+    for (const QString &name : names) {
+        const auto found = positions.constFind(name);
+        if (found != positions.cend()) {
+            ++tallies[*found].count;
+        } else {
+            positions.insert(name, tallies.size());
+            tallies.append(Tally{name, 1});
+        }
+    }
+    std::stable_sort(tallies.begin(), tallies.end(), [](const Tally &a, const Tally &b) { return a.count > b.count; });
+    return tallies;
+}
+
+} // namespace
+
+QList<Tally> byRepository(const QList<IssueRecord> &issues)
+{
+    QStringList names;
+    for (const IssueRecord &issue : issues) {
+        const QStringList pieces = issue.repo.split(u'/', Qt::SkipEmptyParts);
+        names.append(pieces.isEmpty() ? issue.repo : pieces.last());
+    }
+    return sortedTallies(names);
+}
+
+QList<Tally> byLabel(const QList<IssueRecord> &issues)
+{
+    QStringList names;
+    for (const IssueRecord &issue : issues)
+        names.append(issue.labels);
+    return sortedTallies(names);
+}
+
+} // namespace investmentlists

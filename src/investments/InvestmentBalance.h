@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QLocale>
+#include <QTimeZone>
 #include <QHashFunctions>
 #include <QString>
 #include <QUuid>
@@ -169,3 +171,27 @@ bool includesCompleted(InvestmentBalance::Scope scope);
 size_t qHash(const InvestmentBalance::Key &key, size_t seed = 0) noexcept;
 //! The six fields in order: key, scope, range, period, bucket, title.
 size_t qHash(const InvestmentBalance::Drill &drill, size_t seed = 0) noexcept;
+
+//! The rules the investment lists share: a period's name, the order of issue lists and the tallies
+//! of uncategorised issues.
+namespace investmentlists {
+
+//! "the week of 3 Mar", "March 2025", "Q2 2025", "2025", or the day; " so far" while the period
+//! runs at `now`.
+QString periodLabel(const InvestmentBalance::Bucket &bucket, Granularity period, const QDateTime &now,
+                    const QLocale &locale = QLocale(), const QTimeZone &zone = IsoCalendar::shared().zone);
+//! Open issues first (in the order given), then closed ones from the latest closing.
+QList<IssueRecord> ordered(QList<IssueRecord> issues);
+
+struct Tally
+{
+    QString name;
+    qsizetype count = 0;
+    friend bool operator==(const Tally &, const Tally &) = default;
+};
+//! By repository name (after the owner; owners do not count), largest first.
+QList<Tally> byRepository(const QList<IssueRecord> &issues);
+//! By label, exact text; each label of each issue counts once; largest first.
+QList<Tally> byLabel(const QList<IssueRecord> &issues);
+
+} // namespace investmentlists

@@ -67,12 +67,7 @@ QList<IssueRecord> investmentIssues(const InvestmentBalance::Drill &drill, const
 
 Section investmentSection(QList<IssueRecord> issues, const QDateTime &now, const IsoCalendar &calendar)
 {
-    // An open issue counts as closed in the distant future.
-    std::stable_sort(issues.begin(), issues.end(), [](const IssueRecord &a, const IssueRecord &b) {
-        if (a.closedAt.has_value() != b.closedAt.has_value())
-            return !a.closedAt.has_value();
-        return a.closedAt && *a.closedAt > *b.closedAt;
-    });
+    issues = investmentlists::ordered(std::move(issues));
     Section out{QStringLiteral("Issues"), {}};
     for (const IssueRecord &issue : std::as_const(issues)) {
         QStringList caption{issue.repo + u'#' + QString::number(issue.number)};

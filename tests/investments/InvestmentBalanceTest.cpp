@@ -349,3 +349,43 @@ TEST(InvestmentRangeTest, ThirtyDaysAcrossAClockChangeAreCalendarDays)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InvestmentListsTest, PeriodLabels)
+{
+    const QDateTime now = at(3, 12, 10);
+    const QLocale c = QLocale::c();
+    struct Case
+    {
+        Granularity period;
+        QDateTime start;
+        QDateTime end;
+        const char *text;
+    };
+    const Case cases[] = {
+        {Granularity::Week, at(3, 3), at(3, 10), "the week of 3 Mar"},
+        {Granularity::Week, at(3, 10), at(3, 17), "the week of 10 Mar so far"},
+        {Granularity::Day, at(3, 11), now, "11 Mar 2025"},
+        {Granularity::Month, at(2, 1), at(3, 1), "February 2025"},
+        {Granularity::Quarter, at(1, 1), at(4, 1), "Q1 2025 so far"},
+        {Granularity::Year, at(1, 1, 0, 0, 0, 2024), at(1, 1), "2024"},
+    };
+    for (const Case &x : cases)
+        EXPECT_EQ(investmentlists::periodLabel({x.start, x.end, {}}, x.period, now, c, utc), QString::fromLatin1(x.text));
+}
+
+TEST(InvestmentListsTest, OrderAndTallies)
+{
+    const QList<IssueRecord> issues{issue(QStringLiteral("I1"), {"bug", "Bug"}, QStringLiteral("acme/api")),
+                                    completed(issue(QStringLiteral("I2"), {"bug"}, QStringLiteral("other/api")), at(3, 1)),
+                                    issue(QStringLiteral("I3"), {}, QStringLiteral("plain")),
+                                    completed(issue(QStringLiteral("I4"), {"docs"}, QStringLiteral("acme/web/")), at(3, 5))};
+    EXPECT_EQ(ids(investmentlists::ordered(issues)), (QStringList{"I1", "I3", "I4", "I2"}));
+    EXPECT_EQ(investmentlists::byRepository(issues),
+              (QList<investmentlists::Tally>{{QStringLiteral("api"), 2}, {QStringLiteral("plain"), 1}, {QStringLiteral("web"), 1}}));
+    EXPECT_EQ(investmentlists::byLabel(issues),
+              (QList<investmentlists::Tally>{{QStringLiteral("bug"), 2}, {QStringLiteral("Bug"), 1}, {QStringLiteral("docs"), 1}}));
+}
+
+} // namespace

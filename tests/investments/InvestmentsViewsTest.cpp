@@ -187,6 +187,15 @@ TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("New things  1  33%"))) << rows[0].toStdString();
     EXPECT_TRUE(rows[4].startsWith(QStringLiteral("Uncategorised  1"))) << rows[4].toStdString();
     EXPECT_NE(page->findChild<ChartView *>(QStringLiteral("investmentChart")), nullptr);
+    // The uncategorised issue, where it comes from, and its list on demand.
+    auto *byRepository = page->findChild<QLabel *>(QStringLiteral("investmentByRepository"));
+    ASSERT_NE(byRepository, nullptr);
+    EXPECT_EQ(byRepository->text(), QStringLiteral("By repository\napi  1"));
+    page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->findChildren<QPushButton *>(QStringLiteral("investmentIssueRow")).size(), 1);
+    EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->text(), QStringLiteral("Hide Issues"));
 
     // A scope without completed work has no chart.
     page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(2);

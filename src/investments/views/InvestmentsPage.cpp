@@ -431,6 +431,37 @@ void InvestmentsPage::rebuild()
         m_sections->addWidget(view);
     }
 
+    // What no category claims: where it comes from, and its list.
+    if (!shares.isEmpty() && !shares.last().issues.isEmpty()) {
+        const InvestmentBalance::Share &uncategorised = shares.last();
+        m_sections->addWidget(kit::label(QStringLiteral("Uncategorised"), TextStyle::Title3, ThemeColor::TextPrimary, m_body));
+        const auto tallyList = [this](const QString &title, const QList<investmentlists::Tally> &tallies) {
+            QStringList lines;
+            for (const investmentlists::Tally &tally : tallies.mid(0, 5))
+                lines.append(tally.name + QStringLiteral("  ") + QString::number(tally.count));
+            auto *label = kit::label(title + u'\n' + lines.join(u'\n'), TextStyle::Caption, ThemeColor::TextSecondary, m_body);
+            return label;
+        };
+        auto *tallies = new QHBoxLayout;
+        QLabel *repositories = tallyList(QStringLiteral("By repository"), investmentlists::byRepository(uncategorised.issues));
+        repositories->setObjectName(QStringLiteral("investmentByRepository"));
+        QLabel *labels = tallyList(QStringLiteral("By label"), investmentlists::byLabel(uncategorised.issues));
+        labels->setObjectName(QStringLiteral("investmentByLabel"));
+        tallies->addWidget(repositories, 0, Qt::AlignTop);
+        tallies->addWidget(labels, 0, Qt::AlignTop);
+        tallies->addStretch(1);
+        const bool showing = m_shown == uncategorised.key;
+        auto *toggle = new QPushButton(showing ? QStringLiteral("Hide Issues") : QStringLiteral("Show Issues"), m_body);
+        toggle->setObjectName(QStringLiteral("investmentShowUncategorised"));
+        connect(toggle, &QPushButton::clicked, this, [this, showing] {
+            const std::optional<InvestmentBalance::Key> key
+                = showing ? std::nullopt : std::optional(InvestmentBalance::Key::uncategorised());
+            QMetaObject::invokeMethod(this, [this, key] { showShare(key); }, Qt::QueuedConnection);
+        });
+        tallies->addWidget(toggle, 0, Qt::AlignTop);
+        m_sections->addLayout(tallies);
+    }
+
     if (m_shown) {
         for (const InvestmentBalance::Share &share : shares) {
             if (share.key != *m_shown || (share.key.isUncategorised() && share.issues.isEmpty()))
@@ -447,7 +478,7 @@ void InvestmentsPage::rebuild()
             });
             header->addWidget(close);
             m_sections->addLayout(header);
-            for (const IssueRecord &issue : share.issues) {
+            for (const IssueRecord &issue : investmentlists::ordered(share.issues)) {
                 auto *row = new QPushButton(issue.title + QStringLiteral("  ") + issue.repo + u'#' + QString::number(issue.number),
                                             m_body);
                 row->setObjectName(QStringLiteral("investmentIssueRow"));
