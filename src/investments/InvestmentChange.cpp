@@ -140,3 +140,68 @@ void InvestmentPrompt::submit(const QList<InvestmentChange> &changes, const QStr
     m_pending = Pending{QUuid::createUuid(), org, tracking, changes};
     Q_EMIT pendingChanged();
 }
+
+namespace {
+
+// Distinct texts, most frequent first; ties in the order first seen.
+QStringList byFrequency(const QStringList &seen)
+{
+    QStringList order;
+    QHash<QString, qsizetype> counts;
+    for (const QString &text : seen) {
+        if (text.isEmpty())
+            continue;
+        if (!counts.contains(text))
+            order.append(text);
+        ++counts[text];
+    }
+    std::stable_sort(order.begin(), order.end(), [&counts](const QString &a, const QString &b) { return counts[a] > counts[b]; });
+    return order;
+}
+
+} // namespace
+
+InvestmentSuggestions InvestmentSuggestions::make(const QList<IssueRecord> &issues)
+{
+    QStringList labels, repositories, types, milestones, fieldNames;
+    QMap<QString, QStringList> fieldValues;
+    for (const IssueRecord &issue : issues) {
+        labels.append(issue.labels);
+        repositories.append(issue.repo);
+        if (issue.issueType)
+            types.append(*issue.issueType);
+        if (issue.milestone)
+            milestones.append(*issue.milestone);
+        for (const IssueProjectFields &board : issue.projectFields) {
+            for (const auto &entry : board.values) {
+                fieldNames.append(entry.key);
+                fieldValues[entry.key].append(entry.value.displayText());
+            }
+        }
+    }
+    InvestmentSuggestions suggestions;
+    suggestions.values.insert(QStringLiteral("label"), byFrequency(labels));
+    suggestions.values.insert(QStringLiteral("repository"), byFrequency(repositories));
+    suggestions.values.insert(QStringLiteral("issueType"), byFrequency(types));
+    suggestions.values.insert(QStringLiteral("milestone"), byFrequency(milestones));
+    for (auto it = fieldValues.cbegin(); it != fieldValues.cend(); ++it)
+        suggestions.projectFields.insert(it.key(), byFrequency(it.value()));
+    suggestions.projectFieldNames = byFrequency(fieldNames);
+    return suggestions;
+}
+
+QStringList InvestmentSuggestions::githubValueChoices(const InvestmentTracking &tracking) const
+{
+    switch (tracking.kind) {
+    case InvestmentTracking::Kind::Labels:
+        return values.value(QStringLiteral("label"));
+    case InvestmentTracking::Kind::ProjectField:
+        for (auto it = projectFields.cbegin(); it != projectFields.cend(); ++it)
+            if (it.key().compare(tracking.field, Qt::CaseInsensitive) == 0)
+                return it.value();
+        return {};
+    case InvestmentTracking::Kind::Dovrin:
+        break;
+    }
+    return {};
+}

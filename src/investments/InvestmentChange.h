@@ -3,6 +3,7 @@
 #include "investments/InvestmentConfig.h"
 #include "issues/IssueRecords.h"
 
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <QUuid>
@@ -79,4 +80,20 @@ Q_SIGNALS:
 
 private:
     std::optional<Pending> m_pending;
+};
+
+//! The values seen on an organisation's stored issues, for the rule editor and the GitHub value
+//! of a category: each list distinct and most frequent first.
+struct InvestmentSuggestions
+{
+    //! "label", "repository", "issueType", "milestone" → values.
+    QMap<QString, QStringList> values;
+    //! A board field's name → its values.
+    QMap<QString, QStringList> projectFields;
+    QStringList projectFieldNames;
+
+    static InvestmentSuggestions make(const QList<IssueRecord> &issues);
+    //! What a category's GitHub value may be: the labels seen under label tracking, the values seen
+    //! in the tracked board field (its name matched ignoring case), none in the app.
+    QStringList githubValueChoices(const InvestmentTracking &tracking) const;
 };

@@ -115,3 +115,34 @@ TEST(InvestmentChangeTest, BoardOptionsToSetOrClear)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InvestmentSuggestionsTest, ValuesSeenMostFrequentFirst)
+{
+    IssueRecord a = onBoard("Run");
+    a.labels = {QStringLiteral("bug"), QStringLiteral("ui")};
+    a.repo = QStringLiteral("acme/api");
+    a.issueType = QStringLiteral("Bug");
+    IssueRecord b = onBoard("Grow");
+    b.labels = {QStringLiteral("ui")};
+    b.repo = QStringLiteral("acme/web");
+    IssueRecord c = onBoard("Grow");
+    c.repo = QStringLiteral("acme/web");
+    c.milestone = QStringLiteral("v1");
+    const InvestmentSuggestions suggestions = InvestmentSuggestions::make({a, b, c});
+    EXPECT_EQ(suggestions.values.value(QStringLiteral("label")), (QStringList{"ui", "bug"}));
+    EXPECT_EQ(suggestions.values.value(QStringLiteral("repository")), (QStringList{"acme/web", "acme/api"}));
+    EXPECT_EQ(suggestions.values.value(QStringLiteral("issueType")), QStringList{"Bug"});
+    EXPECT_EQ(suggestions.values.value(QStringLiteral("milestone")), QStringList{"v1"});
+    EXPECT_EQ(suggestions.projectFieldNames, QStringList{"Kind"});
+    EXPECT_EQ(suggestions.projectFields.value(QStringLiteral("Kind")), (QStringList{"Grow", "Run"}));
+
+    EXPECT_EQ(suggestions.githubValueChoices(InvestmentTracking::labels()), (QStringList{"ui", "bug"}));
+    EXPECT_EQ(suggestions.githubValueChoices(InvestmentTracking::projectFieldOf(4, {}, QStringLiteral("kind"))),
+              (QStringList{"Grow", "Run"}));
+    EXPECT_TRUE(suggestions.githubValueChoices(InvestmentTracking::projectFieldOf(4, {}, QStringLiteral("Other"))).isEmpty());
+    EXPECT_TRUE(suggestions.githubValueChoices(InvestmentTracking::dovrin()).isEmpty());
+}
+
+} // namespace

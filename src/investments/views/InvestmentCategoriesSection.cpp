@@ -1,5 +1,6 @@
 #include "investments/views/InvestmentCategoriesSection.h"
 
+#include "investments/InvestmentChange.h"
 #include "investments/InvestmentResolution.h"
 #include "investments/InvestmentSettings.h"
 #include "issues/IssueStore.h"
@@ -8,6 +9,7 @@
 #include "ui/Kit.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -314,6 +316,14 @@ void InvestmentCategoriesSection::edit(const InvestmentCategory &category)
     QLineEdit *github = nullptr;
     if (tracking.onGitHub()) {
         github = new QLineEdit(category.githubValue.value_or(QString()), &sheet);
+        github->setObjectName(QStringLiteral("investmentGitHubValue"));
+        // The values seen on stored issues, offered as the user types.
+        QList<IssueRecord> issues;
+        if (const IssueHistory *history = m_issues.history(m_org))
+            issues = history->issues.values();
+        auto *completer = new QCompleter(InvestmentSuggestions::make(issues).githubValueChoices(tracking), github);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        github->setCompleter(completer);
         form->addRow(QStringLiteral("On GitHub"), github);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &sheet);
