@@ -267,3 +267,45 @@ TEST_F(CategoriseMenuTest, ABatchOpensItsConfirmationWhichWaitsForTheSignIn)
 }
 
 } // namespace
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+TEST_F(CategoriseMenuTest, TheEditorAddsARuleWithItsCondition)
+{
+    InvestmentCategoriesSection section(m_configs, m_issues, acme);
+    const InvestmentCategory productivity = section.config().categories.at(3);
+    QTimer::singleShot(0, &section, [&section] {
+        auto *sheet = section.findChild<QDialog *>(QStringLiteral("investmentCategoryEditor"));
+        ASSERT_NE(sheet, nullptr);
+        sheet->findChild<QPushButton *>(QStringLiteral("investmentAddRule"))->click();
+        QCoreApplication::processEvents();
+        QLineEdit *value = nullptr;
+        for (auto *edit : sheet->findChildren<QLineEdit *>())
+            if (edit->placeholderText() == QStringLiteral("Value") && !edit->isHidden() && edit->text().isEmpty())
+                value = edit;
+        EXPECT_NE(value, nullptr);
+        if (!value) {
+            sheet->reject();
+            return;
+        }
+        value->setText(QStringLiteral("docs"));
+        for (auto *button : sheet->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("Done"))
+                button->click();
+    });
+    section.edit(productivity);
+    const InvestmentCategory *edited = stored().category(productivity.id);
+    ASSERT_NE(edited, nullptr);
+    ASSERT_EQ(edited->rules.size(), 2);
+    ASSERT_EQ(edited->rules.last().conditions.size(), 1);
+    EXPECT_EQ(edited->rules.last().conditions.first().field, QStringLiteral("label"));
+    EXPECT_EQ(edited->rules.last().conditions.first().op, QStringLiteral("isEqual"));
+    EXPECT_EQ(edited->rules.last().conditions.first().value, QStringLiteral("docs"));
+    EXPECT_EQ(stored().categories.size(), 4);
+}
+
+} // namespace

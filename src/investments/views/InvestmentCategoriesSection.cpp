@@ -326,6 +326,110 @@ void InvestmentCategoriesSection::edit(const InvestmentCategory &category)
         github->setCompleter(completer);
         form->addRow(QStringLiteral("On GitHub"), github);
     }
+    // The rules: each holds when all its conditions do.
+    QList<InvestmentRule> rules = category.rules;
+    auto *rulesBox = new QWidget(&sheet);
+    auto *rulesColumn = new QVBoxLayout(rulesBox);
+    rulesColumn->setContentsMargins(0, 0, 0, 0);
+    std::function<void()> drawRules;
+    drawRules = [&] {
+        while (QLayoutItem *item = rulesColumn->takeAt(0)) {
+            if (QWidget *w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        const QString ruleTitle = tracking.onGitHub() ? QStringLiteral("Suggestion rule") : QStringLiteral("Rule");
+        for (qsizetype r = 0; r < rules.size(); ++r) {
+            auto *ruleBox = new QWidget(rulesBox);
+            ruleBox->setObjectName(QStringLiteral("investmentRule"));
+            auto *ruleColumn = new QVBoxLayout(ruleBox);
+            ruleColumn->addWidget(kit::label(ruleTitle + QStringLiteral(" ") + QString::number(r + 1)
+                                                 + QStringLiteral(": all of these"),
+                                             TextStyle::Headline, ThemeColor::TextPrimary, ruleBox));
+            for (qsizetype k = 0; k < rules[r].conditions.size(); ++k) {
+                InvestmentCondition &condition = rules[r].conditions[k];
+                auto *line = new QHBoxLayout;
+                auto *fieldBox = new QComboBox(ruleBox);
+                const QStringList shown{QStringLiteral("Label"), QStringLiteral("Title"), QStringLiteral("Branch"),
+                                        QStringLiteral("Repository"), QStringLiteral("Author"), QStringLiteral("Issue type"),
+                                        QStringLiteral("Milestone"), QStringLiteral("Project field")};
+                for (std::size_t f = 0; f < std::size(investment::fields); ++f) {
+                    const QString stored = QString::fromLatin1(investment::fields[f].data(), qsizetype(investment::fields[f].size()));
+                    // Branch and author only stand in stored configurations.
+                    if ((stored == QLatin1String("branch") || stored == QLatin1String("author")) && condition.field != stored)
+                        continue;
+                    fieldBox->addItem(shown.at(qsizetype(f)), stored);
+                }
+                fieldBox->setCurrentIndex(std::max(0, fieldBox->findData(condition.field)));
+                auto *opBox = new QComboBox(ruleBox);
+                const QStringList ops{QStringLiteral("is"), QStringLiteral("contains"), QStringLiteral("starts with"),
+                                      QStringLiteral("matches regex")};
+                for (std::size_t o = 0; o < std::size(investment::operations); ++o)
+                    opBox->addItem(ops.at(qsizetype(o)),
+                                   QString::fromLatin1(investment::operations[o].data(), qsizetype(investment::operations[o].size())));
+                opBox->setCurrentIndex(std::max(0, opBox->findData(condition.op)));
+                auto *boardField = new QLineEdit(condition.projectField.value_or(QString()), ruleBox);
+                boardField->setPlaceholderText(QStringLiteral("The board field to compare, such as Bucket"));
+                boardField->setVisible(condition.field == QLatin1String("projectField"));
+                auto *value = new QLineEdit(condition.value, ruleBox);
+                value->setPlaceholderText(QStringLiteral("Value"));
+                auto *remove = new QToolButton(ruleBox);
+                remove->setText(QStringLiteral("\u2212"));
+                remove->setToolTip(QStringLiteral("Remove condition"));
+                line->addWidget(fieldBox);
+                line->addWidget(boardField);
+                line->addWidget(opBox);
+                line->addWidget(value, 1);
+                line->addWidget(remove);
+                ruleColumn->addLayout(line);
+                QObject::connect(fieldBox, &QComboBox::currentIndexChanged, ruleBox, [&, r, k, fieldBox, boardField] {
+                    rules[r].conditions[k].field = fieldBox->currentData().toString();
+                    boardField->setVisible(rules[r].conditions[k].field == QLatin1String("projectField"));
+                });
+                QObject::connect(opBox, &QComboBox::currentIndexChanged, ruleBox,
+                                 [&, r, k, opBox] { rules[r].conditions[k].op = opBox->currentData().toString(); });
+                QObject::connect(value, &QLineEdit::textChanged, ruleBox, [&, r, k](const QString &text) { rules[r].conditions[k].value = text; });
+                QObject::connect(boardField, &QLineEdit::textChanged, ruleBox, [&, r, k](const QString &text) {
+                    rules[r].conditions[k].projectField = text.isEmpty() ? std::nullopt : std::optional(text);
+                });
+                QObject::connect(remove, &QToolButton::clicked, ruleBox, [&, r, k] {
+                    rules[r].conditions.removeAt(k);
+                    QMetaObject::invokeMethod(&sheet, drawRules, Qt::QueuedConnection);
+                });
+            }
+            auto *ruleButtons = new QHBoxLayout;
+            auto *addCondition = new QPushButton(QStringLiteral("Add Condition"), ruleBox);
+            auto *removeRule = new QPushButton(QStringLiteral("Remove Rule"), ruleBox);
+            ruleButtons->addWidget(addCondition);
+            ruleButtons->addWidget(removeRule);
+            ruleButtons->addStretch(1);
+            ruleColumn->addLayout(ruleButtons);
+            QObject::connect(addCondition, &QPushButton::clicked, ruleBox, [&, r] {
+                rules[r].conditions.append(InvestmentCondition{QUuid::createUuid(), QStringLiteral("label"), std::nullopt,
+                                                               QStringLiteral("isEqual"), QString()});
+                QMetaObject::invokeMethod(&sheet, drawRules, Qt::QueuedConnection);
+            });
+            QObject::connect(removeRule, &QPushButton::clicked, ruleBox, [&, r] {
+                rules.removeAt(r);
+                QMetaObject::invokeMethod(&sheet, drawRules, Qt::QueuedConnection);
+            });
+            rulesColumn->addWidget(ruleBox);
+        }
+        auto *addRule = new QPushButton(QStringLiteral("Add Rule"), rulesBox);
+        addRule->setObjectName(QStringLiteral("investmentAddRule"));
+        QObject::connect(addRule, &QPushButton::clicked, rulesBox, [&] {
+            rules.append(InvestmentRule{QUuid::createUuid(),
+                                        {InvestmentCondition{QUuid::createUuid(), QStringLiteral("label"), std::nullopt,
+                                                             QStringLiteral("isEqual"), QString()}}});
+            QMetaObject::invokeMethod(&sheet, drawRules, Qt::QueuedConnection);
+        });
+        rulesColumn->addWidget(addRule);
+    };
+    drawRules();
+    form->addRow(rulesBox);
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &sheet);
     QPushButton *done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     const bool stored = investments.category(category.id) != nullptr;
@@ -347,6 +451,7 @@ void InvestmentCategoriesSection::edit(const InvestmentCategory &category)
         return;
     }
     InvestmentCategory edited = category;
+    edited.rules = rules;
     edited.name = name->text().trimmed().isEmpty() ? category.name : name->text().trimmed();
     edited.details = details->text();
     edited.target = target->value() > 0 ? std::optional(target->value() / 100) : std::nullopt;
