@@ -23,6 +23,7 @@
 #include "fieldviews/FieldViewSettings.h"
 #include "fieldviews/views/FieldViewPage.h"
 #include "investments/InvestmentSettings.h"
+#include "investments/views/InvestmentsFeature.h"
 #include "metrics/MetricsSettings.h"
 #include "harness/HarnessStore.h"
 #include "insights/views/InsightsFeature.h"
@@ -231,6 +232,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     fieldviewsviews::registerFeature(shell);
     pullrequestsviews::registerFeature(shell, std::move(openSessionsWindow));
     fieldnotes::registerFeature(shell);
+    investmentsviews::registerFeature(shell);
 }
 
 void Application::registerFeatures()

@@ -15,8 +15,6 @@
 #include "org/OrgConfigStore.h"
 
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace triageopener {
 
@@ -24,12 +22,14 @@ Tracking trackingOf(const std::optional<InvestmentConfig> &investments)
 {
     if (!investments || !investments->tracking)
         return {};
-    const QJsonObject tracking = QJsonDocument::fromJson(investments->tracking->text).object();
-    if (tracking.contains(QLatin1String("labels")))
+    switch (investments->tracking->kind) {
+    case InvestmentTracking::Kind::Labels:
         return {triage::CategoryTracking::Labels, std::nullopt};
-    const QJsonValue field = tracking.value(QLatin1String("projectField")).toObject().value(QLatin1String("field"));
-    if (field.isString())
-        return {triage::CategoryTracking::BoardField, field.toString()};
+    case InvestmentTracking::Kind::ProjectField:
+        return {triage::CategoryTracking::BoardField, investments->tracking->field};
+    case InvestmentTracking::Kind::Dovrin:
+        break;
+    }
     return {};
 }
 

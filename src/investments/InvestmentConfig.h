@@ -70,6 +70,39 @@ struct InvestmentCategory
         json::optional("target", &InvestmentCategory::target)};
 };
 
+//! Where an organisation's categories live: chosen in Dovrin, carried as GitHub labels, or carried as
+//! the options of one single-select field of a board. Stored as an object with exactly one member
+//! named after the kind; a board field's member holds the board's number, its title when chosen and
+//! the field's name.
+struct InvestmentTracking
+{
+    enum class Kind : quint8 { Dovrin, Labels, ProjectField };
+
+    Kind kind = Kind::Dovrin;
+    //! Only for a board field: the board's number within the organisation, its title as it was when
+    //! chosen, and the field's name.
+    qint64 projectNumber = 0;
+    QString projectTitle;
+    QString field;
+
+    static InvestmentTracking dovrin() { return {}; }
+    static InvestmentTracking labels() { return {Kind::Labels, 0, {}, {}}; }
+    static InvestmentTracking projectFieldOf(qint64 number, QString title, QString field)
+    {
+        return {Kind::ProjectField, number, std::move(title), std::move(field)};
+    }
+    //! Labels or a board field: the category lives on GitHub.
+    bool onGitHub() const { return kind != Kind::Dovrin; }
+
+    friend bool operator==(const InvestmentTracking &, const InvestmentTracking &) = default;
+};
+
+//! Exactly one of "dovrin", "labels" and "projectField" (other members do not count), its value an
+//! object; "Invalid number of keys found, expected one." otherwise.
+void fromJson(const json::Value &v, InvestmentTracking &out);
+void toJson(json::Writer &w, const InvestmentTracking &tracking);
+size_t qHash(const InvestmentTracking &tracking, size_t seed = 0) noexcept;
+
 //! The investment categories of an organisation, the categories chosen by hand per issue, and how
 //! categories are tracked on GitHub.
 struct InvestmentConfig
@@ -77,8 +110,15 @@ struct InvestmentConfig
     QList<InvestmentCategory> categories;
     //! Issue id → the id of the category chosen by hand.
     QMap<QString, QUuid> manual;
-    //! Kept as stored until the investments feature reads it; none means no tracking.
-    std::optional<json::RawJson> tracking;
+    //! None: no choice was made, which behaves as in-app tracking.
+    std::optional<InvestmentTracking> tracking;
+
+    //! The first category with that id.
+    const InvestmentCategory *category(const QUuid &id) const;
+    //! The lowest of the eight chart slots no category uses; none when all are taken.
+    std::optional<int> freeSlot() const;
+    //! The tracking in force: in-app when none was chosen.
+    InvestmentTracking trackingOrDefault() const { return tracking.value_or(InvestmentTracking::dovrin()); }
 
     //! The four starter categories, with new ids at every call.
     static QList<InvestmentCategory> defaultCategories();
@@ -90,7 +130,7 @@ struct InvestmentConfig
     static constexpr auto fields = std::tuple{
         json::field("categories", &InvestmentConfig::categories),
         json::field("manual", &InvestmentConfig::manual, json::each(json::uuidText)),
-        json::optional("tracking", &InvestmentConfig::tracking, json::objectText)};
+        json::optional("tracking", &InvestmentConfig::tracking)};
 };
 
 //! The investment categories and how they are tracked; a slice of the organisation's settings

@@ -98,40 +98,6 @@ bool valueMeets(const QString &op, const QString &value, const QString &wanted)
     return false;
 }
 
-enum class Tracking : quint8 { None, Dovrin, Labels, ProjectField };
-
-struct TrackingChoice
-{
-    Tracking kind = Tracking::None;
-    qint64 projectNumber = 0;
-    QString field;
-};
-
-TrackingChoice trackingOf(const InvestmentConfig &config)
-{
-    TrackingChoice choice;
-    if (!config.tracking || config.tracking->text.isEmpty())
-        return choice;
-    try {
-        const json::Document document = json::parse(config.tracking->text);
-        const json::Value root = document.root();
-        if (!root.isObject())
-            return choice;
-        if (root.contains("labels")) {
-            choice.kind = Tracking::Labels;
-        } else if (const std::optional<json::Value> field = root.find("projectField"); field && field->isObject()) {
-            choice.kind = Tracking::ProjectField;
-            choice.projectNumber = field->optional<qint64>("projectNumber").value_or(0);
-            choice.field = field->optional<QString>("field").value_or(QString());
-        } else if (root.contains("dovrin")) {
-            choice.kind = Tracking::Dovrin;
-        }
-    } catch (const json::DecodeError &) {
-        choice.kind = Tracking::None;
-    }
-    return choice;
-}
-
 const InvestmentCategory *categoryById(const InvestmentConfig &config, const QUuid &id)
 {
     for (const InvestmentCategory &category : config.categories)
@@ -181,10 +147,10 @@ const InvestmentCategory *ruleCategoryOf(const InvestmentConfig &config, const I
     return nullptr;
 }
 
-const InvestmentCategory *githubCategoryOf(const InvestmentConfig &config, const TrackingChoice &tracking,
+const InvestmentCategory *githubCategoryOf(const InvestmentConfig &config, const InvestmentTracking &tracking,
                                            const IssueRecord &issue)
 {
-    if (tracking.kind == Tracking::Labels) {
+    if (tracking.kind == InvestmentTracking::Kind::Labels) {
         for (const InvestmentCategory &category : config.categories) {
             if (!category.githubValue || category.githubValue->isEmpty())
                 continue;
@@ -194,7 +160,7 @@ const InvestmentCategory *githubCategoryOf(const InvestmentConfig &config, const
         }
         return nullptr;
     }
-    if (tracking.kind == Tracking::ProjectField) {
+    if (tracking.kind == InvestmentTracking::Kind::ProjectField) {
         const IssueProjectFields *board = issue.fieldsInProject(tracking.projectNumber);
         if (!board)
             return nullptr;
@@ -214,14 +180,14 @@ const InvestmentCategory *ruleCategory(const InvestmentConfig &config, const Iss
 
 const InvestmentCategory *githubCategory(const InvestmentConfig &config, const IssueRecord &issue)
 {
-    return githubCategoryOf(config, trackingOf(config), issue);
+    return githubCategoryOf(config, config.trackingOrDefault(), issue);
 }
 
 std::optional<Placement> categoryAndSource(const InvestmentConfig &config, const IssueRecord &issue,
                                            const IssueRecord *parent)
 {
-    const TrackingChoice tracking = trackingOf(config);
-    if (tracking.kind == Tracking::Labels || tracking.kind == Tracking::ProjectField) {
+    const InvestmentTracking tracking = config.trackingOrDefault();
+    if (tracking.kind == InvestmentTracking::Kind::Labels || tracking.kind == InvestmentTracking::Kind::ProjectField) {
         if (const InvestmentCategory *c = githubCategoryOf(config, tracking, issue))
             return Placement{c, InvestmentSource::GitHub};
         if (parent)
@@ -242,7 +208,10 @@ std::optional<Placement> categoryAndSource(const InvestmentConfig &config, const
 
 InvestmentConfig effectiveConfig(const std::optional<InvestmentConfig> &stored)
 {
-    return stored ? *stored : InvestmentConfig::defaultConfig();
+    // The starter categories get new ids at every build; one build per run keeps a list opened on
+    // one of them (a drill, a category being edited) finding it until a configuration is stored.
+    static const InvestmentConfig starter = InvestmentConfig::defaultConfig();
+    return stored ? *stored : starter;
 }
 
 } // namespace investments

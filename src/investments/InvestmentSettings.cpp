@@ -1,5 +1,7 @@
 #include "investments/InvestmentSettings.h"
 
+#include "investments/InvestmentResolution.h"
+
 #include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
 
@@ -70,7 +72,9 @@ void registerSlices(OrgConfigSlices &slices)
 void update(OrgConfigStore &configs, const QString &org, const std::function<void(InvestmentConfig &)> &change)
 {
     configs.updateSlice<InvestmentSettings>(org, [&change](InvestmentSettings &c) {
-        InvestmentConfig investments = c.investments ? *c.investments : InvestmentConfig::defaultConfig();
+        // The starter categories of this run, so that a category opened before anything was stored
+        // is the one changed.
+        InvestmentConfig investments = effectiveConfig(c.investments);
         change(investments);
         c.investments = investments;
     });
@@ -79,10 +83,87 @@ void update(OrgConfigStore &configs, const QString &org, const std::function<voi
 void clearManualCategories(OrgConfigStore &configs, const QString &org)
 {
     configs.updateSlice<InvestmentSettings>(org, [](InvestmentSettings &c) {
-        InvestmentConfig investments = c.investments ? *c.investments : InvestmentConfig::defaultConfig();
+        InvestmentConfig investments = effectiveConfig(c.investments);
         investments.manual.clear();
         c.investments = investments;
     });
 }
 
 } // namespace investments
+
+namespace {
+
+constexpr std::string_view trackingKinds[] = {"dovrin", "labels", "projectField"};
+
+} // namespace
+
+void fromJson(const json::Value &v, InvestmentTracking &out)
+{
+    if (!v.isObject())
+        v.fail(QStringLiteral("expected an object"));
+    int found = 0;
+    std::size_t which = 0;
+    for (std::size_t i = 0; i < std::size(trackingKinds); ++i) {
+        if (v.contains(trackingKinds[i])) {
+            ++found;
+            which = i;
+        }
+    }
+    if (found != 1)
+        v.fail(QStringLiteral("Invalid number of keys found, expected one."));
+    const json::Value member = v[trackingKinds[which]];
+    try {
+        if (!member.isObject())
+            member.fail(QStringLiteral("expected an object"));
+        out = InvestmentTracking{};
+        out.kind = InvestmentTracking::Kind(which);
+        if (out.kind == InvestmentTracking::Kind::ProjectField) {
+            out.projectNumber = member.required<qint64>("projectNumber");
+            // Configurations written before the board's title was kept lack it; they stay readable.
+            out.projectTitle = member.optional<QString>("projectTitle").value_or(QString());
+            out.field = member.required<QString>("field");
+        }
+    } catch (const json::DecodeError &error) {
+        v.rethrowWithin(error, trackingKinds[which]);
+    }
+}
+
+void toJson(json::Writer &w, const InvestmentTracking &tracking)
+{
+    w.beginObject();
+    w.key(trackingKinds[std::size_t(tracking.kind)]);
+    w.beginObject();
+    if (tracking.kind == InvestmentTracking::Kind::ProjectField) {
+        w.field("projectNumber", tracking.projectNumber);
+        w.field("projectTitle", tracking.projectTitle);
+        w.field("field", tracking.field);
+    }
+    w.endObject();
+    w.endObject();
+}
+
+size_t qHash(const InvestmentTracking &tracking, size_t seed) noexcept
+{
+    const QtPrivate::QHashCombine combine;
+    seed = combine(seed, int(tracking.kind));
+    seed = combine(seed, tracking.projectNumber);
+    seed = combine(seed, tracking.projectTitle);
+    return combine(seed, tracking.field);
+}
+
+const InvestmentCategory *InvestmentConfig::category(const QUuid &id) const
+{
+    for (const InvestmentCategory &c : categories)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+std::optional<int> InvestmentConfig::freeSlot() const
+{
+    for (int slot = 0; slot < 8; ++slot)
+        if (std::none_of(categories.cbegin(), categories.cend(),
+                         [slot](const InvestmentCategory &c) { return c.slot == slot; }))
+            return slot;
+    return std::nullopt;
+}

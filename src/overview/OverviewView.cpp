@@ -202,6 +202,12 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
 
     m_investments = new InvestmentsSummaryCard(page);
     connect(m_investments, &InvestmentsSummaryCard::drillChosen, this, &OverviewView::open);
+    connect(m_investments, &InvestmentsSummaryCard::retryRequested, this, [this] {
+        if (m_environment.reads.retryInvestments)
+            m_environment.reads.retryInvestments(m_model->org());
+    });
+    if (m_environment.reads.watchInvestments)
+        m_environment.reads.watchInvestments(this, [this] { applyCards(); });
     m_investmentsHeader = addSection(stack, QString(), m_investments);
     linkHeader(m_investmentsHeader, QStringLiteral("Investments"), PageId(QStringLiteral("Investments")));
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 // What the overview's CI and Investments cards show, read from the features that own those
@@ -74,6 +75,11 @@ struct SummaryCardReads
     //! sync stored runs, started, ended or failed), so the card does not wait for another reason
     //! to be drawn again.
     std::function<void(QObject *context, std::function<void(const QString &org)> changed)> watchActions;
+    //! Calls `changed`, while `receiver` lives, whenever the investments read may give something
+    //! else (a sync, a change of settings).
+    std::function<void(QObject *receiver, const std::function<void()> &changed)> watchInvestments;
+    //! The Investments card's retry: the organisation's issue sync again, forced.
+    std::function<void(const QString &org)> retryInvestments;
 };
 
 //! Opens the weekly digest of an organisation, or of the team the page narrows to; provided by the

@@ -203,6 +203,8 @@ std::unique_ptr<QMenu> MetricColumn::menuFor(int position)
     const QString key = row->target;
     menu->addAction(m_hiddenStore->isHidden(key) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
                     [this, key] { m_hiddenStore->toggle(key); });
+    if (m_extendMenu)
+        m_extendMenu(*menu, *row);
     if (row->url.isValid()) {
         const QUrl url = row->url;
         menu->addAction(QStringLiteral("Open on GitHub"), this, [url] { QDesktopServices::openUrl(url); });

@@ -60,6 +60,8 @@ public:
     //! Lets the rows of items be hidden and unhidden from their menu ("Hide", "Unhide", "Open on
     //! GitHub"); a hidden item stays in its list, dimmed.
     void setHiddenStore(HiddenStore *hidden);
+    //! Adds more items to a row's context menu (an issue's category menu), after its own.
+    void setMenuExtension(std::function<void(QMenu &menu, const drills::Row &row)> extend) { m_extendMenu = std::move(extend); }
     //! The menu of the row at a list position; null for a header or a row that is no item.
     std::unique_ptr<QMenu> menuFor(int position);
 
@@ -75,6 +77,7 @@ private:
     kit::Label *m_help = nullptr;
     QListView *m_list = nullptr;
     std::function<void(const drills::Row &)> m_choose;
+    std::function<void(QMenu &, const drills::Row &)> m_extendMenu;
     HiddenStore *m_hiddenStore = nullptr;
 };
 

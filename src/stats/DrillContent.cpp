@@ -1,5 +1,7 @@
 #include "stats/DrillContent.h"
 
+#include "investments/InvestmentBalance.h"
+
 #include "metrics/PullRequestTiming.h"
 #include "details/SnapshotItems.h"
 #include "ui/RelativeDateText.h"
@@ -55,8 +57,32 @@ QStringList mergedCaption(const MetricPullRequest &pr, const QDateTime &now)
     return caption;
 }
 
+QList<IssueRecord> investmentIssues(const InvestmentBalance::Drill &drill, const IssueHistory *history,
+                                    const OrgConfig &settings, const Team *team, const QDateTime &now)
+{
+    if (!history)
+        return {};
+    return InvestmentBalance::compute(*history, settings, team, drill.range, drill.period, now).drillIssues(drill);
+}
+
+Section investmentSection(QList<IssueRecord> issues, const QDateTime &now, const IsoCalendar &calendar)
+{
+    issues = investmentlists::ordered(std::move(issues));
+    Section out{QStringLiteral("Issues"), {}};
+    for (const IssueRecord &issue : std::as_const(issues)) {
+        QStringList caption{issue.repo + u'#' + QString::number(issue.number)};
+        if (issue.author)
+            caption.append(QStringLiteral("by ") + *issue.author);
+        caption.append(issue.closedAt ? QStringLiteral("\u00b7 completed ") + relative::dateText(*issue.closedAt, now, calendar.zone)
+                                      : QStringLiteral("\u00b7 open"));
+        out.rows.append({Row::Leads::IssueReference, issue.id, issue.title, caption, std::nullopt, issue.url.toUrl(),
+                         IssueReference{{}, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()}});
+    }
+    return out;
+}
+
 Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workload *workload, const QDateTime &now,
-                const IsoCalendar &calendar)
+                const IsoCalendar &calendar, const QList<IssueRecord> &investmentIssues)
 {
     Content content{drill.title(), drill.help(), {}};
     using K = MetricDrill::Kind;
@@ -133,9 +159,7 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
         content.sections.append(outcomeSection(QStringLiteral("Not answered"), unanswered(metrics), true, now));
         break;
     case K::Investment:
-        // The issues come from the investment balance, which this build does not compute yet: the
-        // section stands with its count, 0.
-        content.sections.append({QStringLiteral("Issues"), {}});
+        content.sections.append(investmentSection(investmentIssues, now, calendar));
         break;
     }
     return content;

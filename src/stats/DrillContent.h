@@ -2,6 +2,8 @@
 
 #include "stats/MetricDrill.h"
 #include "stats/DrillLists.h"
+#include "issues/IssueRecords.h"
+#include "issues/IssueReference.h"
 #include "workload/Workload.h"
 
 #include <QList>
@@ -16,7 +18,8 @@ namespace drills {
 
 struct Row
 {
-    enum class Leads : quint8 { PullRequest, Issue, Person };
+    //! IssueReference: an issue of the issue history, which the snapshot may not hold.
+    enum class Leads : quint8 { PullRequest, Issue, Person, IssueReference };
 
     //! Where choosing the row leads, and the id or login it leads to.
     Leads leads = Leads::PullRequest;
@@ -28,6 +31,8 @@ struct Row
     std::optional<double> value;
     //! The item on GitHub; empty for a row that is no item (a person's current work).
     QUrl url;
+    //! The issue a row of the issue history stands for (its org left for the column to fill).
+    IssueReference reference = {};
 
     friend bool operator==(const Row &, const Row &) = default;
 };
@@ -47,10 +52,18 @@ struct Content
 };
 
 //! The column of `drill` from the window's numbers and workload (either may be absent: its lists
-//! are then empty, their headers still shown).
+//! are then empty, their headers still shown); an investment drill lists `investmentIssues`.
 Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workload *workload,
                 const QDateTime &now = QDateTime::currentDateTimeUtc(),
-                const IsoCalendar &calendar = IsoCalendar::shared());
+                const IsoCalendar &calendar = IsoCalendar::shared(), const QList<IssueRecord> &investmentIssues = {});
+
+//! The issues behind an investment drill: the balance of `history` worked out again for the drill's
+//! range and period, as of `now`; empty without a history.
+QList<IssueRecord> investmentIssues(const InvestmentBalance::Drill &drill, const IssueHistory *history,
+                                    const OrgConfig &settings, const Team *team, const QDateTime &now);
+
+//! The rows of an investment list: open issues first, then closed ones, latest closing first.
+Section investmentSection(QList<IssueRecord> issues, const QDateTime &now, const IsoCalendar &calendar);
 
 //! The caption of a merged pull request's row: "acme/api#12", "by ana", "·", "merged 2 days ago".
 QStringList mergedCaption(const MetricPullRequest &pr, const QDateTime &now);

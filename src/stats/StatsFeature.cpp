@@ -4,6 +4,9 @@
 #include "details/DetailStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "investments/InvestmentChange.h"
+#include "issues/IssueStore.h"
+#include "issues/ItemSelections.h"
 #include "stats/MetricDrill.h"
 #include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
@@ -213,9 +216,19 @@ void registerFeature(Shell &shell)
                 case drills::Row::Leads::Person:
                     navigate(PersonSelection{row.target});
                     break;
+                case drills::Row::Leads::IssueReference:
+                    navigate(IssueReferenceSelection{row.reference});
+                    break;
                 }
             }, parent);
             column->setHiddenStore(&shell.get<HiddenStore>());
+            if (selection.drill.investmentDrill())
+                column->setMenuExtension([&shell, org = environment.org](QMenu &menu, const drills::Row &row) {
+                    if (row.leads != drills::Row::Leads::IssueReference)
+                        return;
+                    if (const InvestmentMenus *menus = shell.find<InvestmentMenus>(); menus && menus->add)
+                        menus->add(menu, org, row.target);
+                });
             WindowNumbers *numbers =
                 shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team, column);
             const QString org = environment.org;
@@ -223,9 +236,34 @@ void registerFeature(Shell &shell)
             const auto refresh = [&shell, column, numbers, org, drill] {
                 const std::shared_ptr<const OrgMetrics> metrics = numbers->metrics();
                 const std::optional<Workload> workload = shell.get<WorkloadCache>().workload(org);
-                column->setContent(drills::content(drill, metrics.get(), workload ? &*workload : nullptr));
+                QList<IssueRecord> issues;
+                if (const std::optional<InvestmentBalance::Drill> investment = drill.investmentDrill(); investment && !org.isEmpty()) {
+                    const std::optional<Team> &team = workload ? workload->team() : std::nullopt;
+                    issues = drills::investmentIssues(*investment, shell.get<IssueStore>().history(org),
+                                                      shell.get<OrgConfigStore>().config(org), team ? &*team : nullptr,
+                                                      QDateTime::currentDateTimeUtc());
+                }
+                drills::Content content = drills::content(drill, metrics.get(), workload ? &*workload : nullptr,
+                                                          QDateTime::currentDateTimeUtc(), IsoCalendar::shared(), issues);
+                for (drills::Section &section : content.sections)
+                    for (drills::Row &row : section.rows)
+                        if (row.leads == drills::Row::Leads::IssueReference)
+                            row.reference.org = org;
+                column->setContent(content);
             };
             QObject::connect(numbers, &WindowNumbers::numbersChanged, column, refresh);
+            if (drill.investmentDrill()) {
+                QObject::connect(&shell.get<IssueStore>(), &IssueStore::historyChanged, column,
+                                 [refresh, org](const QString &login) {
+                                     if (login == org)
+                                         refresh();
+                                 });
+                QObject::connect(&shell.get<OrgConfigStore>(), &OrgConfigStore::configChanged, column,
+                                 [refresh, org](const QString &changed) {
+                                     if (changed.isEmpty() || changed == org)
+                                         refresh();
+                                 });
+            }
             QObject::connect(&shell.get<WorkloadCache>(), &WorkloadCache::changed, column, refresh);
             refresh();
             return column;

@@ -106,7 +106,7 @@ TEST(CategoryAndSourceTest, InAppAndGitHubTracking)
     EXPECT_EQ(placed->source, InvestmentSource::Parent);
     EXPECT_FALSE(investments::categoryAndSource(config, child, nullptr));
 
-    config.tracking = json::RawJson{QByteArrayLiteral(R"({"labels":{}})")};
+    config.tracking = InvestmentTracking::labels();
     IssueRecord labelled = child;
     labelled.labels = {QStringLiteral("tech debt")};
     placed = investments::categoryAndSource(config, labelled, nullptr);

@@ -53,7 +53,7 @@ OrgConfig storedConfig()
     InvestmentConfig investments;
     investments.categories = { category, bare };
     investments.manual = { { QStringLiteral("I_1"), uuid(1) }, { QStringLiteral("I_2"), uuid(5) } };
-    investments.tracking = json::RawJson { R"({"projectField":{"projectNumber":4,"field":"Investment"}})" };
+    investments.tracking = InvestmentTracking::projectFieldOf(4, QStringLiteral("Roadmap"), QStringLiteral("Investment"));
     c.set(InvestmentSettings{investments});
 
     IssueWorkflow workflow;

@@ -3,6 +3,7 @@
 #include "stats/DrillContent.h"
 
 #include "metrics/DeliveryFixtures.h"
+#include "org/OrgConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -59,4 +60,62 @@ TEST(DrillContent, MergedRowsLeadToTheirPullRequestAndShowTheirDuration)
     EXPECT_EQ(rows[0].caption.size(), 3); // no author: no "by" piece
     EXPECT_EQ(rows[1].caption[1], QStringLiteral("by alice"));
     EXPECT_EQ(content.help, QStringLiteral("First commit to merge, slowest first."));
+}
+
+TEST(DrillContent, AnInvestmentListShowsOpenIssuesFirstThenTheLatestClosed)
+{
+    const auto record = [](const char *id, std::optional<QDateTime> closed, std::optional<QString> author) {
+        IssueRecord issue;
+        issue.id = QString::fromLatin1(id);
+        issue.number = 7;
+        issue.title = QStringLiteral("Title ") + issue.id;
+        issue.repo = QStringLiteral("acme/api");
+        issue.author = std::move(author);
+        issue.closedAt = closed;
+        issue.stateReason = QStringLiteral("COMPLETED");
+        return issue;
+    };
+    const QDateTime now = at(86400 * 10);
+    const QList<IssueRecord> issues{record("I1", at(86400 * 2), QStringLiteral("ana")), record("I2", std::nullopt, std::nullopt),
+                                    record("I3", at(86400 * 9), std::nullopt), record("I4", std::nullopt, QStringLiteral("bo"))};
+    const drills::Content content = drills::content(
+        MetricDrill::investment({InvestmentBalance::Key::uncategorised(), InvestmentBalance::Scope::All, {}, Granularity::Week,
+                                 std::nullopt, QStringLiteral("Uncategorised")}),
+        nullptr, nullptr, now, IsoCalendar{QTimeZone::utc()}, issues);
+    ASSERT_EQ(content.sections.size(), 1);
+    QStringList order;
+    for (const drills::Row &row : content.sections.first().rows) {
+        order.append(row.target);
+        EXPECT_EQ(row.leads, drills::Row::Leads::IssueReference);
+        EXPECT_EQ(row.reference.id, row.target);
+        EXPECT_EQ(row.reference.displayText(), QStringLiteral("acme/api#7"));
+    }
+    EXPECT_EQ(order, (QStringList{"I2", "I4", "I3", "I1"}));
+    EXPECT_EQ(content.sections.first().rows.at(1).caption,
+              (QStringList{"acme/api#7", "by bo", QStringLiteral("\u00b7 open")}));
+    EXPECT_EQ(content.sections.first().rows.at(2).caption.size(), 2);
+    EXPECT_TRUE(content.sections.first().rows.at(2).caption.at(1).startsWith(QStringLiteral("\u00b7 completed ")));
+}
+
+TEST(DrillContent, AnInvestmentDrillsIssuesComeFromTheBalanceWorkedOutAgain)
+{
+    IssueRecord done;
+    done.id = QStringLiteral("I1");
+    done.repo = QStringLiteral("acme/api");
+    done.createdAt = at(0);
+    done.closedAt = at(86400 * 3);
+    done.stateReason = QStringLiteral("COMPLETED");
+    IssueHistory history;
+    history.issues.insert(done.id, done);
+    const InvestmentBalance::Drill drill{InvestmentBalance::Key::uncategorised(), InvestmentBalance::Scope::Completed,
+                                         {at(86400), at(86400 * 8)}, Granularity::Day, std::nullopt, QStringLiteral("t")};
+    const OrgConfig settings;
+    EXPECT_TRUE(drills::investmentIssues(drill, nullptr, settings, nullptr, at(86400 * 9)).isEmpty());
+    const QList<IssueRecord> listed = drills::investmentIssues(drill, &history, settings, nullptr, at(86400 * 9));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().id, QStringLiteral("I1"));
+    // Another range leaves it out.
+    InvestmentBalance::Drill later = drill;
+    later.range = {at(86400 * 4), at(86400 * 8)};
+    EXPECT_TRUE(drills::investmentIssues(later, &history, settings, nullptr, at(86400 * 9)).isEmpty());
 }

@@ -65,13 +65,8 @@ TEST(TeamFilesStoredForm, TheFilesReadBackAsTheRecordsSettingsAndAreWrittenAgain
 
     const HarnessTeamData data = HarnessTeamData::parse(registeredSlices(), stored, QTimeZone::utc());
     const OrgConfig applied = data.apply(registeredSlices(), OrgConfig{});
-    // Every file read, none left at its defaults. The investments' tracking is kept as the text it
-    // was read from, and the file's has its keys sorted.
-    OrgConfig expected = teamPart(record);
-    expected.change<InvestmentSettings>([](InvestmentSettings &s) {
-        s.investments->tracking = json::RawJson{R"({"projectField":{"field":"Investment","projectNumber":4}})"};
-    });
-    EXPECT_EQ(applied, expected);
+    // Every file read, none left at its defaults.
+    EXPECT_EQ(applied, teamPart(record));
 
     // Written again from what was read: the same files, and each changed file's text the same too.
     EXPECT_EQ(HarnessTeamData::files(registeredSlices(), applied, {}, QTimeZone::utc()), stored);

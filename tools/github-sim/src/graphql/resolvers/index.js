@@ -7,7 +7,7 @@
 const { getNamedType, isLeafType } = require('graphql');
 const { iso } = require('../../time');
 
-const MODULES = [require('./query'), require('./owners'), require('./items'), require('./boards'), require('./git'), require('./mutations'), require('./fieldWrites'), require('./drafts'), require('./checks'), require('./issueWrites'), require('./fieldStructure')];
+const MODULES = [require('./query'), require('./owners'), require('./items'), require('./boards'), require('./git'), require('./mutations'), require('./fieldWrites'), require('./drafts'), require('./checks'), require('./issueWrites'), require('./fieldStructure'), require('./labelWrites')];
 
 const resolvers = {};
 for (const mod of MODULES) {

@@ -1,0 +1,81 @@
+#include "investments/views/CategoriseMenu.h"
+
+#include "investments/InvestmentChange.h"
+#include "investments/InvestmentResolution.h"
+#include "investments/InvestmentSettings.h"
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+
+#include <QActionGroup>
+#include <QMenu>
+
+namespace categorisemenu {
+
+namespace {
+
+InvestmentConfig configOf(OrgConfigStore &configs, const QString &org)
+{
+    return investments::effectiveConfig(configs.config(org).get<InvestmentSettings>().investments);
+}
+
+} // namespace
+
+bool add(QMenu &menu, OrgConfigStore &configs, IssueStore &issues, InvestmentPrompt *prompt, const QString &org,
+         const QString &issueId)
+{
+    const IssueHistory *history = org.isEmpty() ? nullptr : issues.history(org);
+    if (!history || !history->issues.contains(issueId))
+        return false;
+    const IssueRecord &issue = *history->issues.constFind(issueId);
+    const InvestmentConfig config = configOf(configs, org);
+    const bool onGitHub = config.trackingOrDefault().onGitHub();
+    std::optional<QUuid> current;
+    if (onGitHub) {
+        if (const InvestmentCategory *held = investments::githubCategory(config, issue))
+            current = held->id;
+    } else if (const auto manual = config.manual.constFind(issueId); manual != config.manual.cend()) {
+        current = *manual;
+    }
+
+    QMenu *sub = menu.addMenu(QStringLiteral("Investment category"));
+    sub->setObjectName(QStringLiteral("categoriseMenu"));
+    auto *group = new QActionGroup(sub);
+    const auto choose = [&configs, &issues, prompt, org, issueId, onGitHub](const std::optional<InvestmentCategory> &chosen) {
+        if (prompt) {
+            const IssueHistory *now = issues.history(org);
+            if (!now || !now->issues.contains(issueId))
+                return;
+            QList<InvestmentChange> changes;
+            if (const std::optional<InvestmentChange> change
+                = InvestmentChange::make(*now->issues.constFind(issueId), chosen, configOf(configs, org)))
+                changes.append(*change);
+            prompt->submit(changes, org, configs);
+            return;
+        }
+        if (onGitHub)
+            return;
+        investments::update(configs, org, [&](InvestmentConfig &c) {
+            if (chosen)
+                c.manual.insert(issueId, chosen->id);
+            else
+                c.manual.remove(issueId);
+        });
+    };
+    QAction *none = sub->addAction(onGitHub ? QStringLiteral("None") : QStringLiteral("Use Rules"));
+    none->setCheckable(true);
+    none->setChecked(!current);
+    group->addAction(none);
+    QObject::connect(none, &QAction::triggered, sub, [choose] { choose(std::nullopt); });
+    sub->addSeparator();
+    for (const InvestmentCategory &category : config.categories) {
+        QAction *entry = sub->addAction(category.name);
+        entry->setCheckable(true);
+        entry->setChecked(current == category.id);
+        entry->setEnabled(!onGitHub || (category.githubValue && !category.githubValue->isEmpty()));
+        group->addAction(entry);
+        QObject::connect(entry, &QAction::triggered, sub, [choose, category] { choose(category); });
+    }
+    return true;
+}
+
+} // namespace categorisemenu

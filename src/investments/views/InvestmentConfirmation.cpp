@@ -1,0 +1,236 @@
+#include "investments/views/InvestmentConfirmation.h"
+
+#include "boards/FieldWrites.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "github/AuthStore.h"
+#include "investments/InvestmentWriter.h"
+#include "issues/IssueStore.h"
+#include "ui/Kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace investmentconfirmation {
+
+QString title(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("Update 1 issue on GitHub?")
+                      : QStringLiteral("Update ") + QString::number(count) + QStringLiteral(" issues on GitHub?");
+}
+
+QString explanation(const InvestmentTracking &tracking)
+{
+    switch (tracking.kind) {
+    case InvestmentTracking::Kind::Labels:
+        return QStringLiteral("This org tracks investments with labels, so each issue gets its category's label and loses the "
+                              "other categories' labels. A label a repository doesn't have yet is created there.");
+    case InvestmentTracking::Kind::ProjectField:
+        return QStringLiteral("This org tracks investments with ") + tracking.field + QStringLiteral(" on ") + tracking.projectTitle
+               + QStringLiteral(", so each issue's ") + tracking.field
+               + QStringLiteral(" is set to its category. Issues not on the board are added to it.");
+    case InvestmentTracking::Kind::Dovrin:
+        break;
+    }
+    return {};
+}
+
+QString outcome(qsizetype total, qsizetype done, qsizetype failed)
+{
+    const qsizetype updated = done - failed;
+    const qsizetype remaining = total - done;
+    if (remaining == 0) {
+        if (failed > 0)
+            return QString::number(updated) + QStringLiteral(" updated, ") + QString::number(failed) + QStringLiteral(" failed.");
+        return total == 1 ? QStringLiteral("Updated on GitHub.")
+                          : QStringLiteral("All ") + QString::number(total) + QStringLiteral(" updated on GitHub.");
+    }
+    QString text = QStringLiteral("Stopped: ") + QString::number(updated) + QStringLiteral(" updated");
+    if (failed > 0)
+        text += QStringLiteral(", ") + QString::number(failed) + QStringLiteral(" failed");
+    return text + QStringLiteral(", ") + QString::number(remaining) + QStringLiteral(" not written.");
+}
+
+} // namespace investmentconfirmation
+
+namespace {
+
+const QString waitingMark = QStringLiteral("\u25cb");
+const QString writingMark = QStringLiteral("\u2026");
+const QString doneMark = QStringLiteral("\u2713");
+const QString failedMark = QStringLiteral("\u2717");
+// Texts of the run, made outside it: GCC 12 cannot build QStringLiteral inside a coroutine.
+const QString stopText = QStringLiteral("Stop");
+const QString ofText = QStringLiteral(" of ");
+const QString doneText = QStringLiteral("Done");
+
+} // namespace
+
+InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending, AuthStore &auth, IssueStore &issues,
+                                               QWidget *parent)
+    : QDialog(parent), m_pending(std::move(pending)), m_auth(auth), m_issues(issues)
+{
+    setObjectName(QStringLiteral("investmentConfirmation"));
+    setFixedWidth(560);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    column->addWidget(kit::label(investmentconfirmation::title(m_pending.changes.size()), TextStyle::Title3,
+                                 ThemeColor::TextPrimary, this));
+    const QString why = investmentconfirmation::explanation(m_pending.tracking);
+    if (!why.isEmpty())
+        column->addWidget(kit::label(why, TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping());
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setMinimumHeight(120);
+    scroll->setMaximumHeight(320);
+    auto *list = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(list);
+    for (const InvestmentChange &change : std::as_const(m_pending.changes)) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto *mark = kit::label(waitingMark, TextStyle::Body, ThemeColor::TextTertiary, list);
+        mark->setObjectName(QStringLiteral("investmentWriteMark"));
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(kit::label(change.issue.title, TextStyle::Body, ThemeColor::TextPrimary, list));
+        texts->addWidget(kit::label(change.issue.repo + u'#' + QString::number(change.issue.number) + QStringLiteral(" \u00b7 ")
+                                        + change.describe(m_pending.tracking),
+                                    TextStyle::Caption, ThemeColor::TextSecondary, list));
+        auto *failure = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, list);
+        failure->setObjectName(QStringLiteral("investmentWriteFailure"));
+        failure->hide();
+        texts->addWidget(failure);
+        row->addLayout(texts, 1);
+        rows->addLayout(row);
+        m_marks.append(mark);
+        m_failures.append(failure);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll);
+    auto *footer = new QHBoxLayout;
+    m_status = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
+    m_status->setObjectName(QStringLiteral("investmentWriteStatus"));
+    footer->addWidget(m_status);
+    footer->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_confirm = new QPushButton(m_pending.changes.size() == 1 ? QStringLiteral("Update Issue")
+                                                              : QStringLiteral("Update ") + QString::number(m_pending.changes.size())
+                                                                    + QStringLiteral(" Issues"),
+                                this);
+    m_confirm->setObjectName(QStringLiteral("investmentWriteConfirm"));
+    m_confirm->setDefault(true);
+    m_confirm->setEnabled(m_auth.api().has_value());
+    footer->addWidget(m_cancel);
+    footer->addWidget(m_confirm);
+    column->addLayout(footer);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_applying) {
+            m_stopping = true;
+            m_cancel->setText(QStringLiteral("Stopping"));
+            m_cancel->setEnabled(false);
+            return;
+        }
+        accept();
+    });
+    connect(m_confirm, &QPushButton::clicked, this, [this] {
+        if (m_finished) {
+            accept();
+            return;
+        }
+        async::detach(apply(), lcApp(), QStringLiteral("writing investment categories"));
+    });
+}
+
+void InvestmentConfirmation::setRow(qsizetype row, const QString &mark, const std::optional<QString> &failure)
+{
+    m_marks[row]->setText(mark);
+    if (failure) {
+        m_failures[row]->setText(*failure);
+        m_failures[row]->show();
+    }
+}
+
+QCoro::Task<> InvestmentConfirmation::apply()
+{
+    const std::optional<GitHubAPI> api = m_auth.api();
+    if (!api || m_applying || m_finished)
+        co_return;
+    QPointer<InvestmentConfirmation> self(this);
+    m_applying = true;
+    m_confirm->setEnabled(false);
+    m_cancel->setText(stopText);
+    const InvestmentPrompt::Pending pending = m_pending;
+    IssueStore &issues = m_issues;
+    QHash<QString, QString> labelIds;
+    qsizetype done = 0;
+    qsizetype failed = 0;
+    for (qsizetype i = 0; i < pending.changes.size(); ++i) {
+        if (!self || self->m_stopping)
+            break;
+        self->setRow(i, writingMark);
+        self->m_status->setText(QString::number(done) + ofText + QString::number(pending.changes.size()));
+        const InvestmentChange &change = pending.changes.at(i);
+        std::optional<QString> failure;
+        try {
+            if (pending.tracking.kind == InvestmentTracking::Kind::Labels) {
+                co_await investmentwriter::writeLabels(change, pending.org, *api, issues, labelIds);
+            } else if (pending.tracking.kind == InvestmentTracking::Kind::ProjectField) {
+                co_await fieldwrites::setBoardField(pending.tracking.field, change.setOption, change.issue.id,
+                                       fieldwrites::BoardTarget{std::nullopt, pending.tracking.projectNumber, pending.tracking.projectTitle},
+                                       pending.org, *api, issues);
+            }
+        } catch (const AppError &error) {
+            failure = error.message();
+        }
+        ++done;
+        if (failure)
+            ++failed;
+        if (self)
+            self->setRow(i, failure ? failedMark : doneMark, failure);
+    }
+    if (!self)
+        co_return;
+    m_applying = false;
+    m_finished = true;
+    m_status->setText(investmentconfirmation::outcome(pending.changes.size(), done, failed));
+    m_status->setForegroundRole(failed > 0 ? QPalette::BrightText : QPalette::WindowText);
+    m_cancel->hide();
+    m_confirm->setText(doneText);
+    m_confirm->setEnabled(true);
+}
+
+namespace investmentprompthost {
+
+void attach(InvestmentPrompt &prompt, AuthStore &auth, IssueStore &issues, QWidget *parent)
+{
+    auto showing = std::make_shared<QPointer<InvestmentConfirmation>>();
+    QObject::connect(&prompt, &InvestmentPrompt::pendingChanged, parent, [&prompt, &auth, &issues, parent, showing] {
+        if (*showing && (!prompt.pending() || (*showing)->property("batch").toUuid() != prompt.pending()->id)) {
+            InvestmentConfirmation *old = *showing;
+            showing->clear();
+            old->deleteLater();
+        }
+        if (!prompt.pending() || *showing)
+            return;
+        auto *sheet = new InvestmentConfirmation(*prompt.pending(), auth, issues, parent);
+        sheet->setProperty("batch", prompt.pending()->id);
+        *showing = sheet;
+        QObject::connect(sheet, &QDialog::finished, &prompt, [&prompt, sheet, showing] {
+            if (*showing == sheet) {
+                showing->clear();
+                prompt.clear();
+            }
+            sheet->deleteLater();
+        });
+        sheet->open();
+    });
+}
+
+} // namespace investmentprompthost

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "investments/InvestmentChange.h"
+
+#include <QDialog>
+
+#include <QCoro/QCoroTask>
+
+class AuthStore;
+class IssueStore;
+class QLabel;
+class QPushButton;
+
+namespace investmentconfirmation {
+
+//! "Update 1 issue on GitHub?" or "Update 3 issues on GitHub?".
+QString title(qsizetype count);
+//! What the tracking means for the writes; empty for in-app tracking.
+QString explanation(const InvestmentTracking &tracking);
+//! The footer after a run: "All 3 updated on GitHub.", "2 updated, 1 failed.", "Stopped: 1 updated, 2 not written.", …
+QString outcome(qsizetype total, qsizetype done, qsizetype failed);
+
+} // namespace investmentconfirmation
+
+//! Asks before a batch of category changes is written to GitHub, then writes them one by one in
+//! order (labels, or the board field), marking each row done or failed with its sentence; Stop
+//! finishes the write under way and leaves the rest unwritten.
+class InvestmentConfirmation final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    InvestmentConfirmation(InvestmentPrompt::Pending pending, AuthStore &auth, IssueStore &issues, QWidget *parent = nullptr);
+
+    //! Writes the batch; nothing happens while signed out.
+    QCoro::Task<> apply();
+    bool isApplying() const { return m_applying; }
+
+private:
+    void setRow(qsizetype row, const QString &mark, const std::optional<QString> &failure = std::nullopt);
+
+    InvestmentPrompt::Pending m_pending;
+    AuthStore &m_auth;
+    IssueStore &m_issues;
+    QList<QLabel *> m_marks;
+    QList<QLabel *> m_failures;
+    QLabel *m_status;
+    QPushButton *m_cancel;
+    QPushButton *m_confirm;
+    bool m_applying = false;
+    bool m_stopping = false;
+    bool m_finished = false;
+};
+
+namespace investmentprompthost {
+
+//! Shows the confirmation whenever `prompt` gets a batch (a new one replaces the one showing), and
+//! clears the batch when it closes.
+void attach(InvestmentPrompt &prompt, AuthStore &auth, IssueStore &issues, QWidget *parent);
+
+} // namespace investmentprompthost

@@ -1,0 +1,102 @@
+#include "investments/views/InvestmentsFeature.h"
+
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "github/AuthStore.h"
+#include "investments/views/CategoriseMenu.h"
+#include "investments/views/InvestmentCategoriesSection.h"
+#include "investments/views/InvestmentConfirmation.h"
+#include "investments/views/InvestmentsCard.h"
+#include "investments/views/InvestmentsPage.h"
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgSettingsSections.h"
+#include "org/OrgStore.h"
+#include "overview/SummaryCards.h"
+#include "platform/Preferences.h"
+#include "shell/Shell.h"
+#include "shell/TeamChoice.h"
+
+#include <QPointer>
+
+namespace investmentsviews {
+
+namespace {
+
+const PageId investmentsPage{QStringLiteral("Investments")};
+
+} // namespace
+
+void registerFeature(Shell &shell)
+{
+    IssueStore &issues = shell.get<IssueStore>();
+    OrgConfigStore &configs = shell.get<OrgConfigStore>();
+
+    SummaryCardReads *reads = shell.find<SummaryCardReads>();
+    if (!reads)
+        reads = &shell.adopt(std::make_unique<SummaryCardReads>());
+    // The card is drawn again whenever a sync starts or ends: it starts one for an organisation and
+    // window at most once a minute, so that its own sync's end does not start the next.
+    auto started = std::make_shared<QHash<QString, QDateTime>>();
+    reads->investments = [&issues, &configs, started](const QString &org, const MetricsWindow &window) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString key = org + u' ' + QString::number(window.code);
+        const auto last = started->constFind(key);
+        const bool recently = last != started->cend() && last->secsTo(now) < 60;
+        if (!recently && !issues.syncing().contains(org)) {
+            started->insert(key, now);
+            async::detach(issues.sync(org, int(window.fetchDays(now)), false), lcStorage(),
+                          QStringLiteral("syncing issues for the Investments card"));
+        }
+        return investmentscard::content(issues.history(org), issues.syncing().contains(org), issues.error(org),
+                                        configs.config(org), window, now);
+    };
+    reads->watchInvestments = [&issues, &configs](QObject *receiver, const std::function<void()> &changed) {
+        QObject::connect(&issues, &IssueStore::historyChanged, receiver, [changed](const QString &) { changed(); });
+        QObject::connect(&issues, &IssueStore::syncingChanged, receiver, [changed] { changed(); });
+        QObject::connect(&issues, &IssueStore::errorsChanged, receiver, [changed] { changed(); });
+        QObject::connect(&configs, &OrgConfigStore::configChanged, receiver, [changed](const QString &) { changed(); });
+    };
+    reads->retryInvestments = [&issues](const QString &org) {
+        async::detach(issues.sync(org, 30, true), lcStorage(), QStringLiteral("retrying the issue sync for the Investments card"));
+    };
+
+    shell.get<OrgSettingsSectionRegistry>().add(
+        {QStringLiteral("investments"), OrgSettingsPane::Investments, [&issues, &configs](const QString &org) -> QWidget * {
+             return new InvestmentCategoriesSection(configs, issues, org);
+         }});
+
+    // The drill-down's issue rows: in-app choices are recorded at once; GitHub ones have no prompt
+    // there, so they change nothing.
+    InvestmentMenus *menus = shell.find<InvestmentMenus>();
+    if (!menus)
+        menus = &shell.adopt(std::make_unique<InvestmentMenus>());
+    menus->add = [&issues, &configs](QMenu &menu, const QString &org, const QString &issueId) {
+        return categorisemenu::add(menu, configs, issues, nullptr, org, issueId);
+    };
+
+    shell.pages().add({investmentsPage, [&shell, &issues, &configs](const PageEnvironment &environment, QWidget *parent) {
+                           const QString org = environment.org;
+                           const QPointer<const TeamChoice> team = environment.team;
+                           auto *page = new InvestmentsPage(
+                               issues, configs, shell.get<Preferences>(), environment,
+                               [&shell, org, team]() -> std::optional<Team> {
+                                   if (!team || !team->id())
+                                       return std::nullopt;
+                                   if (const OrgSnapshot *snapshot = shell.get<OrgStore>().snapshot(org))
+                                       for (const Team &t : snapshot->teams)
+                                           if (t.id == *team->id())
+                                               return t;
+                                   return std::nullopt;
+                               },
+                               parent);
+                           // The page's own prompt: its category choices wait there for the
+                           // confirmation under GitHub tracking.
+                           auto *prompt = new InvestmentPrompt(page);
+                           investmentprompthost::attach(*prompt, shell.get<AuthStore>(), issues, page);
+                           page->setInvestmentPrompt(prompt);
+                           return page;
+                       }});
+}
+
+} // namespace investmentsviews

@@ -1,0 +1,508 @@
+#include "investments/views/InvestmentsPage.h"
+
+#include "investments/views/CategoriseMenu.h"
+
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "issues/IssueStore.h"
+#include "issues/ItemSelections.h"
+#include "org/OrgConfigStore.h"
+#include "overview/OverviewTexts.h"
+#include "platform/OpenUrl.h"
+#include "platform/Preferences.h"
+#include "platform/WindowState.h"
+#include "shell/TeamChoice.h"
+#include "stats/MetricDrill.h"
+#include "ui/ChartPalette.h"
+#include "ui/ChartView.h"
+#include "ui/Kit.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace investmentspage {
+
+QString text(ChartValues values)
+{
+    return values == ChartValues::Share ? QStringLiteral("Share") : QStringLiteral("Count");
+}
+
+QList<Granularity> allowedPeriods(InvestmentRange range)
+{
+    QList<Granularity> periods{Granularity::Week, Granularity::Month, Granularity::Quarter};
+    if (range == InvestmentRange::AllTime)
+        periods.append(Granularity::Year);
+    return periods;
+}
+
+Granularity fitPeriod(InvestmentRange range, Granularity period)
+{
+    if (allowedPeriods(range).contains(period))
+        return period;
+    return range == InvestmentRange::AllTime ? Granularity::Quarter : Granularity::Week;
+}
+
+int syncDays(const InvestmentBalance::Range &range, const QDateTime &now)
+{
+    return std::max<qint64>(1, range.start.secsTo(now) / 86400 + 1);
+}
+
+QString scopePhrase(InvestmentBalance::Scope scope)
+{
+    switch (scope) {
+    case InvestmentBalance::Scope::Completed:
+        return QStringLiteral("completed");
+    case InvestmentBalance::Scope::InProgress:
+        return QStringLiteral("in progress");
+    case InvestmentBalance::Scope::Backlog:
+        return QStringLiteral("in the backlog");
+    case InvestmentBalance::Scope::All:
+        return QStringLiteral("in all");
+    }
+    return {};
+}
+
+chart::Chart completedChart(const InvestmentBalance &balance, Granularity period, bool asShare,
+                            const std::optional<QDateTime> &selected, const QLocale &locale, const IsoCalendar &calendar)
+{
+    chart::Chart c;
+    if (balance.buckets.isEmpty())
+        return c;
+    c.x = {double(balance.buckets.first().start.toSecsSinceEpoch()), double(balance.buckets.last().end.toSecsSinceEpoch())};
+    double highest = 0;
+    for (const InvestmentBalance::Bucket &bucket : balance.buckets) {
+        const double start = double(bucket.start.toSecsSinceEpoch());
+        const double end = double(bucket.end.toSecsSinceEpoch());
+        qsizetype total = 0;
+        for (const auto &issues : bucket.completed)
+            total += issues.size();
+        const double opacity = !selected || *selected == bucket.start ? 1.0 : chart::kDimmedOpacity;
+        double base = 0;
+        for (const InvestmentBalance::Category &category : balance.categories) {
+            const qsizetype count = bucket.completed.value(category.key).size();
+            if (count == 0)
+                continue;
+            const double value = asShare ? double(count) / double(total) : double(count);
+            const QColor color = category.slot ? chart::paletteColor(*category.slot) : chart::neutralColor();
+            c.bars.append({start, end, base + value, 0, 1, color, opacity, 2, base});
+            base += value;
+        }
+        highest = std::max(highest, base);
+        c.timeLabels.append({(start + end) / 2, granularity::axisLabel(period, bucket.start, locale, calendar.zone)});
+    }
+    c.y = {0, asShare ? 1.0 : chart::niceTop(highest, 4, 1)};
+    for (const double value : chart::ticks(c.y, 4, asShare ? 0.25 : 1))
+        c.valueTicks.append({value, asShare ? overviewtext::percentText(value, locale) : locale.toString(qint64(value))});
+    for (const InvestmentBalance::Category &category : balance.categories)
+        c.legend.append({category.name, category.slot ? chart::paletteColor(*category.slot)
+                                                      : chart::neutralColor()});
+    return c;
+}
+
+QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale)
+{
+    qsizetype total = 0;
+    for (const InvestmentBalance::Share &share : shares)
+        total += share.issues.size();
+    const qsizetype uncategorised = shares.isEmpty() ? 0 : shares.last().issues.size();
+    QString line = total == 1 ? QStringLiteral("1 issue") : locale.toString(qint64(total)) + QStringLiteral(" issues");
+    if (total > 0)
+        line += QStringLiteral(" \u00b7 ") + overviewtext::percentText(double(total - uncategorised) / double(total), locale)
+                + QStringLiteral(" categorised");
+    return line;
+}
+
+} // namespace investmentspage
+
+namespace {
+
+//! The shares side by side, each as wide as its part of the whole.
+class ShareBar final : public QWidget
+{
+public:
+    ShareBar(QList<InvestmentBalance::Share> shares, QWidget *parent) : QWidget(parent), m_shares(std::move(shares))
+    {
+        setObjectName(QStringLiteral("investmentShareBar"));
+        setFixedHeight(14);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        qsizetype total = 0;
+        for (const InvestmentBalance::Share &share : m_shares)
+            total += share.issues.size();
+        const QRectF bounds = rect();
+        if (total == 0) {
+            painter.setBrush(chart::neutralColor());
+            painter.setPen(Qt::NoPen);
+            painter.drawRoundedRect(bounds, 4, 4);
+            return;
+        }
+        double x = 0;
+        for (const InvestmentBalance::Share &share : m_shares) {
+            const double width = bounds.width() * double(share.issues.size()) / double(total);
+            painter.fillRect(QRectF(x, 0, width, bounds.height()),
+                             share.slot ? chart::paletteColor(*share.slot) : chart::neutralColor());
+            x += width;
+        }
+    }
+
+private:
+    QList<InvestmentBalance::Share> m_shares;
+};
+
+// Takes every widget out of `layout` and its nested layouts. A widget goes later, as the button whose
+// click rebuilt the page may be among them; it loses its name at once, so that no lookup finds it.
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->setObjectName(QString());
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+const QString scopeKey = QStringLiteral("investmentScope");
+const QString rangeKey = QStringLiteral("investmentRange");
+const QString fromKey = QStringLiteral("investmentFrom");
+const QString toKey = QStringLiteral("investmentTo");
+const QString periodKey = QStringLiteral("investmentPeriod");
+const QString chartValuesKey = QStringLiteral("investmentChartValues");
+
+} // namespace
+
+InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Preferences &preferences,
+                                 PageEnvironment environment, std::function<std::optional<Team>()> team, QWidget *parent)
+    : QWidget(parent), m_issues(issues), m_configs(configs), m_preferences(preferences), m_environment(std::move(environment)),
+      m_team(std::move(team))
+{
+    setObjectName(QStringLiteral("investmentsPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(14, 8, 14, 8);
+    bar->setSpacing(8);
+    m_range = new QComboBox(this);
+    m_range->setObjectName(QStringLiteral("investmentRange"));
+    for (const InvestmentRange range : investmentrange::all)
+        m_range->addItem(investmentrange::text(range));
+    m_scope = new QComboBox(this);
+    m_scope->setObjectName(QStringLiteral("investmentScope"));
+    for (const InvestmentBalance::Scope scope : investmentscope::all)
+        m_scope->addItem(investmentscope::text(scope));
+    m_period = new QComboBox(this);
+    m_period->setObjectName(QStringLiteral("investmentPeriod"));
+    bar->addWidget(m_range);
+    bar->addWidget(m_scope);
+    bar->addWidget(m_period);
+    bar->addStretch(1);
+    m_updating = kit::label(QStringLiteral("Updating"), TextStyle::Callout, ThemeColor::TextSecondary, this);
+    bar->addWidget(m_updating);
+    column->addLayout(bar);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_body = new QWidget(scroll);
+    m_sections = new QVBoxLayout(m_body);
+    m_sections->setContentsMargins(20, 14, 20, 28);
+    m_sections->setSpacing(16);
+    scroll->setWidget(m_body);
+    column->addWidget(scroll, 1);
+
+    // First appearance: the window's stored choices, or completed work of the last 90 days by week.
+    if (!WindowState(m_environment.windowId, m_preferences).contains(fromKey)) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        setStored(fromKey, QString::number(now - 7776000));
+        setStored(toKey, QString::number(now));
+    }
+    m_range->setCurrentIndex(int(investmentrange::all.indexOf(rangePreset())));
+    m_scope->setCurrentIndex(int(investmentscope::all.indexOf(scope())));
+    const auto fillPeriods = [this] {
+        const QSignalBlocker blocker(m_period);
+        m_period->clear();
+        for (const Granularity g : investmentspage::allowedPeriods(rangePreset()))
+            m_period->addItem(granularity::rawValue(g), int(g));
+        m_period->setCurrentIndex(std::max(0, m_period->findData(int(period()))));
+    };
+    fillPeriods();
+    connect(m_range, &QComboBox::currentIndexChanged, this, [this, fillPeriods](int index) {
+        const InvestmentRange chosen = investmentrange::all.value(index, InvestmentRange::Last90);
+        setStored(rangeKey, investmentrange::text(chosen));
+        setStored(periodKey, granularity::rawValue(investmentspage::fitPeriod(chosen, period())));
+        m_selectedBucket.reset();
+        fillPeriods();
+        rebuild();
+    });
+    connect(m_scope, &QComboBox::currentIndexChanged, this, [this](int index) {
+        setStored(scopeKey, investmentscope::text(investmentscope::all.value(index, InvestmentBalance::Scope::Completed)));
+        rebuild();
+    });
+    connect(m_period, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0)
+            return;
+        setStored(periodKey, granularity::rawValue(Granularity(m_period->itemData(index).toInt())));
+        m_selectedBucket.reset();
+        rebuild();
+    });
+    connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+        if (login == m_environment.org)
+            rebuild();
+    });
+    connect(&m_issues, &IssueStore::syncingChanged, this, &InvestmentsPage::rebuild);
+    connect(&m_issues, &IssueStore::earliestChanged, this, [this](const QString &login) {
+        if (login == m_environment.org)
+            rebuild();
+    });
+    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
+        if (org.isEmpty() || org == m_environment.org)
+            rebuild();
+    });
+    if (m_environment.team)
+        connect(m_environment.team, &TeamChoice::changed, this, &InvestmentsPage::rebuild);
+    rebuild();
+}
+
+QString InvestmentsPage::key(const QString &name) const
+{
+    return m_environment.windowId.isEmpty() ? name : WindowState::storedKey(m_environment.windowId, name);
+}
+
+void InvestmentsPage::setStored(const QString &name, const QString &value)
+{
+    m_preferences.setValue(key(name), value);
+}
+
+InvestmentBalance::Scope InvestmentsPage::scope() const
+{
+    return investmentscope::fromText(m_preferences.value(key(scopeKey)).toString()).value_or(InvestmentBalance::Scope::Completed);
+}
+
+InvestmentRange InvestmentsPage::rangePreset() const
+{
+    return investmentrange::fromText(m_preferences.value(key(rangeKey)).toString()).value_or(InvestmentRange::Last90);
+}
+
+Granularity InvestmentsPage::period() const
+{
+    const Granularity stored = granularity::fromRawValue(m_preferences.value(key(periodKey)).toString()).value_or(Granularity::Week);
+    return stored == Granularity::Day ? Granularity::Week : stored;
+}
+
+InvestmentBalance::Range InvestmentsPage::range() const
+{
+    const auto date = [this](const QString &name) {
+        return QDateTime::fromSecsSinceEpoch(qint64(m_preferences.value(key(name)).toDouble()), IsoCalendar::shared().zone).date();
+    };
+    return investmentrange::interval(rangePreset(), date(fromKey), date(toKey), m_issues.earliestIssueDate(m_environment.org),
+                                     QDateTime::currentDateTimeUtc());
+}
+
+void InvestmentsPage::showShare(const std::optional<InvestmentBalance::Key> &key)
+{
+    m_shown = key;
+    rebuild();
+}
+
+void InvestmentsPage::syncIssues()
+{
+    const InvestmentBalance::Range shownRange = range();
+    const QString syncKey = m_environment.org + u' ' + QString::number(shownRange.start.toSecsSinceEpoch());
+    if (m_environment.org.isEmpty() || syncKey == m_syncedKey)
+        return;
+    m_syncedKey = syncKey;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    async::detach(m_issues.sync(m_environment.org, investmentspage::syncDays(shownRange, now), false), lcStorage(),
+                  QStringLiteral("syncing issues for the investments page"));
+    if (rangePreset() == InvestmentRange::AllTime && !m_issues.earliestIssueDate(m_environment.org))
+        async::detach(m_issues.fetchEarliestIssueDate(m_environment.org), lcStorage(),
+                      QStringLiteral("finding the oldest issue for the investments page"));
+}
+
+void InvestmentsPage::rebuild()
+{
+    syncIssues();
+    const bool syncing = m_issues.syncing().contains(m_environment.org);
+    m_updating->setVisible(syncing);
+    clearLayout(m_sections);
+    const InvestmentBalance::Range shownRange = range();
+    const IssueHistory *history = m_issues.history(m_environment.org);
+    if (!history || (history->coveredFrom > shownRange.start && syncing)) {
+        m_sections->addWidget(kit::label(QStringLiteral("Fetching issues back to ")
+                                             + QLocale().toString(shownRange.start.toTimeZone(IsoCalendar::shared().zone).date(),
+                                                                  QLocale::ShortFormat)
+                                             + u'.',
+                                         TextStyle::Body, ThemeColor::TextSecondary, m_body));
+        m_sections->addStretch(1);
+        return;
+    }
+    const std::optional<Team> team = m_team ? m_team() : std::nullopt;
+    const InvestmentBalance balance = InvestmentBalance::compute(*history, m_configs.config(m_environment.org),
+                                                                 team ? &*team : nullptr, shownRange, period(),
+                                                                 QDateTime::currentDateTimeUtc());
+    const InvestmentBalance::Scope shownScope = scope();
+    const QList<InvestmentBalance::Share> shares = balance.shares(shownScope, m_selectedBucket);
+
+    auto *summary = kit::label(investmentspage::summaryLine(shares), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
+    summary->setObjectName(QStringLiteral("investmentSummary"));
+    m_sections->addWidget(summary);
+    m_sections->addWidget(new ShareBar(shares, m_body));
+    qsizetype total = 0;
+    for (const InvestmentBalance::Share &share : shares)
+        total += share.issues.size();
+    for (const InvestmentBalance::Share &share : shares) {
+        if (share.key.isUncategorised() && share.issues.isEmpty())
+            continue;
+        auto *row = new QPushButton(m_body);
+        row->setObjectName(QStringLiteral("investmentShareRow"));
+        row->setFlat(true);
+        row->setCheckable(true);
+        row->setChecked(m_shown == share.key);
+        QPixmap swatch(12, 12);
+        swatch.fill(share.slot ? chart::paletteColor(*share.slot) : chart::neutralColor());
+        row->setIcon(QIcon(swatch));
+        row->setText(share.name + QStringLiteral("  ") + QString::number(share.issues.size()) + QStringLiteral("  ")
+                     + overviewtext::percentText(double(share.issues.size()) / double(std::max<qsizetype>(1, total))));
+        const InvestmentBalance::Key rowKey = share.key;
+        connect(row, &QPushButton::clicked, this, [this, rowKey] { showShare(m_shown == rowKey ? std::nullopt : std::optional(rowKey)); });
+        m_sections->addWidget(row);
+    }
+
+    if (investmentscope::includesCompleted(shownScope)) {
+        auto *header = new QHBoxLayout;
+        header->setSpacing(12);
+        header->addWidget(kit::label(QStringLiteral("Completed per ") + granularity::rawValue(period()).toLower(),
+                                     TextStyle::Title3, ThemeColor::TextPrimary, m_body));
+        header->addStretch(1);
+        auto *values = new QComboBox(m_body);
+        values->setObjectName(QStringLiteral("investmentChartValues"));
+        values->setToolTip(QStringLiteral("Issues per category, or each category's share of the period"));
+        values->addItems({investmentspage::text(investmentspage::ChartValues::Count),
+                          investmentspage::text(investmentspage::ChartValues::Share)});
+        const bool asShare = m_preferences.value(chartValuesKey).toString() == QLatin1String("Share");
+        values->setCurrentIndex(asShare ? 1 : 0);
+        connect(values, &QComboBox::currentIndexChanged, this, [this](int index) {
+            m_preferences.setValue(chartValuesKey, index == 1 ? QStringLiteral("Share") : QStringLiteral("Count"));
+            QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
+        });
+        header->addWidget(values);
+        if (m_selectedBucket) {
+            auto *whole = new QPushButton(QStringLiteral("Whole Range"), m_body);
+            connect(whole, &QPushButton::clicked, this, [this] {
+                m_selectedBucket.reset();
+                QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
+            });
+            header->addWidget(whole);
+        }
+        m_sections->addLayout(header);
+        auto *view = new ChartView(m_body);
+        view->setObjectName(QStringLiteral("investmentChart"));
+        view->setMinimumHeight(220);
+        view->setChart(investmentspage::completedChart(balance, period(), asShare, m_selectedBucket));
+        QList<QDateTime> starts;
+        for (const InvestmentBalance::Bucket &bucket : balance.buckets)
+            starts.append(bucket.start);
+        view->setClickHandler([this, starts](std::optional<double> at) {
+            if (!at)
+                return;
+            for (auto start = starts.crbegin(); start != starts.crend(); ++start) {
+                if (double(start->toSecsSinceEpoch()) <= *at) {
+                    m_selectedBucket = m_selectedBucket == *start ? std::nullopt : std::optional(*start);
+                    break;
+                }
+            }
+            QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
+        });
+        m_sections->addWidget(view);
+    }
+
+    // What no category claims: where it comes from, and its list.
+    if (!shares.isEmpty() && !shares.last().issues.isEmpty()) {
+        const InvestmentBalance::Share &uncategorised = shares.last();
+        m_sections->addWidget(kit::label(QStringLiteral("Uncategorised"), TextStyle::Title3, ThemeColor::TextPrimary, m_body));
+        const auto tallyList = [this](const QString &title, const QList<investmentlists::Tally> &tallies) {
+            QStringList lines;
+            for (const investmentlists::Tally &tally : tallies.mid(0, 5))
+                lines.append(tally.name + QStringLiteral("  ") + QString::number(tally.count));
+            auto *label = kit::label(title + u'\n' + lines.join(u'\n'), TextStyle::Caption, ThemeColor::TextSecondary, m_body);
+            return label;
+        };
+        auto *tallies = new QHBoxLayout;
+        QLabel *repositories = tallyList(QStringLiteral("By repository"), investmentlists::byRepository(uncategorised.issues));
+        repositories->setObjectName(QStringLiteral("investmentByRepository"));
+        QLabel *labels = tallyList(QStringLiteral("By label"), investmentlists::byLabel(uncategorised.issues));
+        labels->setObjectName(QStringLiteral("investmentByLabel"));
+        tallies->addWidget(repositories, 0, Qt::AlignTop);
+        tallies->addWidget(labels, 0, Qt::AlignTop);
+        tallies->addStretch(1);
+        const bool showing = m_shown == uncategorised.key;
+        auto *toggle = new QPushButton(showing ? QStringLiteral("Hide Issues") : QStringLiteral("Show Issues"), m_body);
+        toggle->setObjectName(QStringLiteral("investmentShowUncategorised"));
+        connect(toggle, &QPushButton::clicked, this, [this, showing] {
+            const std::optional<InvestmentBalance::Key> key
+                = showing ? std::nullopt : std::optional(InvestmentBalance::Key::uncategorised());
+            QMetaObject::invokeMethod(this, [this, key] { showShare(key); }, Qt::QueuedConnection);
+        });
+        tallies->addWidget(toggle, 0, Qt::AlignTop);
+        m_sections->addLayout(tallies);
+    }
+
+    if (m_shown) {
+        for (const InvestmentBalance::Share &share : shares) {
+            if (share.key != *m_shown || (share.key.isUncategorised() && share.issues.isEmpty()))
+                continue;
+            auto *header = new QHBoxLayout;
+            header->addWidget(kit::label(share.name + QStringLiteral(" \u00b7 ") + investmentspage::scopePhrase(shownScope)
+                                             + u' ' + QString::number(share.issues.size()),
+                                         TextStyle::Title3, ThemeColor::TextPrimary, m_body));
+            header->addStretch(1);
+            auto *close = new QPushButton(QStringLiteral("Close"), m_body);
+            close->setToolTip(QStringLiteral("Close the list"));
+            connect(close, &QPushButton::clicked, this, [this] {
+                QMetaObject::invokeMethod(this, [this] { showShare(std::nullopt); }, Qt::QueuedConnection);
+            });
+            header->addWidget(close);
+            m_sections->addLayout(header);
+            for (const IssueRecord &issue : investmentlists::ordered(share.issues)) {
+                auto *row = new QPushButton(issue.title + QStringLiteral("  ") + issue.repo + u'#' + QString::number(issue.number),
+                                            m_body);
+                row->setObjectName(QStringLiteral("investmentIssueRow"));
+                row->setFlat(true);
+                const IssueReference reference{m_environment.org, issue.id, issue.number, issue.title, issue.repo,
+                                               issue.url.toUrl()};
+                connect(row, &QPushButton::clicked, this, [this, reference] {
+                    if (m_environment.navigate)
+                        m_environment.navigate(IssueReferenceSelection{reference});
+                });
+                row->setContextMenuPolicy(Qt::CustomContextMenu);
+                connect(row, &QPushButton::customContextMenuRequested, this, [this, row, reference](const QPoint &at) {
+                    QMenu menu(row);
+                    if (m_environment.addOpenElsewhere)
+                        m_environment.addOpenElsewhere(menu, IssueReferenceSelection{reference});
+                    categorisemenu::add(menu, m_configs, m_issues, m_prompt, m_environment.org, reference.id);
+                    if (reference.url.isValid())
+                        menu.addAction(QStringLiteral("Open on GitHub"), this,
+                                       [url = reference.url] { desktop::openUrl(url); });
+                    menu.exec(row->mapToGlobal(at));
+                });
+                m_sections->addWidget(row);
+            }
+        }
+    }
+    m_sections->addStretch(1);
+}

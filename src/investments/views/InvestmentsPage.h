@@ -1,0 +1,90 @@
+#pragma once
+
+#include "investments/InvestmentBalance.h"
+#include "shell/Registries.h"
+#include "ui/ChartModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class InvestmentPrompt;
+class IssueStore;
+class OrgConfigStore;
+class Preferences;
+class QComboBox;
+class QLabel;
+class QVBoxLayout;
+class ChartView;
+
+namespace investmentspage {
+
+//! What the chart plots: issues per category, or each category's share of its period.
+enum class ChartValues : quint8 { Count, Share };
+QString text(ChartValues values);
+
+//! The periods offered for a preset: week, month and quarter, and year too for all time.
+QList<Granularity> allowedPeriods(InvestmentRange range);
+//! The period kept after a change of preset: the same when offered, else quarter for all time and
+//! week otherwise.
+Granularity fitPeriod(InvestmentRange range, Granularity period);
+//! The days of history a range needs: from its start to now, whole days plus one, at least one.
+int syncDays(const InvestmentBalance::Range &range, const QDateTime &now);
+//! "completed", "in progress", "in the backlog", "in all".
+QString scopePhrase(InvestmentBalance::Scope scope);
+//! The completed work per period, stacked by category in the balance's order.
+chart::Chart completedChart(const InvestmentBalance &balance, Granularity period, bool asShare,
+                            const std::optional<QDateTime> &selected, const QLocale &locale = QLocale(),
+                            const IsoCalendar &calendar = IsoCalendar::shared());
+//! "12 issues · 75% categorised", of the shares shown.
+QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale = QLocale());
+
+} // namespace investmentspage
+
+//! The Investments page: how an organisation's issues split across its investment categories over
+//! a chosen range. Its range, scope and period are the window's; what the chart plots is the user's.
+//! The balance is worked out again from the issue history at every change.
+class InvestmentsPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    //! `team`: the team the window narrows to now, none for the whole organisation.
+    InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Preferences &preferences, PageEnvironment environment,
+                    std::function<std::optional<Team>()> team, QWidget *parent = nullptr);
+
+    InvestmentBalance::Scope scope() const;
+    InvestmentRange rangePreset() const;
+    Granularity period() const;
+    const std::optional<QDateTime> &selectedBucket() const { return m_selectedBucket; }
+    //! The range the page shows now.
+    InvestmentBalance::Range range() const;
+    //! Where the category menus of the issue rows send their choices; none: in-app choices are
+    //! recorded directly and GitHub ones are not offered.
+    void setInvestmentPrompt(InvestmentPrompt *prompt) { m_prompt = prompt; }
+    //! Shows the issues of a share; none: closes the list.
+    void showShare(const std::optional<InvestmentBalance::Key> &key);
+
+private:
+    QString key(const QString &name) const;
+    void setStored(const QString &name, const QString &value);
+    void syncIssues();
+    void rebuild();
+
+    IssueStore &m_issues;
+    OrgConfigStore &m_configs;
+    Preferences &m_preferences;
+    PageEnvironment m_environment;
+    std::function<std::optional<Team>()> m_team;
+    QComboBox *m_range;
+    QComboBox *m_scope;
+    QComboBox *m_period;
+    QLabel *m_updating;
+    QWidget *m_body;
+    QVBoxLayout *m_sections;
+    std::optional<QDateTime> m_selectedBucket;
+    std::optional<InvestmentBalance::Key> m_shown;
+    QString m_syncedKey;
+    InvestmentPrompt *m_prompt = nullptr;
+};

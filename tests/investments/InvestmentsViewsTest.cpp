@@ -1,0 +1,243 @@
+// The overview's Investments card as read from the balance, the page's choices of period and sync
+// window, and the page offscreen: its loading line, summary, share rows, chart and issue list.
+#include "investments/views/InvestmentsCard.h"
+#include "investments/views/InvestmentsPage.h"
+
+#include "investments/InvestmentSettings.h"
+#include "issues/IssueListFixture.h"
+#include "issues/ItemSelections.h"
+#include "platform/WindowState.h"
+#include "stats/MetricDrill.h"
+#include "ui/ChartView.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime at(int month, int day, int hour = 9)
+{
+    return QDateTime(QDate(2025, month, day), QTime(hour, 0), QTimeZone::utc());
+}
+
+IssueRecord issueOf(const char *id, QStringList labels, std::optional<QDateTime> closed = std::nullopt)
+{
+    IssueRecord record;
+    record.id = QString::fromLatin1(id);
+    record.number = record.id.mid(1).toInt();
+    record.title = QStringLiteral("Issue ") + record.id;
+    record.repo = QStringLiteral("acme/api");
+    record.labels = std::move(labels);
+    record.createdAt = at(1, 2);
+    record.closedAt = closed;
+    if (closed)
+        record.stateReason = QStringLiteral("COMPLETED");
+    return record;
+}
+
+TEST(InvestmentsCardTest, WhatTheCardShowsForEachStateOfTheHistory)
+{
+    IssueHistory history;
+    history.coveredFrom = at(1, 1);
+    for (const IssueRecord &record :
+         {issueOf("I1", {"bug"}, at(3, 20)), issueOf("I2", {"bug"}, at(3, 21)), issueOf("I3", {}, at(3, 22)),
+          issueOf("I4", {"feature"}, at(1, 5))})
+        history.issues.insert(record.id, record);
+    IssueHistory shortHistory = history;
+    shortHistory.coveredFrom = at(3, 30);
+    const QDateTime now = at(3, 31, 12).addSecs(42);
+    const MetricsWindow window{30};
+    const OrgConfig settings;
+    const IsoCalendar calendar{QTimeZone::utc()};
+
+    struct Case
+    {
+        const char *name;
+        const IssueHistory *history;
+        bool syncing;
+        std::optional<QString> error;
+        bool hasHistory;
+    };
+    const Case cases[] = {
+        {"no history", nullptr, false, std::nullopt, false},
+        {"no history, failed", nullptr, false, QStringLiteral("offline"), false},
+        {"short while syncing", &shortHistory, true, std::nullopt, false},
+        {"short without a sync", &shortHistory, false, std::nullopt, true},
+        {"history and an error", &history, false, QStringLiteral("offline"), true},
+    };
+    for (const Case &c : cases) {
+        const InvestmentsCardContent content = investmentscard::content(c.history, c.syncing, c.error, settings, window, now, calendar);
+        EXPECT_EQ(content.hasHistory, c.hasHistory) << c.name;
+        EXPECT_EQ(content.error, c.error) << c.name;
+        if (!c.hasHistory) {
+            EXPECT_TRUE(content.rows.isEmpty()) << c.name;
+        }
+    }
+
+    const InvestmentsCardContent content = investmentscard::content(&history, false, std::nullopt, settings, window, now, calendar);
+    EXPECT_EQ(content.completed, 3);
+    EXPECT_EQ(content.uncategorised, 1);
+    ASSERT_EQ(content.rows.size(), 2);
+    EXPECT_EQ(content.rows[0].name, QStringLiteral("Keeping the lights on"));
+    EXPECT_EQ(content.rows[0].count, 2);
+    EXPECT_EQ(content.rows[1].name, QStringLiteral("Uncategorised"));
+    EXPECT_EQ(content.rows[1].slot, std::nullopt);
+    const std::optional<InvestmentBalance::Drill> drill = content.rows[0].drill.investmentDrill();
+    ASSERT_TRUE(drill);
+    EXPECT_EQ(drill->title, QStringLiteral("Keeping the lights on \u00b7 completed"));
+    EXPECT_EQ(drill->scope, InvestmentBalance::Scope::Completed);
+    EXPECT_EQ(drill->range.end, at(3, 31, 12));
+    // The same minute gives the same drill.
+    EXPECT_EQ(investmentscard::content(&history, false, std::nullopt, settings, window, now.addSecs(10), calendar).rows,
+              content.rows);
+}
+
+TEST(InvestmentsPageTest, PeriodsOfferedAndKeptAcrossPresets)
+{
+    using investmentspage::allowedPeriods;
+    using investmentspage::fitPeriod;
+    EXPECT_EQ(allowedPeriods(InvestmentRange::AllTime),
+              (QList<Granularity>{Granularity::Week, Granularity::Month, Granularity::Quarter, Granularity::Year}));
+    EXPECT_EQ(allowedPeriods(InvestmentRange::Last30), (QList<Granularity>{Granularity::Week, Granularity::Month, Granularity::Quarter}));
+    EXPECT_EQ(fitPeriod(InvestmentRange::Last30, Granularity::Year), Granularity::Week);
+    EXPECT_EQ(fitPeriod(InvestmentRange::AllTime, Granularity::Month), Granularity::Month);
+    EXPECT_EQ(fitPeriod(InvestmentRange::AllTime, Granularity::Day), Granularity::Quarter);
+    EXPECT_EQ(fitPeriod(InvestmentRange::AllTime, Granularity::Quarter), Granularity::Quarter);
+    const QDateTime now = at(5, 1);
+    EXPECT_EQ(investmentspage::syncDays({now.addSecs(-(30 * 86400 + 5 * 3600)), now}, now), 31);
+    EXPECT_EQ(investmentspage::syncDays({now.addSecs(-3600), now}, now), 1);
+    EXPECT_EQ(investmentspage::syncDays({now.addSecs(3600), now}, now), 1);
+}
+
+TEST(InvestmentsPageTest, TheChartStacksEachPeriodsCategoriesAsCountsOrShares)
+{
+    IssueHistory history;
+    for (const IssueRecord &record : {issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5)),
+                                      issueOf("I3", {"feature"}, at(3, 6)), issueOf("I4", {}, at(3, 12))})
+        history.issues.insert(record.id, record);
+    const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr, {at(3, 3, 0), at(3, 17, 0)},
+                                                                 Granularity::Week, at(4, 1));
+    const IsoCalendar calendar{QTimeZone::utc()};
+    const chart::Chart counts = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+    ASSERT_EQ(counts.bars.size(), 3);
+    EXPECT_EQ(counts.bars[0].value, 2); // New things, two that week
+    EXPECT_EQ(counts.bars[1].base, 2);
+    EXPECT_EQ(counts.bars[1].value, 3); // Keeping the lights on on top
+    EXPECT_EQ(counts.bars[2].value, 1); // the next week: uncategorised
+    EXPECT_EQ(counts.timeLabels.size(), 2);
+    const chart::Chart shares = investmentspage::completedChart(balance, Granularity::Week, true, at(3, 10, 0), QLocale::c(), calendar);
+    EXPECT_NEAR(shares.bars[1].value, 1.0, 1e-9);
+    EXPECT_NEAR(shares.bars[0].value, 2.0 / 3.0, 1e-9);
+    EXPECT_LT(shares.bars[0].opacity, 1.0);
+    EXPECT_EQ(shares.bars[2].opacity, 1.0);
+    EXPECT_EQ(shares.y.upper, 1.0);
+}
+
+class InvestmentsPageViewTest : public IssueListFixture
+{
+protected:
+    std::unique_ptr<InvestmentsPage> makePage(const QString &range = QStringLiteral("Custom"))
+    {
+        const QString window = QStringLiteral("w1");
+        m_preferences.setValue(WindowState::storedKey(window, QStringLiteral("investmentRange")), range);
+        m_preferences.setValue(WindowState::storedKey(window, QStringLiteral("investmentFrom")), double(at(3, 1).toSecsSinceEpoch()));
+        m_preferences.setValue(WindowState::storedKey(window, QStringLiteral("investmentTo")), double(at(3, 31).toSecsSinceEpoch()));
+        PageEnvironment environment;
+        environment.org = acme;
+        environment.windowId = window;
+        environment.navigate = [this](const DetailSelection &selection) { m_navigated.append(selection); };
+        auto page = std::make_unique<InvestmentsPage>(m_issues, m_configs, m_preferences, environment,
+                                                      [] { return std::optional<Team>(); });
+        page->resize(900, 1400);
+        return page;
+    }
+
+    static QStringList texts(QWidget *page, const QString &name)
+    {
+        QStringList out;
+        for (auto *button : page->findChildren<QPushButton *>(name))
+            out.append(button->text());
+        return out;
+    }
+
+    QList<DetailSelection> m_navigated;
+};
+
+TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
+{
+    auto page = makePage();
+    QLabel *loading = nullptr;
+    for (auto *label : page->findChildren<QLabel *>())
+        if (label->isVisibleTo(page.get()) && label->text().startsWith(QStringLiteral("Fetching issues back to ")))
+            loading = label;
+    ASSERT_NE(loading, nullptr);
+
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5)), issueOf("I3", {}, at(3, 12)),
+               issueOf("I4", {"bug"}, at(2, 1))});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *summary = page->findChild<QLabel *>(QStringLiteral("investmentSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(), QStringLiteral("3 issues \u00b7 67% categorised"));
+    const QStringList rows = texts(page.get(), QStringLiteral("investmentShareRow"));
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("New things  1  33%"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[4].startsWith(QStringLiteral("Uncategorised  1"))) << rows[4].toStdString();
+    EXPECT_NE(page->findChild<ChartView *>(QStringLiteral("investmentChart")), nullptr);
+    // The uncategorised issue, where it comes from, and its list on demand.
+    auto *byRepository = page->findChild<QLabel *>(QStringLiteral("investmentByRepository"));
+    ASSERT_NE(byRepository, nullptr);
+    EXPECT_EQ(byRepository->text(), QStringLiteral("By repository\napi  1"));
+    page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->findChildren<QPushButton *>(QStringLiteral("investmentIssueRow")).size(), 1);
+    EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->text(), QStringLiteral("Hide Issues"));
+
+    // A scope without completed work has no chart.
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->scope(), InvestmentBalance::Scope::Backlog);
+    EXPECT_EQ(page->findChild<ChartView *>(QStringLiteral("investmentChart")), nullptr);
+    EXPECT_EQ(m_preferences.value(WindowState::storedKey(QStringLiteral("w1"), QStringLiteral("investmentScope"))).toString(),
+              QStringLiteral("Backlog"));
+}
+
+TEST_F(InvestmentsPageViewTest, AShareRowOpensItsIssuesWhichOpenThemselves)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"bug"}, at(3, 5))});
+    auto page = makePage();
+    QPushButton *lights = nullptr;
+    for (auto *row : page->findChildren<QPushButton *>(QStringLiteral("investmentShareRow")))
+        if (row->text().startsWith(QStringLiteral("Keeping the lights on")))
+            lights = row;
+    ASSERT_NE(lights, nullptr);
+    lights->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QPushButton *> issues = page->findChildren<QPushButton *>(QStringLiteral("investmentIssueRow"));
+    ASSERT_EQ(issues.size(), 2);
+    issues.first()->click();
+    ASSERT_EQ(m_navigated.size(), 1);
+    const auto *opened = m_navigated.first().as<IssueReferenceSelection>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->reference.org, acme);
+}
+
+TEST_F(InvestmentsPageViewTest, ChangingThePresetFitsThePeriod)
+{
+    setIssues({});
+    auto page = makePage(QStringLiteral("All time"));
+    auto *period = page->findChild<QComboBox *>(QStringLiteral("investmentPeriod"));
+    ASSERT_EQ(period->count(), 4);
+    period->setCurrentIndex(3);
+    EXPECT_EQ(page->period(), Granularity::Year);
+    page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->setCurrentIndex(0);
+    EXPECT_EQ(page->rangePreset(), InvestmentRange::Last30);
+    EXPECT_EQ(page->period(), Granularity::Week);
+    EXPECT_EQ(period->count(), 3);
+}
+
+} // namespace
