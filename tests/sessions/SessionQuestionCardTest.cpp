@@ -90,7 +90,7 @@ protected:
     // in which nothing else may come; the answer goes 0.4 s after the Esc, later on a loaded machine.
     QStringList sentSoon(qsizetype expected)
     {
-        QTest::qWaitFor([&] { return sent.size() >= expected; }, 5000);
+        (void)QTest::qWaitFor([&] { return sent.size() >= expected; }, 5000);
         QTest::qWait(expected == 0 ? 600 : 150);
         return sent;
     }

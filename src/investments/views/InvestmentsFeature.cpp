@@ -35,19 +35,10 @@ void registerFeature(Shell &shell)
     SummaryCardReads *reads = shell.find<SummaryCardReads>();
     if (!reads)
         reads = &shell.adopt(std::make_unique<SummaryCardReads>());
-    // The card is drawn again whenever a sync starts or ends: it starts one for an organisation and
-    // window at most once a minute, so that its own sync's end does not start the next.
-    auto started = std::make_shared<QHash<QString, QDateTime>>();
-    reads->investments = [&issues, &configs, started](const QString &org, const MetricsWindow &window) {
+    // The card shows the history as the issue pages and Ctrl+R keep it; it starts no sync of its own
+    // (a sync started while drawing, as the window goes, outlives what it reports to).
+    reads->investments = [&issues, &configs](const QString &org, const MetricsWindow &window) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QString key = org + u' ' + QString::number(window.code);
-        const auto last = started->constFind(key);
-        const bool recently = last != started->cend() && last->secsTo(now) < 60;
-        if (!recently && !issues.syncing().contains(org)) {
-            started->insert(key, now);
-            async::detach(issues.sync(org, int(window.fetchDays(now)), false), lcStorage(),
-                          QStringLiteral("syncing issues for the Investments card"));
-        }
         return investmentscard::content(issues.history(org), issues.syncing().contains(org), issues.error(org),
                                         configs.config(org), window, now);
     };
