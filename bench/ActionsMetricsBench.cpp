@@ -91,17 +91,7 @@ double runsFloor()
 template<typename Work>
 void timed(benchmark::State &state, Work work, const char *what, const QString &over)
 {
-    std::vector<double> times;
-    std::vector<double> floors;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(floorratio::secondsSince(start));
-        state.PauseTiming();
-        floors.push_back(runsFloor());
-        state.ResumeTiming();
-    }
-    g_summaries.report(state, times, floors, what, over);
+    floorratio::timedAgainstFloor(state, g_summaries, std::move(work), runsFloor, what, over);
 }
 
 void BM_ActionsPageNumbers(benchmark::State &state)

@@ -62,4 +62,23 @@ private:
     std::map<std::string, QString> m_lines;
 };
 
+//! Times `work` once per iteration and, with the benchmark's clock paused, `floor` (which returns
+//! its own seconds), then reports both medians under `what` over `over`.
+template <typename Work, typename Floor>
+void timedAgainstFloor(benchmark::State &state, Summaries &summaries, Work work, Floor floor, const char *what,
+                       const QString &over)
+{
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(secondsSince(start));
+        state.PauseTiming();
+        floors.push_back(floor());
+        state.ResumeTiming();
+    }
+    summaries.report(state, times, floors, what, over);
+}
+
 } // namespace floorratio

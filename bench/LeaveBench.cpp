@@ -117,17 +117,7 @@ double absencesFloor()
 template<typename Work>
 void timed(benchmark::State &state, Work work, const char *what, const QString &over)
 {
-    std::vector<double> times;
-    std::vector<double> floors;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(floorratio::secondsSince(start));
-        state.PauseTiming();
-        floors.push_back(absencesFloor());
-        state.ResumeTiming();
-    }
-    g_summaries.report(state, times, floors, what, over);
+    floorratio::timedAgainstFloor(state, g_summaries, std::move(work), absencesFloor, what, over);
 }
 
 void BM_AllowanceRows(benchmark::State &state)

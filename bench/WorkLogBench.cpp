@@ -93,17 +93,7 @@ double pullsFloor()
 template<typename Work>
 void timed(benchmark::State &state, Work work, const char *what, const QString &over)
 {
-    std::vector<double> times;
-    std::vector<double> floors;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(floorratio::secondsSince(start));
-        state.PauseTiming();
-        floors.push_back(pullsFloor());
-        state.ResumeTiming();
-    }
-    g_summaries.report(state, times, floors, what, over);
+    floorratio::timedAgainstFloor(state, g_summaries, std::move(work), pullsFloor, what, over);
 }
 
 void BM_WorkLogGrid(benchmark::State &state)
