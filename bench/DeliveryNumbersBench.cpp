@@ -31,7 +31,6 @@ std::unique_ptr<MergeOrder> g_order;
 QList<Person> g_members;
 MetricGoals g_goals;
 floorratio::Summaries g_summaries;
-using floorratio::secondsSince;
 
 void prepare()
 {
@@ -47,32 +46,12 @@ void prepare()
     std::fflush(stdout);
 }
 
-//! The floor: one pass over every pull request of the history, reading its merge time.
-double timeFloor()
-{
-    const auto start = std::chrono::steady_clock::now();
-    qint64 sum = 0;
-    for (const MetricPullRequest &pr : std::as_const(g_history.pullRequests))
-        sum += pr.mergedAt.toMSecsSinceEpoch();
-    benchmark::DoNotOptimize(sum);
-    return secondsSince(start);
-}
-
-//! Times `work` per iteration beside the floor, and reports the medians and their ratio.
+//! Times `work` beside one pass over the history's merge times, and reports the medians and their ratio.
 template <typename Work>
 void runBesideFloor(benchmark::State &state, const char *what, Work work)
 {
-    std::vector<double> times;
-    std::vector<double> floors;
-    for (auto _ : state) {
-        state.PauseTiming();
-        floors.push_back(timeFloor());
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(secondsSince(start));
-    }
-    g_summaries.report(state, times, floors, what, QStringLiteral("%1 pull requests").arg(g_history.pullRequests.size()));
+    floorratio::timedAgainstFloor(state, g_summaries, std::move(work), [] { return largemetrics::mergeTimesFloor(g_history); },
+                                  what, QStringLiteral("%1 pull requests").arg(g_history.pullRequests.size()));
 }
 
 void computeOverview(benchmark::State &state, const char *what, DeliveryInputs inputs)
@@ -90,7 +69,7 @@ void computeOverview(benchmark::State &state, const char *what, DeliveryInputs i
 void BM_Floor(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(timeFloor());
+        benchmark::DoNotOptimize(largemetrics::mergeTimesFloor(g_history));
 }
 
 // The Overview's default: the last 30 days and the 30 before, the whole organisation.

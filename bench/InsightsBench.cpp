@@ -28,7 +28,6 @@ MetricsHistory g_history;
 QList<Person> g_members;
 QList<Measurable> g_measurables;
 floorratio::Summaries g_summaries;
-using floorratio::secondsSince;
 
 void prepare()
 {
@@ -44,36 +43,18 @@ void prepare()
     std::fflush(stdout);
 }
 
-double timeFloor()
-{
-    const auto start = std::chrono::steady_clock::now();
-    qint64 sum = 0;
-    for (const MetricPullRequest &pr : std::as_const(g_history.pullRequests))
-        sum += pr.mergedAt.toMSecsSinceEpoch();
-    benchmark::DoNotOptimize(sum);
-    return secondsSince(start);
-}
-
+//! Times `work` beside one pass over the history's merge times, and reports the medians and their ratio.
 template <typename Work>
 void runBesideFloor(benchmark::State &state, const char *what, Work work)
 {
-    std::vector<double> times;
-    std::vector<double> floors;
-    for (auto _ : state) {
-        state.PauseTiming();
-        floors.push_back(timeFloor());
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(secondsSince(start));
-    }
-    g_summaries.report(state, times, floors, what, QStringLiteral("%1 pull requests").arg(g_history.pullRequests.size()));
+    floorratio::timedAgainstFloor(state, g_summaries, std::move(work), [] { return largemetrics::mergeTimesFloor(g_history); },
+                                  what, QStringLiteral("%1 pull requests").arg(g_history.pullRequests.size()));
 }
 
 void BM_Floor(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(timeFloor());
+        benchmark::DoNotOptimize(largemetrics::mergeTimesFloor(g_history));
 }
 
 // Weekly, All time: the periods back to the history's first week, the data and every row's cells.

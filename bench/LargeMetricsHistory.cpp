@@ -4,6 +4,9 @@
 
 #include <QTimeZone>
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <random>
 
 namespace largemetrics {
@@ -103,6 +106,16 @@ MetricsHistory make(const QString &orgLogin)
 QStringList people()
 {
     return Maker().people();
+}
+
+double mergeTimesFloor(const MetricsHistory &history)
+{
+    const auto start = std::chrono::steady_clock::now();
+    qint64 sum = 0;
+    for (const MetricPullRequest &pr : std::as_const(history.pullRequests))
+        sum += pr.mergedAt.toMSecsSinceEpoch();
+    benchmark::DoNotOptimize(sum);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace largemetrics

@@ -20,5 +20,8 @@ QDateTime syncedAt();
 MetricsHistory make(const QString &orgLogin);
 //! The logins the history's authors and reviewers are drawn from.
 QStringList people();
+//! The floor the delivery benchmarks are measured against: one pass over every pull request of
+//! `history`, reading its merge time; its seconds.
+double mergeTimesFloor(const MetricsHistory &history);
 
 } // namespace largemetrics

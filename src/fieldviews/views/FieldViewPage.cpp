@@ -261,7 +261,7 @@ void FieldOutlineModel::setInputs(const Inputs &inputs, FieldContext &context)
     endResetModel();
 }
 
-void FieldOutlineModel::addGroup(Node *parent, const FieldGroup &group, int depth, qsizetype total, FieldContext &context)
+FieldOutlineModel::Node *FieldOutlineModel::appendNode(Node *parent)
 {
     auto node = std::make_unique<Node>();
     Node *n = node.get();
@@ -270,6 +270,12 @@ void FieldOutlineModel::addGroup(Node *parent, const FieldGroup &group, int dept
     std::vector<Node *> &siblings = parent ? parent->children : m_top;
     n->row = int(siblings.size());
     siblings.push_back(n);
+    return n;
+}
+
+void FieldOutlineModel::addGroup(Node *parent, const FieldGroup &group, int depth, qsizetype total, FieldContext &context)
+{
+    Node *n = appendNode(parent);
     n->group = &group;
     n->key = &m_inputs.keys.at(std::min<qsizetype>(depth, m_inputs.keys.size() - 1));
     n->total = total;
@@ -288,13 +294,7 @@ void FieldOutlineModel::addGroup(Node *parent, const FieldGroup &group, int dept
 
 void FieldOutlineModel::addIssue(Node *parent, const IssueRecord &issue, FieldContext &context)
 {
-    auto node = std::make_unique<Node>();
-    Node *n = node.get();
-    m_nodes.push_back(std::move(node));
-    n->parent = parent;
-    std::vector<Node *> &siblings = parent ? parent->children : m_top;
-    n->row = int(siblings.size());
-    siblings.push_back(n);
+    Node *n = appendNode(parent);
     n->issue = &issue;
     const IssueSignals &signals = context.signals(issue);
     n->detail = fieldviewpage::detailParts(issue, signals).join(u' ');

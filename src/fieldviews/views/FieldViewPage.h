@@ -106,6 +106,8 @@ public:
 private:
     struct Node;
     Node *nodeAt(const QModelIndex &index) const;
+    //! A new node, last among the children of `parent` (of the top level for none).
+    Node *appendNode(Node *parent);
     void addGroup(Node *parent, const FieldGroup &group, int depth, qsizetype total, FieldContext &context);
     void addIssue(Node *parent, const IssueRecord &issue, FieldContext &context);
     QModelIndex indexOf(const Node *node) const;
