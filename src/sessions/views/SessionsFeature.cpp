@@ -13,6 +13,7 @@
 #include "sessions/SessionPullRequestWatcher.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/views/AgentsPage.h"
+#include "sessions/views/NewPlanningSheet.h"
 #include "sessions/SessionTerminal.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
@@ -22,6 +23,8 @@
 #include "sessions/views/SessionSidebarRows.h"
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
+
+#include <QApplication>
 #include "sessions/views/StartSessionButton.h"
 
 class AuthStore;
@@ -42,12 +45,15 @@ inline const PageId agentsPage{QStringLiteral("Agents")};
 
 // When the feature was registered, at start-up: sessions made before it belong to an earlier run.
 QDateTime registeredAt;
+// How the sessions window is brought forward, given at registration.
+std::function<void()> sessionsWindow;
 
 } // namespace
 
 void registerFeature(Shell &context, std::function<void()> openWindow)
 {
     registeredAt = QDateTime::currentDateTimeUtc();
+    sessionsWindow = openWindow;
     sessionterminals::install(context.get<SessionStore>());
     AuthStore &auth = context.get<AuthStore>();
     PersonalAccounts &accounts = context.get<PersonalAccounts>();
@@ -143,6 +149,11 @@ SessionsEnvironment environment(Shell &context)
         return library.composePrompt(library.defaultChoice(PromptUse::review, repos), parent.promptVariables());
     };
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
+    made.newPlanning = [&context](const QString &org) {
+        NewPlanningSheet::present({context.get<SessionStore>(), context.get<OrgConfigStore>(), org, std::nullopt, QString(),
+                                   sessionsWindow},
+                                  QApplication::activeWindow());
+    };
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;
         const std::optional<HarnessConfig> harness
