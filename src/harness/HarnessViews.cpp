@@ -18,7 +18,10 @@
 #include "harness/HarnessSections.h"
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessDocumentEditor.h"
+#include "boards/BoardWrites.h"
+#include "boards/ProjectStore.h"
 #include "harness/DraftIssuesSheet.h"
+#include "issues/IssueWorkflow.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
 #include "storage/SyncRefresh.h"
@@ -1197,6 +1200,14 @@ void registerViews(Shell &context)
                 const IssueRecord *record = recordOf(repo, number);
                 return record ? std::optional(record->id) : std::nullopt;
             };
+            // The issues go on the board of the organisation's issue workflow, when it names one.
+            const std::optional<IssueWorkflow> &workflow = configs.config(org).get<IssueWorkflowSettings>().issueWorkflow;
+            if (workflow && workflow->projectNumber)
+                creation.boardAdd = [&context, org, number = *workflow->projectNumber](GitHubAPI api, QString issueId) -> QCoro::Task<> {
+                    auto adding = boardwrites::addToOpenBoard(std::move(api), context.get<ProjectStore>(), org, number,
+                                                              std::move(issueId));
+                    co_await std::move(adding);
+                };
             auto *sheet = new DraftIssuesSheet(*model, creation, page);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             // The model outlives the sheet while issues are being made: closing does not stop them.
