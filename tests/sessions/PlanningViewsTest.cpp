@@ -4,6 +4,8 @@
 #include "sessions/views/NewPlanningSheet.h"
 #include "sessions/views/PlanningSection.h"
 #include "sessions/views/SessionPanel.h"
+#include "sessions/views/SessionTab.h"
+#include "sessions/views/TerminalHost.h"
 #include "sessions/views/ShareDocumentsSheet.h"
 
 #include "foundation/Files.h"
@@ -28,6 +30,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -353,4 +356,40 @@ TEST_F(PlanningViewsTest, TheSessionPanelPutsThePlanningSectionFirst)
     auto *page = panel.planningSection()->parentWidget()->layout();
     EXPECT_EQ(page->itemAt(0)->widget(), panel.planningSection());
     EXPECT_EQ(panel.findChild<QLabel *>(u"issueTitle"_qs), nullptr) << "a planning session has no issue section";
+}
+
+TEST_F(PlanningViewsTest, FilesDroppedOnAPlanningSessionsTerminalOpenTheShareSheet)
+{
+    writeFile(picked.filePath(u"brief.docx"_qs), "word");
+    writeFile(picked.filePath(u"notes.md"_qs), "notes");
+    const QList<QUrl> urls{QUrl::fromLocalFile(picked.filePath(u"brief.docx"_qs)), QUrl::fromLocalFile(picked.path()),
+                           QUrl(u"https://example.com/a.md"_qs), QUrl::fromLocalFile(picked.filePath(u"notes.md"_qs))};
+    EXPECT_EQ(TerminalHost::droppedFiles(urls), (QStringList{picked.filePath(u"brief.docx"_qs), picked.filePath(u"notes.md"_qs)}));
+
+    const CodeSession session = planningSession();
+    SessionTab tab(SessionsEnvironment{*sessions, preferences}, session, false);
+    tab.show();
+    ASSERT_TRUE(tab.terminalHost()->acceptDrops());
+    QMimeData data;
+    data.setUrls(urls);
+    // As the desktop delivers a drag: it enters, then drops.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.terminalHost(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.terminalHost(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const auto *panel = tab.findChild<SessionPanel *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->planningSection()->sheet(), nullptr);
+    EXPECT_EQ(panel->planningSection()->sheet()->files(),
+              (QStringList{picked.filePath(u"brief.docx"_qs), picked.filePath(u"notes.md"_qs)}));
+
+    // Another session's terminal takes no drops.
+    CodeSession issue = session;
+    issue.id = QUuid::createUuid();
+    issue.planning.reset();
+    sessions->addSession(issue);
+    SessionTab other(SessionsEnvironment{*sessions, preferences}, issue, false);
+    EXPECT_FALSE(other.terminalHost()->acceptDrops());
 }
