@@ -231,8 +231,12 @@ TEST_F(PlanningViewsTest, TheShareSheetsTicksAndButton)
 
     writeFile(picked.filePath(u"a.md"_qs), "aaaa");
     writeFile(picked.filePath(u"b.md"_qs), "b");
+    writeFile(picked.filePath(u"c.pdf"_qs), QByteArray(1500, 'c'));
+    EXPECT_EQ(sharesheet::fileSizeText(picked.filePath(u"c.pdf"_qs)), u"1.5 kB"_qs);
+    EXPECT_EQ(sharesheet::fileSizeText(picked.filePath(u"gone.pdf"_qs)), u"0 bytes"_qs);
     ShareDocumentsSheet shown(*sessions, session, {picked.filePath(u"a.md"_qs), picked.filePath(u"b.md"_qs)});
     shown.show();
+    EXPECT_EQ(shown.findChildren<QLabel *>(u"fileSize"_qs).first()->text(), u"4 bytes"_qs);
     EXPECT_FALSE(shown.commitBox(0)->isEnabled());
     shown.commitBox(0)->click();
     EXPECT_TRUE(shown.committed().isEmpty());

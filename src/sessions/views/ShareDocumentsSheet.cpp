@@ -33,7 +33,7 @@ QString warningText(bool onServer)
 QString fileSizeText(const QString &path)
 {
     const QFileInfo info(path);
-    return QLocale().formattedDataSize(info.exists() ? info.size() : 0, 1, QLocale::DataSizeTraditionalFormat);
+    return QLocale().formattedDataSize(info.exists() ? info.size() : 0, 1, QLocale::DataSizeSIFormat);
 }
 
 } // namespace sharesheet
