@@ -21,6 +21,7 @@
 #include "boards/BoardWrites.h"
 #include "boards/ProjectStore.h"
 #include "harness/DraftIssuesSheet.h"
+#include "harness/HarnessPlanning.h"
 #include "issues/IssueWorkflow.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
@@ -567,6 +568,15 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         });
         heading->addWidget(m_draftIssues, 0, Qt::AlignTop);
     }
+    m_planButton = new QPushButton(QStringLiteral("Plan with Claude"), content);
+    m_planButton->setObjectName(QStringLiteral("planWithClaude"));
+    m_planButton->setToolTip(QStringLiteral("Start a planning session in the harness from this document"));
+    m_planButton->hide();
+    connect(m_planButton, &QPushButton::clicked, this, [this] {
+        if (m_plan)
+            m_plan();
+    });
+    heading->addWidget(m_planButton, 0, Qt::AlignTop);
     column->addLayout(heading);
 
     // The facts, one line each.
@@ -692,6 +702,12 @@ void HarnessDocumentPage::setDraftIssues(std::function<void()> draft)
     m_draft = std::move(draft);
     if (m_draftIssues)
         m_draftIssues->setVisible(m_draft != nullptr);
+}
+
+void HarnessDocumentPage::setPlanWithClaude(std::function<void()> plan)
+{
+    m_plan = std::move(plan);
+    m_planButton->setVisible(m_plan != nullptr);
 }
 
 void HarnessDocumentPage::setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> describe)
@@ -1189,6 +1205,10 @@ void registerViews(Shell &context)
             async::detach(references.resolve(repo, number), lcHarness(), QStringLiteral("resolving an issue reference"));
             return std::nullopt;
         });
+        if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
+            page->setPlanWithClaude([start = planning->start, org, path = document->path, topic = document->title, page] {
+                start(org, path, topic, page);
+            });
         page->setDraftIssues([&context, &issues, &configs, recordOf, org, web, index, documentCopy = *document, page] {
             auto *runner = context.find<claude::ClaudeRunner>();
             auto *model = new DraftIssuesModel(*index, documentCopy, draftissues::offeredRepos(issues.history(org),

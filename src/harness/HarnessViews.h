@@ -146,6 +146,9 @@ public:
     //! What "Draft Issues" does (plans and requirements only); unset: the button is not shown.
     void setDraftIssues(std::function<void()> draft);
     QPushButton *draftIssuesButton() const { return m_draftIssues; }
+    //! What "Plan with Claude" does (every kind); unset: the button is not shown.
+    void setPlanWithClaude(std::function<void()> plan);
+    QPushButton *planButton() const { return m_planButton; }
 
     //! The first section's text.
     MarkdownText *body() const { return m_sections.isEmpty() ? nullptr : m_sections.first().text; }
@@ -178,6 +181,8 @@ private:
     QToolButton *m_contents = nullptr;
     QPushButton *m_draftIssues = nullptr;
     std::function<void()> m_draft;
+    QPushButton *m_planButton = nullptr;
+    std::function<void()> m_plan;
     QWidget *m_issuesBox = nullptr;
     QWidget *m_mentionsBox = nullptr;
     QStringList m_issueRows;

@@ -197,6 +197,24 @@ TEST_F(HarnessViewsTest, TheDocumentPageOpensIssueReferencesAndNothingElseAsIssu
     EXPECT_EQ(issues, (QList<std::pair<QString, qint64>>{{u"acme/app"_qs, 12}}));
 }
 
+// "Plan with Claude" shows for every kind once the sessions feature gives what it does; "Draft
+// Issues" only for plans and requirements.
+TEST_F(HarnessViewsTest, TheDocumentPageOffersPlanningForEveryKind)
+{
+    const HarnessIndex index = indexWith({{u"findings/slow.md"_qs, u"# Slow pages"_qs}}, u"c9"_qs);
+    HarnessDocumentPage page(index, *index.documentAtPath(u"findings/slow.md"_qs), QUrl(u"https://github.com"_qs),
+                             [](const QString &, qint64) {});
+    page.show();
+    EXPECT_EQ(page.draftIssuesButton(), nullptr);
+    EXPECT_FALSE(page.planButton()->isVisible());
+    int planned = 0;
+    page.setPlanWithClaude([&planned] { ++planned; });
+    EXPECT_TRUE(page.planButton()->isVisible());
+    EXPECT_EQ(page.planButton()->toolTip(), u"Start a planning session in the harness from this document"_qs);
+    page.planButton()->click();
+    EXPECT_EQ(planned, 1);
+}
+
 // The document page as a reader uses it: sections that fold, the contents menu, links to other
 // documents opening their page, the issue rows named from what is known of them.
 TEST_F(HarnessViewsTest, TheDocumentPageShowsSectionsAndItsIssues)

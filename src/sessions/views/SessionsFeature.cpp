@@ -21,6 +21,7 @@
 #include "sessions/views/SessionQuestionCard.h"
 #include "sessions/views/SessionSettingsSection.h"
 #include "sessions/views/SessionSidebarRows.h"
+#include "harness/HarnessPlanning.h"
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
 
@@ -68,6 +69,14 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
         [&harnessConfigs](const QString &org, const QString &repo) {
             return harnessConfigs.config(org).get<HarnessSettings>().harnessForRepo(repo);
         }));
+    // The harness pages start planning sessions through the sheet of this feature.
+    OrgConfigStore &planningConfigs = context.get<OrgConfigStore>();
+    SessionStore &planningSessions = context.get<SessionStore>();
+    context.adopt(std::make_unique<PlanWithClaude>(PlanWithClaude{
+        [&planningSessions, &planningConfigs](const QString &org, const std::optional<QString> &documentPath,
+                                              const QString &topic, QWidget *over) {
+            NewPlanningSheet::present({planningSessions, planningConfigs, org, documentPath, topic, sessionsWindow}, over);
+        }}));
     context.adopt(std::make_unique<SessionPullRequestWatcher>(context.get<SessionStore>(), pullRequests))
         .startWatchingPullRequests();
     context.pages().add({agentsPage, [&context, openWindow](const PageEnvironment &page, QWidget *parent) -> QWidget * {
