@@ -263,6 +263,11 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_newDocument = new QPushButton(m_listArea);
     m_newDocument->hide();
     connect(m_newDocument, &QPushButton::clicked, this, [this] {
+        if (m_kind == HarnessKind::plans) {
+            if (m_plan)
+                m_plan();
+            return;
+        }
         const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
         if (m_write && !harnesses.isEmpty())
             m_write(harnesses.first());
@@ -339,6 +344,12 @@ void HarnessPage::setSources(IssueStore *issues, OrgStore *orgs)
 void HarnessPage::setNewDocument(std::function<void(const HarnessConfig &)> write)
 {
     m_write = std::move(write);
+    refresh();
+}
+
+void HarnessPage::setPlanWithClaude(std::function<void()> plan)
+{
+    m_plan = std::move(plan);
     refresh();
 }
 
@@ -474,8 +485,14 @@ void HarnessPage::refresh()
         m_clearAll->setVisible(m_filters.anySet());
         // Writing a new one, in the first harness: requirements and findings have an editor.
         const bool writable = m_write && (m_kind == HarnessKind::requirements || m_kind == HarnessKind::findings);
-        m_newDocument->setVisible(writable);
-        if (writable) {
+        // A plan is written by Claude in a planning session, which the planning sheet starts.
+        const bool planning = m_plan && m_kind == HarnessKind::plans;
+        m_newDocument->setVisible(writable || planning);
+        if (planning) {
+            m_newDocument->setText(QStringLiteral("Plan with Claude"));
+            m_newDocument->setToolTip(QStringLiteral("Write a new plan and commit it to %1").arg(first));
+            m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
+        } else if (writable) {
             QString word = harnesstable::singular(m_kind);
             word[0] = word[0].toUpper();
             m_newDocument->setText(QStringLiteral("New ") + word);
@@ -1135,6 +1152,8 @@ void registerViews(Shell &context)
                                                           environment.navigate, parent);
                              page->setSources(&issues, &orgs);
                              const QString org = environment.org;
+                             if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
+                                 page->setPlanWithClaude([start = planning->start, org, page] { start(org, std::nullopt, QString(), page); });
                              page->setNewDocument([&context, &store, &configs, org, page](const HarnessConfig &harness) {
                                  const OrgConfig &config = configs.config(org);
                                  const QList<HarnessConfig> all = harness::configured(configs, org);

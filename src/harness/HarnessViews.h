@@ -52,6 +52,8 @@ public:
     void setSources(IssueStore *issues, OrgStore *orgs);
     //! What the new-document button does for a harness (requirements and findings); unset: no button.
     void setNewDocument(std::function<void(const HarnessConfig &)> write);
+    //! What the new-document button does for plans ("Plan with Claude"); unset: no button there.
+    void setPlanWithClaude(std::function<void()> plan);
     QPushButton *newDocumentButton() const { return m_newDocument; }
 
     HarnessKind kind() const { return m_kind; }
@@ -106,6 +108,7 @@ private:
     QToolButton *m_notLinked = nullptr;
     kit::LinkButton *m_clearAll = nullptr;
     QPushButton *m_newDocument = nullptr;
+    std::function<void()> m_plan;
     std::function<void(const HarnessConfig &)> m_write;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;

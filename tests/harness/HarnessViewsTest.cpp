@@ -117,6 +117,23 @@ TEST_F(HarnessViewsTest, AClickOnARowOpensTheDocument)
               u"No harness · Pick the repo the org keeps its plans and requirements in, or create one, in Settings."_qs);
 }
 
+// The Plans page's new-document button starts planning with Claude; the other kinds keep theirs.
+TEST_F(HarnessViewsTest, ThePlansPagesNewDocumentIsPlanWithClaude)
+{
+    HarnessPage page(*m_store, m_configs, m_avatars, acme, HarnessKind::plans, {});
+    page.show();
+    EXPECT_FALSE(page.newDocumentButton()->isVisible()) << "nothing to start planning with";
+    int planned = 0;
+    page.setPlanWithClaude([&planned] { ++planned; });
+    ASSERT_TRUE(page.newDocumentButton()->isVisible());
+    EXPECT_EQ(page.newDocumentButton()->text(), u"Plan with Claude"_qs);
+    EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new plan and commit it to acme/harness"_qs);
+    page.newDocumentButton()->click();
+    EXPECT_EQ(planned, 1);
+    page.setKind(HarnessKind::skills);
+    EXPECT_FALSE(page.newDocumentButton()->isVisible());
+}
+
 // The filter bar as a user drives it: typing a search, ticking a menu value, "Not Linked", the
 // kind changing, "Clear All"; the table and the empty line follow each step.
 TEST_F(HarnessViewsTest, TheFilterBarNarrowsTheTable)
