@@ -43,6 +43,7 @@ NewPlanningSheet::NewPlanningSheet(Inputs inputs, QWidget *parent)
 {
     setObjectName(QStringLiteral("newPlanningSheet"));
     setWindowTitle(QStringLiteral("New Planning Session"));
+    setMinimumHeight(360);
     setMaximumHeight(680);
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);

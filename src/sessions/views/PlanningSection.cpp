@@ -90,6 +90,7 @@ void PlanningSection::showDocuments()
         auto *name = new PathLabel(row, Qt::ElideMiddle);
         name->setObjectName(QStringLiteral("documentName"));
         name->setText(document.name);
+        kit::setTextStyle(name, TextStyle::Body, ThemeColor::TextPrimary);
         line->addWidget(name, 1);
         QLabel *mark = document.commit
                            ? kit::label(QStringLiteral("Committed with the plan"), TextStyle::Caption, ThemeColor::Orange, row)

@@ -81,6 +81,7 @@ ShareDocumentsSheet::ShareDocumentsSheet(SessionStore &sessions, CodeSession ses
         auto *name = new PathLabel(this, Qt::ElideMiddle);
         name->setObjectName(QStringLiteral("fileName"));
         name->setText(QFileInfo(file).fileName());
+        kit::setTextStyle(name, TextStyle::Body, ThemeColor::TextPrimary);
         lines->addWidget(name);
         QLabel *size = kit::label(sharesheet::fileSizeText(file), TextStyle::Caption, ThemeColor::TextSecondary, this);
         size->setObjectName(QStringLiteral("fileSize"));
