@@ -136,6 +136,8 @@ TEST_F(PlanningViewsTest, OneHarnessStartsASessionWithTheTypedTopic)
     EXPECT_FALSE(pickerRowShown(*shown));
     EXPECT_EQ(shown->topicField()->toPlainText(), u"Roadmap"_qs);
     EXPECT_TRUE(shown->footerLabel()->text().startsWith(u"Claude asks what it needs, then writes the plan in acme/harness's plans folder."_qs));
+    // Whether a document is committed is up to Claude: the footer says it is asked, no more.
+    EXPECT_TRUE(shown->footerLabel()->text().endsWith(u"each is confirmed, and Claude is asked to commit only those you mark."_qs));
     EXPECT_TRUE(shown->pickers()->isVisible());
     EXPECT_EQ(shown->width(), 560);
     EXPECT_EQ(shown->choice().prompts, QSet<QString>{u"prompts/plan.md"_qs}) << "the planning default, not the work one";

@@ -210,7 +210,7 @@ void NewPlanningSheet::refresh()
         form->setRowVisible(m_picker, all.size() >= 2);
     m_footer->setText(current ? QStringLiteral("Claude asks what it needs, then writes the plan in ") + current->repo
                                     + QStringLiteral("'s plans folder. You can share documents into the session; each is "
-                                                     "confirmed, and only those you mark are committed.")
+                                                     "confirmed, and Claude is asked to commit only those you mark.")
                               : QStringLiteral("Planning sessions run in the org's harness. Pick or create it in the org's "
                                                "Settings, under Harness."));
 
