@@ -17,6 +17,7 @@
 #include "support/LoopbackSshd.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedEnvironment.h"
+#include "HarnessIndexFixture.h"
 #include "SessionFixtures.h"
 #include "TypingTerminal.h"
 
@@ -242,29 +243,17 @@ TEST_F(Converters, OtherFilesAndFailuresGiveNoText)
 
 // --- Making a planning session and sharing into it -------------------------------------------------
 
-HarnessDocument document(const QString &path, const QString &text)
-{
-    return harnessparse::parseDocument(path, u"sha"_qs, *harnessparse::kindForPath(path), text);
-}
-
 class PlanningStoreTest : public ::testing::Test
 {
 protected:
     PlanningStoreTest()
     {
-        HarnessIndex index;
-        index.parserVersion = HarnessIndex::currentParserVersion;
-        index.repo = u"acme/harness"_qs;
-        index.branch = u"main"_qs;
-        index.commit = u"c1"_qs;
-        index.fetchedAt = QDateTime::currentDateTimeUtc();
-        index.documents = {
-            document(u"prompts/plan.md"_qs, u"---\ntype: prompt\nuse: [planning]\ndefault: true\nskills: [research]\n---\n\n"
-                                            "# Planning habits\n\nPlan {{topic}} on {{branch}} in {{repo}}.\n"_qs),
-            document(u"prompts/other.md"_qs, u"---\ntype: prompt\nuse: [planning]\n---\n\n# Other\n\nOther.\n"_qs),
-            document(u"skills/research.md"_qs, u"---\nsummary: Look things up\n---\n# Research\n"_qs),
-        };
-        files::writeAtomically(HarnessStore::cacheFolder() + u'/' + HarnessStore::cacheFileName(acme, index.repo), json::encode(index));
+        writeHarnessIndex(
+            acme, u"acme/harness"_qs,
+            {harnessDocument(u"prompts/plan.md"_qs, u"---\ntype: prompt\nuse: [planning]\ndefault: true\nskills: [research]\n---\n\n"
+                                                    "# Planning habits\n\nPlan {{topic}} on {{branch}} in {{repo}}.\n"_qs),
+             harnessDocument(u"prompts/other.md"_qs, u"---\ntype: prompt\nuse: [planning]\n---\n\n# Other\n\nOther.\n"_qs),
+             harnessDocument(u"skills/research.md"_qs, u"---\nsummary: Look things up\n---\n# Research\n"_qs)});
         harness = std::make_unique<HarnessStore>(auth);
         sessions = std::make_unique<SessionStore>(preferences, harness.get());
         sessions->setTerminalFactory([this] { return std::make_unique<TypingTerminal>(typed); });

@@ -22,6 +22,7 @@
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"
 #include "support/QtPrinters.h"
+#include "HarnessIndexFixture.h"
 #include "SessionFixtures.h"
 #include "TypingTerminal.h"
 
@@ -42,23 +43,6 @@ namespace {
 
 const QString acme = QStringLiteral("acme");
 
-HarnessDocument document(const QString &path, const QString &text)
-{
-    return harnessparse::parseDocument(path, u"sha"_qs, *harnessparse::kindForPath(path), text);
-}
-
-void writeIndex(const QString &repo, QList<HarnessDocument> documents)
-{
-    HarnessIndex index;
-    index.parserVersion = HarnessIndex::currentParserVersion;
-    index.repo = repo;
-    index.branch = u"main"_qs;
-    index.commit = u"c1"_qs;
-    index.fetchedAt = QDateTime::currentDateTimeUtc();
-    index.documents = std::move(documents);
-    files::writeAtomically(HarnessStore::cacheFolder() + u'/' + HarnessStore::cacheFileName(acme, repo), json::encode(index));
-}
-
 class PlanningViewsTest : public ::testing::Test
 {
 protected:
@@ -66,11 +50,11 @@ protected:
     {
         configs.addSlices(registerFeatureSlices);
         preferences.setValue(sessionpaths::workspaceKey, workspace.path());
-        writeIndex(u"acme/harness"_qs,
-                   {document(u"prompts/plan.md"_qs, u"---\ntype: prompt\nuse: [planning]\ndefault: true\n---\n\n"
+        writeHarnessIndex(acme, u"acme/harness"_qs,
+                   {harnessDocument(u"prompts/plan.md"_qs, u"---\ntype: prompt\nuse: [planning]\ndefault: true\n---\n\n"
                                                     "# Planning habits\n\nPlan on {{branch}}.\n"_qs),
-                    document(u"prompts/work.md"_qs, u"---\ntype: prompt\nuse: [work]\ndefault: true\n---\n\n# Work\n\nWork.\n"_qs)});
-        writeIndex(u"acme/infra"_qs, {document(u"skills/terraform.md"_qs, u"---\nsummary: Infra\n---\n# Terraform\n"_qs)});
+                    harnessDocument(u"prompts/work.md"_qs, u"---\ntype: prompt\nuse: [work]\ndefault: true\n---\n\n# Work\n\nWork.\n"_qs)});
+        writeHarnessIndex(acme, u"acme/infra"_qs, {harnessDocument(u"skills/terraform.md"_qs, u"---\nsummary: Infra\n---\n# Terraform\n"_qs)});
         harness = std::make_unique<HarnessStore>(auth);
         sessions = std::make_unique<SessionStore>(preferences, harness.get());
         sessions->setTerminalFactory([this] { return std::make_unique<TypingTerminal>(typed); });
