@@ -9,6 +9,8 @@
 #include "claude/ClaudeRunner.h"
 #include "claude/FakeClaude.h"
 #include "dates/BankHolidays.h"
+#include "dates/DatesViews.h"
+#include "details/PersonViews.h"
 #include "details/DetailStore.h"
 #include "issues/IssueTimelineSection.h"
 #include "dates/PeopleDatesStore.h"
@@ -49,6 +51,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -335,6 +338,8 @@ TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssue
     shell.provide(hooks);
     shell.provide(refresh);
     shell.provide(views);
+    PersonViews personViews{{}, datesviews::personMenuItems(DatesEnvironment{m_peopleDates, m_configs, m_holidays, &m_avatars}), {}};
+    shell.provide(personViews);
     worklogviews::registerFeature(shell);
     WorkLogStore &store = shell.get<WorkLogStore>();
     store.setClock([this] { return m_now; });
@@ -368,7 +373,24 @@ TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssue
     environment.org = acme;
     environment.item = peopleitems::view(PeopleView::Activity);
     std::unique_ptr<QWidget> activity(people->make(environment, nullptr));
-    EXPECT_NE(qobject_cast<ActivityPage *>(activity.get()), nullptr);
+    auto *activityPage = qobject_cast<ActivityPage *>(activity.get());
+    ASSERT_NE(activityPage, nullptr);
+    // A name's menu opens the person's dates and time off, over the page.
+    activityPage->setClock([this] { return m_now; });
+    WorkLogGridView *grid = activityPage->grid();
+    grid->resize(1400, 900);
+    ASSERT_TRUE(waitFor([grid] { return !grid->rows().isEmpty(); }));
+    std::unique_ptr<QMenu> names = grid->menuAt({40, WorkLogGridView::headerHeight + WorkLogGridView::rowHeight / 2.0});
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->actions().first()->text(), QStringLiteral("Dates and Time Off"));
+    names->actions().first()->trigger();
+    const auto *sheet = activityPage->findChild<PersonDatesSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    QStringList texts;
+    for (const QLabel *label : sheet->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(standup::displayName(grid->rows().first().person))) << texts.join(u'|').toStdString();
+    delete sheet;
     environment.item = peopleitems::view(PeopleView::Standup);
     std::unique_ptr<QWidget> standup(people->make(environment, nullptr));
     EXPECT_NE(qobject_cast<StandupPage *>(standup.get()), nullptr);

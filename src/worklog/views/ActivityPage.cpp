@@ -11,6 +11,7 @@
 #include "platform/Preferences.h"
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
+#include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "workload/WorkloadCache.h"
@@ -19,6 +20,8 @@
 #include "worklog/WorkLogStore.h"
 
 #include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
@@ -26,11 +29,9 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,15 +64,6 @@ void WorkLogGridView::setContent(QList<WorkLogColumn> columns, WorkLogScale scal
     update();
 }
 
-void WorkLogGridView::setAvatars(AvatarCache *avatars)
-{
-    m_avatars = avatars;
-    if (m_avatars)
-        connect(m_avatars, &AvatarCache::loaded, this, [this] { update(); });
-    if (m_avatars)
-        connect(m_avatars, &AvatarCache::failed, this, [this](const QUrl &url) { m_missingAvatars.insert(url); });
-}
-
 QSize WorkLogGridView::sizeHint() const
 {
     return {nameWidth + 60 * int(std::max<qsizetype>(1, m_columns.size())),
@@ -84,14 +76,68 @@ QRectF WorkLogGridView::cellRect(int row, int column) const
     return {nameWidth + width * column, double(headerHeight + rowHeight * row), width, double(rowHeight)};
 }
 
-const PackedDot *WorkLogGridView::dotAt(QPointF point) const
+std::optional<std::pair<int, int>> WorkLogGridView::cellAt(QPointF point) const
 {
     if (point.x() < nameWidth || point.y() < headerHeight || m_columns.isEmpty())
-        return nullptr;
+        return std::nullopt;
     const int row = int((point.y() - headerHeight) / rowHeight);
     const int column = int((point.x() - nameWidth) / cellRect(0, 0).width());
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size() || column >= m_rows[row].cells.size())
+        return std::nullopt;
+    return std::pair(row, column);
+}
+
+int WorkLogGridView::personAt(QPointF point) const
+{
+    if (point.x() < 0 || point.x() >= nameWidth || point.y() < headerHeight)
+        return -1;
+    const int row = int((point.y() - headerHeight) / rowHeight);
+    return row < m_rows.size() ? row : -1;
+}
+
+std::unique_ptr<QMenu> WorkLogGridView::menuAt(QPointF point)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    if (const int row = personAt(point); row >= 0 && m_menus.person)
+        m_menus.person(*menu, m_rows[row].person);
+    else if (const PackedDot *dot = dotAt(point); dot && m_menus.pullRequest)
+        m_menus.pullRequest(*menu, dot->event.pullRequest);
+    if (menu->isEmpty())
         return nullptr;
+    return menu;
+}
+
+void WorkLogGridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (std::unique_ptr<QMenu> menu = menuAt(event->pos()))
+        menu->exec(event->globalPos());
+}
+
+std::optional<WorkLogGridView::HoverCard> WorkLogGridView::hoverCard() const
+{
+    const std::optional<std::pair<int, int>> at = cellAt(m_hoverAt);
+    const PackedDot *dot = dotAt(m_hoverAt);
+    if (!at || !dot)
+        return std::nullopt;
+    const QRectF cell = cellRect(at->first, at->second);
+    const QList<PackedDot> &dots = m_rows[at->first].cells[at->second];
+    const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
+    const QString text = dot->event.summary();
+    const QFontMetricsF metrics(theme::font(TextStyle::Caption));
+    const double textHeight = std::min(2 * metrics.lineSpacing(),
+                                       metrics.boundingRect(QRectF(0, 0, cardWidth - 12, 1000), Qt::TextWordWrap, text).height());
+    const double height = textHeight + 12;
+    // The card sits in the half of the cell away from the dot.
+    const double middle = fit.centerOf(*dot).y() > cell.height() / 2 ? 22 : cell.height() - 22;
+    return HoverCard{text, QRectF(cell.center().x() - cardWidth / 2, cell.top() + middle - height / 2, cardWidth, height)};
+}
+
+const PackedDot *WorkLogGridView::dotAt(QPointF point) const
+{
+    const std::optional<std::pair<int, int>> at = cellAt(point);
+    if (!at)
+        return nullptr;
+    const auto [row, column] = *at;
     const QRectF cell = cellRect(row, column);
     const QList<PackedDot> &dots = m_rows[row].cells[column];
     const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
@@ -114,27 +160,7 @@ void WorkLogGridView::paintEvent(QPaintEvent *)
     const PackedDot *hovered = dotAt(m_hoverAt);
     for (int r = 0; r < m_rows.size(); ++r) {
         const Row &row = m_rows[r];
-        double nameLeft = 16;
-        if (m_avatars && row.person.avatarUrl) {
-            const QUrl url = row.person.avatarUrl->toUrl();
-            const QRectF picture(16, headerHeight + rowHeight * r + (rowHeight - 22) / 2.0, 22, 22);
-            if (const std::optional<QImage> image = m_avatars->cached(url)) {
-                QPainterPath circle;
-                circle.addEllipse(picture);
-                painter.save();
-                painter.setClipPath(circle);
-                painter.drawImage(picture, *image);
-                painter.restore();
-            } else if (!m_missingAvatars.contains(url)) {
-                m_avatars->load(url);
-            }
-            nameLeft = 16 + 22 + 8;
-        }
-        const QRectF name(nameLeft, headerHeight + rowHeight * r, nameWidth - nameLeft, rowHeight);
-        painter.setFont(font());
-        painter.setPen(colors.color(QPalette::WindowText));
-        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(standup::displayName(row.person), Qt::ElideRight, int(nameWidth - nameLeft - 8)));
+        paintPersonCell(painter, *this, m_pictures, row.person, QRectF(0, headerHeight + rowHeight * r, nameWidth, rowHeight));
         for (int c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
             const QRectF cell = cellRect(r, c);
             if (row.dayOff.value(c)) {
@@ -187,6 +213,27 @@ void WorkLogGridView::paintEvent(QPaintEvent *)
     painter.setPen(colors.color(QPalette::PlaceholderText));
     painter.drawText(QPointF(x, y + 13), QStringLiteral("Commit dots grow with lines changed. Hover a dot for detail, click to open "
                                                          "its PR. Right-click for a new tab or window."));
+
+    // The hover card, over every cell so that it may reach over the neighbours.
+    if (const std::optional<HoverCard> card = hoverCard()) {
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        // A soft shadow of radius 3 without offset, then the card.
+        for (int ring = 3; ring >= 1; --ring) {
+            painter.setBrush(QColor(0, 0, 0, 28 / ring));
+            painter.drawRoundedRect(card->rect.adjusted(-ring, -ring, ring, ring), 6 + ring, 6 + ring);
+        }
+        QColor material = colors.color(QPalette::Window);
+        material.setAlphaF(0.96);
+        painter.setBrush(material);
+        painter.drawRoundedRect(card->rect, 6, 6);
+        painter.setFont(theme::font(TextStyle::Caption));
+        painter.setPen(colors.color(QPalette::WindowText));
+        const QRectF text = card->rect.adjusted(6, 6, -6, -6);
+        painter.setClipRect(text);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card->text);
+        painter.restore();
+    }
 }
 
 void WorkLogGridView::mouseMoveEvent(QMouseEvent *event)
@@ -197,10 +244,6 @@ void WorkLogGridView::mouseMoveEvent(QMouseEvent *event)
     if (id != m_hovered) {
         m_hovered = id;
         update();
-        if (dot)
-            QToolTip::showText(event->globalPosition().toPoint(), dot->event.summary(), this);
-        else
-            QToolTip::hideText();
     }
 }
 
@@ -298,6 +341,8 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     });
     scroll->setWidget(m_grid);
     m_stack->addWidget(scroll);
+    const ActivityMenus menus = WorkLogPages::menus(m_stores, m_environment, this);
+    m_grid->setMenus(menus);
     const auto openPull = [this](const WorkLogPullRequest &pull) {
         if (m_environment.navigate)
             m_environment.navigate(PullRequestSelection{pull.id});
@@ -309,12 +354,15 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     threadsScroll->setFrameShape(QFrame::NoFrame);
     m_threads = new ThreadsView(threadsScroll);
     m_threads->setOpen(openPull);
+    m_threads->setMenus(menus);
+    m_threads->setAvatars(m_stores.avatars);
     threadsScroll->setWidget(m_threads);
     m_stack->addWidget(threadsScroll);
     auto *punchScroll = new QScrollArea(m_stack);
     punchScroll->setWidgetResizable(true);
     punchScroll->setFrameShape(QFrame::NoFrame);
     m_punchcards = new PunchcardsView(punchScroll);
+    m_punchcards->setAvatars(m_stores.avatars);
     punchScroll->setWidget(m_punchcards);
     m_stack->addWidget(punchScroll);
 

@@ -2,10 +2,15 @@
 
 #include "dates/DayOffColors.h"
 #include "dates/PeopleDates.h"
+#include "platform/Theme.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "worklog/Standup.h"
 
+#include <QContextMenuEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +18,55 @@
 #include <QToolTip>
 
 #include <cmath>
+
+void PersonPictures::attach(QWidget *widget, AvatarCache *avatars)
+{
+    m_widget = widget;
+    m_avatars = avatars;
+    if (!avatars)
+        return;
+    QObject::connect(avatars, &AvatarCache::loaded, widget, [widget] { widget->update(); });
+    QObject::connect(avatars, &AvatarCache::failed, widget, [this](const QUrl &url) { m_missing.insert(url); });
+}
+
+void PersonPictures::paint(QPainter &painter, const QRectF &square, const Person &person) const
+{
+    QImage image;
+    if (m_avatars && person.avatarUrl) {
+        const QUrl url = person.avatarUrl->toUrl();
+        if (const std::optional<QImage> cached = m_avatars->cached(url))
+            image = *cached;
+        else if (!m_missing.contains(url) && !m_avatars->isLoading(url))
+            m_avatars->load(url);
+    }
+    Avatar::paintPicture(painter, square, image, m_widget ? m_widget->devicePixelRatioF() : 1.0);
+}
+
+void paintPersonCell(QPainter &painter, const QWidget &widget, const PersonPictures &pictures, const Person &person,
+                     const QRectF &cell, const QString &summary)
+{
+    painter.save();
+    const double left = cell.left() + 16 + 22 + 8;
+    pictures.paint(painter, QRectF(cell.left() + 16, cell.center().y() - 11, 22, 22), person);
+    const double textWidth = std::max(0.0, cell.right() - left - 8);
+    painter.setFont(widget.font());
+    painter.setPen(widget.palette().color(QPalette::WindowText));
+    const QString name = painter.fontMetrics().elidedText(standup::displayName(person), Qt::ElideRight, int(textWidth));
+    if (summary.isEmpty()) {
+        painter.drawText(QRectF(left, cell.top(), textWidth, cell.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    } else {
+        const QFont caption = theme::font(TextStyle::Caption);
+        const double nameHeight = painter.fontMetrics().height();
+        const double captionHeight = QFontMetricsF(caption).height();
+        const double top = cell.center().y() - (nameHeight + 1 + captionHeight) / 2;
+        painter.drawText(QRectF(left, top, textWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
+        painter.setFont(caption);
+        painter.setPen(widget.palette().color(QPalette::PlaceholderText));
+        painter.drawText(QRectF(left, top + nameHeight + 1, textWidth, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(summary, Qt::ElideRight, int(textWidth)));
+    }
+    painter.restore();
+}
 
 void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale,
                        const QTimeZone &zone, double left, double height)
@@ -78,7 +132,7 @@ int ThreadsView::laneTop(int lane) const
 
 QSize ThreadsView::sizeHint() const
 {
-    return {nameWidth + 600, laneTop(int(m_lanes.size()))};
+    return {nameWidth + 600, laneTop(int(m_lanes.size())) + legendHeight};
 }
 
 QRectF ThreadsView::barRect(int lane, const ThreadLanes::Bar &bar) const
@@ -108,10 +162,9 @@ void ThreadsView::paintEvent(QPaintEvent *)
         const Lane &lane = m_lanes[l];
         const double top = laneTop(l);
         const double height = threadbands::laneHeight(lane.lane.rowCount);
-        painter.setPen(colors.color(QPalette::WindowText));
-        painter.setFont(font());
-        painter.drawText(QRectF(16, top, nameWidth - 24, height), Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(standup::displayName(lane.lane.person), Qt::ElideRight, nameWidth - 24));
+        paintPersonCell(painter, *this, m_pictures, lane.lane.person, QRectF(0, top, nameWidth, height), laneSummary(lane.lane));
+        painter.setPen(colors.color(QPalette::Mid));
+        painter.drawLine(QPointF(nameWidth - 0.5, top), QPointF(nameWidth - 0.5, top + height));
         // The day-off shading, then the bands.
         for (int c = 0; c < m_columns.size() && c < lane.shaded.size(); ++c) {
             if (!lane.shaded[c])
@@ -170,11 +223,11 @@ void ThreadsView::paintEvent(QPaintEvent *)
             if (bar.pullRequest.mergedAt)
                 dot(*bar.pullRequest.mergedAt, 4, chart::paletteColor(3));
         }
-        // The reviews the person gave.
+        // The reviews the person gave, 9 points across along the lane's foot.
         painter.setPen(Qt::NoPen);
         painter.setBrush(chart::paletteColor(1));
         for (const WorkLogEvent &review : lane.lane.reviews)
-            painter.drawEllipse(QPointF(nameWidth + x.position(review.at), top + height - 10.5), 3, 3);
+            painter.drawEllipse(QPointF(nameWidth + x.position(review.at), top + height - 10.5), 4.5, 4.5);
         if (lane.lane.bars.isEmpty() && lane.lane.reviews.isEmpty()) {
             painter.setPen(colors.color(QPalette::PlaceholderText));
             painter.drawText(QRectF(nameWidth + 8, top, width() - nameWidth - 8, height), Qt::AlignLeft | Qt::AlignVCenter,
@@ -183,6 +236,96 @@ void ThreadsView::paintEvent(QPaintEvent *)
         painter.setPen(colors.color(QPalette::Mid));
         painter.drawLine(QPointF(0, top + height - 0.5), QPointF(width(), top + height - 0.5));
     }
+    paintLegend(painter, laneTop(int(m_lanes.size())));
+}
+
+void ThreadsView::paintLegend(QPainter &painter, double top)
+{
+    const QPalette &colors = palette();
+    painter.save();
+    painter.setFont(theme::font(TextStyle::Callout));
+    const QFontMetricsF metrics(painter.font());
+    const double middle = top + 12 + metrics.height() / 2;
+    double x = 16;
+    painter.setPen(Qt::NoPen);
+    QColor sample = chart::paletteColor(2);
+    sample.setAlphaF(0.3);
+    painter.setBrush(sample);
+    painter.drawRoundedRect(QRectF(x, middle - 5, 18, 10), 3, 3);
+    x += 18 + 6;
+    const auto text = [&](const QString &label, const QColor &color) {
+        painter.setPen(color);
+        painter.drawText(QRectF(x, middle - metrics.height() / 2, metrics.horizontalAdvance(label) + 1, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, label);
+        x += metrics.horizontalAdvance(label) + 16;
+    };
+    text(QStringLiteral("PR"), colors.color(QPalette::WindowText));
+    for (WorkLogEvent::Kind kind : {WorkLogEvent::Kind::Commit, WorkLogEvent::Kind::Review, WorkLogEvent::Kind::Merged}) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(chart::paletteColor(int(kind)));
+        painter.drawEllipse(QRectF(x, middle - 4.5, 9, 9));
+        x += 9 + 6;
+        text(WorkLogEvent::kindText(kind), colors.color(QPalette::WindowText));
+    }
+    text(QStringLiteral("Bars are PRs they opened, from first commit to merge, or to now while open. Reviews on a bar are ones "
+                        "it received; the line beneath is the person reviewing others."),
+         colors.color(QPalette::PlaceholderText));
+    painter.restore();
+}
+
+QString ThreadsView::laneSummary(const ThreadLanes::Lane &lane)
+{
+    QStringList parts;
+    if (const qsizetype bars = lane.bars.size(); bars > 0)
+        parts.append(bars == 1 ? QStringLiteral("1 PR") : QString::number(bars) + QStringLiteral(" PRs"));
+    if (const qsizetype reviews = lane.reviews.size(); reviews > 0)
+        parts.append(reviews == 1 ? QStringLiteral("1 review") : QString::number(reviews) + QStringLiteral(" reviews"));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+const WorkLogEvent *ThreadsView::givenReviewAt(QPointF point) const
+{
+    const XScale x = scale();
+    for (int l = 0; l < m_lanes.size(); ++l) {
+        const double dotTop = laneTop(l) + threadbands::laneHeight(m_lanes[l].lane.rowCount) - 15;
+        for (const WorkLogEvent &review : m_lanes[l].lane.reviews) {
+            // The 9-point dot takes clicks 3 points beyond its edge.
+            const QRectF target(nameWidth + x.position(review.at) - 4.5 - 3, dotTop - 3, 15, 15);
+            if (target.contains(point))
+                return &review;
+        }
+    }
+    return nullptr;
+}
+
+int ThreadsView::personAt(QPointF point) const
+{
+    if (point.x() < 0 || point.x() >= nameWidth)
+        return -1;
+    for (int l = 0; l < m_lanes.size(); ++l) {
+        const int top = laneTop(l);
+        if (point.y() >= top && point.y() < top + threadbands::laneHeight(m_lanes[l].lane.rowCount))
+            return l;
+    }
+    return -1;
+}
+
+std::unique_ptr<QMenu> ThreadsView::menuAt(QPointF point)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    if (const int lane = personAt(point); lane >= 0 && m_menus.person)
+        m_menus.person(*menu, m_lanes[lane].lane.person);
+    else if (const ThreadLanes::Bar *bar = barAt(point); bar && m_menus.pullRequest)
+        m_menus.pullRequest(*menu, bar->pullRequest);
+    if (menu->isEmpty())
+        return nullptr;
+    return menu;
+}
+
+void ThreadsView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (std::unique_ptr<QMenu> menu = menuAt(event->pos()))
+        menu->exec(event->globalPos());
 }
 
 QString ThreadsView::helpAt(QPointF point) const
@@ -190,13 +333,8 @@ QString ThreadsView::helpAt(QPointF point) const
     if (const ThreadLanes::Bar *bar = barAt(point))
         return bar->helpText(m_zone);
     // A review the person gave: its summary.
-    const XScale x = scale();
-    for (int l = 0; l < m_lanes.size(); ++l) {
-        const double y = laneTop(l) + threadbands::laneHeight(m_lanes[l].lane.rowCount) - 10.5;
-        for (const WorkLogEvent &review : m_lanes[l].lane.reviews)
-            if (std::hypot(point.x() - (nameWidth + x.position(review.at)), point.y() - y) <= 4.5)
-                return review.summary();
-    }
+    if (const WorkLogEvent *review = givenReviewAt(point))
+        return review->summary();
     return {};
 }
 
@@ -211,9 +349,12 @@ void ThreadsView::mouseMoveEvent(QMouseEvent *event)
 
 void ThreadsView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        if (const ThreadLanes::Bar *bar = barAt(event->position()); bar && m_open)
-            m_open(bar->pullRequest);
+    if (event->button() != Qt::LeftButton || !m_open)
+        return;
+    if (const ThreadLanes::Bar *bar = barAt(event->position()))
+        m_open(bar->pullRequest);
+    else if (const WorkLogEvent *review = givenReviewAt(event->position()))
+        m_open(review->pullRequest);
 }
 
 PunchcardsView::PunchcardsView(QWidget *parent)
@@ -239,6 +380,11 @@ QSize PunchcardsView::sizeHint() const
 QRectF PunchcardsView::gridRect(int card) const
 {
     return {double(labelWidth), double(40 + cardHeight * card + 28), double(std::max(48, width() - labelWidth)), 7 * 24.0};
+}
+
+QRectF PunchcardsView::avatarRect(int card) const
+{
+    return {0, gridRect(card).top() - 26, 22, 22};
 }
 
 std::optional<std::pair<int, Punchcard::Slot>> PunchcardsView::slotAt(QPointF point) const
@@ -276,8 +422,9 @@ void PunchcardsView::paintEvent(QPaintEvent *)
         const Punchcard &card = m_cards[c].card;
         const QRectF grid = gridRect(c);
         const double cellWidth = grid.width() / 24;
+        m_pictures.paint(painter, avatarRect(c), card.person);
         painter.setPen(colors.color(QPalette::WindowText));
-        painter.drawText(QRectF(0, grid.top() - 26, width() / 2.0, 22), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRectF(22 + 8, grid.top() - 26, width() / 2.0 - 30, 22), Qt::AlignLeft | Qt::AlignVCenter,
                          standup::displayName(card.person));
         painter.setPen(colors.color(QPalette::PlaceholderText));
         painter.drawText(QRectF(width() / 2.0, grid.top() - 26, width() / 2.0, 22), Qt::AlignRight | Qt::AlignVCenter,

@@ -5,10 +5,47 @@
 #include "worklog/WorkLogGrid.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AvatarCache;
+class QMenu;
+
+//! The people's pictures of a painted page: each asked of the cache once (a failed one is not asked
+//! for again at every paint), and the page repainted when one arrives.
+class PersonPictures
+{
+public:
+    //! `widget` is repainted as pictures arrive; no cache: no pictures.
+    void attach(QWidget *widget, AvatarCache *avatars);
+    //! Paints the person's picture in `square` (the placeholder while there is none yet).
+    void paint(QPainter &painter, const QRectF &square, const Person &person) const;
+    bool hasCache() const { return m_avatars != nullptr; }
+
+private:
+    AvatarCache *m_avatars = nullptr;
+    QPointer<QWidget> m_widget;
+    QSet<QUrl> m_missing;
+};
+
+//! What the person cells of a page's menus offer: "Dates and Time Off" and the items that open the
+//! person's page elsewhere (the person), or the items that open a pull request elsewhere.
+struct ActivityMenus
+{
+    std::function<void(QMenu &menu, const Person &person)> person;
+    std::function<void(QMenu &menu, const WorkLogPullRequest &pullRequest)> pullRequest;
+};
+
+//! A person cell 170 points wide from `top`: the picture at 22 points and the name, with a second
+//! line in the caption font when `summary` is not empty.
+void paintPersonCell(QPainter &painter, const QWidget &widget, const PersonPictures &pictures, const Person &person,
+                     const QRectF &cell, const QString &summary = {});
 
 //! The labels over a page's columns from `left` on: the day of the month over the weekday (the
 //! month on the weeks scale).
@@ -24,6 +61,7 @@ class ThreadsView final : public QWidget
 public:
     static constexpr int nameWidth = 170;
     static constexpr int headerHeight = 44;
+    static constexpr int legendHeight = 44;
 
     struct Lane
     {
@@ -37,10 +75,20 @@ public:
 
     void setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Lane> lanes, QTimeZone zone);
     void setOpen(std::function<void(const WorkLogPullRequest &)> open) { m_open = std::move(open); }
+    void setMenus(ActivityMenus menus) { m_menus = std::move(menus); }
+    void setAvatars(AvatarCache *avatars) { m_pictures.attach(this, avatars); }
     const QList<Lane> &lanes() const { return m_lanes; }
     XScale scale() const;
     //! The bar under a point, if any.
     const ThreadLanes::Bar *barAt(QPointF point) const;
+    //! The review the lane's person gave whose dot (grown by 3 points each side) is under a point.
+    const WorkLogEvent *givenReviewAt(QPointF point) const;
+    //! The lane whose person cell is under a point; -1 for none.
+    int personAt(QPointF point) const;
+    //! The context menu of what is under a point: a person cell's, a bar's; null over anything else.
+    std::unique_ptr<QMenu> menuAt(QPointF point);
+    //! "3 PRs · 1 review" of a lane; empty when it has neither.
+    static QString laneSummary(const ThreadLanes::Lane &lane);
     //! What shows under the pointer at a point: a bar's help or a given review's summary.
     QString helpAt(QPointF point) const;
     int laneTop(int lane) const;
@@ -51,15 +99,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QRectF barRect(int lane, const ThreadLanes::Bar &bar) const;
+    void paintLegend(QPainter &painter, double top);
 
     QList<WorkLogColumn> m_columns;
     WorkLogScale m_scale = WorkLogScale::Days;
     QList<Lane> m_lanes;
     QTimeZone m_zone;
     std::function<void(const WorkLogPullRequest &)> m_open;
+    ActivityMenus m_menus;
+    PersonPictures m_pictures;
 };
 
 //! The punchcards painted in one pass: per person their zone label, a 7 × 24 grid of circles sized
@@ -82,6 +134,9 @@ public:
 
     explicit PunchcardsView(QWidget *parent = nullptr);
     void setContent(QList<Card> cards);
+    void setAvatars(AvatarCache *avatars) { m_pictures.attach(this, avatars); }
+    //! Where the picture of a card's person is drawn.
+    QRectF avatarRect(int card) const;
     const QList<Card> &cards() const { return m_cards; }
     //! The card and slot under a point.
     std::optional<std::pair<int, Punchcard::Slot>> slotAt(QPointF point) const;
@@ -103,4 +158,5 @@ private:
 
     QList<Card> m_cards;
     std::optional<std::pair<int, Punchcard::Slot>> m_hovered;
+    PersonPictures m_pictures;
 };

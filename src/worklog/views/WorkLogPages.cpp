@@ -4,12 +4,41 @@
 #include "dates/PeopleDatesStore.h"
 #include "foundation/AsyncGuard.h"
 #include "org/OrgConfigStore.h"
+#include "org/OrgSelections.h"
+#include "shell/Registries.h"
+#include "worklog/views/ActivityViews.h"
 #include "workload/Workload.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/Standup.h"
 #include "worklog/WorkLogLogging.h"
 
+#include <QMenu>
+#include <QPointer>
+
 namespace WorkLogPages {
+
+ActivityMenus menus(const Stores &stores, const PageEnvironment &environment, QWidget *parent)
+{
+    ActivityMenus menus;
+    const QString org = environment.org;
+    const auto addPersonItems = stores.addPersonMenuItems;
+    const auto addOpenElsewhere = environment.addOpenElsewhere;
+    const QPointer<QWidget> owner(parent);
+    menus.person = [addPersonItems, addOpenElsewhere, org, owner](QMenu &menu, const Person &person) {
+        if (addPersonItems && owner)
+            addPersonItems(menu, org, person, owner);
+        if (addOpenElsewhere) {
+            if (!menu.isEmpty())
+                menu.addSeparator();
+            addOpenElsewhere(menu, PersonSelection{person.login});
+        }
+    };
+    if (addOpenElsewhere)
+        menus.pullRequest = [addOpenElsewhere](QMenu &menu, const WorkLogPullRequest &pullRequest) {
+            addOpenElsewhere(menu, PullRequestSelection{pullRequest.id});
+        };
+    return menus;
+}
 
 WorkWeek orgWeek(const Stores &stores, const QString &org)
 {

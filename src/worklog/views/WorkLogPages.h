@@ -11,7 +11,13 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <functional>
+
 class AvatarCache;
+class QMenu;
+class QWidget;
+struct ActivityMenus;
+struct PageEnvironment;
 class BankHolidayStore;
 namespace claude {
 class ClaudeRunner;
@@ -43,7 +49,13 @@ struct Stores
     HarnessStore *harnesses = nullptr;
     claude::ClaudeRunner *claude = nullptr;
     AvatarCache *avatars = nullptr;
+    //! Puts a person's own items ("Dates and Time Off") into a menu of theirs; unset: none.
+    std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> addPersonMenuItems = {};
 };
+
+//! The menus of the pages' person cells and pull requests: a person's own items, then the items
+//! that open their page (or the pull request) in a new tab or window, as the window offers them.
+ActivityMenus menus(const Stores &stores, const PageEnvironment &environment, QWidget *parent);
 
 //! The organisation's working week, else Monday to Friday, 9 to 17.
 WorkWeek orgWeek(const Stores &stores, const QString &org);
