@@ -232,22 +232,32 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     EXPECT_EQ(rows.size(), working);
     EXPECT_GT(working, 0) << "the simulated team worked on the last working day";
     EXPECT_EQ(page.people()->rowCount(), standup->entries.size());
-    EXPECT_EQ(page.content()->findChild<QLabel *>(QStringLiteral("standupNothing")) != nullptr,
+    EXPECT_EQ(page.content()->findChild<QWidget *>(QStringLiteral("standupNothing")) != nullptr,
               !page.people()->nothingRecorded().isEmpty());
-    EXPECT_EQ(page.content()->findChild<QLabel *>(QStringLiteral("standupOff")) != nullptr, !page.people()->off().isEmpty());
+    EXPECT_EQ(page.content()->findChild<QWidget *>(QStringLiteral("standupOff")) != nullptr, !page.people()->off().isEmpty());
+    // Who did nothing is listed as chips, the marked ones under "Off" with their mark.
+    QStringList chips;
+    for (const char *group : {"standupOff", "standupNothing"})
+        if (const QWidget *box = page.content()->findChild<QWidget *>(QLatin1String(group)))
+            for (const PersonLink *chip : box->findChildren<PersonLink *>())
+                chips.append(chip->person().login + u'|' + chip->note());
+    QStringList quiet;
+    for (const StandupPeopleModel::Row &row : page.people()->off())
+        quiet.append(row.person.login + u'|' + row.mark->label);
+    for (const StandupPeopleModel::Row &row : page.people()->nothingRecorded())
+        quiet.append(row.person.login + u'|');
+    EXPECT_EQ(chips, quiet);
     const auto strips = page.content()->findChildren<DayStripView *>();
     ASSERT_EQ(strips.size(), working) << "a strip in every row";
     EXPECT_FALSE(strips.first()->ticks().isEmpty());
 
     // A person's name leads to their page.
-    QLabel *header = page.content()->findChild<QLabel *>(QStringLiteral("standupHeader"));
-    ASSERT_NE(header, nullptr);
-    const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"(person:[^\"]+)\"")).match(header->text());
-    ASSERT_TRUE(link.hasMatch());
-    Q_EMIT header->linkActivated(link.captured(1));
+    auto *person = page.content()->findChild<PersonLink *>(QStringLiteral("standupPerson"));
+    ASSERT_NE(person, nullptr);
+    QTest::mouseClick(person, Qt::LeftButton);
     ASSERT_FALSE(m_opened.isEmpty());
     ASSERT_TRUE(m_opened.last().as<PersonSelection>());
-    EXPECT_EQ(QStringLiteral("person:") + m_opened.last().as<PersonSelection>()->login, QUrl::fromPercentEncoding(link.captured(1).toUtf8()));
+    EXPECT_EQ(m_opened.last().as<PersonSelection>()->login, person->person().login);
 
     page.setLayout(StandupLayout::Changelog);
     ASSERT_NE(page.content()->findChild<QLabel *>(QStringLiteral("standupChangelog")), nullptr);
@@ -453,3 +463,72 @@ TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)
 }
 
 } // namespace
+
+TEST_F(WorkLogPagesTest, TheStandupStepsThroughWorkingDaysUpToToday)
+{
+    StandupPage page(stores(), environment());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDate base = m_now.toTimeZone(zone).date();
+    // The days of the week before the simulated present, so that the work log covers them.
+    const QDate monday = base.addDays(1 - base.dayOfWeek() - 7);
+    const auto at = [&zone](QDate date) { return QDateTime(date, QTime(12, 0), zone).toUTC(); };
+    const auto start = [&zone](QDate date) { return QDateTime(date, QTime(0, 0), zone); };
+    struct Case
+    {
+        const char *name;
+        QDate today;
+        QDate shown;
+        QString button;
+    };
+    const QList<Case> cases{
+        {"on a Monday: the Friday before, by name", monday, monday.addDays(-3), QLocale().dayName(5, QLocale::LongFormat)},
+        {"on a Tuesday: Monday, yesterday", monday.addDays(1), monday, QStringLiteral("Yesterday")},
+        {"on a Saturday: Friday, yesterday", monday.addDays(5), monday.addDays(4), QStringLiteral("Yesterday")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        page.setClock([&] { return at(c.today); });
+        EXPECT_EQ(page.day(), start(c.shown));
+        EXPECT_EQ(page.defaultDayButton()->text(), c.button);
+        EXPECT_FALSE(page.defaultDayButton()->isEnabled()) << "the default day is shown";
+        EXPECT_TRUE(page.todayButton()->isEnabled());
+        EXPECT_TRUE(page.laterButton()->isEnabled());
+        EXPECT_FALSE(page.todaySoFar()->isVisible());
+        EXPECT_EQ(page.issueWindow(), 14);
+
+        QTest::mouseClick(page.earlierButton(), Qt::LeftButton);
+        EXPECT_EQ(page.day(), dates::previousWorkingDay(start(c.shown), WorkWeek::defaultWeek(), zone));
+        EXPECT_TRUE(page.defaultDayButton()->isEnabled());
+        QTest::mouseClick(page.laterButton(), Qt::LeftButton);
+        EXPECT_EQ(page.day(), start(c.shown));
+        EXPECT_FALSE(page.defaultDayButton()->isEnabled()) << "stepped onto the default day";
+        QTest::mouseClick(page.laterButton(), Qt::LeftButton);
+        EXPECT_EQ(page.day(), start(c.today)) << "the next working day, or today when that comes first";
+        EXPECT_TRUE(page.todaySoFar()->isVisible());
+        EXPECT_FALSE(page.laterButton()->isEnabled());
+        EXPECT_FALSE(page.todayButton()->isEnabled());
+        QTest::mouseClick(page.defaultDayButton(), Qt::LeftButton);
+        EXPECT_EQ(page.day(), start(c.shown));
+    }
+
+    // "Today" on a Sunday shows the Sunday; twenty days back the issues are synced over 22 days.
+    page.setClock([&] { return at(monday.addDays(6)); });
+    QTest::mouseClick(page.todayButton(), Qt::LeftButton);
+    EXPECT_EQ(page.day(), start(monday.addDays(6)));
+    EXPECT_TRUE(page.todaySoFar()->isVisible());
+    for (int i = 0; i < 15; ++i)
+        page.previousDay();
+    EXPECT_EQ(page.day(), start(monday.addDays(6 - 20)));
+    EXPECT_EQ(page.issueWindow(), 22);
+
+    // In the changelog there are no notes and no commits to fold.
+    page.setLayout(StandupLayout::Changelog);
+    EXPECT_FALSE(page.notesButton()->isEnabled());
+    EXPECT_FALSE(page.commitsButton()->isEnabled());
+    page.setLayout(StandupLayout::ByPerson);
+    EXPECT_TRUE(page.notesButton()->isEnabled());
+    EXPECT_EQ(page.commitsButton()->toolTip(), page.commitsButton()->isChecked() ? QStringLiteral("Fold each PR's commits")
+                                                                                 : QStringLiteral("List each PR's commits"));
+}
