@@ -270,7 +270,7 @@ TEST(PunchcardsViewTest, EachCardAsksForItsPersonsPicture)
                            utc(2025, 3, 1), utc(2025, 3, 2), {}, WorkWeek::defaultWeek(), zone);
     QList<PunchcardsView::Card> shown;
     for (const Punchcard &card : cards)
-        shown.append({card, WorkWeek::defaultWeek(), {}});
+        shown.append({card, WorkWeek::defaultWeek(), {}, std::nullopt});
     QSignalSpy failed(&avatars, &AvatarCache::failed);
     view.setContent(shown);
     view.resize(800, 900);
@@ -284,4 +284,121 @@ TEST(PunchcardsViewTest, EachCardAsksForItsPersonsPicture)
     EXPECT_EQ(asked, (QSet<QUrl>{pat, sam})) << "kim has no picture to ask for";
     EXPECT_EQ(failed.size(), 2) << "a picture that failed is not asked for again at every paint";
     EXPECT_DOUBLE_EQ(view.avatarRect(0).width(), 22);
+}
+
+namespace {
+
+//! pat's punchcard of commits at the given UTC times, over 3 to 9 March 2025 (Monday to Sunday).
+PunchcardsView::Card patsCard(const QList<QDateTime> &commits, std::optional<int> day = std::nullopt)
+{
+    WorkLogPullRequest pull = samplePull(1, QStringLiteral("pat"));
+    pull.createdAt = utc(2025, 2, 1);
+    for (const QDateTime &at : commits) {
+        WorkLogCommit commit = sampleCommit(at, QStringLiteral("pat"));
+        commit.utcOffset = 0;
+        pull.commits.append(commit);
+    }
+    const QList<Punchcard> cards = Punchcard::build({pull}, {person(QStringLiteral("pat"))}, utc(2025, 3, 3), utc(2025, 3, 10), {},
+                                                    WorkWeek::defaultWeek(), zone);
+    return {cards.first(), WorkWeek::defaultWeek(), {}, day};
+}
+
+} // namespace
+
+TEST(PunchcardsViewTest, ARowPerWeekdayOrTheDayShownAndThoseItsActivityReached)
+{
+    struct Case
+    {
+        const char *name;
+        PunchcardsView::Card card;
+        QList<int> rows;
+        double gridHeight;
+    };
+    const QList<Case> cases{
+        {"the week: Monday to Sunday", patsCard({utc(2025, 3, 5, 10)}), {0, 1, 2, 3, 4, 5, 6}, 105},
+        {"one Wednesday", patsCard({utc(2025, 3, 5, 10)}, 2), {2}, 24},
+        {"a Wednesday whose activity reached Thursday", patsCard({utc(2025, 3, 5, 10), utc(2025, 3, 6, 1)}, 2), {2, 3}, 48},
+        {"a Wednesday without activity", patsCard({}, 2), {2}, 24},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PunchcardsView::rowsOf(c.card), c.rows);
+        PunchcardsView view;
+        view.setContent({c.card});
+        view.resize(500, 400);
+        EXPECT_DOUBLE_EQ(view.gridRect(0).height(), c.gridHeight);
+    }
+}
+
+TEST(PunchcardsViewTest, CardsShareTheWidthAtThreeHundredAndEightyPointsEachAtLeast)
+{
+    PunchcardsView view;
+    view.setContent({patsCard({}), patsCard({}), patsCard({})});
+    struct Case
+    {
+        int width;
+        int columns;
+    };
+    for (const Case c : {Case{380, 1}, Case{775, 1}, Case{776, 2}, Case{1200, 3}, Case{2000, 5}}) {
+        SCOPED_TRACE(c.width);
+        view.resize(c.width, 2000);
+        EXPECT_EQ(view.columnCount(), c.columns);
+        const double width = (c.width - 16.0 * (c.columns - 1)) / c.columns;
+        EXPECT_DOUBLE_EQ(view.cardRect(0).width(), width);
+        if (c.columns > 1) {
+            EXPECT_DOUBLE_EQ(view.cardRect(1).left(), width + 16);
+            EXPECT_DOUBLE_EQ(view.cardRect(1).top(), view.cardRect(0).top());
+        } else {
+            EXPECT_DOUBLE_EQ(view.cardRect(1).top(), view.cardRect(0).bottom() + 16);
+        }
+    }
+}
+
+TEST(PunchcardsViewTest, DotsGrowInAreaWithTheirCount)
+{
+    struct Case
+    {
+        qint64 count;
+        qint64 busiest;
+        double radius;
+    };
+    // A cell of 14 × 15 points: the busiest slot's dot is 14 / 2 - 1 = 6 across its radius.
+    const QList<Case> cases{{1, 1, 6}, {3, 3, 6}, {1, 16, 1.5}, {4, 16, 3}, {16, 16, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_DOUBLE_EQ(PunchcardsView::dotRadius(c.count, c.busiest, 14, 15), c.radius);
+    }
+}
+
+TEST(PunchcardsViewTest, HoveringASlotNamesItInTheCaption)
+{
+    PunchcardsView view;
+    view.setContent({patsCard({utc(2025, 3, 5, 10), utc(2025, 3, 5, 10, 30)})});
+    view.resize(500, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QRectF grid = view.gridRect(0);
+    const double cell = (grid.width() - PunchcardsView::labelWidth) / 24;
+    const auto point = [&](int row, int hour) {
+        return QPointF(grid.left() + PunchcardsView::labelWidth + (hour + 0.5) * cell, grid.top() + (row + 0.5) * 15).toPoint();
+    };
+    const QString day = QLocale().dayName(3, QLocale::ShortFormat);
+    struct Case
+    {
+        const char *name;
+        QPoint at;
+        QString caption;
+    };
+    const QList<Case> cases{
+        {"a busy slot", point(2, 10), day + QStringLiteral(" 10:00 - 11:00 \u00B7 2 commits")},
+        {"an empty slot", point(2, 9), day + QStringLiteral(" 09:00 - 10:00 \u00B7 nothing")},
+        {"the last hour", point(2, 23), day + QStringLiteral(" 23:00 - 24:00 \u00B7 nothing")},
+        {"the day labels", QPointF(grid.left() + 10, grid.top() + 2.5 * 15).toPoint(), QStringLiteral("2 events \u00B7 0% outside hours")},
+        {"below the grid", QPointF(grid.left() + 100, grid.bottom() + 5).toPoint(), QStringLiteral("2 events \u00B7 0% outside hours")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseMove(&view, c.at);
+        EXPECT_TRUE(view.captionOf(0).startsWith(c.caption)) << view.captionOf(0).toStdString();
+    }
 }

@@ -4,6 +4,7 @@
 #include "dates/PeopleDates.h"
 #include "dates/PeopleDatesStore.h"
 #include "dates/TimelineMarkView.h"
+#include "dates/WorkingDays.h"
 #include "foundation/AsyncGuard.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
@@ -276,6 +277,7 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 14, 8, 28);
+    m_layout = layout;
     auto *toolbar = new QHBoxLayout;
     layout->addLayout(toolbar);
     m_views = new QButtonGroup(this);
@@ -495,6 +497,9 @@ void ActivityPage::startSync()
 
 void ActivityPage::rebuild()
 {
+    // The punchcards' cards keep further from the edges than the lanes and rows do.
+    const int side = m_view == ActivityView::Punchcards ? 20 : 8;
+    m_layout->setContentsMargins(side, 14, side, 28);
     const QString &org = m_environment.org;
     const QDateTime now = m_clock();
     const QList<WorkLogColumn> shown = columns();
@@ -554,13 +559,17 @@ void ActivityPage::rebuild()
         const QDateTime from = shown.isEmpty() ? now : shown.first().start;
         const QDateTime to = shown.isEmpty() ? now : shown.last().end;
         const WorkWeek week = WorkLogPages::orgWeek(m_stores, org);
+        // One day shown: its row, and those its activity reached on each person's clock.
+        const std::optional<int> singleDay = shown.size() == 1 ? std::optional(Punchcard::dayIndex(dates::calendarWeekday(
+                                                                     shown.first().start.toTimeZone(m_zone).date())))
+                                                               : std::nullopt;
         QList<PunchcardsView::Card> cards;
         for (Punchcard &card : Punchcard::build(worklog::copies(visible), people, from, to, calendars, week, m_zone)) {
             const auto calendar = calendars.constFind(card.person.login);
             const WorkingCalendar counted = calendar != calendars.cend() ? *calendar : WorkingCalendar{week, {}, std::nullopt};
-            const QString timeOff = Punchcard::timeOffText(DaysOffSummary::of(m_stores.peopleDates.personDates(org, card.person.login),
-                                                                              from, to, counted, card.activeDays, m_zone));
-            cards.append({std::move(card), counted.week, timeOff});
+            const DaysOffSummary daysOff = DaysOffSummary::of(m_stores.peopleDates.personDates(org, card.person.login), from, to,
+                                                              counted, card.activeDays, m_zone);
+            cards.append({std::move(card), counted.week, daysOff, singleDay});
         }
         m_punchcards->setContent(std::move(cards));
         m_stack->setCurrentIndex(3);

@@ -15,6 +15,7 @@ class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 //! The work log painted in one pass: a header of column labels, a row per person (name, then a
 //! cell per column with its packed dots over the day-off shading and the person's mark), and the
@@ -170,6 +171,7 @@ private:
     QPushButton *m_earlier = nullptr;
     QPushButton *m_today = nullptr;
     QPushButton *m_later = nullptr;
+    QVBoxLayout *m_layout = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_state = nullptr;
     QPushButton *m_retry = nullptr;

@@ -362,7 +362,28 @@ PunchcardsView::PunchcardsView(QWidget *parent)
 {
     setMouseTracking(true);
     setObjectName(QStringLiteral("punchcardsView"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
+
+namespace {
+
+const QString zoneNote = QStringLiteral("Times are in each person's time zone: the one set in their Time off, else commits count "
+                                        "at the time on the author's clock and everything else in their usual offset. Shaded "
+                                        "hours are their working pattern, or the org's working week from Settings.");
+
+double captionHeight()
+{
+    return QFontMetricsF(theme::font(TextStyle::Caption)).height();
+}
+
+double axisHeight()
+{
+    return QFontMetricsF(theme::font(TextStyle::Caption2)).height();
+}
+
+} // namespace
 
 void PunchcardsView::setContent(QList<Card> cards)
 {
@@ -372,30 +393,109 @@ void PunchcardsView::setContent(QList<Card> cards)
     update();
 }
 
-QSize PunchcardsView::sizeHint() const
+QList<int> PunchcardsView::rowsOf(const Card &card)
 {
-    return {700, 40 + cardHeight * int(m_cards.size())};
+    if (!card.day)
+        return {0, 1, 2, 3, 4, 5, 6};
+    // The day itself, and any other weekday its activity reached on the person's clock.
+    QSet<int> days{*card.day};
+    for (auto it = card.card.counts.cbegin(); it != card.card.counts.cend(); ++it)
+        days.insert(it.key().day);
+    QList<int> rows(days.cbegin(), days.cend());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
-QRectF PunchcardsView::gridRect(int card) const
+double PunchcardsView::dotRadius(qint64 count, qint64 busiest, double cellWidth, double rowHeight)
 {
-    return {double(labelWidth), double(40 + cardHeight * card + 28), double(std::max(48, width() - labelWidth)), 7 * 24.0};
+    const double scale = busiest >= 2 ? double(busiest) : 1.0;
+    return std::max(1.5, std::sqrt(double(count) / scale) * (std::min(cellWidth, rowHeight) / 2 - 1));
+}
+
+double PunchcardsView::cardHeight(const Card &card) const
+{
+    double height = inset + 22 + 8 + rowsOf(card).size() * rowHeight(card) + 2 + axisHeight() + 8 + captionHeight();
+    if (card.daysOff.holiday > 0 || card.daysOff.sick > 0)
+        height += 8 + captionHeight();
+    return height + inset;
+}
+
+int PunchcardsView::columnCount() const
+{
+    return std::max(1, (width() + spacing) / (minimumCardWidth + spacing));
+}
+
+std::pair<QList<QRectF>, double> PunchcardsView::placed(double width) const
+{
+    const int columns = std::max(1, int((width + spacing) / (minimumCardWidth + spacing)));
+    const double cardWidth = (width - spacing * (columns - 1)) / columns;
+    QList<QRectF> rects;
+    double top = 0;
+    for (int first = 0; first < m_cards.size(); first += columns) {
+        double tallest = 0;
+        for (int c = first; c < std::min<qsizetype>(first + columns, m_cards.size()); ++c) {
+            const double height = cardHeight(m_cards[c]);
+            rects.append(QRectF((cardWidth + spacing) * (c - first), top, cardWidth, height));
+            tallest = std::max(tallest, height);
+        }
+        top += tallest + spacing;
+    }
+    return {rects, m_cards.isEmpty() ? 0 : top - spacing};
+}
+
+QRectF PunchcardsView::cardRect(int card) const
+{
+    const QList<QRectF> rects = placed(width()).first;
+    return card >= 0 && card < rects.size() ? rects[card] : QRectF();
 }
 
 QRectF PunchcardsView::avatarRect(int card) const
 {
-    return {0, gridRect(card).top() - 26, 22, 22};
+    const QRectF rect = cardRect(card);
+    return {rect.left() + inset, rect.top() + inset, 22, 22};
+}
+
+QRectF PunchcardsView::gridRect(int card) const
+{
+    const QRectF rect = cardRect(card);
+    if (rect.isNull())
+        return {};
+    return {rect.left() + inset, rect.top() + inset + 22 + 8, rect.width() - 2 * inset,
+            rowsOf(m_cards[card]).size() * rowHeight(m_cards[card])};
+}
+
+int PunchcardsView::heightForWidth(int width) const
+{
+    const QRectF note = QFontMetricsF(theme::font(TextStyle::Callout))
+                            .boundingRect(QRectF(0, 0, std::max(1, width), 1000), Qt::TextWordWrap, zoneNote);
+    const double cards = placed(width).second;
+    return int(std::ceil(cards + (m_cards.isEmpty() ? 0 : 12) + note.height()));
+}
+
+QSize PunchcardsView::sizeHint() const
+{
+    return {minimumCardWidth * 2 + spacing, heightForWidth(std::max(width(), minimumCardWidth * 2 + spacing))};
 }
 
 std::optional<std::pair<int, Punchcard::Slot>> PunchcardsView::slotAt(QPointF point) const
 {
-    for (int c = 0; c < m_cards.size(); ++c) {
-        const QRectF grid = gridRect(c);
+    const QList<QRectF> rects = placed(width()).first;
+    for (int c = 0; c < rects.size(); ++c) {
+        const QRectF grid(rects[c].left() + inset, rects[c].top() + inset + 22 + 8, rects[c].width() - 2 * inset,
+                          rowsOf(m_cards[c]).size() * rowHeight(m_cards[c]));
         if (!grid.contains(point))
             continue;
-        const int hour = std::clamp(int((point.x() - grid.left()) / (grid.width() / 24)), 0, 23);
-        const int day = std::clamp(int((point.y() - grid.top()) / 24), 0, 6);
-        return std::pair(c, Punchcard::Slot{day, hour});
+        // The day labels' gutter selects nothing.
+        const double x = point.x() - grid.left();
+        const double cellWidth = (grid.width() - labelWidth) / 24;
+        if (x < labelWidth || cellWidth <= 0)
+            return std::nullopt;
+        const int hour = int((x - labelWidth) / cellWidth);
+        const int position = int((point.y() - grid.top()) / rowHeight(m_cards[c]));
+        const QList<int> rows = rowsOf(m_cards[c]);
+        if (hour < 0 || hour > 23 || position < 0 || position >= rows.size())
+            return std::nullopt;
+        return std::pair(c, Punchcard::Slot{rows[position], hour});
     }
     return std::nullopt;
 }
@@ -411,59 +511,122 @@ void PunchcardsView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette &colors = palette();
+    for (int c = 0; c < m_cards.size(); ++c)
+        paintCard(painter, c);
+    const double cards = placed(width()).second;
+    painter.setFont(theme::font(TextStyle::Callout));
+    painter.setPen(theme::color(ThemeColor::TextTertiary));
+    painter.drawText(QRectF(0, cards + (m_cards.isEmpty() ? 0 : 12), width(), height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     zoneNote);
+}
+
+void PunchcardsView::paintCard(QPainter &painter, int index)
+{
+    const Card &shown = m_cards[index];
+    const Punchcard &card = shown.card;
+    const QRectF rect = cardRect(index);
     const QLocale locale;
-    painter.setPen(colors.color(QPalette::PlaceholderText));
-    painter.drawText(QRectF(0, 0, width(), 36), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                     QStringLiteral("Times are in each person's time zone: the one set in their Time off, else commits count at "
-                                    "the time on the author's clock and everything else in their usual offset. Shaded hours are "
-                                    "their working pattern, or the org's working week from Settings."));
-    for (int c = 0; c < m_cards.size(); ++c) {
-        const Punchcard &card = m_cards[c].card;
-        const QRectF grid = gridRect(c);
-        const double cellWidth = grid.width() / 24;
-        m_pictures.paint(painter, avatarRect(c), card.person);
-        painter.setPen(colors.color(QPalette::WindowText));
-        painter.drawText(QRectF(22 + 8, grid.top() - 26, width() / 2.0 - 30, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                         standup::displayName(card.person));
-        painter.setPen(colors.color(QPalette::PlaceholderText));
-        painter.drawText(QRectF(width() / 2.0, grid.top() - 26, width() / 2.0, 22), Qt::AlignRight | Qt::AlignVCenter,
-                         card.zoneLabel());
-        const qint64 busiest = card.busiestSlotCount().value_or(1);
-        for (int day = 0; day < 7; ++day) {
-            painter.setPen(colors.color(QPalette::PlaceholderText));
-            painter.drawText(QRectF(0, grid.top() + day * 24, labelWidth, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                             locale.dayName(day + 1, QLocale::ShortFormat));
-            for (int hour = 0; hour < 24; ++hour) {
-                const QRectF cell(grid.left() + hour * cellWidth, grid.top() + day * 24, cellWidth, 24);
-                if (workweek::isWorking(m_cards[c].week, Punchcard::weekdayNumber(day), hour)) {
-                    QColor shade = colors.color(QPalette::Mid);
-                    shade.setAlphaF(0.25);
-                    painter.fillRect(cell, shade);
-                }
-                qint64 sum = 0;
-                for (qint64 n : card.counts.value({day, hour}))
-                    sum += n;
-                if (sum == 0)
-                    continue;
-                const double r = std::max(1.5, std::min(cellWidth, 24.0) / 2 * std::sqrt(double(sum) / double(busiest)) - 1);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(chart::paletteColor(0));
-                painter.drawEllipse(cell.center(), r, r);
+    painter.save();
+    QColor fill = theme::color(ThemeColor::TextQuaternary);
+    fill.setAlphaF(fill.alphaF() * 0.3);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, 8, 8);
+
+    // The header: picture, name, and the zone label at the trailing edge.
+    const QRectF picture = avatarRect(index);
+    m_pictures.paint(painter, picture, card.person);
+    const QFont caption = theme::font(TextStyle::Caption);
+    const QFontMetricsF captionMetrics(caption);
+    const QString zone = card.zoneLabel();
+    const double zoneWidth = captionMetrics.horizontalAdvance(zone);
+    painter.setFont(caption);
+    painter.setPen(theme::color(ThemeColor::TextSecondary));
+    painter.drawText(QRectF(rect.right() - inset - zoneWidth - 1, picture.top(), zoneWidth + 1, 22), Qt::AlignRight | Qt::AlignVCenter,
+                     zone);
+    painter.setFont(font());
+    painter.setPen(theme::color(ThemeColor::TextPrimary));
+    const double nameLeft = picture.right() + 8;
+    const double nameWidth = std::max(0.0, rect.right() - inset - zoneWidth - 8 - nameLeft);
+    painter.drawText(QRectF(nameLeft, picture.top(), nameWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(standup::displayName(card.person), Qt::ElideRight, int(nameWidth)));
+
+    // The grid: working hours, the hovered cell, the dots; the day labels over it.
+    const QRectF grid = gridRect(index);
+    const QList<int> rows = rowsOf(shown);
+    const double rowHeight = PunchcardsView::rowHeight(shown);
+    const double cellWidth = (grid.width() - labelWidth) / 24;
+    const qint64 busiest = card.busiestSlotCount().value_or(1);
+    QColor working = theme::color(ThemeColor::TextSecondary);
+    working.setAlphaF(working.alphaF() * 0.14);
+    QColor dot = theme::color(ThemeColor::TextPrimary);
+    dot.setAlphaF(dot.alphaF() * 0.75);
+    for (int r = 0; r < rows.size(); ++r) {
+        const int day = rows[r];
+        for (int hour = 0; hour < 24; ++hour) {
+            const QRectF cell(grid.left() + labelWidth + hour * cellWidth, grid.top() + r * rowHeight, cellWidth, rowHeight);
+            if (workweek::isWorking(shown.week, Punchcard::weekdayNumber(day), hour))
+                painter.fillRect(cell.adjusted(0, 0.5, 0, -0.5), working);
+            if (m_hovered && m_hovered->first == index && m_hovered->second == Punchcard::Slot{day, hour}) {
+                painter.setPen(QPen(theme::color(ThemeColor::TextSecondary), 1));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
             }
+            qint64 sum = 0;
+            for (qint64 n : card.counts.value({day, hour}))
+                sum += n;
+            if (sum == 0)
+                continue;
+            const double r2 = dotRadius(sum, busiest, cellWidth, rowHeight);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(dot);
+            painter.drawEllipse(cell.center(), r2, r2);
         }
-        painter.setPen(colors.color(QPalette::PlaceholderText));
-        const QStringList axis = Punchcard::hourAxis();
-        for (int i = 0; i < axis.size(); ++i)
-            painter.drawText(QRectF(grid.left() + i * grid.width() / 4, grid.bottom() + 2, grid.width() / 4, 16),
-                             Qt::AlignLeft | Qt::AlignTop, axis[i]);
-        painter.setPen(m_hovered && m_hovered->first == c ? colors.color(QPalette::WindowText) : colors.color(QPalette::PlaceholderText));
-        painter.drawText(QRectF(0, grid.bottom() + 20, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, captionOf(c));
-        if (!m_cards[c].timeOff.isEmpty()) {
-            painter.setPen(colors.color(QPalette::PlaceholderText));
-            painter.drawText(QRectF(0, grid.bottom() + 38, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, m_cards[c].timeOff);
+        painter.setFont(theme::font(TextStyle::Caption2));
+        painter.setPen(theme::color(ThemeColor::TextSecondary));
+        painter.drawText(QRectF(grid.left(), grid.top() + r * rowHeight, 28, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         locale.dayName(day + 1, QLocale::ShortFormat));
+    }
+    // The hour axis, each label from its hour's column.
+    painter.setPen(theme::color(ThemeColor::TextTertiary));
+    const QStringList axis = Punchcard::hourAxis();
+    const double quarter = (grid.width() - labelWidth) / 4;
+    for (int i = 0; i < axis.size(); ++i)
+        painter.drawText(QRectF(grid.left() + labelWidth + i * quarter, grid.bottom() + 2, quarter, axisHeight()),
+                         Qt::AlignLeft | Qt::AlignTop, axis[i]);
+
+    // The caption, then the time off.
+    double y = grid.bottom() + 2 + axisHeight() + 8;
+    painter.setFont(caption);
+    painter.setPen(theme::color(m_hovered && m_hovered->first == index ? ThemeColor::TextPrimary : ThemeColor::TextSecondary));
+    painter.drawText(QRectF(grid.left(), y, grid.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     captionMetrics.elidedText(captionOf(index), Qt::ElideRight, grid.width()));
+    y += captionMetrics.height() + 8;
+    const DaysOffSummary &off = shown.daysOff;
+    if (off.holiday > 0 || off.sick > 0) {
+        double x = grid.left();
+        const double middle = y + captionMetrics.height() / 2;
+        const auto item = [&](double days, int slot, const QString &label) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(chart::paletteColor(slot));
+            painter.drawEllipse(QRectF(x, middle - 3.5, 7, 7));
+            x += 7 + 4;
+            const QString text = peopledates::daysText(days, locale) + u' ' + label;
+            painter.setPen(theme::color(ThemeColor::TextPrimary));
+            painter.drawText(QPointF(x, middle + captionMetrics.ascent() / 2 - 1), text);
+            x += captionMetrics.horizontalAdvance(text) + 10;
+        };
+        if (off.holiday > 0)
+            item(off.holiday, 6, QStringLiteral("holiday"));
+        if (off.sick > 0)
+            item(off.sick, 7, QStringLiteral("sick"));
+        if (off.activeWhileOff > 0) {
+            painter.setPen(theme::color(ThemeColor::TextSecondary));
+            painter.drawText(QPointF(x, middle + captionMetrics.ascent() / 2 - 1),
+                             QStringLiteral("active on %1 of them").arg(off.activeWhileOff));
         }
     }
+    painter.restore();
 }
 
 void PunchcardsView::mouseMoveEvent(QMouseEvent *event)
@@ -489,7 +652,8 @@ bool PunchcardsView::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         for (int c = 0; c < m_cards.size(); ++c) {
-            const QRectF header(width() / 2.0, gridRect(c).top() - 26, width() / 2.0, 22);
+            const QRectF rect = cardRect(c);
+            const QRectF header(rect.left() + rect.width() / 2, rect.top() + inset, rect.width() / 2 - inset, 22);
             if (header.contains(help->pos())) {
                 QToolTip::showText(help->globalPos(), zoneHelp(m_cards[c].card), this);
                 return true;

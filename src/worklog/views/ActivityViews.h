@@ -114,30 +114,46 @@ private:
     PersonPictures m_pictures;
 };
 
-//! The punchcards painted in one pass: per person their zone label, a 7 × 24 grid of circles sized
-//! by the slot's events over their working hours, the hour axis and the caption, which names the
-//! slot under the pointer.
+//! The punchcards painted in one pass: a card per person, as many side by side as fit at 380 points
+//! each, each with the person's picture, name and zone label, a grid of weekdays by hours with
+//! their working hours shaded and a dot per slot sized by its events, the hour axis, the caption
+//! (naming the slot under the pointer) and their time off; the note on time zones beneath.
 class PunchcardsView final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int cardHeight = 250;
     static constexpr int labelWidth = 32;
+    static constexpr int minimumCardWidth = 380;
+    static constexpr int spacing = 16;
+    static constexpr int inset = 12;
 
     struct Card
     {
         Punchcard card;
         WorkWeek week;
-        //! "2.5 days holiday · active on 1 of them"; empty without days off.
-        QString timeOff;
+        DaysOffSummary daysOff;
+        //! The day index of the only column shown, when there is one: its row and those its
+        //! activity reached on the person's clock.
+        std::optional<int> day;
     };
 
     explicit PunchcardsView(QWidget *parent = nullptr);
     void setContent(QList<Card> cards);
     void setAvatars(AvatarCache *avatars) { m_pictures.attach(this, avatars); }
+    const QList<Card> &cards() const { return m_cards; }
+    //! How many cards stand side by side at the view's width.
+    int columnCount() const;
+    QRectF cardRect(int card) const;
+    //! The grid of a card (its day labels' gutter included), without the hour axis.
+    QRectF gridRect(int card) const;
     //! Where the picture of a card's person is drawn.
     QRectF avatarRect(int card) const;
-    const QList<Card> &cards() const { return m_cards; }
+    //! The day indexes of a card's rows, top to bottom.
+    static QList<int> rowsOf(const Card &card);
+    //! 15 points a row over the week, 24 for a single day.
+    static double rowHeight(const Card &card) { return card.day ? 24 : 15; }
+    //! A slot's dot: its area grows with its count, the busiest slot 1 point short of the cell.
+    static double dotRadius(qint64 count, qint64 busiest, double cellWidth, double rowHeight);
     //! The card and slot under a point.
     std::optional<std::pair<int, Punchcard::Slot>> slotAt(QPointF point) const;
     //! The caption of a card as shown now.
@@ -146,6 +162,8 @@ public:
     static QString zoneHelp(const Punchcard &card);
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -154,7 +172,10 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QRectF gridRect(int card) const;
+    double cardHeight(const Card &card) const;
+    //! The cards' rectangles at a width, and the height they take.
+    std::pair<QList<QRectF>, double> placed(double width) const;
+    void paintCard(QPainter &painter, int index);
 
     QList<Card> m_cards;
     std::optional<std::pair<int, Punchcard::Slot>> m_hovered;
