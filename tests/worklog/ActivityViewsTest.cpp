@@ -6,6 +6,7 @@
 
 #include "WorkLogSamples.h"
 
+#include "dates/PeopleDates.h"
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 #include "worklog/ThreadLanes.h"
@@ -400,5 +401,31 @@ TEST(PunchcardsViewTest, HoveringASlotNamesItInTheCaption)
         SCOPED_TRACE(c.name);
         QTest::mouseMove(&view, c.at);
         EXPECT_TRUE(view.captionOf(0).startsWith(c.caption)) << view.captionOf(0).toStdString();
+    }
+}
+
+TEST(ColumnLabelsTest, ALabelSaysWhatItsColumnCovers)
+{
+    QWidget widget;
+    widget.resize(170 + 3 * 100, 300);
+    const QList<WorkLogColumn> weeks{{utc(2025, 3, 3), utc(2025, 3, 10)}, {utc(2025, 3, 10), utc(2025, 3, 17)},
+                                     {utc(2025, 3, 17), utc(2025, 3, 24)}};
+    struct Case
+    {
+        const char *name;
+        QList<WorkLogColumn> columns;
+        WorkLogScale scale;
+        QPointF at;
+        QString help;
+    };
+    const QList<Case> cases{
+        {"a day", days(3), WorkLogScale::Days, {170 + 150, 20}, QLocale().toString(QDate(2025, 3, 2), QLocale::LongFormat)},
+        {"a week", weeks, WorkLogScale::Weeks, {170 + 250, 20}, QStringLiteral("Week of ") + peopledates::abbreviatedDate(utc(2025, 3, 17), zone)},
+        {"over the names", days(3), WorkLogScale::Days, {100, 20}, QString()},
+        {"below the labels", days(3), WorkLogScale::Days, {170 + 150, 60}, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(columnLabelHelp(widget, c.columns, c.scale, zone, 170, 44, c.at), c.help);
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
+#include "ui/Spinner.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/Standup.h"
 #include "worklog/WorkLogLogging.h"
@@ -22,6 +23,7 @@
 
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,6 +109,20 @@ std::unique_ptr<QMenu> WorkLogGridView::menuAt(QPointF point)
     if (menu->isEmpty())
         return nullptr;
     return menu;
+}
+
+bool WorkLogGridView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
+        if (!text.isEmpty())
+            QToolTip::showText(help->globalPos(), text, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void WorkLogGridView::contextMenuEvent(QContextMenuEvent *event)
@@ -290,6 +307,8 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     }
     connect(m_views, &QButtonGroup::idClicked, this, [this](int id) { setView(ActivityView(id)); });
     toolbar->addStretch();
+    m_syncing = new Spinner(16, this);
+    toolbar->addWidget(m_syncing);
     m_range = new QLabel(this);
     m_range->setObjectName(QStringLiteral("rangeTitle"));
     toolbar->addWidget(m_range);
@@ -504,10 +523,8 @@ void ActivityPage::rebuild()
     const QDateTime now = m_clock();
     const QList<WorkLogColumn> shown = columns();
     startSync();
-    QString range = worklog::rangeTitle(shown, m_zone, QLocale());
-    if (m_stores.workLog.isSyncing(org))
-        range = QStringLiteral("Syncing… ") + range;
-    m_range->setText(range);
+    m_range->setText(worklog::rangeTitle(shown, m_zone, QLocale()));
+    m_syncing->setVisible(m_stores.workLog.isSyncing(org));
     m_earlier->setEnabled(worklog::canGoEarlier(shown, now, m_zone));
     m_today->setEnabled(m_pagesBack > 0);
     m_later->setEnabled(m_pagesBack > 0);

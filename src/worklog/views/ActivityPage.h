@@ -80,6 +80,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     //! The row and column of the cell under a point, if any.
@@ -115,6 +116,8 @@ public:
     ThreadsView *threads() const { return m_threads; }
     PunchcardsView *punchcards() const { return m_punchcards; }
     QLabel *rangeLabel() const { return m_range; }
+    //! The small indicator beside the range while the organisation's work log syncs.
+    QWidget *syncIndicator() const { return m_syncing; }
     QPushButton *earlierButton() const { return m_earlier; }
     QPushButton *todayButton() const { return m_today; }
     QPushButton *laterButton() const { return m_later; }
@@ -168,6 +171,7 @@ private:
     QButtonGroup *m_scales = nullptr;
     QWidget *m_scaleBar = nullptr;
     QLabel *m_range = nullptr;
+    QWidget *m_syncing = nullptr;
     QPushButton *m_earlier = nullptr;
     QPushButton *m_today = nullptr;
     QPushButton *m_later = nullptr;

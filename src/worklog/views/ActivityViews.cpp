@@ -98,6 +98,20 @@ void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<Wor
     painter.drawLine(QPointF(0, height - 0.5), QPointF(widget.width(), height - 0.5));
 }
 
+QString columnLabelHelp(const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale, const QTimeZone &zone,
+                        double left, double height, QPointF point)
+{
+    if (columns.isEmpty() || point.y() < 0 || point.y() >= height || point.x() < left)
+        return {};
+    const int column = int((point.x() - left) / ((widget.width() - left) / double(columns.size())));
+    if (column < 0 || column >= columns.size())
+        return {};
+    const QDateTime &start = columns[column].start;
+    if (scale == WorkLogScale::Weeks)
+        return QStringLiteral("Week of ") + peopledates::abbreviatedDate(start, zone);
+    return QLocale().toString(start.toTimeZone(zone).date(), QLocale::LongFormat);
+}
+
 ThreadsView::ThreadsView(QWidget *parent)
     : QWidget(parent)
 {
@@ -343,8 +357,21 @@ void ThreadsView::mouseMoveEvent(QMouseEvent *event)
     const QString help = helpAt(event->position());
     if (!help.isEmpty())
         QToolTip::showText(event->globalPosition().toPoint(), help, this);
-    else
+    else if (event->position().y() >= headerHeight)
         QToolTip::hideText();
+}
+
+bool ThreadsView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ThreadsView::mousePressEvent(QMouseEvent *event)

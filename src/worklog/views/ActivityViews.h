@@ -52,6 +52,11 @@ void paintPersonCell(QPainter &painter, const QWidget &widget, const PersonPictu
 void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale,
                        const QTimeZone &zone, double left, double height);
 
+//! The help of the column label under a point: "Week of 3 Mar 2025" on the weeks scale, else the
+//! day's full date; empty off the labels.
+QString columnLabelHelp(const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale, const QTimeZone &zone,
+                        double left, double height, QPointF point);
+
 //! The threads painted in one pass: a lane per person (name, then the lane area with its day-off
 //! shading, its bands, its bars with their commit, review and merge dots, and the reviews the
 //! person gave); a bar's help shows under the pointer and a click opens its pull request.
@@ -100,6 +105,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QRectF barRect(int lane, const ThreadLanes::Bar &bar) const;
