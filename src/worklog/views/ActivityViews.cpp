@@ -389,9 +389,6 @@ PunchcardsView::PunchcardsView(QWidget *parent)
 {
     setMouseTracking(true);
     setObjectName(QStringLiteral("punchcardsView"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
 }
 
 namespace {
@@ -416,8 +413,16 @@ void PunchcardsView::setContent(QList<Card> cards)
 {
     m_cards = std::move(cards);
     m_hovered.reset();
+    // As tall as its cards at the width it has: a scroll area around it scrolls the rest.
+    setMinimumHeight(contentHeight(width()));
     updateGeometry();
     update();
+}
+
+void PunchcardsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setMinimumHeight(contentHeight(width()));
 }
 
 QList<int> PunchcardsView::rowsOf(const Card &card)
@@ -491,7 +496,7 @@ QRectF PunchcardsView::gridRect(int card) const
             rowsOf(m_cards[card]).size() * rowHeight(m_cards[card])};
 }
 
-int PunchcardsView::heightForWidth(int width) const
+int PunchcardsView::contentHeight(int width) const
 {
     const QRectF note = QFontMetricsF(theme::font(TextStyle::Callout))
                             .boundingRect(QRectF(0, 0, std::max(1, width), 1000), Qt::TextWordWrap, zoneNote);
@@ -501,7 +506,7 @@ int PunchcardsView::heightForWidth(int width) const
 
 QSize PunchcardsView::sizeHint() const
 {
-    return {minimumCardWidth * 2 + spacing, heightForWidth(std::max(width(), minimumCardWidth * 2 + spacing))};
+    return {minimumCardWidth, contentHeight(std::max(width(), minimumCardWidth))};
 }
 
 std::optional<std::pair<int, Punchcard::Slot>> PunchcardsView::slotAt(QPointF point) const

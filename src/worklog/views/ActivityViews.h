@@ -167,14 +167,15 @@ public:
     //! Why a card's clock is the one it is, for the tooltip of its zone label.
     static QString zoneHelp(const Punchcard &card);
 
+    //! The height the cards and the note take at a width.
+    int contentHeight(int width) const;
     QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

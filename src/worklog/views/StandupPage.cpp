@@ -594,6 +594,7 @@ void StandupPage::addChangelog(const QDateTime &start, const QDateTime &end)
     list->setWordWrap(true);
     list->setSpacing(3);
     list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setAutoFillBackground(false);
     list->setMinimumHeight(240);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     const auto destination = [org](const IssueRecord &issue) {
