@@ -21,6 +21,7 @@
 #include "harness/HarnessConfig.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
+#include "issues/ItemSelections.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
 #include "org/OrgStore.h"
@@ -157,8 +158,11 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     EXPECT_EQ(grid->dotAt(at)->event.login, grid->rows()[busy->first].person.login);
     QTest::mouseClick(grid, Qt::LeftButton, {}, at);
     ASSERT_EQ(m_opened.size(), 1);
-    ASSERT_TRUE(m_opened.first().as<PullRequestSelection>());
-    EXPECT_EQ(m_opened.first().as<PullRequestSelection>()->id, grid->dotAt(at)->event.pullRequest.id);
+    // By reference: a merged or closed pull request is not in the snapshot.
+    const auto *opened = m_opened.first().as<PullRequestReferenceSelection>();
+    ASSERT_TRUE(opened);
+    const WorkLogPullRequest &clicked = grid->dotAt(at)->event.pullRequest;
+    EXPECT_EQ(opened->reference, (PullRequestReference{acme, clicked.id, clicked.number, clicked.title, clicked.repo, clicked.url}));
 
     // A change that leaves the shown content as it is works nothing out again.
     const int computed = page.computations();
@@ -382,6 +386,10 @@ TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssue
     PageEnvironment environment;
     environment.org = acme;
     environment.item = peopleitems::view(PeopleView::Activity);
+    QList<DetailSelection> elsewhere;
+    environment.addOpenElsewhere = [&elsewhere](QMenu &menu, const DetailSelection &destination) {
+        menu.addAction(QStringLiteral("Open in New Tab"), [&elsewhere, destination] { elsewhere.append(destination); });
+    };
     std::unique_ptr<QWidget> activity(people->make(environment, nullptr));
     auto *activityPage = qobject_cast<ActivityPage *>(activity.get());
     ASSERT_NE(activityPage, nullptr);
@@ -393,6 +401,26 @@ TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssue
     std::unique_ptr<QMenu> names = grid->menuAt({40, WorkLogGridView::headerHeight + WorkLogGridView::rowHeight / 2.0});
     ASSERT_NE(names, nullptr);
     ASSERT_EQ(names->actions().first()->text(), QStringLiteral("Dates and Time Off"));
+    // Then the person's page elsewhere.
+    names->actions().last()->trigger();
+    ASSERT_EQ(elsewhere.size(), 1);
+    ASSERT_TRUE(elsewhere.first().as<PersonSelection>());
+    EXPECT_EQ(elsewhere.first().as<PersonSelection>()->login, grid->rows().first().person.login);
+    // A dot's pull request elsewhere, by reference.
+    std::optional<QPointF> dot;
+    for (int r = 0; r < grid->rows().size() && !dot; ++r)
+        for (int c = 0; c < grid->rows()[r].cells.size() && !dot; ++c)
+            if (const QList<PackedDot> &dots = grid->rows()[r].cells[c]; !dots.isEmpty()) {
+                const QRectF cell = grid->cellRect(r, c);
+                dot = cell.topLeft() + CellTransform::fitting(dots, cell.width(), cell.height()).centerOf(dots.first());
+            }
+    ASSERT_TRUE(dot);
+    std::unique_ptr<QMenu> dotMenu = grid->menuAt(*dot);
+    ASSERT_NE(dotMenu, nullptr);
+    dotMenu->actions().first()->trigger();
+    ASSERT_EQ(elsewhere.size(), 2);
+    ASSERT_TRUE(elsewhere.last().as<PullRequestReferenceSelection>());
+    EXPECT_EQ(elsewhere.last().as<PullRequestReferenceSelection>()->reference.id, grid->dotAt(*dot)->event.pullRequest.id);
     names->actions().first()->trigger();
     const auto *sheet = activityPage->findChild<PersonDatesSheet *>();
     ASSERT_NE(sheet, nullptr);

@@ -8,7 +8,6 @@
 #include "foundation/AsyncGuard.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
-#include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
@@ -354,22 +353,12 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     scroll->setFrameShape(QFrame::NoFrame);
     m_grid = new WorkLogGridView(scroll);
     m_grid->setAvatars(m_stores.avatars);
-    m_grid->setOpen([this](const WorkLogPullRequest &pull) {
-        if (m_environment.navigate)
-            m_environment.navigate(PullRequestSelection{pull.id});
-        else
-            desktop::openUrl(pull.url);
-    });
+    const auto openPull = [this](const WorkLogPullRequest &pull) { WorkLogPages::openPullRequest(m_environment, pull); };
+    m_grid->setOpen(openPull);
     scroll->setWidget(m_grid);
     m_stack->addWidget(scroll);
     const ActivityMenus menus = WorkLogPages::menus(m_stores, m_environment, this);
     m_grid->setMenus(menus);
-    const auto openPull = [this](const WorkLogPullRequest &pull) {
-        if (m_environment.navigate)
-            m_environment.navigate(PullRequestSelection{pull.id});
-        else
-            desktop::openUrl(pull.url);
-    };
     auto *threadsScroll = new QScrollArea(m_stack);
     threadsScroll->setWidgetResizable(true);
     threadsScroll->setFrameShape(QFrame::NoFrame);

@@ -243,8 +243,9 @@ void ThreadsView::paintEvent(QPaintEvent *)
         for (const WorkLogEvent &review : lane.lane.reviews)
             painter.drawEllipse(QPointF(nameWidth + x.position(review.at), top + height - 10.5), 4.5, 4.5);
         if (lane.lane.bars.isEmpty() && lane.lane.reviews.isEmpty()) {
-            painter.setPen(colors.color(QPalette::PlaceholderText));
-            painter.drawText(QRectF(nameWidth + 8, top, width() - nameWidth - 8, height), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.setPen(theme::color(ThemeColor::TextTertiary));
+            painter.setFont(theme::font(TextStyle::Callout));
+            painter.drawText(QRectF(nameWidth + 10, top, width() - nameWidth - 10, height), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("Nothing in this range"));
         }
         painter.setPen(colors.color(QPalette::Mid));

@@ -4,7 +4,9 @@
 #include "dates/PeopleDatesStore.h"
 #include "foundation/AsyncGuard.h"
 #include "org/OrgConfigStore.h"
+#include "issues/ItemSelections.h"
 #include "org/OrgSelections.h"
+#include "platform/OpenUrl.h"
 #include "shell/Registries.h"
 #include "worklog/views/ActivityViews.h"
 #include "workload/Workload.h"
@@ -16,6 +18,19 @@
 #include <QPointer>
 
 namespace WorkLogPages {
+
+PullRequestReferenceSelection pullRequestPage(const QString &org, const WorkLogPullRequest &pullRequest)
+{
+    return {PullRequestReference{org, pullRequest.id, pullRequest.number, pullRequest.title, pullRequest.repo, pullRequest.url}};
+}
+
+void openPullRequest(const PageEnvironment &environment, const WorkLogPullRequest &pullRequest)
+{
+    if (environment.navigate)
+        environment.navigate(pullRequestPage(environment.org, pullRequest));
+    else
+        desktop::openUrl(pullRequest.url);
+}
 
 ActivityMenus menus(const Stores &stores, const PageEnvironment &environment, QWidget *parent)
 {
@@ -34,8 +49,8 @@ ActivityMenus menus(const Stores &stores, const PageEnvironment &environment, QW
         }
     };
     if (addOpenElsewhere)
-        menus.pullRequest = [addOpenElsewhere](QMenu &menu, const WorkLogPullRequest &pullRequest) {
-            addOpenElsewhere(menu, PullRequestSelection{pullRequest.id});
+        menus.pullRequest = [addOpenElsewhere, org](QMenu &menu, const WorkLogPullRequest &pullRequest) {
+            addOpenElsewhere(menu, pullRequestPage(org, pullRequest));
         };
     return menus;
 }

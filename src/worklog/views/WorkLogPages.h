@@ -17,6 +17,8 @@ class AvatarCache;
 class QMenu;
 class QWidget;
 struct ActivityMenus;
+struct PullRequestReferenceSelection;
+struct WorkLogPullRequest;
 struct PageEnvironment;
 class BankHolidayStore;
 namespace claude {
@@ -52,6 +54,12 @@ struct Stores
     //! Puts a person's own items ("Dates and Time Off") into a menu of theirs; unset: none.
     std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> addPersonMenuItems = {};
 };
+
+//! The page of a work-log pull request, named by reference: merged and closed ones are not in the
+//! snapshot.
+PullRequestReferenceSelection pullRequestPage(const QString &org, const WorkLogPullRequest &pullRequest);
+//! Shows a work-log pull request's page in the window's page stack, else on GitHub.
+void openPullRequest(const PageEnvironment &environment, const WorkLogPullRequest &pullRequest);
 
 //! The menus of the pages' person cells and pull requests: a person's own items, then the items
 //! that open their page (or the pull request) in a new tab or window, as the window offers them.
