@@ -5,6 +5,7 @@
 
 #include "WorkLogSamples.h"
 
+#include "platform/Theme.h"
 #include "ui/Pill.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,26 @@ TEST(FlowPeopleTest, AChipWithoutWhereToGoDoesNothing)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&flow));
     QTest::mouseClick(flow.chips().first(), Qt::LeftButton);
     EXPECT_EQ(flow.chips().first()->menu(), nullptr);
+}
+
+TEST(StandupRowsTest, ALongNameTakesTwoLinesOfTheHeaderAtMost)
+{
+    const QFontMetrics headline(theme::font(TextStyle::Headline));
+    struct Case
+    {
+        const char *name;
+        QString text;
+        int lines;
+    };
+    const QList<Case> cases{
+        {"a short name", QStringLiteral("Ana"), 1},
+        {"a long name", QStringLiteral("Maximiliana Wilhelmina Sophie"), 2},
+        {"a very long name", QStringLiteral("Maximiliana Wilhelmina Sophie Charlotte von Hohenzollern-Sigmaringen"), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PersonLink link(Person{QStringLiteral("x"), c.text, std::nullopt}, PersonLink::Style::Header, {}, nullptr, {});
+        EXPECT_LE(link.sizeHint().width(), StandupRowView::headerWidth + 1);
+        EXPECT_EQ(link.sizeHint().height(), std::max(28, c.lines == 1 ? headline.height() : 2 * headline.lineSpacing()));
+    }
 }

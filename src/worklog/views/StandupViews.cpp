@@ -77,7 +77,14 @@ QFont PersonLink::nameFont() const
 QSize PersonLink::sizeHint() const
 {
     const QFontMetrics name(nameFont());
-    const int gap = m_style == Style::Header ? 8 : 5;
+    if (m_style == Style::Header) {
+        // A long name takes a second line within the header's column, never a third.
+        const int room = StandupRowView::headerWidth - pictureSize() - 8;
+        const QRect text = name.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, this->text());
+        return {pictureSize() + 8 + std::min(room, text.width()) + 1,
+                std::max(pictureSize(), std::min(text.height(), 2 * name.lineSpacing()))};
+    }
+    const int gap = 5;
     int width = pictureSize() + gap + name.horizontalAdvance(text());
     if (!m_note.isEmpty())
         width += gap + name.horizontalAdvance(m_note);
@@ -109,6 +116,11 @@ void PersonLink::paintEvent(QPaintEvent *)
     painter.setPen(theme::color(ThemeColor::TextPrimary));
     const QFontMetricsF metrics(painter.font());
     QRectF text(inner.left() + size + gap, inner.top(), inner.width() - size - gap, inner.height());
+    if (m_style == Style::Header) {
+        painter.setClipRect(text);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, this->text());
+        return;
+    }
     const QString name = metrics.elidedText(this->text(), Qt::ElideRight, text.width());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, name);
     if (!m_note.isEmpty()) {
