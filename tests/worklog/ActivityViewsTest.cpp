@@ -429,3 +429,37 @@ TEST(ColumnLabelsTest, ALabelSaysWhatItsColumnCovers)
         EXPECT_EQ(columnLabelHelp(widget, c.columns, c.scale, zone, 170, 44, c.at), c.help);
     }
 }
+
+TEST(PunchcardsViewTest, EveryCardCarriesItsPersonsMenu)
+{
+    PunchcardsView view;
+    PunchcardsView::Card sam = patsCard({});
+    sam.card.person = person(QStringLiteral("sam"));
+    view.setContent({patsCard({}), sam});
+    view.resize(900, 800);
+    RecordingMenus recording;
+    view.setMenus(recording.menus());
+    struct Case
+    {
+        const char *name;
+        QPointF at;
+        QString person;
+    };
+    const QList<Case> cases{
+        {"pat's header", view.avatarRect(0).center(), QStringLiteral("pat")},
+        {"sam's grid", view.gridRect(1).center(), QStringLiteral("sam")},
+        {"between the cards", QPointF(view.cardRect(0).right() + 8, view.cardRect(0).center().y()), QString()},
+        {"the note beneath", QPointF(20, view.cardRect(0).bottom() + 20), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recording.dates.clear();
+        std::unique_ptr<QMenu> menu = view.menuAt(c.at);
+        ASSERT_EQ(menu != nullptr, !c.person.isEmpty());
+        if (!menu)
+            continue;
+        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Dates and Time Off"));
+        menu->actions().first()->trigger();
+        EXPECT_EQ(recording.dates, QStringList{c.person});
+    }
+}

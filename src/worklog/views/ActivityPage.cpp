@@ -373,6 +373,7 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     punchScroll->setFrameShape(QFrame::NoFrame);
     m_punchcards = new PunchcardsView(punchScroll);
     m_punchcards->setAvatars(m_stores.avatars);
+    m_punchcards->setMenus(menus);
     punchScroll->setWidget(m_punchcards);
     m_stack->addWidget(punchScroll);
 

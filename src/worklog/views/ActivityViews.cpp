@@ -482,6 +482,33 @@ QRectF PunchcardsView::cardRect(int card) const
     return card >= 0 && card < rects.size() ? rects[card] : QRectF();
 }
 
+int PunchcardsView::cardAt(QPointF point) const
+{
+    const QList<QRectF> rects = placed(width()).first;
+    for (int c = 0; c < rects.size(); ++c)
+        if (rects[c].contains(point))
+            return c;
+    return -1;
+}
+
+std::unique_ptr<QMenu> PunchcardsView::menuAt(QPointF point)
+{
+    const int card = cardAt(point);
+    if (card < 0 || !m_menus.person)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    m_menus.person(*menu, m_cards[card].card.person);
+    if (menu->isEmpty())
+        return nullptr;
+    return menu;
+}
+
+void PunchcardsView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (std::unique_ptr<QMenu> menu = menuAt(event->pos()))
+        menu->exec(event->globalPos());
+}
+
 QRectF PunchcardsView::avatarRect(int card) const
 {
     const QRectF rect = cardRect(card);

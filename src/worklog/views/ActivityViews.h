@@ -146,7 +146,12 @@ public:
     explicit PunchcardsView(QWidget *parent = nullptr);
     void setContent(QList<Card> cards);
     void setAvatars(AvatarCache *avatars) { m_pictures.attach(this, avatars); }
+    void setMenus(ActivityMenus menus) { m_menus = std::move(menus); }
     const QList<Card> &cards() const { return m_cards; }
+    //! The card under a point; -1 for none.
+    int cardAt(QPointF point) const;
+    //! The context menu of the card under a point: its person's; null elsewhere.
+    std::unique_ptr<QMenu> menuAt(QPointF point);
     //! How many cards stand side by side at the view's width.
     int columnCount() const;
     QRectF cardRect(int card) const;
@@ -176,6 +181,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -187,4 +193,5 @@ private:
     QList<Card> m_cards;
     std::optional<std::pair<int, Punchcard::Slot>> m_hovered;
     PersonPictures m_pictures;
+    ActivityMenus m_menus;
 };
