@@ -14,6 +14,7 @@
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
+#include "ui/Kit.h"
 #include "ui/Spinner.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/Standup.h"
@@ -308,7 +309,7 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     toolbar->addStretch();
     m_syncing = new Spinner(16, this);
     toolbar->addWidget(m_syncing);
-    m_range = new QLabel(this);
+    m_range = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
     m_range->setObjectName(QStringLiteral("rangeTitle"));
     toolbar->addWidget(m_range);
     m_scaleBar = new QWidget(this);
