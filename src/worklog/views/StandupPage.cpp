@@ -495,6 +495,19 @@ StandupNotesSheet *StandupPage::openNotes()
 void StandupPage::startSyncs()
 {
     const QDateTime start = day();
+    const int year = start.toTimeZone(m_zone).date().year();
+    // The holidays again when the year or the people's regions change, not at every redraw.
+    const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
+    const QList<Person> people = WorkLogPages::people(m_stores, m_environment.org, team);
+    QStringList regions;
+    for (const BankHolidayRegion &region : WorkLogPages::holidayRegions(m_stores, m_environment.org, people))
+        regions.append(region.country + u'-' + region.subdivision.value_or(QString()));
+    regions.sort();
+    const QString holidayKey = QString::number(year) + u' ' + regions.join(u',');
+    if (holidayKey != m_holidayKey) {
+        m_holidayKey = holidayKey;
+        WorkLogPages::loadHolidays(m_stores, m_environment.org, people, year, year);
+    }
     const QString key = m_environment.org + u' ' + QString::number(start.toSecsSinceEpoch());
     if (key == m_syncKey)
         return;
@@ -504,9 +517,6 @@ void StandupPage::startSyncs()
     if (m_stores.issues)
         async::detach(m_stores.issues->sync(m_environment.org, issueWindow(), false), lcWorkLog(),
                       QStringLiteral("syncing the issues for the Standup page"));
-    const int year = start.toTimeZone(m_zone).date().year();
-    const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
-    WorkLogPages::loadHolidays(m_stores, m_environment.org, WorkLogPages::people(m_stores, m_environment.org, team), year, year);
 }
 
 PersonLinkActions StandupPage::personActions() const

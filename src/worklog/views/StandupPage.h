@@ -122,6 +122,7 @@ private:
     std::optional<QDateTime> m_chosen;
     StandupLayout m_layout = StandupLayout::ByPerson;
     QString m_syncKey;
+    QString m_holidayKey;
     StandupPeopleModel *m_people = nullptr;
     QLabel *m_dayLabel = nullptr;
     QLabel *m_todaySoFar = nullptr;

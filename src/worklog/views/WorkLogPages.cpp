@@ -81,7 +81,7 @@ QHash<QString, WorkingCalendar> calendars(const Stores &stores, const QString &o
     return out;
 }
 
-void loadHolidays(const Stores &stores, const QString &org, const QList<Person> &people, int firstYear, int lastYear)
+QList<BankHolidayRegion> holidayRegions(const Stores &stores, const QString &org, const QList<Person> &people)
 {
     const std::optional<WorkWeek> week = stores.configs.config(org).get<WorkWeekSettings>().workWeek;
     QList<BankHolidayRegion> regions;
@@ -89,6 +89,12 @@ void loadHolidays(const Stores &stores, const QString &org, const QList<Person> 
         if (const auto region = peopledates::effectiveRegion(stores.peopleDates.personDates(org, person.login), week))
             if (!regions.contains(*region))
                 regions.append(*region);
+    return regions;
+}
+
+void loadHolidays(const Stores &stores, const QString &org, const QList<Person> &people, int firstYear, int lastYear)
+{
+    const QList<BankHolidayRegion> regions = holidayRegions(stores, org, people);
     if (!regions.isEmpty())
         async::detach(stores.holidays.ensureLoaded(regions, firstYear, lastYear), lcWorkLog(),
                       QStringLiteral("loading the people's bank holidays"));

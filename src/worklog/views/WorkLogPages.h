@@ -72,6 +72,8 @@ QList<Person> people(const Stores &stores, const QString &org, const std::option
 //! Each person's working calendar over the years given.
 QHash<QString, WorkingCalendar> calendars(const Stores &stores, const QString &org, const QList<Person> &people,
                                           int firstYear, int lastYear);
+//! The regions of the people's holidays: each one's own, else the organisation week's; each once.
+QList<BankHolidayRegion> holidayRegions(const Stores &stores, const QString &org, const QList<Person> &people);
 //! Loads the holidays of the people's regions for those years.
 void loadHolidays(const Stores &stores, const QString &org, const QList<Person> &people, int firstYear, int lastYear);
 
