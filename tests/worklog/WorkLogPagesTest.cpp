@@ -559,4 +559,18 @@ TEST_F(WorkLogPagesTest, TheStandupStepsThroughWorkingDaysUpToToday)
     EXPECT_TRUE(page.notesButton()->isEnabled());
     EXPECT_EQ(page.commitsButton()->toolTip(), page.commitsButton()->isChecked() ? QStringLiteral("Fold each PR's commits")
                                                                                  : QStringLiteral("List each PR's commits"));
+
+    // A working week without working days: eight days back, and "Later" lands on today at once.
+    m_configs.updateSlice<WorkWeekSettings>(acme, [](WorkWeekSettings &settings) {
+        WorkWeek none = WorkWeek::defaultWeek();
+        none.days.clear();
+        settings.workWeek = none;
+    });
+    page.setClock([&] { return at(base); });
+    EXPECT_EQ(page.day(), start(base.addDays(-8)));
+    QTest::mouseClick(page.earlierButton(), Qt::LeftButton);
+    EXPECT_EQ(page.day(), start(base.addDays(-16)));
+    page.goToDefaultDay();
+    QTest::mouseClick(page.laterButton(), Qt::LeftButton);
+    EXPECT_EQ(page.day(), start(base));
 }
