@@ -1,6 +1,7 @@
 #include "reviews/ReviewPost.h"
 
 #include "foundation/Json.h"
+#include "github/APIError.h"
 #include "sessions/SessionStore.h"
 
 #include <QJsonArray>
@@ -148,6 +149,33 @@ QString reviewsPath(const PullRequestReference &reference)
 {
     return QStringLiteral("repos/") + reference.repo + QStringLiteral("/pulls/") + QString::number(reference.number)
            + QStringLiteral("/reviews");
+}
+
+QString refusalText(const APIError &error)
+{
+    QString sentence = error.message();
+    if (error.kind() != APIError::Kind::Http || error.body().isEmpty())
+        return sentence;
+    QStringList reasons;
+    try {
+        const json::Document document = json::parse(error.body().toUtf8());
+        const std::optional<json::Value> errors = document.root().isObject() ? document.root().find("errors") : std::nullopt;
+        if (errors && errors->isArray())
+            for (const json::Value &reason : errors->elements()) {
+                if (reason.isString())
+                    reasons.append(reason.toString());
+                else if (reason.isObject())
+                    if (const std::optional<json::Value> message = reason.find("message"); message && message->isString())
+                        reasons.append(message->toString());
+            }
+    } catch (const json::DecodeError &) {
+        // Not JSON: the sentence says what there is to say.
+    }
+    constexpr qsizetype longest = 300;
+    QString listed = reasons.join(QStringLiteral("; ")).simplified();
+    if (listed.size() > longest)
+        listed = listed.first(longest).trimmed() + QChar(0x2026);
+    return listed.isEmpty() ? sentence : sentence + QStringLiteral(" (") + listed + u')';
 }
 
 bool answerMayBeLost(const APIError &error)

@@ -89,6 +89,10 @@ struct PostRequest
     bool earlierAnswerLost = false;
 };
 
+//! What the sheet says after "GitHub didn't take it: ": the error's sentence, and for a refusal
+//! the reasons GitHub lists under "errors" ("Can not approve your own pull request").
+QString refusalText(const APIError &error);
+
 //! Whether a failed post may still have reached GitHub: no answer came, or the gateway's.
 bool answerMayBeLost(const APIError &error);
 
