@@ -1,6 +1,5 @@
 #include "pullrequests/PullRequestTable.h"
 
-#include "platform/Symbols.h"
 
 #include "details/SnapshotItems.h"
 #include "foundation/NaturalOrder.h"
@@ -238,17 +237,8 @@ void PullRequestTableModel::setReviewBadges(const ReviewBadges *badges)
     if (m_badges)
         disconnect(m_badges, nullptr, this, nullptr);
     m_badges = badges;
-    if (!badges)
-        return;
-    connect(badges, &ReviewBadges::changed, this, [this] {
-        const int claude = int(pullrequesttable::Column::Claude);
-        for (int section = 0; section < rowCount(); ++section) {
-            const QModelIndex parent = index(section, 0);
-            const int rows = rowCount(parent);
-            if (rows > 0)
-                Q_EMIT dataChanged(index(0, claude, parent), index(rows - 1, claude, parent));
-        }
-    });
+    if (badges)
+        badges->follow(this, int(pullrequesttable::Column::Claude));
 }
 
 const PullRequest *PullRequestTableModel::pullRequest(const QModelIndex &index) const
@@ -319,16 +309,9 @@ QVariant PullRequestTableModel::data(const QModelIndex &index, int role) const
         return {};
     const PullRequestTableRow row{pull};
     const auto column = Column(index.column());
-    if (column == Column::Claude && m_badges && m_badges->status) {
-        const std::optional<ReviewBadges::Badge> badge = m_badges->status(pull->id);
-        switch (role) {
-        case Qt::DisplayRole: return badge ? badge->label : QString();
-        case Qt::ForegroundRole: return badge ? QVariant(badge->color) : QVariant();
-        case Qt::DecorationRole: return badge ? QVariant(Symbols::icon(badge->symbol)) : QVariant();
-        case Qt::ToolTipRole: return badge ? QVariant(ReviewBadges::helpText) : QVariant();
-        default: break;
-        }
-    }
+    if (column == Column::Claude && m_badges)
+        if (const std::optional<QVariant> badge = m_badges->cell(pull->id, role))
+            return *badge;
     switch (role) {
     case IdRole: return pull->id;
     case HiddenRole: return m_hidden.contains(pull->id);

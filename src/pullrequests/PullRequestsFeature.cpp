@@ -77,6 +77,7 @@ void registerInbox(Shell &shell, std::function<void()> openSessions)
                                                                shell.get<HiddenStore>(), shell.find<HarnessStore>()},
                                                               org, navigate, sync, host, windowId);
                                    page->setOpenSessions(openSessions);
+                                   page->setReviewBadges(shell.find<ReviewBadges>());
                                    followWorkload(shell, page, org, team);
                                    return page;
                                },

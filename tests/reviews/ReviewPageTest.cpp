@@ -4,6 +4,7 @@
 
 #include "reviews/views/ReviewPage.h"
 
+#include "pullrequests/InboxTableModel.h"
 #include "pullrequests/PullRequestTable.h"
 #include "reviews/views/ReviewsFeature.h"
 
@@ -248,6 +249,16 @@ TEST(ReviewBadge, ThePullRequestTableShowsThePostedState)
     EXPECT_EQ(cell.data().toString(), QStringLiteral("Commented"));
     EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), reviews::color(reviews::Tint::blue));
     EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("Open Claude's review of this PR"));
+    // The inbox's table shows the same badge.
+    InboxTableModel inbox;
+    InboxRow row;
+    row.id = QStringLiteral("PR_7");
+    row.title = QStringLiteral("t");
+    row.reference = QStringLiteral("acme/api#7");
+    inbox.setSections({InboxTableSection{InboxSection::PullRequests, {row}}}, QDateTime::currentDateTimeUtc());
+    inbox.setReviewBadges(badges.get());
+    EXPECT_EQ(inbox.index(0, int(InboxTableModel::Column::Claude), inbox.index(0, 0)).data().toString(), QStringLiteral("Commented"));
+
     badges->open(QStringLiteral("PR_7"));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(store.selectedTab(), session.id);
