@@ -74,8 +74,12 @@ QList<QWidget *> ReviewRequestsSection::rows() const
 void ReviewRequestsSection::refresh()
 {
     while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // Out of the section at once; deleted once the events under way are over.
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
     QList<WatchPullRequest> items;
