@@ -16,11 +16,14 @@
 #include "reviews/views/ReviewDiffView.h"
 #include "sessions/SessionStore.h"
 #include "sessions/WaitUntil.h"
+#include "sessions/views/SessionsWindow.h"
+#include "sessions/views/TerminalHost.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -189,6 +192,30 @@ TEST_F(ReviewPageTest, APostRefusedStaysOnTheSheetAndAPostThatGoesThroughIsRecor
     EXPECT_EQ(posted.target, QByteArray("/repos/acme/api/pulls/42/reviews"));
     EXPECT_TRUE(posted.body.contains(R"("commit_id":"abc")")) << posted.body.toStdString();
     EXPECT_TRUE(posted.body.contains("```suggestion\\nif (n < 0) return;\\n```")) << posted.body.toStdString();
+}
+
+TEST_F(ReviewPageTest, TheSessionsWindowShowsAReviewSessionsTabAsItsReviewPage)
+{
+    SessionsEnvironment environment{m_store, m_preferences};
+    environment.reviewPage = [](const SessionsEnvironment &from, const CodeSession &session, QWidget *parent) -> QWidget * {
+        return new reviews::ReviewPage({from, [] { return std::optional<GitHubAPI>(); }}, session, parent);
+    };
+    // A reviewer with no result yet: the conversation with it shows, hosting its terminal.
+    m_store.updateSession(m_session.id, [](CodeSession &s) { s.reviewResult.reset(); });
+    SessionsWindow window(environment);
+    m_store.openTab(m_session.id);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<reviews::ReviewPage *>() != nullptr; }));
+    reviews::ReviewPage *shown = window.findChild<reviews::ReviewPage *>();
+    EXPECT_TRUE(shown->showsConversation());
+    EXPECT_TRUE(shown->conversationPane()->findChild<TerminalHost *>());
+    EXPECT_FALSE(shown->postButton()->isEnabled());
+    EXPECT_FALSE(shown->verdictLabel()->isVisibleTo(shown));
+    // Without a signed-in user nothing loads: the file list waits.
+    EXPECT_FALSE(shown->pullRequest());
+    shown->conversationToggle()->click();
+    EXPECT_FALSE(shown->showsConversation());
+    EXPECT_FALSE(shown->conversationPane()->isVisibleTo(shown));
 }
 
 TEST(ReviewBadge, ReadsTheReviewersStateThenThePost)
