@@ -1,6 +1,7 @@
 // The agents page's "Reviews asked of you", the "Review with Claude" button and the reviewer's
 // status line, offscreen.
 
+#include "reviews/views/ReviewCards.h"
 #include "reviews/views/ReviewPage.h"
 #include "reviews/views/ReviewRequestsSection.h"
 #include "reviews/views/ReviewWithClaudeButton.h"
@@ -13,6 +14,7 @@
 #include "storage/UserDatabase.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,78 @@ TEST(ReviewWithClaudeButtonTest, SaysWhyItCannotStartAndOpensAnExistingReview)
     button.click();
     EXPECT_EQ(windows, 1);
     EXPECT_EQ(store.selectedTab(), session.id);
+}
+
+TEST(FindingCardTest, EditsDismissalsAndRestores)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    const SessionTranscript::Finding finding{QStringLiteral("src/io.c"), 12, QStringLiteral("Close the file"), std::nullopt,
+                                             QStringLiteral("fclose(f);")};
+    // Two findings with one key share one decision.
+    reviews::FindingCard card(store, session.id, finding, true);
+    reviews::FindingCard twin(store, session.id, finding, false);
+    EXPECT_EQ(card.severityLabel()->text(), QStringLiteral("Note"));
+    EXPECT_EQ(card.locationLabel()->text(), QStringLiteral("src/io.c:12"));
+    EXPECT_EQ(twin.locationLabel(), nullptr);
+
+    struct Step
+    {
+        QString saved;
+        std::optional<ReviewDraft::Decision> decision;
+    };
+    for (const Step &step : {Step{QStringLiteral("Close the file "), ReviewDraft::Decision::edited(QStringLiteral("Close the file "))},
+                             Step{QStringLiteral("Close the file"), std::nullopt},
+                             Step{QString(), ReviewDraft::Decision::edited(QString())}}) {
+        card.edit();
+        EXPECT_TRUE(card.isEditing());
+        card.editor()->setPlainText(step.saved);
+        card.save();
+        EXPECT_FALSE(card.isEditing());
+        EXPECT_EQ(reviews::draftOf(store, session.id).decision(finding.key()), step.decision) << step.saved.toStdString();
+    }
+    // "Edit" starts from the earlier edit.
+    card.edit();
+    card.editor()->setPlainText(QStringLiteral("Use a guard"));
+    card.save();
+    card.edit();
+    EXPECT_EQ(card.editor()->toPlainText(), QStringLiteral("Use a guard"));
+    card.cancel();
+    EXPECT_EQ(card.shownText(), QStringLiteral("Use a guard"));
+    EXPECT_EQ(twin.shownText(), QStringLiteral("Use a guard"));
+
+    card.dismissButton()->click();
+    EXPECT_TRUE(twin.isDismissed());
+    EXPECT_TRUE(twin.restoreButton()->isVisibleTo(&twin));
+    EXPECT_FALSE(twin.suggestionLabel()->isVisibleTo(&twin));
+    twin.restoreButton()->click();
+    // Restoring drops the earlier edit with the dismissal.
+    EXPECT_FALSE(card.isDismissed());
+    EXPECT_EQ(card.shownText(), QStringLiteral("Close the file"));
+    EXPECT_TRUE(card.suggestionLabel()->isVisibleTo(&card));
+}
+
+TEST(OwnCommentCardTest, RemovesOnlyItsComment)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    const ReviewDraft::Comment first{QUuid::createUuid(), QStringLiteral("a.c"), 3, false, QStringLiteral("one")};
+    const ReviewDraft::Comment second{QUuid::createUuid(), QStringLiteral("a.c"), 3, false, QStringLiteral("two")};
+    reviews::addComment(store, session.id, first);
+    reviews::addComment(store, session.id, second);
+    reviews::OwnCommentCard card(store, session.id, first);
+    EXPECT_EQ(card.removeButton()->toolTip(), QStringLiteral("Remove your comment"));
+    card.removeButton()->click();
+    EXPECT_EQ(reviews::draftOf(store, session.id).comments, QList<ReviewDraft::Comment>{second});
+    EXPECT_EQ(store.session(session.id)->reviewDraft->comments, QList<ReviewDraft::Comment>{second});
 }
 
 } // namespace
