@@ -490,12 +490,14 @@ void ReviewPage::showDetail()
         key = QStringLiteral("file:") + file->path;
     else
         key = QStringLiteral("pick");
-    if (key == m_detailKey && m_detail) {
+    const std::optional<ReviewedPullRequest::File> shownFile = file ? std::optional(*file) : std::nullopt;
+    if (key == m_detailKey && m_detail && shownFile == m_detailFile) {
         if (ReviewDiffView *shown = diff())
             shown->setFindings(fileFindings(findings, file->path));
         return;
     }
     m_detailKey = key;
+    m_detailFile = shownFile;
     if (m_detail) {
         m_detailStack->removeWidget(m_detail);
         m_detail->deleteLater();

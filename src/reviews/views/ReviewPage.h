@@ -114,6 +114,8 @@ private:
     bool m_refreshQueued = false;
     //! What the detail pane shows now, so that a redraw keeps a diff that still fits.
     QString m_detailKey;
+    //! The file the diff shows, so that a reload that changed it shows it afresh.
+    std::optional<ReviewedPullRequest::File> m_detailFile;
 
     QLabel *m_title = nullptr;
     QLabel *m_counts = nullptr;
