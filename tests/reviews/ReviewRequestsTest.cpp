@@ -35,6 +35,16 @@ WatchPullRequest request(const QString &id, const QString &repo, std::optional<Q
     return pull;
 }
 
+// A session the store holds, with nothing but its id and time.
+CodeSession storedSession(SessionStore &store)
+{
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    return session;
+}
+
 QStringList captions(const reviews::ReviewRequestsSection &section)
 {
     QStringList out;
@@ -109,10 +119,7 @@ TEST(ReviewerStatus, FinishedPostedAndNotRunning)
 {
     Preferences preferences;
     SessionStore store(preferences, nullptr);
-    CodeSession session;
-    session.id = QUuid::createUuid();
-    session.createdAt = QDateTime::currentDateTimeUtc();
-    store.addSession(session);
+    CodeSession session = storedSession(store);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(reviews::reviewerStatus(store, session, std::nullopt, now)->label, QStringLiteral("Not running"));
     ReviewDraft draft;
@@ -157,10 +164,7 @@ TEST(FindingCardTest, EditsDismissalsAndRestores)
 {
     Preferences preferences;
     SessionStore store(preferences, nullptr);
-    CodeSession session;
-    session.id = QUuid::createUuid();
-    session.createdAt = QDateTime::currentDateTimeUtc();
-    store.addSession(session);
+    const CodeSession session = storedSession(store);
     const SessionTranscript::Finding finding{QStringLiteral("src/io.c"), 12, QStringLiteral("Close the file"), std::nullopt,
                                              QStringLiteral("fclose(f);")};
     // Two findings with one key share one decision.
@@ -210,10 +214,7 @@ TEST(OwnCommentCardTest, RemovesOnlyItsComment)
 {
     Preferences preferences;
     SessionStore store(preferences, nullptr);
-    CodeSession session;
-    session.id = QUuid::createUuid();
-    session.createdAt = QDateTime::currentDateTimeUtc();
-    store.addSession(session);
+    const CodeSession session = storedSession(store);
     const ReviewDraft::Comment first{QUuid::createUuid(), QStringLiteral("a.c"), 3, false, QStringLiteral("one")};
     const ReviewDraft::Comment second{QUuid::createUuid(), QStringLiteral("a.c"), 3, false, QStringLiteral("two")};
     reviews::addComment(store, session.id, first);
