@@ -151,18 +151,7 @@ ReviewDiffView::ReviewDiffView(SessionStore &store, const QUuid &session, const 
     m_list->setItemDelegate(new DiffDelegate(m_list, [this](int diffRow) { openEditor(diffRow); }));
     column->addWidget(m_list, 1);
 
-    connect(&m_store, &SessionStore::reviewDraftsChanged, this, [this] {
-        // Decisions redraw their cards themselves; comments added or removed change the items.
-        if (m_rebuildQueued)
-            return;
-        m_rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildQueued = false;
-            const ReviewDraft draft = draftOf(m_store, m_session);
-            if (draft.comments != m_model->draft().comments)
-                rebuild();
-        });
-    });
+    connect(&m_store, &SessionStore::reviewDraftsChanged, this, m_rebuildSoon.requester());
     rebuild();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CoalescedCall.h"
 #include "reviews/ReviewModels.h"
 
 #include <QPointer>
@@ -50,7 +51,11 @@ private:
     QLabel *m_header = nullptr;
     QPointer<QWidget> m_popup;
     QPointer<ReviewCommentEditor> m_editor;
-    bool m_rebuildQueued = false;
+    // Decisions redraw their cards themselves; comments added or removed change the items.
+    CoalescedCall m_rebuildSoon{this, [this] {
+                                    if (draftOf(m_store, m_session).comments != m_model->draft().comments)
+                                        rebuild();
+                                }};
 };
 
 } // namespace reviews

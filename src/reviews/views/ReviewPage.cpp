@@ -428,13 +428,7 @@ void ReviewPage::openPostSheet()
 
 void ReviewPage::refreshSoon()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
+    m_refreshSoon.request();
 }
 
 QWidget *ReviewPage::unavailable(const QString &title, const QString &symbol, const QString &description)

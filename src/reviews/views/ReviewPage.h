@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CoalescedCall.h"
 #include "reviews/ReviewRecords.h"
 #include "reviews/ReviewedPullRequest.h"
 #include "reviews/views/PostReviewSheet.h"
@@ -111,7 +112,7 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_selected;
     std::optional<bool> m_conversationChoice;
-    bool m_refreshQueued = false;
+    CoalescedCall m_refreshSoon{this, [this] { refresh(); }};
     //! What the detail pane shows now, so that a redraw keeps a diff that still fits.
     QString m_detailKey;
     //! The file the diff shows, so that a reload that changed it shows it afresh.

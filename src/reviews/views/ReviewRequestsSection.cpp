@@ -49,15 +49,7 @@ ReviewRequestsSection::ReviewRequestsSection(ReviewWatcher &watcher, SessionStor
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(8);
-    const auto later = [this] {
-        if (m_queued)
-            return;
-        m_queued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_queued = false;
-            refresh();
-        });
-    };
+    const auto later = m_refreshSoon.requester();
     connect(&m_watcher, &ReviewWatcher::changed, this, later);
     connect(&m_store, &SessionStore::sessionsChanged, this, later);
     refresh();

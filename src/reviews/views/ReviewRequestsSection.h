@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/CoalescedCall.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -40,7 +42,7 @@ private:
     QString m_org;
     Actions m_actions;
     QVBoxLayout *m_column = nullptr;
-    bool m_queued = false;
+    CoalescedCall m_refreshSoon{this, [this] { refresh(); }};
 };
 
 } // namespace reviews
