@@ -96,6 +96,9 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
                                      prompts.append({prompt.title, library.composeSinglePrompt(prompt, session.promptVariables())});
                                  return prompts;
                              };
+                             if (const SessionViewParts *parts = context.find<SessionViewParts>(); parts && parts->reviewRequests)
+                                 inputs.reviewRequests = [reviewRequests = parts->reviewRequests, environment = inputs.sessions](
+                                                             const QString &org, QWidget *host) { return reviewRequests(environment, org, host); };
                              return new AgentsPage(inputs, page.org, parent);
                          }});
     context.setSidebarRows(new SessionSidebarSource(context.get<SessionStore>(), context.get<Preferences>(), openWindow,
@@ -163,6 +166,8 @@ SessionsEnvironment environment(Shell &context)
                                    sessionsWindow},
                                   QApplication::activeWindow());
     };
+    if (const SessionViewParts *parts = context.find<SessionViewParts>())
+        made.reviewPage = parts->reviewPage;
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;
         const std::optional<HarnessConfig> harness
