@@ -18,6 +18,7 @@
 #include "harness/HarnessSections.h"
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessDocumentEditor.h"
+#include "harness/HarnessEditors.h"
 #include "harness/DraftIssuesSheet.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
@@ -291,6 +292,15 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
         if (m_navigate)
             m_navigate(HarnessDocumentSelection{path});
     });
+    m_table->setContextMenu([this](QMenu &menu, const QString &path) {
+        if (!m_edit || (m_kind != HarnessKind::skills && m_kind != HarnessKind::prompts))
+            return;
+        const auto found = harnessAndDocument(path);
+        if (!found)
+            return;
+        menu.addAction(m_kind == HarnessKind::skills ? QStringLiteral("Edit Skill") : QStringLiteral("Edit Prompt"), this,
+                       [this, found = *found] { m_edit(found.first, found.second); });
+    });
     m_empty = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, content)->wrapping();
     m_empty->setContentsMargins(14, 0, 14, 0);
     stack->addWidget(m_empty);
@@ -336,6 +346,28 @@ void HarnessPage::setNewDocument(std::function<void(const HarnessConfig &)> writ
 {
     m_write = std::move(write);
     refresh();
+}
+
+void HarnessPage::setEdit(std::function<void(const HarnessConfig &, const HarnessDocument &)> edit)
+{
+    m_edit = std::move(edit);
+}
+
+std::optional<std::pair<HarnessConfig, HarnessDocument>> HarnessPage::harnessAndDocument(const QString &listedPath) const
+{
+    // The combined index qualifies the paths of every harness but the first with its repository.
+    const HarnessPath split = splitHarnessPath(listedPath);
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    for (qsizetype i = 0; i < harnesses.size(); ++i) {
+        const bool named = split.repo ? *split.repo == harnesses[i].repo : i == 0;
+        if (!named)
+            continue;
+        const std::shared_ptr<const HarnessIndex> index = m_store.index(m_org, harnesses[i]);
+        if (const HarnessDocument *document = index ? index->documentAtPath(split.path) : nullptr)
+            return std::pair{harnesses[i], *document};
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void HarnessPage::setKind(HarnessKind kind)
@@ -468,13 +500,12 @@ void HarnessPage::refresh()
         m_notLinked->setChecked(m_filters.unlinkedOnly);
         m_notLinked->setToolTip(QStringLiteral("Only the %1 that name no issue").arg(harness::kindTitle(m_kind).toLower()));
         m_clearAll->setVisible(m_filters.anySet());
-        // Writing a new one, in the first harness: requirements and findings have an editor.
-        const bool writable = m_write && (m_kind == HarnessKind::requirements || m_kind == HarnessKind::findings);
+        // Writing a new one, in the first harness. Plans start from the planning sheet, which
+        // planning sessions offer.
+        const bool writable = m_write && m_kind != HarnessKind::plans;
         m_newDocument->setVisible(writable);
         if (writable) {
-            QString word = harnesstable::singular(m_kind);
-            word[0] = word[0].toUpper();
-            m_newDocument->setText(QStringLiteral("New ") + word);
+            m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
             m_newDocument->setToolTip(QStringLiteral("Write a new %1 and commit it to %2").arg(harnesstable::singular(m_kind), first));
             m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
         }
@@ -1108,6 +1139,50 @@ void registerViews(Shell &context)
                                                                 draftissues::offeredRepos(issues.history(org), configs.config(org)).mid(0, 12));
                                            return section;
                                        }});
+    // The prompts of each harness, then the drafting instructions, while the organisation has a harness.
+    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harnessPrompts"), OrgSettingsPane::Harness, [&context, &configs, &store](const QString &org) {
+                                           auto *holder = new QWidget;
+                                           holder->setObjectName(QStringLiteral("harnessPromptSections"));
+                                           auto *column = new QVBoxLayout(holder);
+                                           column->setContentsMargins(0, 0, 0, 0);
+                                           const auto rebuild = [&context, &configs, &store, org, holder, column] {
+                                               while (QLayoutItem *item = column->takeAt(0)) {
+                                                   if (QWidget *widget = item->widget())
+                                                       widget->deleteLater();
+                                                   delete item;
+                                               }
+                                               const QList<HarnessConfig> harnesses = harness::configured(configs, org);
+                                               holder->setVisible(!harnesses.isEmpty());
+                                               for (const HarnessConfig &setup : harnesses) {
+                                                   column->addWidget(new HarnessPromptsSection(
+                                                       store, org, setup, harnesses.size() > 1,
+                                                       [&context, &configs, &store, org, setup, holder](const HarnessPromptLibrary &library,
+                                                                                                      const std::optional<HarnessPrompt> &prompt) {
+                                                           auto *editor = new HarnessPromptEditor(
+                                                               store, context.find<claude::ClaudeRunner>(), org, setup, library, prompt,
+                                                               harnesseditors::authoringPromptFor(configs, org, HarnessKind::prompts), holder);
+                                                           editor->setAttribute(Qt::WA_DeleteOnClose);
+                                                           editor->open();
+                                                       },
+                                                       holder));
+                                               }
+                                               if (!harnesses.isEmpty())
+                                                   column->addWidget(new HarnessAuthoringSection(configs, org, holder));
+                                           };
+                                           rebuild();
+                                           QObject::connect(&configs, &OrgConfigStore::configChanged, holder,
+                                                            [rebuild, org, &configs, last = harness::configured(configs, org)](const QString &changed) mutable {
+                                                                if (changed != org)
+                                                                    return;
+                                                                // Only a change of the harness list makes the sections again.
+                                                                const QList<HarnessConfig> now = harness::configured(configs, org);
+                                                                if (now == last)
+                                                                    return;
+                                                                last = now;
+                                                                rebuild();
+                                                            });
+                                           return holder;
+                                       }});
     OrgStore &orgs = context.get<OrgStore>();
     context.pages().add({harnessitems::page,
                          [&context, &store, &configs, &avatars, &issues, &orgs](const PageEnvironment &environment, QWidget *parent) {
@@ -1117,15 +1192,21 @@ void registerViews(Shell &context)
                              page->setSources(&issues, &orgs);
                              const QString org = environment.org;
                              page->setNewDocument([&context, &store, &configs, org, page](const HarnessConfig &harness) {
-                                 const OrgConfig &config = configs.config(org);
-                                 const QList<HarnessConfig> all = harness::configured(configs, org);
-                                 const QString instruction = harnessauthoring::authoringPrompt(
-                                     page->kind(), config.get<AuthoringSettings>(), all.isEmpty() ? std::nullopt : std::optional(all.first()),
-                                     org, QDateTime::currentDateTimeUtc().date());
-                                 auto *editor = new HarnessDocumentEditor(store, org, harness, page->kind(), instruction,
-                                                                          context.find<claude::ClaudeRunner>(), page);
-                                 editor->setAttribute(Qt::WA_DeleteOnClose);
-                                 editor->open();
+                                 QDialog *sheet = harnesseditors::newDocumentSheet(store, configs, context.find<claude::ClaudeRunner>(),
+                                                                                   page->kind(), org, harness, page);
+                                 if (!sheet)
+                                     return;
+                                 sheet->setAttribute(Qt::WA_DeleteOnClose);
+                                 sheet->open();
+                             });
+                             page->setEdit([&context, &store, &configs, org, page](const HarnessConfig &harness,
+                                                                                  const HarnessDocument &document) {
+                                 QDialog *sheet = harnesseditors::editSheet(store, configs, context.find<claude::ClaudeRunner>(), org,
+                                                                            harness, document, page);
+                                 if (!sheet)
+                                     return;
+                                 sheet->setAttribute(Qt::WA_DeleteOnClose);
+                                 sheet->open();
                              });
                              return page;
                          },

@@ -53,6 +53,11 @@ public:
     //! What the new-document button does for a harness (requirements and findings); unset: no button.
     void setNewDocument(std::function<void(const HarnessConfig &)> write);
     QPushButton *newDocumentButton() const { return m_newDocument; }
+    //! What the rows' "Edit Skill" and "Edit Prompt" do, given the harness that holds the document
+    //! and the document as its own index has it.
+    void setEdit(std::function<void(const HarnessConfig &, const HarnessDocument &)> edit);
+    //! A listed document's harness and the document as that harness's index holds it.
+    std::optional<std::pair<HarnessConfig, HarnessDocument>> harnessAndDocument(const QString &listedPath) const;
 
     HarnessKind kind() const { return m_kind; }
     //! Shows another kind: the chosen column values are emptied, the rest of the filters stay.
@@ -107,6 +112,7 @@ private:
     kit::LinkButton *m_clearAll = nullptr;
     QPushButton *m_newDocument = nullptr;
     std::function<void(const HarnessConfig &)> m_write;
+    std::function<void(const HarnessConfig &, const HarnessDocument &)> m_edit;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     StatsTable *m_table = nullptr;

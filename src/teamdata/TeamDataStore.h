@@ -94,8 +94,9 @@ public:
     //! Writes the settings and people's dates kept on this device into the organisation's harness,
     //! in one commit. Throws what the harness commit throws.
     QCoro::Task<> moveIntoHarness(QString org, OrgConfig config, QMap<QString, PersonDates> people);
-    //! Copies the team files of the organisation's harness into `to`, in one commit. Throws what
-    //! the harness commit throws.
+    //! Copies the team files of the organisation's harness into `to`, in one commit. Throws, with a
+    //! sentence and writing nothing, when the harness is not read, holds no team files or has edits
+    //! not yet committed; else what the harness commit throws.
     QCoro::Task<> copyTeamData(QString org, HarnessConfig to);
 
     // HarnessPeople
