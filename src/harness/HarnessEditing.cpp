@@ -181,8 +181,9 @@ QString documentText(const SkillForm &form, const HarnessDocument *document)
 
 QString instructions(const QString &text)
 {
+    // The closing line is looked for after the opening one, so an empty front matter stays.
     if (text.startsWith(QStringLiteral("---\n"))) {
-        const qsizetype end = text.indexOf(QStringLiteral("\n---\n"), 3);
+        const qsizetype end = text.indexOf(QStringLiteral("\n---\n"), 4);
         if (end >= 0)
             return text.mid(end + 5).trimmed();
     }

@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 

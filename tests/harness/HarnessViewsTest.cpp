@@ -9,6 +9,8 @@
 #include "harness/HarnessParsing.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
+#include "harness/HarnessDocumentEditor.h"
+#include "harness/HarnessEditors.h"
 
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -23,6 +25,8 @@
 #include "stats/StatsTable.h"
 
 #include <QPushButton>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -306,6 +310,191 @@ TEST_F(HarnessViewsTest, TheSettingsSectionAddsAndRemovesHarnesses)
     EXPECT_EQ(section.lines(), (QStringList{u"acme/harness · primary"_qs, u"acme/other"_qs}));
     harnesssettings::removeHarness(m_configs, acme, u"acme/harness"_qs);
     EXPECT_EQ(section.lines(), QStringList{u"acme/other"_qs});
+}
+
+const HarnessConfig acmeHarness{u"acme/harness"_qs, std::nullopt, std::nullopt, {}};
+
+TEST_F(HarnessViewsTest, TheNewDocumentSheetShowsTheKindsEditor)
+{
+    EXPECT_EQ(harnesseditors::newDocumentSheet(*m_store, m_configs, nullptr, HarnessKind::plans, acme, acmeHarness, nullptr), nullptr)
+        << "plans start from the planning sheet";
+    struct Case
+    {
+        HarnessKind kind;
+        QString status;
+        QString severity;
+    };
+    for (const Case &c : {Case{HarnessKind::findings, u"open"_qs, u"medium"_qs}, Case{HarnessKind::requirements, u"draft"_qs, QString()}}) {
+        std::unique_ptr<QDialog> sheet(harnesseditors::newDocumentSheet(*m_store, m_configs, nullptr, c.kind, acme, acmeHarness, nullptr));
+        auto *editor = qobject_cast<HarnessDocumentEditor *>(sheet.get());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->draft().status, c.status);
+        EXPECT_EQ(editor->draft().severity, c.severity);
+        EXPECT_TRUE(editor->draft().title.isEmpty());
+    }
+    std::unique_ptr<QDialog> skill(harnesseditors::newDocumentSheet(*m_store, m_configs, nullptr, HarnessKind::skills, acme, acmeHarness, nullptr));
+    ASSERT_NE(qobject_cast<HarnessSkillEditor *>(skill.get()), nullptr);
+    EXPECT_EQ(static_cast<HarnessSkillEditor *>(skill.get())->deleteButton(), nullptr) << "nothing to delete yet";
+    const HarnessConfig unread{u"acme/unread"_qs, std::nullopt, std::nullopt, {}};
+    std::unique_ptr<QDialog> prompt(harnesseditors::newDocumentSheet(*m_store, m_configs, nullptr, HarnessKind::prompts, acme, unread, nullptr));
+    auto *promptEditor = qobject_cast<HarnessPromptEditor *>(prompt.get());
+    ASSERT_NE(promptEditor, nullptr);
+    EXPECT_TRUE(promptEditor->skillBoxes().isEmpty()) << "no index: an empty library";
+}
+
+TEST_F(HarnessViewsTest, TheSkillEditorSaysWhereItSavesAndRefusesAPathThereAlready)
+{
+    write(indexWith({{u"skills/deploy.md"_qs, u"---\nname: deploy\ndescription: Ships it\n---\n# Deploy\n"_qs}}, u"c2"_qs));
+    HarnessStore store(m_auth);
+    HarnessSkillEditor editor(store, nullptr, acme, acmeHarness, std::nullopt, u"Write it."_qs);
+    editor.show();
+    EXPECT_EQ(editor.savedAsText(), u"Saved as skills/skill.md. Lowercase, with hyphens."_qs);
+    EXPECT_FALSE(editor.commitButton()->isEnabled()) << "no name yet";
+    EXPECT_EQ(editor.instructionsField()->toPlainText(), SkillForm::templateText());
+    QTest::keyClicks(editor.nameField(), u"Add Feature Flag"_qs);
+    EXPECT_EQ(editor.savedAsText(), u"Saved as skills/add-feature-flag.md. Lowercase, with hyphens."_qs);
+    EXPECT_TRUE(editor.commitButton()->isEnabled());
+    EXPECT_EQ(editor.commitButton()->toolTip(), u"Commits skills/add-feature-flag.md to acme/harness"_qs);
+
+    editor.nameField()->setText(u"Deploy"_qs);
+    editor.commitButton()->click();
+    EXPECT_EQ(editor.errorText(), u"There's already a skills/deploy.md. Pick another name."_qs);
+    EXPECT_FALSE(editor.saving()) << "nothing is committed";
+    EXPECT_TRUE(editor.commitButton()->isEnabled());
+}
+
+TEST_F(HarnessViewsTest, TheSkillEditorLoadsAnExistingSkill)
+{
+    const HarnessDocument document = harnessparse::parseDocument(
+        u"skills/deploy/SKILL.md"_qs, u"sha"_qs, HarnessKind::skills,
+        u"---\nname: deploy\ndescription: Ships it\nrepos: [api, web]\n---\n\n# Deploy\n\nSteps.\n"_qs);
+    HarnessSkillEditor editor(*m_store, nullptr, acme, acmeHarness, document, u"Write it."_qs);
+    const SkillForm form = editor.form();
+    EXPECT_EQ(form.name, u"deploy"_qs);
+    EXPECT_EQ(form.summary, u"Ships it"_qs);
+    EXPECT_EQ(form.repos, u"api, web"_qs);
+    EXPECT_EQ(form.text, u"# Deploy\n\nSteps."_qs);
+    ASSERT_NE(editor.deleteButton(), nullptr);
+    QString asked;
+    editor.setConfirm([&asked](const QString &title, const QString &message) {
+        asked = title + u" | "_qs + message;
+        return false;
+    });
+    editor.deleteButton()->click();
+    EXPECT_EQ(asked, u"Delete Deploy? | Dovrin commits skills/deploy/SKILL.md's removal to acme/harness. Prompts that bring it by name stop finding it."_qs);
+    EXPECT_FALSE(editor.saving()) << "cancelled: nothing is written";
+}
+
+TEST_F(HarnessViewsTest, ThePromptEditorsFieldsAndClashTest)
+{
+    write(indexWith({{u"prompts/Security-review.md"_qs, u"# Other\n\nText"_qs},
+                     {u"prompts/taken.md"_qs, u"# Taken\n\nText"_qs},
+                     {u"skills/triage.md"_qs, u"---\ndescription: Sorts issues\n---\n# Triage\n"_qs}},
+                    u"c3"_qs));
+    HarnessStore store(m_auth);
+    HarnessPromptEditor editor(store, nullptr, acme, acmeHarness, HarnessPromptLibrary::fromIndex(store.index(acme, acmeHarness).get()),
+                               std::nullopt, u"Write it."_qs);
+    editor.show();
+    QTest::keyClicks(editor.titleField(), u"Security review"_qs);
+    EXPECT_EQ(editor.fileNameField()->placeholderText(), u"security-review"_qs);
+    EXPECT_EQ(editor.savedAsText(), u"Saved as prompts/security-review.md."_qs);
+    EXPECT_FALSE(editor.commitButton()->isEnabled()) << "no text yet";
+    editor.textField()->setPlainText(u"Check money handling."_qs);
+    EXPECT_TRUE(editor.commitButton()->isEnabled());
+    for (const PromptUse use : promptuse::all)
+        editor.useBox(use)->setChecked(false);
+    EXPECT_FALSE(editor.commitButton()->isEnabled()) << "offered nowhere";
+    editor.useBox(PromptUse::review)->setChecked(true);
+    EXPECT_TRUE(editor.reposField()->isHidden()) << "only a default names repos";
+    editor.defaultBox()->setChecked(true);
+    EXPECT_FALSE(editor.reposField()->isHidden());
+    ASSERT_EQ(editor.skillBoxes().size(), 1);
+    editor.skillBoxes().first()->setChecked(true);
+    EXPECT_EQ(editor.form().skills, QSet<QString>{u"triage"_qs});
+
+    editor.fileNameField()->setText(u"taken"_qs);
+    editor.commitButton()->click();
+    EXPECT_EQ(editor.errorText(), u"There's already a prompts/taken.md. Pick another name."_qs);
+    EXPECT_FALSE(editor.saving());
+}
+
+TEST_F(HarnessViewsTest, ThePromptsSectionListsTheHarnesssPrompts)
+{
+    write(indexWith({{u"prompts/review.md"_qs, u"---\nuse: [review, planning]\ndefault: true\nrepos: [api]\nskills: [triage]\n---\n# Review\n\nText"_qs}},
+                    u"c4"_qs));
+    HarnessStore store(m_auth);
+    QList<std::optional<HarnessPrompt>> opened;
+    const auto open = [&opened](const HarnessPromptLibrary &, const std::optional<HarnessPrompt> &prompt) { opened.append(prompt); };
+    HarnessPromptsSection section(store, acme, acmeHarness, false, open);
+    EXPECT_EQ(section.heading(), u"Prompts"_qs);
+    EXPECT_TRUE(section.status().isEmpty());
+    EXPECT_EQ(section.rows(), QStringList{u"Review — Reviews, Planning; default for api; skills: triage"_qs});
+    ASSERT_EQ(section.editButtons().size(), 1);
+    section.editButtons().first()->click();
+    section.newButton()->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0]->path, u"prompts/review.md"_qs);
+    EXPECT_FALSE(opened[1]) << "New Prompt opens an empty editor";
+
+    const HarnessConfig tools{u"owner/tools"_qs, std::nullopt, std::nullopt, {}};
+    HarnessPromptsSection unread(store, acme, tools, true, open);
+    EXPECT_EQ(unread.heading(), u"Prompts in tools"_qs);
+    EXPECT_EQ(unread.status(), u"Reading the harness."_qs);
+    EXPECT_FALSE(unread.newButton()->isEnabled());
+    write(indexWith({}, u"c5"_qs));
+    HarnessStore emptied(m_auth);
+    HarnessPromptsSection empty(emptied, acme, acmeHarness, false, open);
+    EXPECT_EQ(empty.status(), u"No prompts in acme/harness yet."_qs);
+    EXPECT_TRUE(empty.newButton()->isEnabled());
+}
+
+TEST_F(HarnessViewsTest, TheDraftingInstructionsSectionSavesAndRestores)
+{
+    HarnessAuthoringSection section(m_configs, acme);
+    section.show();
+    EXPECT_EQ(section.kind(), HarnessKind::skills);
+    EXPECT_EQ(section.editor()->toPlainText(), harnessauthoring::defaultAuthoringPrompt(HarnessKind::skills));
+    EXPECT_FALSE(section.saveButton()->isEnabled());
+    EXPECT_FALSE(section.restoreButton()->isEnabled());
+    EXPECT_EQ(section.statusText(), u"Dovrin's default"_qs);
+
+    section.editor()->setPlainText(u"\n\nOur own.\n"_qs);
+    EXPECT_TRUE(section.saveButton()->isEnabled());
+    section.saveButton()->click();
+    EXPECT_EQ(m_configs.config(acme).get<AuthoringSettings>().authoring, (QMap<QString, QString>{{u"skill"_qs, u"Our own."_qs}}));
+    EXPECT_EQ(section.statusText(), u"The org's own"_qs);
+    EXPECT_TRUE(section.saveButton()->isEnabled()) << "the editor keeps its blank lines";
+
+    section.setKind(HarnessKind::findings);
+    EXPECT_EQ(section.editor()->toPlainText(), harnessauthoring::defaultAuthoringPrompt(HarnessKind::findings));
+    EXPECT_EQ(section.statusText(), u"Dovrin's default"_qs);
+    section.editor()->setPlainText(u"  "_qs + harnessauthoring::defaultAuthoringPrompt(HarnessKind::findings) + u"\n"_qs);
+    section.save();
+    EXPECT_FALSE(m_configs.config(acme).get<AuthoringSettings>().authoring->contains(u"finding"_qs)) << "the built-in is not copied";
+
+    section.setKind(HarnessKind::skills);
+    EXPECT_EQ(section.editor()->toPlainText(), u"Our own."_qs);
+    section.restoreButton()->click();
+    EXPECT_FALSE(m_configs.config(acme).get<AuthoringSettings>().authoring) << "no entries left: no map";
+    EXPECT_EQ(section.editor()->toPlainText(), harnessauthoring::defaultAuthoringPrompt(HarnessKind::skills));
+    EXPECT_FALSE(section.saveButton()->isEnabled());
+}
+
+TEST_F(HarnessViewsTest, SkillAndPromptRowsOfferTheirEditors)
+{
+    write(indexWith({{u"skills/deploy.md"_qs, u"---\nname: deploy\n---\n# Deploy\n"_qs}}, u"c6"_qs));
+    HarnessStore store(m_auth);
+    HarnessPage page(store, m_configs, m_avatars, acme, HarnessKind::skills, {});
+    page.setNewDocument([](const HarnessConfig &) {});
+    EXPECT_FALSE(page.newDocumentButton()->isHidden());
+    EXPECT_EQ(page.newDocumentButton()->text(), u"New Skill"_qs);
+    const auto found = page.harnessAndDocument(u"skills/deploy.md"_qs);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->first.repo, u"acme/harness"_qs);
+    EXPECT_EQ(found->second.path, u"skills/deploy.md"_qs);
+    EXPECT_FALSE(page.harnessAndDocument(u"acme/other:skills/deploy.md"_qs)) << "not a harness of the organisation";
+    page.setKind(HarnessKind::plans);
+    EXPECT_TRUE(page.newDocumentButton()->isHidden()) << "plans start from the planning sheet";
 }
 
 } // namespace
