@@ -19,6 +19,7 @@
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessDocumentEditor.h"
 #include "harness/HarnessEditors.h"
+#include "harness/IssueLookup.h"
 #include "harness/DraftIssuesSheet.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
@@ -52,27 +53,13 @@ class Preferences;
 
 namespace {
 
-// The issues' records by repository (case folded) and number, for the Issues column's titles.
-using IssueTitles = QHash<QPair<QString, qint64>, QString>;
-
-IssueTitles issueTitles(const IssueStore *issues, const QString &org)
-{
-    IssueTitles titles;
-    if (const IssueHistory *history = issues ? issues->history(org) : nullptr) {
-        titles.reserve(history->issues.size());
-        for (const IssueRecord &record : history->issues)
-            titles.insert({record.repo.toLower(), record.number}, record.title);
-    }
-    return titles;
-}
-
 StatsCell textCell(QString text, ThemeColor color = ThemeColor::TextPrimary, QString tooltip = {})
 {
     return StatsCell{TextCell{std::move(text), color, false}, std::move(tooltip)};
 }
 
 QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHarness, const QString &firstHarness,
-                                                 std::optional<QString> primaryRepository, IssueTitles titles,
+                                                 std::optional<QString> primaryRepository, std::shared_ptr<const IssueLookup> titles,
                                                  QList<Person> members)
 {
     using Column = StatsColumn<HarnessDocument>;
@@ -120,11 +107,9 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                                   QStringList parts;
                                   for (const HarnessReference &subject : subjects) {
                                       QString part = u'#' + QString::number(subject.number);
-                                      if (const auto repo = subject.repo ? subject.repo : primaryRepository) {
-                                          const auto title = titles.constFind({repo->toLower(), subject.number});
-                                          if (title != titles.cend())
-                                              part += u' ' + *title;
-                                      }
+                                      if (const IssueLookup::Entry *record =
+                                              titles->record(subject.repo ? subject.repo : primaryRepository, subject.number))
+                                          part += u' ' + record->title;
                                       parts.append(part);
                                   }
                                   return textCell(parts.join(QStringLiteral(" \u00b7 ")), ThemeColor::TextSecondary);
@@ -520,7 +505,7 @@ void HarnessPage::refresh()
         m_banner->setVisible(error.has_value());
         const bool showsHarness = harnesses.size() > 1 && !m_filters.harness;
         m_table->setContent(statsTableContent(
-            rows, tableColumns(m_kind, showsHarness, first, index->primaryRepository(), issueTitles(m_issues, m_org), people),
+            rows, tableColumns(m_kind, showsHarness, first, index->primaryRepository(), IssueLookup::of(m_issues, m_org), people),
             [](const HarnessDocument &d) { return d.path; }));
         m_table->setVisible(!rows.isEmpty());
         m_empty->setText(rows.isEmpty() ? harnesstable::emptyText(m_kind, m_filters, first) : QString());
@@ -1231,19 +1216,16 @@ void registerViews(Shell &context)
         if (!document)
             return nullptr;
         const QUrl web = github::webUrl(preferences);
-        const auto recordOf = [&issues, org](const QString &repo, qint64 number) -> const IssueRecord * {
-            if (const IssueHistory *history = issues.history(org)) {
-                for (const IssueRecord &record : history->issues) {
-                    if (record.number == number && record.repo.compare(repo, Qt::CaseInsensitive) == 0)
-                        return &record;
-                }
-            }
-            return nullptr;
+        // Looked up in the history as it is when asked: the lookup is made once per revision.
+        const auto recordOf = [&issues, org](const QString &repo, qint64 number) -> std::optional<IssueLookup::Entry> {
+            const std::shared_ptr<const IssueLookup> lookup = IssueLookup::of(&issues, org);
+            const IssueLookup::Entry *record = lookup->record(repo, number);
+            return record ? std::optional(*record) : std::nullopt;
         };
         const auto openIssue = [&references, recordOf, org, navigate, web](const QString &repo, qint64 number) {
             // The issue's own page when the history holds it; else as GitHub resolves it; else its
             // page on GitHub.
-            if (const IssueRecord *record = recordOf(repo, number); record && navigate) {
+            if (const std::optional<IssueLookup::Entry> record = recordOf(repo, number); record && navigate) {
                 navigate(IssueReferenceSelection{IssueReference{org, record->id, record->number, record->title, record->repo, QUrl()}});
                 return;
             }
@@ -1252,11 +1234,8 @@ void registerViews(Shell &context)
         auto *page = new HarnessDocumentPage(*index, *document, web, openIssue, parent);
         page->setNavigate(navigate);
         page->setDescribe([&references, recordOf](const QString &repo, qint64 number) -> std::optional<HarnessReferenceInfo> {
-            if (const IssueRecord *record = recordOf(repo, number)) {
-                const ThemeColor color = record->isOpen() ? ThemeColor::Green
-                                       : record->isNotPlanned() ? ThemeColor::TextSecondary : ThemeColor::Purple;
-                return HarnessReferenceInfo{record->title, false, color};
-            }
+            if (const std::optional<IssueLookup::Entry> record = recordOf(repo, number))
+                return HarnessReferenceInfo{record->title, false, record->color};
             if (const std::optional<ResolvedReference> item = references.item(repo, number)) {
                 const ThemeColor color = item->state == u"OPEN" ? ThemeColor::Green
                                        : item->state == u"MERGED" ? ThemeColor::Purple
@@ -1275,7 +1254,7 @@ void registerViews(Shell &context)
             DraftIssuesSheet::Creation creation;
             creation.api = [&context] { return context.get<AuthStore>().api(); };
             creation.records = [recordOf](const QString &repo, qint64 number) -> std::optional<QString> {
-                const IssueRecord *record = recordOf(repo, number);
+                const std::optional<IssueLookup::Entry> record = recordOf(repo, number);
                 return record ? std::optional(record->id) : std::nullopt;
             };
             auto *sheet = new DraftIssuesSheet(*model, creation, page);

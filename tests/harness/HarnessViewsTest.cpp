@@ -11,6 +11,10 @@
 #include "harness/HarnessViews.h"
 #include "harness/HarnessDocumentEditor.h"
 #include "harness/HarnessEditors.h"
+#include "harness/IssueLookup.h"
+#include "issues/IssueStore.h"
+#include "github/PersonalAccounts.h"
+#include "storage/SyncActivity.h"
 
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -495,6 +499,79 @@ TEST_F(HarnessViewsTest, SkillAndPromptRowsOfferTheirEditors)
     EXPECT_FALSE(page.harnessAndDocument(u"acme/other:skills/deploy.md"_qs)) << "not a harness of the organisation";
     page.setKind(HarnessKind::plans);
     EXPECT_TRUE(page.newDocumentButton()->isHidden()) << "plans start from the planning sheet";
+}
+
+IssueRecord issueRecord(const QString &id, const QString &repo, qint64 number, const QString &title,
+                        std::optional<QString> closedAs = std::nullopt)
+{
+    IssueRecord record;
+    record.id = id;
+    record.repo = repo;
+    record.number = number;
+    record.title = title;
+    record.createdAt = QDateTime(QDate(2026, 1, 5), QTime(9, 0), QTimeZone::utc());
+    if (closedAs) {
+        record.closedAt = record.createdAt.addDays(2);
+        record.stateReason = *closedAs;
+    }
+    return record;
+}
+
+TEST_F(HarnessViewsTest, TheIssueLookupFindsRecordsAndColoursThemByState)
+{
+    IssueHistory history;
+    history.orgLogin = acme;
+    for (const IssueRecord &record : {issueRecord(u"I_a"_qs, u"acme/api"_qs, 1, u"First"_qs),
+                                      issueRecord(u"I_b"_qs, u"acme/api"_qs, 1, u"Second with the same key"_qs),
+                                      issueRecord(u"I_c"_qs, u"acme/api"_qs, 2, u"Duplicate"_qs, u"DUPLICATE"_qs),
+                                      issueRecord(u"I_d"_qs, u"acme/Web"_qs, 3, u"Done"_qs, u"COMPLETED"_qs),
+                                      issueRecord(u"I_e"_qs, u"acme/web"_qs, 4, u"Dropped"_qs, u"NOT_PLANNED"_qs)})
+        history.issues.insert(record.id, record);
+    const IssueLookup lookup(&history);
+    struct Case
+    {
+        std::optional<QString> repo;
+        qint64 number;
+        QString title;
+        ThemeColor color;
+    };
+    const QList<Case> cases{
+        {u"acme/api"_qs, 1, u"First"_qs, ThemeColor::Green},
+        {u"acme/api"_qs, 2, u"Duplicate"_qs, ThemeColor::TextSecondary},
+        {u"ACME/web"_qs, 3, u"Done"_qs, ThemeColor::Purple},
+        {u"acme/web"_qs, 4, u"Dropped"_qs, ThemeColor::TextSecondary},
+        {std::nullopt, 1, QString(), ThemeColor::Green},
+        {u"acme/api"_qs, 9, QString(), ThemeColor::Green},
+        {u"acme/other"_qs, 1, QString(), ThemeColor::Green},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.repo.value_or(u"no repo"_qs).toStdString() + " #" + std::to_string(c.number));
+        const IssueLookup::Entry *found = lookup.record(c.repo, c.number);
+        if (c.title.isEmpty()) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->title, c.title);
+        EXPECT_EQ(found->color, c.color);
+    }
+    EXPECT_EQ(IssueLookup(nullptr).size(), 0) << "no history: an empty lookup";
+
+    // Kept by the store's history revision: the same lookup until the history changes.
+    SyncActivity activity;
+    PersonalAccounts accounts{m_preferences};
+    IssueStore issues(m_auth, activity, m_preferences, accounts);
+    EXPECT_EQ(IssueLookup::of(&issues, acme)->size(), 0);
+    issues.setHistory(history);
+    const std::shared_ptr<const IssueLookup> first = IssueLookup::of(&issues, acme);
+    EXPECT_EQ(first->size(), 4);
+    EXPECT_EQ(IssueLookup::of(&issues, acme), first) << "no change: no second lookup";
+    history.issues.insert(u"I_f"_qs, issueRecord(u"I_f"_qs, u"acme/api"_qs, 5, u"New"_qs));
+    issues.setHistory(history);
+    const std::shared_ptr<const IssueLookup> second = IssueLookup::of(&issues, acme);
+    EXPECT_NE(second, first);
+    ASSERT_NE(second->record(u"acme/api"_qs, 5), nullptr);
+    issues.removeAll();
 }
 
 } // namespace
