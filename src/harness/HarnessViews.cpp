@@ -33,6 +33,8 @@
 #include "ui/MarkdownText.h"
 #include "ui/RowList.h"
 #include "ui/ScrollBars.h"
+#include "ui/SearchablePicker.h"
+#include "org/RepoProject.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -934,12 +936,24 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     setObjectName(QStringLiteral("harnessSettings"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(kit::label(QStringLiteral("Harness repositories"), TextStyle::Headline, ThemeColor::TextPrimary, this));
+    m_heading = kit::label(QString(), TextStyle::Headline, ThemeColor::TextPrimary, this);
+    column->addWidget(m_heading);
+    m_emptyText = kit::label(QStringLiteral("A harness is a repo of plans, requirements, findings, skills and prompts beside the code, "
+                                            "where Claude Code sessions run. Add one ")
+                                 + m_org + QStringLiteral(" has, or create one."),
+                             TextStyle::Body, ThemeColor::TextSecondary, this)
+                      ->wrapping();
+    column->addWidget(m_emptyText);
     m_rows = new QWidget(this);
     new QVBoxLayout(m_rows);
     m_rows->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_rows);
     auto *adding = new QHBoxLayout;
+    m_addMenu = new QToolButton(this);
+    m_addMenu->setText(QStringLiteral("Add Harness"));
+    m_addMenu->setPopupMode(QToolButton::InstantPopup);
+    m_addMenu->setMenu(new QMenu(m_addMenu));
+    adding->addWidget(m_addMenu);
     auto *field = new QLineEdit(this);
     field->setObjectName(QStringLiteral("harnessRepository"));
     field->setPlaceholderText(QStringLiteral("owner/name"));
@@ -957,6 +971,7 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     };
     connect(button, &QPushButton::clicked, this, submit);
     connect(field, &QLineEdit::returnPressed, this, submit);
+    connect(m_addMenu->menu(), &QMenu::aboutToShow, this, &HarnessSettingsSection::fillAddMenu);
     // Creating one, once the section is told how.
     m_creating = new QWidget(this);
     auto *creating = new QHBoxLayout(m_creating);
@@ -964,7 +979,7 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     auto *name = new QLineEdit(m_creating);
     name->setObjectName(QStringLiteral("newHarnessName"));
     name->setPlaceholderText(QStringLiteral("New harness repository name"));
-    auto *create = new QPushButton(QStringLiteral("Create"), m_creating);
+    auto *create = new QPushButton(QStringLiteral("Create Harness"), m_creating);
     creating->addWidget(name, 1);
     creating->addWidget(create);
     connect(create, &QPushButton::clicked, this, [this, name] { this->create(name->text()); });
@@ -973,13 +988,61 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     m_creationStatus = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
     m_creationStatus->hide();
     column->addWidget(m_creationStatus);
+    m_footer = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
+    column->addWidget(m_footer);
     connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
         if (changed == m_org)
             rebuild();
     });
     connect(&store, &HarnessStore::loadingChanged, this, &HarnessSettingsSection::rebuild);
     connect(&store, &HarnessStore::errorChanged, this, &HarnessSettingsSection::rebuild);
+    connect(&store, &HarnessStore::branchesChanged, this, &HarnessSettingsSection::rebuild);
+    connect(&store, &HarnessStore::repositoriesChanged, this, [this](const QString &changed) {
+        if (changed == m_org)
+            rebuild();
+    });
     rebuild();
+}
+
+void HarnessSettingsSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    async::detach(m_store.loadRepositories(m_org), lcHarness(), QStringLiteral("listing the organisation's repositories"));
+    for (const HarnessConfig &harness : harness::configured(m_configs, m_org))
+        async::detach(m_store.loadBranches(harness.repo), lcHarness(), QStringLiteral("listing a harness's branches"));
+}
+
+QStringList HarnessSettingsSection::repositoryChoices() const
+{
+    return harnesssettings::repositoryChoices(m_store.repositories(m_org), harness::configured(m_configs, m_org));
+}
+
+void HarnessSettingsSection::fillAddMenu()
+{
+    QMenu *menu = m_addMenu->menu();
+    menu->clear();
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    for (const QString &repo : repositoryChoices()) {
+        const bool already = std::any_of(harnesses.cbegin(), harnesses.cend(),
+                                         [&repo](const HarnessConfig &h) { return h.repo.compare(repo, Qt::CaseInsensitive) == 0; });
+        if (!already)
+            menu->addAction(repo, this, [this, repo] { add(repo); });
+    }
+}
+
+QString HarnessSettingsSection::heading() const
+{
+    return m_heading->text();
+}
+
+QString HarnessSettingsSection::footerText() const
+{
+    return m_footer->text();
+}
+
+QString HarnessSettingsSection::emptyText() const
+{
+    return m_emptyText->isHidden() ? QString() : m_emptyText->text();
 }
 
 void HarnessSettingsSection::setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal, QStringList repos)
@@ -1090,17 +1153,124 @@ void HarnessSettingsSection::rebuild()
             widget->deleteLater();
         delete item;
     }
+    m_rowParts.clear();
     const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
-    const QStringList texts = lines();
+    const bool several = harnesses.size() > 1;
+    m_heading->setText(several ? QStringLiteral("Harnesses") : QStringLiteral("Harness"));
+    m_emptyText->setVisible(harnesses.isEmpty());
+    m_footer->setText(several ? QStringLiteral("Work on an issue or PR runs in the harness that names its repo (or a linked PR's), with that "
+                                               "harness's prompts and skills. One that names no repos takes any repo the others don't. "
+                                               "The Harness pages show every harness's documents.")
+                              : QStringLiteral("Name repos to keep this harness for just those, once there's another for the rest."));
+    const QStringList choices = repositoryChoices();
+    const QList<RepoProject> projects = m_configs.mergedConfig(m_org).get<RepoProjectSettings>().repoProjects;
     for (qsizetype i = 0; i < harnesses.size(); ++i) {
+        const HarnessConfig harness = harnesses[i];
+        RowParts parts;
         auto *row = new QWidget(m_rows);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(kit::label(texts[i], TextStyle::Body, ThemeColor::TextPrimary, row)->wrapping(), 1);
-        auto *remove = new kit::LinkButton(QStringLiteral("Remove"), row);
-        connect(remove, &QPushButton::clicked, this, [this, repo = harnesses[i].repo] { harnesssettings::removeHarness(m_configs, m_org, repo); });
-        line->addWidget(remove);
+        auto *stack = new QVBoxLayout(row);
+        stack->setContentsMargins(0, 2, 0, 2);
+        stack->setSpacing(8);
+        auto *header = new QHBoxLayout;
+        header->addWidget(kit::label(harness.repo, TextStyle::Body, ThemeColor::TextPrimary, row)->selectable());
+        if (i == 0 && several) {
+            QLabel *badge = kit::label(QStringLiteral("Team data"), TextStyle::Caption, ThemeColor::Accent, row);
+            badge->setToolTip(QStringLiteral("The team's settings and people's dates are read from and committed to this harness"));
+            header->addWidget(badge);
+        }
+        header->addStretch(1);
+        if (m_store.isLoading(m_org, harness.repo))
+            header->addWidget(kit::label(QStringLiteral("Reading…"), TextStyle::Caption, ThemeColor::TextSecondary, row));
+        parts.menu = new QToolButton(row);
+        parts.menu->setText(QStringLiteral("…"));
+        parts.menu->setPopupMode(QToolButton::InstantPopup);
+        parts.menu->setToolTip(QStringLiteral("Remove it (nothing in it changes), or keep the team's data in it"));
+        auto *menu = new QMenu(parts.menu);
+        menu->addAction(QStringLiteral("Remove Harness"), this, [this, repo = harness.repo] { harnesssettings::removeHarness(m_configs, m_org, repo); });
+        parts.menu->setMenu(menu);
+        header->addWidget(parts.menu);
+        stack->addLayout(header);
+        if (const auto sentence = m_store.error(m_org, harness.repo))
+            stack->addWidget(kit::label(*sentence, TextStyle::Caption, ThemeColor::Red, row)->wrapping());
+
+        // The branch: the default, or one of the repository's (and its own, listed or not).
+        auto *branchLine = new QHBoxLayout;
+        branchLine->addWidget(kit::label(QStringLiteral("Branch"), TextStyle::Body, ThemeColor::TextPrimary, row));
+        const std::optional<HarnessBranches> branches = m_store.branches(harness.repo);
+        QList<SearchableChoice> branchChoices{
+            {std::nullopt,
+             branches && branches->defaultBranch ? QStringLiteral("Default (") + *branches->defaultBranch + u')' : QStringLiteral("Default"),
+             std::nullopt}};
+        for (const QString &name : harnesssettings::offeredBranches(branches ? branches->all : QStringList(),
+                                                                    branches ? branches->defaultBranch : std::nullopt, harness.branch))
+            branchChoices.append({name, name, std::nullopt});
+        parts.branch = new SearchablePicker(branchChoices, harness.branch, QStringLiteral("Search branches"), !branches.has_value(),
+                                            [this, repo = harness.repo](const std::optional<QString> &picked) {
+                                                harnesssettings::updateHarness(m_configs, m_org, repo,
+                                                                               [&picked](HarnessConfig &c) { c.branch = picked; });
+                                            },
+                                            row);
+        branchLine->addWidget(parts.branch);
+        branchLine->addStretch(1);
+        stack->addLayout(branchLine);
+
+        // The repositories it serves.
+        auto *reposLine = new QHBoxLayout;
+        reposLine->setSpacing(6);
+        reposLine->addWidget(kit::label(QStringLiteral("For"), TextStyle::Callout, ThemeColor::TextSecondary, row));
+        const QStringList named = harness.repos.value_or(QStringList());
+        if (named.isEmpty())
+            reposLine->addWidget(kit::label(several ? QStringLiteral("any repo the others don't name") : QStringLiteral("every repo"),
+                                            TextStyle::Callout, ThemeColor::TextSecondary, row));
+        for (const QString &repo : named) {
+            const QStringList pieces = repo.split(u'/', Qt::SkipEmptyParts);
+            auto *chip = new QToolButton(row);
+            chip->setText((pieces.isEmpty() ? repo : pieces.last()) + QStringLiteral("  \u2715"));
+            chip->setToolTip(repo);
+            chip->setAutoRaise(true);
+            connect(chip, &QToolButton::clicked, this, [this, harnessRepo = harness.repo, repo] {
+                harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&repo](HarnessConfig &c) {
+                    QStringList kept = c.repos.value_or(QStringList());
+                    kept.removeAll(repo);
+                    c.repos = kept;
+                });
+            });
+            reposLine->addWidget(chip);
+            parts.chips.append(chip);
+        }
+        parts.addRepos = new QToolButton(row);
+        parts.addRepos->setText(QStringLiteral("+"));
+        parts.addRepos->setPopupMode(QToolButton::InstantPopup);
+        parts.addRepos->setToolTip(QStringLiteral("Keep this harness for a repo"));
+        auto *reposMenu = new QMenu(parts.addRepos);
+        if (!projects.isEmpty()) {
+            reposMenu->addSection(QStringLiteral("Projects"));
+            for (const RepoProject &project : projects)
+                reposMenu->addAction(project.name, this, [this, harnessRepo = harness.repo, add = project.repos] {
+                    harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&add](HarnessConfig &c) {
+                        c.repos = harnesssettings::withProject(c.repos.value_or(QStringList()), add);
+                    });
+                });
+        }
+        reposMenu->addSection(QStringLiteral("Repositories"));
+        for (const QString &repo : choices) {
+            const bool isHarness = std::any_of(harnesses.cbegin(), harnesses.cend(), [&repo](const HarnessConfig &h) { return h.repo == repo; });
+            if (named.contains(repo) || isHarness)
+                continue;
+            reposMenu->addAction(repo, this, [this, harnessRepo = harness.repo, repo] {
+                harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&repo](HarnessConfig &c) {
+                    QStringList now = c.repos.value_or(QStringList());
+                    now.append(repo);
+                    c.repos = now;
+                });
+            });
+        }
+        parts.addRepos->setMenu(reposMenu);
+        reposLine->addWidget(parts.addRepos);
+        reposLine->addStretch(1);
+        stack->addLayout(reposLine);
         layout->addWidget(row);
+        m_rowParts.append(parts);
     }
 }
 

@@ -24,6 +24,7 @@ class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 class StatsTable;
+class SearchablePicker;
 namespace kit {
 class LinkButton;
 }
@@ -242,14 +243,41 @@ public:
     //! Creates the harness named; a name that may not be used is refused with a sentence.
     void create(const QString &name);
     QString creationStatus() const;
+    //! "Harness", or "Harnesses" with two or more.
+    QString heading() const;
+    QString footerText() const;
+    //! What an organisation without a harness is told; empty with one.
+    QString emptyText() const;
+    //! The organisation's repositories and its harnesses', sorted.
+    QStringList repositoryChoices() const;
+    //! "Add Harness": the repository choices that are not a harness yet.
+    QToolButton *addMenu() const { return m_addMenu; }
+    //! The parts of each harness's row, in harness order.
+    struct RowParts
+    {
+        QToolButton *menu = nullptr;
+        SearchablePicker *branch = nullptr;
+        QList<QToolButton *> chips;
+        QToolButton *addRepos = nullptr;
+    };
+    QList<RowParts> rowParts() const { return m_rowParts; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
+    void fillAddMenu();
 
     OrgConfigStore &m_configs;
     HarnessStore &m_store;
     QString m_org;
     QWidget *m_rows = nullptr;
+    QLabel *m_heading = nullptr;
+    QLabel *m_emptyText = nullptr;
+    QLabel *m_footer = nullptr;
+    QToolButton *m_addMenu = nullptr;
+    QList<RowParts> m_rowParts;
     QLabel *m_message = nullptr;
     QWidget *m_creating = nullptr;
     QLabel *m_creationStatus = nullptr;

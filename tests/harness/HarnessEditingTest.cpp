@@ -3,6 +3,7 @@
 // forms, the prompts' summary lines and the drafting instructions' help texts.
 #include "harness/HarnessEditing.h"
 #include "harness/HarnessParsing.h"
+#include "harness/HarnessSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,23 @@ TEST(HarnessEditing, DraftingInstructionsTexts)
               u"Claude reads the harness's guides and the findings already there, and follows the org's guidance for findings, set "
               "in Settings under Harness. Drafting again improves on what's below. Nothing's committed until you do."_qs);
     EXPECT_EQ(harnessauthoring::parseList(u"billing,, data-capture ,"_qs), (QStringList{u"billing"_qs, u"data-capture"_qs}));
+}
+
+TEST(HarnessEditing, WhatTheHarnessSettingsOffer)
+{
+    const QList<HarnessConfig> harnesses{{u"acme/harness"_qs, std::nullopt, std::nullopt, {}},
+                                         {u"acme/Ops"_qs, u"gone"_qs, QStringList(), {}}};
+    EXPECT_EQ(harnesssettings::repositoryChoices(std::nullopt, harnesses), (QStringList{u"acme/harness"_qs, u"acme/Ops"_qs}))
+        << "not loaded: the harnesses' own";
+    EXPECT_EQ(harnesssettings::repositoryChoices(QStringList{u"acme/web"_qs, u"acme/api"_qs, u"acme/harness"_qs}, harnesses),
+              (QStringList{u"acme/api"_qs, u"acme/harness"_qs, u"acme/Ops"_qs, u"acme/web"_qs}))
+        << "once each, letter case aside";
+    EXPECT_EQ(harnesssettings::offeredBranches({u"main"_qs, u"b"_qs, u"A"_qs}, u"main"_qs, u"gone"_qs),
+              (QStringList{u"A"_qs, u"b"_qs, u"gone"_qs}))
+        << "its own branch stays offered; the default is the default choice only";
+    EXPECT_EQ(harnesssettings::offeredBranches({}, std::nullopt, std::nullopt), QStringList());
+    EXPECT_EQ(harnesssettings::withProject({u"acme/web"_qs, u"acme/api"_qs}, {u"acme/db"_qs, u"acme/web"_qs}),
+              (QStringList{u"acme/api"_qs, u"acme/db"_qs, u"acme/web"_qs}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "harness/HarnessDocumentEditor.h"
 #include "harness/HarnessEditors.h"
 #include "harness/IssueLookup.h"
+#include "ui/SearchablePicker.h"
 #include "issues/IssueStore.h"
 #include "github/PersonalAccounts.h"
 #include "storage/SyncActivity.h"
@@ -572,6 +573,48 @@ TEST_F(HarnessViewsTest, TheIssueLookupFindsRecordsAndColoursThemByState)
     EXPECT_NE(second, first);
     ASSERT_NE(second->record(u"acme/api"_qs, 5), nullptr);
     issues.removeAll();
+}
+
+TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
+{
+    HarnessSettingsSection none(m_configs, *m_store, u"globex"_qs);
+    EXPECT_EQ(none.heading(), u"Harness"_qs);
+    EXPECT_TRUE(none.emptyText().endsWith(u"Add one globex has, or create one."_qs));
+    EXPECT_EQ(none.footerText(), u"Name repos to keep this harness for just those, once there's another for the rest."_qs);
+    EXPECT_TRUE(none.rowParts().isEmpty());
+
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    EXPECT_EQ(section.heading(), u"Harness"_qs);
+    EXPECT_TRUE(section.emptyText().isEmpty());
+    harnesssettings::addHarness(m_configs, acme, u"acme/ops"_qs);
+    harnesssettings::updateHarness(m_configs, acme, u"acme/ops"_qs, [](HarnessConfig &c) { c.branch = u"release"_qs; });
+    EXPECT_EQ(section.heading(), u"Harnesses"_qs);
+    EXPECT_TRUE(section.footerText().startsWith(u"Work on an issue or PR runs in the harness that names its repo"_qs));
+    ASSERT_EQ(section.rowParts().size(), 2);
+
+    // The branch picker before the repository's branches are known: the default and its own.
+    QStringList titles;
+    for (const SearchableChoice &choice : section.rowParts()[1].branch->choices())
+        titles.append(choice.title);
+    EXPECT_EQ(titles, (QStringList{u"Default"_qs, u"release"_qs}));
+
+    // A repository to serve, from the menu; its chip removes it again, leaving an empty list.
+    QMenu *menu = section.rowParts()[1].addRepos->menu();
+    QStringList offered;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            offered.append(action->text());
+    EXPECT_FALSE(offered.contains(u"acme/harness"_qs)) << "a harness is never a repository it serves";
+    harnesssettings::updateHarness(m_configs, acme, u"acme/ops"_qs, [](HarnessConfig &c) { c.repos = QStringList{u"acme/api"_qs}; });
+    ASSERT_EQ(section.rowParts()[1].chips.size(), 1);
+    EXPECT_EQ(section.rowParts()[1].chips[0]->toolTip(), u"acme/api"_qs);
+    EXPECT_TRUE(section.rowParts()[1].chips[0]->text().startsWith(u"api"_qs));
+    section.rowParts()[1].chips[0]->click();
+    EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses()[1].repos, QStringList()) << "empty, not absent";
+
+    // "Add Harness" offers the repositories that are not harnesses yet (here only the harnesses' own are known).
+    Q_EMIT section.addMenu()->menu()->aboutToShow();
+    EXPECT_TRUE(section.addMenu()->menu()->actions().isEmpty());
 }
 
 } // namespace
