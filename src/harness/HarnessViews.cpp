@@ -20,6 +20,7 @@
 #include "harness/HarnessDocumentEditor.h"
 #include "harness/HarnessEditors.h"
 #include "harness/IssueLookup.h"
+#include "harness/HarnessTeamStore.h"
 #include "harness/DraftIssuesSheet.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
@@ -40,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -988,6 +990,9 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     m_creationStatus = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
     m_creationStatus->hide();
     column->addWidget(m_creationStatus);
+    m_moveError = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, this)->wrapping();
+    m_moveError->hide();
+    column->addWidget(m_moveError);
     m_footer = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
     column->addWidget(m_footer);
     connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
@@ -1028,6 +1033,59 @@ void HarnessSettingsSection::fillAddMenu()
         if (!already)
             menu->addAction(repo, this, [this, repo] { add(repo); });
     }
+}
+
+QString HarnessSettingsSection::moveError() const
+{
+    return m_moveError->isHidden() ? QString() : m_moveError->text();
+}
+
+void HarnessSettingsSection::keepTeamDataIn(const HarnessConfig &to)
+{
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    if (m_isMoving || harnesses.isEmpty() || harnesses.first().repo == to.repo)
+        return;
+    const bool copies = m_team && m_team->hasTeamData(m_org);
+    const QString title = QStringLiteral("Keep the team's data in ") + to.repo + u'?';
+    const QString message = copies ? QStringLiteral("Dovrin commits a copy of .dovrin/ from ") + harnesses.first().repo + QStringLiteral(" to ")
+                                         + to.repo + QStringLiteral(" and reads it from there. The old copy stays where it is until you remove it.")
+                                   : QStringLiteral("Moving the team's settings into a harness (below) puts them there from then on.");
+    const QString action = copies ? QStringLiteral("Copy and Keep It There") : QStringLiteral("Keep It There");
+    const bool confirmed = m_confirm ? m_confirm(title, message, action) : [&] {
+        QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Cancel, this);
+        QPushButton *sure = box.addButton(action, QMessageBox::AcceptRole);
+        box.exec();
+        return box.clickedButton() == sure;
+    }();
+    if (!confirmed)
+        return;
+    if (!copies) {
+        harnesssettings::makePrimaryHarness(m_configs, m_org, to.repo);
+        return;
+    }
+    m_isMoving = true;
+    m_moveError->hide();
+    rebuild();
+    const auto run = [](QPointer<HarnessSettingsSection> self, HarnessTeamStore *team, OrgConfigStore *configs, QString org,
+                        HarnessConfig target) -> QCoro::Task<> {
+        std::optional<QString> failure;
+        try {
+            auto copying = team->copyTeamData(org, target);
+            co_await std::move(copying);
+        } catch (const AppError &error) {
+            failure = QStringLiteral("Couldn't copy the team's data: ") + error.message();
+        }
+        // The settings outlive the section: a copy that landed moves the primary either way.
+        if (!failure)
+            harnesssettings::makePrimaryHarness(*configs, org, target.repo);
+        if (!self)
+            co_return;
+        self->m_isMoving = false;
+        self->m_moveError->setText(failure.value_or(QString()));
+        self->m_moveError->setVisible(failure.has_value());
+        self->rebuild();
+    };
+    async::detach(run(this, m_team, &m_configs, m_org, to), lcHarness(), QStringLiteral("copying the team's data"));
 }
 
 QString HarnessSettingsSection::heading() const
@@ -1186,6 +1244,9 @@ void HarnessSettingsSection::rebuild()
         parts.menu->setPopupMode(QToolButton::InstantPopup);
         parts.menu->setToolTip(QStringLiteral("Remove it (nothing in it changes), or keep the team's data in it"));
         auto *menu = new QMenu(parts.menu);
+        if (i > 0)
+            menu->addAction(QStringLiteral("Keep Team Data Here"), this, [this, harness] { keepTeamDataIn(harness); });
+        parts.menu->setEnabled(!m_isMoving);
         menu->addAction(QStringLiteral("Remove Harness"), this, [this, repo = harness.repo] { harnesssettings::removeHarness(m_configs, m_org, repo); });
         parts.menu->setMenu(menu);
         header->addWidget(parts.menu);
@@ -1287,6 +1348,7 @@ void registerViews(Shell &context)
     AvatarCache &avatars = context.get<AvatarCache>();
     context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&context, &configs, &store, &issues](const QString &org) {
                                            auto *section = new HarnessSettingsSection(configs, store, org);
+                                           section->setTeamStore(context.find<HarnessTeamStore>());
                                            AuthStore &auth = context.get<AuthStore>();
                                            const bool personal = auth.viewer() && auth.viewer()->login.compare(org, Qt::CaseInsensitive) == 0;
                                            // The layout lists the busiest code repositories, twelve at most.

@@ -25,6 +25,7 @@ class QPushButton;
 class QToolButton;
 class StatsTable;
 class SearchablePicker;
+class HarnessTeamStore;
 namespace kit {
 class LinkButton;
 }
@@ -261,6 +262,17 @@ public:
         QToolButton *addRepos = nullptr;
     };
     QList<RowParts> rowParts() const { return m_rowParts; }
+    //! Where "Keep Team Data Here" copies the team's data through; without one the item only
+    //! switches the primary.
+    void setTeamStore(HarnessTeamStore *team) { m_team = team; }
+    //! For tests: answers the move question (title, message, action) instead of asking.
+    void setConfirm(std::function<bool(const QString &, const QString &, const QString &)> confirm) { m_confirm = std::move(confirm); }
+    //! "Keep Team Data Here": asks, then copies the team's data (when there is some) and makes
+    //! `to` the primary; a failed copy leaves the primary and says why.
+    void keepTeamDataIn(const HarnessConfig &to);
+    //! The last failed copy's sentence; empty without one.
+    QString moveError() const;
+    bool isMoving() const { return m_isMoving; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -278,6 +290,10 @@ private:
     QLabel *m_footer = nullptr;
     QToolButton *m_addMenu = nullptr;
     QList<RowParts> m_rowParts;
+    HarnessTeamStore *m_team = nullptr;
+    std::function<bool(const QString &, const QString &, const QString &)> m_confirm;
+    bool m_isMoving = false;
+    QLabel *m_moveError = nullptr;
     QLabel *m_message = nullptr;
     QWidget *m_creating = nullptr;
     QLabel *m_creationStatus = nullptr;

@@ -12,6 +12,8 @@
 #include "harness/HarnessDocumentEditor.h"
 #include "harness/HarnessEditors.h"
 #include "harness/IssueLookup.h"
+#include "harness/HarnessTeamStore.h"
+#include "foundation/Errors.h"
 #include "ui/SearchablePicker.h"
 #include "issues/IssueStore.h"
 #include "github/PersonalAccounts.h"
@@ -615,6 +617,66 @@ TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
     // "Add Harness" offers the repositories that are not harnesses yet (here only the harnesses' own are known).
     Q_EMIT section.addMenu()->menu()->aboutToShow();
     EXPECT_TRUE(section.addMenu()->menu()->actions().isEmpty());
+}
+
+// Team data as the harness settings see it: whether there is some, and a copy that can fail.
+class FakeTeamStore final : public HarnessTeamStore
+{
+public:
+    bool has = false;
+    std::optional<QString> failure;
+    QStringList copiedTo;
+
+    bool hasTeamData(const QString &) const override { return has; }
+    QCoro::Task<> copyTeamData(QString, HarnessConfig to) override
+    {
+        if (failure)
+            throw AppError(*failure);
+        copiedTo.append(to.repo);
+        co_return;
+    }
+};
+
+TEST_F(HarnessViewsTest, KeepingTheTeamsDataInAnotherHarness)
+{
+    harnesssettings::addHarness(m_configs, acme, u"acme/ops"_qs);
+    harnesssettings::addHarness(m_configs, acme, u"acme/next"_qs);
+    FakeTeamStore team;
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    section.setTeamStore(&team);
+    QStringList asked;
+    section.setConfirm([&asked](const QString &title, const QString &message, const QString &action) {
+        asked = {title, message, action};
+        return true;
+    });
+    const auto primary = [this] { return m_configs.config(acme).get<HarnessSettings>().harness->repo; };
+    const auto ops = m_configs.config(acme).get<HarnessSettings>().harnesses()[1];
+    const auto next = m_configs.config(acme).get<HarnessSettings>().harnesses()[2];
+
+    section.keepTeamDataIn(ops);
+    EXPECT_EQ(asked, (QStringList{u"Keep the team's data in acme/ops?"_qs,
+                                  u"Moving the team's settings into a harness (below) puts them there from then on."_qs, u"Keep It There"_qs}));
+    EXPECT_EQ(primary(), u"acme/ops"_qs) << "no team data: the primary switches, nothing is copied";
+    EXPECT_TRUE(team.copiedTo.isEmpty());
+
+    team.has = true;
+    team.failure = u"acme/ops holds no team data under .dovrin/ to copy."_qs;
+    section.keepTeamDataIn(next);
+    EXPECT_EQ(asked.value(2), u"Copy and Keep It There"_qs);
+    EXPECT_EQ(asked.value(1), u"Dovrin commits a copy of .dovrin/ from acme/ops to acme/next and reads it from there. The old copy stays "
+                              "where it is until you remove it."_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.isMoving(); }, 5000));
+    EXPECT_EQ(section.moveError(), u"Couldn't copy the team's data: acme/ops holds no team data under .dovrin/ to copy."_qs);
+    EXPECT_EQ(primary(), u"acme/ops"_qs) << "a failed copy leaves the primary";
+
+    team.failure.reset();
+    section.keepTeamDataIn(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.isMoving(); }, 5000));
+    EXPECT_EQ(team.copiedTo, QStringList{u"acme/next"_qs});
+    EXPECT_EQ(primary(), u"acme/next"_qs);
+    EXPECT_TRUE(section.moveError().isEmpty());
+    const QList<HarnessConfig> order = m_configs.config(acme).get<HarnessSettings>().harnesses();
+    EXPECT_EQ(order[1].repo, u"acme/ops"_qs) << "the former primary goes first among the others";
 }
 
 } // namespace
