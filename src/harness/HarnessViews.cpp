@@ -250,7 +250,8 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_newDocument->hide();
     connect(m_newDocument, &QPushButton::clicked, this, [this] {
         const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
-        if (m_write && !harnesses.isEmpty())
+        // With several harnesses the button's menu picks one.
+        if (m_write && harnesses.size() == 1)
             m_write(harnesses.first());
     });
     bar->addWidget(m_newDocument);
@@ -495,8 +496,28 @@ void HarnessPage::refresh()
         m_newDocument->setVisible(writable);
         if (writable) {
             m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
-            m_newDocument->setToolTip(QStringLiteral("Write a new %1 and commit it to %2").arg(harnesstable::singular(m_kind), first));
-            m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
+            if (harnesses.size() == 1) {
+                m_newDocument->setMenu(nullptr);
+                m_newDocument->setToolTip(QStringLiteral("Write a new %1 and commit it to %2").arg(harnesstable::singular(m_kind), first));
+                m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
+            } else {
+                // One entry per harness, each usable once its index is read.
+                QMenu *menu = m_newDocument->menu();
+                if (!menu) {
+                    menu = new QMenu(m_newDocument);
+                    m_newDocument->setMenu(menu);
+                }
+                menu->clear();
+                for (const HarnessConfig &harness : harnesses) {
+                    QAction *entry = menu->addAction(harness.repo, this, [this, harness] {
+                        if (m_write)
+                            m_write(harness);
+                    });
+                    entry->setEnabled(m_store.index(m_org, harness) != nullptr);
+                }
+                m_newDocument->setToolTip(QStringLiteral("Write a new %1 in one of the harnesses").arg(harnesstable::singular(m_kind)));
+                m_newDocument->setEnabled(true);
+            }
         }
 
         const QList<HarnessDocument> searched = harnesstable::searched(*index, m_kind, m_filters, first);

@@ -502,6 +502,21 @@ TEST_F(HarnessViewsTest, SkillAndPromptRowsOfferTheirEditors)
     EXPECT_FALSE(page.harnessAndDocument(u"acme/other:skills/deploy.md"_qs)) << "not a harness of the organisation";
     page.setKind(HarnessKind::plans);
     EXPECT_TRUE(page.newDocumentButton()->isHidden()) << "plans start from the planning sheet";
+
+    // With two harnesses the button is a menu of them, each usable once its index is read.
+    page.setKind(HarnessKind::prompts);
+    QList<QString> writtenIn;
+    page.setNewDocument([&writtenIn](const HarnessConfig &harness) { writtenIn.append(harness.repo); });
+    harnesssettings::addHarness(m_configs, acme, u"acme/unread"_qs);
+    ASSERT_NE(page.newDocumentButton()->menu(), nullptr);
+    const QList<QAction *> entries = page.newDocumentButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), u"acme/harness"_qs);
+    EXPECT_TRUE(entries[0]->isEnabled());
+    EXPECT_FALSE(entries[1]->isEnabled()) << "no index yet";
+    EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new prompt in one of the harnesses"_qs);
+    entries[0]->trigger();
+    EXPECT_EQ(writtenIn, QList<QString>{u"acme/harness"_qs});
 }
 
 IssueRecord issueRecord(const QString &id, const QString &repo, qint64 number, const QString &title,
