@@ -277,26 +277,13 @@ void HarnessDocumentEditor::commit()
     m_busy = true;
     m_error->hide();
     update();
-    const auto run = [](QPointer<HarnessDocumentEditor> self, HarnessStore *store, QString org, HarnessConfig harness,
-                        QString at, QString message, QString text) -> QCoro::Task<> {
-        std::optional<QString> failure;
-        try {
-            auto committing = harnessauthoring::commitNewDocument(*store, org, harness, at, message, text);
-            co_await std::move(committing);
-        } catch (const AppError &error) {
-            failure = error.message();
-        }
-        if (!self)
-            co_return;
-        self->m_busy = false;
-        if (!failure) {
-            self->accept();
-            co_return;
-        }
-        self->m_error->setText(*failure);
-        self->m_error->show();
-        self->update();
-    };
-    async::detach(run(this, &m_store, m_org, m_harness, target, harnessauthoring::commitMessage(m_kind, d.title), d.documentText()),
-                  lcHarness(), QStringLiteral("committing a document"));
+    auto committing = harnessauthoring::commitNewDocument(m_store, m_org, m_harness, target,
+                                                          harnessauthoring::commitMessage(m_kind, d.title), d.documentText());
+    harnesseditors::runThenClose(this, std::move(committing), [this] { m_busy = false; },
+                                 [this](const QString &failure) {
+                                     m_error->setText(failure);
+                                     m_error->show();
+                                     update();
+                                 },
+                                 QStringLiteral("committing a document"));
 }

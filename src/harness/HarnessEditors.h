@@ -1,5 +1,7 @@
 #pragma once
 
+#include "github/GitHubAPI.h"
+#include "harness/HarnessCreation.h"
 #include "harness/HarnessEditing.h"
 
 #include <QDialog>
@@ -264,6 +266,12 @@ private:
 
 namespace harnesseditors {
 
+//! Runs `work` for `sheet`: `ended` first when it ends, then the sheet closes on success or
+//! `failed` gets the failure's sentence. Neither reaches a sheet that has gone meanwhile.
+void runThenClose(QDialog *sheet, QCoro::Task<> work, std::function<void()> ended, std::function<void(const QString &)> failed,
+                  const QString &what);
+
+
 //! The organisation's drafting instruction for the kind, filled for its primary harness.
 QString authoringPromptFor(OrgConfigStore &configs, const QString &org, HarnessKind kind);
 //! The sheet that writes a new document of `kind` into `setup`: the document editor for
@@ -277,3 +285,59 @@ QDialog *editSheet(HarnessStore &store, OrgConfigStore &configs, claude::ClaudeR
                    const HarnessConfig &setup, const HarnessDocument &document, QWidget *parent);
 
 } // namespace harnesseditors
+
+//! Makes a new private harness repository for an organisation or the personal account: its name
+//! (refused when the organisation has a repository of that name), what will be committed, and
+//! "Create Harness", which records it and commits the starter layout. It cannot be closed while
+//! it creates.
+class CreateHarnessSheet final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    //! `api` is asked at the moment of creating (none without a token); `otherFor` none: the new
+    //! harness becomes the organisation's; a list: it joins the others, serving those.
+    CreateHarnessSheet(HarnessStore &store, OrgConfigStore &configs, std::function<std::optional<GitHubAPI>()> api, QString org,
+                       bool personal, std::optional<QStringList> otherFor, QStringList repos, QWidget *parent = nullptr);
+
+    QLineEdit *nameField() const { return m_name; }
+    QPushButton *createButton() const { return m_create; }
+    //! Whether the organisation has a repository of the typed name, letter case aside.
+    bool nameTaken() const;
+    QString takenText() const;
+    QString explanation() const;
+    QString status() const;
+    QString errorText() const;
+    bool isCreating() const { return m_creating; }
+    //! "Create Harness".
+    void create();
+    //! For tests: the wait between commit attempts.
+    void setWait(harnesscreation::Wait wait) { m_wait = std::move(wait); }
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void update();
+
+    HarnessStore &m_store;
+    OrgConfigStore &m_configs;
+    std::function<std::optional<GitHubAPI>()> m_api;
+    QString m_org;
+    bool m_personal = false;
+    std::optional<QStringList> m_otherFor;
+    QStringList m_repos;
+    harnesscreation::Wait m_wait;
+    QLineEdit *m_name = nullptr;
+    QLabel *m_taken = nullptr;
+    QLabel *m_creates = nullptr;
+    QLabel *m_files = nullptr;
+    QLabel *m_error = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_create = nullptr;
+    bool m_creating = false;
+};

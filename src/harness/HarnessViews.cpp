@@ -996,21 +996,16 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     connect(field, &QLineEdit::returnPressed, this, submit);
     connect(m_addMenu->menu(), &QMenu::aboutToShow, this, &HarnessSettingsSection::fillAddMenu);
     // Creating one, once the section is told how.
-    m_creating = new QWidget(this);
-    auto *creating = new QHBoxLayout(m_creating);
-    creating->setContentsMargins(0, 0, 0, 0);
-    auto *name = new QLineEdit(m_creating);
-    name->setObjectName(QStringLiteral("newHarnessName"));
-    name->setPlaceholderText(QStringLiteral("New harness repository name"));
-    auto *create = new QPushButton(QStringLiteral("Create Harness"), m_creating);
-    creating->addWidget(name, 1);
-    creating->addWidget(create);
-    connect(create, &QPushButton::clicked, this, [this, name] { this->create(name->text()); });
+    m_creating = new QPushButton(QStringLiteral("Create Harness"), this);
+    m_creating->setObjectName(QStringLiteral("createHarness"));
+    adding->insertWidget(1, m_creating);
+    connect(m_creating, &QPushButton::clicked, this, [this] {
+        if (CreateHarnessSheet *sheet = creationSheet()) {
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        }
+    });
     m_creating->hide();
-    column->addWidget(m_creating);
-    m_creationStatus = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
-    m_creationStatus->hide();
-    column->addWidget(m_creationStatus);
     m_moveError = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, this)->wrapping();
     m_moveError->hide();
     column->addWidget(m_moveError);
@@ -1132,62 +1127,15 @@ void HarnessSettingsSection::setCreation(std::function<std::optional<GitHubAPI>(
     m_creating->setVisible(m_api != nullptr);
 }
 
-QString HarnessSettingsSection::creationStatus() const
+CreateHarnessSheet *HarnessSettingsSection::creationSheet()
 {
-    return m_creationStatus->isHidden() ? QString() : m_creationStatus->text();
-}
-
-void HarnessSettingsSection::create(const QString &name)
-{
-    const auto say = [this](const QString &text) {
-        m_creationStatus->setText(text);
-        m_creationStatus->setVisible(!text.isEmpty());
-    };
-    if (m_busy)
-        return;
-    if (!harnesscreation::isValidName(name)) {
-        say(QStringLiteral("A repository name has only letters, digits, \"-\", \"_\" and \".\"."));
-        return;
-    }
-    if (const std::optional<QStringList> known = m_store.repositories(m_org)) {
-        const QString wanted = (m_org + u'/' + name).toLower();
-        if (std::any_of(known->cbegin(), known->cend(), [&wanted](const QString &r) { return r.toLower() == wanted; })) {
-            say(QStringLiteral("%1/%2 already exists.").arg(m_org, name));
-            return;
-        }
-    }
-    const std::optional<GitHubAPI> api = m_api ? m_api() : std::nullopt;
-    if (!api)
-        return;
-    harnesscreation::Request request;
-    request.org = m_org;
-    request.name = name;
-    request.personal = m_personal;
+    if (!m_api)
+        return nullptr;
     // The first harness is the organisation's; a later one joins the others.
+    std::optional<QStringList> otherFor;
     if (!harness::configured(m_configs, m_org).isEmpty())
-        request.otherFor = QStringList();
-    request.repos = m_repos;
-    m_busy = true;
-    const auto run = [](QPointer<HarnessSettingsSection> self, GitHubAPI client, HarnessStore *store, OrgConfigStore *configs,
-                        harnesscreation::Request asked) -> QCoro::Task<> {
-        std::optional<QString> failure;
-        try {
-            co_await harnesscreation::create(client, *store, *configs, asked, [self](const QString &status) {
-                if (self) {
-                    self->m_creationStatus->setText(status);
-                    self->m_creationStatus->show();
-                }
-            });
-        } catch (const AppError &error) {
-            failure = error.message();
-        }
-        if (!self)
-            co_return;
-        self->m_busy = false;
-        self->m_creationStatus->setText(failure ? *failure : QStringLiteral("Created ") + asked.org + u'/' + asked.name);
-        self->m_creationStatus->show();
-    };
-    async::detach(run(this, *api, &m_store, &m_configs, std::move(request)), lcHarness(), QStringLiteral("creating a harness"));
+        otherFor = QStringList();
+    return new CreateHarnessSheet(m_store, m_configs, m_api, m_org, m_personal, otherFor, m_repos, this);
 }
 
 void HarnessSettingsSection::add(const QString &repo)

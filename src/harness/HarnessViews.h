@@ -26,6 +26,7 @@ class QToolButton;
 class StatsTable;
 class SearchablePicker;
 class HarnessTeamStore;
+class CreateHarnessSheet;
 namespace kit {
 class LinkButton;
 }
@@ -241,9 +242,8 @@ public:
     //! token), whether the organisation is a personal account, and the code repositories the
     //! layout lists.
     void setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal, QStringList repos);
-    //! Creates the harness named; a name that may not be used is refused with a sentence.
-    void create(const QString &name);
-    QString creationStatus() const;
+    //! The sheet "Create Harness" opens; none until the section is told how to create.
+    CreateHarnessSheet *creationSheet();
     //! "Harness", or "Harnesses" with two or more.
     QString heading() const;
     QString footerText() const;
@@ -295,12 +295,10 @@ private:
     bool m_isMoving = false;
     QLabel *m_moveError = nullptr;
     QLabel *m_message = nullptr;
-    QWidget *m_creating = nullptr;
-    QLabel *m_creationStatus = nullptr;
+    QPushButton *m_creating = nullptr;
     std::function<std::optional<GitHubAPI>()> m_api;
     bool m_personal = false;
     QStringList m_repos;
-    bool m_busy = false;
 };
 
 namespace harnessviews {

@@ -3,6 +3,7 @@
 // index cached), edited in place and deleted.
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessEditors.h"
+#include "harness/HarnessSettings.h"
 #include "harness/HarnessStore.h"
 
 #include "GitHubSim.h"
@@ -166,6 +167,35 @@ TEST_F(HarnessEditorsSimTest, APromptIsDraftedCommittedAndEdited)
     const HarnessDocument *edited = documentAt(prompt->path);
     ASSERT_NE(edited, nullptr);
     EXPECT_EQ(edited->title, u"Careful, \"kind\" reviews"_qs) << "the path stays; the title changes";
+}
+
+TEST_F(HarnessEditorsSimTest, TheCreationSheetRefusesATakenNameAndCreatesAFreeOne)
+{
+    CreateHarnessSheet sheet(m_store, m_configs, [this] { return m_auth.api(); }, acme, false, QStringList(), {u"acme/api"_qs});
+    sheet.setWait([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store.repositories(acme).has_value(); }, 20000));
+    const QString taken = m_store.repositories(acme)->first().section(u'/', 1).toUpper();
+    sheet.nameField()->setText(taken);
+    EXPECT_TRUE(sheet.nameTaken()) << "letter case aside";
+    EXPECT_EQ(sheet.takenText(), u"acme already has a repo called "_qs + taken + u'.');
+    EXPECT_FALSE(sheet.createButton()->isEnabled());
+    EXPECT_TRUE(sheet.explanation().contains(u" listing 1 of the org's repos, STANDARDS.md"_qs));
+
+    const QString name = u"made-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    sheet.nameField()->setText(name);
+    ASSERT_TRUE(sheet.createButton()->isEnabled());
+    sheet.createButton()->click();
+    EXPECT_TRUE(sheet.isCreating());
+    EXPECT_FALSE(sheet.nameField()->isEnabled());
+    sheet.reject();
+    EXPECT_TRUE(sheet.isVisible()) << "it cannot be closed while it creates";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isCreating(); }, 20000));
+    EXPECT_EQ(sheet.result(), QDialog::Accepted) << sheet.errorText().toStdString();
+    const QList<HarnessConfig> others = m_configs.config(acme).get<HarnessSettings>().otherHarnesses;
+    ASSERT_FALSE(others.isEmpty());
+    EXPECT_EQ(others.last().repo, u"acme/"_qs + name);
+    EXPECT_EQ(others.last().repos, QStringList()) << "joins the others, serving no repository yet";
 }
 
 } // namespace

@@ -287,20 +287,30 @@ TEST_F(HarnessViewsTest, TheIssueSectionListsTheDocumentsNamingTheIssue)
 TEST_F(HarnessViewsTest, TheSettingsSectionRefusesNamesThatCannotBeUsed)
 {
     HarnessSettingsSection section(m_configs, *m_store, acme);
-    EXPECT_FALSE(section.findChild<QLineEdit *>(u"newHarnessName"_qs)->isVisibleTo(&section));
+    EXPECT_FALSE(section.findChild<QPushButton *>(u"createHarness"_qs)->isVisibleTo(&section));
+    EXPECT_EQ(section.creationSheet(), nullptr);
     int asked = 0;
     section.setCreation([&asked] {
         ++asked;
         return std::optional<GitHubAPI>();
     }, false, {});
-    EXPECT_TRUE(section.findChild<QLineEdit *>(u"newHarnessName"_qs)->isVisibleTo(&section));
+    EXPECT_TRUE(section.findChild<QPushButton *>(u"createHarness"_qs)->isVisibleTo(&section));
+    std::unique_ptr<CreateHarnessSheet> sheet(section.creationSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->nameField()->text(), u"harness"_qs);
+    EXPECT_TRUE(sheet->createButton()->isEnabled()) << "the names are not loaded: none is taken";
+    EXPECT_TRUE(sheet->explanation().startsWith(u"Dovrin creates acme/harness as a private repo, then commits: README.md, a starter CLAUDE.md, "_qs))
+        << sheet->explanation().toStdString();
     for (const QString &name : {u"has space"_qs, QString(), u"caf\u00e9"_qs}) {
-        section.create(name);
-        EXPECT_EQ(section.creationStatus(), u"A repository name has only letters, digits, \"-\", \"_\" and \".\"."_qs);
+        sheet->nameField()->setText(name);
+        EXPECT_FALSE(sheet->createButton()->isEnabled()) << name.toStdString();
+        sheet->create();
     }
     EXPECT_EQ(asked, 0);
-    section.create(u"team-harness"_qs);
+    sheet->nameField()->setText(u"team-harness"_qs);
+    sheet->create();
     EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(sheet->isCreating()) << "no token: nothing starts";
 }
 
 } // namespace
