@@ -139,7 +139,8 @@ void DraftWithClaudeSection::draft()
                     existing.append(document);
         }
         claude::RunRequest request;
-        request.prompt = harnessauthoring::draftingPrompt(self->m_kind, self->m_authoringPrompt, ask, current, guides.keys(), existing);
+        const QString instruction = self->m_instruction ? self->m_instruction() : self->m_authoringPrompt;
+        request.prompt = harnessauthoring::draftingPrompt(self->m_kind, instruction, ask, current, guides.keys(), existing);
         for (auto it = guides.cbegin(); it != guides.cend(); ++it)
             request.files.insert(it.key(), it.value().toUtf8());
         request.allowedTools = {QStringLiteral("Read"), QStringLiteral("Glob"), QStringLiteral("Grep")};
@@ -844,6 +845,11 @@ QString authoringPromptFor(OrgConfigStore &configs, const QString &org, HarnessK
                                              QDateTime::currentDateTimeUtc().date());
 }
 
+void followInstruction(DraftWithClaudeSection *section, OrgConfigStore &configs, const QString &org, HarnessKind kind)
+{
+    section->setInstruction([&configs, org, kind] { return authoringPromptFor(configs, org, kind); });
+}
+
 QDialog *newDocumentSheet(HarnessStore &store, OrgConfigStore &configs, claude::ClaudeRunner *runner, HarnessKind kind,
                           const QString &org, const HarnessConfig &setup, QWidget *parent)
 {
@@ -852,13 +858,22 @@ QDialog *newDocumentSheet(HarnessStore &store, OrgConfigStore &configs, claude::
     case HarnessKind::plans:
         return nullptr;
     case HarnessKind::requirements:
-    case HarnessKind::findings:
-        return new HarnessDocumentEditor(store, org, setup, kind, instruction, runner, parent);
-    case HarnessKind::skills:
-        return new HarnessSkillEditor(store, runner, org, setup, std::nullopt, instruction, parent);
-    case HarnessKind::prompts:
-        return new HarnessPromptEditor(store, runner, org, setup, HarnessPromptLibrary::fromIndex(store.index(org, setup).get()),
-                                       std::nullopt, instruction, parent);
+    case HarnessKind::findings: {
+        auto *editor = new HarnessDocumentEditor(store, org, setup, kind, instruction, runner, parent);
+        followInstruction(editor->draftSection(), configs, org, kind);
+        return editor;
+    }
+    case HarnessKind::skills: {
+        auto *editor = new HarnessSkillEditor(store, runner, org, setup, std::nullopt, instruction, parent);
+        followInstruction(editor->draftSection(), configs, org, kind);
+        return editor;
+    }
+    case HarnessKind::prompts: {
+        auto *editor = new HarnessPromptEditor(store, runner, org, setup, HarnessPromptLibrary::fromIndex(store.index(org, setup).get()),
+                                               std::nullopt, instruction, parent);
+        followInstruction(editor->draftSection(), configs, org, kind);
+        return editor;
+    }
     }
     return nullptr;
 }
@@ -866,15 +881,20 @@ QDialog *newDocumentSheet(HarnessStore &store, OrgConfigStore &configs, claude::
 QDialog *editSheet(HarnessStore &store, OrgConfigStore &configs, claude::ClaudeRunner *runner, const QString &org,
                    const HarnessConfig &setup, const HarnessDocument &document, QWidget *parent)
 {
-    if (document.kind == HarnessKind::skills)
-        return new HarnessSkillEditor(store, runner, org, setup, document, authoringPromptFor(configs, org, HarnessKind::skills), parent);
+    if (document.kind == HarnessKind::skills) {
+        auto *editor = new HarnessSkillEditor(store, runner, org, setup, document, authoringPromptFor(configs, org, HarnessKind::skills), parent);
+        followInstruction(editor->draftSection(), configs, org, HarnessKind::skills);
+        return editor;
+    }
     if (document.kind != HarnessKind::prompts)
         return nullptr;
     const std::optional<HarnessPrompt> prompt = HarnessPrompt::fromDocument(document);
     if (!prompt)
         return nullptr;
-    return new HarnessPromptEditor(store, runner, org, setup, HarnessPromptLibrary::fromIndex(store.index(org, setup).get()), prompt,
-                                   authoringPromptFor(configs, org, HarnessKind::prompts), parent);
+    auto *editor = new HarnessPromptEditor(store, runner, org, setup, HarnessPromptLibrary::fromIndex(store.index(org, setup).get()), prompt,
+                                           authoringPromptFor(configs, org, HarnessKind::prompts), parent);
+    followInstruction(editor->draftSection(), configs, org, HarnessKind::prompts);
+    return editor;
 }
 
 } // namespace harnesseditors

@@ -40,6 +40,9 @@ public:
 
     QPlainTextEdit *askField() const { return m_ask; }
     QPushButton *draftButton() const { return m_button; }
+    //! Where the instruction is read from as each draft starts, so a change in the settings counts
+    //! at once; unset: the one given at creation.
+    void setInstruction(std::function<QString()> instruction) { m_instruction = std::move(instruction); }
     //! The status line; empty while none is shown.
     QString status() const;
     bool working() const { return m_working; }
@@ -57,6 +60,7 @@ private:
     QString m_authoringPrompt;
     std::function<std::optional<QString>()> m_current;
     std::function<void(const AuthoringReply &)> m_apply;
+    std::function<QString()> m_instruction;
     QPlainTextEdit *m_ask = nullptr;
     QPushButton *m_button = nullptr;
     QProgressBar *m_progress = nullptr;
@@ -274,6 +278,8 @@ void runThenClose(QDialog *sheet, QCoro::Task<> work, std::function<void()> ende
 
 //! The organisation's drafting instruction for the kind, filled for its primary harness.
 QString authoringPromptFor(OrgConfigStore &configs, const QString &org, HarnessKind kind);
+//! Has `section` read that instruction afresh as each draft starts.
+void followInstruction(DraftWithClaudeSection *section, OrgConfigStore &configs, const QString &org, HarnessKind kind);
 //! The sheet that writes a new document of `kind` into `setup`: the document editor for
 //! requirements and findings, the skill or prompt editor (with the harness's library, empty
 //! without a cached index); none for plans, which the planning sheet starts.

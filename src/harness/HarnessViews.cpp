@@ -1347,6 +1347,8 @@ void registerViews(Shell &context)
                                                            auto *editor = new HarnessPromptEditor(
                                                                store, context.find<claude::ClaudeRunner>(), org, setup, library, prompt,
                                                                harnesseditors::authoringPromptFor(configs, org, HarnessKind::prompts), holder);
+                                                           harnesseditors::followInstruction(editor->draftSection(), configs, org,
+                                                                                             HarnessKind::prompts);
                                                            editor->setAttribute(Qt::WA_DeleteOnClose);
                                                            editor->open();
                                                        },

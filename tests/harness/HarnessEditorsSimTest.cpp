@@ -138,9 +138,15 @@ TEST_F(HarnessEditorsSimTest, APromptIsDraftedCommittedAndEdited)
         auto *editor = qobject_cast<HarnessPromptEditor *>(sheet.get());
         ASSERT_NE(editor, nullptr);
         editor->show();
+        // Changed after the sheet opened: the draft still follows the settings.
+        harnesssettings::setAuthoringPrompt(m_configs, acme, HarnessKind::prompts, u"Our own rules for prompts."_qs);
         QTest::keyClicks(editor->draftSection()->askField(), u"careful reviews"_qs);
         editor->draftSection()->draftButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->draftSection()->working(); }, 20000));
+        const QString asked = m_fake.standardInput();
+        EXPECT_TRUE(asked.contains(u"Our own rules for prompts."_qs));
+        EXPECT_TRUE(asked.contains(u"The harness's guides are in this folder, at the same paths: `CLAUDE.md`, `STANDARDS.md`"_qs))
+            << "the new harness's guides go with the request";
         EXPECT_EQ(editor->form().title, u"Careful reviews"_qs);
         EXPECT_EQ(editor->form().uses, QSet<PromptUse>{PromptUse::review});
         editor->defaultBox()->setChecked(true);
