@@ -21,7 +21,11 @@
 #include "harness/HarnessEditors.h"
 #include "harness/IssueLookup.h"
 #include "harness/HarnessTeamStore.h"
+#include "boards/BoardWrites.h"
+#include "boards/ProjectStore.h"
 #include "harness/DraftIssuesSheet.h"
+#include "harness/HarnessPlanning.h"
+#include "issues/IssueWorkflow.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
 #include "storage/SyncRefresh.h"
@@ -249,6 +253,11 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_newDocument = new QPushButton(m_listArea);
     m_newDocument->hide();
     connect(m_newDocument, &QPushButton::clicked, this, [this] {
+        if (m_kind == HarnessKind::plans) {
+            if (m_plan)
+                m_plan();
+            return;
+        }
         const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
         // With several harnesses the button's menu picks one.
         if (m_write && harnesses.size() == 1)
@@ -358,6 +367,12 @@ std::optional<std::pair<HarnessConfig, HarnessDocument>> HarnessPage::harnessAnd
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+void HarnessPage::setPlanWithClaude(std::function<void()> plan)
+{
+    m_plan = std::move(plan);
+    refresh();
 }
 
 void HarnessPage::setKind(HarnessKind kind)
@@ -490,11 +505,18 @@ void HarnessPage::refresh()
         m_notLinked->setChecked(m_filters.unlinkedOnly);
         m_notLinked->setToolTip(QStringLiteral("Only the %1 that name no issue").arg(harness::kindTitle(m_kind).toLower()));
         m_clearAll->setVisible(m_filters.anySet());
-        // Writing a new one, in the first harness. Plans start from the planning sheet, which
-        // planning sessions offer.
+        // Writing a new one. A plan is written by Claude in a planning session, which the
+        // planning sheet starts; the other kinds have their editors, in a harness picked from a
+        // menu when there are several.
         const bool writable = m_write && m_kind != HarnessKind::plans;
-        m_newDocument->setVisible(writable);
-        if (writable) {
+        const bool planning = m_plan && m_kind == HarnessKind::plans;
+        m_newDocument->setVisible(writable || planning);
+        if (planning) {
+            m_newDocument->setMenu(nullptr);
+            m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
+            m_newDocument->setToolTip(QStringLiteral("Write a new plan and commit it to %1").arg(first));
+            m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
+        } else if (writable) {
             m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
             if (harnesses.size() == 1) {
                 m_newDocument->setMenu(nullptr);
@@ -605,6 +627,15 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         });
         heading->addWidget(m_draftIssues, 0, Qt::AlignTop);
     }
+    m_planButton = new QPushButton(QStringLiteral("Plan with Claude"), content);
+    m_planButton->setObjectName(QStringLiteral("planWithClaude"));
+    m_planButton->setToolTip(QStringLiteral("Start a planning session in the harness from this document"));
+    m_planButton->hide();
+    connect(m_planButton, &QPushButton::clicked, this, [this] {
+        if (m_plan)
+            m_plan();
+    });
+    heading->addWidget(m_planButton, 0, Qt::AlignTop);
     column->addLayout(heading);
 
     // The facts, one line each.
@@ -730,6 +761,12 @@ void HarnessDocumentPage::setDraftIssues(std::function<void()> draft)
     m_draft = std::move(draft);
     if (m_draftIssues)
         m_draftIssues->setVisible(m_draft != nullptr);
+}
+
+void HarnessDocumentPage::setPlanWithClaude(std::function<void()> plan)
+{
+    m_plan = std::move(plan);
+    m_planButton->setVisible(m_plan != nullptr);
 }
 
 void HarnessDocumentPage::setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> describe)
@@ -1379,6 +1416,8 @@ void registerViews(Shell &context)
                                                           environment.navigate, parent);
                              page->setSources(&issues, &orgs);
                              const QString org = environment.org;
+                             if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
+                                 page->setPlanWithClaude([start = planning->start, org, page] { start(org, std::nullopt, QString(), page); });
                              page->setNewDocument([&context, &store, &configs, org, page](const HarnessConfig &harness) {
                                  QDialog *sheet = harnesseditors::newDocumentSheet(store, configs, context.find<claude::ClaudeRunner>(),
                                                                                    page->kind(), org, harness, page);
@@ -1449,6 +1488,10 @@ void registerViews(Shell &context)
             async::detach(references.resolve(repo, number), lcHarness(), QStringLiteral("resolving an issue reference"));
             return std::nullopt;
         });
+        if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
+            page->setPlanWithClaude([start = planning->start, org, path = document->path, topic = document->title, page] {
+                start(org, path, topic, page);
+            });
         page->setDraftIssues([&context, &issues, &configs, recordOf, org, web, index, documentCopy = *document, page] {
             auto *runner = context.find<claude::ClaudeRunner>();
             auto *model = new DraftIssuesModel(*index, documentCopy, draftissues::offeredRepos(issues.history(org),
@@ -1460,6 +1503,14 @@ void registerViews(Shell &context)
                 const std::optional<IssueLookup::Entry> record = recordOf(repo, number);
                 return record ? std::optional(record->id) : std::nullopt;
             };
+            // The issues go on the board of the organisation's issue workflow, when it names one.
+            const std::optional<IssueWorkflow> &workflow = configs.config(org).get<IssueWorkflowSettings>().issueWorkflow;
+            if (workflow && workflow->projectNumber)
+                creation.boardAdd = [&context, org, number = *workflow->projectNumber](GitHubAPI api, QString issueId) -> QCoro::Task<> {
+                    auto adding = boardwrites::addToOpenBoard(std::move(api), context.get<ProjectStore>(), org, number,
+                                                              std::move(issueId));
+                    co_await std::move(adding);
+                };
             auto *sheet = new DraftIssuesSheet(*model, creation, page);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             // The model outlives the sheet while issues are being made: closing does not stop them.

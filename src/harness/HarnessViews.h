@@ -55,6 +55,8 @@ public:
     void setSources(IssueStore *issues, OrgStore *orgs);
     //! What the new-document button does for a harness (requirements and findings); unset: no button.
     void setNewDocument(std::function<void(const HarnessConfig &)> write);
+    //! What the new-document button does for plans ("Plan with Claude"); unset: no button there.
+    void setPlanWithClaude(std::function<void()> plan);
     QPushButton *newDocumentButton() const { return m_newDocument; }
     //! What the rows' "Edit Skill" and "Edit Prompt" do, given the harness that holds the document
     //! and the document as its own index has it.
@@ -114,6 +116,7 @@ private:
     QToolButton *m_notLinked = nullptr;
     kit::LinkButton *m_clearAll = nullptr;
     QPushButton *m_newDocument = nullptr;
+    std::function<void()> m_plan;
     std::function<void(const HarnessConfig &)> m_write;
     std::function<void(const HarnessConfig &, const HarnessDocument &)> m_edit;
     QWidget *m_banner = nullptr;
@@ -155,6 +158,9 @@ public:
     //! What "Draft Issues" does (plans and requirements only); unset: the button is not shown.
     void setDraftIssues(std::function<void()> draft);
     QPushButton *draftIssuesButton() const { return m_draftIssues; }
+    //! What "Plan with Claude" does (every kind); unset: the button is not shown.
+    void setPlanWithClaude(std::function<void()> plan);
+    QPushButton *planButton() const { return m_planButton; }
 
     //! The first section's text.
     MarkdownText *body() const { return m_sections.isEmpty() ? nullptr : m_sections.first().text; }
@@ -187,6 +193,8 @@ private:
     QToolButton *m_contents = nullptr;
     QPushButton *m_draftIssues = nullptr;
     std::function<void()> m_draft;
+    QPushButton *m_planButton = nullptr;
+    std::function<void()> m_plan;
     QWidget *m_issuesBox = nullptr;
     QWidget *m_mentionsBox = nullptr;
     QStringList m_issueRows;
