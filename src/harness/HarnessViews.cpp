@@ -1352,14 +1352,16 @@ void registerViews(Shell &context)
     IssueStore &issues = context.get<IssueStore>();
     Preferences &preferences = context.get<Preferences>();
     AvatarCache &avatars = context.get<AvatarCache>();
-    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&context, &configs, &store, &issues](const QString &org) {
+    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&context, &configs, &store](const QString &org) {
                                            auto *section = new HarnessSettingsSection(configs, store, org);
                                            section->setTeamStore(context.find<HarnessTeamStore>());
                                            AuthStore &auth = context.get<AuthStore>();
                                            const bool personal = auth.viewer() && auth.viewer()->login.compare(org, Qt::CaseInsensitive) == 0;
-                                           // The layout lists the busiest code repositories, twelve at most.
+                                           // The layout lists the busiest code repositories by their pull requests, twelve at most.
+                                           const OrgSnapshot *snapshot = context.get<OrgStore>().snapshot(org);
                                            section->setCreation([&auth] { return auth.api(); }, personal,
-                                                                draftissues::offeredRepos(issues.history(org), configs.config(org)).mid(0, 12));
+                                                                harnesscreation::layoutRepos(settingsrows::repositoryOptions(snapshot, nullptr),
+                                                                                             configs.config(org)));
                                            return section;
                                        }});
     // The prompts of each harness, then the drafting instructions, while the organisation has a harness.

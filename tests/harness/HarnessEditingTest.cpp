@@ -3,6 +3,7 @@
 // forms, the prompts' summary lines and the drafting instructions' help texts.
 #include "harness/HarnessEditing.h"
 #include "harness/HarnessParsing.h"
+#include "harness/HarnessCreation.h"
 #include "harness/HarnessSettings.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,27 @@ TEST(HarnessEditing, WhatTheHarnessSettingsOffer)
     EXPECT_EQ(harnesssettings::offeredBranches({}, std::nullopt, std::nullopt), QStringList());
     EXPECT_EQ(harnesssettings::withProject({u"acme/web"_qs, u"acme/api"_qs}, {u"acme/db"_qs, u"acme/web"_qs}),
               (QStringList{u"acme/api"_qs, u"acme/db"_qs, u"acme/web"_qs}));
+}
+
+TEST(HarnessEditing, TheRepositoriesANewHarnessLists)
+{
+    QList<RepositoryOption> options;
+    for (int i = 0; i < 20; ++i)
+        options.append(RepositoryOption{u"acme/r%1"_qs.arg(i, 2, 10, QChar(u'0')), i % 3, 5, i % 2});
+    options.append(RepositoryOption{u"acme/issues-only"_qs, 0, 40, 0});
+    options.append(RepositoryOption{u"acme/left-out"_qs, 9, 0, 9});
+    OrgConfig config;
+    config.excludedRepos = NameSet{u"acme/left-out"_qs};
+    const QStringList listed = harnesscreation::layoutRepos(options, config);
+    ASSERT_EQ(listed.size(), 12);
+    EXPECT_FALSE(listed.contains(u"acme/issues-only"_qs)) << "open issues alone do not count";
+    EXPECT_FALSE(listed.contains(u"acme/left-out"_qs)) << "excluded, however busy";
+    EXPECT_EQ(listed.first(), u"acme/r05"_qs) << "the busiest first: 2 open and 1 merged";
+    EXPECT_EQ(listed.mid(0, 4), (QStringList{u"acme/r05"_qs, u"acme/r11"_qs, u"acme/r17"_qs, u"acme/r01"_qs}))
+        << "ties keep the name order";
+    config.focusRepos = NameSet{u"acme/r00"_qs, u"acme/r01"_qs};
+    EXPECT_EQ(harnesscreation::layoutRepos(options, config), QStringList{u"acme/r01"_qs})
+        << "outside the focus: not listed; r00 has no pull request";
 }
 
 } // namespace
