@@ -305,6 +305,21 @@ than by hand.
 
 namespace harnesscreation {
 
+QStringList layoutRepos(const QList<RepositoryOption> &options, const OrgConfig &config)
+{
+    QList<RepositoryOption> busy;
+    for (const RepositoryOption &option : options)
+        if (option.openPullRequests + option.merged >= 1 && !isRepoExcluded(option.name, config.excludedRepos, config.focusRepos))
+            busy.append(option);
+    std::stable_sort(busy.begin(), busy.end(), [](const RepositoryOption &a, const RepositoryOption &b) {
+        return a.openPullRequests + a.merged > b.openPullRequests + b.merged;
+    });
+    QStringList names;
+    for (const RepositoryOption &option : busy.mid(0, 12))
+        names.append(option.name);
+    return names;
+}
+
 bool isValidName(const QString &name)
 {
     if (name.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "github/GitHubAPI.h"
 #include "harness/HarnessConfig.h"
+#include "org/OrgConfig.h"
+#include "org/SettingsPaneRows.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -24,6 +26,9 @@ inline const QString description
 
 //! Whether `name` may name a repository: ASCII letters, digits, "-", "_" and "." only, not empty.
 bool isValidName(const QString &name);
+//! The code repositories the layout lists: those with open or merged pull requests that the
+//! settings do not leave out, the busiest first (ties by name), twelve at most.
+QStringList layoutRepos(const QList<RepositoryOption> &options, const OrgConfig &config);
 //! One row of the projects table of the layout's CLAUDE.md.
 QString starterProjectRow(const QString &repo);
 //! The fifteen starter files (path to text) of a harness `repository` of `org` serving `repos`;

@@ -1,29 +1,34 @@
 #include "harness/HarnessDocumentEditor.h"
 
-#include "claude/ClaudeReply.h"
-#include "claude/ClaudeRunner.h"
 #include "foundation/AsyncGuard.h"
-#include "harness/DraftIssues.h"
+#include "foundation/Errors.h"
+#include "harness/HarnessEditing.h"
+#include "harness/HarnessEditors.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessStore.h"
-#include "harness/HarnessTable.h"
 #include "ui/Kit.h"
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
-QStringList listOf(const QString &text)
+bool isBlankTitle(const QString &title)
 {
-    return draftissues::labelList(text);
+    return std::all_of(title.cbegin(), title.cend(), [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });
 }
 
 } // namespace
@@ -35,50 +40,91 @@ HarnessDocumentEditor::HarnessDocumentEditor(HarnessStore &store, QString org, H
     , m_org(std::move(org))
     , m_harness(std::move(harness))
     , m_kind(kind)
-    , m_authoringPrompt(std::move(authoringPrompt))
-    , m_runner(runner)
 {
     setObjectName(QStringLiteral("harnessDocumentEditor"));
-    QString word = harnesstable::singular(kind);
-    word[0] = word[0].toUpper();
-    setWindowTitle(QStringLiteral("New ") + word);
-    resize(720, 680);
-    auto *column = new QVBoxLayout(this);
-    auto *asking = new QHBoxLayout;
-    m_ask = new QLineEdit(this);
-    m_ask->setPlaceholderText(QStringLiteral("What should Claude write?"));
-    m_draft = new QPushButton(QStringLiteral("Draft with Claude"), this);
-    asking->addWidget(m_ask, 1);
-    asking->addWidget(m_draft);
-    column->addLayout(asking);
-    connect(m_draft, &QPushButton::clicked, this, &HarnessDocumentEditor::askClaude);
-    connect(m_ask, &QLineEdit::textChanged, this, &HarnessDocumentEditor::update);
+    setWindowTitle(kind == HarnessKind::plans ? QStringLiteral("New Plan") : harnessauthoring::newDocumentTitle(kind));
+    resize(640, 720);
+    setMinimumHeight(560);
+    setMaximumHeight(860);
+    auto *outer = new QVBoxLayout(this);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
 
-    auto *form = new QFormLayout;
-    const auto field = [this, form](const QString &label) {
-        auto *edit = new QLineEdit(this);
+    // Claude sees the draft only once it has a title; the Domains and Issues fields join at commit.
+    m_draft = new DraftWithClaudeSection(store, runner, kind, m_org, m_harness, std::move(authoringPrompt),
+                                         [this]() -> std::optional<QString> {
+                                             if (m_title->text().isEmpty())
+                                                 return std::nullopt;
+                                             HarnessDocumentDraft current = draft();
+                                             current.domains.clear();
+                                             current.issues.clear();
+                                             return current.documentText();
+                                         },
+                                         [this](const AuthoringReply &reply) { apply(reply); }, content);
+    column->addWidget(m_draft);
+
+    auto *fields = new QGroupBox(content);
+    auto *form = new QFormLayout(fields);
+    const auto line = [this, form, fields](const QString &label, const QString &placeholder) {
+        auto *edit = new QLineEdit(fields);
+        edit->setPlaceholderText(placeholder);
         form->addRow(label, edit);
         connect(edit, &QLineEdit::textChanged, this, &HarnessDocumentEditor::update);
         return edit;
     };
-    m_title = field(QStringLiteral("Title"));
-    if (kind == HarnessKind::requirements)
-        m_module = field(QStringLiteral("Module"));
-    m_status = field(QStringLiteral("Status"));
-    m_status->setText(kind == HarnessKind::findings ? QStringLiteral("open") : QStringLiteral("draft"));
-    if (kind == HarnessKind::findings)
-        m_severity = field(QStringLiteral("Severity"));
-    m_summary = field(QStringLiteral("Summary"));
-    m_domains = field(QStringLiteral("Domains"));
-    m_issues = field(QStringLiteral("Issues"));
-    column->addLayout(form);
-    m_body = new QPlainTextEdit(this);
-    column->addWidget(m_body, 1);
-    m_path = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this);
-    column->addWidget(m_path);
-    m_error = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, this)->wrapping();
+    m_title = line(QStringLiteral("Title"), QString());
+    if (kind == HarnessKind::requirements) {
+        m_module = line(QStringLiteral("Module"), QString());
+        m_modules = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, fields)->wrapping();
+        form->addRow(QString(), m_modules);
+    }
+    m_fileName = line(QStringLiteral("File name"), QString());
+    m_path = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, fields)->wrapping();
+    form->addRow(QString(), m_path);
+    m_summary = new QPlainTextEdit(fields);
+    m_summary->setPlaceholderText(QStringLiteral("A sentence or two for deciding whether to open it"));
+    m_summary->setTabChangesFocus(true);
+    m_summary->setMaximumHeight(m_summary->fontMetrics().lineSpacing() * 4 + 12);
+    form->addRow(QStringLiteral("Summary"), m_summary);
+    column->addWidget(fields);
+
+    auto *front = new QGroupBox(QStringLiteral("Front matter"), content);
+    auto *frontForm = new QFormLayout(front);
+    m_status = new QComboBox(front);
+    m_status->addItems(statusChoices(kind));
+    frontForm->addRow(QStringLiteral("Status"), m_status);
+    if (kind == HarnessKind::findings) {
+        m_severity = new QComboBox(front);
+        m_severity->addItems(severityChoices());
+        m_severity->setCurrentText(QStringLiteral("medium"));
+        frontForm->addRow(QStringLiteral("Severity"), m_severity);
+    }
+    m_domains = new QLineEdit(front);
+    m_domains->setPlaceholderText(QStringLiteral("billing, data-capture"));
+    frontForm->addRow(QStringLiteral("Domains"), m_domains);
+    m_issues = new QLineEdit(front);
+    m_issues->setPlaceholderText(m_org + QStringLiteral("/repo#123"));
+    frontForm->addRow(QStringLiteral("Issues"), m_issues);
+    frontForm->addRow(kit::label(QStringLiteral("As the harness's STANDARDS.md sets out. Issues link it to them in Dovrin."),
+                                 TextStyle::Caption, ThemeColor::TextSecondary, front)->wrapping());
+    column->addWidget(front);
+
+    auto *bodyBox = new QGroupBox(QStringLiteral("Body"), content);
+    auto *bodyColumn = new QVBoxLayout(bodyBox);
+    m_body = new QPlainTextEdit(bodyBox);
+    m_body->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_body->setMinimumHeight(260);
+    bodyColumn->addWidget(m_body);
+    column->addWidget(bodyBox, 1);
+    m_error = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, content)->wrapping();
     m_error->hide();
     column->addWidget(m_error);
+
     auto *footer = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -88,8 +134,32 @@ HarnessDocumentEditor::HarnessDocumentEditor(HarnessStore &store, QString org, H
     footer->addWidget(cancel);
     footer->addStretch(1);
     footer->addWidget(m_commit);
-    column->addLayout(footer);
+    outer->addLayout(footer);
+    connect(&store, &HarnessStore::indexChanged, this, &HarnessDocumentEditor::update);
     update();
+}
+
+QStringList HarnessDocumentEditor::statusChoices(HarnessKind kind)
+{
+    if (kind == HarnessKind::findings)
+        return {QStringLiteral("open"), QStringLiteral("investigating"), QStringLiteral("fixing"), QStringLiteral("fixed"),
+                QStringLiteral("wont-fix")};
+    return {QStringLiteral("draft"), QStringLiteral("in-progress"), QStringLiteral("done")};
+}
+
+QStringList HarnessDocumentEditor::severityChoices()
+{
+    return {QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"), QStringLiteral("critical")};
+}
+
+QPlainTextEdit *HarnessDocumentEditor::askField() const
+{
+    return m_draft->askField();
+}
+
+QPushButton *HarnessDocumentEditor::draftButton() const
+{
+    return m_draft->draftButton();
 }
 
 HarnessDocumentDraft HarnessDocumentEditor::draft() const
@@ -97,24 +167,41 @@ HarnessDocumentDraft HarnessDocumentEditor::draft() const
     HarnessDocumentDraft d;
     d.kind = m_kind;
     d.title = m_title->text();
-    d.status = m_status->text().trimmed();
-    d.severity = m_severity ? m_severity->text().trimmed() : QString();
-    d.summary = m_summary->text();
-    d.domains = listOf(m_domains->text());
-    d.issues = listOf(m_issues->text());
+    d.status = m_status->currentText();
+    d.severity = m_severity ? m_severity->currentText() : QString();
+    d.summary = m_summary->toPlainText();
+    d.domains = harnessauthoring::parseList(m_domains->text());
+    d.issues = harnessauthoring::parseList(m_issues->text());
     d.body = m_body->toPlainText();
     return d;
 }
 
 QString HarnessDocumentEditor::path() const
 {
-    return harnessauthoring::documentPath(m_kind, m_title->text(), m_module ? m_module->text() : QString(),
-                                          QDateTime::currentDateTimeUtc().date());
+    const QString named = m_fileName->text().isEmpty() ? m_title->text() : m_fileName->text();
+    return harnessauthoring::documentPath(m_kind, named, m_module ? m_module->text() : QString(), QDateTime::currentDateTimeUtc().date());
 }
 
 QString HarnessDocumentEditor::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
+}
+
+QString HarnessDocumentEditor::savedAsText() const
+{
+    return m_path->text();
+}
+
+QStringList HarnessDocumentEditor::knownModules() const
+{
+    QStringList modules;
+    if (const auto index = m_store.index(m_org, m_harness)) {
+        for (const HarnessDocument &document : index->documentsOfKind(HarnessKind::requirements))
+            if (document.module && !modules.contains(*document.module))
+                modules.append(*document.module);
+    }
+    std::sort(modules.begin(), modules.end());
+    return modules;
 }
 
 void HarnessDocumentEditor::update()
@@ -123,10 +210,17 @@ void HarnessDocumentEditor::update()
     if (!m_commit)
         return;
     m_path->setText(QStringLiteral("Saved as ") + path() + u'.');
+    m_fileName->setPlaceholderText(harnessauthoring::makeSlug(m_title->text()));
+    if (m_module) {
+        const QStringList modules = knownModules();
+        m_module->setPlaceholderText(modules.isEmpty() ? QStringLiteral("billing") : modules.first());
+        m_modules->setText(QStringLiteral("Modules so far: ") + modules.join(QStringLiteral(", ")) + u'.');
+        m_modules->setVisible(!modules.isEmpty());
+    }
     const bool moduleMissing = m_module && harnessauthoring::makeSlug(m_module->text()) == u"untitled";
-    m_commit->setEnabled(!m_busy && !m_title->text().trimmed().isEmpty() && !moduleMissing);
+    m_commit->setEnabled(!m_busy && !isBlankTitle(m_title->text()) && !moduleMissing);
     m_commit->setText(m_busy ? QStringLiteral("Committing") : QStringLiteral("Commit to Harness"));
-    m_draft->setEnabled(!m_busy && m_runner && !m_ask->text().trimmed().isEmpty());
+    m_commit->setToolTip(QStringLiteral("Commits ") + path() + QStringLiteral(" to ") + m_harness.repo);
 }
 
 void HarnessDocumentEditor::apply(const AuthoringReply &reply)
@@ -134,53 +228,39 @@ void HarnessDocumentEditor::apply(const AuthoringReply &reply)
     HarnessDocumentDraft d = draft();
     d.apply(reply);
     m_title->setText(d.title);
-    m_status->setText(d.status);
+    m_status->setCurrentText(d.status);
     if (m_severity)
-        m_severity->setText(d.severity);
-    m_summary->setText(d.summary);
-    m_domains->setText(d.domains.join(QStringLiteral(", ")));
-    m_issues->setText(d.issues.join(QStringLiteral(", ")));
+        m_severity->setCurrentText(d.severity);
+    m_summary->setPlainText(d.summary);
+    if (reply.domains)
+        m_domains->setText(reply.domains->join(QStringLiteral(", ")));
+    if (reply.issues)
+        m_issues->setText(reply.issues->join(QStringLiteral(", ")));
     m_body->setPlainText(d.body);
 }
 
-void HarnessDocumentEditor::askClaude()
+void HarnessDocumentEditor::showEvent(QShowEvent *event)
 {
-    if (!m_runner || m_busy)
-        return;
-    const auto index = m_store.index(m_org, m_harness);
-    const QList<HarnessDocument> existing = index ? index->documentsOfKind(m_kind) : QList<HarnessDocument>();
-    const HarnessDocumentDraft current = draft();
-    const std::optional<QString> soFar = current.title.trimmed().isEmpty() && current.body.trimmed().isEmpty()
-        ? std::nullopt
-        : std::optional(current.documentText());
-    claude::RunRequest request;
-    request.prompt = harnessauthoring::draftingPrompt(m_kind, m_authoringPrompt, m_ask->text(), soFar, {}, existing);
-    m_busy = true;
-    m_error->hide();
-    update();
-    const auto run = [](QPointer<HarnessDocumentEditor> self, claude::ClaudeRunner *runner, claude::RunRequest asked) -> QCoro::Task<> {
-        std::optional<QString> reply;
-        QString failure;
-        try {
-            reply = co_await runner->run(std::move(asked));
-        } catch (const AppError &error) {
-            failure = error.message();
-        }
-        if (!self)
+    QDialog::showEvent(event);
+    loadTemplate();
+}
+
+void HarnessDocumentEditor::loadTemplate()
+{
+    const auto run = [](QPointer<HarnessDocumentEditor> self, HarnessStore *store, HarnessKind kind, QString org,
+                        HarnessConfig harness) -> QCoro::Task<> {
+        auto reading = harnessauthoring::guideTexts(*store, kind, org, harness);
+        const QMap<QString, QString> guides = co_await std::move(reading);
+        // A body typed or drafted meanwhile wins.
+        if (!self || !self->m_body->toPlainText().isEmpty())
             co_return;
-        self->m_busy = false;
-        const std::optional<AuthoringReply> decoded = reply
-            ? claude::decodeReply(*reply, [](const QJsonDocument &json) { return harnessauthoring::decodeReply(json); })
-            : std::nullopt;
-        if (decoded)
-            self->apply(*decoded);
-        else {
-            self->m_error->setText(reply ? QStringLiteral("Claude's reply wasn't the document. Try again, or write it by hand.") : failure);
-            self->m_error->show();
-        }
-        self->update();
+        const QString at = harness::kindTitle(kind).toLower() + QStringLiteral("/_template.md");
+        const std::optional<QString> body =
+            harnessauthoring::templateBody(guides.contains(at) ? std::optional(guides.value(at)) : std::nullopt);
+        if (body)
+            self->m_body->setPlainText(*body);
     };
-    async::detach(run(this, m_runner, std::move(request)), lcHarness(), QStringLiteral("drafting a document"));
+    async::detach(run(this, &m_store, m_kind, m_org, m_harness), lcHarness(), QStringLiteral("reading a document template"));
 }
 
 void HarnessDocumentEditor::commit()
@@ -189,28 +269,21 @@ void HarnessDocumentEditor::commit()
         return;
     const HarnessDocumentDraft d = draft();
     const QString target = path();
+    if (const auto index = m_store.index(m_org, m_harness); index && index->documentAtPath(target)) {
+        m_error->setText(harnessauthoring::clashSentence(target));
+        m_error->show();
+        return;
+    }
     m_busy = true;
     m_error->hide();
     update();
-    const auto run = [](QPointer<HarnessDocumentEditor> self, HarnessStore *store, QString org, HarnessConfig harness,
-                        QString at, QString message, QString text) -> QCoro::Task<> {
-        std::optional<QString> failure;
-        try {
-            co_await harnessauthoring::commitNewDocument(*store, org, harness, at, message, text);
-        } catch (const AppError &error) {
-            failure = error.message();
-        }
-        if (!self)
-            co_return;
-        self->m_busy = false;
-        if (!failure) {
-            self->accept();
-            co_return;
-        }
-        self->m_error->setText(*failure);
-        self->m_error->show();
-        self->update();
-    };
-    async::detach(run(this, &m_store, m_org, m_harness, target, harnessauthoring::commitMessage(m_kind, d.title), d.documentText()),
-                  lcHarness(), QStringLiteral("committing a document"));
+    auto committing = harnessauthoring::commitNewDocument(m_store, m_org, m_harness, target,
+                                                          harnessauthoring::commitMessage(m_kind, d.title), d.documentText());
+    harnesseditors::runThenClose(this, std::move(committing), [this] { m_busy = false; },
+                                 [this](const QString &failure) {
+                                     m_error->setText(failure);
+                                     m_error->show();
+                                     update();
+                                 },
+                                 QStringLiteral("committing a document"));
 }

@@ -3,6 +3,8 @@
 #include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
 
+#include <QCollator>
+
 #include <algorithm>
 
 QString authoringKey(HarnessKind kind)
@@ -173,6 +175,48 @@ void resetAuthoringPrompt(OrgConfigStore &configs, const QString &org, HarnessKi
 {
     const QString key = authoringKey(kind);
     configs.updateSlice<AuthoringSettings>(org, [&key](AuthoringSettings &c) { removeAuthoring(c, key); });
+}
+
+namespace {
+
+QStringList onceSorted(QStringList names)
+{
+    names.removeDuplicates();
+    const QCollator collator = [] {
+        QCollator made;
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    std::sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    return names;
+}
+
+} // namespace
+
+QStringList repositoryChoices(const std::optional<QStringList> &loaded, const QList<HarnessConfig> &harnesses)
+{
+    QStringList names = loaded.value_or(QStringList());
+    for (const HarnessConfig &harness : harnesses)
+        names.append(harness.repo);
+    return onceSorted(names);
+}
+
+QStringList offeredBranches(const QStringList &all, const std::optional<QString> &defaultBranch, const std::optional<QString> &own)
+{
+    QStringList names = all;
+    if (own)
+        names.append(*own);
+    if (defaultBranch)
+        names.removeAll(*defaultBranch);
+    return onceSorted(names);
+}
+
+QStringList withProject(const QStringList &current, const QStringList &project)
+{
+    QStringList names = current + project;
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace harnesssettings

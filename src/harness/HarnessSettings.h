@@ -3,8 +3,10 @@
 #include "harness/HarnessConfig.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class OrgConfigSlices;
 class OrgConfigStore;
@@ -27,5 +29,17 @@ void updateHarness(OrgConfigStore &configs, const QString &org, const QString &r
 void setAuthoringPrompt(OrgConfigStore &configs, const QString &org, HarnessKind kind, const QString &text,
                         const QString &builtIn = {});
 void resetAuthoringPrompt(OrgConfigStore &configs, const QString &org, HarnessKind kind);
+
+// What the harness settings offer.
+
+//! The organisation's repositories (none while not loaded) and every harness's, once each, sorted
+//! without letter case as the user's language sorts.
+QStringList repositoryChoices(const std::optional<QStringList> &loaded, const QList<HarnessConfig> &harnesses);
+//! The branches a harness may be kept on besides the default: the repository's (none while not
+//! loaded) and its own, once each, without the default branch, sorted as above.
+QStringList offeredBranches(const QStringList &all, const std::optional<QString> &defaultBranch,
+                            const std::optional<QString> &own);
+//! A harness's repositories with a project's added: once each, sorted by character codes.
+QStringList withProject(const QStringList &current, const QStringList &project);
 
 } // namespace harnesssettings

@@ -18,6 +18,9 @@
 #include "harness/HarnessSections.h"
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessDocumentEditor.h"
+#include "harness/HarnessEditors.h"
+#include "harness/IssueLookup.h"
+#include "harness/HarnessTeamStore.h"
 #include "boards/BoardWrites.h"
 #include "boards/ProjectStore.h"
 #include "harness/DraftIssuesSheet.h"
@@ -35,11 +38,14 @@
 #include "ui/MarkdownText.h"
 #include "ui/RowList.h"
 #include "ui/ScrollBars.h"
+#include "ui/SearchablePicker.h"
+#include "org/RepoProject.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,27 +61,13 @@ class Preferences;
 
 namespace {
 
-// The issues' records by repository (case folded) and number, for the Issues column's titles.
-using IssueTitles = QHash<QPair<QString, qint64>, QString>;
-
-IssueTitles issueTitles(const IssueStore *issues, const QString &org)
-{
-    IssueTitles titles;
-    if (const IssueHistory *history = issues ? issues->history(org) : nullptr) {
-        titles.reserve(history->issues.size());
-        for (const IssueRecord &record : history->issues)
-            titles.insert({record.repo.toLower(), record.number}, record.title);
-    }
-    return titles;
-}
-
 StatsCell textCell(QString text, ThemeColor color = ThemeColor::TextPrimary, QString tooltip = {})
 {
     return StatsCell{TextCell{std::move(text), color, false}, std::move(tooltip)};
 }
 
 QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHarness, const QString &firstHarness,
-                                                 std::optional<QString> primaryRepository, IssueTitles titles,
+                                                 std::optional<QString> primaryRepository, std::shared_ptr<const IssueLookup> titles,
                                                  QList<Person> members)
 {
     using Column = StatsColumn<HarnessDocument>;
@@ -123,11 +115,9 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                                   QStringList parts;
                                   for (const HarnessReference &subject : subjects) {
                                       QString part = u'#' + QString::number(subject.number);
-                                      if (const auto repo = subject.repo ? subject.repo : primaryRepository) {
-                                          const auto title = titles.constFind({repo->toLower(), subject.number});
-                                          if (title != titles.cend())
-                                              part += u' ' + *title;
-                                      }
+                                      if (const IssueLookup::Entry *record =
+                                              titles->record(subject.repo ? subject.repo : primaryRepository, subject.number))
+                                          part += u' ' + record->title;
                                       parts.append(part);
                                   }
                                   return textCell(parts.join(QStringLiteral(" \u00b7 ")), ThemeColor::TextSecondary);
@@ -269,7 +259,8 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
             return;
         }
         const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
-        if (m_write && !harnesses.isEmpty())
+        // With several harnesses the button's menu picks one.
+        if (m_write && harnesses.size() == 1)
             m_write(harnesses.first());
     });
     bar->addWidget(m_newDocument);
@@ -299,6 +290,15 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     connect(m_table, &StatsTable::rowClicked, this, [this](const QString &path) {
         if (m_navigate)
             m_navigate(HarnessDocumentSelection{path});
+    });
+    m_table->setContextMenu([this](QMenu &menu, const QString &path) {
+        if (!m_edit || (m_kind != HarnessKind::skills && m_kind != HarnessKind::prompts))
+            return;
+        const auto found = harnessAndDocument(path);
+        if (!found)
+            return;
+        menu.addAction(m_kind == HarnessKind::skills ? QStringLiteral("Edit Skill") : QStringLiteral("Edit Prompt"), this,
+                       [this, found = *found] { m_edit(found.first, found.second); });
     });
     m_empty = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, content)->wrapping();
     m_empty->setContentsMargins(14, 0, 14, 0);
@@ -345,6 +345,28 @@ void HarnessPage::setNewDocument(std::function<void(const HarnessConfig &)> writ
 {
     m_write = std::move(write);
     refresh();
+}
+
+void HarnessPage::setEdit(std::function<void(const HarnessConfig &, const HarnessDocument &)> edit)
+{
+    m_edit = std::move(edit);
+}
+
+std::optional<std::pair<HarnessConfig, HarnessDocument>> HarnessPage::harnessAndDocument(const QString &listedPath) const
+{
+    // The combined index qualifies the paths of every harness but the first with its repository.
+    const HarnessPath split = splitHarnessPath(listedPath);
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    for (qsizetype i = 0; i < harnesses.size(); ++i) {
+        const bool named = split.repo ? *split.repo == harnesses[i].repo : i == 0;
+        if (!named)
+            continue;
+        const std::shared_ptr<const HarnessIndex> index = m_store.index(m_org, harnesses[i]);
+        if (const HarnessDocument *document = index ? index->documentAtPath(split.path) : nullptr)
+            return std::pair{harnesses[i], *document};
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void HarnessPage::setPlanWithClaude(std::function<void()> plan)
@@ -483,21 +505,41 @@ void HarnessPage::refresh()
         m_notLinked->setChecked(m_filters.unlinkedOnly);
         m_notLinked->setToolTip(QStringLiteral("Only the %1 that name no issue").arg(harness::kindTitle(m_kind).toLower()));
         m_clearAll->setVisible(m_filters.anySet());
-        // Writing a new one, in the first harness: requirements and findings have an editor.
-        const bool writable = m_write && (m_kind == HarnessKind::requirements || m_kind == HarnessKind::findings);
-        // A plan is written by Claude in a planning session, which the planning sheet starts.
+        // Writing a new one. A plan is written by Claude in a planning session, which the
+        // planning sheet starts; the other kinds have their editors, in a harness picked from a
+        // menu when there are several.
+        const bool writable = m_write && m_kind != HarnessKind::plans;
         const bool planning = m_plan && m_kind == HarnessKind::plans;
         m_newDocument->setVisible(writable || planning);
         if (planning) {
-            m_newDocument->setText(QStringLiteral("Plan with Claude"));
+            m_newDocument->setMenu(nullptr);
+            m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
             m_newDocument->setToolTip(QStringLiteral("Write a new plan and commit it to %1").arg(first));
             m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
         } else if (writable) {
-            QString word = harnesstable::singular(m_kind);
-            word[0] = word[0].toUpper();
-            m_newDocument->setText(QStringLiteral("New ") + word);
-            m_newDocument->setToolTip(QStringLiteral("Write a new %1 and commit it to %2").arg(harnesstable::singular(m_kind), first));
-            m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
+            m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
+            if (harnesses.size() == 1) {
+                m_newDocument->setMenu(nullptr);
+                m_newDocument->setToolTip(QStringLiteral("Write a new %1 and commit it to %2").arg(harnesstable::singular(m_kind), first));
+                m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
+            } else {
+                // One entry per harness, each usable once its index is read.
+                QMenu *menu = m_newDocument->menu();
+                if (!menu) {
+                    menu = new QMenu(m_newDocument);
+                    m_newDocument->setMenu(menu);
+                }
+                menu->clear();
+                for (const HarnessConfig &harness : harnesses) {
+                    QAction *entry = menu->addAction(harness.repo, this, [this, harness] {
+                        if (m_write)
+                            m_write(harness);
+                    });
+                    entry->setEnabled(m_store.index(m_org, harness) != nullptr);
+                }
+                m_newDocument->setToolTip(QStringLiteral("Write a new %1 in one of the harnesses").arg(harnesstable::singular(m_kind)));
+                m_newDocument->setEnabled(true);
+            }
         }
 
         const QList<HarnessDocument> searched = harnesstable::searched(*index, m_kind, m_filters, first);
@@ -510,7 +552,7 @@ void HarnessPage::refresh()
         m_banner->setVisible(error.has_value());
         const bool showsHarness = harnesses.size() > 1 && !m_filters.harness;
         m_table->setContent(statsTableContent(
-            rows, tableColumns(m_kind, showsHarness, first, index->primaryRepository(), issueTitles(m_issues, m_org), people),
+            rows, tableColumns(m_kind, showsHarness, first, index->primaryRepository(), IssueLookup::of(m_issues, m_org), people),
             [](const HarnessDocument &d) { return d.path; }));
         m_table->setVisible(!rows.isEmpty());
         m_empty->setText(rows.isEmpty() ? harnesstable::emptyText(m_kind, m_filters, first) : QString());
@@ -954,12 +996,24 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     setObjectName(QStringLiteral("harnessSettings"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(kit::label(QStringLiteral("Harness repositories"), TextStyle::Headline, ThemeColor::TextPrimary, this));
+    m_heading = kit::label(QString(), TextStyle::Headline, ThemeColor::TextPrimary, this);
+    column->addWidget(m_heading);
+    m_emptyText = kit::label(QStringLiteral("A harness is a repo of plans, requirements, findings, skills and prompts beside the code, "
+                                            "where Claude Code sessions run. Add one ")
+                                 + m_org + QStringLiteral(" has, or create one."),
+                             TextStyle::Body, ThemeColor::TextSecondary, this)
+                      ->wrapping();
+    column->addWidget(m_emptyText);
     m_rows = new QWidget(this);
     new QVBoxLayout(m_rows);
     m_rows->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_rows);
     auto *adding = new QHBoxLayout;
+    m_addMenu = new QToolButton(this);
+    m_addMenu->setText(QStringLiteral("Add Harness"));
+    m_addMenu->setPopupMode(QToolButton::InstantPopup);
+    m_addMenu->setMenu(new QMenu(m_addMenu));
+    adding->addWidget(m_addMenu);
     auto *field = new QLineEdit(this);
     field->setObjectName(QStringLiteral("harnessRepository"));
     field->setPlaceholderText(QStringLiteral("owner/name"));
@@ -977,29 +1031,129 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     };
     connect(button, &QPushButton::clicked, this, submit);
     connect(field, &QLineEdit::returnPressed, this, submit);
+    connect(m_addMenu->menu(), &QMenu::aboutToShow, this, &HarnessSettingsSection::fillAddMenu);
     // Creating one, once the section is told how.
-    m_creating = new QWidget(this);
-    auto *creating = new QHBoxLayout(m_creating);
-    creating->setContentsMargins(0, 0, 0, 0);
-    auto *name = new QLineEdit(m_creating);
-    name->setObjectName(QStringLiteral("newHarnessName"));
-    name->setPlaceholderText(QStringLiteral("New harness repository name"));
-    auto *create = new QPushButton(QStringLiteral("Create"), m_creating);
-    creating->addWidget(name, 1);
-    creating->addWidget(create);
-    connect(create, &QPushButton::clicked, this, [this, name] { this->create(name->text()); });
+    m_creating = new QPushButton(QStringLiteral("Create Harness"), this);
+    m_creating->setObjectName(QStringLiteral("createHarness"));
+    adding->insertWidget(1, m_creating);
+    connect(m_creating, &QPushButton::clicked, this, [this] {
+        if (CreateHarnessSheet *sheet = creationSheet()) {
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        }
+    });
     m_creating->hide();
-    column->addWidget(m_creating);
-    m_creationStatus = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
-    m_creationStatus->hide();
-    column->addWidget(m_creationStatus);
+    m_moveError = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, this)->wrapping();
+    m_moveError->hide();
+    column->addWidget(m_moveError);
+    m_footer = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
+    column->addWidget(m_footer);
     connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
         if (changed == m_org)
             rebuild();
     });
     connect(&store, &HarnessStore::loadingChanged, this, &HarnessSettingsSection::rebuild);
     connect(&store, &HarnessStore::errorChanged, this, &HarnessSettingsSection::rebuild);
+    connect(&store, &HarnessStore::branchesChanged, this, &HarnessSettingsSection::rebuild);
+    connect(&store, &HarnessStore::repositoriesChanged, this, [this](const QString &changed) {
+        if (changed == m_org)
+            rebuild();
+    });
     rebuild();
+}
+
+void HarnessSettingsSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    async::detach(m_store.loadRepositories(m_org), lcHarness(), QStringLiteral("listing the organisation's repositories"));
+    for (const HarnessConfig &harness : harness::configured(m_configs, m_org))
+        async::detach(m_store.loadBranches(harness.repo), lcHarness(), QStringLiteral("listing a harness's branches"));
+}
+
+QStringList HarnessSettingsSection::repositoryChoices() const
+{
+    return harnesssettings::repositoryChoices(m_store.repositories(m_org), harness::configured(m_configs, m_org));
+}
+
+void HarnessSettingsSection::fillAddMenu()
+{
+    QMenu *menu = m_addMenu->menu();
+    menu->clear();
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    for (const QString &repo : repositoryChoices()) {
+        const bool already = std::any_of(harnesses.cbegin(), harnesses.cend(),
+                                         [&repo](const HarnessConfig &h) { return h.repo.compare(repo, Qt::CaseInsensitive) == 0; });
+        if (!already)
+            menu->addAction(repo, this, [this, repo] { add(repo); });
+    }
+}
+
+QString HarnessSettingsSection::moveError() const
+{
+    return m_moveError->isHidden() ? QString() : m_moveError->text();
+}
+
+void HarnessSettingsSection::keepTeamDataIn(const HarnessConfig &to)
+{
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    if (m_isMoving || harnesses.isEmpty() || harnesses.first().repo == to.repo)
+        return;
+    const bool copies = m_team && m_team->hasTeamData(m_org);
+    const QString title = QStringLiteral("Keep the team's data in ") + to.repo + u'?';
+    const QString message = copies ? QStringLiteral("Dovrin commits a copy of .dovrin/ from ") + harnesses.first().repo + QStringLiteral(" to ")
+                                         + to.repo + QStringLiteral(" and reads it from there. The old copy stays where it is until you remove it.")
+                                   : QStringLiteral("Moving the team's settings into a harness (below) puts them there from then on.");
+    const QString action = copies ? QStringLiteral("Copy and Keep It There") : QStringLiteral("Keep It There");
+    const bool confirmed = m_confirm ? m_confirm(title, message, action) : [&] {
+        QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Cancel, this);
+        QPushButton *sure = box.addButton(action, QMessageBox::AcceptRole);
+        box.exec();
+        return box.clickedButton() == sure;
+    }();
+    if (!confirmed)
+        return;
+    if (!copies) {
+        harnesssettings::makePrimaryHarness(m_configs, m_org, to.repo);
+        return;
+    }
+    m_isMoving = true;
+    m_moveError->hide();
+    rebuild();
+    const auto run = [](QPointer<HarnessSettingsSection> self, HarnessTeamStore *team, OrgConfigStore *configs, QString org,
+                        HarnessConfig target) -> QCoro::Task<> {
+        std::optional<QString> failure;
+        try {
+            auto copying = team->copyTeamData(org, target);
+            co_await std::move(copying);
+        } catch (const AppError &error) {
+            failure = QStringLiteral("Couldn't copy the team's data: ") + error.message();
+        }
+        // The settings outlive the section: a copy that landed moves the primary either way.
+        if (!failure)
+            harnesssettings::makePrimaryHarness(*configs, org, target.repo);
+        if (!self)
+            co_return;
+        self->m_isMoving = false;
+        self->m_moveError->setText(failure.value_or(QString()));
+        self->m_moveError->setVisible(failure.has_value());
+        self->rebuild();
+    };
+    async::detach(run(this, m_team, &m_configs, m_org, to), lcHarness(), QStringLiteral("copying the team's data"));
+}
+
+QString HarnessSettingsSection::heading() const
+{
+    return m_heading->text();
+}
+
+QString HarnessSettingsSection::footerText() const
+{
+    return m_footer->text();
+}
+
+QString HarnessSettingsSection::emptyText() const
+{
+    return m_emptyText->isHidden() ? QString() : m_emptyText->text();
 }
 
 void HarnessSettingsSection::setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal, QStringList repos)
@@ -1010,62 +1164,15 @@ void HarnessSettingsSection::setCreation(std::function<std::optional<GitHubAPI>(
     m_creating->setVisible(m_api != nullptr);
 }
 
-QString HarnessSettingsSection::creationStatus() const
+CreateHarnessSheet *HarnessSettingsSection::creationSheet()
 {
-    return m_creationStatus->isHidden() ? QString() : m_creationStatus->text();
-}
-
-void HarnessSettingsSection::create(const QString &name)
-{
-    const auto say = [this](const QString &text) {
-        m_creationStatus->setText(text);
-        m_creationStatus->setVisible(!text.isEmpty());
-    };
-    if (m_busy)
-        return;
-    if (!harnesscreation::isValidName(name)) {
-        say(QStringLiteral("A repository name has only letters, digits, \"-\", \"_\" and \".\"."));
-        return;
-    }
-    if (const std::optional<QStringList> known = m_store.repositories(m_org)) {
-        const QString wanted = (m_org + u'/' + name).toLower();
-        if (std::any_of(known->cbegin(), known->cend(), [&wanted](const QString &r) { return r.toLower() == wanted; })) {
-            say(QStringLiteral("%1/%2 already exists.").arg(m_org, name));
-            return;
-        }
-    }
-    const std::optional<GitHubAPI> api = m_api ? m_api() : std::nullopt;
-    if (!api)
-        return;
-    harnesscreation::Request request;
-    request.org = m_org;
-    request.name = name;
-    request.personal = m_personal;
+    if (!m_api)
+        return nullptr;
     // The first harness is the organisation's; a later one joins the others.
+    std::optional<QStringList> otherFor;
     if (!harness::configured(m_configs, m_org).isEmpty())
-        request.otherFor = QStringList();
-    request.repos = m_repos;
-    m_busy = true;
-    const auto run = [](QPointer<HarnessSettingsSection> self, GitHubAPI client, HarnessStore *store, OrgConfigStore *configs,
-                        harnesscreation::Request asked) -> QCoro::Task<> {
-        std::optional<QString> failure;
-        try {
-            co_await harnesscreation::create(client, *store, *configs, asked, [self](const QString &status) {
-                if (self) {
-                    self->m_creationStatus->setText(status);
-                    self->m_creationStatus->show();
-                }
-            });
-        } catch (const AppError &error) {
-            failure = error.message();
-        }
-        if (!self)
-            co_return;
-        self->m_busy = false;
-        self->m_creationStatus->setText(failure ? *failure : QStringLiteral("Created ") + asked.org + u'/' + asked.name);
-        self->m_creationStatus->show();
-    };
-    async::detach(run(this, *api, &m_store, &m_configs, std::move(request)), lcHarness(), QStringLiteral("creating a harness"));
+        otherFor = QStringList();
+    return new CreateHarnessSheet(m_store, m_configs, m_api, m_org, m_personal, otherFor, m_repos, this);
 }
 
 void HarnessSettingsSection::add(const QString &repo)
@@ -1110,17 +1217,127 @@ void HarnessSettingsSection::rebuild()
             widget->deleteLater();
         delete item;
     }
+    m_rowParts.clear();
     const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
-    const QStringList texts = lines();
+    const bool several = harnesses.size() > 1;
+    m_heading->setText(several ? QStringLiteral("Harnesses") : QStringLiteral("Harness"));
+    m_emptyText->setVisible(harnesses.isEmpty());
+    m_footer->setText(several ? QStringLiteral("Work on an issue or PR runs in the harness that names its repo (or a linked PR's), with that "
+                                               "harness's prompts and skills. One that names no repos takes any repo the others don't. "
+                                               "The Harness pages show every harness's documents.")
+                              : QStringLiteral("Name repos to keep this harness for just those, once there's another for the rest."));
+    const QStringList choices = repositoryChoices();
+    const QList<RepoProject> projects = m_configs.mergedConfig(m_org).get<RepoProjectSettings>().repoProjects;
     for (qsizetype i = 0; i < harnesses.size(); ++i) {
+        const HarnessConfig harness = harnesses[i];
+        RowParts parts;
         auto *row = new QWidget(m_rows);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(kit::label(texts[i], TextStyle::Body, ThemeColor::TextPrimary, row)->wrapping(), 1);
-        auto *remove = new kit::LinkButton(QStringLiteral("Remove"), row);
-        connect(remove, &QPushButton::clicked, this, [this, repo = harnesses[i].repo] { harnesssettings::removeHarness(m_configs, m_org, repo); });
-        line->addWidget(remove);
+        auto *stack = new QVBoxLayout(row);
+        stack->setContentsMargins(0, 2, 0, 2);
+        stack->setSpacing(8);
+        auto *header = new QHBoxLayout;
+        header->addWidget(kit::label(harness.repo, TextStyle::Body, ThemeColor::TextPrimary, row)->selectable());
+        if (i == 0 && several) {
+            QLabel *badge = kit::label(QStringLiteral("Team data"), TextStyle::Caption, ThemeColor::Accent, row);
+            badge->setToolTip(QStringLiteral("The team's settings and people's dates are read from and committed to this harness"));
+            header->addWidget(badge);
+        }
+        header->addStretch(1);
+        if (m_store.isLoading(m_org, harness.repo))
+            header->addWidget(kit::label(QStringLiteral("Reading…"), TextStyle::Caption, ThemeColor::TextSecondary, row));
+        parts.menu = new QToolButton(row);
+        parts.menu->setText(QStringLiteral("…"));
+        parts.menu->setPopupMode(QToolButton::InstantPopup);
+        parts.menu->setToolTip(QStringLiteral("Remove it (nothing in it changes), or keep the team's data in it"));
+        auto *menu = new QMenu(parts.menu);
+        if (i > 0)
+            menu->addAction(QStringLiteral("Keep Team Data Here"), this, [this, harness] { keepTeamDataIn(harness); });
+        parts.menu->setEnabled(!m_isMoving);
+        menu->addAction(QStringLiteral("Remove Harness"), this, [this, repo = harness.repo] { harnesssettings::removeHarness(m_configs, m_org, repo); });
+        parts.menu->setMenu(menu);
+        header->addWidget(parts.menu);
+        stack->addLayout(header);
+        if (const auto sentence = m_store.error(m_org, harness.repo))
+            stack->addWidget(kit::label(*sentence, TextStyle::Caption, ThemeColor::Red, row)->wrapping());
+
+        // The branch: the default, or one of the repository's (and its own, listed or not).
+        auto *branchLine = new QHBoxLayout;
+        branchLine->addWidget(kit::label(QStringLiteral("Branch"), TextStyle::Body, ThemeColor::TextPrimary, row));
+        const std::optional<HarnessBranches> branches = m_store.branches(harness.repo);
+        QList<SearchableChoice> branchChoices{
+            {std::nullopt,
+             branches && branches->defaultBranch ? QStringLiteral("Default (") + *branches->defaultBranch + u')' : QStringLiteral("Default"),
+             std::nullopt}};
+        for (const QString &name : harnesssettings::offeredBranches(branches ? branches->all : QStringList(),
+                                                                    branches ? branches->defaultBranch : std::nullopt, harness.branch))
+            branchChoices.append({name, name, std::nullopt});
+        parts.branch = new SearchablePicker(branchChoices, harness.branch, QStringLiteral("Search branches"), !branches.has_value(),
+                                            [this, repo = harness.repo](const std::optional<QString> &picked) {
+                                                harnesssettings::updateHarness(m_configs, m_org, repo,
+                                                                               [&picked](HarnessConfig &c) { c.branch = picked; });
+                                            },
+                                            row);
+        branchLine->addWidget(parts.branch);
+        branchLine->addStretch(1);
+        stack->addLayout(branchLine);
+
+        // The repositories it serves.
+        auto *reposLine = new QHBoxLayout;
+        reposLine->setSpacing(6);
+        reposLine->addWidget(kit::label(QStringLiteral("For"), TextStyle::Callout, ThemeColor::TextSecondary, row));
+        const QStringList named = harness.repos.value_or(QStringList());
+        if (named.isEmpty())
+            reposLine->addWidget(kit::label(several ? QStringLiteral("any repo the others don't name") : QStringLiteral("every repo"),
+                                            TextStyle::Callout, ThemeColor::TextSecondary, row));
+        for (const QString &repo : named) {
+            const QStringList pieces = repo.split(u'/', Qt::SkipEmptyParts);
+            auto *chip = new QToolButton(row);
+            chip->setText((pieces.isEmpty() ? repo : pieces.last()) + QStringLiteral("  \u2715"));
+            chip->setToolTip(repo);
+            chip->setAutoRaise(true);
+            connect(chip, &QToolButton::clicked, this, [this, harnessRepo = harness.repo, repo] {
+                harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&repo](HarnessConfig &c) {
+                    QStringList kept = c.repos.value_or(QStringList());
+                    kept.removeAll(repo);
+                    c.repos = kept;
+                });
+            });
+            reposLine->addWidget(chip);
+            parts.chips.append(chip);
+        }
+        parts.addRepos = new QToolButton(row);
+        parts.addRepos->setText(QStringLiteral("+"));
+        parts.addRepos->setPopupMode(QToolButton::InstantPopup);
+        parts.addRepos->setToolTip(QStringLiteral("Keep this harness for a repo"));
+        auto *reposMenu = new QMenu(parts.addRepos);
+        if (!projects.isEmpty()) {
+            reposMenu->addSection(QStringLiteral("Projects"));
+            for (const RepoProject &project : projects)
+                reposMenu->addAction(project.name, this, [this, harnessRepo = harness.repo, add = project.repos] {
+                    harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&add](HarnessConfig &c) {
+                        c.repos = harnesssettings::withProject(c.repos.value_or(QStringList()), add);
+                    });
+                });
+        }
+        reposMenu->addSection(QStringLiteral("Repositories"));
+        for (const QString &repo : choices) {
+            const bool isHarness = std::any_of(harnesses.cbegin(), harnesses.cend(), [&repo](const HarnessConfig &h) { return h.repo == repo; });
+            if (named.contains(repo) || isHarness)
+                continue;
+            reposMenu->addAction(repo, this, [this, harnessRepo = harness.repo, repo] {
+                harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&repo](HarnessConfig &c) {
+                    QStringList now = c.repos.value_or(QStringList());
+                    now.append(repo);
+                    c.repos = now;
+                });
+            });
+        }
+        parts.addRepos->setMenu(reposMenu);
+        reposLine->addWidget(parts.addRepos);
+        reposLine->addStretch(1);
+        stack->addLayout(reposLine);
         layout->addWidget(row);
+        m_rowParts.append(parts);
     }
 }
 
@@ -1135,14 +1352,63 @@ void registerViews(Shell &context)
     IssueStore &issues = context.get<IssueStore>();
     Preferences &preferences = context.get<Preferences>();
     AvatarCache &avatars = context.get<AvatarCache>();
-    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&context, &configs, &store, &issues](const QString &org) {
+    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harness"), OrgSettingsPane::Harness, [&context, &configs, &store](const QString &org) {
                                            auto *section = new HarnessSettingsSection(configs, store, org);
+                                           section->setTeamStore(context.find<HarnessTeamStore>());
                                            AuthStore &auth = context.get<AuthStore>();
                                            const bool personal = auth.viewer() && auth.viewer()->login.compare(org, Qt::CaseInsensitive) == 0;
-                                           // The layout lists the busiest code repositories, twelve at most.
+                                           // The layout lists the busiest code repositories by their pull requests, twelve at most.
+                                           const OrgSnapshot *snapshot = context.get<OrgStore>().snapshot(org);
                                            section->setCreation([&auth] { return auth.api(); }, personal,
-                                                                draftissues::offeredRepos(issues.history(org), configs.config(org)).mid(0, 12));
+                                                                harnesscreation::layoutRepos(settingsrows::repositoryOptions(snapshot, nullptr),
+                                                                                             configs.config(org)));
                                            return section;
+                                       }});
+    // The prompts of each harness, then the drafting instructions, while the organisation has a harness.
+    context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("harnessPrompts"), OrgSettingsPane::Harness, [&context, &configs, &store](const QString &org) {
+                                           auto *holder = new QWidget;
+                                           holder->setObjectName(QStringLiteral("harnessPromptSections"));
+                                           auto *column = new QVBoxLayout(holder);
+                                           column->setContentsMargins(0, 0, 0, 0);
+                                           const auto rebuild = [&context, &configs, &store, org, holder, column] {
+                                               while (QLayoutItem *item = column->takeAt(0)) {
+                                                   if (QWidget *widget = item->widget())
+                                                       widget->deleteLater();
+                                                   delete item;
+                                               }
+                                               const QList<HarnessConfig> harnesses = harness::configured(configs, org);
+                                               holder->setVisible(!harnesses.isEmpty());
+                                               for (const HarnessConfig &setup : harnesses) {
+                                                   column->addWidget(new HarnessPromptsSection(
+                                                       store, org, setup, harnesses.size() > 1,
+                                                       [&context, &configs, &store, org, setup, holder](const HarnessPromptLibrary &library,
+                                                                                                      const std::optional<HarnessPrompt> &prompt) {
+                                                           auto *editor = new HarnessPromptEditor(
+                                                               store, context.find<claude::ClaudeRunner>(), org, setup, library, prompt,
+                                                               harnesseditors::authoringPromptFor(configs, org, HarnessKind::prompts), holder);
+                                                           harnesseditors::followInstruction(editor->draftSection(), configs, org,
+                                                                                             HarnessKind::prompts);
+                                                           editor->setAttribute(Qt::WA_DeleteOnClose);
+                                                           editor->open();
+                                                       },
+                                                       holder));
+                                               }
+                                               if (!harnesses.isEmpty())
+                                                   column->addWidget(new HarnessAuthoringSection(configs, org, holder));
+                                           };
+                                           rebuild();
+                                           QObject::connect(&configs, &OrgConfigStore::configChanged, holder,
+                                                            [rebuild, org, &configs, last = harness::configured(configs, org)](const QString &changed) mutable {
+                                                                if (changed != org)
+                                                                    return;
+                                                                // Only a change of the harness list makes the sections again.
+                                                                const QList<HarnessConfig> now = harness::configured(configs, org);
+                                                                if (now == last)
+                                                                    return;
+                                                                last = now;
+                                                                rebuild();
+                                                            });
+                                           return holder;
                                        }});
     OrgStore &orgs = context.get<OrgStore>();
     context.pages().add({harnessitems::page,
@@ -1155,15 +1421,21 @@ void registerViews(Shell &context)
                              if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
                                  page->setPlanWithClaude([start = planning->start, org, page] { start(org, std::nullopt, QString(), page); });
                              page->setNewDocument([&context, &store, &configs, org, page](const HarnessConfig &harness) {
-                                 const OrgConfig &config = configs.config(org);
-                                 const QList<HarnessConfig> all = harness::configured(configs, org);
-                                 const QString instruction = harnessauthoring::authoringPrompt(
-                                     page->kind(), config.get<AuthoringSettings>(), all.isEmpty() ? std::nullopt : std::optional(all.first()),
-                                     org, QDateTime::currentDateTimeUtc().date());
-                                 auto *editor = new HarnessDocumentEditor(store, org, harness, page->kind(), instruction,
-                                                                          context.find<claude::ClaudeRunner>(), page);
-                                 editor->setAttribute(Qt::WA_DeleteOnClose);
-                                 editor->open();
+                                 QDialog *sheet = harnesseditors::newDocumentSheet(store, configs, context.find<claude::ClaudeRunner>(),
+                                                                                   page->kind(), org, harness, page);
+                                 if (!sheet)
+                                     return;
+                                 sheet->setAttribute(Qt::WA_DeleteOnClose);
+                                 sheet->open();
+                             });
+                             page->setEdit([&context, &store, &configs, org, page](const HarnessConfig &harness,
+                                                                                  const HarnessDocument &document) {
+                                 QDialog *sheet = harnesseditors::editSheet(store, configs, context.find<claude::ClaudeRunner>(), org,
+                                                                            harness, document, page);
+                                 if (!sheet)
+                                     return;
+                                 sheet->setAttribute(Qt::WA_DeleteOnClose);
+                                 sheet->open();
                              });
                              return page;
                          },
@@ -1188,19 +1460,16 @@ void registerViews(Shell &context)
         if (!document)
             return nullptr;
         const QUrl web = github::webUrl(preferences);
-        const auto recordOf = [&issues, org](const QString &repo, qint64 number) -> const IssueRecord * {
-            if (const IssueHistory *history = issues.history(org)) {
-                for (const IssueRecord &record : history->issues) {
-                    if (record.number == number && record.repo.compare(repo, Qt::CaseInsensitive) == 0)
-                        return &record;
-                }
-            }
-            return nullptr;
+        // Looked up in the history as it is when asked: the lookup is made once per revision.
+        const auto recordOf = [&issues, org](const QString &repo, qint64 number) -> std::optional<IssueLookup::Entry> {
+            const std::shared_ptr<const IssueLookup> lookup = IssueLookup::of(&issues, org);
+            const IssueLookup::Entry *record = lookup->record(repo, number);
+            return record ? std::optional(*record) : std::nullopt;
         };
         const auto openIssue = [&references, recordOf, org, navigate, web](const QString &repo, qint64 number) {
             // The issue's own page when the history holds it; else as GitHub resolves it; else its
             // page on GitHub.
-            if (const IssueRecord *record = recordOf(repo, number); record && navigate) {
+            if (const std::optional<IssueLookup::Entry> record = recordOf(repo, number); record && navigate) {
                 navigate(IssueReferenceSelection{IssueReference{org, record->id, record->number, record->title, record->repo, QUrl()}});
                 return;
             }
@@ -1209,11 +1478,8 @@ void registerViews(Shell &context)
         auto *page = new HarnessDocumentPage(*index, *document, web, openIssue, parent);
         page->setNavigate(navigate);
         page->setDescribe([&references, recordOf](const QString &repo, qint64 number) -> std::optional<HarnessReferenceInfo> {
-            if (const IssueRecord *record = recordOf(repo, number)) {
-                const ThemeColor color = record->isOpen() ? ThemeColor::Green
-                                       : record->isNotPlanned() ? ThemeColor::TextSecondary : ThemeColor::Purple;
-                return HarnessReferenceInfo{record->title, false, color};
-            }
+            if (const std::optional<IssueLookup::Entry> record = recordOf(repo, number))
+                return HarnessReferenceInfo{record->title, false, record->color};
             if (const std::optional<ResolvedReference> item = references.item(repo, number)) {
                 const ThemeColor color = item->state == u"OPEN" ? ThemeColor::Green
                                        : item->state == u"MERGED" ? ThemeColor::Purple
@@ -1236,7 +1502,7 @@ void registerViews(Shell &context)
             DraftIssuesSheet::Creation creation;
             creation.api = [&context] { return context.get<AuthStore>().api(); };
             creation.records = [recordOf](const QString &repo, qint64 number) -> std::optional<QString> {
-                const IssueRecord *record = recordOf(repo, number);
+                const std::optional<IssueLookup::Entry> record = recordOf(repo, number);
                 return record ? std::optional(record->id) : std::nullopt;
             };
             // The issues go on the board of the organisation's issue workflow, when it names one.

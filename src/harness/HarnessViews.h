@@ -24,6 +24,9 @@ class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 class StatsTable;
+class SearchablePicker;
+class HarnessTeamStore;
+class CreateHarnessSheet;
 namespace kit {
 class LinkButton;
 }
@@ -55,6 +58,11 @@ public:
     //! What the new-document button does for plans ("Plan with Claude"); unset: no button there.
     void setPlanWithClaude(std::function<void()> plan);
     QPushButton *newDocumentButton() const { return m_newDocument; }
+    //! What the rows' "Edit Skill" and "Edit Prompt" do, given the harness that holds the document
+    //! and the document as its own index has it.
+    void setEdit(std::function<void(const HarnessConfig &, const HarnessDocument &)> edit);
+    //! A listed document's harness and the document as that harness's index holds it.
+    std::optional<std::pair<HarnessConfig, HarnessDocument>> harnessAndDocument(const QString &listedPath) const;
 
     HarnessKind kind() const { return m_kind; }
     //! Shows another kind: the chosen column values are emptied, the rest of the filters stay.
@@ -110,6 +118,7 @@ private:
     QPushButton *m_newDocument = nullptr;
     std::function<void()> m_plan;
     std::function<void(const HarnessConfig &)> m_write;
+    std::function<void(const HarnessConfig &, const HarnessDocument &)> m_edit;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     StatsTable *m_table = nullptr;
@@ -241,24 +250,63 @@ public:
     //! token), whether the organisation is a personal account, and the code repositories the
     //! layout lists.
     void setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal, QStringList repos);
-    //! Creates the harness named; a name that may not be used is refused with a sentence.
-    void create(const QString &name);
-    QString creationStatus() const;
+    //! The sheet "Create Harness" opens; none until the section is told how to create.
+    CreateHarnessSheet *creationSheet();
+    //! "Harness", or "Harnesses" with two or more.
+    QString heading() const;
+    QString footerText() const;
+    //! What an organisation without a harness is told; empty with one.
+    QString emptyText() const;
+    //! The organisation's repositories and its harnesses', sorted.
+    QStringList repositoryChoices() const;
+    //! "Add Harness": the repository choices that are not a harness yet.
+    QToolButton *addMenu() const { return m_addMenu; }
+    //! The parts of each harness's row, in harness order.
+    struct RowParts
+    {
+        QToolButton *menu = nullptr;
+        SearchablePicker *branch = nullptr;
+        QList<QToolButton *> chips;
+        QToolButton *addRepos = nullptr;
+    };
+    QList<RowParts> rowParts() const { return m_rowParts; }
+    //! Where "Keep Team Data Here" copies the team's data through; without one the item only
+    //! switches the primary.
+    void setTeamStore(HarnessTeamStore *team) { m_team = team; }
+    //! For tests: answers the move question (title, message, action) instead of asking.
+    void setConfirm(std::function<bool(const QString &, const QString &, const QString &)> confirm) { m_confirm = std::move(confirm); }
+    //! "Keep Team Data Here": asks, then copies the team's data (when there is some) and makes
+    //! `to` the primary; a failed copy leaves the primary and says why.
+    void keepTeamDataIn(const HarnessConfig &to);
+    //! The last failed copy's sentence; empty without one.
+    QString moveError() const;
+    bool isMoving() const { return m_isMoving; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
+    void fillAddMenu();
 
     OrgConfigStore &m_configs;
     HarnessStore &m_store;
     QString m_org;
     QWidget *m_rows = nullptr;
+    QLabel *m_heading = nullptr;
+    QLabel *m_emptyText = nullptr;
+    QLabel *m_footer = nullptr;
+    QToolButton *m_addMenu = nullptr;
+    QList<RowParts> m_rowParts;
+    HarnessTeamStore *m_team = nullptr;
+    std::function<bool(const QString &, const QString &, const QString &)> m_confirm;
+    bool m_isMoving = false;
+    QLabel *m_moveError = nullptr;
     QLabel *m_message = nullptr;
-    QWidget *m_creating = nullptr;
-    QLabel *m_creationStatus = nullptr;
+    QPushButton *m_creating = nullptr;
     std::function<std::optional<GitHubAPI>()> m_api;
     bool m_personal = false;
     QStringList m_repos;
-    bool m_busy = false;
 };
 
 namespace harnessviews {

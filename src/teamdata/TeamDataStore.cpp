@@ -407,9 +407,16 @@ QCoro::Task<> TeamDataStore::copyTeamData(QString org, HarnessConfig to)
     const std::optional<HarnessConfig> current = m_setup ? m_setup(org) : std::nullopt;
     if (!current || current->repo == to.repo)
         co_return;
+    // A copy that wrote nothing must not pass for one: the caller moves the team's data on success.
     const std::shared_ptr<const HarnessIndex> index = m_harness.index(org, *current);
-    if (!index || !index->dataFiles || index->dataFiles->isEmpty())
-        co_return;
+    if (!index)
+        throw AppError(current->repo + QStringLiteral(" hasn't been read yet, so there's nothing to copy. Try again once it has."));
+    if (!index->dataFiles || index->dataFiles->isEmpty())
+        throw AppError(current->repo + QStringLiteral(" holds no team data under .dovrin/ to copy."));
+    // The copy is what the harness holds; edits not yet committed would stay behind in the old one.
+    if (const qsizetype waiting = m_pending.value(org).size(); waiting > 0)
+        throw AppError(QStringLiteral("Commit or discard the team's %1 first, so they aren't left behind.")
+                           .arg(waiting == 1 ? QStringLiteral("pending change") : QStringLiteral("%1 pending changes").arg(waiting)));
     auto writing = writeFiles(org, to, dataFileTexts(*index),
                               QStringLiteral("Dovrin: the team's settings and people's dates\n\nMoved from ") + current->repo
                                   + QStringLiteral(", where they were kept before."));

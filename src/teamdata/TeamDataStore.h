@@ -2,6 +2,7 @@
 
 #include "dates/PeopleDatesStore.h"
 #include "harness/HarnessConfig.h"
+#include "harness/HarnessTeamStore.h"
 #include "org/OrgConfigStore.h"
 #include "teamdata/TeamFiles.h"
 
@@ -42,7 +43,7 @@ using PendingTeamFiles = QMap<QString, PendingTeamFile>;
 //! one commit, merged three ways with whatever the harness changed meanwhile, or discarded. The
 //! organisation settings and the people's dates read and stage through it while the organisation
 //! has team data. Main thread only.
-class TeamDataStore final : public QObject, public HarnessPeople, public OrgTeamOverlay
+class TeamDataStore final : public QObject, public HarnessPeople, public OrgTeamOverlay, public HarnessTeamStore
 {
     Q_OBJECT
 
@@ -94,9 +95,10 @@ public:
     //! Writes the settings and people's dates kept on this device into the organisation's harness,
     //! in one commit. Throws what the harness commit throws.
     QCoro::Task<> moveIntoHarness(QString org, OrgConfig config, QMap<QString, PersonDates> people);
-    //! Copies the team files of the organisation's harness into `to`, in one commit. Throws what
-    //! the harness commit throws.
-    QCoro::Task<> copyTeamData(QString org, HarnessConfig to);
+    //! Copies the team files of the organisation's harness into `to`, in one commit. Throws, with a
+    //! sentence and writing nothing, when the harness is not read, holds no team files or has edits
+    //! not yet committed; else what the harness commit throws.
+    QCoro::Task<> copyTeamData(QString org, HarnessConfig to) override;
 
     // HarnessPeople
     std::optional<QMap<QString, PersonDates>> people(const QString &org) const override;

@@ -411,6 +411,8 @@ void teamdataviews::registerViews(Shell &context)
     HarnessStore &harness = context.get<HarnessStore>();
     OrgConfigStore &configs = context.get<OrgConfigStore>();
     PeopleDatesStore &people = context.get<PeopleDatesStore>();
+    // The harness settings' "Keep Team Data Here" copies through it.
+    context.provide<HarnessTeamStore>(team);
     context.get<OrgSettingsSectionRegistry>().add({QStringLiteral("teamData"), OrgSettingsPane::Harness,
                                        [&team, &harness, &configs, &people](const QString &org) {
                                            return new TeamDataSection(team, harness, configs, people, org);

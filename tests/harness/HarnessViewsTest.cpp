@@ -9,6 +9,15 @@
 #include "harness/HarnessParsing.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
+#include "harness/HarnessDocumentEditor.h"
+#include "harness/HarnessEditors.h"
+#include "harness/IssueLookup.h"
+#include "harness/HarnessTeamStore.h"
+#include "foundation/Errors.h"
+#include "ui/SearchablePicker.h"
+#include "issues/IssueStore.h"
+#include "github/PersonalAccounts.h"
+#include "storage/SyncActivity.h"
 
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -23,6 +32,8 @@
 #include "stats/StatsTable.h"
 
 #include <QPushButton>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -311,20 +322,30 @@ TEST_F(HarnessViewsTest, TheIssueSectionListsTheDocumentsNamingTheIssue)
 TEST_F(HarnessViewsTest, TheSettingsSectionRefusesNamesThatCannotBeUsed)
 {
     HarnessSettingsSection section(m_configs, *m_store, acme);
-    EXPECT_FALSE(section.findChild<QLineEdit *>(u"newHarnessName"_qs)->isVisibleTo(&section));
+    EXPECT_FALSE(section.findChild<QPushButton *>(u"createHarness"_qs)->isVisibleTo(&section));
+    EXPECT_EQ(section.creationSheet(), nullptr);
     int asked = 0;
     section.setCreation([&asked] {
         ++asked;
         return std::optional<GitHubAPI>();
     }, false, {});
-    EXPECT_TRUE(section.findChild<QLineEdit *>(u"newHarnessName"_qs)->isVisibleTo(&section));
+    EXPECT_TRUE(section.findChild<QPushButton *>(u"createHarness"_qs)->isVisibleTo(&section));
+    std::unique_ptr<CreateHarnessSheet> sheet(section.creationSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->nameField()->text(), u"harness"_qs);
+    EXPECT_TRUE(sheet->createButton()->isEnabled()) << "the names are not loaded: none is taken";
+    EXPECT_TRUE(sheet->explanation().startsWith(u"Dovrin creates acme/harness as a private repo, then commits: README.md, a starter CLAUDE.md, "_qs))
+        << sheet->explanation().toStdString();
     for (const QString &name : {u"has space"_qs, QString(), u"caf\u00e9"_qs}) {
-        section.create(name);
-        EXPECT_EQ(section.creationStatus(), u"A repository name has only letters, digits, \"-\", \"_\" and \".\"."_qs);
+        sheet->nameField()->setText(name);
+        EXPECT_FALSE(sheet->createButton()->isEnabled()) << name.toStdString();
+        sheet->create();
     }
     EXPECT_EQ(asked, 0);
-    section.create(u"team-harness"_qs);
+    sheet->nameField()->setText(u"team-harness"_qs);
+    sheet->create();
     EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(sheet->isCreating()) << "no token: nothing starts";
 }
 
 } // namespace
@@ -341,6 +362,381 @@ TEST_F(HarnessViewsTest, TheSettingsSectionAddsAndRemovesHarnesses)
     EXPECT_EQ(section.lines(), (QStringList{u"acme/harness · primary"_qs, u"acme/other"_qs}));
     harnesssettings::removeHarness(m_configs, acme, u"acme/harness"_qs);
     EXPECT_EQ(section.lines(), QStringList{u"acme/other"_qs});
+}
+
+const HarnessConfig acmeHarness{u"acme/harness"_qs, std::nullopt, std::nullopt, {}};
+
+TEST_F(HarnessViewsTest, TheNewDocumentSheetShowsTheKindsEditor)
+{
+    EXPECT_EQ(harnesseditors::newDocumentSheet(*m_store, m_configs, nullptr, HarnessKind::plans, acme, acmeHarness, nullptr), nullptr)
+        << "plans start from the planning sheet";
+    struct Case
+    {
+        HarnessKind kind;
+        QString status;
+        QString severity;
+    };
+    for (const Case &c : {Case{HarnessKind::findings, u"open"_qs, u"medium"_qs}, Case{HarnessKind::requirements, u"draft"_qs, QString()}}) {
+        std::unique_ptr<QDialog> sheet(harnesseditors::newDocumentSheet(*m_store, m_configs, nullptr, c.kind, acme, acmeHarness, nullptr));
+        auto *editor = qobject_cast<HarnessDocumentEditor *>(sheet.get());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->draft().status, c.status);
+        EXPECT_EQ(editor->draft().severity, c.severity);
+        EXPECT_TRUE(editor->draft().title.isEmpty());
+    }
+    std::unique_ptr<QDialog> skill(harnesseditors::newDocumentSheet(*m_store, m_configs, nullptr, HarnessKind::skills, acme, acmeHarness, nullptr));
+    ASSERT_NE(qobject_cast<HarnessSkillEditor *>(skill.get()), nullptr);
+    EXPECT_EQ(static_cast<HarnessSkillEditor *>(skill.get())->deleteButton(), nullptr) << "nothing to delete yet";
+    const HarnessConfig unread{u"acme/unread"_qs, std::nullopt, std::nullopt, {}};
+    std::unique_ptr<QDialog> prompt(harnesseditors::newDocumentSheet(*m_store, m_configs, nullptr, HarnessKind::prompts, acme, unread, nullptr));
+    auto *promptEditor = qobject_cast<HarnessPromptEditor *>(prompt.get());
+    ASSERT_NE(promptEditor, nullptr);
+    EXPECT_TRUE(promptEditor->skillBoxes().isEmpty()) << "no index: an empty library";
+}
+
+TEST_F(HarnessViewsTest, TheSkillEditorSaysWhereItSavesAndRefusesAPathThereAlready)
+{
+    write(indexWith({{u"skills/deploy.md"_qs, u"---\nname: deploy\ndescription: Ships it\n---\n# Deploy\n"_qs}}, u"c2"_qs));
+    HarnessStore store(m_auth);
+    HarnessSkillEditor editor(store, nullptr, acme, acmeHarness, std::nullopt, u"Write it."_qs);
+    editor.show();
+    EXPECT_EQ(editor.savedAsText(), u"Saved as skills/skill.md. Lowercase, with hyphens."_qs);
+    EXPECT_FALSE(editor.commitButton()->isEnabled()) << "no name yet";
+    EXPECT_EQ(editor.instructionsField()->toPlainText(), SkillForm::templateText());
+    QTest::keyClicks(editor.nameField(), u"Add Feature Flag"_qs);
+    EXPECT_EQ(editor.savedAsText(), u"Saved as skills/add-feature-flag.md. Lowercase, with hyphens."_qs);
+    EXPECT_TRUE(editor.commitButton()->isEnabled());
+    EXPECT_EQ(editor.commitButton()->toolTip(), u"Commits skills/add-feature-flag.md to acme/harness"_qs);
+
+    editor.nameField()->setText(u"Deploy"_qs);
+    editor.commitButton()->click();
+    EXPECT_EQ(editor.errorText(), u"There's already a skills/deploy.md. Pick another name."_qs);
+    EXPECT_FALSE(editor.saving()) << "nothing is committed";
+    EXPECT_TRUE(editor.commitButton()->isEnabled());
+}
+
+TEST_F(HarnessViewsTest, TheSkillEditorLoadsAnExistingSkill)
+{
+    const HarnessDocument document = harnessparse::parseDocument(
+        u"skills/deploy/SKILL.md"_qs, u"sha"_qs, HarnessKind::skills,
+        u"---\nname: deploy\ndescription: Ships it\nrepos: [api, web]\n---\n\n# Deploy\n\nSteps.\n"_qs);
+    HarnessSkillEditor editor(*m_store, nullptr, acme, acmeHarness, document, u"Write it."_qs);
+    const SkillForm form = editor.form();
+    EXPECT_EQ(form.name, u"deploy"_qs);
+    EXPECT_EQ(form.summary, u"Ships it"_qs);
+    EXPECT_EQ(form.repos, u"api, web"_qs);
+    EXPECT_EQ(form.text, u"# Deploy\n\nSteps."_qs);
+    ASSERT_NE(editor.deleteButton(), nullptr);
+    QString asked;
+    editor.setConfirm([&asked](const QString &title, const QString &message) {
+        asked = title + u" | "_qs + message;
+        return false;
+    });
+    editor.deleteButton()->click();
+    EXPECT_EQ(asked, u"Delete Deploy? | Dovrin commits skills/deploy/SKILL.md's removal to acme/harness. Prompts that bring it by name stop finding it."_qs);
+    EXPECT_FALSE(editor.saving()) << "cancelled: nothing is written";
+}
+
+TEST_F(HarnessViewsTest, ThePromptEditorsFieldsAndClashTest)
+{
+    write(indexWith({{u"prompts/Security-review.md"_qs, u"# Other\n\nText"_qs},
+                     {u"prompts/taken.md"_qs, u"# Taken\n\nText"_qs},
+                     {u"skills/triage.md"_qs, u"---\ndescription: Sorts issues\n---\n# Triage\n"_qs}},
+                    u"c3"_qs));
+    HarnessStore store(m_auth);
+    HarnessPromptEditor editor(store, nullptr, acme, acmeHarness, HarnessPromptLibrary::fromIndex(store.index(acme, acmeHarness).get()),
+                               std::nullopt, u"Write it."_qs);
+    editor.show();
+    QTest::keyClicks(editor.titleField(), u"Security review"_qs);
+    EXPECT_EQ(editor.fileNameField()->placeholderText(), u"security-review"_qs);
+    EXPECT_EQ(editor.savedAsText(), u"Saved as prompts/security-review.md."_qs);
+    EXPECT_FALSE(editor.commitButton()->isEnabled()) << "no text yet";
+    editor.textField()->setPlainText(u"Check money handling."_qs);
+    EXPECT_TRUE(editor.commitButton()->isEnabled());
+    for (const PromptUse use : promptuse::all)
+        editor.useBox(use)->setChecked(false);
+    EXPECT_FALSE(editor.commitButton()->isEnabled()) << "offered nowhere";
+    editor.useBox(PromptUse::review)->setChecked(true);
+    EXPECT_TRUE(editor.reposField()->isHidden()) << "only a default names repos";
+    editor.defaultBox()->setChecked(true);
+    EXPECT_FALSE(editor.reposField()->isHidden());
+    ASSERT_EQ(editor.skillBoxes().size(), 1);
+    editor.skillBoxes().first()->setChecked(true);
+    EXPECT_EQ(editor.form().skills, QSet<QString>{u"triage"_qs});
+
+    editor.fileNameField()->setText(u"taken"_qs);
+    editor.commitButton()->click();
+    EXPECT_EQ(editor.errorText(), u"There's already a prompts/taken.md. Pick another name."_qs);
+    EXPECT_FALSE(editor.saving());
+}
+
+TEST_F(HarnessViewsTest, ThePromptsSectionListsTheHarnesssPrompts)
+{
+    write(indexWith({{u"prompts/review.md"_qs, u"---\nuse: [review, planning]\ndefault: true\nrepos: [api]\nskills: [triage]\n---\n# Review\n\nText"_qs}},
+                    u"c4"_qs));
+    HarnessStore store(m_auth);
+    QList<std::optional<HarnessPrompt>> opened;
+    const auto open = [&opened](const HarnessPromptLibrary &, const std::optional<HarnessPrompt> &prompt) { opened.append(prompt); };
+    HarnessPromptsSection section(store, acme, acmeHarness, false, open);
+    EXPECT_EQ(section.heading(), u"Prompts"_qs);
+    EXPECT_TRUE(section.status().isEmpty());
+    EXPECT_EQ(section.rows(), QStringList{u"Review — Reviews, Planning; default for api; skills: triage"_qs});
+    ASSERT_EQ(section.editButtons().size(), 1);
+    section.editButtons().first()->click();
+    section.newButton()->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0]->path, u"prompts/review.md"_qs);
+    EXPECT_FALSE(opened[1]) << "New Prompt opens an empty editor";
+
+    const HarnessConfig tools{u"owner/tools"_qs, std::nullopt, std::nullopt, {}};
+    HarnessPromptsSection unread(store, acme, tools, true, open);
+    EXPECT_EQ(unread.heading(), u"Prompts in tools"_qs);
+    EXPECT_EQ(unread.status(), u"Reading the harness."_qs);
+    EXPECT_FALSE(unread.newButton()->isEnabled());
+    write(indexWith({}, u"c5"_qs));
+    HarnessStore emptied(m_auth);
+    HarnessPromptsSection empty(emptied, acme, acmeHarness, false, open);
+    EXPECT_EQ(empty.status(), u"No prompts in acme/harness yet."_qs);
+    EXPECT_TRUE(empty.newButton()->isEnabled());
+}
+
+TEST_F(HarnessViewsTest, TheDraftingInstructionsSectionSavesAndRestores)
+{
+    HarnessAuthoringSection section(m_configs, acme);
+    section.show();
+    EXPECT_EQ(section.kind(), HarnessKind::skills);
+    EXPECT_EQ(section.editor()->toPlainText(), harnessauthoring::defaultAuthoringPrompt(HarnessKind::skills));
+    EXPECT_FALSE(section.saveButton()->isEnabled());
+    EXPECT_FALSE(section.restoreButton()->isEnabled());
+    EXPECT_EQ(section.statusText(), u"Dovrin's default"_qs);
+
+    section.editor()->setPlainText(u"\n\nOur own.\n"_qs);
+    EXPECT_TRUE(section.saveButton()->isEnabled());
+    section.saveButton()->click();
+    EXPECT_EQ(m_configs.config(acme).get<AuthoringSettings>().authoring, (QMap<QString, QString>{{u"skill"_qs, u"Our own."_qs}}));
+    EXPECT_EQ(section.statusText(), u"The org's own"_qs);
+    EXPECT_TRUE(section.saveButton()->isEnabled()) << "the editor keeps its blank lines";
+
+    section.setKind(HarnessKind::findings);
+    EXPECT_EQ(section.editor()->toPlainText(), harnessauthoring::defaultAuthoringPrompt(HarnessKind::findings));
+    EXPECT_EQ(section.statusText(), u"Dovrin's default"_qs);
+    section.editor()->setPlainText(u"  "_qs + harnessauthoring::defaultAuthoringPrompt(HarnessKind::findings) + u"\n"_qs);
+    section.save();
+    EXPECT_FALSE(m_configs.config(acme).get<AuthoringSettings>().authoring->contains(u"finding"_qs)) << "the built-in is not copied";
+
+    section.setKind(HarnessKind::skills);
+    EXPECT_EQ(section.editor()->toPlainText(), u"Our own."_qs);
+    section.restoreButton()->click();
+    EXPECT_FALSE(m_configs.config(acme).get<AuthoringSettings>().authoring) << "no entries left: no map";
+    EXPECT_EQ(section.editor()->toPlainText(), harnessauthoring::defaultAuthoringPrompt(HarnessKind::skills));
+    EXPECT_FALSE(section.saveButton()->isEnabled());
+}
+
+TEST_F(HarnessViewsTest, SkillAndPromptRowsOfferTheirEditors)
+{
+    write(indexWith({{u"skills/deploy.md"_qs, u"---\nname: deploy\n---\n# Deploy\n"_qs}}, u"c6"_qs));
+    HarnessStore store(m_auth);
+    HarnessPage page(store, m_configs, m_avatars, acme, HarnessKind::skills, {});
+    page.setNewDocument([](const HarnessConfig &) {});
+    EXPECT_FALSE(page.newDocumentButton()->isHidden());
+    EXPECT_EQ(page.newDocumentButton()->text(), u"New Skill"_qs);
+    const auto found = page.harnessAndDocument(u"skills/deploy.md"_qs);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->first.repo, u"acme/harness"_qs);
+    EXPECT_EQ(found->second.path, u"skills/deploy.md"_qs);
+    EXPECT_FALSE(page.harnessAndDocument(u"acme/other:skills/deploy.md"_qs)) << "not a harness of the organisation";
+    page.setKind(HarnessKind::plans);
+    EXPECT_TRUE(page.newDocumentButton()->isHidden()) << "plans start from the planning sheet";
+
+    // With two harnesses the button is a menu of them, each usable once its index is read.
+    page.setKind(HarnessKind::prompts);
+    QList<QString> writtenIn;
+    page.setNewDocument([&writtenIn](const HarnessConfig &harness) { writtenIn.append(harness.repo); });
+    harnesssettings::addHarness(m_configs, acme, u"acme/unread"_qs);
+    ASSERT_NE(page.newDocumentButton()->menu(), nullptr);
+    const QList<QAction *> entries = page.newDocumentButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), u"acme/harness"_qs);
+    EXPECT_TRUE(entries[0]->isEnabled());
+    EXPECT_FALSE(entries[1]->isEnabled()) << "no index yet";
+    EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new prompt in one of the harnesses"_qs);
+    entries[0]->trigger();
+    EXPECT_EQ(writtenIn, QList<QString>{u"acme/harness"_qs});
+}
+
+IssueRecord issueRecord(const QString &id, const QString &repo, qint64 number, const QString &title,
+                        std::optional<QString> closedAs = std::nullopt)
+{
+    IssueRecord record;
+    record.id = id;
+    record.repo = repo;
+    record.number = number;
+    record.title = title;
+    record.createdAt = QDateTime(QDate(2026, 1, 5), QTime(9, 0), QTimeZone::utc());
+    if (closedAs) {
+        record.closedAt = record.createdAt.addDays(2);
+        record.stateReason = *closedAs;
+    }
+    return record;
+}
+
+TEST_F(HarnessViewsTest, TheIssueLookupFindsRecordsAndColoursThemByState)
+{
+    IssueHistory history;
+    history.orgLogin = acme;
+    for (const IssueRecord &record : {issueRecord(u"I_a"_qs, u"acme/api"_qs, 1, u"First"_qs),
+                                      issueRecord(u"I_b"_qs, u"acme/api"_qs, 1, u"Second with the same key"_qs),
+                                      issueRecord(u"I_c"_qs, u"acme/api"_qs, 2, u"Duplicate"_qs, u"DUPLICATE"_qs),
+                                      issueRecord(u"I_d"_qs, u"acme/Web"_qs, 3, u"Done"_qs, u"COMPLETED"_qs),
+                                      issueRecord(u"I_e"_qs, u"acme/web"_qs, 4, u"Dropped"_qs, u"NOT_PLANNED"_qs)})
+        history.issues.insert(record.id, record);
+    const IssueLookup lookup(&history);
+    struct Case
+    {
+        std::optional<QString> repo;
+        qint64 number;
+        QString title;
+        ThemeColor color;
+    };
+    const QList<Case> cases{
+        {u"acme/api"_qs, 1, u"First"_qs, ThemeColor::Green},
+        {u"acme/api"_qs, 2, u"Duplicate"_qs, ThemeColor::TextSecondary},
+        {u"ACME/web"_qs, 3, u"Done"_qs, ThemeColor::Purple},
+        {u"acme/web"_qs, 4, u"Dropped"_qs, ThemeColor::TextSecondary},
+        {std::nullopt, 1, QString(), ThemeColor::Green},
+        {u"acme/api"_qs, 9, QString(), ThemeColor::Green},
+        {u"acme/other"_qs, 1, QString(), ThemeColor::Green},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.repo.value_or(u"no repo"_qs).toStdString() + " #" + std::to_string(c.number));
+        const IssueLookup::Entry *found = lookup.record(c.repo, c.number);
+        if (c.title.isEmpty()) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->title, c.title);
+        EXPECT_EQ(found->color, c.color);
+    }
+    EXPECT_EQ(IssueLookup(nullptr).size(), 0) << "no history: an empty lookup";
+
+    // Kept by the store's history revision: the same lookup until the history changes.
+    SyncActivity activity;
+    PersonalAccounts accounts{m_preferences};
+    IssueStore issues(m_auth, activity, m_preferences, accounts);
+    EXPECT_EQ(IssueLookup::of(&issues, acme)->size(), 0);
+    issues.setHistory(history);
+    const std::shared_ptr<const IssueLookup> first = IssueLookup::of(&issues, acme);
+    EXPECT_EQ(first->size(), 4);
+    EXPECT_EQ(IssueLookup::of(&issues, acme), first) << "no change: no second lookup";
+    history.issues.insert(u"I_f"_qs, issueRecord(u"I_f"_qs, u"acme/api"_qs, 5, u"New"_qs));
+    issues.setHistory(history);
+    const std::shared_ptr<const IssueLookup> second = IssueLookup::of(&issues, acme);
+    EXPECT_NE(second, first);
+    ASSERT_NE(second->record(u"acme/api"_qs, 5), nullptr);
+    issues.removeAll();
+}
+
+TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
+{
+    HarnessSettingsSection none(m_configs, *m_store, u"globex"_qs);
+    EXPECT_EQ(none.heading(), u"Harness"_qs);
+    EXPECT_TRUE(none.emptyText().endsWith(u"Add one globex has, or create one."_qs));
+    EXPECT_EQ(none.footerText(), u"Name repos to keep this harness for just those, once there's another for the rest."_qs);
+    EXPECT_TRUE(none.rowParts().isEmpty());
+
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    EXPECT_EQ(section.heading(), u"Harness"_qs);
+    EXPECT_TRUE(section.emptyText().isEmpty());
+    harnesssettings::addHarness(m_configs, acme, u"acme/ops"_qs);
+    harnesssettings::updateHarness(m_configs, acme, u"acme/ops"_qs, [](HarnessConfig &c) { c.branch = u"release"_qs; });
+    EXPECT_EQ(section.heading(), u"Harnesses"_qs);
+    EXPECT_TRUE(section.footerText().startsWith(u"Work on an issue or PR runs in the harness that names its repo"_qs));
+    ASSERT_EQ(section.rowParts().size(), 2);
+
+    // The branch picker before the repository's branches are known: the default and its own.
+    QStringList titles;
+    for (const SearchableChoice &choice : section.rowParts()[1].branch->choices())
+        titles.append(choice.title);
+    EXPECT_EQ(titles, (QStringList{u"Default"_qs, u"release"_qs}));
+
+    // A repository to serve, from the menu; its chip removes it again, leaving an empty list.
+    QMenu *menu = section.rowParts()[1].addRepos->menu();
+    QStringList offered;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            offered.append(action->text());
+    EXPECT_FALSE(offered.contains(u"acme/harness"_qs)) << "a harness is never a repository it serves";
+    harnesssettings::updateHarness(m_configs, acme, u"acme/ops"_qs, [](HarnessConfig &c) { c.repos = QStringList{u"acme/api"_qs}; });
+    ASSERT_EQ(section.rowParts()[1].chips.size(), 1);
+    EXPECT_EQ(section.rowParts()[1].chips[0]->toolTip(), u"acme/api"_qs);
+    EXPECT_TRUE(section.rowParts()[1].chips[0]->text().startsWith(u"api"_qs));
+    section.rowParts()[1].chips[0]->click();
+    EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses()[1].repos, QStringList()) << "empty, not absent";
+
+    // "Add Harness" offers the repositories that are not harnesses yet (here only the harnesses' own are known).
+    Q_EMIT section.addMenu()->menu()->aboutToShow();
+    EXPECT_TRUE(section.addMenu()->menu()->actions().isEmpty());
+}
+
+// Team data as the harness settings see it: whether there is some, and a copy that can fail.
+class FakeTeamStore final : public HarnessTeamStore
+{
+public:
+    bool has = false;
+    std::optional<QString> failure;
+    QStringList copiedTo;
+
+    bool hasTeamData(const QString &) const override { return has; }
+    QCoro::Task<> copyTeamData(QString, HarnessConfig to) override
+    {
+        if (failure)
+            throw AppError(*failure);
+        copiedTo.append(to.repo);
+        co_return;
+    }
+};
+
+TEST_F(HarnessViewsTest, KeepingTheTeamsDataInAnotherHarness)
+{
+    harnesssettings::addHarness(m_configs, acme, u"acme/ops"_qs);
+    harnesssettings::addHarness(m_configs, acme, u"acme/next"_qs);
+    FakeTeamStore team;
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    section.setTeamStore(&team);
+    QStringList asked;
+    section.setConfirm([&asked](const QString &title, const QString &message, const QString &action) {
+        asked = {title, message, action};
+        return true;
+    });
+    const auto primary = [this] { return m_configs.config(acme).get<HarnessSettings>().harness->repo; };
+    const auto ops = m_configs.config(acme).get<HarnessSettings>().harnesses()[1];
+    const auto next = m_configs.config(acme).get<HarnessSettings>().harnesses()[2];
+
+    section.keepTeamDataIn(ops);
+    EXPECT_EQ(asked, (QStringList{u"Keep the team's data in acme/ops?"_qs,
+                                  u"Moving the team's settings into a harness (below) puts them there from then on."_qs, u"Keep It There"_qs}));
+    EXPECT_EQ(primary(), u"acme/ops"_qs) << "no team data: the primary switches, nothing is copied";
+    EXPECT_TRUE(team.copiedTo.isEmpty());
+
+    team.has = true;
+    team.failure = u"acme/ops holds no team data under .dovrin/ to copy."_qs;
+    section.keepTeamDataIn(next);
+    EXPECT_EQ(asked.value(2), u"Copy and Keep It There"_qs);
+    EXPECT_EQ(asked.value(1), u"Dovrin commits a copy of .dovrin/ from acme/ops to acme/next and reads it from there. The old copy stays "
+                              "where it is until you remove it."_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.isMoving(); }, 5000));
+    EXPECT_EQ(section.moveError(), u"Couldn't copy the team's data: acme/ops holds no team data under .dovrin/ to copy."_qs);
+    EXPECT_EQ(primary(), u"acme/ops"_qs) << "a failed copy leaves the primary";
+
+    team.failure.reset();
+    section.keepTeamDataIn(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.isMoving(); }, 5000));
+    EXPECT_EQ(team.copiedTo, QStringList{u"acme/next"_qs});
+    EXPECT_EQ(primary(), u"acme/next"_qs);
+    EXPECT_TRUE(section.moveError().isEmpty());
+    const QList<HarnessConfig> order = m_configs.config(acme).get<HarnessSettings>().harnesses();
+    EXPECT_EQ(order[1].repo, u"acme/ops"_qs) << "the former primary goes first among the others";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Async.h"
 #include "foundation/Dates.h"
+#include "foundation/Errors.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "harness/HarnessStore.h"
@@ -303,16 +304,50 @@ TEST_F(TeamDataStoreSimTest, PeoplesDatesReadAndStageThroughTheTeamData)
 
 namespace {
 
-TEST_F(TeamDataStoreSimTest, CopyingDoesNothingToTheSameRepositoryOrWithoutAReadIndex)
+TEST_F(TeamDataStoreSimTest, CopyingDoesNothingToTheSameRepository)
 {
-    const HarnessConfig other{u"acme/harness-next"_qs, std::nullopt, std::nullopt, {}};
-    const qsizetype before = m_sim.requestLog().size();
-    async::runToCompletion(m_store->copyTeamData(acme, other));
-    EXPECT_EQ(m_sim.requestLog().size(), before) << "no index of the current harness yet";
     load();
     const qsizetype loaded = m_sim.requestLog().size();
     async::runToCompletion(m_store->copyTeamData(acme, HarnessConfig{harnessRepo, u"other"_qs, std::nullopt, {}}));
     EXPECT_EQ(m_sim.requestLog().size(), loaded) << "the same repository, whatever the branch";
+}
+
+// The settings move the team's data to the target once the copy returns: a copy that cannot
+// write everything must fail, with a sentence, and write nothing.
+TEST_F(TeamDataStoreSimTest, ACopyThatWouldLeaveDataBehindFailsWithASentence)
+{
+    const HarnessConfig other{u"acme/harness-next"_qs, std::nullopt, std::nullopt, {}};
+    struct Case
+    {
+        const char *what;
+        bool read;
+        bool edited;
+        QString sentence;
+    };
+    const QList<Case> cases{
+        {"no index of the current harness yet", false, false, u"acme/harness hasn't been read yet"_qs},
+        {"an edit not yet committed", true, true, u"Commit or discard the team's pending change first"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.read)
+            load();
+        if (c.edited) {
+            const OrgConfig applied = m_store->apply(acme, OrgConfig{});
+            OrgConfig after = applied;
+            after.excludedRepos = NameSet{u"acme/api"_qs};
+            m_store->stageChanges(acme, applied, after);
+            ASSERT_EQ(m_store->pending(acme).size(), 1);
+        }
+        const qsizetype before = m_sim.requestLog().size();
+        try {
+            async::runToCompletion(m_store->copyTeamData(acme, other));
+            ADD_FAILURE() << "the copy passed for one";
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().startsWith(c.sentence)) << error.message().toStdString();
+        }
+        EXPECT_EQ(m_sim.requestLog().size(), before) << "nothing is written";
+    }
 }
 
 } // namespace

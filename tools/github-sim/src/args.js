@@ -19,6 +19,8 @@ const USAGE = `Usage: node tools/github-sim [options]
   --client-id ID       device flow: accept only this client id
   --fault RULE         a fault from the start, e.g. status=503,count=2 or delayMs=200 (repeatable)
   --team-dates         demo and large: acme's harness holds a working week, a leave policy and people's dates
+  --harness-library    demo and large: acme's harness holds prompts, skills and plans about acme's issues;
+                       large also a second harness, acme/handbook, of 1,000 documents
   --help               this text`;
 
 function parseArgs(argv) {
@@ -54,6 +56,7 @@ function parseArgs(argv) {
       case '--client-id': opts.device.clientId = value(i, a); i++; break;
       case '--fault': opts.faults.push(parseFlag(value(i, a))); i++; break;
       case '--team-dates': opts.teamDates = true; break;
+      case '--harness-library': opts.harnessLibrary = true; break;
       case '--help': case '-h': opts.help = true; break;
       default: throw new Error(`unknown option ${a}`);
     }

@@ -10,14 +10,16 @@ const gen = require('./generate');
 const { generateBoards } = require('./boards');
 const { generateActions, jobsFor } = require('./actions');
 const { addHarnesses } = require('./harness');
+const { addHarnessLibrary } = require('./harnessLibrary');
 const { decorateSessionPull } = require('./sessionPull');
 const { decorateWatchPulls } = require('./watchPulls');
 const { decorateReviewPulls } = require('./reviewPulls');
 
 class World {
-  constructor({ seed, preset, now, teamDates = false }) {
+  constructor({ seed, preset, now, teamDates = false, harnessLibrary = false }) {
     this.seed = seed >>> 0;
     this.teamDates = teamDates;
+    this.harnessLibrary = harnessLibrary;
     this.presetName = preset;
     this.preset = PRESETS[preset];
     if (!this.preset) throw new Error(`unknown preset "${preset}" (known: ${Object.keys(PRESETS).join(', ')})`);
@@ -91,8 +93,8 @@ class World {
   }
 }
 
-function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = false } = {}) {
-  const world = new World({ seed, preset, now, teamDates });
+function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = false, harnessLibrary = false } = {}) {
+  const world = new World({ seed, preset, now, teamDates, harnessLibrary });
   const p = world.preset;
   const root = new Random(world.seed);
   const span = p.days * DAY;
@@ -143,6 +145,7 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = f
   decorateSessionPull(world);
   decorateWatchPulls(world);
   decorateReviewPulls(world);
+  addHarnessLibrary(world);
   return world;
 }
 
