@@ -111,6 +111,12 @@ TEST(InvestmentsPageTest, PeriodsOfferedAndKeptAcrossPresets)
     EXPECT_EQ(investmentspage::syncDays({now.addSecs(-(30 * 86400 + 5 * 3600)), now}, now), 31);
     EXPECT_EQ(investmentspage::syncDays({now.addSecs(-3600), now}, now), 1);
     EXPECT_EQ(investmentspage::syncDays({now.addSecs(3600), now}, now), 1);
+    // "Last 30 days" moves with the clock: a minute later it is the same sync, a day later another.
+    const auto last30 = [](const QDateTime &when) { return InvestmentBalance::Range{when.addDays(-30), when}; };
+    EXPECT_EQ(investmentspage::syncKey(QStringLiteral("acme"), last30(now), now),
+              investmentspage::syncKey(QStringLiteral("acme"), last30(now.addSecs(60)), now.addSecs(60)));
+    EXPECT_EQ(investmentspage::syncKey(QStringLiteral("acme"), {now.addDays(-30), now}, now.addDays(1)),
+              QStringLiteral("acme 32"));
 }
 
 TEST(InvestmentsPageTest, TheChartStacksEachPeriodsCategoriesAsCountsOrShares)

@@ -53,6 +53,11 @@ int syncDays(const InvestmentBalance::Range &range, const QDateTime &now)
     return std::max<qint64>(1, range.start.secsTo(now) / 86400 + 1);
 }
 
+QString syncKey(const QString &org, const InvestmentBalance::Range &range, const QDateTime &now)
+{
+    return org + u' ' + QString::number(syncDays(range, now));
+}
+
 QString scopePhrase(InvestmentBalance::Scope scope)
 {
     switch (scope) {
@@ -322,11 +327,11 @@ void InvestmentsPage::showShare(const std::optional<InvestmentBalance::Key> &key
 void InvestmentsPage::syncIssues()
 {
     const InvestmentBalance::Range shownRange = range();
-    const QString syncKey = m_environment.org + u' ' + QString::number(shownRange.start.toSecsSinceEpoch());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString syncKey = investmentspage::syncKey(m_environment.org, shownRange, now);
     if (m_environment.org.isEmpty() || syncKey == m_syncedKey)
         return;
     m_syncedKey = syncKey;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     async::detach(m_issues.sync(m_environment.org, investmentspage::syncDays(shownRange, now), false), lcStorage(),
                   QStringLiteral("syncing issues for the investments page"));
     if (rangePreset() == InvestmentRange::AllTime && !m_issues.earliestIssueDate(m_environment.org))

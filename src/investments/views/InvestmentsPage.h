@@ -31,6 +31,9 @@ QList<Granularity> allowedPeriods(InvestmentRange range);
 Granularity fitPeriod(InvestmentRange range, Granularity period);
 //! The days of history a range needs: from its start to now, whole days plus one, at least one.
 int syncDays(const InvestmentBalance::Range &range, const QDateTime &now);
+//! What one sync of the page's history is known by: the organisation and the days it reaches back,
+//! so that a range that moves with the clock ("Last 30 days") asks again only when a day is added.
+QString syncKey(const QString &org, const InvestmentBalance::Range &range, const QDateTime &now);
 //! "completed", "in progress", "in the backlog", "in all".
 QString scopePhrase(InvestmentBalance::Scope scope);
 //! The completed work per period, stacked by category in the balance's order.
