@@ -246,4 +246,34 @@ TEST_F(InvestmentsPageViewTest, ChangingThePresetFitsThePeriod)
     EXPECT_EQ(period->count(), 3);
 }
 
+TEST_F(InvestmentsPageViewTest, AssignToCategoriesHandsTheShareToTheTriageOpenIssuesFirst)
+{
+    setIssues({issueOf("I1", {}, at(3, 4)), issueOf("I2", {}, at(3, 9)), issueOf("I3", {})});
+    auto page = makePage();
+    // Everything, so that the open issue is in the uncategorised share beside the closed ones.
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QList<IssueRecord>> opened;
+    page->setTriageOpener([&opened](const QList<IssueRecord> &queue) { opened.append(queue); });
+    auto *assign = page->findChild<QPushButton *>(QStringLiteral("investmentAssignUncategorised"));
+    ASSERT_NE(assign, nullptr);
+    EXPECT_EQ(assign->toolTip(), QStringLiteral("Go through them one at a time and choose each one's category"));
+    assign->click();
+    ASSERT_EQ(opened.size(), 1);
+    QStringList ids;
+    for (const IssueRecord &issue : opened.first())
+        ids.append(issue.id);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("I3"), QStringLiteral("I2"), QStringLiteral("I1")}));
+
+    // The same from the list's own header.
+    page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *fromList = page->findChild<QPushButton *>(QStringLiteral("investmentAssignShown"));
+    ASSERT_NE(fromList, nullptr);
+    fromList->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.at(1).size(), 3);
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include "investments/views/InvestmentConfirmation.h"
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
+#include "investments/views/InvestmentTriage.h"
+#include "details/DetailStore.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsSections.h"
@@ -86,6 +88,16 @@ void registerFeature(Shell &shell)
                            auto *prompt = new InvestmentPrompt(page);
                            investmentprompthost::attach(*prompt, shell.get<AuthStore>(), issues, page);
                            page->setInvestmentPrompt(prompt);
+                           const QPointer<InvestmentsPage> shown(page);
+                           page->setTriageOpener([&shell, &issues, &configs, org, shown](const QList<IssueRecord> &queue) {
+                               if (!shown)
+                                   return;
+                               auto *sheet = new InvestmentTriage(
+                                   InvestmentTriage::Stores{configs, issues, shell.get<DetailStore>(), shell.get<AuthStore>(),
+                                                            shell.get<Preferences>()},
+                                   org, investmenttriage::Queue{QUuid::createUuid(), queue}, shown);
+                               sheet->open();
+                           });
                            return page;
                        }});
 }

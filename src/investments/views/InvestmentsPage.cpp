@@ -324,6 +324,12 @@ void InvestmentsPage::showShare(const std::optional<InvestmentBalance::Key> &key
     rebuild();
 }
 
+void InvestmentsPage::startTriage(const InvestmentBalance::Share &share)
+{
+    if (m_openTriage)
+        m_openTriage(investmentlists::ordered(share.issues));
+}
+
 void InvestmentsPage::syncIssues()
 {
     const InvestmentBalance::Range shownRange = range();
@@ -455,6 +461,12 @@ void InvestmentsPage::rebuild()
         tallies->addWidget(repositories, 0, Qt::AlignTop);
         tallies->addWidget(labels, 0, Qt::AlignTop);
         tallies->addStretch(1);
+        auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
+        assign->setObjectName(QStringLiteral("investmentAssignUncategorised"));
+        assign->setToolTip(QStringLiteral("Go through them one at a time and choose each one's category"));
+        assign->setDefault(true);
+        connect(assign, &QPushButton::clicked, this, [this, uncategorised] { startTriage(uncategorised); });
+        tallies->addWidget(assign, 0, Qt::AlignTop);
         const bool showing = m_shown == uncategorised.key;
         auto *toggle = new QPushButton(showing ? QStringLiteral("Hide Issues") : QStringLiteral("Show Issues"), m_body);
         toggle->setObjectName(QStringLiteral("investmentShowUncategorised"));
@@ -476,6 +488,11 @@ void InvestmentsPage::rebuild()
                                              + u' ' + QString::number(share.issues.size()),
                                          TextStyle::Title3, ThemeColor::TextPrimary, m_body));
             header->addStretch(1);
+            auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
+            assign->setObjectName(QStringLiteral("investmentAssignShown"));
+            assign->setEnabled(!share.issues.isEmpty());
+            connect(assign, &QPushButton::clicked, this, [this, share] { startTriage(share); });
+            header->addWidget(assign);
             auto *close = new QPushButton(QStringLiteral("Close"), m_body);
             close->setToolTip(QStringLiteral("Close the list"));
             connect(close, &QPushButton::clicked, this, [this] {

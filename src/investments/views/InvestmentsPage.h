@@ -68,6 +68,11 @@ public:
     void setInvestmentPrompt(InvestmentPrompt *prompt) { m_prompt = prompt; }
     //! Shows the issues of a share; none: closes the list.
     void showShare(const std::optional<InvestmentBalance::Key> &key);
+    //! What "Assign to Categories" opens with a share's issues, in the page's order; none: the
+    //! buttons do nothing.
+    void setTriageOpener(std::function<void(const QList<IssueRecord> &)> open) { m_openTriage = std::move(open); }
+    //! Opens the triage on a share's issues, in the order of its list.
+    void startTriage(const InvestmentBalance::Share &share);
 
 private:
     QString key(const QString &name) const;
@@ -90,4 +95,5 @@ private:
     std::optional<InvestmentBalance::Key> m_shown;
     QString m_syncedKey;
     InvestmentPrompt *m_prompt = nullptr;
+    std::function<void(const QList<IssueRecord> &)> m_openTriage;
 };
