@@ -194,7 +194,10 @@ private:
 
 void clearLayout(QLayout *layout)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
+    while (layout->count() > 0) {
+        QLayoutItem *item = layout->takeAt(0);
+        if (!item)
+            break;
         if (QWidget *widget = item->widget()) {
             widget->setObjectName(QString());
             widget->hide();
