@@ -22,7 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -110,6 +112,76 @@ chart::Chart completedChart(const InvestmentBalance &balance, Granularity period
     return c;
 }
 
+std::optional<QDateTime> periodAt(const QList<InvestmentBalance::Bucket> &buckets, const std::optional<double> &at)
+{
+    if (!at)
+        return std::nullopt;
+    for (auto bucket = buckets.crbegin(); bucket != buckets.crend(); ++bucket)
+        if (double(bucket->start.toSecsSinceEpoch()) <= *at)
+            return bucket->start;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> afterClick(const std::optional<QDateTime> &selected, const std::optional<QDateTime> &clicked)
+{
+    if (clicked == selected)
+        return std::nullopt;
+    return clicked;
+}
+
+QString chartCaption(const InvestmentBalance &balance, Granularity period, bool asShare, const std::optional<QDateTime> &active,
+                     const QDateTime &now, const QLocale &locale, const QTimeZone &zone)
+{
+    const InvestmentBalance::Bucket *bucket = nullptr;
+    if (active)
+        for (const InvestmentBalance::Bucket &b : balance.buckets)
+            if (b.start == *active)
+                bucket = &b;
+    if (!bucket)
+        return QStringLiteral("Hover a period for values, click it to see its breakdown above.");
+    qsizetype total = 0;
+    for (const InvestmentBalance::Category &category : balance.categories)
+        total += bucket->completed.value(category.key).size();
+    QStringList parts;
+    for (const InvestmentBalance::Category &category : balance.categories) {
+        const qsizetype count = bucket->completed.value(category.key).size();
+        if (count == 0)
+            continue;
+        parts.append(category.name + u' '
+                     + (asShare ? overviewtext::percentText(double(count) / double(std::max<qsizetype>(total, 1)), locale)
+                                : locale.toString(qint64(count))));
+    }
+    QString label = investmentlists::periodLabel(*bucket, period, now, locale, zone);
+    if (!label.isEmpty())
+        label[0] = label.at(0).toUpper();
+    return label + QStringLiteral(": ") + (parts.isEmpty() ? QStringLiteral("nothing completed") : parts.join(QStringLiteral(", ")));
+}
+
+QList<ShareSegment> shareSegments(const QList<InvestmentBalance::Share> &shares, double width, double height)
+{
+    QList<ShareSegment> segments;
+    qsizetype total = 0;
+    for (const InvestmentBalance::Share &share : shares) {
+        if (share.issues.isEmpty())
+            continue;
+        segments.append({QRectF(), share.name, share.issues.size(), share.slot});
+        total += share.issues.size();
+    }
+    const double gaps = segments.isEmpty() ? 0 : 2.0 * double(segments.size() - 1);
+    double x = 0;
+    for (ShareSegment &segment : segments) {
+        const double w = std::max(2.0, double(segment.count) * (width - gaps) / double(std::max<qsizetype>(total, 1)));
+        segment.rect = QRectF(x, 0, w, height);
+        x += w + 2;
+    }
+    return segments;
+}
+
+QString segmentHelp(const ShareSegment &segment)
+{
+    return segment.name + QStringLiteral(": ") + QString::number(segment.count);
+}
+
 QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale)
 {
     qsizetype total = 0;
@@ -127,37 +199,47 @@ QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale
 
 namespace {
 
-//! The shares side by side, each as wide as its part of the whole.
+//! The shares side by side, each as wide as its part of the whole; hovering a piece names it.
 class ShareBar final : public QWidget
 {
 public:
     ShareBar(QList<InvestmentBalance::Share> shares, QWidget *parent) : QWidget(parent), m_shares(std::move(shares))
     {
         setObjectName(QStringLiteral("investmentShareBar"));
-        setFixedHeight(14);
+        setFixedHeight(16);
+        // One element for assistive tools: the drawn shares with their counts.
+        QStringList parts;
+        for (const InvestmentBalance::Share &share : m_shares)
+            if (!share.issues.isEmpty())
+                parts.append(share.name + u' ' + QString::number(share.issues.size()));
+        setAccessibleName(parts.join(QStringLiteral(", ")));
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+            for (const investmentspage::ShareSegment &segment : investmentspage::shareSegments(m_shares, width(), height()))
+                if (segment.rect.contains(at)) {
+                    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), investmentspage::segmentHelp(segment), this);
+                    return true;
+                }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        qsizetype total = 0;
-        for (const InvestmentBalance::Share &share : m_shares)
-            total += share.issues.size();
-        const QRectF bounds = rect();
-        if (total == 0) {
-            painter.setBrush(chart::neutralColor());
-            painter.setPen(Qt::NoPen);
-            painter.drawRoundedRect(bounds, 4, 4);
-            return;
-        }
-        double x = 0;
-        for (const InvestmentBalance::Share &share : m_shares) {
-            const double width = bounds.width() * double(share.issues.size()) / double(total);
-            painter.fillRect(QRectF(x, 0, width, bounds.height()),
-                             share.slot ? chart::paletteColor(*share.slot) : chart::neutralColor());
-            x += width;
+        painter.setPen(Qt::NoPen);
+        for (const investmentspage::ShareSegment &segment : investmentspage::shareSegments(m_shares, width(), height())) {
+            painter.setBrush(segment.slot ? chart::paletteColor(*segment.slot) : chart::neutralColor());
+            painter.drawRoundedRect(segment.rect, 4, 4);
         }
     }
 
@@ -347,6 +429,8 @@ void InvestmentsPage::syncIssues()
 
 void InvestmentsPage::rebuild()
 {
+    // A new chart starts with the pointer nowhere over it.
+    m_hoveredBucket.reset();
     syncIssues();
     const bool syncing = m_issues.syncing().contains(m_environment.org);
     m_updating->setVisible(syncing);
@@ -424,22 +508,29 @@ void InvestmentsPage::rebuild()
         auto *view = new ChartView(m_body);
         view->setObjectName(QStringLiteral("investmentChart"));
         view->setMinimumHeight(220);
-        view->setChart(investmentspage::completedChart(balance, period(), asShare, m_selectedBucket));
-        QList<QDateTime> starts;
-        for (const InvestmentBalance::Bucket &bucket : balance.buckets)
-            starts.append(bucket.start);
-        view->setClickHandler([this, starts](std::optional<double> at) {
-            if (!at)
+        const std::optional<QDateTime> active = m_hoveredBucket ? m_hoveredBucket : m_selectedBucket;
+        view->setChart(investmentspage::completedChart(balance, period(), asShare, active));
+        auto *caption = kit::label(investmentspage::chartCaption(balance, period(), asShare, active, QDateTime::currentDateTimeUtc()),
+                                   TextStyle::Callout, active ? ThemeColor::TextSecondary : ThemeColor::TextTertiary, m_body);
+        caption->setObjectName(QStringLiteral("investmentChartCaption"));
+        const Granularity shownPeriod = period();
+        // Hovering redraws the chart and its caption only, not the page.
+        view->setPointerHandler([this, view, caption, balance, shownPeriod, asShare](std::optional<double> at) {
+            const std::optional<QDateTime> hovered = investmentspage::periodAt(balance.buckets, at);
+            if (hovered == m_hoveredBucket)
                 return;
-            for (auto start = starts.crbegin(); start != starts.crend(); ++start) {
-                if (double(start->toSecsSinceEpoch()) <= *at) {
-                    m_selectedBucket = m_selectedBucket == *start ? std::nullopt : std::optional(*start);
-                    break;
-                }
-            }
+            m_hoveredBucket = hovered;
+            const std::optional<QDateTime> shown = m_hoveredBucket ? m_hoveredBucket : m_selectedBucket;
+            view->setChart(investmentspage::completedChart(balance, shownPeriod, asShare, shown));
+            caption->setText(investmentspage::chartCaption(balance, shownPeriod, asShare, shown, QDateTime::currentDateTimeUtc()));
+            kit::setTextColor(caption, shown ? ThemeColor::TextSecondary : ThemeColor::TextTertiary);
+        });
+        view->setClickHandler([this, buckets = balance.buckets](std::optional<double> at) {
+            m_selectedBucket = investmentspage::afterClick(m_selectedBucket, investmentspage::periodAt(buckets, at));
             QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
         });
         m_sections->addWidget(view);
+        m_sections->addWidget(caption);
     }
 
     // What no category claims: where it comes from, and its list.

@@ -40,6 +40,31 @@ QString scopePhrase(InvestmentBalance::Scope scope);
 chart::Chart completedChart(const InvestmentBalance &balance, Granularity period, bool asShare,
                             const std::optional<QDateTime> &selected, const QLocale &locale = QLocale(),
                             const IsoCalendar &calendar = IsoCalendar::shared());
+//! The period under the pointer: the start of the last bucket starting on or before `at`; none
+//! without a time or left of the first bucket.
+std::optional<QDateTime> periodAt(const QList<InvestmentBalance::Bucket> &buckets, const std::optional<double> &at);
+//! The selection after a click on `clicked`: cleared when it was already selected or no period
+//! was hit, else that period.
+std::optional<QDateTime> afterClick(const std::optional<QDateTime> &selected, const std::optional<QDateTime> &clicked);
+//! The line under the chart: the active period's label and its categories ("The week of 3 Mar so
+//! far: New things 4, Keeping the lights on 2"), or the hint while no period is active.
+QString chartCaption(const InvestmentBalance &balance, Granularity period, bool asShare, const std::optional<QDateTime> &active,
+                     const QDateTime &now, const QLocale &locale = QLocale(), const QTimeZone &zone = IsoCalendar::shared().zone);
+
+//! One drawn piece of the share bar.
+struct ShareSegment
+{
+    QRectF rect;
+    QString name;
+    qsizetype count = 0;
+    std::optional<int> slot;
+};
+//! The shares with issues side by side, 2 points apart, each as wide as its part of the width
+//! left by the gaps and never under 2 points.
+QList<ShareSegment> shareSegments(const QList<InvestmentBalance::Share> &shares, double width, double height);
+//! "Keeping the lights on: 3": a segment's hover text.
+QString segmentHelp(const ShareSegment &segment);
+
 //! "12 issues · 75% categorised", of the shares shown.
 QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale = QLocale());
 
@@ -92,6 +117,8 @@ private:
     QWidget *m_body;
     QVBoxLayout *m_sections;
     std::optional<QDateTime> m_selectedBucket;
+    //! The period under the pointer over the chart; it redraws only the chart and its caption.
+    std::optional<QDateTime> m_hoveredBucket;
     std::optional<InvestmentBalance::Key> m_shown;
     QString m_syncedKey;
     InvestmentPrompt *m_prompt = nullptr;
