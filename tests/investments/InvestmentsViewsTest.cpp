@@ -216,6 +216,20 @@ TEST(InvestmentsPageTest, ShareBarSegmentsAndWhatHoveringOneSays)
               QStringLiteral("Keeping the lights on: 3"));
 }
 
+TEST(InvestmentsPageTest, TheTargetAndHowFarTheShareIsFromIt)
+{
+    EXPECT_EQ(investmentspage::targetLabel(0.3, QLocale::c()), QStringLiteral("target 30%"));
+    struct Case
+    {
+        double diff;
+        const char *help;
+    };
+    for (const Case &c : {Case{0.15, "+15 points from its target"}, Case{-0.125, "-13 points from its target"},
+                          Case{0.1, "Within 10 points of its target"}, Case{0.4 - 0.3, "Within 10 points of its target"}, Case{0, "Within 10 points of its target"},
+                          Case{-0.05, "Within 10 points of its target"}})
+        EXPECT_EQ(investmentspage::targetHelp(c.diff), QString::fromLatin1(c.help)) << c.diff;
+}
+
 class InvestmentsPageViewTest : public IssueListFixture
 {
 protected:

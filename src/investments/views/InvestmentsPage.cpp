@@ -4,6 +4,8 @@
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "investments/InvestmentResolution.h"
+#include "investments/InvestmentSettings.h"
 #include "issues/IssueStore.h"
 #include "issues/ItemSelections.h"
 #include "org/OrgConfigStore.h"
@@ -18,6 +20,8 @@
 #include "ui/Kit.h"
 
 #include <QComboBox>
+
+#include <cmath>
 #include <QMenu>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -182,6 +186,20 @@ QString segmentHelp(const ShareSegment &segment)
     return segment.name + QStringLiteral(": ") + QString::number(segment.count);
 }
 
+QString targetLabel(double target, const QLocale &locale)
+{
+    return QStringLiteral("target ") + overviewtext::percentText(target, locale);
+}
+
+QString targetHelp(double diff)
+{
+    // Fractions such as 0.4 − 0.3 come out a hair above 0.1; ten points off is still within.
+    if (std::abs(diff) <= 0.1 + 1e-9)
+        return QStringLiteral("Within 10 points of its target");
+    const qint64 points = qint64(std::round(diff * 100));
+    return (points > 0 ? QStringLiteral("+") : QString()) + QString::number(points) + QStringLiteral(" points from its target");
+}
+
 QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale)
 {
     qsizetype total = 0;
@@ -290,6 +308,7 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
         m_range->addItem(investmentrange::text(range));
     m_scope = new QComboBox(this);
     m_scope->setObjectName(QStringLiteral("investmentScope"));
+    m_scope->setToolTip(QStringLiteral("Issues completed in the range, in progress or in the backlog at its end, or all of them"));
     for (const InvestmentBalance::Scope scope : investmentscope::all)
         m_scope->addItem(investmentscope::text(scope));
     m_period = new QComboBox(this);
@@ -452,6 +471,8 @@ void InvestmentsPage::rebuild()
                                                                  QDateTime::currentDateTimeUtc());
     const InvestmentBalance::Scope shownScope = scope();
     const QList<InvestmentBalance::Share> shares = balance.shares(shownScope, m_selectedBucket);
+    const InvestmentConfig investments
+        = investments::effectiveConfig(m_configs.config(m_environment.org).get<InvestmentSettings>().investments);
 
     auto *summary = kit::label(investmentspage::summaryLine(shares), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
     summary->setObjectName(QStringLiteral("investmentSummary"));
@@ -471,8 +492,15 @@ void InvestmentsPage::rebuild()
         QPixmap swatch(12, 12);
         swatch.fill(share.slot ? chart::paletteColor(*share.slot) : chart::neutralColor());
         row->setIcon(QIcon(swatch));
-        row->setText(share.name + QStringLiteral("  ") + QString::number(share.issues.size()) + QStringLiteral("  ")
-                     + overviewtext::percentText(double(share.issues.size()) / double(std::max<qsizetype>(1, total))));
+        QString text = share.name + QStringLiteral("  ") + QString::number(share.issues.size()) + QStringLiteral("  ")
+                       + overviewtext::percentText(double(share.issues.size()) / double(std::max<qsizetype>(1, total)));
+        const InvestmentCategory *category = share.key.category ? investments.category(*share.key.category) : nullptr;
+        if (category && category->target) {
+            const double diff = total == 0 ? 0 : double(share.issues.size()) / double(total) - *category->target;
+            text += QStringLiteral("  ") + investmentspage::targetLabel(*category->target);
+            row->setToolTip(investmentspage::targetHelp(diff));
+        }
+        row->setText(text);
         const InvestmentBalance::Key rowKey = share.key;
         connect(row, &QPushButton::clicked, this, [this, rowKey] { showShare(m_shown == rowKey ? std::nullopt : std::optional(rowKey)); });
         m_sections->addWidget(row);

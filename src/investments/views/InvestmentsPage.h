@@ -65,6 +65,12 @@ QList<ShareSegment> shareSegments(const QList<InvestmentBalance::Share> &shares,
 //! "Keeping the lights on: 3": a segment's hover text.
 QString segmentHelp(const ShareSegment &segment);
 
+//! "target 30%", and what hovering it says: "+15 points from its target" when the share is more
+//! than ten points off, "Within 10 points of its target" otherwise. `diff`: the share's fraction
+//! of the total minus the target (0 without issues).
+QString targetLabel(double target, const QLocale &locale = QLocale());
+QString targetHelp(double diff);
+
 //! "12 issues · 75% categorised", of the shares shown.
 QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale = QLocale());
 
