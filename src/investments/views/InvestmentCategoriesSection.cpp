@@ -2,6 +2,7 @@
 
 #include "investments/InvestmentChange.h"
 #include "investments/views/InvestmentCategoryEditor.h"
+#include "investments/views/LayoutClearing.h"
 #include "investments/views/InvestmentTrackingSection.h"
 #include "investments/InvestmentResolution.h"
 #include "investments/InvestmentSettings.h"
@@ -179,14 +180,7 @@ void InvestmentCategoriesSection::update(const std::function<void(InvestmentConf
 
 void InvestmentCategoriesSection::rebuild()
 {
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->setObjectName(QString());
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    investmentviews::clearLayout(m_content);
     const InvestmentConfig investments = config();
     const InvestmentTracking tracking = investments.trackingOrDefault();
     const std::optional<QString> problem = investments::readProblem(m_configs, m_org);

@@ -1,5 +1,6 @@
 #include "investments/views/InvestmentCategoryEditor.h"
 
+#include "investments/views/LayoutClearing.h"
 #include "investments/views/InvestmentCategoriesSection.h"
 
 #include "boards/ProjectStore.h"
@@ -192,22 +193,6 @@ private:
     bool m_chosen;
 };
 
-void clearLayout(QLayout *layout)
-{
-    while (layout->count() > 0) {
-        QLayoutItem *item = layout->takeAt(0);
-        if (!item)
-            break;
-        if (QWidget *widget = item->widget()) {
-            widget->setObjectName(QString());
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 
 QToolButton *menuButton(const QString &symbol, const QString &help, QWidget *parent)
 {
@@ -446,7 +431,7 @@ void InvestmentCategoryEditor::changeRules(const std::function<void(QList<Invest
 
 void InvestmentCategoryEditor::render()
 {
-    clearLayout(m_column);
+    investmentviews::clearLayout(m_column);
     m_warnings.clear();
     m_rows.clear();
     const InvestmentConfig config = stored();

@@ -1,5 +1,6 @@
 #include "investments/views/InvestmentTriage.h"
 
+#include "investments/views/LayoutClearing.h"
 #include "investments/views/InvestmentConfirmation.h"
 #include "investments/views/InvestmentCategoriesSection.h"
 
@@ -89,22 +90,6 @@ QList<InvestmentChange> changes(const QList<IssueRecord> &queue, const QMap<QStr
 } // namespace investmenttriage
 
 namespace {
-
-// Takes every widget out of `layout` and its nested layouts; a widget goes later, as the tile whose
-// click redraws the sheet may be among them.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->setObjectName(QString());
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 
 //! One category to choose: its colour, name and description, and its digit key.
 class CategoryTile final : public QAbstractButton
@@ -296,7 +281,7 @@ void InvestmentTriage::render()
     m_position->setText(investmenttriage::position(m_index, count));
     m_progress->setRange(0, int(std::max<qsizetype>(count, 1)));
     m_progress->setValue(int(std::min(m_index, count)));
-    clearLayout(m_middleColumn);
+    investmentviews::clearLayout(m_middleColumn);
     const bool showing = m_index >= 0 && m_index < count;
     if (showing)
         renderIssue(m_queue.issues.at(m_index), investments);

@@ -1,5 +1,6 @@
 #include "investments/views/InvestmentsPage.h"
 
+#include "investments/views/LayoutClearing.h"
 #include "investments/views/CategoriseMenu.h"
 
 #include "foundation/AsyncGuard.h"
@@ -265,21 +266,6 @@ private:
     QList<InvestmentBalance::Share> m_shares;
 };
 
-// Takes every widget out of `layout` and its nested layouts. A widget goes later, as the button whose
-// click rebuilt the page may be among them; it loses its name at once, so that no lookup finds it.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->setObjectName(QString());
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 
 const QString scopeKey = QStringLiteral("investmentScope");
 const QString rangeKey = QStringLiteral("investmentRange");
@@ -453,7 +439,7 @@ void InvestmentsPage::rebuild()
     syncIssues();
     const bool syncing = m_issues.syncing().contains(m_environment.org);
     m_updating->setVisible(syncing);
-    clearLayout(m_sections);
+    investmentviews::clearLayout(m_sections);
     const InvestmentBalance::Range shownRange = range();
     const IssueHistory *history = m_issues.history(m_environment.org);
     if (!history || (history->coveredFrom > shownRange.start && syncing)) {
