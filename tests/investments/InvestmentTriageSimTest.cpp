@@ -109,3 +109,40 @@ TEST_F(InvestmentTriageSimTest, ReviewAndWritePutsTheChosenLabelsOnGitHub)
 }
 
 } // namespace
+
+#include "boards/ProjectStore.h"
+#include "investments/views/InvestmentTrackingSection.h"
+
+#include <QComboBox>
+#include <QTest>
+
+namespace {
+
+// The board and field pickers filled from acme's boards on the simulated GitHub.
+TEST_F(InvestmentTriageSimTest, TheTrackingPickersOfferTheOrganisationsBoardsAndTheirSingleSelectFields)
+{
+    ProjectStore projects(m_auth, m_activity, m_accounts);
+    InvestmentTrackingSection section(m_configs, &projects, acme);
+    auto *kind = section.findChild<QComboBox *>(QStringLiteral("investmentTracking"));
+    auto *board = section.findChild<QComboBox *>(QStringLiteral("investmentTrackingBoard"));
+    auto *field = section.findChild<QComboBox *>(QStringLiteral("investmentTrackingField"));
+    kind->setCurrentIndex(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->findText(QStringLiteral("Engineering Roadmap")) >= 0; }, 10000));
+    EXPECT_EQ(board->itemText(0), QStringLiteral("Choose a board"));
+    EXPECT_TRUE(field->isHidden());
+    board->setCurrentIndex(board->findText(QStringLiteral("Engineering Roadmap")));
+    const std::optional<InvestmentTracking> chosen = m_configs.config(acme).get<InvestmentSettings>().investments->tracking;
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->projectTitle, QStringLiteral("Engineering Roadmap"));
+    EXPECT_TRUE(chosen->field.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->findText(QStringLiteral("Priority")) >= 0; }, 10000));
+    EXPECT_EQ(field->itemText(0), QStringLiteral("Choose a field"));
+    EXPECT_EQ(field->findText(QStringLiteral("Estimate")), -1) << "only single-select fields";
+    field->setCurrentIndex(field->findText(QStringLiteral("Priority")));
+    EXPECT_EQ(m_configs.config(acme).get<InvestmentSettings>().investments->tracking,
+              InvestmentTracking::projectFieldOf(chosen->projectNumber, QStringLiteral("Engineering Roadmap"), QStringLiteral("Priority")));
+    EXPECT_EQ(section.findChild<QLabel *>(QStringLiteral("investmentTrackingExplanation"))->text().left(62),
+              QStringLiteral("Each category is an option of Priority on Engineering Roadmap."));
+}
+
+} // namespace
