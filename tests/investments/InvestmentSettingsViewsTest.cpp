@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -438,6 +439,29 @@ TEST_F(InvestmentSettingsViewTest, TheTrackingPickerStoresInDovrinAsNoTracking)
     settle();
     EXPECT_EQ(m_configs.config(acme).get<InvestmentSettings>().investments->tracking, std::nullopt);
     EXPECT_TRUE(board->isHidden());
+}
+
+// The row's Edit opens the editor; Done stores the edit and the list draws itself again under it.
+TEST_F(InvestmentSettingsViewTest, EditFromTheRowStoresTheEditedCategory)
+{
+    InvestmentCategoriesSection section(m_configs, m_issues, acme);
+    bool sawEditor = false;
+    // The click only asks for the editor; the sheet runs once the click is over, and this runs in it.
+    section.findChildren<QPushButton *>(QStringLiteral("investmentEditCategory")).at(1)->click();
+    QTimer::singleShot(0, &section, [&section, &sawEditor] {
+        auto *sheet = section.findChild<InvestmentCategoryEditor *>(QStringLiteral("investmentCategoryEditor"));
+        sawEditor = sheet != nullptr;
+        if (!sheet)
+            return;
+        sheet->findChild<QLineEdit *>(QStringLiteral("investmentCategoryName"))->setText(QStringLiteral("Renamed"));
+        sheet->findChild<QPushButton *>(QStringLiteral("investmentEditorDone"))->click();
+    });
+    settle();
+    settle();
+    EXPECT_TRUE(sawEditor);
+    EXPECT_EQ(stored().categories.at(1).name, QStringLiteral("Renamed"));
+    EXPECT_EQ(section.findChildren<QWidget *>(QStringLiteral("investmentCategoryRow")).size(), 4);
+    EXPECT_EQ(section.findChild<InvestmentCategoryEditor *>(QStringLiteral("investmentCategoryEditor")), nullptr);
 }
 
 //! Team settings whose investments file did not read.

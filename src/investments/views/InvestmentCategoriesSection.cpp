@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -229,7 +230,11 @@ void InvestmentCategoriesSection::rebuild()
         line->addWidget(editButton);
         connect(up, &QToolButton::clicked, this, [this, i] { update([i](InvestmentConfig &c) { investmentsettings::move(c, i, -1); }); });
         connect(down, &QToolButton::clicked, this, [this, i] { update([i](InvestmentConfig &c) { investmentsettings::move(c, i, 1); }); });
-        connect(editButton, &QPushButton::clicked, this, [this, category] { edit(category); });
+        // Queued: the button goes with the redrawing that a stored edit brings, so it must not be
+        // on the stack while the editor runs.
+        connect(editButton, &QPushButton::clicked, this, [this, category] {
+            QMetaObject::invokeMethod(this, [this, category] { edit(category); }, Qt::QueuedConnection);
+        });
         m_content->addWidget(row);
     }
 
@@ -241,7 +246,10 @@ void InvestmentCategoriesSection::rebuild()
     add->setEnabled(investments.freeSlot().has_value());
     if (!investments.freeSlot())
         add->setToolTip(QStringLiteral("Eight categories at most, one per chart colour"));
-    connect(add, &QPushButton::clicked, this, [this, investments] { edit(investmentsettings::newCategory(investments)); });
+    connect(add, &QPushButton::clicked, this, [this, investments] {
+        QMetaObject::invokeMethod(this, [this, added = investmentsettings::newCategory(investments)] { edit(added); },
+                                  Qt::QueuedConnection);
+    });
     actionRow->addWidget(add);
     auto *preset = new QPushButton(QStringLiteral("Start From Preset"), actions);
     preset->setObjectName(QStringLiteral("investmentPreset"));
@@ -295,6 +303,9 @@ void InvestmentCategoriesSection::confirmPreset()
 
 void InvestmentCategoriesSection::edit(const InvestmentCategory &category)
 {
-    InvestmentCategoryEditor sheet(m_configs, m_issues, m_projects, m_org, category, this);
-    sheet.exec();
+    // The pane may go while the sheet runs (its window closed): the sheet is let go only if it is
+    // still there.
+    const QPointer<InvestmentCategoryEditor> sheet = new InvestmentCategoryEditor(m_configs, m_issues, m_projects, m_org, category, this);
+    sheet->exec();
+    delete sheet.data();
 }

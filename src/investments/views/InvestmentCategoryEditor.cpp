@@ -330,7 +330,7 @@ void ConditionRow::fill()
     const QStringList choices = valueChoices();
     m_values->menu()->clear();
     for (const QString &value : choices)
-        m_values->menu()->addAction(value.isEmpty() ? QStringLiteral("(empty)") : value, this, [this, value] {
+        m_values->menu()->addAction(value, this, [this, value] {
             if (InvestmentCondition *bound = m_condition()) {
                 bound->value = value;
                 // A picked value is a value, not a pattern.
