@@ -130,7 +130,11 @@ TEST_F(InvestmentTriageSimTest, TheTrackingPickersOfferTheOrganisationsBoardsAnd
     ASSERT_TRUE(QTest::qWaitFor([&] { return board->findText(QStringLiteral("Engineering Roadmap")) >= 0; }, 10000));
     EXPECT_EQ(board->itemText(0), QStringLiteral("Choose a board"));
     EXPECT_TRUE(field->isHidden());
-    board->setCurrentIndex(board->findText(QStringLiteral("Engineering Roadmap")));
+    const auto choose = [](QComboBox *combo, const QString &text) {
+        combo->setCurrentIndex(combo->findText(text));
+        Q_EMIT combo->activated(combo->currentIndex());
+    };
+    choose(board, QStringLiteral("Engineering Roadmap"));
     const std::optional<InvestmentTracking> chosen = m_configs.config(acme).get<InvestmentSettings>().investments->tracking;
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->projectTitle, QStringLiteral("Engineering Roadmap"));
@@ -138,11 +142,14 @@ TEST_F(InvestmentTriageSimTest, TheTrackingPickersOfferTheOrganisationsBoardsAnd
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->findText(QStringLiteral("Priority")) >= 0; }, 10000));
     EXPECT_EQ(field->itemText(0), QStringLiteral("Choose a field"));
     EXPECT_EQ(field->findText(QStringLiteral("Estimate")), -1) << "only single-select fields";
-    field->setCurrentIndex(field->findText(QStringLiteral("Priority")));
+    choose(field, QStringLiteral("Priority"));
     EXPECT_EQ(m_configs.config(acme).get<InvestmentSettings>().investments->tracking,
               InvestmentTracking::projectFieldOf(chosen->projectNumber, QStringLiteral("Engineering Roadmap"), QStringLiteral("Priority")));
     EXPECT_EQ(section.findChild<QLabel *>(QStringLiteral("investmentTrackingExplanation"))->text().left(62),
               QStringLiteral("Each category is an option of Priority on Engineering Roadmap."));
+    // The same board chosen again starts without a field.
+    choose(board, QStringLiteral("Engineering Roadmap"));
+    EXPECT_TRUE(m_configs.config(acme).get<InvestmentSettings>().investments->tracking->field.isEmpty());
 }
 
 } // namespace

@@ -177,10 +177,11 @@ InvestmentTrackingSection::InvestmentTrackingSection(OrgConfigStore &configs, Pr
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
         store(trackingsection::afterKind(trackingsection::Kind(m_kind->itemData(index).toInt()), tracking()));
     });
-    connect(m_board, &QComboBox::currentIndexChanged, this, [this](int index) {
+    // Chosen by the user, even the entry already shown: a board chosen again starts without a field.
+    connect(m_board, &QComboBox::activated, this, [this](int index) {
         store(trackingsection::afterBoard(m_board->itemData(index).toLongLong(), m_projects ? m_projects->boardList(m_org) : nullptr));
     });
-    connect(m_field, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(m_field, &QComboBox::activated, this, [this](int index) {
         const std::optional<InvestmentTracking> current = tracking();
         if (!current)
             return;
